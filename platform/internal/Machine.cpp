@@ -1,0 +1,405 @@
+// The emulated machine's root, its path mapping and the reset of cached facility state.
+#include "platform/internal/Machine.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include "platform/emu/Machine.h"
+
+namespace fs = std::filesystem;
+
+namespace QvPlatform {
+namespace {
+
+struct CMachineState
+{
+    std::mutex lock;
+    fs::path root;
+    fs::path ownedTemporaryRoot; // removed when replaced or at exit
+    std::vector<std::function<void()>> resetHooks;
+    std::u16string userName; // empty: the default
+    uint64_t fixedClock = 0; // 0: the host clock
+
+    ~CMachineState()
+    {
+        std::error_code ec;
+        if (!ownedTemporaryRoot.empty())
+            fs::remove_all(ownedTemporaryRoot, ec);
+    }
+};
+
+CMachineState& State()
+{
+    static CMachineState state;
+    return state;
+}
+
+fs::path MakeTemporaryRoot()
+{
+    std::error_code ec;
+    fs::path base = fs::temp_directory_path(ec);
+    if (ec)
+        base = "/tmp";
+    std::string pattern = (base / "qvpf-machine-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return {};
+    return pattern;
+}
+
+void PrepareRoot(const fs::path& root)
+{
+    std::error_code ec;
+    fs::create_directories(root / "drive_c", ec);
+}
+
+// Caller holds the state lock.
+void EnsureRoot(CMachineState& s)
+{
+    if (!s.root.empty())
+        return;
+    if (const char* env = std::getenv("QVPF_MACHINE_ROOT"); env != nullptr && *env != '\0') {
+        s.root = fs::absolute(env);
+    } else {
+        s.root = MakeTemporaryRoot();
+        s.ownedTemporaryRoot = s.root;
+    }
+    PrepareRoot(s.root);
+}
+
+void SwitchRoot(const fs::path& root, bool owned)
+{
+    std::vector<std::function<void()>> hooks;
+    {
+        CMachineState& s = State();
+        std::lock_guard guard(s.lock);
+        std::error_code ec;
+        if (!s.ownedTemporaryRoot.empty() && s.ownedTemporaryRoot != root)
+            fs::remove_all(s.ownedTemporaryRoot, ec);
+        s.ownedTemporaryRoot = owned ? root : fs::path();
+        s.root = root;
+        s.userName.clear();
+        s.fixedClock = 0;
+        PrepareRoot(root);
+        hooks = s.resetHooks;
+    }
+    for (const auto& hook : hooks)
+        hook();
+}
+
+bool IsSeparator(char16_t c)
+{
+    return c == u'\\' || c == u'/';
+}
+
+// Finds the entry of dir whose name equals name without regard to ASCII case.
+std::optional<fs::path> MatchEntry(const fs::path& dir, const std::string& name)
+{
+    std::error_code ec;
+    fs::path exact = dir / name;
+    if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec)
+        return exact;
+    const std::u16string wanted = Utf8ToUtf16(name);
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (EqualsNoCase(Utf8ToUtf16(it->path().filename().string()), wanted))
+            return it->path();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+const fs::path& MachineRoot()
+{
+    CMachineState& s = State();
+    std::lock_guard guard(s.lock);
+    EnsureRoot(s);
+    return s.root;
+}
+
+void OnMachineReset(std::function<void()> hook)
+{
+    CMachineState& s = State();
+    std::lock_guard guard(s.lock);
+    s.resetHooks.push_back(std::move(hook));
+}
+
+std::optional<fs::path> HostPathOf(std::u16string_view path)
+{
+    // "\\?\C:\..." is the long-path form of the same name.
+    if (path.starts_with(u"\\\\?\\"))
+        path.remove_prefix(4);
+    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]))
+        return std::nullopt; // UNC names and devices ("\\.\pipe\...") are not on this machine
+
+    char16_t drive = u'C';
+    if (path.size() >= 2 && path[1] == u':') {
+        drive = FoldCase(path[0]);
+        if (drive < u'A' || drive > u'Z')
+            return std::nullopt;
+        path.remove_prefix(2);
+    }
+
+    // Split into components, resolving "." and ".." lexically as Windows does.
+    std::vector<std::u16string> parts;
+    size_t pos = 0;
+    while (pos <= path.size()) {
+        size_t next = pos;
+        while (next < path.size() && !IsSeparator(path[next]))
+            ++next;
+        std::u16string_view part = path.substr(pos, next - pos);
+        if (part == u"..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != u".") {
+            parts.emplace_back(part);
+        }
+        pos = next + 1;
+    }
+
+    fs::path host =
+        drive == u'Z'
+            ? fs::path("/")
+            : MachineRoot() / (std::string("drive_") + static_cast<char>(drive - u'A' + 'a'));
+    bool exists = true;
+    for (const auto& part : parts) {
+        const std::string name = Utf16ToUtf8(part);
+        if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
+            return std::nullopt;
+        if (exists) {
+            if (auto match = MatchEntry(host, name)) {
+                host = *match;
+                continue;
+            }
+            exists = false;
+        }
+        host /= name;
+    }
+    return host;
+}
+
+std::u16string WindowsPathOf(const fs::path& hostPath)
+{
+    const fs::path absolute = hostPath.lexically_normal();
+    const fs::path root = MachineRoot().lexically_normal();
+    const fs::path relative = absolute.lexically_relative(root);
+    std::u16string result;
+    auto appendParts = [&](auto begin, auto end) {
+        for (auto it = begin; it != end; ++it) {
+            if (it->empty())
+                continue;
+            result += u'\\';
+            result += Utf8ToUtf16(it->string());
+        }
+    };
+    if (!relative.empty() && *relative.begin() != "..") {
+        const std::string driveFolder = relative.begin()->string();
+        if (driveFolder.size() == 7 && driveFolder.starts_with("drive_") && driveFolder[6] >= 'a' &&
+            driveFolder[6] <= 'z') {
+            result = std::u16string(1, static_cast<char16_t>(driveFolder[6] - 'a' + u'A')) + u":";
+            appendParts(std::next(relative.begin()), relative.end());
+            return result.size() == 2 ? result + u"\\" : result;
+        }
+    }
+    result = u"Z:";
+    appendParts(std::next(absolute.begin()), absolute.end());
+    return result.size() == 2 ? result + u"\\" : result;
+}
+
+std::string Utf16ToUtf8(std::u16string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::u16string Utf8ToUtf16(std::string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto b0 = static_cast<unsigned char>(text[i]);
+        uint32_t c = 0xFFFD;
+        size_t len = 1;
+        auto cont = [&](size_t k) {
+            return i + k < text.size() && (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        };
+        auto bits = [&](size_t k) { return static_cast<unsigned char>(text[i + k]) & 0x3Fu; };
+        if (b0 < 0x80) {
+            c = b0;
+        } else if (b0 >= 0xC2 && b0 <= 0xDF && cont(1)) {
+            c = ((b0 & 0x1Fu) << 6) | bits(1);
+            len = 2;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF && cont(1) && cont(2)) {
+            c = ((b0 & 0x0Fu) << 12) | (bits(1) << 6) | bits(2);
+            len = 3;
+            if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) {
+                c = 0xFFFD;
+                len = 1;
+            }
+        } else if (b0 >= 0xF0 && b0 <= 0xF4 && cont(1) && cont(2) && cont(3)) {
+            c = ((b0 & 0x07u) << 18) | (bits(1) << 12) | (bits(2) << 6) | bits(3);
+            len = 4;
+            if (c < 0x10000 || c > 0x10FFFF) {
+                c = 0xFFFD;
+                len = 1;
+            }
+        }
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (c >> 10));
+            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+        i += len;
+    }
+    return out;
+}
+
+char16_t FoldCase(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') ? c - u'a' + u'A' : c;
+}
+
+bool EqualsNoCase(std::u16string_view a, std::u16string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (FoldCase(a[i]) != FoldCase(b[i]))
+            return false;
+    return true;
+}
+
+size_t WideLength(const char16_t* text)
+{
+    size_t n = 0;
+    if (text != nullptr)
+        while (text[n] != 0)
+            ++n;
+    return n;
+}
+
+std::u16string CurrentUserName()
+{
+    {
+        CMachineState& s = State();
+        std::lock_guard guard(s.lock);
+        if (!s.userName.empty())
+            return s.userName;
+    }
+    if (const char* env = std::getenv("QVPF_USER"); env != nullptr && *env != '\0')
+        return Utf8ToUtf16(env);
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw != nullptr && pw->pw_name != nullptr)
+        return Utf8ToUtf16(pw->pw_name);
+    return u"User";
+}
+
+uint64_t NowFileTime()
+{
+    {
+        CMachineState& s = State();
+        std::lock_guard guard(s.lock);
+        if (s.fixedClock != 0)
+            return s.fixedClock;
+    }
+    // 1601-01-01 to 1970-01-01 in 100 ns units.
+    constexpr uint64_t kUnixEpoch = 116444736000000000ull;
+    const auto since1970 = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    return kUnixEpoch + static_cast<uint64_t>(since1970.count() / 100);
+}
+
+bool WriteFileAtomically(const fs::path& path, std::string_view bytes)
+{
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    std::string pattern = (path.parent_path() / (path.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    const bool written = done == bytes.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written || std::rename(pattern.c_str(), path.c_str()) != 0) {
+        ::unlink(pattern.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace QvPlatform
+
+namespace QvEmu {
+
+void UseMachine(const fs::path& root)
+{
+    QvPlatform::SwitchRoot(fs::absolute(root), false);
+}
+
+fs::path UseFreshMachine()
+{
+    fs::path root = QvPlatform::MakeTemporaryRoot();
+    QvPlatform::SwitchRoot(root, true);
+    return root;
+}
+
+const fs::path& MachineRoot()
+{
+    return QvPlatform::MachineRoot();
+}
+
+void SetUserName(const std::u16string& name)
+{
+    QvPlatform::CMachineState& s = QvPlatform::State();
+    std::lock_guard guard(s.lock);
+    s.userName = name;
+}
+
+void SetClock(uint64_t fileTime)
+{
+    QvPlatform::CMachineState& s = QvPlatform::State();
+    std::lock_guard guard(s.lock);
+    s.fixedClock = fileTime;
+}
+
+} // namespace QvEmu

@@ -1,0 +1,51 @@
+// The emulated machine behind every facility of the layer: its root folder, path mapping, resets.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace QvPlatform {
+
+// The host folder of the machine this process emulates. On first use it is the folder named by
+// QVPF_MACHINE_ROOT (created when missing), else a new temporary folder removed at exit.
+const std::filesystem::path& MachineRoot();
+
+// Registers a function that drops what a facility cached about the current machine; it runs
+// whenever the process switches machines. Register once, from a function-local static.
+void OnMachineReset(std::function<void()> hook);
+
+// Maps a Windows path onto the host: "C:\a\b" lies under <root>/drive_c, letter case ignored
+// for every existing component; "Z:\" is the host's own "/". Relative paths are relative to
+// "C:\". Gives nothing for paths the machine cannot hold (UNC names, pipes, bad drive letters).
+std::optional<std::filesystem::path> HostPathOf(std::u16string_view windowsPath);
+
+// The Windows form of a host path: a path inside a drive folder of the root comes back as
+// "X:\...", anything else as "Z:\...".
+std::u16string WindowsPathOf(const std::filesystem::path& hostPath);
+
+// Exact UTF-16 <-> UTF-8 for names that cross into the host; unpaired surrogates become U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view text);
+std::u16string Utf8ToUtf16(std::string_view text);
+
+// ASCII-only case folding, as the file system and registry compare names.
+char16_t FoldCase(char16_t c);
+bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
+// Length of a NUL-terminated wide string; 0 for null.
+size_t WideLength(const char16_t* text);
+
+// The user this process runs as on the machine: QvEmu::SetUserName, else QVPF_USER, else the
+// host's login name. The registry's HKEY_CURRENT_USER belongs to this user.
+std::u16string CurrentUserName();
+
+// The machine's clock as a FILETIME count (100 ns units since 1601-01-01 UTC): the host's clock,
+// or the time fixed by QvEmu::SetClock (which then stands still).
+uint64_t NowFileTime();
+
+// Writes bytes to a file through a temporary file in the same folder and a rename, so that a
+// reader sees the old or the new content, never a torn one.
+[[nodiscard]] bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+} // namespace QvPlatform
