@@ -146,7 +146,7 @@ constexpr LANGID LANGIDFROMLCID(LCID lcid)
 #define SUBLANG_SYS_DEFAULT 0x02
 
 // Integer resource names travel in the pointer's low word.
-constexpr bool IS_INTRESOURCE(const void* p)
+inline bool IS_INTRESOURCE(const void* p)
 {
     return (reinterpret_cast<ULONG_PTR>(p) >> 16) == 0;
 }

@@ -358,7 +358,9 @@ bool WriteFileAtomically(const fs::path& path, std::string_view bytes)
             break;
         done += static_cast<size_t>(n);
     }
-    const bool written = done == bytes.size() && ::fsync(fd) == 0;
+    // No fsync: the rename alone keeps readers from torn files, and the emulated machine
+    // never loses power.
+    const bool written = done == bytes.size();
     ::close(fd);
     if (!written || std::rename(pattern.c_str(), path.c_str()) != 0) {
         ::unlink(pattern.c_str());

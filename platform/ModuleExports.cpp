@@ -1,0 +1,156 @@
+// The system modules the layer serves and the functions they export by name.
+#include "platform/internal/ModuleTable.h"
+
+#include "platform/WinCom.h"
+#include "platform/WinCrypt.h"
+#include "platform/WinMemory.h"
+#include "platform/WinModule.h"
+#include "platform/WinRpc.h"
+#include "platform/WinSync.h"
+#include "platform/WinSystem.h"
+#include "platform/WinTime.h"
+#include "platform/internal/HandleTable.h"
+
+namespace QvPlatform {
+namespace {
+
+constexpr CSystemModule kSystemModules[] = {
+    {u"advapi32.dll"}, {u"comctl32.dll"}, {u"comdlg32.dll"}, {u"gdi32.dll"},  {u"hhctrl.ocx"},
+    {u"iphlpapi.dll"}, {u"kernel32.dll"}, {u"ntdll.dll"},    {u"ole32.dll"},  {u"oleaut32.dll"},
+    {u"rpcrt4.dll"},   {u"shell32.dll"},  {u"shlwapi.dll"},  {u"user32.dll"}, {u"version.dll"},
+    {u"winspool.drv"}, {u"ws2_32.dll"},
+};
+
+// Through void (*)(), which converts to and from every function pointer type.
+template <class F>
+FARPROC Export(F* function)
+{
+    return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(function));
+}
+
+// One row an export; the name is the function's own, so the two cannot drift apart.
+#define QVPF_EXPORT(module, function)                                                              \
+    {                                                                                              \
+        module, #function, 0, Export(&function)                                                    \
+    }
+
+} // namespace
+
+// Built on first use: function addresses are not constant expressions, and a static
+// initializer elsewhere may ask for an export before this file's statics are set.
+std::span<const CSystemExport> SystemExports()
+{
+    // Sorted by module, then name; a test checks it.
+    // clang-format off
+    static const CSystemExport kSystemExports[] = {
+        QVPF_EXPORT("advapi32.dll", CryptAcquireContextW),
+        QVPF_EXPORT("advapi32.dll", CryptCreateHash),
+        QVPF_EXPORT("advapi32.dll", CryptDestroyHash),
+        QVPF_EXPORT("advapi32.dll", CryptGetHashParam),
+        QVPF_EXPORT("advapi32.dll", CryptHashData),
+        QVPF_EXPORT("advapi32.dll", CryptReleaseContext),
+        QVPF_EXPORT("advapi32.dll", GetUserNameW),
+        QVPF_EXPORT("kernel32.dll", CloseHandle),
+        QVPF_EXPORT("kernel32.dll", CompareFileTime),
+        QVPF_EXPORT("kernel32.dll", CreateEventW),
+        QVPF_EXPORT("kernel32.dll", CreateMutexW),
+        QVPF_EXPORT("kernel32.dll", DeleteCriticalSection),
+        QVPF_EXPORT("kernel32.dll", DisableThreadLibraryCalls),
+        QVPF_EXPORT("kernel32.dll", EnterCriticalSection),
+        QVPF_EXPORT("kernel32.dll", FileTimeToLocalFileTime),
+        QVPF_EXPORT("kernel32.dll", FileTimeToSystemTime),
+        QVPF_EXPORT("kernel32.dll", FindResourceExW),
+        QVPF_EXPORT("kernel32.dll", FindResourceW),
+        QVPF_EXPORT("kernel32.dll", FreeLibrary),
+        QVPF_EXPORT("kernel32.dll", FreeResource),
+        QVPF_EXPORT("kernel32.dll", GetCommandLineW),
+        QVPF_EXPORT("kernel32.dll", GetComputerNameW),
+        QVPF_EXPORT("kernel32.dll", GetCurrentProcess),
+        QVPF_EXPORT("kernel32.dll", GetCurrentProcessId),
+        QVPF_EXPORT("kernel32.dll", GetCurrentThreadId),
+        QVPF_EXPORT("kernel32.dll", GetLastError),
+        QVPF_EXPORT("kernel32.dll", GetLocalTime),
+        QVPF_EXPORT("kernel32.dll", GetModuleFileNameW),
+        QVPF_EXPORT("kernel32.dll", GetModuleHandleExW),
+        QVPF_EXPORT("kernel32.dll", GetModuleHandleW),
+        QVPF_EXPORT("kernel32.dll", GetNativeSystemInfo),
+        QVPF_EXPORT("kernel32.dll", GetProcAddress),
+        QVPF_EXPORT("kernel32.dll", GetProcessHeap),
+        QVPF_EXPORT("kernel32.dll", GetSystemInfo),
+        QVPF_EXPORT("kernel32.dll", GetSystemTime),
+        QVPF_EXPORT("kernel32.dll", GetSystemTimeAsFileTime),
+        QVPF_EXPORT("kernel32.dll", GetTickCount),
+        QVPF_EXPORT("kernel32.dll", GetTickCount64),
+        QVPF_EXPORT("kernel32.dll", GetVersionExW),
+        QVPF_EXPORT("kernel32.dll", GlobalAlloc),
+        QVPF_EXPORT("kernel32.dll", GlobalFree),
+        QVPF_EXPORT("kernel32.dll", GlobalLock),
+        QVPF_EXPORT("kernel32.dll", GlobalReAlloc),
+        QVPF_EXPORT("kernel32.dll", GlobalSize),
+        QVPF_EXPORT("kernel32.dll", GlobalUnlock),
+        QVPF_EXPORT("kernel32.dll", HeapAlloc),
+        QVPF_EXPORT("kernel32.dll", HeapFree),
+        QVPF_EXPORT("kernel32.dll", HeapReAlloc),
+        QVPF_EXPORT("kernel32.dll", HeapSize),
+        QVPF_EXPORT("kernel32.dll", InitializeCriticalSection),
+        QVPF_EXPORT("kernel32.dll", InitializeCriticalSectionAndSpinCount),
+        QVPF_EXPORT("kernel32.dll", InitializeCriticalSectionEx),
+        QVPF_EXPORT("kernel32.dll", IsWow64Process),
+        QVPF_EXPORT("kernel32.dll", LeaveCriticalSection),
+        QVPF_EXPORT("kernel32.dll", LoadLibraryExW),
+        QVPF_EXPORT("kernel32.dll", LoadLibraryW),
+        QVPF_EXPORT("kernel32.dll", LoadResource),
+        QVPF_EXPORT("kernel32.dll", LocalAlloc),
+        QVPF_EXPORT("kernel32.dll", LocalFileTimeToFileTime),
+        QVPF_EXPORT("kernel32.dll", LocalFree),
+        QVPF_EXPORT("kernel32.dll", LocalSize),
+        QVPF_EXPORT("kernel32.dll", LockResource),
+        QVPF_EXPORT("kernel32.dll", OpenMutexW),
+        QVPF_EXPORT("kernel32.dll", QueryPerformanceCounter),
+        QVPF_EXPORT("kernel32.dll", QueryPerformanceFrequency),
+        QVPF_EXPORT("kernel32.dll", ReleaseMutex),
+        QVPF_EXPORT("kernel32.dll", ResetEvent),
+        QVPF_EXPORT("kernel32.dll", SetEvent),
+        QVPF_EXPORT("kernel32.dll", SetLastError),
+        QVPF_EXPORT("kernel32.dll", SizeofResource),
+        QVPF_EXPORT("kernel32.dll", Sleep),
+        QVPF_EXPORT("kernel32.dll", SystemTimeToFileTime),
+        QVPF_EXPORT("kernel32.dll", SystemTimeToTzSpecificLocalTime),
+        QVPF_EXPORT("kernel32.dll", TlsAlloc),
+        QVPF_EXPORT("kernel32.dll", TlsFree),
+        QVPF_EXPORT("kernel32.dll", TlsGetValue),
+        QVPF_EXPORT("kernel32.dll", TlsSetValue),
+        QVPF_EXPORT("kernel32.dll", TryEnterCriticalSection),
+        QVPF_EXPORT("kernel32.dll", VerSetConditionMask),
+        QVPF_EXPORT("kernel32.dll", VerifyVersionInfoW),
+        QVPF_EXPORT("kernel32.dll", WaitForSingleObject),
+        QVPF_EXPORT("ole32.dll",    CLSIDFromString),
+        QVPF_EXPORT("ole32.dll",    CoCreateGuid),
+        QVPF_EXPORT("ole32.dll",    CoCreateInstance),
+        QVPF_EXPORT("ole32.dll",    CoGetClassObject),
+        QVPF_EXPORT("ole32.dll",    CoInitialize),
+        QVPF_EXPORT("ole32.dll",    CoInitializeEx),
+        QVPF_EXPORT("ole32.dll",    CoTaskMemAlloc),
+        QVPF_EXPORT("ole32.dll",    CoTaskMemFree),
+        QVPF_EXPORT("ole32.dll",    CoTaskMemRealloc),
+        QVPF_EXPORT("ole32.dll",    CoUninitialize),
+        QVPF_EXPORT("ole32.dll",    StringFromGUID2),
+        QVPF_EXPORT("rpcrt4.dll",   RpcStringFreeW),
+        QVPF_EXPORT("rpcrt4.dll",   UuidCreate),
+        QVPF_EXPORT("rpcrt4.dll",   UuidFromStringW),
+        QVPF_EXPORT("rpcrt4.dll",   UuidToStringW),
+        QVPF_EXPORT("shell32.dll",  CommandLineToArgvW),
+        QVPF_EXPORT("user32.dll",   LoadStringW),
+    };
+    // clang-format on
+    return kSystemExports;
+}
+
+#undef QVPF_EXPORT
+
+std::span<const CSystemModule> SystemModules()
+{
+    return kSystemModules;
+}
+
+} // namespace QvPlatform

@@ -1,0 +1,260 @@
+// The forms database: the built-in forms and the forms added on the machine.
+#include "platform/WinSpool.h"
+
+#include <optional>
+
+#include "platform/internal/BuiltinForms.h"
+#include "platform/internal/InfoPacker.h"
+#include "platform/internal/Machine.h"
+#include "platform/internal/RegistryStore.h"
+#include "platform/internal/SpoolerStore.h"
+
+using QvPlatform::CHiveEdit;
+using QvPlatform::CHiveKey;
+using QvPlatform::CHiveValue;
+using QvPlatform::CInfoPacker;
+
+namespace {
+
+// An added form is a REG_BINARY value of the forms key named after the form: seven 32-bit
+// little-endian numbers, width, height, area left, top, right, bottom, and the flags.
+constexpr size_t kFormRecordSize = 7 * 4;
+
+struct CForm
+{
+    std::u16string name;
+    DWORD flags = FORM_USER;
+    SIZEL size = {};
+    RECTL area = {};
+};
+
+BOOL Fail(DWORD error)
+{
+    SetLastError(error);
+    return FALSE;
+}
+
+std::vector<BYTE> Encode(const CForm& form)
+{
+    const LONG numbers[] = {form.size.cx,
+                            form.size.cy,
+                            form.area.left,
+                            form.area.top,
+                            form.area.right,
+                            form.area.bottom,
+                            static_cast<LONG>(form.flags)};
+    std::vector<BYTE> data;
+    for (LONG n : numbers)
+        for (int i = 0; i < 4; ++i)
+            data.push_back(static_cast<BYTE>((static_cast<DWORD>(n) >> (8 * i)) & 0xFF));
+    return data;
+}
+
+std::optional<CForm> Decode(const CHiveValue& value)
+{
+    if (value.type != REG_BINARY || value.data.size() != kFormRecordSize)
+        return std::nullopt;
+    LONG n[7];
+    for (int k = 0; k < 7; ++k) {
+        DWORD v = 0;
+        for (int i = 0; i < 4; ++i)
+            v |= static_cast<DWORD>(value.data[4 * k + i]) << (8 * i);
+        n[k] = static_cast<LONG>(v);
+    }
+    return CForm{value.name, static_cast<DWORD>(n[6]), {n[0], n[1]}, {n[2], n[3], n[4], n[5]}};
+}
+
+// The built-in forms, then the added ones in the order they were added.
+std::vector<CForm> AllForms()
+{
+    std::vector<CForm> forms;
+    for (const auto& f : QvPlatform::BuiltinForms())
+        forms.push_back(
+            {std::u16string(f.name), FORM_BUILTIN, {f.width, f.height}, {0, 0, f.width, f.height}});
+    std::vector<CHiveValue> values;
+    if (QvPlatform::ReadRegValues(*QvPlatform::MachineHive(), QvPlatform::kFormsKey, values) ==
+        ERROR_SUCCESS)
+        for (const CHiveValue& v : values)
+            if (auto form = Decode(v))
+                forms.push_back(std::move(*form));
+    return forms;
+}
+
+bool IsBuiltin(std::u16string_view name)
+{
+    for (const auto& f : QvPlatform::BuiltinForms())
+        if (QvPlatform::EqualsNoCase(f.name, name))
+            return true;
+    return false;
+}
+
+// Any open handle of the spooler serves the forms: a printer's or the print server's.
+DWORD CheckHandle(HANDLE hPrinter)
+{
+    auto handle = QvPlatform::FindPrinterHandle(hPrinter);
+    if (!handle)
+        return ERROR_INVALID_HANDLE;
+    if (handle->server)
+        return ERROR_SUCCESS;
+    std::shared_ptr<QvPlatform::CPrinterHandle> object;
+    QvPlatform::CPrinterRecord printer;
+    return QvPlatform::OpenedPrinter(hPrinter, object, printer);
+}
+
+DWORD CheckChange(HANDLE hPrinter, DWORD level)
+{
+    if (const DWORD error = CheckHandle(hPrinter))
+        return error;
+    if (level != 1)
+        return ERROR_INVALID_LEVEL;
+    return QvPlatform::IsAdministrator() ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+DWORD CheckSize(const FORM_INFO_1W& info)
+{
+    const RECTL& a = info.ImageableArea;
+    if (info.Size.cx <= 0 || info.Size.cy <= 0 || a.left < 0 || a.top < 0 || a.left > a.right ||
+        a.top > a.bottom || a.right > info.Size.cx || a.bottom > info.Size.cy)
+        return ERROR_INVALID_FORM_SIZE;
+    return ERROR_SUCCESS;
+}
+
+// Runs a change of the forms key in one save.
+DWORD ChangeForms(const std::function<LONG(CHiveEdit&, CHiveKey&)>& change)
+{
+    std::vector<std::u16string> path;
+    (void)QvPlatform::SplitKeyPath(QvPlatform::kFormsKey, path);
+    return static_cast<DWORD>(QvPlatform::MachineHive()->Write([&](CHiveEdit& edit) -> LONG {
+        CHiveKey* key = &edit.Root();
+        for (const auto& name : path) {
+            CHiveKey* sub = key->FindSubKey(name);
+            key = sub ? sub : &edit.AddSubKey(*key, name, false);
+        }
+        return change(edit, *key);
+    }));
+}
+
+} // namespace
+
+extern "C" {
+
+BOOL WINAPI EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded,
+                       LPDWORD pcReturned)
+{
+    if (pcbNeeded == nullptr || pcReturned == nullptr)
+        return Fail(ERROR_INVALID_PARAMETER);
+    *pcReturned = 0;
+    if (const DWORD error = CheckHandle(hPrinter))
+        return Fail(error);
+    if (Level != 1)
+        return Fail(ERROR_INVALID_LEVEL);
+    const std::vector<CForm> forms = AllForms();
+    const DWORD error = QvPlatform::PackRecords<FORM_INFO_1W>(
+        forms.size(),
+        [&](size_t i, FORM_INFO_1W& r, CInfoPacker& pack) {
+            r.Flags = forms[i].flags;
+            r.pName = pack.String(forms[i].name);
+            r.Size = forms[i].size;
+            r.ImageableArea = forms[i].area;
+        },
+        pForm, cbBuf, pcbNeeded);
+    if (error != ERROR_SUCCESS)
+        return Fail(error);
+    *pcReturned = static_cast<DWORD>(forms.size());
+    return TRUE;
+}
+
+BOOL WINAPI GetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm, DWORD cbBuf,
+                     LPDWORD pcbNeeded)
+{
+    if (pcbNeeded == nullptr)
+        return Fail(ERROR_INVALID_PARAMETER);
+    if (const DWORD error = CheckHandle(hPrinter))
+        return Fail(error);
+    if (Level != 1)
+        return Fail(ERROR_INVALID_LEVEL);
+    const std::u16string_view name = QvPlatform::ArgText(pFormName);
+    for (const CForm& form : AllForms()) {
+        if (!QvPlatform::EqualsNoCase(form.name, name))
+            continue;
+        const DWORD error = QvPlatform::PackRecords<FORM_INFO_1W>(
+            1,
+            [&](size_t, FORM_INFO_1W& r, CInfoPacker& pack) {
+                r.Flags = form.flags;
+                r.pName = pack.String(form.name);
+                r.Size = form.size;
+                r.ImageableArea = form.area;
+            },
+            pForm, cbBuf, pcbNeeded);
+        return error == ERROR_SUCCESS ? TRUE : Fail(error);
+    }
+    return Fail(ERROR_INVALID_FORM_NAME);
+}
+
+BOOL WINAPI AddFormW(HANDLE hPrinter, DWORD Level, LPBYTE pForm)
+{
+    if (const DWORD error = CheckChange(hPrinter, Level))
+        return Fail(error);
+    if (pForm == nullptr)
+        return Fail(ERROR_INVALID_PARAMETER);
+    const auto& info = *reinterpret_cast<const FORM_INFO_1W*>(pForm);
+    if (info.pName == nullptr || *info.pName == 0)
+        return Fail(ERROR_INVALID_FORM_NAME);
+    if (info.Flags != FORM_USER && info.Flags != FORM_PRINTER)
+        return Fail(ERROR_INVALID_PARAMETER);
+    if (const DWORD error = CheckSize(info))
+        return Fail(error);
+    const CForm form{info.pName, info.Flags, info.Size, info.ImageableArea};
+    if (IsBuiltin(form.name))
+        return Fail(ERROR_FILE_EXISTS);
+    const DWORD error = ChangeForms([&](CHiveEdit& edit, CHiveKey& key) -> LONG {
+        if (key.FindValue(form.name) != nullptr)
+            return ERROR_FILE_EXISTS;
+        edit.SetValue(key, form.name, REG_BINARY, Encode(form));
+        return ERROR_SUCCESS;
+    });
+    return error == ERROR_SUCCESS ? TRUE : Fail(error);
+}
+
+BOOL WINAPI SetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm)
+{
+    if (const DWORD error = CheckChange(hPrinter, Level))
+        return Fail(error);
+    if (pForm == nullptr)
+        return Fail(ERROR_INVALID_PARAMETER);
+    const std::u16string_view name = QvPlatform::ArgText(pFormName);
+    if (IsBuiltin(name))
+        return Fail(ERROR_INVALID_PARAMETER);
+    const auto& info = *reinterpret_cast<const FORM_INFO_1W*>(pForm);
+    if (const DWORD error = CheckSize(info))
+        return Fail(error);
+    const DWORD error = ChangeForms([&](CHiveEdit& edit, CHiveKey& key) -> LONG {
+        const CHiveValue* value = key.FindValue(name);
+        const auto old = value ? Decode(*value) : std::nullopt;
+        if (!old)
+            return ERROR_INVALID_FORM_NAME;
+        // The form keeps its name and whether it is a user's or a printer's form.
+        const CForm form{old->name, old->flags, info.Size, info.ImageableArea};
+        edit.SetValue(key, form.name, REG_BINARY, Encode(form));
+        return ERROR_SUCCESS;
+    });
+    return error == ERROR_SUCCESS ? TRUE : Fail(error);
+}
+
+BOOL WINAPI DeleteFormW(HANDLE hPrinter, LPWSTR pFormName)
+{
+    if (const DWORD error = CheckChange(hPrinter, 1))
+        return Fail(error);
+    const std::u16string_view name = QvPlatform::ArgText(pFormName);
+    if (IsBuiltin(name))
+        return Fail(ERROR_INVALID_PARAMETER);
+    const DWORD error = ChangeForms([&](CHiveEdit& edit, CHiveKey& key) -> LONG {
+        const CHiveValue* value = key.FindValue(name);
+        if (value == nullptr || !Decode(*value))
+            return ERROR_INVALID_FORM_NAME;
+        return edit.RemoveValue(key, name) ? ERROR_SUCCESS : ERROR_INVALID_FORM_NAME;
+    });
+    return error == ERROR_SUCCESS ? TRUE : Fail(error);
+}
+
+} // extern "C"

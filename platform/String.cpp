@@ -1,0 +1,362 @@
+// The wide-string helpers: lengths, copies, case mapping and comparisons of UTF-16 text.
+#include "platform/WinString.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include <wctype.h>
+
+#include "platform/WinNls.h"
+#include "platform/internal/NlsHost.h"
+#include "platform/internal/NlsLocaleData.h"
+
+namespace {
+
+bool IsSurrogate(char16_t c)
+{
+    return c >= 0xD800 && c <= 0xDFFF;
+}
+
+char16_t ToUpper(char16_t c)
+{
+    if (c < 0x80)
+        return (c >= u'a' && c <= u'z') ? c - u'a' + u'A' : c;
+    if (IsSurrogate(c))
+        return c;
+    const wint_t mapped = ::towupper_l(c, QvPlatform::NlsHostLocale());
+    return mapped <= 0xFFFF ? static_cast<char16_t>(mapped) : c;
+}
+
+char16_t ToLower(char16_t c)
+{
+    if (c < 0x80)
+        return (c >= u'A' && c <= u'Z') ? c - u'A' + u'a' : c;
+    if (IsSurrogate(c))
+        return c;
+    const wint_t mapped = ::towlower_l(c, QvPlatform::NlsHostLocale());
+    return mapped <= 0xFFFF ? static_cast<char16_t>(mapped) : c;
+}
+
+std::u16string_view Span(const char16_t* text, int count)
+{
+    return count < 0 ? std::u16string_view(text)
+                     : std::u16string_view(text, static_cast<size_t>(count));
+}
+
+// Sort weight of a character: its group (symbols, digits, letters) and its lower-case form.
+uint32_t PrimaryWeight(char16_t c)
+{
+    const char16_t lower = ToLower(c);
+    uint32_t group = 2;
+    if (c < 0x80) {
+        if (c >= u'0' && c <= u'9')
+            group = 1;
+        else if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
+            group = 0;
+    } else if (!IsSurrogate(c)) {
+        const locale_t locale = QvPlatform::NlsHostLocale();
+        if (::iswdigit_l(c, locale))
+            group = 1;
+        else if (!::iswalnum_l(c, locale))
+            group = 0;
+    }
+    return (group << 16) | lower;
+}
+
+int Compare(std::u16string_view a, std::u16string_view b, bool ignoreCase)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t wa = PrimaryWeight(a[i]), wb = PrimaryWeight(b[i]);
+        if (wa != wb)
+            return wa < wb ? -1 : 1;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    if (ignoreCase)
+        return 0;
+    // Same letters: the first difference in case decides, lower case first.
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return a[i] == ToLower(a[i]) ? -1 : 1;
+    return 0;
+}
+
+bool IsKnownLocale(LCID locale)
+{
+    const LANGID language = LANGIDFROMLCID(locale);
+    return language == 0 || language == 0x0400 || language == 0x0800 ||
+           language == LOCALE_INVARIANT || QvPlatform::FindLocale(language) != nullptr;
+}
+
+} // namespace
+
+extern "C" int WINAPI lstrlenW(LPCWSTR text)
+{
+    return text != nullptr ? static_cast<int>(std::char_traits<char16_t>::length(text)) : 0;
+}
+
+extern "C" LPWSTR WINAPI lstrcpyW(LPWSTR destination, LPCWSTR source)
+{
+    if (destination == nullptr || source == nullptr)
+        return nullptr;
+    std::memmove(destination, source, (std::char_traits<char16_t>::length(source) + 1) * 2);
+    return destination;
+}
+
+extern "C" LPWSTR WINAPI lstrcpynW(LPWSTR destination, LPCWSTR source, int maxLength)
+{
+    if (destination == nullptr || source == nullptr)
+        return nullptr;
+    LPWSTR d = destination;
+    int left = maxLength;
+    while (left > 1 && *source != 0) {
+        *d++ = *source++;
+        --left;
+    }
+    if (left > 0)
+        *d = 0;
+    return destination;
+}
+
+extern "C" LPWSTR WINAPI lstrcatW(LPWSTR destination, LPCWSTR source)
+{
+    if (destination == nullptr || source == nullptr)
+        return nullptr;
+    lstrcpyW(destination + std::char_traits<char16_t>::length(destination), source);
+    return destination;
+}
+
+extern "C" int WINAPI lstrcmpW(LPCWSTR a, LPCWSTR b)
+{
+    if (a == nullptr || b == nullptr)
+        return a == b ? 0 : (a == nullptr ? -1 : 1);
+    return CompareStringW(LOCALE_USER_DEFAULT, 0, a, -1, b, -1) - CSTR_EQUAL;
+}
+
+extern "C" int WINAPI lstrcmpiW(LPCWSTR a, LPCWSTR b)
+{
+    if (a == nullptr || b == nullptr)
+        return a == b ? 0 : (a == nullptr ? -1 : 1);
+    return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a, -1, b, -1) - CSTR_EQUAL;
+}
+
+extern "C" LPWSTR WINAPI CharUpperW(LPWSTR text)
+{
+    const auto value = reinterpret_cast<ULONG_PTR>(text);
+    if ((value >> 16) == 0)
+        return reinterpret_cast<LPWSTR>(
+            static_cast<ULONG_PTR>(ToUpper(static_cast<char16_t>(value))));
+    for (LPWSTR p = text; *p != 0; ++p)
+        *p = ToUpper(*p);
+    return text;
+}
+
+extern "C" LPWSTR WINAPI CharLowerW(LPWSTR text)
+{
+    const auto value = reinterpret_cast<ULONG_PTR>(text);
+    if ((value >> 16) == 0)
+        return reinterpret_cast<LPWSTR>(
+            static_cast<ULONG_PTR>(ToLower(static_cast<char16_t>(value))));
+    for (LPWSTR p = text; *p != 0; ++p)
+        *p = ToLower(*p);
+    return text;
+}
+
+extern "C" DWORD WINAPI CharUpperBuffW(LPWSTR text, DWORD length)
+{
+    if (text == nullptr)
+        return 0;
+    for (DWORD i = 0; i < length; ++i)
+        text[i] = ToUpper(text[i]);
+    return length;
+}
+
+extern "C" DWORD WINAPI CharLowerBuffW(LPWSTR text, DWORD length)
+{
+    if (text == nullptr)
+        return 0;
+    for (DWORD i = 0; i < length; ++i)
+        text[i] = ToLower(text[i]);
+    return length;
+}
+
+extern "C" int WINAPI CompareStringW(LCID locale, DWORD flags, LPCWSTR a, int countA, LPCWSTR b,
+                                     int countB)
+{
+    if (a == nullptr || b == nullptr || !IsKnownLocale(locale)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if ((flags & ~(NORM_IGNORECASE | LINGUISTIC_IGNORECASE | SORT_STRINGSORT)) != 0) {
+        SetLastError(ERROR_INVALID_FLAGS);
+        return 0;
+    }
+    const bool ignoreCase = (flags & (NORM_IGNORECASE | LINGUISTIC_IGNORECASE)) != 0;
+    return Compare(Span(a, countA), Span(b, countB), ignoreCase) + CSTR_EQUAL;
+}
+
+extern "C" int WINAPI CompareStringOrdinal(LPCWSTR a, int countA, LPCWSTR b, int countB,
+                                           BOOL ignoreCase)
+{
+    if (a == nullptr || b == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const std::u16string_view x = Span(a, countA), y = Span(b, countB);
+    const size_t n = std::min(x.size(), y.size());
+    for (size_t i = 0; i < n; ++i) {
+        const char16_t cx = ignoreCase ? ToUpper(x[i]) : x[i];
+        const char16_t cy = ignoreCase ? ToUpper(y[i]) : y[i];
+        if (cx != cy)
+            return cx < cy ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
+    }
+    if (x.size() != y.size())
+        return x.size() < y.size() ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
+    return CSTR_EQUAL;
+}
+
+size_t wcslen(const char16_t* text)
+{
+    return std::char_traits<char16_t>::length(text);
+}
+
+size_t wcsnlen(const char16_t* text, size_t maxLength)
+{
+    size_t n = 0;
+    while (n < maxLength && text[n] != 0)
+        ++n;
+    return n;
+}
+
+int wcscmp(const char16_t* a, const char16_t* b)
+{
+    return wcsncmp(a, b, SIZE_MAX);
+}
+
+int wcsncmp(const char16_t* a, const char16_t* b, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        if (a[i] != b[i])
+            return a[i] < b[i] ? -1 : 1;
+        if (a[i] == 0)
+            break;
+    }
+    return 0;
+}
+
+int _wcsicmp(const char16_t* a, const char16_t* b)
+{
+    return _wcsnicmp(a, b, SIZE_MAX);
+}
+
+int _wcsnicmp(const char16_t* a, const char16_t* b, size_t count)
+{
+    if (a == nullptr || b == nullptr)
+        return _NLSCMPERROR;
+    for (size_t i = 0; i < count; ++i) {
+        const char16_t ca = ToLower(a[i]), cb = ToLower(b[i]);
+        if (ca != cb)
+            return static_cast<int>(ca) - static_cast<int>(cb);
+        if (ca == 0)
+            break;
+    }
+    return 0;
+}
+
+const char16_t* wcschr(const char16_t* text, char16_t c)
+{
+    for (;; ++text) {
+        if (*text == c)
+            return text;
+        if (*text == 0)
+            return nullptr;
+    }
+}
+
+char16_t* wcschr(char16_t* text, char16_t c)
+{
+    return const_cast<char16_t*>(wcschr(static_cast<const char16_t*>(text), c));
+}
+
+const char16_t* wcsrchr(const char16_t* text, char16_t c)
+{
+    const char16_t* found = nullptr;
+    for (;; ++text) {
+        if (*text == c)
+            found = text;
+        if (*text == 0)
+            return found;
+    }
+}
+
+char16_t* wcsrchr(char16_t* text, char16_t c)
+{
+    return const_cast<char16_t*>(wcsrchr(static_cast<const char16_t*>(text), c));
+}
+
+const char16_t* wcsstr(const char16_t* text, const char16_t* part)
+{
+    const std::u16string_view haystack(text);
+    const size_t at = haystack.find(part);
+    return at == std::u16string_view::npos ? nullptr : text + at;
+}
+
+char16_t* wcsstr(char16_t* text, const char16_t* part)
+{
+    return const_cast<char16_t*>(wcsstr(static_cast<const char16_t*>(text), part));
+}
+
+errno_t wcscpy_s(char16_t* destination, size_t size, const char16_t* source)
+{
+    return wcsncpy_s(destination, size, source, SIZE_MAX - 1);
+}
+
+errno_t wcsncpy_s(char16_t* destination, size_t size, const char16_t* source, size_t count)
+{
+    if (destination == nullptr || size == 0)
+        return EINVAL;
+    if (source == nullptr) {
+        destination[0] = 0;
+        return EINVAL;
+    }
+    const bool truncate = count == _TRUNCATE;
+    size_t length = wcsnlen(source, truncate ? size : count);
+    bool cut = false;
+    if (length >= size) {
+        if (!truncate) {
+            destination[0] = 0;
+            return ERANGE;
+        }
+        length = size - 1;
+        cut = true;
+    }
+    std::memmove(destination, source, length * sizeof(char16_t));
+    destination[length] = 0;
+    return cut ? STRUNCATE : 0;
+}
+
+errno_t wcscat_s(char16_t* destination, size_t size, const char16_t* source)
+{
+    if (destination == nullptr || size == 0)
+        return EINVAL;
+    if (source == nullptr) {
+        destination[0] = 0;
+        return EINVAL;
+    }
+    const size_t used = wcsnlen(destination, size);
+    if (used == size) { // not terminated within its size
+        destination[0] = 0;
+        return EINVAL;
+    }
+    const size_t length = std::char_traits<char16_t>::length(source);
+    if (length >= size - used) {
+        destination[0] = 0;
+        return ERANGE;
+    }
+    std::memmove(destination + used, source, (length + 1) * sizeof(char16_t));
+    return 0;
+}

@@ -1,0 +1,65 @@
+// Control of the emulated spooler for tests and host programs: rights, drivers and printers.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/WinTypes.h"
+
+namespace QvEmu {
+
+// Whether the process runs as an administrator: writes under HKEY_LOCAL_MACHINE, opening
+// printers with PRINTER_ACCESS_ADMINISTER and changing forms need it. The default is an
+// administrator, or a normal user when QVPF_ADMINISTRATOR is "0". Reset with the machine.
+void SetAdministrator(bool administrator);
+
+// Both records' members have default initializers, so that callers may name only what they need.
+
+// A printer driver as an installation declares it. File names are those in the driver folder.
+struct CDriverSpec
+{
+    std::u16string name = {};
+    // Host files copied into the driver folder under their own names before the driver is
+    // declared; files already in the folder need no entry here.
+    std::vector<std::filesystem::path> filesToCopy = {};
+    std::u16string driverPath = {}; // "Driver"
+    std::u16string dataFile = {};   // "Data File"
+    std::u16string configFile = {}; // "Configuration File"
+    std::u16string helpFile = {};   // "Help File"
+    std::vector<std::u16string> dependentFiles = {};
+    std::u16string monitor = {};  // "Monitor"
+    std::u16string datatype = {}; // "Datatype"
+};
+
+// A printer as an installation declares it.
+struct CPrinterSpec
+{
+    std::u16string name = {};       // no '\' or ','
+    std::u16string driverName = {}; // an installed driver
+    std::u16string port = {}; // "LPT1:", "IP_10.0.0.9", or a file path such as "C:\out\job.prn"
+    DWORD attributes = 0x00000040; // PRINTER_ATTRIBUTE_LOCAL
+    std::u16string shareName = {};
+    std::u16string location = {};
+    std::u16string comment = {};
+};
+
+// These write the registry keys a real installation writes (HKLM ...\Control\Print\...), so
+// that other processes on the same machine root see the drivers and printers. They run as the
+// installer, whatever SetAdministrator says. Results are Win32 error codes.
+
+// Copies the files and declares (or redeclares) the driver. ERROR_FILE_NOT_FOUND when a file to
+// copy is missing, ERROR_INVALID_PARAMETER for an empty name.
+[[nodiscard]] DWORD InstallDriver(const CDriverSpec& driver);
+
+// Declares the printer with an empty "PrinterDriverData" key. ERROR_INVALID_PRINTER_NAME for a
+// bad name, ERROR_PRINTER_ALREADY_EXISTS, ERROR_UNKNOWN_PRINTER_DRIVER.
+[[nodiscard]] DWORD AddPrinter(const CPrinterSpec& printer);
+
+// Removes the printer with its printer data. ERROR_INVALID_PRINTER_NAME when there is none.
+[[nodiscard]] DWORD RemovePrinter(const std::u16string& name);
+
+// "C:\Windows\System32\spool\drivers\x64\3", where the drivers' files lie.
+std::u16string DriverFolder();
+
+} // namespace QvEmu

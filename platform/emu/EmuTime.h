@@ -1,0 +1,15 @@
+// Control of the machine's time zone for tests and host programs (the clock itself is
+// QvEmu::SetClock in platform/emu/Machine.h).
+#pragma once
+
+#include <optional>
+
+#include "platform/WinTypes.h"
+
+namespace QvEmu {
+
+// The machine's time-zone bias in minutes, with the Windows sign: UTC = local time + bias (Berlin
+// in winter is -60). nullopt restores the default. Reset with the machine.
+void SetTimeZoneBias(std::optional<LONG> biasMinutes);
+
+} // namespace QvEmu

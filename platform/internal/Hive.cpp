@@ -1,0 +1,481 @@
+// The registry hive: its key tree, its file format and its reload and save across processes.
+#include "platform/internal/Hive.h"
+
+#include <algorithm>
+#include <utility>
+#include <cstring>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/internal/Machine.h"
+
+namespace fs = std::filesystem;
+
+namespace QvPlatform {
+namespace {
+
+constexpr char kMagic[8] = {'Q', 'V', 'P', 'F', 'H', 'I', 'V', 'E'};
+constexpr uint32_t kFormatVersion = 1;
+constexpr uint32_t kFlagVolatile = 1;
+// Windows refuses keys deeper than 512 levels; a file claiming more is corrupt.
+constexpr int kMaxParseDepth = 520;
+
+void PutU32(std::string& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+void PutU64(std::string& out, uint64_t v)
+{
+    for (int i = 0; i < 8; ++i)
+        out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+void PutName(std::string& out, std::u16string_view name)
+{
+    PutU32(out, static_cast<uint32_t>(name.size()));
+    for (char16_t c : name) {
+        out += static_cast<char>(c & 0xFF);
+        out += static_cast<char>(c >> 8);
+    }
+}
+
+void PutKey(std::string& out, const CHiveKey& key)
+{
+    PutName(out, key.name);
+    PutU64(out, key.id);
+    PutU32(out, key.isVolatile ? kFlagVolatile : 0);
+    PutU64(out, key.lastWriteTime);
+    PutU32(out, static_cast<uint32_t>(key.values.size()));
+    for (const CHiveValue& v : key.values) {
+        PutName(out, v.name);
+        PutU32(out, v.type);
+        PutU32(out, static_cast<uint32_t>(v.data.size()));
+        out.append(reinterpret_cast<const char*>(v.data.data()), v.data.size());
+    }
+    PutU32(out, static_cast<uint32_t>(key.subKeys.size()));
+    for (const auto& sub : key.subKeys)
+        PutKey(out, *sub);
+}
+
+// Bounded reader over the file's bytes.
+class CHiveReader
+{
+public:
+    explicit CHiveReader(std::string_view bytes) : m_bytes(bytes) {}
+
+    size_t Remaining() const { return m_bytes.size() - m_pos; }
+
+    [[nodiscard]] bool U32(uint32_t& v)
+    {
+        if (Remaining() < 4)
+            return false;
+        v = 0;
+        for (int i = 0; i < 4; ++i)
+            v |= static_cast<uint32_t>(static_cast<unsigned char>(m_bytes[m_pos + i])) << (8 * i);
+        m_pos += 4;
+        return true;
+    }
+
+    [[nodiscard]] bool U64(uint64_t& v)
+    {
+        if (Remaining() < 8)
+            return false;
+        v = 0;
+        for (int i = 0; i < 8; ++i)
+            v |= static_cast<uint64_t>(static_cast<unsigned char>(m_bytes[m_pos + i])) << (8 * i);
+        m_pos += 8;
+        return true;
+    }
+
+    [[nodiscard]] bool Name(std::u16string& name)
+    {
+        uint32_t n = 0;
+        if (!U32(n) || n > Remaining() / 2)
+            return false;
+        name.resize(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            const auto lo = static_cast<unsigned char>(m_bytes[m_pos + 2 * i]);
+            const auto hi = static_cast<unsigned char>(m_bytes[m_pos + 2 * i + 1]);
+            name[i] = static_cast<char16_t>(lo | (hi << 8));
+        }
+        m_pos += 2 * static_cast<size_t>(n);
+        return true;
+    }
+
+    [[nodiscard]] bool Bytes(std::vector<BYTE>& data)
+    {
+        uint32_t n = 0;
+        if (!U32(n) || n > Remaining())
+            return false;
+        data.assign(m_bytes.begin() + static_cast<ptrdiff_t>(m_pos),
+                    m_bytes.begin() + static_cast<ptrdiff_t>(m_pos + n));
+        m_pos += n;
+        return true;
+    }
+
+    [[nodiscard]] bool Key(CHiveKey& key, int depth, uint64_t& maxId)
+    {
+        uint32_t flags = 0, valueCount = 0, subCount = 0;
+        if (depth > kMaxParseDepth || !Name(key.name) || !U64(key.id) || !U32(flags) ||
+            !U64(key.lastWriteTime) || !U32(valueCount))
+            return false;
+        key.isVolatile = (flags & kFlagVolatile) != 0;
+        maxId = std::max(maxId, key.id);
+        // Every value takes at least 12 bytes, every key at least 32: refuse counts that the
+        // rest of the file cannot hold before reserving anything.
+        if (valueCount > Remaining() / 12)
+            return false;
+        key.values.resize(valueCount);
+        for (CHiveValue& v : key.values) {
+            if (!Name(v.name) || !U32(v.type) || !Bytes(v.data))
+                return false;
+        }
+        if (!U32(subCount) || subCount > Remaining() / 32)
+            return false;
+        key.subKeys.reserve(subCount);
+        for (uint32_t i = 0; i < subCount; ++i) {
+            auto sub = std::make_unique<CHiveKey>();
+            if (!Key(*sub, depth + 1, maxId))
+                return false;
+            key.subKeys.push_back(std::move(sub));
+        }
+        std::sort(key.subKeys.begin(), key.subKeys.end(), [](const auto& a, const auto& b) {
+            return CompareKeyNames(a->name, b->name) < 0;
+        });
+        for (size_t i = 1; i < key.subKeys.size(); ++i)
+            if (CompareKeyNames(key.subKeys[i - 1]->name, key.subKeys[i]->name) == 0)
+                return false;
+        return true;
+    }
+
+    [[nodiscard]] bool Header(uint64_t& nextId)
+    {
+        uint32_t version = 0;
+        if (Remaining() < sizeof(kMagic) || std::memcmp(m_bytes.data(), kMagic, sizeof(kMagic)))
+            return false;
+        m_pos = sizeof(kMagic);
+        return U32(version) && version == kFormatVersion && U64(nextId);
+    }
+
+private:
+    std::string_view m_bytes;
+    size_t m_pos = 0;
+};
+
+// Holds an exclusive advisory lock on a file for the life of the object.
+class CFileLock
+{
+public:
+    explicit CFileLock(const fs::path& path)
+    {
+        std::error_code ec;
+        fs::create_directories(path.parent_path(), ec);
+        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~CFileLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // releases the lock
+    }
+    CFileLock(const CFileLock&) = delete;
+    CFileLock& operator=(const CFileLock&) = delete;
+
+    bool Held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace
+
+int CompareKeyNames(std::u16string_view a, std::u16string_view b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const char16_t x = FoldCase(a[i]);
+        const char16_t y = FoldCase(b[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+size_t CHiveKey::SubKeySlot(std::u16string_view subName) const
+{
+    auto it = std::lower_bound(subKeys.begin(), subKeys.end(), subName,
+                               [](const auto& key, std::u16string_view name) {
+                                   return CompareKeyNames(key->name, name) < 0;
+                               });
+    return static_cast<size_t>(it - subKeys.begin());
+}
+
+const CHiveKey* CHiveKey::FindSubKey(std::u16string_view subName) const
+{
+    const size_t slot = SubKeySlot(subName);
+    if (slot < subKeys.size() && CompareKeyNames(subKeys[slot]->name, subName) == 0)
+        return subKeys[slot].get();
+    return nullptr;
+}
+
+CHiveKey* CHiveKey::FindSubKey(std::u16string_view subName)
+{
+    return const_cast<CHiveKey*>(std::as_const(*this).FindSubKey(subName));
+}
+
+const CHiveValue* CHiveKey::FindValue(std::u16string_view valueName) const
+{
+    for (const CHiveValue& v : values)
+        if (EqualsNoCase(v.name, valueName))
+            return &v;
+    return nullptr;
+}
+
+CHiveValue* CHiveKey::FindValue(std::u16string_view valueName)
+{
+    return const_cast<CHiveValue*>(std::as_const(*this).FindValue(valueName));
+}
+
+bool SplitKeyPath(std::u16string_view path, std::vector<std::u16string>& names)
+{
+    names.clear();
+    if (path.empty())
+        return true;
+    if (path.back() == u'\\')
+        path.remove_suffix(1);
+    size_t pos = 0;
+    while (true) {
+        const size_t next = path.find(u'\\', pos);
+        const std::u16string_view part = path.substr(
+            pos, next == std::u16string_view::npos ? std::u16string_view::npos : next - pos);
+        if (part.empty())
+            return false;
+        names.emplace_back(part);
+        if (next == std::u16string_view::npos)
+            return true;
+        pos = next + 1;
+    }
+}
+
+const CHiveKey* FindKeyAt(const CHiveKey& root, std::span<const std::u16string> path)
+{
+    const CHiveKey* key = &root;
+    for (const auto& name : path) {
+        key = key->FindSubKey(name);
+        if (key == nullptr)
+            return nullptr;
+    }
+    return key;
+}
+
+CHiveKey* FindKeyAt(CHiveKey& root, std::span<const std::u16string> path)
+{
+    return const_cast<CHiveKey*>(FindKeyAt(std::as_const(root), path));
+}
+
+CHiveKey& CHiveEdit::AddSubKey(CHiveKey& parent, std::u16string_view subName, bool isVolatile)
+{
+    auto key = std::make_unique<CHiveKey>();
+    key->name = subName;
+    key->id = m_nextId++;
+    key->isVolatile = isVolatile;
+    key->lastWriteTime = NowFileTime();
+    CHiveKey& added = *key;
+    parent.subKeys.insert(parent.subKeys.begin() +
+                              static_cast<ptrdiff_t>(parent.SubKeySlot(subName)),
+                          std::move(key));
+    Touch(parent);
+    return added;
+}
+
+bool CHiveEdit::RemoveSubKey(CHiveKey& parent, std::u16string_view subName)
+{
+    const size_t slot = parent.SubKeySlot(subName);
+    if (slot >= parent.subKeys.size() || CompareKeyNames(parent.subKeys[slot]->name, subName) != 0)
+        return false;
+    parent.subKeys.erase(parent.subKeys.begin() + static_cast<ptrdiff_t>(slot));
+    Touch(parent);
+    return true;
+}
+
+void CHiveEdit::SetValue(CHiveKey& key, std::u16string_view valueName, DWORD type,
+                         std::span<const BYTE> data)
+{
+    CHiveValue* value = key.FindValue(valueName);
+    if (value == nullptr) {
+        key.values.push_back({std::u16string(valueName), type, {}});
+        value = &key.values.back();
+    }
+    value->type = type;
+    value->data.assign(data.begin(), data.end());
+    Touch(key);
+}
+
+bool CHiveEdit::RemoveValue(CHiveKey& key, std::u16string_view valueName)
+{
+    for (auto it = key.values.begin(); it != key.values.end(); ++it) {
+        if (EqualsNoCase(it->name, valueName)) {
+            key.values.erase(it);
+            Touch(key);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CHiveEdit::Touch(CHiveKey& key)
+{
+    key.lastWriteTime = NowFileTime();
+    m_dirty = true;
+}
+
+CHive::CFileStamp CHive::StampOf(const struct stat& st)
+{
+    return {true,
+            static_cast<uint64_t>(st.st_dev),
+            static_cast<uint64_t>(st.st_ino),
+            static_cast<uint64_t>(st.st_size),
+            st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec,
+            st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec};
+}
+
+CHive::CHive(fs::path file) : m_file(std::move(file))
+{
+    ResetContent();
+}
+
+CHive::~CHive()
+{
+    Hold(-1);
+}
+
+void CHive::Hold(int fd)
+{
+    if (m_heldFd >= 0)
+        ::close(m_heldFd);
+    m_heldFd = fd;
+}
+
+void CHive::ResetContent()
+{
+    m_root = CHiveKey();
+    m_root.id = 1;
+    m_nextId = 2;
+}
+
+std::string CHive::Serialize(const CHiveKey& root, uint64_t nextId)
+{
+    std::string out(kMagic, sizeof(kMagic));
+    PutU32(out, kFormatVersion);
+    PutU64(out, nextId);
+    PutKey(out, root);
+    return out;
+}
+
+bool CHive::Parse(std::string_view bytes, CHiveKey& root, uint64_t& nextId)
+{
+    CHiveReader reader(bytes);
+    uint64_t maxId = 0;
+    CHiveKey parsed;
+    if (!reader.Header(nextId) || !reader.Key(parsed, 0, maxId) || reader.Remaining() != 0)
+        return false;
+    nextId = std::max(nextId, maxId + 1);
+    root = std::move(parsed);
+    return true;
+}
+
+LONG CHive::SyncLocked()
+{
+    const int fd = ::open(m_file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            return ERROR_CANTREAD;
+        if (!m_loaded || m_stamp.present) {
+            ResetContent();
+            m_stamp = {};
+            Hold(-1);
+            m_corrupt = false;
+            m_loaded = true;
+        }
+        return ERROR_SUCCESS;
+    }
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return ERROR_CANTREAD;
+    }
+    const CFileStamp stamp = StampOf(st);
+    if (m_loaded && stamp == m_stamp) {
+        ::close(fd);
+        return m_corrupt ? ERROR_REGISTRY_CORRUPT : ERROR_SUCCESS;
+    }
+    std::string bytes;
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    if (done != bytes.size()) {
+        ::close(fd);
+        return ERROR_CANTREAD;
+    }
+    Hold(fd);
+    m_stamp = stamp;
+    m_loaded = true;
+    m_corrupt = !Parse(bytes, m_root, m_nextId);
+    if (m_corrupt)
+        ResetContent();
+    return m_corrupt ? ERROR_REGISTRY_CORRUPT : ERROR_SUCCESS;
+}
+
+LONG CHive::Read(const CReader& reader)
+{
+    std::lock_guard guard(m_lock);
+    if (const LONG status = SyncLocked(); status != ERROR_SUCCESS)
+        return status;
+    return reader(m_root);
+}
+
+LONG CHive::Write(const CWriter& writer)
+{
+    std::lock_guard guard(m_lock);
+    CFileLock fileLock(fs::path(m_file) += ".lock");
+    if (!fileLock.Held())
+        return ERROR_CANTWRITE;
+    if (const LONG status = SyncLocked(); status != ERROR_SUCCESS)
+        return status;
+    CHiveEdit edit(m_root, m_nextId);
+    const LONG status = writer(edit);
+    if (!edit.Dirty())
+        return status;
+    if (status != ERROR_SUCCESS || !WriteFileAtomically(m_file, Serialize(m_root, m_nextId))) {
+        m_loaded = false; // drop the unsaved change: the next call reads the file again
+        return status != ERROR_SUCCESS ? status : ERROR_CANTWRITE;
+    }
+    // Hold the file just written, as if it had been read.
+    const int fd = ::open(m_file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st = {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0) {
+        Hold(fd);
+        m_stamp = StampOf(st);
+    } else {
+        if (fd >= 0)
+            ::close(fd);
+        m_loaded = false;
+    }
+    return ERROR_SUCCESS;
+}
+
+} // namespace QvPlatform

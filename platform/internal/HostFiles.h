@@ -1,0 +1,69 @@
+// What the file functions share: Windows names to host paths, host facts to Win32 facts, sharing.
+#pragma once
+
+#include <compare>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/WinFile.h"
+
+namespace QvPlatform {
+
+// The host path of a Windows file name, or nothing with the Win32 error that refuses the name
+// (a null or empty name, characters Windows does not allow, a place the machine cannot hold).
+// Wildcards pass only when allowed (the last component of a find pattern).
+[[nodiscard]] std::optional<std::filesystem::path>
+ResolveFileName(const char16_t* name, DWORD& error, bool allowWildcards = false);
+
+// The Win32 error for a failed host call on path: a missing entry is ERROR_FILE_NOT_FOUND when
+// its folder exists, else ERROR_PATH_NOT_FOUND.
+DWORD ErrorFromErrno(int err, const std::filesystem::path& path);
+
+// A host file identity, stable while any handle holds the file open.
+struct CFileId
+{
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    auto operator<=>(const CFileId&) const = default;
+};
+
+// What Windows reports of a file, derived from one host status so that every function agrees.
+struct CFileFacts
+{
+    CFileId id;
+    DWORD attributes = 0;
+    uint64_t creationTime = 0; // FILETIME counts
+    uint64_t lastAccessTime = 0;
+    uint64_t lastWriteTime = 0;
+    uint64_t size = 0; // 0 for folders
+    bool IsDirectory() const { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+    bool IsReadOnly() const { return (attributes & FILE_ATTRIBUTE_READONLY) != 0; }
+};
+
+// Facts of the entry at a host path (links followed), or nothing with errno in err.
+[[nodiscard]] std::optional<CFileFacts> FactsOfPath(const std::filesystem::path& path, int& err);
+// Facts of an open host descriptor.
+[[nodiscard]] std::optional<CFileFacts> FactsOfDescriptor(int fd);
+
+FILETIME ToFileTime(uint64_t count);
+uint64_t FromFileTime(const FILETIME& time);
+
+// Expands generic rights into the file-specific rights they stand for.
+DWORD FileAccessOf(DWORD desiredAccess);
+
+// Sharing among the open handles of this process. An open that conflicts with the access or the
+// share mode of another is refused; owner is any address unique to the open.
+[[nodiscard]] bool RegisterOpen(const CFileId& id, DWORD access, DWORD share, const void* owner);
+void UnregisterOpen(const void* owner);
+// Whether an operation by name (delete, rename, copy) with that access and share mode could open
+// the file now.
+[[nodiscard]] bool CanOpenNow(const CFileId& id, DWORD access, DWORD share);
+
+// The full Windows form of a path as GetFullPathNameW gives it: relative names below "C:\",
+// '/' as '\', "." and ".." resolved, trailing dots and blanks of the last component dropped.
+// fileStart receives the offset of the last component (npos when the path ends in a separator).
+std::u16string FullWindowsPath(std::u16string_view path, size_t* fileStart = nullptr);
+
+} // namespace QvPlatform

@@ -1,0 +1,262 @@
+// INI text: decoding, line classification, lookups and edits that leave other lines untouched.
+#include "platform/internal/IniFile.h"
+
+#include "platform/internal/Machine.h"
+
+namespace QvPlatform {
+namespace {
+
+std::u16string_view Trim(std::u16string_view text)
+{
+    auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::optional<std::u16string_view> SectionNameOf(std::u16string_view line)
+{
+    const std::u16string_view text = Trim(line);
+    if (!text.starts_with(u'['))
+        return std::nullopt;
+    const size_t close = text.find(u']');
+    return Trim(text.substr(1, close == std::u16string_view::npos ? close : close - 1));
+}
+
+struct CEntry
+{
+    std::u16string_view key;
+    std::u16string_view value;
+};
+
+// An entry line; blank lines, comments, headers and lines without a key are none.
+std::optional<CEntry> EntryOf(std::u16string_view line)
+{
+    const std::u16string_view text = Trim(line);
+    if (text.empty() || text.starts_with(u';') || text.starts_with(u'['))
+        return std::nullopt;
+    const size_t equals = text.find(u'=');
+    CEntry entry{Trim(text.substr(0, equals)), std::u16string_view()};
+    if (equals != std::u16string_view::npos)
+        entry.value = Trim(text.substr(equals + 1));
+    if (entry.key.empty())
+        return std::nullopt;
+    return entry;
+}
+
+std::u16string Decode(std::string_view bytes, EIniEncoding& encoding)
+{
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        encoding = EIniEncoding::Utf16Le;
+        std::u16string text;
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+            text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                          (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        return text;
+    }
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+        encoding = EIniEncoding::Utf8Bom;
+        return Utf8ToUtf16(bytes.substr(3));
+    }
+    std::u16string text = Utf8ToUtf16(bytes);
+    if (Utf16ToUtf8(text) == bytes) {
+        encoding = EIniEncoding::Utf8;
+        return text;
+    }
+    encoding = EIniEncoding::Latin1;
+    text.clear();
+    for (const char c : bytes)
+        text += static_cast<char16_t>(static_cast<unsigned char>(c));
+    return text;
+}
+
+std::string Encode(std::u16string_view text, EIniEncoding encoding)
+{
+    std::string bytes;
+    switch (encoding) {
+    case EIniEncoding::Utf16Le:
+        bytes = "\xFF\xFE";
+        for (const char16_t c : text) {
+            bytes += static_cast<char>(c & 0xFF);
+            bytes += static_cast<char>(c >> 8);
+        }
+        return bytes;
+    case EIniEncoding::Utf8Bom:
+        return "\xEF\xBB\xBF" + Utf16ToUtf8(text);
+    case EIniEncoding::Latin1:
+        for (const char16_t c : text)
+            bytes += c <= 0xFF ? static_cast<char>(c) : '?';
+        return bytes;
+    case EIniEncoding::Utf8:
+        break;
+    }
+    return Utf16ToUtf8(text);
+}
+
+} // namespace
+
+CIniFile CIniFile::Parse(std::string_view bytes)
+{
+    CIniFile file;
+    const std::u16string text = Decode(bytes, file.m_encoding);
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find(u'\n', pos);
+        if (end == std::u16string::npos)
+            end = text.size();
+        std::u16string line = text.substr(pos, end - pos);
+        if (!line.empty() && line.back() == u'\r')
+            line.pop_back();
+        file.m_lines.push_back(std::move(line));
+        pos = end + 1;
+    }
+    return file;
+}
+
+std::string CIniFile::Serialize() const
+{
+    std::u16string text;
+    for (const auto& line : m_lines) {
+        text += line;
+        text += u"\r\n";
+    }
+    return Encode(text, m_encoding);
+}
+
+std::vector<std::u16string> CIniFile::SectionNames() const
+{
+    std::vector<std::u16string> names;
+    for (const auto& line : m_lines)
+        if (auto name = SectionNameOf(line); name && !name->empty())
+            names.emplace_back(*name);
+    return names;
+}
+
+std::optional<std::vector<std::u16string>> CIniFile::KeyNames(std::u16string_view section) const
+{
+    const auto range = FindSection(section);
+    if (!range)
+        return std::nullopt;
+    std::vector<std::u16string> keys;
+    for (size_t i = range->header + 1; i < range->end; ++i)
+        if (auto entry = EntryOf(m_lines[i]))
+            keys.emplace_back(entry->key);
+    return keys;
+}
+
+std::optional<std::u16string> CIniFile::Value(std::u16string_view section,
+                                              std::u16string_view key) const
+{
+    const auto range = FindSection(section);
+    if (!range)
+        return std::nullopt;
+    const auto index = FindKey(*range, key);
+    if (!index)
+        return std::nullopt;
+    return std::u16string(EntryOf(m_lines[*index])->value);
+}
+
+std::optional<std::vector<std::u16string>> CIniFile::SectionLines(std::u16string_view section) const
+{
+    const auto range = FindSection(section);
+    if (!range)
+        return std::nullopt;
+    std::vector<std::u16string> lines;
+    for (size_t i = range->header + 1; i < range->end; ++i)
+        if (const auto text = Trim(m_lines[i]); !text.empty())
+            lines.emplace_back(text);
+    return lines;
+}
+
+void CIniFile::SetValue(std::u16string_view section, std::u16string_view key,
+                        std::u16string_view value)
+{
+    auto range = FindSection(section);
+    if (!range) {
+        AppendSection(section);
+        range = FindSection(section);
+    }
+    if (const auto index = FindKey(*range, key)) {
+        // The key keeps the spelling it has in the file.
+        m_lines[*index] =
+            std::u16string(EntryOf(m_lines[*index])->key) + u"=" + std::u16string(value);
+        return;
+    }
+    const auto at = static_cast<std::ptrdiff_t>(EndOfContent(*range));
+    m_lines.insert(m_lines.begin() + at, std::u16string(key) + u"=" + std::u16string(value));
+}
+
+bool CIniFile::DeleteKey(std::u16string_view section, std::u16string_view key)
+{
+    const auto range = FindSection(section);
+    const auto index = range ? FindKey(*range, key) : std::nullopt;
+    if (!index)
+        return false;
+    m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(*index));
+    return true;
+}
+
+bool CIniFile::DeleteSection(std::u16string_view section)
+{
+    const auto range = FindSection(section);
+    if (!range)
+        return false;
+    m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(range->header),
+                  m_lines.begin() + static_cast<std::ptrdiff_t>(range->end));
+    return true;
+}
+
+void CIniFile::ReplaceSection(std::u16string_view section, const std::vector<std::u16string>& lines)
+{
+    auto range = FindSection(section);
+    if (!range) {
+        AppendSection(section);
+        range = FindSection(section);
+    }
+    // Blank lines that separate the section from the next one stay.
+    const auto first = m_lines.begin() + static_cast<std::ptrdiff_t>(range->header + 1);
+    m_lines.erase(first, m_lines.begin() + static_cast<std::ptrdiff_t>(EndOfContent(*range)));
+    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(range->header + 1), lines.begin(),
+                   lines.end());
+}
+
+std::optional<CIniFile::CRange> CIniFile::FindSection(std::u16string_view section) const
+{
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        const auto name = SectionNameOf(m_lines[i]);
+        if (!name || !EqualsNoCase(*name, Trim(section)))
+            continue;
+        size_t end = i + 1;
+        while (end < m_lines.size() && !SectionNameOf(m_lines[end]))
+            ++end;
+        return CRange{i, end};
+    }
+    return std::nullopt;
+}
+
+std::optional<size_t> CIniFile::FindKey(const CRange& range, std::u16string_view key) const
+{
+    for (size_t i = range.header + 1; i < range.end; ++i)
+        if (auto entry = EntryOf(m_lines[i]); entry && EqualsNoCase(entry->key, Trim(key)))
+            return i;
+    return std::nullopt;
+}
+
+size_t CIniFile::EndOfContent(const CRange& range) const
+{
+    size_t end = range.header + 1;
+    for (size_t i = range.header + 1; i < range.end; ++i)
+        if (!Trim(m_lines[i]).empty())
+            end = i + 1;
+    return end;
+}
+
+void CIniFile::AppendSection(std::u16string_view section)
+{
+    m_lines.push_back(u"[" + std::u16string(section) + u"]");
+}
+
+} // namespace QvPlatform

@@ -1,0 +1,67 @@
+// The text of one INI file as lines, with the queries and edits of the profile functions.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace QvPlatform {
+
+// How the file's bytes encode its text; a file is written back the way it was read.
+// Without a byte-order mark the text is UTF-8 when it is valid UTF-8, else Latin-1 (whose
+// characters beyond U+00FF are written as '?'). New files are UTF-8 without a mark, which is
+// ASCII for ASCII text, as Windows writes ANSI files.
+enum class EIniEncoding
+{
+    Utf8,
+    Latin1,
+    Utf8Bom,
+    Utf16Le
+};
+
+// Sections start at a line "[name]"; entries are "key=value" lines; lines whose first non-blank
+// character is ';' are comments. Names compare without regard to ASCII case, keys and values
+// lose their surrounding blanks, and the first of equal names is the one that counts.
+class CIniFile
+{
+public:
+    CIniFile() = default;
+    static CIniFile Parse(std::string_view bytes);
+    std::string Serialize() const; // CRLF line ends
+
+    std::vector<std::u16string> SectionNames() const;
+    // The keys of a section in file order; nothing when the section is missing.
+    std::optional<std::vector<std::u16string>> KeyNames(std::u16string_view section) const;
+    // The value as written, blanks trimmed, quotes kept; nothing when the key is missing.
+    std::optional<std::u16string> Value(std::u16string_view section, std::u16string_view key) const;
+    // The non-blank lines of a section, trimmed, comments included; nothing when it is missing.
+    std::optional<std::vector<std::u16string>> SectionLines(std::u16string_view section) const;
+
+    // Replaces the first entry of the key or adds one at the end of the section (made when
+    // missing, at the end of the file).
+    void SetValue(std::u16string_view section, std::u16string_view key, std::u16string_view value);
+    // Each returns false when there was nothing to remove.
+    bool DeleteKey(std::u16string_view section, std::u16string_view key);
+    bool DeleteSection(std::u16string_view section);
+    // Replaces the lines of the section (made when missing) with the given ones.
+    void ReplaceSection(std::u16string_view section, const std::vector<std::u16string>& lines);
+
+    EIniEncoding Encoding() const { return m_encoding; }
+
+private:
+    struct CRange
+    {
+        size_t header; // index of the "[name]" line
+        size_t end;    // one past the last line of the section
+    };
+    std::optional<CRange> FindSection(std::u16string_view section) const;
+    std::optional<size_t> FindKey(const CRange& range, std::u16string_view key) const;
+    size_t EndOfContent(const CRange& range) const; // after the last non-blank line
+    void AppendSection(std::u16string_view section);
+
+    EIniEncoding m_encoding = EIniEncoding::Utf8;
+    std::vector<std::u16string> m_lines; // without line ends
+};
+
+} // namespace QvPlatform

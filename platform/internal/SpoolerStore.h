@@ -1,0 +1,125 @@
+// The spooler's machine state: printers and drivers as the registry declares them, and handles.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/WinSpool.h"
+#include "platform/internal/HandleTable.h"
+
+namespace QvPlatform {
+
+// Where Windows keeps the spooler's configuration, below HKEY_LOCAL_MACHINE.
+inline constexpr std::u16string_view kPrintersKey =
+    u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers";
+inline constexpr std::u16string_view kDriversKey =
+    u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows x64\\Drivers\\Version-3";
+inline constexpr std::u16string_view kFormsKey =
+    u"SYSTEM\\CurrentControlSet\\Control\\Print\\Forms";
+// Below HKEY_CURRENT_USER: the users' own DEVMODEs, one REG_BINARY value per printer name.
+inline constexpr std::u16string_view kUserDevModesKey = u"Printers\\DevModePerUser";
+
+inline constexpr std::u16string_view kEnvironment = u"Windows x64";
+inline constexpr std::u16string_view kDriverDirectory =
+    u"C:\\Windows\\System32\\spool\\DRIVERS\\x64";
+inline constexpr std::u16string_view kDriverFolder =
+    u"C:\\Windows\\System32\\spool\\drivers\\x64\\3";
+inline constexpr std::u16string_view kSpoolFolder = u"C:\\Windows\\System32\\spool\\PRINTERS";
+inline constexpr std::u16string_view kPrintProcessor = u"winprint";
+
+struct CPrinterRecord
+{
+    uint64_t keyId = 0; // the registry key's id: a printer re-added under the name is another
+    std::u16string name;
+    std::u16string driver;
+    std::u16string port;
+    std::u16string shareName;
+    std::u16string location;
+    std::u16string comment;
+    std::u16string printProcessor;
+    std::u16string datatype;
+    std::u16string parameters;
+    std::u16string separatorFile;
+    DWORD attributes = 0;
+    DWORD priority = 1;
+    DWORD defaultPriority = 0;
+    DWORD startTime = 0;
+    DWORD untilTime = 0;
+    DWORD status = 0;
+    std::vector<BYTE> defaultDevMode; // empty when the printer has none
+};
+
+struct CDriverRecord
+{
+    std::u16string name;
+    DWORD version = 3;
+    std::u16string driverPath; // file names as declared
+    std::u16string dataFile;
+    std::u16string configFile;
+    std::u16string helpFile;
+    std::vector<std::u16string> dependentFiles;
+    std::u16string monitor;
+    std::u16string datatype;
+};
+
+// True for names a printer may have: not empty, without '\' and ','.
+bool IsValidPrinterName(std::u16string_view name);
+
+std::optional<CPrinterRecord> ReadPrinter(std::u16string_view name);
+// Every printer, sorted by name.
+std::vector<CPrinterRecord> ReadPrinters();
+std::optional<CDriverRecord> ReadDriver(std::u16string_view name);
+// Writes the printer's declaration (all its values) in one save; the key is created when new.
+LONG SavePrinter(const CPrinterRecord& printer);
+
+// The registry path of a printer's key, and of a key below it.
+std::u16string PrinterKeyPath(std::u16string_view printer, std::u16string_view subKey = {});
+
+// A full path in the driver folder for a declared file name (names with a '\' are kept).
+std::u16string DriverFilePath(std::u16string_view file);
+
+// The whole DEVMODE (public part and driver extra) when the bytes hold a well-formed one.
+std::optional<std::span<const BYTE>> DevModeBytes(std::span<const BYTE> bytes);
+std::optional<std::span<const BYTE>> DevModeBytes(const DEVMODEW* devMode);
+
+// The user's own DEVMODE for a printer; empty when none.
+std::vector<BYTE> ReadUserDevMode(std::u16string_view printer);
+LONG WriteUserDevMode(std::u16string_view printer, std::span<const BYTE> devMode);
+LONG DeleteUserDevMode(std::u16string_view printer);
+
+// An open printer (or the print server, for a null name).
+class CPrinterHandle : public CKernelObject
+{
+public:
+    bool server = false;
+    std::u16string printer; // the name as declared
+    uint64_t keyId = 0;
+    ACCESS_MASK granted = 0;
+    std::u16string datatype;   // from PRINTER_DEFAULTSW, empty: the printer's
+    std::vector<BYTE> devMode; // from PRINTER_DEFAULTSW, empty: none
+    DWORD jobId = 0;           // the document in progress, 0: none
+};
+
+std::shared_ptr<CPrinterHandle> FindPrinterHandle(HANDLE handle);
+
+// The printer behind a printer handle: ERROR_INVALID_HANDLE for anything else (also the print
+// server), ERROR_PRINTER_DELETED when the printer is gone.
+DWORD OpenedPrinter(HANDLE handle, std::shared_ptr<CPrinterHandle>& object,
+                    CPrinterRecord& printer);
+
+// Jobs of this process (kept by the job functions): how many a printer has, and the end of the
+// document in progress on a handle, as EndDocPrinter ends it.
+DWORD JobCountOf(std::u16string_view printer);
+void EndDocumentOf(CPrinterHandle& handle);
+
+// A FILETIME count as UTC calendar time.
+SYSTEMTIME ToSystemTime(uint64_t fileTime);
+
+// The machine's name as jobs carry it: "\\" and the computer name.
+std::u16string MachineName();
+
+} // namespace QvPlatform

@@ -1,0 +1,272 @@
+// INI files: lookups, list and truncation protocols, edits that keep the file, encodings, structs.
+#include "platform/WinIni.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/WinFile.h"
+#include "platform/emu/Machine.h"
+#include "tests/support/TestFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char16_t kIni[] = u"C:\\Drivers\\model.cfg";
+
+std::u16string Get(const char16_t* app, const char16_t* key, const char16_t* defaultText = u"",
+                   const char16_t* file = kIni)
+{
+    WCHAR buffer[256] = {};
+    const DWORD length = GetPrivateProfileStringW(app, key, defaultText, buffer, 256, file);
+    return std::u16string(buffer, length);
+}
+
+// The bytes of a literal without its terminating NUL.
+template <size_t N>
+std::string Bytes(const char (&text)[N])
+{
+    return std::string(text, N - 1);
+}
+
+// A NUL-separated list as one string with '|' for each NUL, the result included.
+std::u16string Listed(const WCHAR* buffer, DWORD length)
+{
+    std::u16string text(buffer, length + 1);
+    for (auto& c : text)
+        if (c == 0)
+            c = u'|';
+    return text;
+}
+
+constexpr char kSample[] = "; driver settings\r\n"
+                           "[Log]\r\n"
+                           "  Log =  0x11  \r\n"
+                           "Quoted=\" padded \"\r\n"
+                           "Single='x'\r\n"
+                           ";Hidden=1\r\n"
+                           "\r\n"
+                           "[DME,1]\r\n"
+                           "Bin.merge = 1\r\n"
+                           "Bin.mode=2\r\n";
+
+} // namespace
+
+TEST(ProfileTest, ValuesAreTrimmedAndUnquotedAndNamesIgnoreCase)
+{
+    QvTest::WriteHostFile(kIni, kSample);
+    EXPECT_EQ(Get(u"log", u"LOG"), u"0x11");
+    EXPECT_EQ(Get(u"Log", u"Quoted"), u" padded ");
+    EXPECT_EQ(Get(u"Log", u"Single"), u"x");
+    EXPECT_EQ(Get(u"dme,1", u"bin.merge"), u"1");
+
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(Get(u"Log", u";Hidden", u"default  "), u"default"); // comments are no keys
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(Get(u"Log", u"Missing", nullptr), u"");
+    EXPECT_EQ(Get(u"Log", u"Log", u"d", u"C:\\Drivers\\missing.cfg"), u"d");
+
+    EXPECT_EQ(GetPrivateProfileIntW(u"Log", u"Log", 7, kIni), 0x11u);
+    EXPECT_EQ(GetPrivateProfileIntW(u"Log", u"Missing", -3, kIni), static_cast<UINT>(-3));
+
+    char narrow[16] = {};
+    EXPECT_EQ(
+        GetPrivateProfileStringA("DME,1", "Bin.mode", "", narrow, 16, "C:\\Drivers\\model.cfg"),
+        1u);
+    EXPECT_STREQ(narrow, "2");
+}
+
+TEST(ProfileTest, IntegersParseAsWindowsDoes)
+{
+    const struct
+    {
+        const char* text;
+        UINT value;
+    } cases[] = {
+        {"42", 42},    {" -1", 0xFFFFFFFFu}, {"+7", 7}, {"0x1F", 31},
+        {"12abc", 12}, {"abc", 0},           {"", 99},  {"\"5\"", 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        QvTest::WriteHostFile(kIni, std::string("[S]\r\nk=") + c.text + "\r\n");
+        EXPECT_EQ(GetPrivateProfileIntW(u"S", u"k", 99, kIni), c.value);
+    }
+}
+
+TEST(ProfileTest, ListsAndCutValuesGiveTheWindowsCounts)
+{
+    QvTest::WriteHostFile(kIni, "[One]\r\nalpha=abcdef\r\nbeta=2\r\n[Two]\r\n");
+    WCHAR buffer[32] = {};
+
+    // Section names and key names: each ended by a NUL, plus a final NUL.
+    EXPECT_EQ(Listed(buffer, GetPrivateProfileStringW(nullptr, nullptr, u"", buffer, 32, kIni)),
+              u"One|Two||");
+    EXPECT_EQ(Listed(buffer, GetPrivateProfileSectionNamesW(buffer, 32, kIni)), u"One|Two||");
+    EXPECT_EQ(Listed(buffer, GetPrivateProfileStringW(u"one", nullptr, u"", buffer, 32, kIni)),
+              u"alpha|beta||");
+    EXPECT_EQ(Listed(buffer, GetPrivateProfileStringW(u"Two", nullptr, u"", buffer, 32, kIni)),
+              u"|");
+
+    // A list that does not fit: cut, two NULs, size - 2.
+    EXPECT_EQ(GetPrivateProfileStringW(nullptr, nullptr, u"", buffer, 6, kIni), 4u);
+    EXPECT_EQ(std::u16string(buffer, 6), std::u16string(u"One\0\0\0", 6));
+    EXPECT_EQ(GetPrivateProfileStringW(u"One", nullptr, u"", buffer, 9, kIni), 7u);
+    EXPECT_EQ(std::u16string(buffer, 9), std::u16string(u"alpha\0b\0\0", 9));
+
+    // A value that does not fit: cut, size - 1.
+    EXPECT_EQ(GetPrivateProfileStringW(u"One", u"alpha", u"", buffer, 4, kIni), 3u);
+    EXPECT_EQ(std::u16string(buffer), u"abc");
+    EXPECT_EQ(GetPrivateProfileStringW(u"One", u"missing", u"defaults", buffer, 4, kIni), 3u);
+    EXPECT_EQ(std::u16string(buffer), u"def");
+}
+
+TEST(ProfileTest, SectionsComeBackAsWritten)
+{
+    QvTest::WriteHostFile(kIni, kSample);
+    WCHAR buffer[128] = {};
+    EXPECT_EQ(Listed(buffer, GetPrivateProfileSectionW(u"Log", buffer, 128, kIni)),
+              u"Log =  0x11|Quoted=\" padded \"|Single='x'|;Hidden=1||");
+    EXPECT_EQ(GetPrivateProfileSectionW(u"Log", buffer, 8, kIni), 6u);
+    EXPECT_EQ(std::u16string(buffer, 8), std::u16string(u"Log = \0\0", 8));
+
+    char narrow[64] = {};
+    const DWORD length = GetPrivateProfileSectionA("dme,1", narrow, 64, "C:\\Drivers\\model.cfg");
+    EXPECT_EQ(std::string(narrow, length + 1), Bytes("Bin.merge = 1\0Bin.mode=2\0\0"));
+    EXPECT_EQ(GetPrivateProfileSectionW(u"Nothing", buffer, 128, kIni), 0u);
+}
+
+TEST(ProfileTest, WritesKeepEveryOtherLineAndComment)
+{
+    QvTest::WriteHostFile(kIni, kSample);
+    ASSERT_TRUE(WritePrivateProfileStringW(u"LOG", u"log", u"5", kIni));           // kept spelling
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Log", u"Added", u"new value", kIni)); // before blank
+    ASSERT_TRUE(WritePrivateProfileStringW(u"DME,1", u"Bin.mode", nullptr, kIni)); // key removed
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Fresh", u"k", u"v", kIni));           // at the end
+    EXPECT_EQ(QvTest::ReadHostFile(kIni), "; driver settings\r\n"
+                                          "[Log]\r\n"
+                                          "Log=5\r\n"
+                                          "Quoted=\" padded \"\r\n"
+                                          "Single='x'\r\n"
+                                          ";Hidden=1\r\n"
+                                          "Added=new value\r\n"
+                                          "\r\n"
+                                          "[DME,1]\r\n"
+                                          "Bin.merge = 1\r\n"
+                                          "[Fresh]\r\n"
+                                          "k=v\r\n");
+
+    ASSERT_TRUE(WritePrivateProfileStringW(u"log", nullptr, nullptr, kIni)); // section removed
+    const WCHAR lines[] = u"a=1\0b=2\0";
+    ASSERT_TRUE(WritePrivateProfileSectionW(u"dme,1", lines, kIni));
+    EXPECT_EQ(QvTest::ReadHostFile(kIni), "; driver settings\r\n"
+                                          "[DME,1]\r\n"
+                                          "a=1\r\n"
+                                          "b=2\r\n"
+                                          "[Fresh]\r\n"
+                                          "k=v\r\n");
+}
+
+TEST(ProfileTest, FilesAreMadeWhereWindowsMakesThem)
+{
+    // New files are 8-bit text with CRLF; a bare name lives in the Windows folder.
+    ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"v", u"bare.ini"));
+    EXPECT_EQ(QvTest::ReadHostFile(u"C:\\Windows\\bare.ini"), "[S]\r\nk=v\r\n");
+    EXPECT_EQ(Get(u"S", u"k", u"", u"C:\\windows\\BARE.INI"), u"v");
+
+    // Removals from a missing file make none; a missing folder is not made.
+    EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"k", nullptr, u"C:\\Windows\\none.ini"));
+    EXPECT_FALSE(PathFileExistsW(u"C:\\Windows\\none.ini"));
+    EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"v", u"C:\\Nowhere\\x.ini"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+
+    ASSERT_TRUE(SetFileAttributesW(u"C:\\Windows\\bare.ini", FILE_ATTRIBUTE_READONLY));
+    EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"w", u"bare.ini"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(Get(u"S", u"k", u"", u"bare.ini"), u"v");
+}
+
+TEST(ProfileTest, RewritesKeepTheFilesEncoding)
+{
+    const struct
+    {
+        std::string bytes;     // "[S]", "a=é"
+        std::string rewritten; // after adding "b=ü"
+    } cases[] = {
+        {Bytes("\xFF\xFE[\0S\0]\0\r\0\n\0a\0=\0\xE9\0"),
+         Bytes("\xFF\xFE[\0S\0]\0\r\0\n\0a\0=\0\xE9\0\r\0\n\0b\0=\0\xFC\0\r\0\n\0")},
+        {"\xEF\xBB\xBF[S]\r\na=\xC3\xA9", "\xEF\xBB\xBF[S]\r\na=\xC3\xA9\r\nb=\xC3\xBC\r\n"},
+        {"[S]\r\na=\xC3\xA9", "[S]\r\na=\xC3\xA9\r\nb=\xC3\xBC\r\n"}, // valid UTF-8
+        {"[S]\na=\xE9", "[S]\r\na=\xE9\r\nb=\xFC\r\n"},               // Latin-1
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        QvTest::WriteHostFile(kIni, cases[i].bytes);
+        EXPECT_EQ(Get(u"S", u"a"), u"\u00E9");
+        ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"b", u"\u00FC", kIni));
+        EXPECT_EQ(QvTest::ReadHostFile(kIni), cases[i].rewritten);
+    }
+    // The 8-bit form answers in the ANSI code page (1252 by default), whatever the file's encoding.
+    char narrow[8] = {};
+    EXPECT_EQ(GetPrivateProfileStringA("S", "b", "", narrow, 8, "C:\\Drivers\\model.cfg"), 1u);
+    EXPECT_STREQ(narrow, "\xFC");
+}
+
+TEST(ProfileTest, StructsCarryAChecksumThatIsVerified)
+{
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Drivers", nullptr));
+    const BYTE block[] = {0x01, 0x02, 0xAB};
+    ASSERT_TRUE(WritePrivateProfileStructW(u"GMBInfo", u"GMBInfo", block, 3, kIni));
+    EXPECT_EQ(Get(u"GMBInfo", u"GMBInfo"), u"0102ABAE"); // 0x01 + 0x02 + 0xAB = 0xAE
+
+    BYTE read[3] = {};
+    ASSERT_TRUE(GetPrivateProfileStructW(u"GMBInfo", u"GMBInfo", read, 3, kIni));
+    EXPECT_EQ(std::vector<BYTE>(read, read + 3), std::vector<BYTE>(block, block + 3));
+
+    const struct
+    {
+        const char16_t* stored; // empty: missing
+        UINT size;
+        DWORD error;
+    } failures[] = {
+        {u"0102ABAE", 2, ERROR_BAD_LENGTH},   {u"0102ABAE", 4, ERROR_BAD_LENGTH},
+        {u"0102ABAF", 3, ERROR_INVALID_DATA}, {u"01G2ABAE", 3, ERROR_INVALID_DATA},
+        {u"", 3, ERROR_FILE_NOT_FOUND},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.size);
+        ASSERT_TRUE(
+            WritePrivateProfileStringW(u"S", u"k", *f.stored != 0 ? f.stored : nullptr, kIni));
+        BYTE untouched[4] = {0x55, 0x55, 0x55, 0x55};
+        EXPECT_FALSE(GetPrivateProfileStructW(u"S", u"k", untouched, f.size, kIni));
+        EXPECT_EQ(GetLastError(), f.error);
+        EXPECT_EQ(untouched[0], 0x55);
+    }
+
+    // Lower-case digits read; a null block removes the key.
+    ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"0102abae", kIni));
+    EXPECT_TRUE(GetPrivateProfileStructW(u"S", u"k", read, 3, kIni));
+    ASSERT_TRUE(WritePrivateProfileStructW(u"S", u"k", nullptr, 0, kIni));
+    EXPECT_EQ(Get(u"S", u"k", u"gone"), u"gone");
+}
+
+TEST(ProfileTest, ValuesPersistWhenTheMachineIsOpenedAgain)
+{
+    std::string pattern = (fs::temp_directory_path() / "qvpf-profile-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path root = pattern;
+
+    QvEmu::UseMachine(root);
+    ASSERT_EQ(SHCreateDirectoryExW(nullptr, u"C:\\Drivers", nullptr), ERROR_SUCCESS);
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Log", u"Log", u"3", kIni));
+    QvEmu::UseFreshMachine();
+    EXPECT_EQ(Get(u"Log", u"Log", u"none"), u"none");
+    QvEmu::UseMachine(root);
+    EXPECT_EQ(Get(u"Log", u"Log", u"none"), u"3");
+
+    QvEmu::UseFreshMachine();
+    fs::remove_all(root);
+}
