@@ -1,0 +1,33 @@
+// File facts, path tests, the driver's dependent files and the temporary folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/WinFile.h"
+
+namespace Qvpf {
+
+// The low 32 bits of the file's size; 0 when it does not exist.
+[[nodiscard]] uint32_t GetFileSizeByName(std::u16string path);
+
+// The file's find data; false (data untouched) when it does not exist.
+[[nodiscard]] bool GetFileFindData(std::u16string path, WIN32_FIND_DATAW& data);
+
+// True for a path that is not empty and is no named pipe ("\\.\pipe\", any letter case).
+[[nodiscard]] bool IsPlainFilePath(std::u16string_view path);
+
+// True when the text from the path's last '.' equals `extension` (with its dot), ASCII letters
+// compared without regard to case. False for a path without a dot.
+[[nodiscard]] bool HasFileExtension(std::u16string_view path, std::u16string_view extension);
+
+// The first of the printer driver's dependent files (as the spooler names it, normally a full
+// path) with the extension; empty when there is none.
+[[nodiscard]] std::u16string FindDependentFile(HANDLE printer, std::u16string extension);
+
+// The first defined of "%TMP%\", "%TEMP%\" and "%windir%\", expanded; false (path untouched) when
+// none is defined.
+[[nodiscard]] bool GetTempFolderPath(std::u16string& path);
+
+} // namespace Qvpf
