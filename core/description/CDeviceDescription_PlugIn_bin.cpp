@@ -1,0 +1,274 @@
+// The device description over a compiled image.
+#include "core/description/CDeviceDescription_PlugIn_bin.h"
+
+#include <cstring>
+
+namespace Qvpf {
+
+namespace {
+
+constexpr const char* kFeatureKeyword = "*Feature:";
+const char* const kNoValues[1] = {nullptr};
+
+} // namespace
+
+CDeviceDescription_PlugIn_bin::CDeviceDescription_PlugIn_bin(std::unique_ptr<DxdImage> image)
+    : m_image(image ? std::move(image) : std::make_unique<DxdImage>())
+{}
+
+CDeviceDescription_PlugIn_bin::~CDeviceDescription_PlugIn_bin() = default;
+
+uint32_t CDeviceDescription_PlugIn_bin::ListStart(const DxdNodeRef* parent) const
+{
+    if (!parent)
+        return 1;
+    if (parent->index == 0 || parent->index >= m_image->NodeCount())
+        return 0;
+    return m_image->FirstChild(parent->index);
+}
+
+bool CDeviceDescription_PlugIn_bin::IsEntry(uint32_t node) const
+{
+    return node != 0 && node < m_image->NodeCount() && m_image->KeywordIndex(node) != 0;
+}
+
+bool CDeviceDescription_PlugIn_bin::KeywordMatches(uint32_t node, const char* keyword,
+                                                   size_t length, bool prefix) const
+{
+    const char* own = m_image->KeywordOf(node);
+    return prefix ? std::strncmp(own, keyword, length) == 0 : std::strcmp(own, keyword) == 0;
+}
+
+std::string CDeviceDescription_PlugIn_bin::MakeCacheKey(uint32_t listStart, const char* keyword,
+                                                        bool prefix)
+{
+    std::string key = std::to_string(listStart);
+    key += "%%";
+    key += keyword;
+    if (prefix)
+        key += "%%true";
+    return key;
+}
+
+HRESULT CDeviceDescription_PlugIn_bin::FindNodes(const DxdNodeRef* parent, const char* keyword,
+                                                 std::vector<DxdNodeRef>& nodes) const
+{
+    CCriticalSectionLock lock(m_lock);
+    if (!keyword)
+        return S_OK;
+    const uint16_t hash = DxdHash(keyword);
+    for (uint32_t i = ListStart(parent); IsEntry(i); ++i) {
+        if (m_image->KeywordHash(i) == hash && std::strcmp(m_image->KeywordOf(i), keyword) == 0)
+            nodes.push_back({0, i});
+    }
+    return S_OK;
+}
+
+HRESULT CDeviceDescription_PlugIn_bin::GetChildValues(const DxdNodeRef* parent,
+                                                      std::vector<std::string>& values,
+                                                      const char* keyword, bool prefix) const
+{
+    CCriticalSectionLock lock(m_lock);
+    if (!keyword)
+        return S_OK;
+    const size_t length = std::strlen(keyword);
+    for (uint32_t i = ListStart(parent); IsEntry(i); ++i) {
+        if (KeywordMatches(i, keyword, length, prefix))
+            values.emplace_back(m_image->ValueOf(i));
+    }
+    return S_OK;
+}
+
+DWORD CDeviceDescription_PlugIn_bin::CollectValues(const DxdNodeRef* parent,
+                                                   std::unique_ptr<const char*[]>* values,
+                                                   const char* keyword, bool prefix) const
+{
+    const uint32_t start = ListStart(parent);
+    if (!keyword || *keyword == '\0' || start == 0)
+        return 0;
+    const size_t length = std::strlen(keyword);
+    DWORD count = 0;
+    for (uint32_t i = start; IsEntry(i); ++i) {
+        if (KeywordMatches(i, keyword, length, prefix))
+            ++count;
+    }
+    if (count == 0 || !values)
+        return count;
+    auto array = std::make_unique<const char*[]>(size_t{count} + 1);
+    DWORD at = 0;
+    for (uint32_t i = start; IsEntry(i); ++i) {
+        if (KeywordMatches(i, keyword, length, prefix))
+            array[at++] = m_image->ValueOf(i);
+    }
+    array[at] = nullptr;
+    *values = std::move(array);
+    return count;
+}
+
+const char* const* CDeviceDescription_PlugIn_bin::CacheValues(const std::string& key,
+                                                              std::unique_ptr<const char*[]> values,
+                                                              DWORD count) const
+{
+    const auto [entry, added] = m_cache.try_emplace(key);
+    if (added) {
+        entry->second.values = std::move(values);
+        entry->second.count = count;
+    }
+    return entry->second.values.get();
+}
+
+HRESULT CDeviceDescription_PlugIn_bin::GetValues(const DxdNodeRef* parent,
+                                                 const char* const** values, DWORD* count,
+                                                 const char* keyword, bool prefix) const
+{
+    CCriticalSectionLock lock(m_lock);
+    if (!keyword)
+        return E_FAIL;
+    const uint32_t start = ListStart(parent);
+    if (start != 0) {
+        const std::string key = MakeCacheKey(start, keyword, prefix);
+        if (const auto cached = m_cache.find(key); cached != m_cache.end()) {
+            if (values)
+                *values = cached->second.values.get();
+            if (count)
+                *count = cached->second.count;
+            return S_OK;
+        }
+        std::unique_ptr<const char*[]> array;
+        const DWORD found = CollectValues(parent, values ? &array : nullptr, keyword, prefix);
+        if (found != 0) {
+            if (values)
+                *values = CacheValues(key, std::move(array), found);
+            if (count)
+                *count = found;
+            return S_OK;
+        }
+    }
+    if (values)
+        *values = kNoValues;
+    if (count)
+        *count = 0;
+    return S_OK;
+}
+
+uint32_t CDeviceDescription_PlugIn_bin::GetFirstChildIndex(const DxdNodeRef* node) const
+{
+    return ListStart(node);
+}
+
+HRESULT CDeviceDescription_PlugIn_bin::FindNode(const DxdNodeRef* parent, DxdNodeRef* node,
+                                                const char* keyword, const char* value) const
+{
+    if (!node || !keyword || !value)
+        return E_FAIL;
+    if (*keyword == '\0')
+        return E_INVALIDARG;
+    CCriticalSectionLock lock(m_lock);
+
+    if (std::strcmp(keyword, kFeatureKeyword) == 0) {
+        if (!m_featureIndexFilled) {
+            const uint16_t hash = DxdHash(kFeatureKeyword);
+            for (uint32_t i = 1; IsEntry(i); ++i) {
+                if (m_image->KeywordHash(i) == hash &&
+                    std::strcmp(m_image->KeywordOf(i), kFeatureKeyword) == 0)
+                    m_featureIndex.try_emplace(m_image->ValueOf(i), i);
+            }
+            m_featureIndexFilled = true;
+        }
+        const auto found = m_featureIndex.find(value);
+        if (found == m_featureIndex.end())
+            return E_FAIL;
+        *node = {0, found->second};
+        return S_OK;
+    }
+
+    const uint16_t keywordHash = DxdHash(keyword);
+    const uint16_t valueHash = DxdHash(value);
+    for (uint32_t i = ListStart(parent); IsEntry(i); ++i) {
+        if (m_image->KeywordHash(i) == keywordHash && m_image->ValueHash(i) == valueHash &&
+            std::strcmp(m_image->ValueOf(i), value) == 0 &&
+            std::strcmp(m_image->KeywordOf(i), keyword) == 0) {
+            *node = {0, i};
+            return S_OK;
+        }
+    }
+    return E_INVALIDARG;
+}
+
+HRESULT CDeviceDescription_PlugIn_bin::FindNthNode(const DxdNodeRef* parent, DxdNodeRef* node,
+                                                   const char* keyword, uint32_t n) const
+{
+    if (!node || !keyword)
+        return E_FAIL;
+    if (*keyword == '\0')
+        return E_INVALIDARG;
+    CCriticalSectionLock lock(m_lock);
+    const uint16_t hash = DxdHash(keyword);
+    uint32_t seen = 0;
+    for (uint32_t i = ListStart(parent); IsEntry(i); ++i) {
+        if (m_image->KeywordHash(i) == hash && std::strcmp(m_image->KeywordOf(i), keyword) == 0) {
+            if (seen++ == n) {
+                *node = {0, i};
+                return S_OK;
+            }
+        }
+    }
+    return E_INVALIDARG;
+}
+
+const char* CDeviceDescription_PlugIn_bin::GetValueByIndex(uint32_t index) const
+{
+    return IsEntry(index) ? m_image->ValueOf(index) : nullptr;
+}
+
+const char* CDeviceDescription_PlugIn_bin::GetNodeValue(const DxdNodeRef* node) const
+{
+    return node ? GetValueByIndex(node->index) : nullptr;
+}
+
+HRESULT CDeviceDescription_PlugIn_bin::GetNodeValueLen(const DxdNodeRef* node, const char** value,
+                                                       DWORD* length) const
+{
+    CCriticalSectionLock lock(m_lock);
+    if (!node || !value || !IsEntry(node->index))
+        return S_OK;
+    *value = m_image->ValueOf(node->index);
+    if (length)
+        *length = static_cast<DWORD>(std::strlen(*value) + 1);
+    return S_OK;
+}
+
+HRESULT CDeviceDescription_PlugIn_bin::GetValueOf(const DxdNodeRef* parent, const char** value,
+                                                  DWORD* length, const char* keyword,
+                                                  uint32_t n) const
+{
+    if (!value || !keyword || *keyword == '\0')
+        return E_INVALIDARG;
+    CCriticalSectionLock lock(m_lock);
+    DxdNodeRef found;
+    const HRESULT hr = FindNthNode(parent, &found, keyword, n);
+    if (FAILED(hr))
+        return hr;
+    return GetNodeValueLen(&found, value, length);
+}
+
+bool CDeviceDescription_PlugIn_bin::GetTopNode(DxdNodeRef* node) const
+{
+    if (node)
+        *node = {0, 1};
+    return true;
+}
+
+bool CDeviceDescription_PlugIn_bin::GetFirstChild(const DxdNodeRef* parent, DxdNodeRef* node) const
+{
+    if (!parent)
+        return GetTopNode(node);
+    const uint32_t start = ListStart(parent);
+    if (start == 0)
+        return false;
+    if (node)
+        *node = {0, start};
+    return true;
+}
+
+} // namespace Qvpf

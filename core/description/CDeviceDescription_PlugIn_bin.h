@@ -1,0 +1,82 @@
+// The device description over a compiled image, with its lookup cache and feature index.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/description/CCriticalSection2.h"
+#include "core/description/CDeviceDescription_PlugIn.h"
+#include "core/description/DxdImage.h"
+
+namespace Qvpf {
+
+// Shared by all threads of a process: the searches run under the object's recursive lock, which
+// guards the lookup cache and the feature index; the image itself never changes.
+class CDeviceDescription_PlugIn_bin : public CDeviceDescription_PlugIn
+{
+public:
+    // Takes ownership of the image (an invalid image answers every search with nothing found).
+    explicit CDeviceDescription_PlugIn_bin(std::unique_ptr<DxdImage> image);
+    ~CDeviceDescription_PlugIn_bin() override;
+
+    HRESULT FindNodes(const DxdNodeRef* parent, const char* keyword,
+                      std::vector<DxdNodeRef>& nodes) const override;
+    HRESULT GetChildValues(const DxdNodeRef* parent, std::vector<std::string>& values,
+                           const char* keyword, bool prefix) const override;
+    HRESULT GetValues(const DxdNodeRef* parent, const char* const** values, DWORD* count,
+                      const char* keyword, bool prefix) const override;
+    uint32_t GetFirstChildIndex(const DxdNodeRef* node) const override;
+    HRESULT FindNode(const DxdNodeRef* parent, DxdNodeRef* node, const char* keyword,
+                     const char* value) const override;
+    HRESULT FindNthNode(const DxdNodeRef* parent, DxdNodeRef* node, const char* keyword,
+                        uint32_t n) const override;
+    const char* GetValueByIndex(uint32_t index) const override;
+    const char* GetNodeValue(const DxdNodeRef* node) const override;
+    HRESULT GetNodeValueLen(const DxdNodeRef* node, const char** value,
+                            DWORD* length) const override;
+    HRESULT GetValueOf(const DxdNodeRef* parent, const char** value, DWORD* length,
+                       const char* keyword, uint32_t n) const override;
+
+    // Counts the matching entries; with an out pointer and a count above 0 also makes a new
+    // null-terminated array of their values. An empty keyword or no list gives 0. No lock.
+    virtual DWORD CollectValues(const DxdNodeRef* parent, std::unique_ptr<const char*[]>* values,
+                                const char* keyword, bool prefix) const;
+    // The first top-level entry (index 1); true.
+    virtual bool GetTopNode(DxdNodeRef* node) const;
+    // The first entry of the parent's block (the top level for null); false without a block.
+    virtual bool GetFirstChild(const DxdNodeRef* parent, DxdNodeRef* node) const;
+
+    // The image the description answers from, for writing it out.
+    const DxdImage& GetImage() const { return *m_image; }
+
+    // The lookup cache's key of one list and keyword: "1%%*Feature:", "12%%*MinMax%%true".
+    static std::string MakeCacheKey(uint32_t listStart, const char* keyword, bool prefix);
+
+private:
+    struct CachedValues
+    {
+        std::unique_ptr<const char*[]> values;
+        DWORD count = 0;
+    };
+
+    // The first node of the parent's list; 0 when there is none.
+    uint32_t ListStart(const DxdNodeRef* parent) const;
+    bool IsEntry(uint32_t node) const;
+    bool KeywordMatches(uint32_t node, const char* keyword, size_t length, bool prefix) const;
+    // Keeps the array under the key unless the key already has one; the array it holds.
+    const char* const* CacheValues(const std::string& key, std::unique_ptr<const char*[]> values,
+                                   DWORD count) const;
+
+    std::unique_ptr<DxdImage> m_image;
+    mutable CCriticalSection2 m_lock;
+    mutable std::map<std::string, CachedValues> m_cache;
+    mutable std::unordered_map<std::string_view, uint32_t> m_featureIndex;
+    mutable bool m_featureIndexFilled = false;
+};
+
+} // namespace Qvpf
