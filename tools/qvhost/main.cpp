@@ -1,0 +1,95 @@
+// qvhost: opens the sample printer of the emulated machine and runs it through the driver code.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "core/util/CDriverInfo.h"
+#include "core/util/FileHelpers.h"
+#include "core/util/PrinterData.h"
+#include "core/util/SpoolerInfo.h"
+#include "core/util/TextConvert.h"
+#include "platform/WinSpool.h"
+#include "platform/emu/Machine.h"
+#include "tools/sample/SamplePrinter.h"
+
+namespace {
+
+using Qvpf::WideToUtf8;
+
+void PrintField(const char* name, const char16_t* value)
+{
+    std::printf("  %-20s %s\n", name, value != nullptr ? WideToUtf8(value).c_str() : "");
+}
+
+// Prints the printer's driver facts, dependent files and identity; false when it cannot.
+bool ShowPrinter(HANDLE printer)
+{
+    std::printf("Driver\n");
+    std::printf("  %-20s %s\n", "name", WideToUtf8(Qvpf::GetPrinterDriverName(printer)).c_str());
+    const Qvpf::CDriverInfo3 info(printer);
+    const DRIVER_INFO_3W* driver = info.Get();
+    if (driver == nullptr) {
+        std::fprintf(stderr, "qvhost: the driver information cannot be read\n");
+        return false;
+    }
+    PrintField("environment", driver->pEnvironment);
+    PrintField("driver path", driver->pDriverPath);
+    PrintField("data file", driver->pDataFile);
+    PrintField("configuration file", driver->pConfigFile);
+    PrintField("default data type", driver->pDefaultDataType);
+
+    std::printf("Dependent files\n");
+    for (const char16_t* file = driver->pDependentFiles; file != nullptr && *file != 0;
+         file += std::char_traits<char16_t>::length(file) + 1)
+        std::printf("  %s\n", WideToUtf8(file).c_str());
+    std::printf("  %-20s %s\n", "description (.dxd)",
+                WideToUtf8(Qvpf::FindDependentFile(printer, u".dxd")).c_str());
+    std::printf("  %-20s %s\n", "configuration (.cfg)",
+                WideToUtf8(Qvpf::FindDependentFile(printer, u".cfg")).c_str());
+
+    std::u16string prnId;
+    if (!Qvpf::GetOrCreatePrnId(printer, &prnId)) {
+        std::fprintf(stderr, "qvhost: the printer identity cannot be read or created\n");
+        return false;
+    }
+    std::printf("Printer identity\n  %-20s %s\n", "PRNID", WideToUtf8(prnId).c_str());
+    return true;
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: qvhost [--samples <folder>]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::filesystem::path samples = QvSample::DefaultSamplesDir();
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--samples") == 0 && i + 1 < argc)
+            samples = argv[++i];
+        else
+            return Usage();
+    }
+
+    std::printf("Machine %s\n", QvEmu::MachineRoot().string().c_str());
+    if (DWORD error = QvSample::InstallSamplePrinter(samples); error != ERROR_SUCCESS) {
+        std::fprintf(stderr, "qvhost: the sample printer cannot be installed (error %u)\n", error);
+        return 1;
+    }
+
+    std::u16string name(QvSample::kPrinterName);
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(name.data(), &printer, &defaults)) {
+        std::fprintf(stderr, "qvhost: cannot open the printer (error %u)\n", GetLastError());
+        return 1;
+    }
+    std::printf("Printer %s\n", WideToUtf8(name).c_str());
+    const bool shown = ShowPrinter(printer);
+    ClosePrinter(printer);
+    return shown ? 0 : 1;
+}

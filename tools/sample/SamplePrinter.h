@@ -1,0 +1,22 @@
+// The bundled sample printer: its names and its installation on the emulated machine.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "platform/WinTypes.h"
+
+namespace QvSample {
+
+inline constexpr std::u16string_view kPrinterName = u"QV Vantor Color 7";
+inline constexpr std::u16string_view kDriverName = u"Halden Morvik QV Vantor Color 7";
+
+// The samples folder of the source tree this program was built from.
+std::filesystem::path DefaultSamplesDir();
+
+// Installs the sample driver (every file of the samples folder, the description its data file)
+// and the sample printer on the current machine, unless the printer is already there. Returns a
+// Win32 error code; ERROR_SUCCESS also when nothing had to be done.
+[[nodiscard]] DWORD InstallSamplePrinter(const std::filesystem::path& samplesDir);
+
+} // namespace QvSample
