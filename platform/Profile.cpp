@@ -105,12 +105,12 @@ std::u16string_view TrimTrailingBlanks(std::u16string_view text)
     return text;
 }
 
-std::u16string Unquoted(std::u16string value)
+std::u16string Unquoted(std::u16string_view value)
 {
     if (value.size() >= 2 && value.front() == value.back() &&
         (value.front() == u'"' || value.front() == u'\''))
-        return value.substr(1, value.size() - 2);
-    return value;
+        value = value.substr(1, value.size() - 2);
+    return std::u16string(value);
 }
 
 // What a string query answers: a list (sections or keys) or one value.
@@ -133,7 +133,7 @@ CAnswer Query(LPCWSTR appName, LPCWSTR keyName, LPCWSTR fileName)
         answer.isList = true;
         answer.list = ini.KeyNames(appName).value_or(std::vector<std::u16string>());
     } else if (auto value = ini.Value(appName, keyName)) {
-        answer.value = Unquoted(std::move(*value));
+        answer.value = Unquoted(*value);
     }
     return answer;
 }

@@ -1,9 +1,14 @@
 // qvhost: opens the sample printer of the emulated machine and runs it through the driver code.
 #include <cstdio>
+#include <stdexcept>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "core/description/CDeviceDescription_PlugIn_bin.h"
+#include "core/description/CDxdTree.h"
+#include "core/description/DescriptionSummary.h"
+#include "core/description/DxdImage.h"
 #include "core/util/CDriverInfo.h"
 #include "core/util/FileHelpers.h"
 #include "core/util/PrinterData.h"
@@ -57,9 +62,30 @@ bool ShowPrinter(HANDLE printer)
     return true;
 }
 
+// Builds the printer's description from its main file and its edition layer and prints its
+// summary; false when it cannot be read.
+bool ShowDescription(HANDLE printer)
+{
+    const std::u16string main = Qvpf::FindDependentFile(printer, u".dxd");
+    const std::u16string edition = Qvpf::FindDependentFile(printer, u".dxdt");
+    try {
+        Qvpf::CDxdTree tree(main);
+        if (!edition.empty())
+            tree.Load(edition);
+        const Qvpf::CDeviceDescription_PlugIn_bin description(Qvpf::BuildDxdImage(tree));
+        std::printf("Description\n");
+        for (const std::string& line : Qvpf::SummarizeDescription(description))
+            std::printf("  %s\n", line.c_str());
+    } catch (const std::invalid_argument& error) {
+        std::fprintf(stderr, "qvhost: the description cannot be read: %s\n", error.what());
+        return false;
+    }
+    return true;
+}
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: qvhost [--samples <folder>]\n");
+    std::fprintf(stderr, "usage: qvhost [--samples <folder>] [--modules <folder>]\n");
     return 2;
 }
 
@@ -68,15 +94,18 @@ int Usage()
 int main(int argc, char** argv)
 {
     std::filesystem::path samples = QvSample::DefaultSamplesDir();
+    std::filesystem::path modules = QvSample::DefaultModulesDir();
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--samples") == 0 && i + 1 < argc)
             samples = argv[++i];
+        else if (std::strcmp(argv[i], "--modules") == 0 && i + 1 < argc)
+            modules = argv[++i];
         else
             return Usage();
     }
 
     std::printf("Machine %s\n", QvEmu::MachineRoot().string().c_str());
-    if (DWORD error = QvSample::InstallSamplePrinter(samples); error != ERROR_SUCCESS) {
+    if (DWORD error = QvSample::InstallSamplePrinter(samples, modules); error != ERROR_SUCCESS) {
         std::fprintf(stderr, "qvhost: the sample printer cannot be installed (error %u)\n", error);
         return 1;
     }
@@ -89,7 +118,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("Printer %s\n", WideToUtf8(name).c_str());
-    const bool shown = ShowPrinter(printer);
+    const bool shown = ShowPrinter(printer) && ShowDescription(printer);
     ClosePrinter(printer);
     return shown ? 0 : 1;
 }

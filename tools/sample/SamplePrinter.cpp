@@ -18,7 +18,9 @@ fs::path DefaultSamplesDir()
     return QVPF_SAMPLES_DIR;
 }
 
-DWORD InstallSamplePrinter(const fs::path& samplesDir)
+fs::path DefaultModulesDir() { return QVPF_SAMPLE_MODULES_DIR; }
+
+DWORD InstallSamplePrinter(const fs::path& samplesDir, const fs::path& modulesDir)
 {
     std::u16string printerName(kPrinterName);
     HANDLE printer = nullptr;
@@ -28,12 +30,14 @@ DWORD InstallSamplePrinter(const fs::path& samplesDir)
     }
 
     std::vector<fs::path> files;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(samplesDir, ec))
-        if (entry.is_regular_file())
-            files.push_back(entry.path());
-    if (ec || files.empty())
-        return ERROR_PATH_NOT_FOUND;
+    for (const fs::path& dir : {samplesDir, modulesDir}) {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(dir, ec))
+            if (entry.is_regular_file())
+                files.push_back(entry.path());
+        if (ec)
+            return ERROR_PATH_NOT_FOUND;
+    }
     std::sort(files.begin(), files.end());
 
     QvEmu::CDriverSpec driver;

@@ -11,12 +11,16 @@ namespace QvSample {
 inline constexpr std::u16string_view kPrinterName = u"QV Vantor Color 7";
 inline constexpr std::u16string_view kDriverName = u"Halden Morvik QV Vantor Color 7";
 
-// The samples folder of the source tree this program was built from.
+// The samples folder of the source tree this program was built from, and the build's folder of
+// the sample driver's compiled resource modules.
 std::filesystem::path DefaultSamplesDir();
+std::filesystem::path DefaultModulesDir();
 
-// Installs the sample driver (every file of the samples folder, the description its data file)
-// and the sample printer on the current machine, unless the printer is already there. Returns a
-// Win32 error code; ERROR_SUCCESS also when nothing had to be done.
-[[nodiscard]] DWORD InstallSamplePrinter(const std::filesystem::path& samplesDir);
+// Installs the sample driver (every file of the samples folder and of the modules folder, the
+// description its data file) and the sample printer on the current machine, unless the printer
+// is already there. Returns a Win32 error code; ERROR_SUCCESS also when nothing had to be done.
+[[nodiscard]] DWORD
+InstallSamplePrinter(const std::filesystem::path& samplesDir = DefaultSamplesDir(),
+                     const std::filesystem::path& modulesDir = DefaultModulesDir());
 
 } // namespace QvSample
