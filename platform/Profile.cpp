@@ -265,17 +265,6 @@ UINT ParseInt(std::u16string_view text)
     return negative ? 0u - value : value;
 }
 
-int HexDigit(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    return -1;
-}
-
 } // namespace
 
 extern "C" DWORD WINAPI GetPrivateProfileStringW(LPCWSTR appName, LPCWSTR keyName,
@@ -393,7 +382,7 @@ extern "C" BOOL WINAPI GetPrivateProfileStructW(LPCWSTR section, LPCWSTR key, LP
         return Fail(ERROR_BAD_LENGTH);
     std::vector<BYTE> bytes(size + 1);
     for (size_t i = 0; i < bytes.size(); ++i) {
-        const int high = HexDigit(text[2 * i]), low = HexDigit(text[2 * i + 1]);
+        const int high = HexDigitValue(text[2 * i]), low = HexDigitValue(text[2 * i + 1]);
         if (high < 0 || low < 0)
             return Fail(ERROR_INVALID_DATA);
         bytes[i] = static_cast<BYTE>(high * 16 + low);

@@ -29,17 +29,6 @@ constexpr CTypeName kTypes[] = {
     {"MANIFEST", 24},   {"MENU", 4},          {"MESSAGETABLE", 11}, {"RCDATA", 10}, {"VERSION", 16},
 };
 
-int HexDigit(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r';
@@ -103,7 +92,9 @@ bool Tokenize(std::string_view line, std::vector<CToken>& tokens, std::string& e
             case 'u': {
                 unsigned value = 0;
                 for (int k = 0; k < 4; ++k) {
-                    const int d = i < line.size() ? HexDigit(static_cast<char16_t>(line[i])) : -1;
+                    const int d = i < line.size()
+                                      ? QvPlatform::HexDigitValue(static_cast<char16_t>(line[i]))
+                                      : -1;
                     if (d < 0) {
                         error = "\\u needs four hexadecimal digits";
                         return false;
@@ -141,7 +132,7 @@ std::optional<uint32_t> ParseNumber(const CToken& token)
     }
     uint64_t value = 0;
     for (char16_t c : text) {
-        const int d = HexDigit(c);
+        const int d = QvPlatform::HexDigitValue(c);
         if (d < 0 || d >= base)
             return std::nullopt;
         value = value * static_cast<unsigned>(base) + static_cast<unsigned>(d);
@@ -183,7 +174,7 @@ std::optional<std::string> HexBytes(std::u16string_view text)
     for (char16_t c : text) {
         if (c == u' ' || c == u'\t')
             continue;
-        const int d = HexDigit(c);
+        const int d = QvPlatform::HexDigitValue(c);
         if (d < 0)
             return std::nullopt;
         if (high < 0) {

@@ -52,23 +52,12 @@ GUID RandomGuid()
     return guid;
 }
 
-int HexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 // Reads count hex digits; false at the first that is not one.
 bool ReadHex(const WCHAR* text, int count, uint32_t& value)
 {
     value = 0;
     for (int i = 0; i < count; ++i) {
-        const int d = HexValue(text[i]);
+        const int d = QvPlatform::HexDigitValue(text[i]);
         if (d < 0)
             return false;
         value = (value << 4) | static_cast<uint32_t>(d);

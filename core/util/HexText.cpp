@@ -1,6 +1,8 @@
 // Hexadecimal forms of wide text and bytes, and the scrambled Base64 form of secrets.
 #include "core/util/HexText.h"
 
+#include "core/util/internal/HexDigit.h"
+
 #include <vector>
 
 #include "core/util/Base64.h"
@@ -13,17 +15,6 @@ namespace Qvpf {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
-
-int HexDigit(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    return -1;
-}
 
 } // namespace
 
@@ -47,7 +38,7 @@ std::u16string Hex4ToWide(std::u16string hex)
     for (size_t group = 0; group < digits.size(); group += 4) {
         uint32_t unit = 0;
         for (size_t k = 0; k < 4; ++k) {
-            const int digit = HexDigit(digits[group + k]);
+            const int digit = Internal::HexDigitValue(digits[group + k]);
             if (digit < 0)
                 return text;
             unit = (unit << 4) | static_cast<uint32_t>(digit);

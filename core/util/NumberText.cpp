@@ -1,6 +1,8 @@
 // Decimal and hexadecimal text parsers and formatters of the core.
 #include "core/util/NumberText.h"
 
+#include "core/util/internal/HexDigit.h"
+
 #include "core/util/internal/LongText.h"
 #include "core/util/internal/NulTerminated.h"
 
@@ -9,17 +11,6 @@ namespace Qvpf {
 namespace {
 
 constexpr uint64_t kInt32Magnitude = 2147483648u; // |INT32_MIN|
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // Digits only, with the magnitude bounded by `limit`.
 bool ParseDigits(std::string_view text, uint64_t limit, uint64_t& value)
@@ -79,7 +70,7 @@ bool ParseHexUInt(std::string_view text, uint32_t& value)
         return false;
     uint32_t result = 0;
     for (const char c : text) {
-        const int digit = HexDigit(c);
+        const int digit = Internal::HexDigitValue(c);
         if (digit < 0)
             return false;
         result = (result << 4) | static_cast<uint32_t>(digit);

@@ -1,6 +1,8 @@
 // The process-wide obfuscation key and the XOR scrambler.
 #include "core/util/Scrambler.h"
 
+#include "core/util/internal/HexDigit.h"
+
 #include <atomic>
 
 #include "core/util/Base64.h"
@@ -27,17 +29,6 @@ std::atomic<uint32_t>& CurrentKey()
     return key;
 }
 
-int HexDigit(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    return -1;
-}
-
 } // namespace
 
 ScramblerKey GetScramblerKey()
@@ -56,8 +47,8 @@ std::optional<ScramblerKey> ParseScramblerKey(std::u16string_view text)
         return std::nullopt;
     ScramblerKey key{};
     for (size_t i = 0; i < key.size(); ++i) {
-        const int high = HexDigit(text[2 * i]);
-        const int low = HexDigit(text[2 * i + 1]);
+        const int high = Internal::HexDigitValue(text[2 * i]);
+        const int low = Internal::HexDigitValue(text[2 * i + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         key[i] = static_cast<uint8_t>((high << 4) | low);

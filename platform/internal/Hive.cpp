@@ -145,11 +145,10 @@ public:
                 return false;
             key.subKeys.push_back(std::move(sub));
         }
-        std::sort(key.subKeys.begin(), key.subKeys.end(), [](const auto& a, const auto& b) {
-            return CompareKeyNames(a->name, b->name) < 0;
-        });
+        std::sort(key.subKeys.begin(), key.subKeys.end(),
+                  [](const auto& a, const auto& b) { return CompareNoCase(a->name, b->name) < 0; });
         for (size_t i = 1; i < key.subKeys.size(); ++i)
-            if (CompareKeyNames(key.subKeys[i - 1]->name, key.subKeys[i]->name) == 0)
+            if (CompareNoCase(key.subKeys[i - 1]->name, key.subKeys[i]->name) == 0)
                 return false;
         return true;
     }
@@ -198,23 +197,11 @@ private:
 
 } // namespace
 
-int CompareKeyNames(std::u16string_view a, std::u16string_view b)
-{
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const char16_t x = FoldCase(a[i]);
-        const char16_t y = FoldCase(b[i]);
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
 size_t CHiveKey::SubKeySlot(std::u16string_view subName) const
 {
     auto it = std::lower_bound(subKeys.begin(), subKeys.end(), subName,
                                [](const auto& key, std::u16string_view name) {
-                                   return CompareKeyNames(key->name, name) < 0;
+                                   return CompareNoCase(key->name, name) < 0;
                                });
     return static_cast<size_t>(it - subKeys.begin());
 }
@@ -222,7 +209,7 @@ size_t CHiveKey::SubKeySlot(std::u16string_view subName) const
 const CHiveKey* CHiveKey::FindSubKey(std::u16string_view subName) const
 {
     const size_t slot = SubKeySlot(subName);
-    if (slot < subKeys.size() && CompareKeyNames(subKeys[slot]->name, subName) == 0)
+    if (slot < subKeys.size() && CompareNoCase(subKeys[slot]->name, subName) == 0)
         return subKeys[slot].get();
     return nullptr;
 }
@@ -300,7 +287,7 @@ CHiveKey& CHiveEdit::AddSubKey(CHiveKey& parent, std::u16string_view subName, bo
 bool CHiveEdit::RemoveSubKey(CHiveKey& parent, std::u16string_view subName)
 {
     const size_t slot = parent.SubKeySlot(subName);
-    if (slot >= parent.subKeys.size() || CompareKeyNames(parent.subKeys[slot]->name, subName) != 0)
+    if (slot >= parent.subKeys.size() || CompareNoCase(parent.subKeys[slot]->name, subName) != 0)
         return false;
     parent.subKeys.erase(parent.subKeys.begin() + static_cast<ptrdiff_t>(slot));
     Touch(parent);

@@ -43,9 +43,6 @@ struct CHiveKey
     size_t SubKeySlot(std::u16string_view subName) const;
 };
 
-// Orders names as the registry lists sub keys: ASCII letters folded, then by code unit.
-int CompareKeyNames(std::u16string_view a, std::u16string_view b);
-
 // Splits a relative key path "A\B\C" into its names. A single trailing separator is allowed;
 // a leading or doubled one is not (false). The empty path gives no names.
 [[nodiscard]] bool SplitKeyPath(std::u16string_view path, std::vector<std::u16string>& names);

@@ -33,6 +33,11 @@ std::u16string Utf8ToUtf16(std::string_view text);
 // ASCII-only case folding, as the file system and registry compare names.
 char16_t FoldCase(char16_t c);
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
+// Orders names as the registry and resource tables do: ASCII letters without regard to case,
+// then by length. Negative, 0 or positive.
+int CompareNoCase(std::u16string_view a, std::u16string_view b);
+// The value of a hexadecimal digit (either case); -1 for any other character.
+int HexDigitValue(char16_t c);
 // Length of a NUL-terminated wide string; 0 for null.
 size_t WideLength(const char16_t* text);
 

@@ -69,24 +69,16 @@ std::string UserFileName(std::u16string_view user)
     return out.empty() ? std::string("%") : out;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::u16string UserNameOfFile(const std::string& file)
 {
     std::string bytes;
     for (size_t i = 0; i < file.size(); ++i) {
         if (file[i] != '%') {
             bytes += file[i];
-        } else if (i + 2 < file.size() && HexDigit(file[i + 1]) >= 0 &&
-                   HexDigit(file[i + 2]) >= 0) {
-            bytes += static_cast<char>(HexDigit(file[i + 1]) * 16 + HexDigit(file[i + 2]));
+        } else if (i + 2 < file.size() && HexDigitValue(file[i + 1]) >= 0 &&
+                   HexDigitValue(file[i + 2]) >= 0) {
+            bytes +=
+                static_cast<char>(HexDigitValue(file[i + 1]) * 16 + HexDigitValue(file[i + 2]));
             i += 2;
         }
     }
