@@ -18,7 +18,10 @@ fs::path DefaultSamplesDir()
     return QVPF_SAMPLES_DIR;
 }
 
-fs::path DefaultModulesDir() { return QVPF_SAMPLE_MODULES_DIR; }
+fs::path DefaultModulesDir()
+{
+    return QVPF_SAMPLE_MODULES_DIR;
+}
 
 DWORD InstallSamplePrinter(const fs::path& samplesDir, const fs::path& modulesDir)
 {
