@@ -5,10 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "core/description/CDeviceDescription_PlugIn_bin.h"
-#include "core/description/CDxdTree.h"
+#include "core/description/CDXDSingleton.h"
 #include "core/description/DescriptionSummary.h"
-#include "core/description/DxdImage.h"
 #include "core/util/CDriverInfo.h"
 #include "core/util/FileHelpers.h"
 #include "core/util/PrinterData.h"
@@ -62,19 +60,34 @@ bool ShowPrinter(HANDLE printer)
     return true;
 }
 
-// Builds the printer's description from its main file and its edition layer and prints its
+const char* SourceText(Qvpf::EDescriptionSource source)
+{
+    switch (source) {
+    case Qvpf::EDescriptionSource::Held:
+        return "held by this process";
+    case Qvpf::EDescriptionSource::DriverFolderCache:
+        return "loaded from the cache in the driver folder";
+    case Qvpf::EDescriptionSource::TempFolderCache:
+        return "loaded from the cache in the temporary folder";
+    case Qvpf::EDescriptionSource::Built:
+        break;
+    }
+    return "built from the description files";
+}
+
+// Obtains the printer's description as every plug-in does and prints where it came from and its
 // summary; false when it cannot be read.
 bool ShowDescription(HANDLE printer)
 {
-    const std::u16string main = Qvpf::FindDependentFile(printer, u".dxd");
-    const std::u16string edition = Qvpf::FindDependentFile(printer, u".dxdt");
     try {
-        Qvpf::CDxdTree tree(main);
-        if (!edition.empty())
-            tree.Load(edition);
-        const Qvpf::CDeviceDescription_PlugIn_bin description(Qvpf::BuildDxdImage(tree));
-        std::printf("Description\n");
-        for (const std::string& line : Qvpf::SummarizeDescription(description))
+        Qvpf::EDescriptionSource source = Qvpf::EDescriptionSource::Built;
+        const auto description = Qvpf::CDXDSingleton::GetInstance().Get(printer, &source);
+        if (!description) {
+            std::fprintf(stderr, "qvhost: the printer has no description\n");
+            return false;
+        }
+        std::printf("Description (%s)\n", SourceText(source));
+        for (const std::string& line : Qvpf::SummarizeDescription(*description))
             std::printf("  %s\n", line.c_str());
     } catch (const std::invalid_argument& error) {
         std::fprintf(stderr, "qvhost: the description cannot be read: %s\n", error.what());
