@@ -1,11 +1,14 @@
 // The system modules the layer serves and the functions they export by name.
 #include "platform/internal/ModuleTable.h"
 
+#include <type_traits>
+
 #include "platform/WinCom.h"
 #include "platform/WinCrypt.h"
 #include "platform/WinMemory.h"
 #include "platform/WinModule.h"
 #include "platform/WinRpc.h"
+#include "platform/WinSock.h"
 #include "platform/WinSync.h"
 #include "platform/WinSystem.h"
 #include "platform/WinTime.h"
@@ -32,6 +35,12 @@ FARPROC Export(F* function)
 #define QVPF_EXPORT(module, function)                                                              \
     {                                                                                              \
         module, #function, 0, Export(&function)                                                    \
+    }
+
+// For a name the host's C library declares as well.
+#define QVPF_EXPORT_AS(module, function, type)                                                     \
+    {                                                                                              \
+        module, #function, 0, Export(static_cast<std::type_identity_t<type>*>(&function))          \
     }
 
 } // namespace
@@ -141,12 +150,24 @@ std::span<const CSystemExport> SystemExports()
         QVPF_EXPORT("rpcrt4.dll",   UuidToStringW),
         QVPF_EXPORT("shell32.dll",  CommandLineToArgvW),
         QVPF_EXPORT("user32.dll",   LoadStringW),
+        QVPF_EXPORT("ws2_32.dll",   WSACleanup),
+        QVPF_EXPORT("ws2_32.dll",   WSAGetLastError),
+        QVPF_EXPORT("ws2_32.dll",   WSASetLastError),
+        QVPF_EXPORT("ws2_32.dll",   WSAStartup),
+        QVPF_EXPORT("ws2_32.dll",   freeaddrinfo),
+        QVPF_EXPORT("ws2_32.dll",   getaddrinfo),
+        QVPF_EXPORT("ws2_32.dll",   gethostbyname),
+        QVPF_EXPORT_AS("ws2_32.dll", gethostname, int(char*, int)),
+        QVPF_EXPORT("ws2_32.dll",   getnameinfo),
+        QVPF_EXPORT("ws2_32.dll",   inet_addr),
+        QVPF_EXPORT("ws2_32.dll",   inet_ntoa),
     };
     // clang-format on
     return kSystemExports;
 }
 
 #undef QVPF_EXPORT
+#undef QVPF_EXPORT_AS
 
 std::span<const CSystemModule> SystemModules()
 {
