@@ -6,7 +6,9 @@
 #include <string>
 
 #include "core/description/CDXDSingleton.h"
+#include "core/description/CResourceHandler.h"
 #include "core/description/DescriptionSummary.h"
+#include "core/util/LanguageHelpers.h"
 #include "core/util/CDriverInfo.h"
 #include "core/util/FileHelpers.h"
 #include "core/util/PrinterData.h"
@@ -75,6 +77,20 @@ const char* SourceText(Qvpf::EDescriptionSource source)
     return "built from the description files";
 }
 
+// Prints a few of the description's display names from its string DLLs, in the UI language.
+void ShowStrings(HANDLE printer, const Qvpf::CDeviceDescription_PlugIn& description)
+{
+    std::u16string folder = Qvpf::FindDependentFile(printer, u".dxd");
+    folder.erase(folder.find_last_of(u'\\') + 1);
+    Qvpf::CResourceHandler resources(folder);
+    std::printf("Strings (UI language 0x%04X)\n", Qvpf::CachedUiLanguage());
+    for (const UINT id : {1000u, 1100u, 1200u, 1300u, 1302u}) {
+        std::u16string text;
+        if (resources.LoadString(&description, id, text))
+            std::printf("  %-20u %s\n", id, WideToUtf8(text).c_str());
+    }
+}
+
 // Obtains the printer's description as every plug-in does and prints where it came from and its
 // summary; false when it cannot be read.
 bool ShowDescription(HANDLE printer)
@@ -89,6 +105,7 @@ bool ShowDescription(HANDLE printer)
         std::printf("Description (%s)\n", SourceText(source));
         for (const std::string& line : Qvpf::SummarizeDescription(*description))
             std::printf("  %s\n", line.c_str());
+        ShowStrings(printer, *description);
     } catch (const std::invalid_argument& error) {
         std::fprintf(stderr, "qvhost: the description cannot be read: %s\n", error.what());
         return false;
