@@ -25,6 +25,6 @@ ctest --test-dir build/test --output-on-failure -j "$jobs"
 if [ -f fuzz/CMakeLists.txt ]; then
     cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQVPF_FUZZ=ON -DQVPF_TESTS=OFF
-    cmake --build build/fuzz -j "$jobs"
+    cmake --build build/fuzz -j "$jobs" --target fuzz_targets
     ctest --test-dir build/fuzz -L fuzz --output-on-failure -j "$jobs"
 fi
