@@ -1,6 +1,8 @@
 // Administrator presets: reading the .cfg section and writing them as description text.
 #include "core/config/CPreConfigInfo.h"
 
+#include "core/util/AsciiText.h"
+
 #include <cstddef>
 #include <span>
 #include <string_view>
@@ -231,26 +233,11 @@ constexpr CKeyRow kPreConfigKeyTable[] = {
 };
 static_assert(std::size(kPreConfigKeyTable) == 36);
 
-constexpr char FoldAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i]))
-            return false;
-    return true;
-}
-
 // The row's right-hand text for the left-hand text (ignoring case); null when none matches.
 const std::string_view* Lookup(std::span<const CWordRow> rows, std::string_view left)
 {
     for (const CWordRow& row : rows)
-        if (EqualsNoCase(row.word, left))
+        if (EqualsAsciiNoCase(row.word, left))
             return &row.number;
     return nullptr;
 }
@@ -284,14 +271,14 @@ std::vector<std::string> ExpandGroupSwitches(const std::vector<std::string>& ent
         const CGroupRow* group = nullptr;
         if (equals != std::string::npos)
             for (const CGroupRow& row : kPreConfigGroupTable)
-                if (EqualsNoCase(row.name, std::string_view(entry).substr(0, equals)))
+                if (EqualsAsciiNoCase(row.name, std::string_view(entry).substr(0, equals)))
                     group = &row;
         if (group == nullptr) {
             rest.push_back(entry);
             continue;
         }
         const std::string_view value = std::string_view(entry).substr(equals + 1);
-        if (EqualsNoCase(value, "on") || value == "1")
+        if (EqualsAsciiNoCase(value, "on") || value == "1")
             expanded.insert(expanded.end(), group->lines.begin(), group->lines.end());
     }
     expanded.insert(expanded.end(), rest.begin(), rest.end());
@@ -350,20 +337,20 @@ void CPreConfigInfo::AddEntry(const std::string& entry)
 
     const CKeyRow* row = nullptr;
     for (const CKeyRow& candidate : kPreConfigKeyTable)
-        if (EqualsNoCase(candidate.key, key))
+        if (EqualsAsciiNoCase(candidate.key, key))
             row = &candidate;
     if (row == nullptr)
         return;
 
     std::map<std::string, std::string>* target = nullptr;
     std::string result;
-    if (EqualsNoCase(kind, "display")) {
+    if (EqualsAsciiNoCase(kind, "display")) {
         const std::string_view* action = Lookup(kDisplayTable, value);
         if (action == nullptr)
             return;
         target = &m_display;
         result = *action;
-    } else if (EqualsNoCase(kind, "enforced") || EqualsNoCase(kind, "default")) {
+    } else if (EqualsAsciiNoCase(kind, "enforced") || EqualsAsciiNoCase(kind, "default")) {
         if (row->options.empty()) {
             result = std::string(value) + "MB";
         } else {
@@ -372,7 +359,7 @@ void CPreConfigInfo::AddEntry(const std::string& entry)
                 return;
             result = *option;
         }
-        target = EqualsNoCase(kind, "enforced") ? &m_enforced : &m_defaults;
+        target = EqualsAsciiNoCase(kind, "enforced") ? &m_enforced : &m_defaults;
     } else {
         return;
     }

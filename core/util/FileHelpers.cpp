@@ -1,29 +1,14 @@
 // File facts, path tests, dependent files and the temporary folder.
 #include "core/util/FileHelpers.h"
 
+#include "core/util/AsciiText.h"
+
 #include "core/util/CDriverInfo.h"
 #include "platform/WinEnv.h"
 
 namespace Qvpf {
 
-namespace {
-
-constexpr char16_t FoldAscii(char16_t c)
-{
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
-bool EqualsAsciiNoCase(std::u16string_view a, std::u16string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i]))
-            return false;
-    return true;
-}
-
-} // namespace
+namespace {} // namespace
 
 uint32_t GetFileSizeByName(std::u16string path)
 {
