@@ -2,13 +2,10 @@
 #include "core/util/FileHelpers.h"
 
 #include "core/util/AsciiText.h"
-
 #include "core/util/CDriverInfo.h"
 #include "platform/WinEnv.h"
 
 namespace Qvpf {
-
-namespace {} // namespace
 
 uint32_t GetFileSizeByName(std::u16string path)
 {
