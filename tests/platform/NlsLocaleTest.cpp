@@ -9,29 +9,9 @@
 
 #include "platform/emu/EmuNls.h"
 #include "platform/emu/Machine.h"
+#include "tests/support/ScopedHostEnv.h"
 
 namespace {
-
-// Sets an environment variable for the scope and starts a fresh machine that reads it.
-class CScopedEnv
-{
-public:
-    CScopedEnv(const char* name, const char* value) : m_name(name)
-    {
-        ::setenv(name, value, 1);
-        QvEmu::UseFreshMachine();
-    }
-    ~CScopedEnv()
-    {
-        ::unsetenv(m_name);
-        QvEmu::UseFreshMachine();
-    }
-    CScopedEnv(const CScopedEnv&) = delete;
-    CScopedEnv& operator=(const CScopedEnv&) = delete;
-
-private:
-    const char* m_name;
-};
 
 std::u16string Info(LCID locale, LCTYPE type)
 {
@@ -141,10 +121,10 @@ TEST(NlsLocaleTest, UserLocaleIsAMachineSetting)
     EXPECT_EQ(GetUserDefaultLCID(), 0x0409u);
 
     for (const char* value : {"0x0411", "1041", "ja-JP"}) {
-        CScopedEnv env("QVPF_LOCALE", value);
+        QvTest::CScopedHostEnv env("QVPF_LOCALE", value);
         EXPECT_EQ(GetUserDefaultLCID(), 0x0411u) << value;
     }
-    CScopedEnv env("QVPF_LOCALE", "xx-XX");
+    QvTest::CScopedHostEnv env("QVPF_LOCALE", "xx-XX");
     EXPECT_EQ(GetUserDefaultLCID(), 0x0409u);
 }
 
@@ -194,6 +174,6 @@ TEST(NlsLocaleTest, UiLanguageIsAMachineSettingAndPerThread)
     QvEmu::UseFreshMachine();
     EXPECT_EQ(GetThreadUILanguage(), 0x0409);
 
-    CScopedEnv env("QVPF_UI_LANGUAGE", "0x0804");
+    QvTest::CScopedHostEnv env("QVPF_UI_LANGUAGE", "0x0804");
     EXPECT_EQ(GetUserDefaultUILanguage(), 0x0804);
 }

@@ -12,29 +12,9 @@
 
 #include "platform/emu/EmuNls.h"
 #include "platform/emu/Machine.h"
+#include "tests/support/ScopedHostEnv.h"
 
 namespace {
-
-// Sets an environment variable for the scope and starts a fresh machine that reads it.
-class CScopedEnv
-{
-public:
-    CScopedEnv(const char* name, const char* value) : m_name(name)
-    {
-        ::setenv(name, value, 1);
-        QvEmu::UseFreshMachine();
-    }
-    ~CScopedEnv()
-    {
-        ::unsetenv(m_name);
-        QvEmu::UseFreshMachine();
-    }
-    CScopedEnv(const CScopedEnv&) = delete;
-    CScopedEnv& operator=(const CScopedEnv&) = delete;
-
-private:
-    const char* m_name;
-};
 
 // Converts with explicit lengths (no NUL) through the size protocol; nullopt when either call
 // fails.
@@ -373,10 +353,10 @@ TEST(NlsTest, AnsiCodePageIsAMachineSetting)
     EXPECT_EQ(GetACP(), 1252u);
 
     {
-        CScopedEnv env("QVPF_ACP", "936");
+        QvTest::CScopedHostEnv env("QVPF_ACP", "936");
         EXPECT_EQ(GetACP(), 936u);
     }
-    CScopedEnv env("QVPF_ACP", "12345");
+    QvTest::CScopedHostEnv env("QVPF_ACP", "12345");
     EXPECT_EQ(GetACP(), 1252u);
 }
 
