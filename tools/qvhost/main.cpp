@@ -12,6 +12,7 @@
 #include "core/util/CDriverInfo.h"
 #include "core/util/FileHelpers.h"
 #include "core/util/PrinterData.h"
+#include "core/util/Scrambler.h"
 #include "core/util/SpoolerInfo.h"
 #include "core/util/TextConvert.h"
 #include "platform/WinSpool.h"
@@ -59,6 +60,20 @@ bool ShowPrinter(HANDLE printer)
         return false;
     }
     std::printf("Printer identity\n  %-20s %s\n", "PRNID", WideToUtf8(prnId).c_str());
+
+    // Both plug-ins take the obfuscation key of stored passwords from the driver configuration.
+    const char* key = "built-in";
+    switch (Qvpf::LoadScramblerKey(printer)) {
+    case Qvpf::EScramblerKeySource::Configured:
+        key = "from the driver configuration";
+        break;
+    case Qvpf::EScramblerKeySource::Invalid:
+        key = "built-in (the configured key is not 8 hexadecimal digits)";
+        break;
+    case Qvpf::EScramblerKeySource::Default:
+        break;
+    }
+    std::printf("  %-20s %s\n", "obfuscation key", key);
     return true;
 }
 
