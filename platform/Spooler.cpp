@@ -347,6 +347,15 @@ BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level,
         }
     }
     const std::u16string environment(QvPlatform::kEnvironment);
+    // Level 3 begins with the fields of level 2.
+    auto packLevel2 = [&](auto& r, CInfoPacker& pack) {
+        r.cVersion = driver->version;
+        r.pName = pack.String(driver->name);
+        r.pEnvironment = pack.String(environment);
+        r.pDriverPath = pack.OptionalString(path(driver->driverPath));
+        r.pDataFile = pack.OptionalString(path(driver->dataFile));
+        r.pConfigFile = pack.OptionalString(path(driver->configFile));
+    };
     switch (Level) {
     case 1:
         return Result(QvPlatform::PackRecords<DRIVER_INFO_1W>(
@@ -357,26 +366,13 @@ BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level,
             pDriverInfo, cbBuf, pcbNeeded));
     case 2:
         return Result(QvPlatform::PackRecords<DRIVER_INFO_2W>(
-            1,
-            [&](size_t, DRIVER_INFO_2W& r, CInfoPacker& pack) {
-                r.cVersion = driver->version;
-                r.pName = pack.String(driver->name);
-                r.pEnvironment = pack.String(environment);
-                r.pDriverPath = pack.OptionalString(path(driver->driverPath));
-                r.pDataFile = pack.OptionalString(path(driver->dataFile));
-                r.pConfigFile = pack.OptionalString(path(driver->configFile));
-            },
+            1, [&](size_t, DRIVER_INFO_2W& r, CInfoPacker& pack) { packLevel2(r, pack); },
             pDriverInfo, cbBuf, pcbNeeded));
     case 3:
         return Result(QvPlatform::PackRecords<DRIVER_INFO_3W>(
             1,
             [&](size_t, DRIVER_INFO_3W& r, CInfoPacker& pack) {
-                r.cVersion = driver->version;
-                r.pName = pack.String(driver->name);
-                r.pEnvironment = pack.String(environment);
-                r.pDriverPath = pack.OptionalString(path(driver->driverPath));
-                r.pDataFile = pack.OptionalString(path(driver->dataFile));
-                r.pConfigFile = pack.OptionalString(path(driver->configFile));
+                packLevel2(r, pack);
                 r.pHelpFile = pack.OptionalString(path(driver->helpFile));
                 r.pDependentFiles = pack.OptionalString(dependents);
                 r.pMonitorName = pack.OptionalString(NonEmpty(driver->monitor));

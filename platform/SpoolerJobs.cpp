@@ -317,7 +317,10 @@ DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
     return jobId;
 }
 
-BOOL WINAPI StartPagePrinter(HANDLE hPrinter)
+// Runs the action on the handle's current job under the job lock: ERROR_INVALID_HANDLE for a
+// handle that is not a printer's, ERROR_SPL_NO_STARTDOC when no document is started.
+extern "C++" template <class Action>
+BOOL WithCurrentJob(HANDLE hPrinter, Action action)
 {
     auto handle = JobHandle(hPrinter);
     if (!handle)
@@ -327,8 +330,15 @@ BOOL WINAPI StartPagePrinter(HANDLE hPrinter)
     CJob* job = CurrentJob(state, *handle);
     if (job == nullptr)
         return Fail(ERROR_SPL_NO_STARTDOC);
-    ++job->pages; // pages begun
-    return TRUE;
+    return action(state, *handle, *job);
+}
+
+BOOL WINAPI StartPagePrinter(HANDLE hPrinter)
+{
+    return WithCurrentJob(hPrinter, [](CJobState&, auto&, CJob& job) {
+        ++job.pages; // pages begun
+        return TRUE;
+    });
 }
 
 BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten)
@@ -336,41 +346,30 @@ BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWr
     if (pcWritten == nullptr || (pBuf == nullptr && cbBuf != 0))
         return Fail(ERROR_INVALID_PARAMETER);
     *pcWritten = 0;
-    auto handle = JobHandle(hPrinter);
-    if (!handle)
-        return Fail(ERROR_INVALID_HANDLE);
-    CJobState& state = Jobs();
-    std::lock_guard guard(state.lock);
-    CJob* job = CurrentJob(state, *handle);
-    if (job == nullptr)
-        return Fail(ERROR_SPL_NO_STARTDOC);
-    const auto* bytes = static_cast<const char*>(pBuf);
-    DWORD done = 0;
-    while (done < cbBuf) {
-        const ssize_t n = ::write(job->fd, bytes + done, cbBuf - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int cause = errno;
-            job->size += done;
-            *pcWritten = done;
-            return Fail(cause == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+    return WithCurrentJob(hPrinter, [&](CJobState&, auto&, CJob& job) -> BOOL {
+        const auto* bytes = static_cast<const char*>(pBuf);
+        DWORD done = 0;
+        while (done < cbBuf) {
+            const ssize_t n = ::write(job.fd, bytes + done, cbBuf - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                const int cause = errno;
+                job.size += done;
+                *pcWritten = done;
+                return Fail(cause == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+            }
+            done += static_cast<DWORD>(n);
         }
-        done += static_cast<DWORD>(n);
-    }
-    job->size += done;
-    *pcWritten = done;
-    return TRUE;
+        job.size += done;
+        *pcWritten = done;
+        return TRUE;
+    });
 }
 
 BOOL WINAPI EndPagePrinter(HANDLE hPrinter)
 {
-    auto handle = JobHandle(hPrinter);
-    if (!handle)
-        return Fail(ERROR_INVALID_HANDLE);
-    CJobState& state = Jobs();
-    std::lock_guard guard(state.lock);
-    return CurrentJob(state, *handle) ? TRUE : Fail(ERROR_SPL_NO_STARTDOC);
+    return WithCurrentJob(hPrinter, [](CJobState&, auto&, CJob&) { return TRUE; });
 }
 
 BOOL WINAPI EndDocPrinter(HANDLE hPrinter)
@@ -390,20 +389,14 @@ BOOL WINAPI EndDocPrinter(HANDLE hPrinter)
 
 BOOL WINAPI AbortPrinter(HANDLE hPrinter)
 {
-    auto handle = JobHandle(hPrinter);
-    if (!handle)
-        return Fail(ERROR_INVALID_HANDLE);
-    CJobState& state = Jobs();
-    std::lock_guard guard(state.lock);
-    CJob* job = CurrentJob(state, *handle);
-    if (job == nullptr)
-        return Fail(ERROR_SPL_NO_STARTDOC);
-    CloseJobFile(*job);
-    std::error_code ec;
-    std::filesystem::remove(job->hostPath, ec);
-    state.jobs.erase(job->id);
-    handle->jobId = 0;
-    return TRUE;
+    return WithCurrentJob(hPrinter, [](CJobState& state, auto& handle, CJob& job) {
+        CloseJobFile(job);
+        std::error_code ec;
+        std::filesystem::remove(job.hostPath, ec);
+        handle.jobId = 0;
+        state.jobs.erase(job.id); // last: job lives in the map
+        return TRUE;
+    });
 }
 
 BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf,
