@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/internal/FileOwner.h"
 #include "platform/internal/HandleTable.h"
 #include "platform/internal/HostFiles.h"
 
@@ -173,6 +174,22 @@ extern "C" HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWOR
         return NewHandle(std::move(dir));
     }
 
+    // Opening the link itself, as Windows does for a reparse point: the handle reports the
+    // link's attributes and reads no data.
+    std::error_code linkError;
+    if ((flagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT) != 0 &&
+        fs::is_symlink(*host, linkError)) {
+        if (creationDisposition == CREATE_NEW)
+            return FailHandle(ERROR_FILE_EXISTS);
+        if (truncates || writes)
+            return FailHandle(ERROR_ACCESS_DENIED);
+        const int fd = ::open(host->c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return FailHandle(ErrorFromErrno(errno, *host));
+        SetLastError(creationDisposition == OPEN_ALWAYS ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+        return NewHandle(std::make_shared<CFileObject>(fd, access, false));
+    }
+
     int flags = O_CLOEXEC;
     if (writes || truncates)
         flags |= (access & FILE_READ_DATA) != 0 || !writes ? O_RDWR : O_WRONLY;
@@ -217,6 +234,8 @@ extern "C" HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWOR
         if (creationDisposition == CREATE_ALWAYS && (flagsAndAttributes & FILE_ATTRIBUTE_READONLY))
             ::fchmod(fd, 0444);
     }
+    if (!existed)
+        RecordNewOwner(fd);
     if (deleteOnClose)
         file->m_deleteOnClose = *host;
     SetLastError(
@@ -453,3 +472,39 @@ extern "C" BOOL WINAPI SetFileTime(HANDLE handle, const FILETIME*, const FILETIM
         return Fail(ERROR_INVALID_PARAMETER);
     return TRUE;
 }
+
+extern "C" BOOL WINAPI GetFileInformationByHandle(HANDLE handle,
+                                                  LPBY_HANDLE_FILE_INFORMATION information)
+{
+    const auto file = FileOf(handle);
+    if (!file)
+        return FALSE;
+    if (information == nullptr)
+        return Fail(ERROR_INVALID_PARAMETER);
+    const auto facts = FactsOfDescriptor(file->m_fd);
+    if (!facts)
+        return Fail(ERROR_GEN_FAILURE);
+    *information = {};
+    information->dwFileAttributes = facts->attributes;
+    information->ftCreationTime = ToFileTime(facts->creationTime);
+    information->ftLastAccessTime = ToFileTime(facts->lastAccessTime);
+    information->ftLastWriteTime = ToFileTime(facts->lastWriteTime);
+    information->dwVolumeSerialNumber = static_cast<DWORD>(facts->id.device);
+    information->nFileSizeHigh = static_cast<DWORD>(facts->size >> 32);
+    information->nFileSizeLow = static_cast<DWORD>(facts->size);
+    information->nNumberOfLinks = facts->links;
+    information->nFileIndexHigh = static_cast<DWORD>(facts->id.inode >> 32);
+    information->nFileIndexLow = static_cast<DWORD>(facts->id.inode);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+namespace QvPlatform {
+
+int DescriptorOfFileHandle(HANDLE handle)
+{
+    const auto file = FindHandleAs<CFileObject>(handle);
+    return file ? file->m_fd : -1;
+}
+
+} // namespace QvPlatform

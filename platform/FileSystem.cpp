@@ -13,6 +13,7 @@
 
 #include "platform/internal/EnvironmentBlock.h"
 #include "platform/internal/HandleTable.h"
+#include "platform/internal/FileOwner.h"
 #include "platform/internal/HostFiles.h"
 #include "platform/internal/Machine.h"
 
@@ -359,8 +360,11 @@ extern "C" BOOL WINAPI CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, 
         if (existing->IsDirectory() || existing->IsReadOnly())
             return Fail(ERROR_ACCESS_DENIED);
     }
+    const bool created = !FactsOfPath(*target, err);
     if (const DWORD copied = CopyContent(source->host, *target); copied != ERROR_SUCCESS)
         return Fail(copied);
+    if (created)
+        RecordNewOwner(*target);
     return TRUE;
 }
 
@@ -376,6 +380,7 @@ extern "C" BOOL WINAPI CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES)
             return Fail(ERROR_PATH_NOT_FOUND);
         return Fail(ErrorFromErrno(errno, *host));
     }
+    RecordNewOwner(*host);
     return TRUE;
 }
 

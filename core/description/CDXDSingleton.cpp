@@ -54,18 +54,22 @@ std::string IdentityOf(const CDxdFileInfo& info, const std::u16string& configPat
 }
 
 // The whole file read through one handle in a single read; the invalid image when it cannot be
-// read or is no valid image.
-std::unique_ptr<DxdImage> ReadCacheFile(const std::u16string& path)
+// read or is no valid image. A cache names the libraries and programs the driver loads later, so
+// one from a folder that anybody can write must be a plain file of this user or the
+// administrators; the test and the read go through one handle, so both see the same file.
+std::unique_ptr<DxdImage> ReadCacheFile(const std::u16string& path, bool othersCanWrite)
 {
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | (othersCanWrite ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    nullptr, OPEN_EXISTING, flags, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return std::make_unique<DxdImage>();
     std::vector<uint8_t> block;
     LARGE_INTEGER size{};
     DWORD read = 0;
     const bool ok =
-        GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart < 0x7FFFFFFF &&
+        (!othersCanWrite || IsTrustedPlainFile(file)) && GetFileSizeEx(file, &size) &&
+        size.QuadPart > 0 && size.QuadPart < 0x7FFFFFFF &&
         (block.resize(static_cast<size_t>(size.QuadPart)), true) &&
         ReadFile(file, block.data(), static_cast<DWORD>(block.size()), &read, nullptr) &&
         read == block.size();
@@ -217,7 +221,8 @@ CDXDSingleton::Build(const CDxdFileInfo& info, const std::u16string& configPath,
 {
     std::unique_ptr<DxdImage> image;
     for (uint32_t location = 0; location < info.GetCacheLocationCount() && !image; ++location) {
-        std::unique_ptr<DxdImage> cached = ReadCacheFile(info.GetCachePath(location));
+        std::unique_ptr<DxdImage> cached = ReadCacheFile(
+            info.GetCachePath(location), location == CDxdFileInfo::kTempFolderLocation);
         if (cached->HasTables() && cached->Header().stamp == stamp) {
             image = std::move(cached);
             source = location == CDxdFileInfo::kDriverFolderLocation

@@ -1,9 +1,15 @@
 // File facts, path tests, dependent files and the temporary folder.
 #include "core/util/FileHelpers.h"
 
+#include <vector>
+
 #include "core/util/AsciiText.h"
 #include "core/util/CDriverInfo.h"
 #include "platform/WinEnv.h"
+#include "platform/WinFile.h"
+#include "platform/WinMemory.h"
+#include "platform/WinSecurity.h"
+#include "platform/WinSystem.h"
 
 namespace Qvpf {
 
@@ -24,6 +30,50 @@ bool GetFileFindData(std::u16string path, WIN32_FIND_DATAW& data)
     FindClose(find);
     data = found;
     return true;
+}
+
+namespace {
+
+// The SID of the process's user, or empty when the token cannot be read.
+std::vector<BYTE> CurrentUserSid()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return {};
+    std::vector<BYTE> buffer;
+    DWORD needed = 0;
+    bool ok = !GetTokenInformation(token, TokenUser, nullptr, 0, &needed) &&
+              GetLastError() == ERROR_INSUFFICIENT_BUFFER && needed >= sizeof(TOKEN_USER);
+    if (ok) {
+        buffer.resize(needed);
+        ok = GetTokenInformation(token, TokenUser, buffer.data(), needed, &needed);
+    }
+    CloseHandle(token);
+    if (!ok)
+        return {};
+    const PSID sid = reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid;
+    const auto* bytes = static_cast<const BYTE*>(sid);
+    return std::vector<BYTE>(bytes, bytes + GetLengthSid(sid));
+}
+
+} // namespace
+
+bool IsTrustedPlainFile(HANDLE file)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+        return false;
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                        nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    std::vector<BYTE> user = CurrentUserSid();
+    const bool trusted = IsWellKnownSid(owner, WinBuiltinAdministratorsSid) ||
+                         (!user.empty() && EqualSid(owner, user.data()));
+    LocalFree(descriptor);
+    return trusted;
 }
 
 bool IsPlainFilePath(std::u16string_view path)

@@ -26,6 +26,12 @@ namespace Qvpf {
 // path) with the extension; empty when there is none.
 [[nodiscard]] std::u16string FindDependentFile(HANDLE printer, std::u16string extension);
 
+// True when the open handle is a plain file (no folder, no link: open it with
+// FILE_FLAG_OPEN_REPARSE_POINT so that a link is not followed) owned by the current user or by
+// the administrators. Files that others can plant (in the temporary folder) pass this test
+// before anything read from them is trusted.
+[[nodiscard]] bool IsTrustedPlainFile(HANDLE file);
+
 // The first defined of "%TMP%\", "%TEMP%\" and "%windir%\", expanded; false (path untouched) when
 // none is defined.
 [[nodiscard]] bool GetTempFolderPath(std::u16string& path);

@@ -37,6 +37,8 @@ CFileFacts FactsOf(const struct statx& st)
     facts.id = {makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino};
     if (S_ISDIR(st.stx_mode))
         facts.attributes = FILE_ATTRIBUTE_DIRECTORY;
+    else if (S_ISLNK(st.stx_mode)) // seen only through a handle opened on the link itself
+        facts.attributes = FILE_ATTRIBUTE_REPARSE_POINT;
     else
         facts.attributes =
             (st.stx_mode & S_IWUSR) != 0 ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
@@ -45,6 +47,7 @@ CFileFacts FactsOf(const struct statx& st)
     facts.creationTime =
         (st.stx_mask & STATX_BTIME) != 0 ? FileTimeOf(st.stx_btime) : facts.lastWriteTime;
     facts.size = S_ISDIR(st.stx_mode) ? 0 : st.stx_size;
+    facts.links = st.stx_nlink;
     return facts;
 }
 

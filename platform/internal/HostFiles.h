@@ -37,7 +37,8 @@ struct CFileFacts
     uint64_t creationTime = 0; // FILETIME counts
     uint64_t lastAccessTime = 0;
     uint64_t lastWriteTime = 0;
-    uint64_t size = 0; // 0 for folders
+    uint64_t size = 0;  // 0 for folders
+    uint32_t links = 1; // hard links to the file
     bool IsDirectory() const { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
     bool IsReadOnly() const { return (attributes & FILE_ATTRIBUTE_READONLY) != 0; }
 };
@@ -49,6 +50,9 @@ struct CFileFacts
 
 FILETIME ToFileTime(uint64_t count);
 uint64_t FromFileTime(const FILETIME& time);
+
+// The host descriptor of an open file or folder handle; -1 for any other handle.
+[[nodiscard]] int DescriptorOfFileHandle(HANDLE handle);
 
 // Expands generic rights into the file-specific rights they stand for.
 DWORD FileAccessOf(DWORD desiredAccess);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -10,8 +11,10 @@
 #include "core/description/FeatureDataCache.h"
 #include "core/description/DxdImage.h"
 #include "core/util/PrinterData.h"
+#include "platform/WinEnv.h"
 #include "platform/WinFile.h"
 #include "platform/emu/EmuSpooler.h"
+#include "platform/emu/Machine.h"
 #include "tests/core/util/PrinterFixture.h"
 #include "tests/support/TestFiles.h"
 
@@ -142,6 +145,55 @@ TEST_F(CDXDSingletonTest, UnwritableDriverFolderCacheFallsBackToTempFolder)
     WriteDriverFile(u"QVOffice.cfg", "[QV_Office_Driver]\r\n; touched\r\n");
     EXPECT_EQ(Reload(), EDescriptionSource::Built); // both stale; the driver folder refuses
     EXPECT_EQ(Reload(), EDescriptionSource::TempFolderCache);
+}
+
+// A temporary folder shared by all users, where anybody may plant a cache.
+class CDXDSingletonSharedTempTest : public CDXDSingletonTest
+{
+protected:
+    void SetUp() override
+    {
+        CDXDSingletonTest::SetUp();
+        QvEmu::SetAdministrator(false);
+        CreateDirectoryW(u"C:\\Shared", nullptr);
+        ASSERT_TRUE(SetEnvironmentVariableW(u"TMP", u"C:\\Shared"));
+        // Only the temporary folder can take the cache.
+        WriteDriverFile(u"QV Office Driver.dxdc", "");
+        ASSERT_TRUE(SetFileAttributesW(DriverCache().c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+
+    std::u16string TempCache() const
+    {
+        return CDxdFileInfo(Printer()).GetCachePath(CDxdFileInfo::kTempFolderLocation);
+    }
+};
+
+TEST_F(CDXDSingletonSharedTempTest, CacheOfAnotherUserIsNotTrusted)
+{
+    QvEmu::SetUserName(u"mallory");
+    EXPECT_EQ(Reload(), EDescriptionSource::Built);
+    ASSERT_FALSE(QvTest::ReadHostFile(TempCache()).empty());
+    QvEmu::SetUserName(u"alice");
+    EXPECT_EQ(Reload(), EDescriptionSource::Built); // and replaced by alice's own
+    EXPECT_EQ(Reload(), EDescriptionSource::TempFolderCache);
+}
+
+TEST_F(CDXDSingletonSharedTempTest, CacheOfTheAdministratorsIsTrusted)
+{
+    QvEmu::SetAdministrator(true);
+    EXPECT_EQ(Reload(), EDescriptionSource::Built);
+    QvEmu::SetAdministrator(false);
+    QvEmu::SetUserName(u"alice");
+    EXPECT_EQ(Reload(), EDescriptionSource::TempFolderCache);
+}
+
+TEST_F(CDXDSingletonSharedTempTest, LinkToATrustedCacheIsNotFollowed)
+{
+    EXPECT_EQ(Reload(), EDescriptionSource::Built);
+    const std::filesystem::path real = QvTest::HostPath(TempCache());
+    std::filesystem::rename(real, QvTest::HostPath(u"C:\\Shared\\elsewhere.dxdc"));
+    std::filesystem::create_symlink(QvTest::HostPath(u"C:\\Shared\\elsewhere.dxdc"), real);
+    EXPECT_EQ(Reload(), EDescriptionSource::Built);
 }
 
 TEST_F(CDXDSingletonTest, PresetsMergeLastAndTheirFragmentIsDeleted)
