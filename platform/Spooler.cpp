@@ -66,11 +66,15 @@ DWORD Open(std::u16string_view name, bool isServer, LPHANDLE phPrinter,
         auto printer = QvPlatform::ReadPrinter(name);
         if (!printer)
             return ERROR_INVALID_PRINTER_NAME;
+        if (QvPlatform::IsPrinterAccessDenied(printer->keyId))
+            return ERROR_ACCESS_DENIED;
         handle->printer = printer->name;
         handle->keyId = printer->keyId;
     }
     handle->granted = MapPrinterRights(pDefault ? pDefault->DesiredAccess : 0, isServer);
     if ((handle->granted & kAdministratorRights) && !QvPlatform::IsAdministrator())
+        return ERROR_ACCESS_DENIED;
+    if (isServer && (handle->granted & SERVER_ACCESS_ENUMERATE) && !QvPlatform::MayListPrinters())
         return ERROR_ACCESS_DENIED;
     if (pDefault != nullptr) {
         if (pDefault->pDatatype != nullptr)
@@ -306,6 +310,8 @@ BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinter
         return Fail(ERROR_INVALID_LEVEL);
     if (!IsThisMachine(Name))
         return Fail(ERROR_INVALID_NAME);
+    if (!QvPlatform::MayListPrinters())
+        return Fail(ERROR_ACCESS_DENIED);
     const bool local = (Flags & (PRINTER_ENUM_LOCAL | PRINTER_ENUM_NAME)) != 0;
     const bool connections = (Flags & PRINTER_ENUM_CONNECTIONS) != 0;
     std::vector<CPrinterRecord> printers;

@@ -1,9 +1,20 @@
 // The query interface of a device description: the parts that need no image.
 #include "core/description/CDeviceDescription_PlugIn.h"
 
+#include <atomic>
 #include <string_view>
 
 namespace Qvpf {
+
+namespace {
+
+std::atomic<uint64_t> g_nextSerial{1};
+
+} // namespace
+
+CDeviceDescription_PlugIn::CDeviceDescription_PlugIn()
+    : m_serial(g_nextSerial.fetch_add(1, std::memory_order_relaxed))
+{}
 
 CDeviceDescription_PlugIn::~CDeviceDescription_PlugIn() = default;
 

@@ -18,7 +18,7 @@ namespace Qvpf {
 class CDeviceDescription_PlugIn
 {
 public:
-    CDeviceDescription_PlugIn() = default;
+    CDeviceDescription_PlugIn();
     CDeviceDescription_PlugIn(const CDeviceDescription_PlugIn&) = delete;
     CDeviceDescription_PlugIn& operator=(const CDeviceDescription_PlugIn&) = delete;
     virtual ~CDeviceDescription_PlugIn();
@@ -71,7 +71,12 @@ public:
     virtual void SetBaseDirectory(const std::u16string& path);
     virtual std::u16string GetBaseDirectory() const { return m_baseDirectory; }
 
+    // A number unique to this object within the process and never reused, so caches can tell a
+    // description from a later one that happens to take its address.
+    uint64_t Serial() const { return m_serial; }
+
 private:
+    const uint64_t m_serial;
     std::u16string m_baseDirectory;
     int32_t m_stamp = 0;
 };

@@ -77,6 +77,20 @@ DWORD RemovePrinter(const std::u16string& name)
     return status == ERROR_FILE_NOT_FOUND ? ERROR_INVALID_PRINTER_NAME : static_cast<DWORD>(status);
 }
 
+void SetPrinterListingAllowed(bool allowed)
+{
+    QvPlatform::SetMayListPrinters(allowed);
+}
+
+DWORD DenyPrinterAccess(const std::u16string& name)
+{
+    const auto printer = QvPlatform::ReadPrinter(name);
+    if (!printer)
+        return ERROR_INVALID_PRINTER_NAME;
+    QvPlatform::DenyPrinterAccessById(printer->keyId);
+    return ERROR_SUCCESS;
+}
+
 std::u16string DriverFolder()
 {
     return std::u16string(QvPlatform::kDriverFolder);

@@ -59,6 +59,18 @@ struct CPrinterSpec
 // Removes the printer with its printer data. ERROR_INVALID_PRINTER_NAME when there is none.
 [[nodiscard]] DWORD RemovePrinter(const std::u16string& name);
 
+// Security settings, kept in this process and reset with the machine.
+
+// Whether the print server's security lets the current user list printers
+// (SERVER_ACCESS_ENUMERATE). Denied, EnumPrintersW and opening the print server for that right
+// fail with ERROR_ACCESS_DENIED. The default allows it.
+void SetPrinterListingAllowed(bool allowed);
+
+// Gives the printer a security that denies every user: OpenPrinterW of it fails with
+// ERROR_ACCESS_DENIED, while handles already open keep working. A printer added again under the
+// name is another printer and is not denied. ERROR_INVALID_PRINTER_NAME when there is none.
+[[nodiscard]] DWORD DenyPrinterAccess(const std::u16string& name);
+
 // "C:\Windows\System32\spool\drivers\x64\3", where the drivers' files lie.
 std::u16string DriverFolder();
 

@@ -2,6 +2,8 @@
 #include "platform/internal/SpoolerStore.h"
 
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "platform/WinSystem.h"
 #include "platform/internal/Machine.h"
@@ -52,6 +54,27 @@ CPrinterRecord PrinterOf(const CHiveKey& key)
     if (p.datatype.empty())
         p.datatype = u"RAW";
     return p;
+}
+
+struct CSecurityState
+{
+    std::mutex lock;
+    bool mayList = true;
+    std::set<uint64_t> deniedPrinters; // key ids
+};
+
+CSecurityState& Security()
+{
+    static CSecurityState* state = [] {
+        auto* s = new CSecurityState; // lives to process exit, as the other facilities' state
+        OnMachineReset([s] {
+            std::lock_guard guard(s->lock);
+            s->mayList = true;
+            s->deniedPrinters.clear();
+        });
+        return s;
+    }();
+    return *state;
 }
 
 std::vector<std::u16string> Path(std::u16string_view text)
@@ -272,6 +295,34 @@ std::u16string MachineName()
     const bool known = GetComputerNameW(name, &size) != FALSE;
     SetLastError(lastError);
     return u"\\\\" + std::u16string(known ? name : u"LOCALHOST");
+}
+
+bool MayListPrinters()
+{
+    CSecurityState& s = Security();
+    std::lock_guard guard(s.lock);
+    return s.mayList;
+}
+
+void SetMayListPrinters(bool allowed)
+{
+    CSecurityState& s = Security();
+    std::lock_guard guard(s.lock);
+    s.mayList = allowed;
+}
+
+bool IsPrinterAccessDenied(uint64_t keyId)
+{
+    CSecurityState& s = Security();
+    std::lock_guard guard(s.lock);
+    return s.deniedPrinters.count(keyId) != 0;
+}
+
+void DenyPrinterAccessById(uint64_t keyId)
+{
+    CSecurityState& s = Security();
+    std::lock_guard guard(s.lock);
+    s.deniedPrinters.insert(keyId);
 }
 
 } // namespace QvPlatform

@@ -122,4 +122,12 @@ SYSTEMTIME ToSystemTime(uint64_t fileTime);
 // The machine's name as jobs carry it: "\\" and the computer name.
 std::u16string MachineName();
 
+// Security the emulation can give the print server and printers, kept in-process and reset with
+// the machine: whether the current user may list printers (SERVER_ACCESS_ENUMERATE), and the
+// printers (by key id) whose security denies everyone.
+bool MayListPrinters();
+void SetMayListPrinters(bool allowed);
+bool IsPrinterAccessDenied(uint64_t keyId);
+void DenyPrinterAccessById(uint64_t keyId);
+
 } // namespace QvPlatform

@@ -490,6 +490,46 @@ TEST_F(SpoolerTest, ARemovedPrinterLeavesItsHandlesDead)
               static_cast<DWORD>(ERROR_PRINTER_DELETED));
 }
 
+TEST_F(SpoolerTest, ServerSecurityCanDenyListingPrinters)
+{
+    QvEmu::SetPrinterListingAllowed(false);
+    DWORD needed = 0, count = 7;
+    SetLastError(0);
+    EXPECT_FALSE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &count));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(count, 0u);
+    CPrinter server;
+    EXPECT_FALSE(OpenPrinterW(nullptr, server.Out(), nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    CPrinter printer;
+    EXPECT_TRUE(Open(u"Office", printer)) << "printers themselves still open";
+
+    QvEmu::UseFreshMachine();
+    EXPECT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &count))
+        << "a new machine allows listing again";
+}
+
+TEST_F(SpoolerTest, PrinterSecurityCanDenyEveryoneButKeepsOpenHandles)
+{
+    ASSERT_EQ(QvEmu::DenyPrinterAccess(u"office"), ERROR_SUCCESS);
+    EXPECT_EQ(QvEmu::DenyPrinterAccess(u"Nobody"), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
+    CPrinter printer;
+    SetLastError(0);
+    EXPECT_FALSE(Open(u"Office", printer));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(Open(u"lab", printer)) << "other printers are not concerned";
+    DWORD needed = 0;
+    EXPECT_FALSE(GetPrinterW(m_user.Get(), 4, nullptr, 0, &needed));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER))
+        << "a handle opened before keeps working";
+
+    ASSERT_EQ(QvEmu::RemovePrinter(u"Office"), ERROR_SUCCESS);
+    ASSERT_EQ(
+        QvEmu::AddPrinter({.name = u"Office", .driverName = u"Qv Universal", .port = u"LPT1:"}),
+        ERROR_SUCCESS);
+    EXPECT_TRUE(Open(u"Office", printer)) << "a printer added again is another printer";
+}
+
 TEST_F(SpoolerTest, UserDevModeBelongsToTheUser)
 {
     QvEmu::SetUserName(u"alice");

@@ -1,0 +1,277 @@
+// The storage class base: lifecycle, the attached blob, lazy loading and saving of values.
+#include "core/storage/CPreservation.h"
+
+#include "core/description/CDeviceDescription_PlugIn.h"
+#include "core/storage/CFeatureOnDevmode_any.h"
+#include "core/storage/CFeatureOnDevmode_pickOne.h"
+#include "core/util/HexText.h"
+
+namespace Qvpf {
+
+void ApplyStoredBlobMask(std::span<BYTE> bytes)
+{
+    for (BYTE& byte : bytes)
+        byte ^= kStoredBlobMask;
+}
+
+CPreservation::~CPreservation() = default;
+
+void CPreservation::SetPrinter(HANDLE printer)
+{
+    m_printer = printer;
+}
+
+void CPreservation::CreateAccessors(std::span<const FeatureLayoutRecord> records)
+{
+    if (m_description == nullptr)
+        return;
+    for (const FeatureLayoutRecord& record : records) {
+        // A node that names no entry has no keyword to be found by.
+        const char* keyword = m_description->GetValueByIndex(record.node);
+        if (keyword == nullptr || m_accessors.contains(keyword))
+            continue;
+        m_accessors.emplace(keyword, MakeAccessor(m_description, record));
+    }
+}
+
+void CPreservation::WriteKeywordCache(HANDLE /*printer*/,
+                                      std::span<const FeatureLayoutRecord> /*records*/)
+{}
+
+void CPreservation::SetStoreMode(StoreMode mode)
+{
+    if (mode == StoreMode::Keep)
+        return;
+    // A favorite is named by a context value that may have changed, so it always reloads.
+    if (mode != m_storeMode || mode == StoreMode::Favorite)
+        ResetValues();
+    m_storeMode = mode;
+}
+
+bool CPreservation::Clear()
+{
+    const bool hadDescription = m_description != nullptr;
+    m_description = nullptr;
+    m_accessors.clear();
+    ClearCachedLayout();
+    return hadDescription;
+}
+
+void CPreservation::ClearCachedLayout()
+{
+    m_cachedAccessors.clear();
+}
+
+uint32_t CPreservation::GetLayoutSize() const
+{
+    return m_layoutSize;
+}
+
+uint32_t CPreservation::GetCachedLayoutSize() const
+{
+    return m_cachedLayoutSize;
+}
+
+bool CPreservation::AttachBlob(SettingsBlob blob)
+{
+    if (blob.data() == nullptr || blob.size() < m_layoutSize)
+        return false;
+    m_blob = blob;
+    return true;
+}
+
+HRESULT CPreservation::SetValue(SettingsBlob blob, const char* keyword, const std::string& text)
+{
+    CFeatureOnDevmode* accessor = FindAccessor(keyword);
+    if (accessor == nullptr || FAILED(WriteAccessorText(blob, accessor, text.c_str())))
+        return E_FAIL;
+    accessor->SetState(ValueState::Changed);
+    return S_OK;
+}
+
+HRESULT CPreservation::GetValue(ConstSettingsBlob blob, const char* keyword, std::string& text)
+{
+    CFeatureOnDevmode* accessor = FindAccessor(keyword);
+    const ConstSettingsBlob source = blob.empty() ? ConstSettingsBlob(m_blob) : blob;
+    if (accessor == nullptr || source.empty())
+        return E_FAIL;
+    // A failed load leaves the value not loaded; the read then gives what the blob holds.
+    if (!accessor->IsLoaded())
+        static_cast<void>(LoadValueInto(m_storeMode, keyword, accessor));
+    const char* value = nullptr;
+    if (!accessor->GetText(source, value) || value == nullptr)
+        return E_FAIL;
+    text = value;
+    return S_OK;
+}
+
+void CPreservation::SaveAll(HANDLE printer, StoreMode mode)
+{
+    SetPrinter(printer);
+    for (const auto& [keyword, accessor] : m_accessors) {
+        std::string text;
+        if (FAILED(GetValue({}, keyword.c_str(), text)))
+            continue;
+        // Encrypted values leave the object only in their scrambled form. The scrambling is an
+        // obfuscation with a fixed key, not protection.
+        if (accessor->IsEncrypted())
+            text = ScrambleToBase64(text);
+        static_cast<void>(SaveValue(mode, keyword.c_str(), text));
+    }
+}
+
+void CPreservation::Load(HANDLE printer, StoreMode mode, int32_t storeKind)
+{
+    // Store kind 8 discards unsaved changes: everything is read again.
+    if (storeKind == 8) {
+        ResetValues();
+        m_loadOutcome = ValueState::NotLoaded;
+    }
+    SetPrinter(printer);
+    SetStoreMode(mode);
+}
+
+void CPreservation::SetStoreKind(int32_t storeKind)
+{
+    m_storeKind = storeKind;
+}
+
+int32_t CPreservation::GetStoreKind() const
+{
+    return m_storeKind;
+}
+
+ValueState CPreservation::GetValueState(const char* keyword) const
+{
+    const CFeatureOnDevmode* accessor = FindAccessor(keyword);
+    return accessor == nullptr ? ValueState::NotLoaded : accessor->GetState();
+}
+
+LoadOutcome CPreservation::GetLoadOutcome() const
+{
+    return m_loadOutcome;
+}
+
+void CPreservation::ApplyMigratedValues() {}
+
+HRESULT CPreservation::WriteAccessorText(SettingsBlob blob, CFeatureOnDevmode* accessor,
+                                         const char* text)
+{
+    const SettingsBlob target = BlobOrAttached(blob);
+    if (accessor == nullptr || text == nullptr || target.empty())
+        return E_FAIL;
+    return accessor->SetText(target, text) ? S_OK : E_FAIL;
+}
+
+void CPreservation::ResetValues()
+{
+    for (const auto& entry : m_accessors)
+        entry.second->MarkNotLoaded();
+}
+
+void CPreservation::SetAllStates(ValueState state)
+{
+    for (const auto& entry : m_accessors)
+        entry.second->SetState(state);
+}
+
+bool CPreservation::SaveValue(StoreMode /*mode*/, const char* /*keyword*/,
+                              const std::string& /*text*/)
+{
+    return false;
+}
+
+bool CPreservation::LoadValue(StoreMode /*mode*/, const char* /*keyword*/, std::string& /*text*/)
+{
+    return false;
+}
+
+bool CPreservation::GetDefaultText(const char* keyword, std::string& text)
+{
+    CFeatureOnDevmode* accessor = FindAccessor(keyword);
+    if (accessor == nullptr)
+        return false;
+    accessor->GetDefaultText(text);
+    m_loadOutcome = ValueState::LoadedDefault;
+    m_defaultUsed = true;
+    return true;
+}
+
+bool CPreservation::LoadValueInto(StoreMode mode, const char* keyword, CFeatureOnDevmode* accessor)
+{
+    std::string text;
+    m_defaultUsed = false;
+    if (accessor == nullptr || !LoadValue(mode, keyword, text))
+        return false;
+    // Once a default was used the outcome stays "default" until the next reset.
+    if (m_loadOutcome != ValueState::LoadedDefault)
+        m_loadOutcome = ValueState::Loaded;
+    // Stored texts of encrypted features are scrambled; the description's defaults are plain.
+    if (accessor->IsEncrypted() && !m_defaultUsed)
+        text = Base64ToUnscramble(text);
+    if (FAILED(WriteAccessorText({}, accessor, text.c_str())))
+        return false;
+    accessor->SetState(m_loadOutcome);
+    return true;
+}
+
+void CPreservation::ApplyValues(MigratedValues& values)
+{
+    for (const auto& [keyword, accessor] : m_accessors) {
+        std::string text;
+        const auto found = values.find(keyword);
+        if (found == values.end())
+            accessor->GetDefaultText(text);
+        else if (accessor->IsEncrypted()) // carried over in the stored (scrambled) form
+            text = Base64ToUnscramble(found->second);
+        else
+            text = found->second;
+        static_cast<void>(WriteAccessorText({}, accessor.get(), text.c_str()));
+    }
+    values.clear();
+}
+
+bool CPreservation::DeleteLegacyValues(HANDLE /*printer*/, const char* /*classKeyword*/,
+                                       const char* /*featureType*/, const char* /*featureProperty*/,
+                                       int32_t /*copy*/)
+{
+    return false;
+}
+
+void CPreservation::SetContextValue(const std::u16string& name, const std::u16string& text)
+{
+    m_contextValues[name] = text;
+}
+
+bool CPreservation::GetContextValue(const std::u16string& name, std::u16string& text) const
+{
+    const auto found = m_contextValues.find(name);
+    if (found == m_contextValues.end())
+        return false;
+    text = found->second;
+    return true;
+}
+
+CFeatureOnDevmode* CPreservation::FindAccessor(const char* keyword) const
+{
+    if (keyword == nullptr)
+        return nullptr;
+    const auto found = m_accessors.find(keyword);
+    return found == m_accessors.end() ? nullptr : found->second.get();
+}
+
+SettingsBlob CPreservation::BlobOrAttached(SettingsBlob blob) const
+{
+    return blob.empty() ? m_blob : blob;
+}
+
+std::unique_ptr<CFeatureOnDevmode>
+CPreservation::MakeAccessor(const CDeviceDescription_PlugIn* description,
+                            const FeatureLayoutRecord& record)
+{
+    if (record.IsPickOne())
+        return std::make_unique<CFeatureOnDevmode_pickOne>(description, record);
+    return std::make_unique<CFeatureOnDevmode_any>(description, record);
+}
+
+} // namespace Qvpf

@@ -1,0 +1,212 @@
+// The storage class base: lays out one storage class's features in a settings blob, keeps an
+// accessor per feature, loads values lazily from a store and saves them back.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/description/DxdNodeRef.h"
+#include "core/storage/CFeatureOnDevmode.h"
+#include "core/storage/FeatureLayoutRecord.h"
+#include "core/storage/StorageTypes.h"
+#include "platform/WinTypes.h"
+
+namespace Qvpf {
+
+class CDeviceDescription_PlugIn;
+
+// Every byte of a blob stored as a binary value is XORed with this, in both plug-ins and in
+// every store. It hides nothing; it only keeps the bytes from reading as plain settings.
+inline constexpr BYTE kStoredBlobMask = 0xA5;
+
+// XORs every byte with kStoredBlobMask (masking and unmasking are the same step).
+void ApplyStoredBlobMask(std::span<BYTE> bytes);
+
+// Values carried over from a previous layout: feature keyword -> value text (UTF-8), the text of
+// an encrypted feature in its ScrambleToBase64 form.
+using MigratedValues = std::map<std::string, std::string>;
+
+// Values the settings container hands to a storage object ("SettingName", "DocPropFileName",
+// "PrinterPreference").
+using ContextValues = std::map<std::u16string, std::u16string>;
+
+// How the last load got its values: 0 a default was used, 1 from the store, 3 not loaded yet.
+using LoadOutcome = ValueState;
+
+// A storage object. The class keyword, feature type and feature property select its features
+// (a null type or property means none is given). Keywords are feature keywords (UTF-8, byte-wise);
+// texts are UTF-8; sections name a sub key of the store (printer data, per-user key) or an INI
+// section. A blob argument that is empty stands for the attached blob. The printer handle, the
+// description and the attached blob are not owned.
+class CPreservation
+{
+public:
+    CPreservation() = default;
+    CPreservation(const CPreservation&) = delete;
+    CPreservation& operator=(const CPreservation&) = delete;
+    virtual ~CPreservation();
+
+    virtual void SetPrinter(HANDLE printer);
+    // The layout from the cache in printer data when it belongs to the description, else from the
+    // description (and then written to the cache when writeCache). False only when the
+    // description's features cannot be listed.
+    virtual bool Initialize(const CDeviceDescription_PlugIn* description, HANDLE printer,
+                            const char* classKeyword, const char* featureType,
+                            const char* featureProperty, bool writeCache);
+    // One accessor per record, keyed by the feature keyword of the record's node; the first
+    // record of a keyword wins.
+    virtual void CreateAccessors(std::span<const FeatureLayoutRecord> records);
+    // Nothing here; printer-data classes write their keyword list.
+    virtual void WriteKeywordCache(HANDLE printer, std::span<const FeatureLayoutRecord> records);
+    // The accessors of a previous layout from its stored cache value (current or older format)
+    // and the matching keyword list (ScrambleToBase64 forms). False when either is empty, the
+    // counts disagree or the value is malformed.
+    virtual bool BuildCachedLayout(const CDeviceDescription_PlugIn* description,
+                                   const std::vector<std::u16string>& keywords,
+                                   std::span<const BYTE> cacheValue);
+    // The class's top-level `*Feature:` entries in description order.
+    virtual bool CollectFeatureNodes(const CDeviceDescription_PlugIn* description,
+                                     const char* classKeyword, const char* featureType,
+                                     const char* featureProperty, std::vector<DxdNodeRef>& nodes);
+    // A record of the feature (offset still 0); false when the feature is left out.
+    virtual bool ReadFeatureLayout(const DxdNodeRef& feature, FeatureLayoutRecord& record);
+    // False for a data type outside the table.
+    virtual bool ReadDataType(const DxdNodeRef& feature, FeatureLayoutRecord& record);
+    virtual bool ReadPickOne(const DxdNodeRef& feature, FeatureLayoutRecord& record);
+    virtual bool ReadEncrypt(const DxdNodeRef& feature, FeatureLayoutRecord& record);
+    // False when the feature has neither `*DefaultOption:` nor `*Option:`.
+    virtual bool ReadDefaultOption(const DxdNodeRef& feature, FeatureLayoutRecord& record);
+    virtual bool ReadDmOrder(const DxdNodeRef& feature, FeatureLayoutRecord& record);
+    // The older and the current layout-cache value name of a storage class; null for a
+    // combination that has none.
+    virtual const WCHAR* GetCacheValueName(const char* classKeyword, const char* featureType,
+                                           const char* featureProperty) const;
+    virtual const WCHAR* GetCacheValueNameEx(const char* classKeyword, const char* featureType,
+                                             const char* featureProperty) const;
+    // The records of the class's features in layout order with their offsets; the layout size
+    // grows by their bytes.
+    virtual bool BuildLayout(const CDeviceDescription_PlugIn* description, const char* classKeyword,
+                             const char* featureType, const char* featureProperty,
+                             std::vector<FeatureLayoutRecord>& records);
+    // Keep: nothing. Otherwise a new mode, or Favorite again, marks every value not loaded.
+    virtual void SetStoreMode(StoreMode mode);
+    // Forgets the description (true when there was one) and deletes all accessors.
+    virtual bool Clear();
+    virtual void ClearCachedLayout();
+    // Bytes a blob needs for the current layout / the previous layout.
+    virtual uint32_t GetLayoutSize() const;
+    virtual uint32_t GetCachedLayoutSize() const;
+    // Refused (previous blob kept) for no memory or one smaller than the layout.
+    virtual bool AttachBlob(SettingsBlob blob);
+    // E_FAIL for an unknown keyword, no blob, or text the accessor refuses; the value's state
+    // becomes Changed.
+    virtual HRESULT SetValue(SettingsBlob blob, const char* keyword, const std::string& text);
+    // Loads the value into the attached blob first when it is not loaded, then reads it from the
+    // blob. E_FAIL for a null or unknown keyword, no blob, or a value the accessor cannot read.
+    virtual HRESULT GetValue(ConstSettingsBlob blob, const char* keyword, std::string& text);
+    // Loads what is not loaded yet, then stores every value in the mode.
+    virtual void SaveAll(HANDLE printer, StoreMode mode);
+    // Store kind 8 resets every value first; values then load one by one on their first read.
+    virtual void Load(HANDLE printer, StoreMode mode, int32_t storeKind);
+    virtual void SetStoreKind(int32_t storeKind);
+    virtual int32_t GetStoreKind() const;
+    // NotLoaded for an unknown keyword.
+    virtual ValueState GetValueState(const char* keyword) const;
+    virtual LoadOutcome GetLoadOutcome() const;
+    // Nothing here; printer-data classes apply carried-over values.
+    virtual void ApplyMigratedValues();
+    // "DWORD" and 1 unless `*DataType:` says otherwise.
+    virtual bool ReadDataTypeText(const DxdNodeRef& feature, std::string& typeName,
+                                  uint32_t& count);
+    // The value of the feature's first child with the keyword, through the process-wide
+    // attribute cache; null when there is none. Owned by the description.
+    virtual const char* GetAttributeCached(const DxdNodeRef& feature, const char* keyword);
+    // E_FAIL for no accessor, no text, no blob or text the accessor refuses.
+    virtual HRESULT WriteAccessorText(SettingsBlob blob, CFeatureOnDevmode* accessor,
+                                      const char* text);
+    virtual void ResetValues();
+    virtual void SetAllStates(ValueState state);
+    // One value to or from the store of the mode; false here.
+    virtual bool SaveValue(StoreMode mode, const char* keyword, const std::string& text);
+    virtual bool LoadValue(StoreMode mode, const char* keyword, std::string& text);
+    // The record of a feature of the current description that takes its place in the blob
+    // (count, offset, element size, type byte) from a previous layout's record.
+    virtual bool ReadCachedRecord(const DxdNodeRef& feature, const FeatureLayoutRecord& source,
+                                  FeatureLayoutRecord& record, bool olderFormat);
+    // The document-property INI file (context value "DocPropFileName"), else ReadUserValue.
+    virtual bool ReadIniValue(const std::u16string& section, const char* keyword,
+                              std::string& text);
+    // The per-user value, else ReadPrinterDataValue.
+    virtual bool ReadUserValue(const std::u16string& section, const char* keyword,
+                               std::string& text);
+    // The per-user value, else GetDefaultText.
+    virtual bool ReadUserValueOrDefault(const std::u16string& section, const char* keyword,
+                                        std::string& text);
+    // The printer-data string value, else GetDefaultText.
+    virtual bool ReadPrinterDataValue(const std::u16string& section, const char* keyword,
+                                      std::string& text);
+    // The accessor's default text; the load outcome becomes LoadedDefault. False for an unknown
+    // keyword.
+    virtual bool GetDefaultText(const char* keyword, std::string& text);
+    virtual bool WriteIniValue(const std::u16string& section, const char* keyword,
+                               const std::string& text);
+    virtual bool WriteUserValue(const std::u16string& section, const char* keyword,
+                                const std::string& text);
+    // A binary printer-data value in the section, masked; false for no bytes.
+    virtual bool WritePrinterDataBlob(const std::u16string& section, const std::u16string& name,
+                                      std::span<const BYTE> data);
+    // Unmasks the stored value into the buffer only when its size equals the buffer's exactly;
+    // otherwise false and the buffer untouched.
+    virtual bool ReadPrinterDataBlob(const std::u16string& section, const std::u16string& name,
+                                     std::span<BYTE> buffer);
+    virtual bool WritePrinterDataValue(const std::u16string& section, const char* keyword,
+                                       const std::string& text);
+    // Nothing here; the DEVMODE class sorts.
+    virtual void SortLayout(std::vector<FeatureLayoutRecord>& records);
+    // Gives each record the running size as its offset and adds its bytes.
+    virtual void ComputeOffsets(uint32_t& runningSize, std::vector<FeatureLayoutRecord>& records);
+    // One value from the store of the mode into the attached blob; false (blob unchanged) when
+    // the store has none.
+    virtual bool LoadValueInto(StoreMode mode, const char* keyword, CFeatureOnDevmode* accessor);
+    // Writes the given values (or defaults) of every accessor into the attached blob; empties
+    // the map.
+    virtual void ApplyValues(MigratedValues& values);
+    // False here; printer-data classes delete values of the older generation (copy 0 printer
+    // data, 1 the per-user copy).
+    virtual bool DeleteLegacyValues(HANDLE printer, const char* classKeyword,
+                                    const char* featureType, const char* featureProperty,
+                                    int32_t copy);
+
+    void SetContextValue(const std::u16string& name, const std::u16string& text);
+    [[nodiscard]] bool GetContextValue(const std::u16string& name, std::u16string& text) const;
+
+protected:
+    using AccessorMap = std::map<std::string, std::unique_ptr<CFeatureOnDevmode>>;
+
+    // The accessor of the current layout; null for an unknown or null keyword.
+    CFeatureOnDevmode* FindAccessor(const char* keyword) const;
+    // The blob an operation works on: the given one, or the attached one for an empty span.
+    SettingsBlob BlobOrAttached(SettingsBlob blob) const;
+    // The accessor class the record asks for (pick-one bit), over the description.
+    static std::unique_ptr<CFeatureOnDevmode>
+    MakeAccessor(const CDeviceDescription_PlugIn* description, const FeatureLayoutRecord& record);
+
+    StoreMode m_storeMode = StoreMode::None;
+    AccessorMap m_accessors;
+    AccessorMap m_cachedAccessors; // the previous layout, while values are carried over
+    HANDLE m_printer = nullptr;
+    const CDeviceDescription_PlugIn* m_description = nullptr;
+    LoadOutcome m_loadOutcome = ValueState::NotLoaded;
+    SettingsBlob m_blob;
+    uint32_t m_cachedLayoutSize = 65536;
+    uint32_t m_layoutSize = 65536;
+    ContextValues m_contextValues;
+    int32_t m_storeKind = 10;
+    bool m_defaultUsed = false; // the last LoadValue fell back to the description's default
+};
+
+} // namespace Qvpf

@@ -1,0 +1,423 @@
+// The storage class base: a class's layout from the description or from its layout cache, and
+// the previous layout of a stored blob.
+#include "core/storage/CPreservation.h"
+
+#include <cstring>
+#include <optional>
+
+#include "core/description/CDeviceDescription_PlugIn.h"
+#include "core/description/FeatureDataCache.h"
+#include "core/storage/CAttributeCache_Singleton.h"
+#include "core/util/CByteReader.h"
+#include "core/util/CByteWriter.h"
+#include "core/util/CoreDriverKind.h"
+#include "core/util/HexText.h"
+#include "core/util/TextConvert.h"
+
+namespace Qvpf {
+
+namespace {
+
+// The layout-cache value names of the storage classes, in the container's row order.
+struct CCacheNameRow
+{
+    const char* classKeyword;
+    const char* featureType;     // null: none given
+    const char* featureProperty; // null: none given
+    const WCHAR* current;
+    const WCHAR* older;
+};
+
+constexpr CCacheNameRow kCacheNames[] = {
+    {"OEMDM_MUST", nullptr, nullptr, u"FeatureDataCache_Devmode", u"FeatureDataCache_Devmode"},
+    {"PRINTERDATA", nullptr, nullptr, u"FeatureDataCache_PrinterData_Ex",
+     u"FeatureDataCache_PrinterData"},
+    {"EXTERNAL", "DOC_PROPERTY", nullptr, u"FeatureDataCache_UserInfoDocProp",
+     u"FeatureDataCache_UserInfoDocProp"},
+    {"EXTERNAL", "PRINTER_PROPERTY", nullptr, u"FeatureDataCache_UserInfoPrnProp",
+     u"FeatureDataCache_UserInfoPrnProp"},
+    {"EXTERNAL", "POPUP", nullptr, u"FeatureDataCache_UserInfoPopUp",
+     u"FeatureDataCache_UserInfoPopUp"},
+    {"OEMDM", nullptr, nullptr, u"FeatureDataCache_NonDev", u"FeatureDataCache_NonDev"},
+    {"TEMPORARY", nullptr, nullptr, u"FeatureDataCache_Temp", u"FeatureDataCache_Temp"},
+    {"EXTERNAL_PRINTERDATA", nullptr, "DEVICE_OPTIONS", u"FeatureDataCache_UserDeviceOptions_Ex",
+     u"FeatureDataCache_UserDeviceOptions"},
+    {"EXTERNAL_PRINTERDATA", nullptr, "DEVICE_COMMUNICATION",
+     u"FeatureDataCache_UserDeviceCommunication_Ex", u"FeatureDataCache_UserDeviceCommunication"},
+};
+
+constexpr size_t kCacheHeaderMinimum = 8;
+
+// Byte-wise equality where a null text equals only another null.
+bool SameText(const char* a, const char* b)
+{
+    if (a == nullptr || b == nullptr)
+        return a == b;
+    return std::strcmp(a, b) == 0;
+}
+
+const CCacheNameRow* FindCacheNameRow(const char* classKeyword, const char* featureType,
+                                      const char* featureProperty)
+{
+    for (const CCacheNameRow& row : kCacheNames) {
+        if (SameText(row.classKeyword, classKeyword) && SameText(row.featureType, featureType) &&
+            SameText(row.featureProperty, featureProperty))
+            return &row;
+    }
+    return nullptr;
+}
+
+// Leading decimal digits, as strtoul reads them; 0 when there are none. Wraps like the 32-bit
+// count it feeds.
+uint32_t ReadDecimalPrefix(const std::string& text)
+{
+    uint32_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            break;
+        value = value * 10 + static_cast<uint32_t>(c - '0');
+    }
+    return value;
+}
+
+// The records of a layout-cache value and the blob size they describe.
+struct CParsedCache
+{
+    std::vector<FeatureLayoutRecord> records;
+    uint32_t layoutSize = 0;
+};
+
+// The blob size is taken from the last record, as every reader does; a record that reaches past
+// it means the value is damaged, and no record of it may be trusted.
+bool RecordsFit(const CParsedCache& cache)
+{
+    for (const FeatureLayoutRecord& record : cache.records) {
+        if (uint64_t{record.offset} + record.ByteSize() > cache.layoutSize)
+            return false;
+    }
+    return true;
+}
+
+// A value of the current format: the header size at byte 6, then whole 12-byte records.
+std::optional<CParsedCache> ParseCurrentCache(std::span<const BYTE> value)
+{
+    if (value.size() < kCacheHeaderMinimum)
+        return std::nullopt;
+    const size_t headerSize = value[6];
+    if (headerSize < kCacheHeaderMinimum || headerSize > value.size())
+        return std::nullopt;
+    const size_t recordBytes = value.size() - headerSize;
+    if (recordBytes % kFeatureLayoutRecordSize != 0)
+        return std::nullopt;
+    CParsedCache cache;
+    CByteReader in(value.data() + headerSize, recordBytes);
+    cache.records.resize(recordBytes / kFeatureLayoutRecordSize);
+    for (FeatureLayoutRecord& record : cache.records) {
+        if (!ReadLayoutRecord(in, record))
+            return std::nullopt;
+    }
+    if (!cache.records.empty())
+        cache.layoutSize = cache.records.back().offset + cache.records.back().ByteSize();
+    if (!RecordsFit(cache))
+        return std::nullopt;
+    return cache;
+}
+
+// A value of the older format: whole 32-bit-field records without a header; the blob size comes
+// from the full fields of the last one.
+std::optional<CParsedCache> ParseLegacyCache(std::span<const BYTE> value)
+{
+    if (value.empty() || value.size() % kLegacyFeatureLayoutRecordSize != 0)
+        return std::nullopt;
+    std::vector<LegacyFeatureLayoutRecord> legacy(value.size() / kLegacyFeatureLayoutRecordSize);
+    CByteReader in(value.data(), value.size());
+    for (LegacyFeatureLayoutRecord& record : legacy) {
+        if (!ReadLegacyLayoutRecord(in, record))
+            return std::nullopt;
+    }
+    const uint64_t layoutSize = legacy.back().End();
+    if (layoutSize > UINT32_MAX)
+        return std::nullopt;
+    CParsedCache cache;
+    cache.layoutSize = static_cast<uint32_t>(layoutSize);
+    for (const LegacyFeatureLayoutRecord& record : legacy) {
+        if (record.End() > layoutSize)
+            return std::nullopt;
+        cache.records.push_back(record.ToRecord());
+    }
+    return cache;
+}
+
+// The current format starts with a 32-bit 0 and the 16-bit format 1.
+bool IsOlderCacheFormat(std::span<const BYTE> value)
+{
+    return value[0] != 0 || value[1] != 0 || value[2] != 0 || value[3] != 0 || value[4] != 1 ||
+           value[5] != 0;
+}
+
+} // namespace
+
+bool CPreservation::Initialize(const CDeviceDescription_PlugIn* description, HANDLE printer,
+                               const char* classKeyword, const char* featureType,
+                               const char* featureProperty, bool writeCache)
+{
+    if (m_description == nullptr) {
+        m_description = description;
+        m_layoutSize = 0;
+    }
+    SetPrinter(printer);
+    if (m_description == nullptr)
+        return false;
+
+    // A cache value exists only for the description whose stamp "FeatureDataCache_ID" holds, so
+    // its node indexes are valid here.
+    const WCHAR* cacheName = GetCacheValueNameEx(classKeyword, featureType, featureProperty);
+    if (cacheName != nullptr) {
+        DWORD size = 0;
+        const std::unique_ptr<BYTE[]> value = ReadFeatureDataCacheValue(
+            m_printer, cacheName, size, static_cast<uint32_t>(m_description->GetStamp()));
+        if (value != nullptr) {
+            const std::optional<CParsedCache> cache =
+                ParseCurrentCache(std::span<const BYTE>(value.get(), size));
+            if (cache) {
+                CreateAccessors(cache->records);
+                m_layoutSize = cache->layoutSize;
+                return true;
+            }
+        }
+    }
+
+    std::vector<FeatureLayoutRecord> records;
+    if (!BuildLayout(m_description, classKeyword, featureType, featureProperty, records))
+        return false;
+    if (writeCache && cacheName != nullptr) {
+        CByteWriter out;
+        for (const FeatureLayoutRecord& record : records)
+            WriteLayoutRecord(out, record);
+        const std::vector<std::byte>& bytes = out.Bytes();
+        // Fails for a user without the right to change printer data; the layout is then simply
+        // built from the description again next time.
+        static_cast<void>(WriteFeatureDataCacheValue(
+            m_printer, cacheName,
+            std::span<const BYTE>(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size())));
+    }
+    CreateAccessors(records);
+    WriteKeywordCache(m_printer, records);
+    return true;
+}
+
+bool CPreservation::BuildCachedLayout(const CDeviceDescription_PlugIn* description,
+                                      const std::vector<std::u16string>& keywords,
+                                      std::span<const BYTE> cacheValue)
+{
+    if (description == nullptr || keywords.empty() || cacheValue.size() < kCacheHeaderMinimum)
+        return false;
+    const bool olderFormat = IsOlderCacheFormat(cacheValue);
+    const std::optional<CParsedCache> cache =
+        olderFormat ? ParseLegacyCache(cacheValue) : ParseCurrentCache(cacheValue);
+    if (!cache || cache->records.size() != keywords.size())
+        return false;
+
+    ClearCachedLayout();
+    m_cachedLayoutSize = cache->layoutSize;
+    // Features the current description no longer has are skipped; their values are dropped.
+    for (size_t i = 0; i < keywords.size(); ++i) {
+        const std::string keyword = Base64ToUnscramble(WideToUtf8(keywords[i]));
+        DxdNodeRef feature;
+        if (keyword.empty() ||
+            description->FindNode(nullptr, &feature, "*Feature:", keyword.c_str()) != S_OK)
+            continue;
+        FeatureLayoutRecord record;
+        if (!ReadCachedRecord(feature, cache->records[i], record, olderFormat) ||
+            m_cachedAccessors.contains(keyword))
+            continue;
+        m_cachedAccessors.emplace(keyword, MakeAccessor(description, record));
+    }
+    return true;
+}
+
+bool CPreservation::CollectFeatureNodes(const CDeviceDescription_PlugIn* description,
+                                        const char* classKeyword, const char* featureType,
+                                        const char* featureProperty, std::vector<DxdNodeRef>& nodes)
+{
+    nodes.clear();
+    std::vector<DxdNodeRef> features;
+    if (description == nullptr || classKeyword == nullptr ||
+        FAILED(description->FindNodes(nullptr, "*Feature:", features)))
+        return false;
+
+    // A feature mapped onto the core driver's own keyword lives in the core driver's settings.
+    const bool temporary = std::strcmp(classKeyword, "TEMPORARY") == 0;
+    const char* coreMapKeyword =
+        IsPostScriptCore() == kUnidrvCore ? "*GPDKeywordMap:" : "*PPDKeywordMap:";
+    for (const DxdNodeRef& feature : features) {
+        if (!SameText(GetAttributeCached(feature, "*OEMDataType:"), classKeyword))
+            continue;
+        if (featureType != nullptr) {
+            const char* type = GetAttributeCached(feature, "*Featuretype:");
+            if (!SameText(type != nullptr ? type : "DOC_PROPERTY", featureType))
+                continue;
+        }
+        if (featureProperty != nullptr) {
+            const char* property = GetAttributeCached(feature, "*FeatureProperty:");
+            if (!SameText(property != nullptr ? property : "DEVICE_OPTIONS", featureProperty))
+                continue;
+        }
+        if (!temporary && GetAttributeCached(feature, coreMapKeyword) != nullptr)
+            continue;
+        nodes.push_back(feature);
+    }
+    return true;
+}
+
+bool CPreservation::ReadFeatureLayout(const DxdNodeRef& feature, FeatureLayoutRecord& record)
+{
+    FeatureLayoutRecord read;
+    read.node = feature.index;
+    if (!ReadDataType(feature, read) || !ReadPickOne(feature, read) ||
+        !ReadEncrypt(feature, read) || !ReadDefaultOption(feature, read) ||
+        !ReadDmOrder(feature, read))
+        return false;
+    record = read;
+    return true;
+}
+
+bool CPreservation::ReadDataType(const DxdNodeRef& feature, FeatureLayoutRecord& record)
+{
+    std::string typeName;
+    uint32_t count = 1;
+    if (!ReadDataTypeText(feature, typeName, count))
+        return false;
+    const std::optional<FeatureDataTypeRow> row = FindFeatureDataType(typeName);
+    if (!row)
+        return false;
+    record.typeByte =
+        static_cast<uint8_t>((record.typeByte & ~kTypeCodeMask) | static_cast<uint8_t>(row->code));
+    record.elementSize = row->elementSize;
+    record.count = static_cast<uint16_t>(count);
+    return true;
+}
+
+bool CPreservation::ReadPickOne(const DxdNodeRef& feature, FeatureLayoutRecord& record)
+{
+    if (SameText(GetAttributeCached(feature, "*InputType:"), "PickOne"))
+        record.typeByte |= kTypePickOneBit;
+    return true;
+}
+
+bool CPreservation::ReadEncrypt(const DxdNodeRef& feature, FeatureLayoutRecord& record)
+{
+    if (SameText(GetAttributeCached(feature, "*Security:"), "Encrypt"))
+        record.typeByte |= kTypeEncryptBit;
+    return true;
+}
+
+bool CPreservation::ReadDefaultOption(const DxdNodeRef& feature, FeatureLayoutRecord& record)
+{
+    if (m_description == nullptr)
+        return false;
+    DxdNodeRef child;
+    if (m_description->FindNthNode(&feature, &child, "*DefaultOption:", 0) != S_OK &&
+        m_description->FindNthNode(&feature, &child, "*Option:", 0) != S_OK)
+        return false;
+    record.defaultPosition =
+        static_cast<uint8_t>(child.index - m_description->GetFirstChildIndex(&feature));
+    return true;
+}
+
+bool CPreservation::ReadDmOrder(const DxdNodeRef& feature, FeatureLayoutRecord& record)
+{
+    DxdNodeRef child;
+    if (m_description != nullptr &&
+        m_description->FindNthNode(&feature, &child, "*DMOrder:", 0) == S_OK)
+        record.orderPosition =
+            static_cast<uint8_t>(child.index - m_description->GetFirstChildIndex(&feature));
+    else
+        record.orderPosition = 0;
+    return true;
+}
+
+const WCHAR* CPreservation::GetCacheValueName(const char* classKeyword, const char* featureType,
+                                              const char* featureProperty) const
+{
+    const CCacheNameRow* row = FindCacheNameRow(classKeyword, featureType, featureProperty);
+    return row == nullptr ? nullptr : row->older;
+}
+
+const WCHAR* CPreservation::GetCacheValueNameEx(const char* classKeyword, const char* featureType,
+                                                const char* featureProperty) const
+{
+    const CCacheNameRow* row = FindCacheNameRow(classKeyword, featureType, featureProperty);
+    return row == nullptr ? nullptr : row->current;
+}
+
+bool CPreservation::BuildLayout(const CDeviceDescription_PlugIn* description,
+                                const char* classKeyword, const char* featureType,
+                                const char* featureProperty,
+                                std::vector<FeatureLayoutRecord>& records)
+{
+    records.clear();
+    std::vector<DxdNodeRef> features;
+    if (!CollectFeatureNodes(description, classKeyword, featureType, featureProperty, features))
+        return false;
+    for (const DxdNodeRef& feature : features) {
+        FeatureLayoutRecord record;
+        if (ReadFeatureLayout(feature, record))
+            records.push_back(record);
+    }
+    SortLayout(records);
+    ComputeOffsets(m_layoutSize, records);
+    return true;
+}
+
+bool CPreservation::ReadDataTypeText(const DxdNodeRef& feature, std::string& typeName,
+                                     uint32_t& count)
+{
+    typeName = "DWORD";
+    count = 1;
+    const char* value = GetAttributeCached(feature, "*DataType:");
+    std::vector<std::string> fields;
+    if (value == nullptr || m_description == nullptr || !m_description->SplitValue(value, fields))
+        return true;
+    if (!fields.empty())
+        typeName = fields[0];
+    if (fields.size() > 1)
+        count = ReadDecimalPrefix(fields[1]);
+    return true;
+}
+
+const char* CPreservation::GetAttributeCached(const DxdNodeRef& feature, const char* keyword)
+{
+    if (m_description == nullptr || keyword == nullptr)
+        return nullptr;
+    return GetCachedFeatureAttribute(*m_description, feature.index, keyword);
+}
+
+bool CPreservation::ReadCachedRecord(const DxdNodeRef& feature, const FeatureLayoutRecord& source,
+                                     FeatureLayoutRecord& record, bool /*olderFormat*/)
+{
+    // The source comes already widened from either format; positions belong to the current
+    // description, the place in the blob to the stored one.
+    FeatureLayoutRecord read;
+    read.node = feature.index;
+    if (!ReadDefaultOption(feature, read) || !ReadDmOrder(feature, read))
+        return false;
+    read.count = source.count;
+    read.offset = source.offset;
+    read.elementSize = source.elementSize;
+    read.typeByte = source.typeByte;
+    record = read;
+    return true;
+}
+
+void CPreservation::SortLayout(std::vector<FeatureLayoutRecord>& /*records*/) {}
+
+void CPreservation::ComputeOffsets(uint32_t& runningSize, std::vector<FeatureLayoutRecord>& records)
+{
+    for (FeatureLayoutRecord& record : records) {
+        record.offset = static_cast<uint16_t>(runningSize);
+        runningSize += record.ByteSize();
+    }
+}
+
+} // namespace Qvpf

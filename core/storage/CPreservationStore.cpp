@@ -1,0 +1,146 @@
+// The storage class base: single values in printer data, the per-user key and the
+// document-property INI file, and masked binary blobs in printer data.
+#include "core/storage/CPreservation.h"
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
+#include "core/storage/PerPrinterUserKey.h"
+#include "core/util/FileHelpers.h"
+#include "core/util/HexText.h"
+#include "core/util/PrinterData.h"
+#include "core/util/TextConvert.h"
+#include "platform/WinIni.h"
+
+namespace Qvpf {
+
+namespace {
+
+// What GetPrivateProfileStringW gives back for a key the file does not have.
+constexpr char16_t kIniNoData[] = u"NoData";
+
+} // namespace
+
+bool CPreservation::ReadIniValue(const std::u16string& section, const char* keyword,
+                                 std::string& text)
+{
+    std::u16string path;
+    if (keyword == nullptr || !GetContextValue(u"DocPropFileName", path) || !IsPlainFilePath(path))
+        return ReadUserValue(section, keyword, text);
+
+    // No value can be longer than the file; the buffer must still hold the whole "NoData", or a
+    // missing key in a tiny file would read as a cut default.
+    const uint32_t fileSize = GetFileSizeByName(path);
+    if (fileSize == 0)
+        return ReadUserValue(section, keyword, text);
+    const DWORD capacity = std::max<DWORD>(fileSize, std::size(kIniNoData));
+    std::vector<char16_t> buffer(capacity, u'\0');
+    const std::u16string key = WideToHex4(Utf8ToWide(keyword));
+    const DWORD length = GetPrivateProfileStringW(section.c_str(), key.c_str(), kIniNoData,
+                                                  buffer.data(), capacity, path.c_str());
+    const std::u16string value(buffer.data(), length);
+    if (value == kIniNoData)
+        return ReadUserValue(section, keyword, text);
+
+    // Keys and values are hexadecimal so that any text survives the INI syntax; a byte array's
+    // text is hexadecimal already.
+    const CFeatureOnDevmode* accessor = FindAccessor(keyword);
+    const bool byteArray = accessor != nullptr && accessor->IsByteArray();
+    text = WideToUtf8(byteArray ? value : Hex4ToWide(value));
+    return true;
+}
+
+bool CPreservation::ReadUserValue(const std::u16string& section, const char* keyword,
+                                  std::string& text)
+{
+    if (keyword == nullptr)
+        return false;
+    std::u16string value;
+    if (ReadPerPrinterUserString(m_printer, section, Utf8ToWide(keyword), value)) {
+        text = WideToUtf8(value);
+        return true;
+    }
+    return ReadPrinterDataValue(section, keyword, text);
+}
+
+bool CPreservation::ReadUserValueOrDefault(const std::u16string& section, const char* keyword,
+                                           std::string& text)
+{
+    if (keyword == nullptr)
+        return false;
+    std::u16string value;
+    if (ReadPerPrinterUserString(m_printer, section, Utf8ToWide(keyword), value)) {
+        text = WideToUtf8(value);
+        return true;
+    }
+    return GetDefaultText(keyword, text);
+}
+
+bool CPreservation::ReadPrinterDataValue(const std::u16string& section, const char* keyword,
+                                         std::string& text)
+{
+    if (keyword == nullptr)
+        return false;
+    std::u16string value;
+    if (GetPrinterDataString(m_printer, section, Utf8ToWide(keyword), value)) {
+        text = WideToUtf8(value);
+        return true;
+    }
+    return GetDefaultText(keyword, text);
+}
+
+bool CPreservation::WriteIniValue(const std::u16string& section, const char* keyword,
+                                  const std::string& text)
+{
+    std::u16string path;
+    if (keyword == nullptr || !GetContextValue(u"DocPropFileName", path) || !IsPlainFilePath(path))
+        return false;
+    const CFeatureOnDevmode* accessor = FindAccessor(keyword);
+    const bool byteArray = accessor != nullptr && accessor->IsByteArray();
+    const std::u16string key = WideToHex4(Utf8ToWide(keyword));
+    const std::u16string value = byteArray ? Utf8ToWide(text) : WideToHex4(Utf8ToWide(text));
+    return WritePrivateProfileStringW(section.c_str(), key.c_str(), value.c_str(), path.c_str()) !=
+           FALSE;
+}
+
+bool CPreservation::WriteUserValue(const std::u16string& section, const char* keyword,
+                                   const std::string& text)
+{
+    if (keyword == nullptr)
+        return false;
+    return WritePerPrinterUserString(m_printer, section, Utf8ToWide(keyword), Utf8ToWide(text));
+}
+
+bool CPreservation::WritePrinterDataBlob(const std::u16string& section, const std::u16string& name,
+                                         std::span<const BYTE> data)
+{
+    if (data.empty())
+        return false;
+    std::vector<BYTE> masked(data.begin(), data.end());
+    ApplyStoredBlobMask(masked);
+    return SetPrinterDataBinary(m_printer, section, name, masked);
+}
+
+bool CPreservation::ReadPrinterDataBlob(const std::u16string& section, const std::u16string& name,
+                                        std::span<BYTE> buffer)
+{
+    // A blob of another size belongs to another layout: none of its bytes may be taken.
+    std::vector<BYTE> stored;
+    if (buffer.empty() || !GetPrinterDataBinaryVector(m_printer, section, name, stored) ||
+        stored.size() != buffer.size())
+        return false;
+    ApplyStoredBlobMask(stored);
+    std::copy(stored.begin(), stored.end(), buffer.begin());
+    return true;
+}
+
+bool CPreservation::WritePrinterDataValue(const std::u16string& section, const char* keyword,
+                                          const std::string& text)
+{
+    if (keyword == nullptr)
+        return false;
+    return SetPrinterDataString(m_printer, section, Utf8ToWide(keyword), Utf8ToWide(text));
+}
+
+} // namespace Qvpf
