@@ -4,10 +4,13 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/description/CDXDSingleton.h"
 #include "core/description/CResourceHandler.h"
 #include "core/description/DescriptionSummary.h"
+#include "core/storage/CPrinterDriverSettings.h"
+#include "core/util/CoreDriverKind.h"
 #include "core/util/LanguageHelpers.h"
 #include "core/util/CDriverInfo.h"
 #include "core/util/FileHelpers.h"
@@ -106,6 +109,55 @@ void ShowStrings(HANDLE printer, const Qvpf::CDeviceDescription_PlugIn& descript
     }
 }
 
+// Where the settings of each row of the container live.
+constexpr const char* kRowPlaces[Qvpf::kStorageRowCount] = {
+    "DEVMODE private part",
+    "printer data, DriverSettings",
+    "user information, per user or printer data",
+    "user information, per user",
+    "pop-up settings, per user",
+    "outside the DEVMODE (NonDev)",
+    "memory only",
+    "installed options, printer data and per-user copy",
+    "device communication, printer data and per-user copy",
+};
+
+// Loads the printer's settings as the rendering plug-in does (Unidrv core, store kind 4) over a
+// private part filled with the description's defaults, and prints every feature's value and
+// where it lives.
+void ShowSettings(HANDLE printer, const Qvpf::CDeviceDescription_PlugIn& description)
+{
+    Qvpf::SetIsPostScriptCore(Qvpf::kUnidrvCore);
+    std::vector<BYTE> part(Qvpf::kPrivatePartHeaderSize + 64 * 1024);
+    Qvpf::CPrinterDriverSettings settings(&description, printer, part);
+    settings.Load(printer, 4);
+
+    std::vector<Qvpf::DxdNodeRef> features;
+    (void)description.FindNodes(nullptr, "*Feature:", features);
+    std::printf("Settings (store kind 4, Unidrv core)\n");
+    for (const Qvpf::DxdNodeRef& feature : features) {
+        const char* keyword = description.GetNodeValue(&feature);
+        const char* storageClass = nullptr;
+        if (keyword == nullptr ||
+            FAILED(description.GetValueOf(&feature, &storageClass, nullptr, "*OEMDataType:", 0)))
+            continue;
+        std::string value;
+        const char* place = "the core driver's own settings";
+        for (int32_t row = 0; row < Qvpf::kStorageRowCount; ++row) {
+            Qvpf::CPreservation& storage = settings.Storage(row);
+            // The DEVMODE part loads from nowhere: it starts from the description's defaults.
+            std::string byDefault;
+            if (row == 0 && storage.GetDefaultText(keyword, byDefault))
+                (void)storage.SetValue({}, keyword, byDefault);
+            if (storage.GetValue({}, keyword, value) >= 0) {
+                place = kRowPlaces[row];
+                break;
+            }
+        }
+        std::printf("  %-28s %-20s %s\n", keyword, value.c_str(), place);
+    }
+}
+
 // Obtains the printer's description as every plug-in does and prints where it came from and its
 // summary; false when it cannot be read.
 bool ShowDescription(HANDLE printer)
@@ -121,6 +173,7 @@ bool ShowDescription(HANDLE printer)
         for (const std::string& line : Qvpf::SummarizeDescription(*description))
             std::printf("  %s\n", line.c_str());
         ShowStrings(printer, *description);
+        ShowSettings(printer, *description);
     } catch (const std::invalid_argument& error) {
         std::fprintf(stderr, "qvhost: the description cannot be read: %s\n", error.what());
         return false;

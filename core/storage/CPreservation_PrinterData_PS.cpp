@@ -1,0 +1,279 @@
+// The storage class of the printer-wide settings: the masked blob in printer data, values
+// carried over to a new layout, and the accounting portal.
+#include "core/storage/CPreservation_PrinterData_PS.h"
+
+#include "core/description/CDeviceDescription_PlugIn.h"
+#include "core/description/FeatureDataCache.h"
+#include "core/util/HexText.h"
+#include "core/util/PrinterData.h"
+#include "core/util/SpoolerInfo.h"
+#include "core/util/TextConvert.h"
+#include "platform/WinSpool.h"
+
+namespace Qvpf {
+
+namespace {
+
+constexpr char16_t kSettingsSection[] = u"DriverSettings";
+constexpr char16_t kBlobName[] = u"PackageData_DriverSettings_Ex";
+constexpr char16_t kKeywordListName[] = u"DriverSettingsFeatureKeywordCache_Ex";
+constexpr char16_t kOlderBlobName[] = u"PackageData_DriverSettings";
+constexpr char16_t kOlderKeywordListName[] = u"DriverSettingsFeatureKeywordCache";
+
+class CPrinterOwner
+{
+public:
+    CPrinterOwner() = default;
+    ~CPrinterOwner()
+    {
+        if (m_printer != nullptr)
+            static_cast<void>(ClosePrinter(m_printer));
+    }
+    CPrinterOwner(const CPrinterOwner&) = delete;
+    CPrinterOwner& operator=(const CPrinterOwner&) = delete;
+
+    HANDLE Get() const { return m_printer; }
+    LPHANDLE Out() { return &m_printer; }
+
+private:
+    HANDLE m_printer = nullptr;
+};
+
+} // namespace
+
+CPreservation_PrinterData_PS::CPreservation_PrinterData_PS()
+    : m_portal(std::make_unique<CDevicePortal>())
+{}
+
+CPreservation_PrinterData_PS::~CPreservation_PrinterData_PS() = default;
+
+bool CPreservation_PrinterData_PS::Initialize(const CDeviceDescription_PlugIn* description,
+                                              HANDLE printer, const char* classKeyword,
+                                              const char* featureType, const char* featureProperty,
+                                              bool writeCache)
+{
+    if (m_description == nullptr) {
+        m_description = description;
+        m_layoutSize = 0;
+    }
+    SetPrinter(printer);
+
+    // The caches belong to another description: the stored blob is laid out by them, so its
+    // values are collected now, before the base rebuilds the caches for this description. The
+    // container writes the new identifier only after every object is initialised, so an
+    // identifier and check that agree still describe the stored caches.
+    if (m_description != nullptr &&
+        !IsFeatureDataCacheIdCurrent(m_printer, static_cast<uint32_t>(m_description->GetStamp()))) {
+        if (IsFeatureDataCacheIdChecked(m_printer))
+            static_cast<void>(MigrateStoredValues(m_description, m_printer, classKeyword,
+                                                  featureType, featureProperty));
+        DeleteLegacyValuesWithFullAccess(classKeyword, featureType, featureProperty);
+    }
+    return CPreservation::Initialize(description, printer, classKeyword, featureType,
+                                     featureProperty, writeCache);
+}
+
+bool CPreservation_PrinterData_PS::MigrateStoredValues(const CDeviceDescription_PlugIn* description,
+                                                       HANDLE printer, const char* classKeyword,
+                                                       const char* featureType,
+                                                       const char* featureProperty)
+{
+    SetPrinter(printer);
+    // The current generation when its keyword list exists, else the older one.
+    std::vector<std::u16string> keywords;
+    const bool current = GetPrinterDataMultiString(printer, u"", kKeywordListName, keywords);
+    if (!current)
+        static_cast<void>(GetPrinterDataMultiString(printer, u"", kOlderKeywordListName, keywords));
+    const WCHAR* cacheName = current
+                                 ? GetCacheValueNameEx(classKeyword, featureType, featureProperty)
+                                 : GetCacheValueName(classKeyword, featureType, featureProperty);
+    if (cacheName == nullptr)
+        return false;
+    DWORD cacheSize = 0;
+    const std::unique_ptr<BYTE[]> cache = GetPrinterDataAlloc(printer, cacheName, cacheSize);
+    if (cache == nullptr ||
+        !BuildCachedLayout(description, keywords, std::span<const BYTE>(cache.get(), cacheSize)))
+        return false;
+
+    // The previous layout's size comes from stored records; the stored blob must have exactly
+    // that size, so it is asked for before anything of that size is allocated.
+    const std::u16string blobName = current ? kBlobName : kOlderBlobName;
+    DWORD storedSize = 0;
+    static_cast<void>(
+        GetPrinterDataBinary(printer, kSettingsSection, blobName, storedSize, nullptr));
+    std::vector<BYTE> stored;
+    if (storedSize == 0 || storedSize != GetCachedLayoutSize()) {
+        ClearCachedLayout();
+        return false;
+    }
+    stored.resize(storedSize);
+    if (!ReadPrinterDataBlob(kSettingsSection, blobName, stored)) {
+        ClearCachedLayout();
+        return false;
+    }
+
+    m_migratedValues.clear();
+    for (const auto& [keyword, accessor] : m_cachedAccessors) {
+        const char* text = nullptr;
+        if (!accessor->GetText(stored, text) || text == nullptr)
+            continue;
+        // Kept in the stored (scrambled) form until ApplyValues decodes it again.
+        m_migratedValues[keyword] = accessor->IsEncrypted() ? ScrambleToBase64(text) : text;
+    }
+    ClearCachedLayout();
+    return true;
+}
+
+void CPreservation_PrinterData_PS::DeleteLegacyValuesWithFullAccess(const char* classKeyword,
+                                                                    const char* featureType,
+                                                                    const char* featureProperty)
+{
+    // Deleting printer data needs administer rights the handle we were given may lack; opening
+    // the printer anew by its name asks for them. A normal user cannot, and nothing is deleted.
+    PrinterInfoBuffer info{{}, m_printer, 4};
+    if (!LoadPrinterInfo(info) || info.As<PRINTER_INFO_4W>()->pPrinterName == nullptr)
+        return;
+    std::u16string printerName = info.As<PRINTER_INFO_4W>()->pPrinterName;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    CPrinterOwner full;
+    if (!OpenPrinterW(printerName.data(), full.Out(), &defaults))
+        return;
+    static_cast<void>(
+        DeleteLegacyValues(full.Get(), classKeyword, featureType, featureProperty, 0));
+}
+
+bool CPreservation_PrinterData_PS::DeleteLegacyValues(HANDLE printer, const char* classKeyword,
+                                                      const char* featureType,
+                                                      const char* featureProperty, int32_t /*copy*/)
+{
+    bool deleted = DeletePrinterDataValue(printer, kSettingsSection, kOlderBlobName);
+    const WCHAR* olderCache = GetCacheValueName(classKeyword, featureType, featureProperty);
+    deleted = olderCache != nullptr && DeletePrinterDataValue(printer, u"", olderCache) && deleted;
+    deleted = DeletePrinterDataValue(printer, u"", kOlderKeywordListName) && deleted;
+    return deleted;
+}
+
+void CPreservation_PrinterData_PS::WriteKeywordCache(HANDLE printer,
+                                                     std::span<const FeatureLayoutRecord> records)
+{
+    if (m_description == nullptr)
+        return;
+    std::vector<std::u16string> keywords;
+    keywords.reserve(records.size());
+    for (const FeatureLayoutRecord& record : records) {
+        const char* keyword = m_description->GetValueByIndex(record.node);
+        keywords.push_back(Utf8ToWide(ScrambleToBase64(keyword != nullptr ? keyword : "")));
+    }
+    // Fails without the right to change printer data; values are then not carried over.
+    static_cast<void>(SetPrinterDataMultiString(printer, u"", kKeywordListName, keywords));
+}
+
+void CPreservation_PrinterData_PS::ApplyMigratedValues()
+{
+    if (m_migratedValues.empty())
+        return;
+    ApplyValues(m_migratedValues);
+    static_cast<void>(WritePrinterDataBlob(kSettingsSection, kBlobName, LayoutBlob()));
+    m_migratedValues.clear();
+}
+
+SettingsBlob CPreservation_PrinterData_PS::LayoutBlob() const
+{
+    if (m_blob.size() < m_layoutSize)
+        return {};
+    return m_blob.first(m_layoutSize);
+}
+
+void CPreservation_PrinterData_PS::LoadStoredBlob()
+{
+    if (m_blobLoaded || m_storeMode != StoreMode::PrinterData)
+        return;
+    // A blob of another size belongs to another layout; values then load one by one.
+    const SettingsBlob blob = LayoutBlob();
+    if (blob.empty() || !ReadPrinterDataBlob(kSettingsSection, kBlobName, blob))
+        return;
+    m_blobLoaded = true;
+    SetAllStates(ValueState::Loaded);
+}
+
+HRESULT CPreservation_PrinterData_PS::SetValue(SettingsBlob blob, const char* keyword,
+                                               const std::string& text)
+{
+    // Read first, or the later read of the stored blob would overwrite the change.
+    LoadStoredBlob();
+    return CPreservation::SetValue(blob, keyword, text);
+}
+
+HRESULT CPreservation_PrinterData_PS::GetValue(ConstSettingsBlob blob, const char* keyword,
+                                               std::string& text)
+{
+    LoadStoredBlob();
+    return CPreservation::GetValue(blob, keyword, text);
+}
+
+void CPreservation_PrinterData_PS::SaveAll(HANDLE printer, StoreMode mode)
+{
+    CPreservation::SaveAll(printer, mode);
+    if (mode != StoreMode::PrinterData)
+        return;
+    static_cast<void>(WritePrinterDataBlob(kSettingsSection, kBlobName, LayoutBlob()));
+    static_cast<void>(m_portal->Commit(printer));
+}
+
+void CPreservation_PrinterData_PS::Load(HANDLE printer, StoreMode mode, int32_t storeKind)
+{
+    if (mode == StoreMode::PrinterData)
+        static_cast<void>(m_portal->LoadValues(printer));
+    CPreservation::Load(printer, mode, storeKind);
+}
+
+void CPreservation_PrinterData_PS::ResetValues()
+{
+    CPreservation::ResetValues();
+    m_blobLoaded = false;
+}
+
+void CPreservation_PrinterData_PS::SetAllStates(ValueState state)
+{
+    // Under the PostScript core the accounting values are read through the portal, which holds
+    // what was published last; values it does not hold (the passwords, which are not published)
+    // keep what the stored blob gave them.
+    std::string pdlKind;
+    if (CFeatureOnDevmode* accessor = FindAccessor("PDLKind"); accessor != nullptr)
+        accessor->GetDefaultText(pdlKind);
+    if (pdlKind != "PS") {
+        CPreservation::SetAllStates(state);
+        return;
+    }
+    for (const auto& [keyword, accessor] : m_accessors) {
+        std::u16string held;
+        if (m_portal->GetValue(Utf8ToWide(keyword), held))
+            accessor->MarkNotLoaded();
+        else
+            accessor->SetState(state);
+    }
+}
+
+bool CPreservation_PrinterData_PS::SaveValue(StoreMode mode, const char* keyword,
+                                             const std::string& text)
+{
+    if (mode != StoreMode::PrinterData || keyword == nullptr)
+        return false;
+    return m_portal->SetValue(Utf8ToWide(keyword), Utf8ToWide(text));
+}
+
+bool CPreservation_PrinterData_PS::LoadValue(StoreMode mode, const char* keyword, std::string& text)
+{
+    if ((mode != StoreMode::PrinterData && mode != StoreMode::Defaults) || keyword == nullptr)
+        return false;
+    std::u16string held;
+    if (m_portal->GetValue(Utf8ToWide(keyword), held)) {
+        text = WideToUtf8(held);
+        return true;
+    }
+    if (mode == StoreMode::PrinterData)
+        return ReadPrinterDataValue(kSettingsSection, keyword, text);
+    return GetDefaultText(keyword, text);
+}
+
+} // namespace Qvpf

@@ -1,0 +1,345 @@
+// The settings container: store-mode tables, routing by row, the DEVMODE part, the layout identity.
+#include "core/storage/CPrinterDriverSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/description/FeatureDataCache.h"
+#include "core/storage/PerPrinterUserKey.h"
+#include "core/util/CoreDriverKind.h"
+#include "core/util/PrinterData.h"
+#include "platform/emu/EmuSpooler.h"
+#include "tests/core/storage/StorageTestSupport.h"
+#include "tests/core/util/PrinterFixture.h"
+
+namespace {
+
+using namespace Qvpf;
+
+// One feature per row, in row order.
+const char kDescription[] =
+    "*Feature: Copies\n{\n*OEMDataType: OEMDM_MUST\n*DataType: WORD\n*DMOrder: 1\n"
+    "*DefaultOption: 1\n}\n"
+    "*Feature: PrinterPreference\n{\n*OEMDataType: OEMDM_MUST\n*DataType: BOOL\n*DMOrder: 2\n"
+    "*DefaultOption: False\n}\n"
+    "*Feature: DocPropFileName\n{\n*OEMDataType: OEMDM_MUST\n*DataType: STR(40)\n*DMOrder: 3\n"
+    "*DefaultOption: \"\"\n}\n"
+    "*Feature: StatusMonitor\n{\n*OEMDataType: PRINTERDATA\n*InputType: PickOne\n"
+    "*DataType: BYTE\n*DefaultOption: On\n*Option: Off\n*Option: On\n}\n"
+    "*Feature: MailNotify\n{\n*OEMDataType: EXTERNAL\n*Featuretype: DOC_PROPERTY\n"
+    "*InputType: PickOne\n*DataType: BYTE\n*DefaultOption: Off\n*Option: Off\n*Option: On\n}\n"
+    "*Feature: JobOwnerName\n{\n*OEMDataType: EXTERNAL\n*Featuretype: PRINTER_PROPERTY\n"
+    "*DataType: STR(16)\n*DefaultOption: nobody\n}\n"
+    "*Feature: JobOwnerPrompt\n{\n*OEMDataType: EXTERNAL\n*Featuretype: POPUP\n"
+    "*DataType: BOOL\n*DefaultOption: True\n}\n"
+    "*Feature: Watermark\n{\n*OEMDataType: OEMDM\n*DataType: STR(16)\n*DefaultOption: none\n}\n"
+    "*Feature: SettingName\n{\n*OEMDataType: TEMPORARY\n*DataType: STR(16)\n"
+    "*DefaultOption: \"\"\n}\n"
+    "*Feature: FinisherUnit\n{\n*OEMDataType: EXTERNAL_PRINTERDATA\n"
+    "*FeatureProperty: DEVICE_OPTIONS\n*InputType: PickOne\n*DataType: BYTE\n"
+    "*DefaultOption: NotInstalled\n*Option: NotInstalled\n*Option: Installed\n}\n"
+    "*Feature: SnmpCommunity\n{\n*OEMDataType: EXTERNAL_PRINTERDATA\n"
+    "*FeatureProperty: DEVICE_COMMUNICATION\n*DataType: STR(16)\n*DefaultOption: public\n}\n";
+
+// Layout of row 0: Copies (2 bytes), PrinterPreference (1), DocPropFileName (80).
+constexpr uint32_t kDevmodeLayoutSize = 83;
+
+class CPrinterDriverSettingsTest : public QvTest::CPrinterTest
+{
+protected:
+    void SetUp() override
+    {
+        CPrinterTest::SetUp();
+        m_description = QvTest::MakeTextDescription(kDescription);
+        m_description->SetStamp(0x1234);
+        m_part.assign(kPrivatePartHeaderSize + kDevmodeLayoutSize, 0);
+    }
+    void TearDown() override
+    {
+        SetIsPostScriptCore(kCoreNotKnown);
+        CPrinterTest::TearDown();
+    }
+
+    std::unique_ptr<CPrinterDriverSettings> Make()
+    {
+        return std::make_unique<CPrinterDriverSettings>(m_description.get(), Printer(), m_part);
+    }
+
+    static std::string Get(CPrinterDriverSettings& settings, const char* keyword)
+    {
+        std::string text;
+        EXPECT_EQ(settings.GetValue(nullptr, 0, keyword, text), S_OK) << keyword;
+        return text;
+    }
+
+    bool HasPrinterData(const std::u16string& sub, const std::u16string& name)
+    {
+        std::vector<BYTE> value;
+        return GetPrinterDataBinaryVector(Printer(), sub, name, value);
+    }
+
+    std::shared_ptr<CDeviceDescription_PlugIn_bin> m_description;
+    std::vector<BYTE> m_part;
+};
+
+TEST(StoreModeTablesTest, EveryStoreKindGivesEachRowItsMode)
+{
+    // Rows 0 to 8 as digits; kinds without a line of their own give 7 everywhere.
+    const struct
+    {
+        int32_t kind;
+        const char* load;
+        const char* save;
+    } cases[] = {
+        {0, "701117766", "707177766"},  {1, "700110766", "770770766"},
+        {2, "701111766", "771771766"},  {3, "701114766", "771774766"},
+        {4, "701114766", "777717766"},  {5, "277772777", "277772777"},
+        {6, "999994999", "777774777"},  {7, "788888788", "700000700"},
+        {8, "700000700", "700000700"},  {9, "777777777", "777777700"},
+        {10, "777777777", "777777777"}, {-1, "777777777", "777777777"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        std::string load, save;
+        for (int32_t row = 0; row < kStorageRowCount; ++row) {
+            load += static_cast<char>('0' + static_cast<int>(LoadModeOf(c.kind, row)));
+            save += static_cast<char>('0' + static_cast<int>(SaveModeOf(c.kind, row)));
+        }
+        EXPECT_EQ(load, c.load);
+        EXPECT_EQ(save, c.save);
+    }
+}
+
+TEST_F(CPrinterDriverSettingsTest, EachFeatureAnswersFromTheRowOfItsClass)
+{
+    auto settings = Make();
+    settings->Load(Printer(), 1);
+    const struct
+    {
+        const char* keyword;
+        int32_t row;
+        const char* value;
+    } cases[] = {
+        {"StatusMonitor", 1, "On"},
+        {"MailNotify", 2, "Off"},
+        {"JobOwnerName", 3, "nobody"},
+        {"JobOwnerPrompt", 4, "True"},
+        {"Watermark", 5, "none"},
+        {"SettingName", 6, ""},
+        {"FinisherUnit", 7, "NotInstalled"},
+        {"SnmpCommunity", 8, "public"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keyword);
+        EXPECT_EQ(Get(*settings, c.keyword), c.value);
+        for (int32_t row = 0; row <= kStorageRowCount; ++row)
+            EXPECT_EQ(settings->GetValueState(row, c.keyword) != ValueState::NotLoaded,
+                      row == c.row)
+                << row;
+    }
+    // The DEVMODE row loads from nowhere outside favorites: its values are the private part's.
+    m_part[kPrivatePartHeaderSize] = 5;
+    EXPECT_EQ(Get(*settings, "Copies"), "5");
+    EXPECT_EQ(settings->GetValueState(0, "Copies"), ValueState::NotLoaded);
+    EXPECT_EQ(settings->SetValue(nullptr, 0, "Copies", "3"), S_OK);
+    EXPECT_EQ(m_part[kPrivatePartHeaderSize], 3);
+
+    std::string text;
+    EXPECT_EQ(settings->GetValue(nullptr, 0, "Unknown", text), E_FAIL);
+    EXPECT_EQ(settings->SetValue(nullptr, 0, "Unknown", "1"), E_FAIL);
+}
+
+TEST_F(CPrinterDriverSettingsTest, BinaryValuesTravelAsHexadecimalText)
+{
+    auto settings = Make();
+    const BYTE bytes[] = {0x0A, 0xB0};
+    ASSERT_EQ(settings->SetBinaryValue("Watermark", bytes, 2), S_OK);
+    EXPECT_EQ(Get(*settings, "Watermark"), "0ab0");
+    BYTE buffer[2] = {};
+    DWORD size = 1;
+    EXPECT_EQ(settings->GetBinaryValue("Watermark", buffer, size), E_OUTOFMEMORY);
+    EXPECT_EQ(size, 2u);
+    ASSERT_EQ(settings->GetBinaryValue("Watermark", buffer, size), S_OK);
+    EXPECT_EQ(std::memcmp(buffer, bytes, 2), 0);
+    ASSERT_EQ(settings->SetValue(nullptr, 0, "Watermark", "zz"), S_OK);
+    EXPECT_EQ(settings->GetBinaryValue("Watermark", buffer, size), E_FAIL);
+    EXPECT_EQ(settings->GetBinaryValue("Unknown", buffer, size), E_FAIL);
+}
+
+// A DEVMODE of the public fields, the core driver's block and our part.
+struct CDevmodeImage
+{
+    std::vector<BYTE> bytes;
+    DEVMODEW* Devmode() { return reinterpret_cast<DEVMODEW*>(bytes.data()); }
+    DWORD Size() const { return static_cast<DWORD>(bytes.size()); }
+};
+
+CDevmodeImage MakeDevmode(uint16_t coreBlock, uint16_t sizeWordOffset, uint32_t signature)
+{
+    CDevmodeImage image;
+    const uint16_t extra =
+        static_cast<uint16_t>(coreBlock + kPrivatePartHeaderSize + kDevmodeLayoutSize);
+    image.bytes.assign(sizeof(DEVMODEW) + extra, 0);
+    image.Devmode()->dmSize = sizeof(DEVMODEW);
+    image.Devmode()->dmDriverExtra = extra;
+    if (sizeWordOffset + 2u <= coreBlock)
+        std::memcpy(&image.bytes[sizeof(DEVMODEW) + sizeWordOffset], &coreBlock, 2);
+    std::memcpy(&image.bytes[sizeof(DEVMODEW) + coreBlock + kPrivatePartSignatureOffset],
+                &signature, 4);
+    return image;
+}
+
+TEST_F(CPrinterDriverSettingsTest, DevmodePartIsFoundBehindTheCoreDriversBlock)
+{
+    auto settings = Make();
+    const struct
+    {
+        int32_t core;
+        uint16_t coreBlock;
+        uint16_t sizeWordOffset;
+        uint32_t signature;
+        bool found;
+    } cases[] = {
+        {kUnidrvCore, 24, 8, kPrivatePartSignature, true},
+        {kUnidrvCore, 0, 8, kPrivatePartSignature, true}, // no block: the part follows at once
+        {kPostScriptCore, 120, 114, kPrivatePartSignature, true},
+        {kUnidrvCore, 24, 8, 0x12345678, false}, // another plug-in's part
+        {kCoreNotKnown, 24, 8, kPrivatePartSignature, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.coreBlock);
+        SetIsPostScriptCore(c.core);
+        CDevmodeImage image = MakeDevmode(c.coreBlock, c.sizeWordOffset, c.signature);
+        const HRESULT set = settings->SetValue(image.Devmode(), image.Size(), "Copies", "7");
+        std::string text;
+        const HRESULT get = settings->GetValue(image.Devmode(), image.Size(), "Copies", text);
+        EXPECT_EQ(set == S_OK && get == S_OK, c.found);
+        if (c.found) {
+            EXPECT_EQ(text, "7");
+            EXPECT_EQ(image.bytes[sizeof(DEVMODEW) + c.coreBlock + kPrivatePartHeaderSize], 7);
+        }
+        // Other rows do not depend on the DEVMODE.
+        EXPECT_EQ(settings->GetValue(image.Devmode(), image.Size(), "Watermark", text), S_OK);
+    }
+}
+
+TEST_F(CPrinterDriverSettingsTest, DevmodeSizesThatDoNotFitTheBufferAreRefused)
+{
+    SetIsPostScriptCore(kUnidrvCore);
+    auto settings = Make();
+    CDevmodeImage image = MakeDevmode(24, 8, kPrivatePartSignature);
+    size_t offset = 0;
+    EXPECT_TRUE(settings->LocateDevmodeBlob(image.Devmode(), image.Size(), 0, offset));
+    EXPECT_FALSE(settings->LocateDevmodeBlob(image.Devmode(), image.Size() - 1, 0, offset));
+    image.Devmode()->dmDriverExtra = 10; // too small for the core block's size word
+    EXPECT_FALSE(settings->LocateDevmodeBlob(image.Devmode(), image.Size(), 0, offset));
+    CDevmodeImage huge = MakeDevmode(24, 8, kPrivatePartSignature);
+    const uint16_t bigBlock = 0xFF00; // a size word pointing far past the buffer
+    std::memcpy(&huge.bytes[sizeof(DEVMODEW) + 8], &bigBlock, 2);
+    EXPECT_FALSE(settings->LocateDevmodeBlob(huge.Devmode(), huge.Size(), 0, offset));
+    EXPECT_FALSE(settings->LocateDevmodeBlob(image.Devmode(), 40, 0, offset));
+    offset = 99;
+    EXPECT_TRUE(settings->LocateDevmodeBlob(nullptr, 0, 0, offset));
+    EXPECT_TRUE(settings->LocateDevmodeBlob(image.Devmode(), 40, 1, offset));
+    EXPECT_EQ(offset, 99u);
+}
+
+TEST_F(CPrinterDriverSettingsTest, LayoutIdentityIsRecordedOnlyWithRightsToPrinterData)
+{
+    QvEmu::SetAdministrator(false);
+    std::u16string name = kPrinterName;
+    PRINTER_DEFAULTSW use{nullptr, nullptr, PRINTER_ACCESS_USE};
+    HANDLE user = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &user, &use));
+    {
+        CPrinterDriverSettings settings(m_description.get(), user, m_part);
+    }
+    ClosePrinter(user);
+    EXPECT_FALSE(IsFeatureDataCacheIdCurrent(Printer(), 0x1234));
+
+    QvEmu::SetAdministrator(true);
+    {
+        auto settings = Make();
+    }
+    EXPECT_TRUE(IsFeatureDataCacheIdCurrent(Printer(), 0x1234));
+    EXPECT_TRUE(IsFeatureDataCacheIdChecked(Printer()));
+}
+
+TEST_F(CPrinterDriverSettingsTest, PrinterWideValuesCarryOverANewDescription)
+{
+    {
+        auto settings = Make();
+        settings->Load(Printer(), 0);
+        ASSERT_EQ(settings->SetValue(nullptr, 0, "StatusMonitor", "Off"), S_OK);
+        ASSERT_EQ(settings->SetValue(nullptr, 0, "FinisherUnit", "Installed"), S_OK);
+        settings->Save(Printer(), 0);
+    }
+    m_description = QvTest::MakeTextDescription(
+        std::string(kDescription) +
+        "*Feature: TrayCount\n{\n*OEMDataType: PRINTERDATA\n*DataType: DWORD\n"
+        "*DefaultOption: 2\n}\n");
+    m_description->SetStamp(0x5678);
+    auto settings = Make();
+    settings->Load(Printer(), 0);
+    EXPECT_EQ(Get(*settings, "StatusMonitor"), "Off");
+    EXPECT_EQ(Get(*settings, "TrayCount"), "2");
+    EXPECT_EQ(Get(*settings, "FinisherUnit"), "Installed");
+    EXPECT_TRUE(IsFeatureDataCacheIdCurrent(Printer(), 0x5678));
+}
+
+TEST_F(CPrinterDriverSettingsTest, StoreKindNineSavesOnlyTheDeviceSettings)
+{
+    auto settings = Make();
+    settings->Load(Printer(), 0);
+    ASSERT_EQ(settings->SetValue(nullptr, 0, "StatusMonitor", "Off"), S_OK);
+    ASSERT_EQ(settings->SetValue(nullptr, 0, "FinisherUnit", "Installed"), S_OK);
+    settings->Save(Printer(), 10); // no such kind: nothing anywhere
+    EXPECT_FALSE(HasPrinterData(u"DriverSettings\\DeviceOptions", u"PackageData_DeviceOptions_Ex"));
+    settings->Save(Printer(), 9);
+    EXPECT_TRUE(HasPrinterData(u"DriverSettings\\DeviceOptions", u"PackageData_DeviceOptions_Ex"));
+    EXPECT_TRUE(HasPrinterData(u"DriverSettings\\DeviceCommunication",
+                               u"PackageData_DeviceCommunication_Ex"));
+    EXPECT_FALSE(HasPrinterData(u"DriverSettings", u"PackageData_DriverSettings_Ex"));
+}
+
+TEST_F(CPrinterDriverSettingsTest, FavoriteTakesItsNameFromTheTemporaryRow)
+{
+    auto settings = Make();
+    settings->Load(Printer(), 0);
+    ASSERT_EQ(settings->SetValue(nullptr, 0, "SettingName", "ab"), S_OK);
+    ASSERT_EQ(settings->SetValue(nullptr, 0, "Watermark", "draft"), S_OK);
+    ASSERT_EQ(settings->SetValue(nullptr, 0, "Copies", "4"), S_OK);
+    settings->Save(Printer(), 5);
+    std::u16string stored;
+    ASSERT_TRUE(
+        ReadPerPrinterUserString(Printer(), BuildFavoriteSubKey(u"ab"), u"Watermark", stored));
+    EXPECT_EQ(stored, u"draft");
+    ASSERT_TRUE(ReadPerPrinterUserString(Printer(), BuildFavoriteSubKey(u"ab"), u"Copies", stored));
+    EXPECT_EQ(stored, u"4");
+
+    auto other = Make();
+    ASSERT_EQ(other->SetValue(nullptr, 0, "SettingName", "ab"), S_OK);
+    other->Load(Printer(), 5);
+    EXPECT_EQ(Get(*other, "Watermark"), "draft");
+    EXPECT_EQ(Get(*other, "Copies"), "4");
+}
+
+TEST_F(CPrinterDriverSettingsTest, StoreKindSixMovesOnlyTheNonDevRowToTheDocumentFile)
+{
+    auto settings = Make();
+    settings->Load(Printer(), 0);
+    ASSERT_EQ(settings->SetValue(nullptr, 0, "DocPropFileName", "C:\\doc.ini"), S_OK);
+    ASSERT_EQ(settings->SetValue(nullptr, 0, "JobOwnerName", "carol"), S_OK);
+    ASSERT_EQ(settings->SetValue(nullptr, 0, "Watermark", "copy"), S_OK);
+    settings->Save(Printer(), 6);
+    ASSERT_EQ(settings->SetValue(nullptr, 0, "Watermark", "other"), S_OK);
+    settings->Load(Printer(), 6);
+    EXPECT_EQ(Get(*settings, "Watermark"), "copy");     // read back from the file
+    EXPECT_EQ(Get(*settings, "JobOwnerName"), "carol"); // kept: its mode did not change
+    EXPECT_EQ(settings->GetValueState(3, "JobOwnerName"), ValueState::Changed);
+}
+
+} // namespace
