@@ -382,6 +382,12 @@ bool CHive::Parse(std::string_view bytes, CHiveKey& root, uint64_t& nextId)
 
 LONG CHive::SyncLocked()
 {
+    // Saves replace the file, so an unchanged status of the path means unchanged content; one
+    // status call is all a read pays while nobody writes.
+    if (struct stat current = {}; m_loaded && m_stamp.present &&
+                                  ::stat(m_file.c_str(), &current) == 0 &&
+                                  StampOf(current) == m_stamp)
+        return m_corrupt ? ERROR_REGISTRY_CORRUPT : ERROR_SUCCESS;
     const int fd = ::open(m_file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno != ENOENT)

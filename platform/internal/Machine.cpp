@@ -168,11 +168,23 @@ std::optional<fs::path> HostPathOf(std::u16string_view path)
         drive == u'Z'
             ? fs::path("/")
             : MachineRoot() / (std::string("drive_") + static_cast<char>(drive - u'A' + 'a'));
-    bool exists = true;
+    std::vector<std::string> names;
+    names.reserve(parts.size());
+    fs::path exact = host;
     for (const auto& part : parts) {
-        const std::string name = Utf16ToUtf8(part);
-        if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
+        names.push_back(Utf16ToUtf8(part));
+        if (names.back().find('/') != std::string::npos ||
+            names.back().find('\0') != std::string::npos)
             return std::nullopt;
+        exact /= names.back();
+    }
+    // Names are mostly written as they are stored: one status call then settles the whole path.
+    std::error_code ec;
+    if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec)
+        return exact;
+
+    bool exists = true;
+    for (const std::string& name : names) {
         if (exists) {
             if (auto match = MatchEntry(host, name)) {
                 host = *match;
