@@ -314,18 +314,12 @@ int32_t CDXDSingleton::ImportCustomization(HANDLE printer, const std::u16string&
     std::vector<BYTE> buffer(size);
     if (!SerializeDxdImage(description.GetImage(), buffer.data(), &size))
         return kImportFailed;
-    PrinterInfoBuffer info{{}, printer, 4};
-    if (!LoadPrinterInfo(info) || info.As<PRINTER_INFO_4W>()->pPrinterName == nullptr)
-        return kImportFailed;
     // Writing printer data needs full access, whatever the caller's handle allows.
-    std::u16string name = info.As<PRINTER_INFO_4W>()->pPrinterName;
-    PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    HANDLE full = nullptr;
-    if (!OpenPrinterW(name.data(), &full, &access))
+    const CPrinterHandleOwner full = OpenPrinterWithFullAccess(printer);
+    if (!full)
         return kImportFailed;
-    const bool stored = SetPrinterDataBinaryTop(full, u"CustomizeInfo", buffer);
-    ClosePrinter(full);
-    return stored ? kImportStored : kImportFailed;
+    return SetPrinterDataBinaryTop(full.Get(), u"CustomizeInfo", buffer) ? kImportStored
+                                                                         : kImportFailed;
 }
 
 std::u16string GetDriverRegistryKey(HANDLE printer)

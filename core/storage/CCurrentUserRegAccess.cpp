@@ -197,14 +197,7 @@ bool CCurrentUserRegAccess::EnumSubKeys(std::vector<std::u16string>& names)
     CRegKeyOwner key;
     if (Internal::OpenUserKey(m_subKey.c_str(), KEY_READ, key) != ERROR_SUCCESS)
         return false;
-    WCHAR name[kMaxSubKeyName + 1];
-    for (DWORD index = 0;; ++index) {
-        DWORD length = kMaxSubKeyName + 1;
-        if (RegEnumKeyExW(key.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) !=
-            ERROR_SUCCESS)
-            break;
-        names.emplace_back(name, length);
-    }
+    names = Internal::EnumChildKeyNames(key.Get(), kMaxSubKeyName);
     return true;
 }
 

@@ -265,6 +265,13 @@ SettingsBlob CPreservation::BlobOrAttached(SettingsBlob blob) const
     return blob.empty() ? m_blob : blob;
 }
 
+SettingsBlob CPreservation::LayoutBlob() const
+{
+    if (m_blob.data() == nullptr || m_blob.size() < m_layoutSize)
+        return {};
+    return m_blob.first(m_layoutSize);
+}
+
 std::unique_ptr<CFeatureOnDevmode>
 CPreservation::MakeAccessor(const CDeviceDescription_PlugIn* description,
                             const FeatureLayoutRecord& record)

@@ -187,10 +187,32 @@ public:
 protected:
     using AccessorMap = std::map<std::string, std::unique_ptr<CFeatureOnDevmode>>;
 
+    // The start of every Initialize: the description is taken only while none is held (the
+    // layout then grows from 0); the printer always.
+    void AdoptDescription(const CDeviceDescription_PlugIn* description, HANDLE printer);
+    // True when a description is held and the layout caches in printer data were written for
+    // another one ("FeatureDataCache_ID" is not its stamp).
+    [[nodiscard]] bool IsLayoutCacheStale() const;
+    // The keyword list of the records as printer-data classes store it: the feature keyword of
+    // each record's node in ScrambleToBase64 form, in record order ("" for a node without one).
+    // Empty without a description.
+    [[nodiscard]] std::vector<std::u16string>
+    ScrambledKeywordList(std::span<const FeatureLayoutRecord> records) const;
+    // True when a stored blob of `storedSize` bytes is exactly the previous layout's size. A
+    // damaged cache value may claim any size, so the stored size is checked before that size is
+    // trusted for anything.
+    [[nodiscard]] bool FitsCachedLayout(size_t storedSize) const;
+    // Replaces `values` by those the previous layout reads from the stored blob, encrypted ones
+    // in their ScrambleToBase64 form (ApplyValues decodes them again).
+    void CollectCachedValues(ConstSettingsBlob buffer, MigratedValues& values) const;
+
     // The accessor of the current layout; null for an unknown or null keyword.
     CFeatureOnDevmode* FindAccessor(const char* keyword) const;
     // The blob an operation works on: the given one, or the attached one for an empty span.
     SettingsBlob BlobOrAttached(SettingsBlob blob) const;
+    // The attached blob cut to the layout size, as it is stored; empty when no blob that large is
+    // attached.
+    [[nodiscard]] SettingsBlob LayoutBlob() const;
     // The accessor class the record asks for (pick-one bit), over the description.
     static std::unique_ptr<CFeatureOnDevmode>
     MakeAccessor(const CDeviceDescription_PlugIn* description, const FeatureLayoutRecord& record);

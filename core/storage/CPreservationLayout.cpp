@@ -157,15 +157,57 @@ bool IsOlderCacheFormat(std::span<const BYTE> value)
 
 } // namespace
 
-bool CPreservation::Initialize(const CDeviceDescription_PlugIn* description, HANDLE printer,
-                               const char* classKeyword, const char* featureType,
-                               const char* featureProperty, bool writeCache)
+void CPreservation::AdoptDescription(const CDeviceDescription_PlugIn* description, HANDLE printer)
 {
     if (m_description == nullptr) {
         m_description = description;
         m_layoutSize = 0;
     }
     SetPrinter(printer);
+}
+
+bool CPreservation::IsLayoutCacheStale() const
+{
+    return m_description != nullptr &&
+           !IsFeatureDataCacheIdCurrent(m_printer,
+                                        static_cast<uint32_t>(m_description->GetStamp()));
+}
+
+std::vector<std::u16string>
+CPreservation::ScrambledKeywordList(std::span<const FeatureLayoutRecord> records) const
+{
+    std::vector<std::u16string> keywords;
+    if (m_description == nullptr)
+        return keywords;
+    keywords.reserve(records.size());
+    for (const FeatureLayoutRecord& record : records) {
+        const char* keyword = m_description->GetValueByIndex(record.node);
+        keywords.push_back(Utf8ToWide(ScrambleToBase64(keyword != nullptr ? keyword : "")));
+    }
+    return keywords;
+}
+
+bool CPreservation::FitsCachedLayout(size_t storedSize) const
+{
+    return storedSize != 0 && storedSize == GetCachedLayoutSize();
+}
+
+void CPreservation::CollectCachedValues(ConstSettingsBlob buffer, MigratedValues& values) const
+{
+    values.clear();
+    for (const auto& [keyword, accessor] : m_cachedAccessors) {
+        const char* text = nullptr;
+        if (!accessor->GetText(buffer, text) || text == nullptr)
+            continue;
+        values[keyword] = accessor->IsEncrypted() ? ScrambleToBase64(text) : std::string(text);
+    }
+}
+
+bool CPreservation::Initialize(const CDeviceDescription_PlugIn* description, HANDLE printer,
+                               const char* classKeyword, const char* featureType,
+                               const char* featureProperty, bool writeCache)
+{
+    AdoptDescription(description, printer);
     if (m_description == nullptr)
         return false;
 

@@ -20,6 +20,19 @@ namespace {
 // What GetPrivateProfileStringW gives back for a key the file does not have.
 constexpr char16_t kIniNoData[] = u"NoData";
 
+// A string value of the keyword read by `read` (a store's reader: printer, sub key, value name,
+// text), as UTF-8; false when the store has none.
+template <class Reader>
+bool ReadStoredText(Reader read, HANDLE printer, const std::u16string& section, const char* keyword,
+                    std::string& text)
+{
+    std::u16string value;
+    if (!read(printer, section, Utf8ToWide(keyword), value))
+        return false;
+    text = WideToUtf8(value);
+    return true;
+}
+
 } // namespace
 
 bool CPreservation::ReadIniValue(const std::u16string& section, const char* keyword,
@@ -56,12 +69,8 @@ bool CPreservation::ReadUserValue(const std::u16string& section, const char* key
 {
     if (keyword == nullptr)
         return false;
-    std::u16string value;
-    if (ReadPerPrinterUserString(m_printer, section, Utf8ToWide(keyword), value)) {
-        text = WideToUtf8(value);
-        return true;
-    }
-    return ReadPrinterDataValue(section, keyword, text);
+    return ReadStoredText(ReadPerPrinterUserString, m_printer, section, keyword, text) ||
+           ReadPrinterDataValue(section, keyword, text);
 }
 
 bool CPreservation::ReadUserValueOrDefault(const std::u16string& section, const char* keyword,
@@ -69,12 +78,8 @@ bool CPreservation::ReadUserValueOrDefault(const std::u16string& section, const 
 {
     if (keyword == nullptr)
         return false;
-    std::u16string value;
-    if (ReadPerPrinterUserString(m_printer, section, Utf8ToWide(keyword), value)) {
-        text = WideToUtf8(value);
-        return true;
-    }
-    return GetDefaultText(keyword, text);
+    return ReadStoredText(ReadPerPrinterUserString, m_printer, section, keyword, text) ||
+           GetDefaultText(keyword, text);
 }
 
 bool CPreservation::ReadPrinterDataValue(const std::u16string& section, const char* keyword,
@@ -82,12 +87,8 @@ bool CPreservation::ReadPrinterDataValue(const std::u16string& section, const ch
 {
     if (keyword == nullptr)
         return false;
-    std::u16string value;
-    if (GetPrinterDataString(m_printer, section, Utf8ToWide(keyword), value)) {
-        text = WideToUtf8(value);
-        return true;
-    }
-    return GetDefaultText(keyword, text);
+    return ReadStoredText(GetPrinterDataString, m_printer, section, keyword, text) ||
+           GetDefaultText(keyword, text);
 }
 
 bool CPreservation::WriteIniValue(const std::u16string& section, const char* keyword,

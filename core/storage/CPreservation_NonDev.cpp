@@ -5,15 +5,12 @@
 #include <span>
 #include <vector>
 
-#include "core/description/CDeviceDescription_PlugIn.h"
-#include "core/description/FeatureDataCache.h"
 #include "core/storage/CCurrentUserRegAccess.h"
 #include "core/storage/PerPrinterUserKey.h"
 #include "core/util/HexText.h"
 #include "core/util/PrinterData.h"
 #include "core/util/SpoolerInfo.h"
 #include "core/util/TextConvert.h"
-#include "platform/WinSpool.h"
 
 namespace Qvpf {
 
@@ -29,39 +26,13 @@ bool IsSpecialPages(const char* keyword)
     return keyword != nullptr && std::strcmp(keyword, kSpecialPagesKeyword) == 0;
 }
 
-class CPrinterOwner
-{
-public:
-    CPrinterOwner() = default;
-    ~CPrinterOwner()
-    {
-        if (m_printer != nullptr)
-            static_cast<void>(ClosePrinter(m_printer));
-    }
-    CPrinterOwner(const CPrinterOwner&) = delete;
-    CPrinterOwner& operator=(const CPrinterOwner&) = delete;
-
-    HANDLE Get() const { return m_printer; }
-    LPHANDLE Out() { return &m_printer; }
-
-private:
-    HANDLE m_printer = nullptr;
-};
-
 // Deleting printer data needs administer rights, which the handle we were given may lack even
-// for an administrator; opening the printer anew by its name asks for them. A normal user cannot
-// open it so, and nothing is deleted.
+// for an administrator. A normal user cannot open the printer so, and nothing is deleted.
 void DeleteWithFullAccess(HANDLE printer, const std::u16string& sub, const std::u16string& name)
 {
-    PrinterInfoBuffer info{{}, printer, 4};
-    if (!LoadPrinterInfo(info) || info.As<PRINTER_INFO_4W>()->pPrinterName == nullptr)
-        return;
-    std::u16string printerName = info.As<PRINTER_INFO_4W>()->pPrinterName;
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    CPrinterOwner full;
-    if (!OpenPrinterW(printerName.data(), full.Out(), &defaults))
-        return;
-    static_cast<void>(DeletePrinterDataValue(full.Get(), sub, name));
+    const CPrinterHandleOwner full = OpenPrinterWithFullAccess(printer);
+    if (full)
+        static_cast<void>(DeletePrinterDataValue(full.Get(), sub, name));
 }
 
 } // namespace
@@ -70,16 +41,11 @@ bool CPreservation_NonDev::Initialize(const CDeviceDescription_PlugIn* descripti
                                       const char* classKeyword, const char* featureType,
                                       const char* featureProperty, bool writeCache)
 {
-    if (m_description == nullptr) {
-        m_description = description;
-        m_layoutSize = 0;
-    }
-    SetPrinter(printer);
+    AdoptDescription(description, printer);
 
     // Older drivers kept the special-pages setting as text; it moves to its binary value once,
     // when a new description is first seen.
-    if (m_description != nullptr &&
-        !IsFeatureDataCacheIdCurrent(m_printer, static_cast<uint32_t>(m_description->GetStamp()))) {
+    if (IsLayoutCacheStale()) {
         std::vector<BYTE> bytes;
         bool stored = GetPrinterDataBinaryVector(m_printer, kSection, kSpecialPagesBinary, bytes);
         std::u16string text;

@@ -2,13 +2,10 @@
 // carried over to a new layout, and the accounting portal.
 #include "core/storage/CPreservation_PrinterData_PS.h"
 
-#include "core/description/CDeviceDescription_PlugIn.h"
 #include "core/description/FeatureDataCache.h"
-#include "core/util/HexText.h"
 #include "core/util/PrinterData.h"
 #include "core/util/SpoolerInfo.h"
 #include "core/util/TextConvert.h"
-#include "platform/WinSpool.h"
 
 namespace Qvpf {
 
@@ -19,25 +16,6 @@ constexpr char16_t kBlobName[] = u"PackageData_DriverSettings_Ex";
 constexpr char16_t kKeywordListName[] = u"DriverSettingsFeatureKeywordCache_Ex";
 constexpr char16_t kOlderBlobName[] = u"PackageData_DriverSettings";
 constexpr char16_t kOlderKeywordListName[] = u"DriverSettingsFeatureKeywordCache";
-
-class CPrinterOwner
-{
-public:
-    CPrinterOwner() = default;
-    ~CPrinterOwner()
-    {
-        if (m_printer != nullptr)
-            static_cast<void>(ClosePrinter(m_printer));
-    }
-    CPrinterOwner(const CPrinterOwner&) = delete;
-    CPrinterOwner& operator=(const CPrinterOwner&) = delete;
-
-    HANDLE Get() const { return m_printer; }
-    LPHANDLE Out() { return &m_printer; }
-
-private:
-    HANDLE m_printer = nullptr;
-};
 
 } // namespace
 
@@ -52,18 +30,13 @@ bool CPreservation_PrinterData_PS::Initialize(const CDeviceDescription_PlugIn* d
                                               const char* featureType, const char* featureProperty,
                                               bool writeCache)
 {
-    if (m_description == nullptr) {
-        m_description = description;
-        m_layoutSize = 0;
-    }
-    SetPrinter(printer);
+    AdoptDescription(description, printer);
 
     // The caches belong to another description: the stored blob is laid out by them, so its
     // values are collected now, before the base rebuilds the caches for this description. The
     // container writes the new identifier only after every object is initialised, so an
     // identifier and check that agree still describe the stored caches.
-    if (m_description != nullptr &&
-        !IsFeatureDataCacheIdCurrent(m_printer, static_cast<uint32_t>(m_description->GetStamp()))) {
+    if (IsLayoutCacheStale()) {
         if (IsFeatureDataCacheIdChecked(m_printer))
             static_cast<void>(MigrateStoredValues(m_description, m_printer, classKeyword,
                                                   featureType, featureProperty));
@@ -95,51 +68,34 @@ bool CPreservation_PrinterData_PS::MigrateStoredValues(const CDeviceDescription_
         !BuildCachedLayout(description, keywords, std::span<const BYTE>(cache.get(), cacheSize)))
         return false;
 
-    // The previous layout's size comes from stored records; the stored blob must have exactly
-    // that size, so it is asked for before anything of that size is allocated.
+    // The stored blob's size is asked for first: nothing of the previous layout's size is
+    // allocated before the two agree.
     const std::u16string blobName = current ? kBlobName : kOlderBlobName;
     DWORD storedSize = 0;
     static_cast<void>(
         GetPrinterDataBinary(printer, kSettingsSection, blobName, storedSize, nullptr));
+    bool carried = FitsCachedLayout(storedSize);
     std::vector<BYTE> stored;
-    if (storedSize == 0 || storedSize != GetCachedLayoutSize()) {
-        ClearCachedLayout();
-        return false;
+    if (carried) {
+        stored.resize(storedSize);
+        carried = ReadPrinterDataBlob(kSettingsSection, blobName, stored);
     }
-    stored.resize(storedSize);
-    if (!ReadPrinterDataBlob(kSettingsSection, blobName, stored)) {
-        ClearCachedLayout();
-        return false;
-    }
-
-    m_migratedValues.clear();
-    for (const auto& [keyword, accessor] : m_cachedAccessors) {
-        const char* text = nullptr;
-        if (!accessor->GetText(stored, text) || text == nullptr)
-            continue;
-        // Kept in the stored (scrambled) form until ApplyValues decodes it again.
-        m_migratedValues[keyword] = accessor->IsEncrypted() ? ScrambleToBase64(text) : text;
-    }
+    if (carried)
+        CollectCachedValues(stored, m_migratedValues);
     ClearCachedLayout();
-    return true;
+    return carried;
 }
 
 void CPreservation_PrinterData_PS::DeleteLegacyValuesWithFullAccess(const char* classKeyword,
                                                                     const char* featureType,
                                                                     const char* featureProperty)
 {
-    // Deleting printer data needs administer rights the handle we were given may lack; opening
-    // the printer anew by its name asks for them. A normal user cannot, and nothing is deleted.
-    PrinterInfoBuffer info{{}, m_printer, 4};
-    if (!LoadPrinterInfo(info) || info.As<PRINTER_INFO_4W>()->pPrinterName == nullptr)
-        return;
-    std::u16string printerName = info.As<PRINTER_INFO_4W>()->pPrinterName;
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    CPrinterOwner full;
-    if (!OpenPrinterW(printerName.data(), full.Out(), &defaults))
-        return;
-    static_cast<void>(
-        DeleteLegacyValues(full.Get(), classKeyword, featureType, featureProperty, 0));
+    // Deleting printer data needs administer rights the handle we were given may lack. A normal
+    // user cannot open the printer so, and nothing is deleted.
+    const CPrinterHandleOwner full = OpenPrinterWithFullAccess(m_printer);
+    if (full)
+        static_cast<void>(
+            DeleteLegacyValues(full.Get(), classKeyword, featureType, featureProperty, 0));
 }
 
 bool CPreservation_PrinterData_PS::DeleteLegacyValues(HANDLE printer, const char* classKeyword,
@@ -158,14 +114,9 @@ void CPreservation_PrinterData_PS::WriteKeywordCache(HANDLE printer,
 {
     if (m_description == nullptr)
         return;
-    std::vector<std::u16string> keywords;
-    keywords.reserve(records.size());
-    for (const FeatureLayoutRecord& record : records) {
-        const char* keyword = m_description->GetValueByIndex(record.node);
-        keywords.push_back(Utf8ToWide(ScrambleToBase64(keyword != nullptr ? keyword : "")));
-    }
     // Fails without the right to change printer data; values are then not carried over.
-    static_cast<void>(SetPrinterDataMultiString(printer, u"", kKeywordListName, keywords));
+    static_cast<void>(
+        SetPrinterDataMultiString(printer, u"", kKeywordListName, ScrambledKeywordList(records)));
 }
 
 void CPreservation_PrinterData_PS::ApplyMigratedValues()
@@ -177,17 +128,13 @@ void CPreservation_PrinterData_PS::ApplyMigratedValues()
     m_migratedValues.clear();
 }
 
-SettingsBlob CPreservation_PrinterData_PS::LayoutBlob() const
-{
-    if (m_blob.size() < m_layoutSize)
-        return {};
-    return m_blob.first(m_layoutSize);
-}
-
 void CPreservation_PrinterData_PS::LoadStoredBlob()
 {
-    if (m_blobLoaded || m_storeMode != StoreMode::PrinterData)
+    if (m_blobLoaded || m_blobTried || m_storeMode != StoreMode::PrinterData)
         return;
+    // One attempt per reset: a blob that appears later must not overwrite values already
+    // loaded or changed one by one.
+    m_blobTried = true;
     // A blob of another size belongs to another layout; values then load one by one.
     const SettingsBlob blob = LayoutBlob();
     if (blob.empty() || !ReadPrinterDataBlob(kSettingsSection, kBlobName, blob))
@@ -231,6 +178,7 @@ void CPreservation_PrinterData_PS::ResetValues()
 {
     CPreservation::ResetValues();
     m_blobLoaded = false;
+    m_blobTried = false;
 }
 
 void CPreservation_PrinterData_PS::SetAllStates(ValueState state)

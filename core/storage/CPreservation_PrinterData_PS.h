@@ -69,8 +69,6 @@ public:
                                      const char* featureProperty);
 
 private:
-    // The attached blob cut to the layout size; empty when none of that size is attached.
-    [[nodiscard]] SettingsBlob LayoutBlob() const;
     // Reads "PackageData_DriverSettings_Ex" into the attached blob once, in printer data only.
     void LoadStoredBlob();
     // Deletes the older generation through a new handle of the printer with full access.
@@ -79,6 +77,7 @@ private:
 
     std::unique_ptr<CDevicePortal> m_portal;
     bool m_blobLoaded = false;
+    bool m_blobTried = false;        // the stored blob was looked for since the last reset
     MigratedValues m_migratedValues; // between Initialize and ApplyMigratedValues only
 };
 

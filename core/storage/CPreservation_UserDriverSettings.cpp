@@ -13,12 +13,10 @@
 #include "core/storage/PerPrinterUserKey.h"
 #include "core/util/CByteReader.h"
 #include "core/util/CByteWriter.h"
-#include "core/util/HexText.h"
 #include "core/util/PrinterData.h"
 #include "core/util/SpoolerInfo.h"
 #include "core/util/TextConvert.h"
 #include "core/util/TrayNumbers.h"
-#include "platform/WinSpool.h"
 #include "platform/WinTime.h"
 
 namespace Qvpf {
@@ -39,26 +37,6 @@ using StoredTime = std::array<BYTE, 16>;
 constexpr std::string_view kTrayPrefixes[] = {
     "PaperColor_Tray", "PaperDirection_Tray", "PaperLength_Tray",
     "PaperSize_Tray",  "PaperType_Tray",      "PaperWidth_Tray",
-};
-
-// Owner of a printer handle opened here.
-class CPrinterHandle
-{
-public:
-    CPrinterHandle() = default;
-    ~CPrinterHandle()
-    {
-        if (m_printer != nullptr)
-            (void)ClosePrinter(m_printer);
-    }
-    CPrinterHandle(const CPrinterHandle&) = delete;
-    CPrinterHandle& operator=(const CPrinterHandle&) = delete;
-
-    HANDLE Get() const { return m_printer; }
-    LPHANDLE Out() { return &m_printer; }
-
-private:
-    HANDLE m_printer = nullptr;
 };
 
 bool IsTrayKeyword(std::string_view keyword)
@@ -160,34 +138,24 @@ bool CPreservation_UserDriverSettings::Initialize(const CDeviceDescription_PlugI
                                                   const char* featureType,
                                                   const char* featureProperty, bool writeCache)
 {
-    if (m_description == nullptr) {
-        m_description = description;
-        m_layoutSize = 0;
-    }
-    SetPrinter(printer);
+    AdoptDescription(description, printer);
 
     if (m_description != nullptr) {
-        const uint32_t stamp = Stamp();
         // Printer data laid out for another description: carry its values over when its
         // identifier was confirmed, and drop the older generation, which needs full access.
-        if (!IsFeatureDataCacheIdCurrent(printer, stamp)) {
+        if (IsLayoutCacheStale()) {
             if (IsFeatureDataCacheIdChecked(printer))
                 static_cast<void>(MigrateStoredValues(m_description, printer, classKeyword,
                                                       featureType, featureProperty,
                                                       kPrinterDataCopy));
-            PrinterInfoBuffer info{{}, printer, 4};
-            if (LoadPrinterInfo(info) && info.As<PRINTER_INFO_4W>()->pPrinterName != nullptr) {
-                std::u16string name = info.As<PRINTER_INFO_4W>()->pPrinterName;
-                PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
-                CPrinterHandle full;
-                if (OpenPrinterW(name.data(), full.Out(), &access))
-                    static_cast<void>(DeleteLegacyValues(full.Get(), classKeyword, featureType,
-                                                         featureProperty, kPrinterDataCopy));
-            }
+            const CPrinterHandleOwner full = OpenPrinterWithFullAccess(printer);
+            if (full)
+                static_cast<void>(DeleteLegacyValues(full.Get(), classKeyword, featureType,
+                                                     featureProperty, kPrinterDataCopy));
         }
         // The per-user copy follows its own identifier: another user may have saved it under
         // another description.
-        if (IsUserCacheStale(printer, stamp)) {
+        if (IsUserCacheStale(printer, Stamp())) {
             static_cast<void>(MigrateStoredValues(m_description, printer, classKeyword, featureType,
                                                   featureProperty, kUserCopy));
             static_cast<void>(
@@ -203,15 +171,10 @@ void CPreservation_UserDriverSettings::WriteKeywordCache(
 {
     if (m_description == nullptr)
         return;
-    std::vector<std::u16string> keywords;
-    keywords.reserve(records.size());
-    for (const FeatureLayoutRecord& record : records) {
-        const char* keyword = m_description->GetValueByIndex(record.node);
-        keywords.push_back(Utf8ToWide(ScrambleToBase64(keyword != nullptr ? keyword : "")));
-    }
     // Without the right to change printer data the list stays as it was; values are then not
     // carried over at the next description change.
-    static_cast<void>(SetPrinterDataMultiString(printer, kTopLevel, Names().keywordList, keywords));
+    static_cast<void>(SetPrinterDataMultiString(printer, kTopLevel, Names().keywordList,
+                                                ScrambledKeywordList(records)));
 }
 
 HRESULT CPreservation_UserDriverSettings::SetValue(SettingsBlob blob, const char* keyword,
@@ -279,6 +242,7 @@ void CPreservation_UserDriverSettings::ResetValues()
 {
     CPreservation::ResetValues();
     m_blobLoaded = false;
+    m_blobTried = false;
 }
 
 bool CPreservation_UserDriverSettings::SaveValue(StoreMode /*mode*/, const char* /*keyword*/,
@@ -349,12 +313,11 @@ bool CPreservation_UserDriverSettings::MigrateStoredValues(
     if (cacheValue.empty() || !BuildCachedLayout(description, keywords, cacheValue))
         return false;
 
-    // The stored blob must have the previous layout's size exactly. Its size is compared before
-    // that size is trusted for anything, since a damaged cache value may claim any size.
+    // The stored blob is read whole, at its own size, and must have the previous layout's size.
     std::vector<BYTE> buffer;
     const bool carried =
         ReadUnmaskedBlob(printer, older ? names.olderBlob : names.blob, copy, buffer) &&
-        buffer.size() == GetCachedLayoutSize();
+        FitsCachedLayout(buffer.size());
     if (carried)
         CollectOldValues(copy, buffer);
     ClearCachedLayout();
@@ -413,15 +376,7 @@ bool CPreservation_UserDriverSettings::DeleteStoredValues(HANDLE printer,
 
 void CPreservation_UserDriverSettings::CollectOldValues(int32_t copy, ConstSettingsBlob buffer)
 {
-    MigratedValues& values = copy == kPrinterDataCopy ? m_migratedPrinterData : m_migratedUser;
-    values.clear();
-    for (const auto& [keyword, accessor] : m_cachedAccessors) {
-        const char* text = nullptr;
-        if (!accessor->GetText(buffer, text) || text == nullptr)
-            continue;
-        // Encrypted values stay in their scrambled (obfuscated) form until they are applied.
-        values[keyword] = accessor->IsEncrypted() ? ScrambleToBase64(text) : std::string(text);
-    }
+    CollectCachedValues(buffer, copy == kPrinterDataCopy ? m_migratedPrinterData : m_migratedUser);
 }
 
 bool CPreservation_UserDriverSettings::IsUserCacheStale(HANDLE printer, uint32_t stamp)
@@ -454,13 +409,6 @@ bool CPreservation_UserDriverSettings::ReadUnmaskedBlob(HANDLE printer, const st
     return true;
 }
 
-SettingsBlob CPreservation_UserDriverSettings::LayoutBytes() const
-{
-    if (m_blob.data() == nullptr || m_blob.size() < m_layoutSize)
-        return {};
-    return m_blob.first(m_layoutSize);
-}
-
 bool CPreservation_UserDriverSettings::MayWritePrinterData() const
 {
     const int32_t kind = GetStoreKind();
@@ -469,11 +417,15 @@ bool CPreservation_UserDriverSettings::MayWritePrinterData() const
 
 void CPreservation_UserDriverSettings::ReadBlobOnce()
 {
-    if (m_blobLoaded)
+    if (m_blobLoaded || m_blobTried)
         return;
-    const SettingsBlob target = LayoutBytes();
+    const SettingsBlob target = LayoutBlob();
     if (target.empty())
         return;
+    // One attempt per reset: a blob that appears later must not overwrite values already
+    // loaded or changed one by one.
+    m_blobTried =
+        m_storeMode == StoreMode::PrinterData || m_storeMode == StoreMode::PrinterDataMirrored;
     bool read = false;
     if (m_storeMode == StoreMode::PrinterData) {
         read = ReadStoredBlob(m_printer, Names().blob, kPrinterDataCopy, target);
@@ -509,7 +461,7 @@ bool CPreservation_UserDriverSettings::LoadPrinterDataValue(const char* keyword,
 
 void CPreservation_UserDriverSettings::WriteBlob(StoreMode mode)
 {
-    const SettingsBlob bytes = LayoutBytes();
+    const SettingsBlob bytes = LayoutBlob();
     if (bytes.empty())
         return;
     switch (mode) {
@@ -533,7 +485,7 @@ void CPreservation_UserDriverSettings::WriteBlob(StoreMode mode)
 
 void CPreservation_UserDriverSettings::WriteUserCopy()
 {
-    const SettingsBlob bytes = LayoutBytes();
+    const SettingsBlob bytes = LayoutBlob();
     if (bytes.empty())
         return;
     std::vector<BYTE> masked(bytes.begin(), bytes.end());

@@ -104,8 +104,6 @@ private:
     };
 
     [[nodiscard]] const CValueNames& Names() const;
-    // The attached blob's bytes of the current layout; empty when no blob covers the layout.
-    [[nodiscard]] SettingsBlob LayoutBytes() const;
     [[nodiscard]] bool MayWritePrinterData() const;
     // The copy's blob value in the sub key, unmasked; false when it is missing or empty.
     [[nodiscard]] bool ReadUnmaskedBlob(HANDLE printer, const std::u16string& name, int32_t copy,
@@ -127,6 +125,7 @@ private:
     bool m_printerDataWritable = true;
     const std::u16string m_subKey;
     bool m_blobLoaded = false;
+    bool m_blobTried = false; // the stored blob was looked for since the last reset
     MigratedValues m_migratedPrinterData;
     MigratedValues m_migratedUser;
 };

@@ -25,25 +25,6 @@ constexpr char16_t kPrnIdName[] = u"PRNID";
 // A printer added between the size question and the listing makes the buffer short again.
 constexpr int kListingAttempts = 3;
 
-class CPrinterOwner
-{
-public:
-    CPrinterOwner() = default;
-    ~CPrinterOwner()
-    {
-        if (m_printer != nullptr)
-            (void)ClosePrinter(m_printer);
-    }
-    CPrinterOwner(const CPrinterOwner&) = delete;
-    CPrinterOwner& operator=(const CPrinterOwner&) = delete;
-
-    HANDLE Get() const { return m_printer; }
-    LPHANDLE Out() { return &m_printer; }
-
-private:
-    HANDLE m_printer = nullptr;
-};
-
 bool BuildPath(HANDLE printer, const std::u16string& sub, std::u16string& path)
 {
     if (!GetPerPrinterUserKey(printer, path))
@@ -70,19 +51,10 @@ bool BuildPathForWrite(HANDLE printer, const std::u16string& sub, std::u16string
 
 std::vector<std::u16string> ListChildKeys(const std::u16string& parent)
 {
-    std::vector<std::u16string> names;
     CRegKeyOwner key;
     if (Internal::OpenUserKey(parent.c_str(), KEY_READ, key) != ERROR_SUCCESS)
-        return names;
-    WCHAR name[kMaxPrinterKeyName + 1];
-    for (DWORD index = 0;; ++index) {
-        DWORD length = kMaxPrinterKeyName + 1;
-        if (RegEnumKeyExW(key.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) !=
-            ERROR_SUCCESS)
-            break;
-        names.emplace_back(name, length);
-    }
-    return names;
+        return {};
+    return Internal::EnumChildKeyNames(key.Get(), kMaxPrinterKeyName);
 }
 
 // The PRNID of one listed printer, added to `known` when it has one. False when the printer
@@ -93,7 +65,7 @@ bool AddPrnIdOf(const WCHAR* printerName, std::vector<std::u16string>& known)
     if (printerName == nullptr)
         return false;
     std::u16string name = printerName;
-    CPrinterOwner printer;
+    CPrinterHandleOwner printer;
     if (!OpenPrinterW(name.data(), printer.Out(), nullptr))
         return false;
     DWORD type = 0;
@@ -235,17 +207,12 @@ bool ReadPerPrinterUserBinary(HANDLE printer, const std::u16string& sub, const s
 std::unique_ptr<BYTE[]> ReadPerPrinterUserBinaryAlloc(HANDLE printer, const std::u16string& sub,
                                                       const std::u16string& name, DWORD& size)
 {
-    std::u16string path;
-    if (!BuildPath(printer, sub, path))
+    std::vector<BYTE> value;
+    if (!ReadPerPrinterUserBinary(printer, sub, name, value) || value.empty())
         return nullptr;
-    CCurrentUserRegAccess access(path);
-    DWORD needed = 0;
-    if (!access.ReadBinary(name, nullptr, 0, needed) || needed == 0)
-        return nullptr;
-    auto buffer = std::make_unique<BYTE[]>(needed);
-    if (!access.ReadBinary(name, buffer.get(), needed, needed) || needed == 0)
-        return nullptr;
-    size = needed;
+    auto buffer = std::make_unique<BYTE[]>(value.size());
+    std::copy(value.begin(), value.end(), buffer.get());
+    size = static_cast<DWORD>(value.size());
     return buffer;
 }
 

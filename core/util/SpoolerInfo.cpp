@@ -47,6 +47,31 @@ bool LoadJobInfo(JobInfoBuffer& info)
     return !info.buffer.empty();
 }
 
+void CPrinterHandleOwner::Reset()
+{
+    if (m_printer == nullptr)
+        return;
+    // The caller's error comes from the call that failed, never from this close.
+    const DWORD error = GetLastError();
+    static_cast<void>(ClosePrinter(m_printer));
+    SetLastError(error);
+    m_printer = nullptr;
+}
+
+CPrinterHandleOwner OpenPrinterWithFullAccess(HANDLE printer)
+{
+    PrinterInfoBuffer info{{}, printer, 4};
+    if (!LoadPrinterInfo(info) || info.As<PRINTER_INFO_4W>()->pPrinterName == nullptr)
+        return {};
+    // OpenPrinterW takes a writable name.
+    std::u16string name = info.As<PRINTER_INFO_4W>()->pPrinterName;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE full = nullptr;
+    if (!OpenPrinterW(name.data(), &full, &defaults))
+        return {};
+    return CPrinterHandleOwner(full);
+}
+
 std::u16string GetPrinterDriverName(HANDLE printer)
 {
     const CDriverInfo1 driver(printer);

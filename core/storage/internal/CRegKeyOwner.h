@@ -1,5 +1,9 @@
-// Owner of an open registry key of the per-user stores: closes it once, leaving the last error.
+// Owner of an open registry key of the per-user stores (closes it once, leaving the last error),
+// and the few steps the stores take on an open key.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "platform/WinReg.h"
 
@@ -36,6 +40,21 @@ private:
 [[nodiscard]] inline LSTATUS OpenUserKey(const WCHAR* path, REGSAM access, CRegKeyOwner& key)
 {
     return RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, access, key.Out());
+}
+
+// The names of the key's child keys in enumeration order, up to the first name longer than
+// `maxLength` characters (without the NUL) or the first other enumeration error.
+[[nodiscard]] inline std::vector<std::u16string> EnumChildKeyNames(HKEY key, DWORD maxLength)
+{
+    std::vector<std::u16string> names;
+    std::vector<WCHAR> name(maxLength + 1);
+    for (DWORD index = 0;; ++index) {
+        DWORD length = maxLength + 1;
+        if (RegEnumKeyExW(key, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
+            return names;
+        names.emplace_back(name.data(), length);
+    }
 }
 
 } // namespace Qvpf::Internal

@@ -69,16 +69,10 @@ protected:
         ASSERT_TRUE(
             m_object.Initialize(m_description.get(), Printer(), "OEMDM", nullptr, nullptr, false));
         ASSERT_EQ(m_object.GetLayoutSize(), 32u);
-        m_blob.assign(32, 0);
-        ASSERT_TRUE(m_object.AttachBlob(m_blob));
+        ASSERT_TRUE(QvTest::AttachLayoutBlob(m_object, m_blob));
     }
 
-    std::string Get(const char* keyword)
-    {
-        std::string text;
-        EXPECT_EQ(m_object.GetValue({}, keyword, text), S_OK) << keyword;
-        return text;
-    }
+    std::string Get(const char* keyword) { return QvTest::GetText(m_object, keyword); }
 
     std::shared_ptr<CDeviceDescription_PlugIn_bin> m_description;
     CMapPreservation m_object;

@@ -85,8 +85,7 @@ protected:
         auto object = std::make_unique<CPreservation_Devmode>();
         EXPECT_TRUE(object->Initialize(m_description.get(), Printer(), "OEMDM_MUST", nullptr,
                                        nullptr, true));
-        blob.assign(object->GetLayoutSize(), 0);
-        EXPECT_TRUE(object->AttachBlob(blob));
+        EXPECT_TRUE(QvTest::AttachLayoutBlob(*object, blob));
         if (!name.empty())
             object->SetContextValue(u"SettingName", name);
         object->Load(Printer(), StoreMode::Favorite, 5);
@@ -95,9 +94,7 @@ protected:
 
     static std::string Get(CPreservation& object, const char* keyword)
     {
-        std::string text;
-        EXPECT_EQ(object.GetValue({}, keyword, text), S_OK) << keyword;
-        return text;
+        return QvTest::GetText(object, keyword);
     }
 
     bool FavoriteHas(const std::u16string& name, const char16_t* value) const

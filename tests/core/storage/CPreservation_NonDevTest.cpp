@@ -40,106 +40,44 @@ constexpr char kFeatures[] =
 
 // A storage object set up as the settings container does it: initialised, the layout
 // identifier confirmed in printer data, a blob of the layout size attached.
-class CSettings
+class CSettings : public QvTest::CStorageObject<CPreservation_NonDev>
 {
 public:
-    CSettings(const Description& description, HANDLE printer) : m_description(description)
+    CSettings(const Description& description, HANDLE printer) : CStorageObject(description)
     {
         EXPECT_TRUE(
             m_object.Initialize(m_description.get(), printer, "OEMDM", nullptr, nullptr, true));
-        const uint32_t stamp = static_cast<uint32_t>(m_description->GetStamp());
-        const Bytes id = {static_cast<BYTE>(stamp), static_cast<BYTE>(stamp >> 8),
-                          static_cast<BYTE>(stamp >> 16), static_cast<BYTE>(stamp >> 24)};
-        static_cast<void>(SetPrinterDataBinaryTop(printer, u"FeatureDataCache_ID_Check", id));
-        static_cast<void>(SetPrinterDataBinaryTop(printer, u"FeatureDataCache_ID", id));
-        m_blob.resize(m_object.GetLayoutSize());
-        EXPECT_TRUE(m_object.AttachBlob(m_blob));
+        static_cast<void>(
+            QvTest::ConfirmLayoutId(printer, static_cast<uint32_t>(m_description->GetStamp())));
+        EXPECT_TRUE(AttachLayoutBlob());
     }
-
-    void Load(HANDLE printer, StoreMode mode, int32_t storeKind = 0)
-    {
-        m_object.Load(printer, mode, storeKind);
-    }
-    std::string Get(const char* keyword)
-    {
-        std::string text;
-        EXPECT_EQ(m_object.GetValue({}, keyword, text), S_OK) << keyword;
-        return text;
-    }
-    void Set(const char* keyword, const std::string& text)
-    {
-        EXPECT_EQ(m_object.SetValue({}, keyword, text), S_OK) << keyword;
-    }
-
-    CPreservation_NonDev& Object() { return m_object; }
-
-private:
-    Description m_description;
-    CPreservation_NonDev m_object;
-    Bytes m_blob;
 };
 
-class CPreservation_NonDevTest : public QvTest::CPrinterTest
+class CPreservation_NonDevTest : public QvTest::CStoragePrinterTest
 {
 protected:
     void SetUp() override
     {
-        CPrinterTest::SetUp();
-        // The per-user key is named by the printer's own description.
-        WriteDriverFile(u"QVOFFICE.DXD", "*RegSubKey: Halden\\QVOffice\r\n");
+        CStoragePrinterTest::SetUp();
         m_description = QvTest::MakeTextDescription(kFeatures);
         m_description->SetStamp(kStamp);
     }
-    void TearDown() override
-    {
-        for (HANDLE handle : m_handles)
-            ClosePrinter(handle);
-        CPrinterTest::TearDown();
-    }
 
-    HANDLE OpenHandle(DWORD access)
-    {
-        std::u16string name = kPrinterName;
-        PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
-        HANDLE handle = nullptr;
-        EXPECT_TRUE(OpenPrinterW(name.data(), &handle, &defaults));
-        if (handle != nullptr)
-            m_handles.push_back(handle);
-        return handle;
-    }
-
+    // Printer data of section "NonDev".
     void SetPrinterText(const std::u16string& name, const std::u16string& text)
     {
-        ASSERT_TRUE(SetPrinterDataString(Printer(), kNonDev, name, text));
-    }
-    void SetUserText(const std::u16string& sub, const std::u16string& name,
-                     const std::u16string& text)
-    {
-        ASSERT_TRUE(WritePerPrinterUserString(Printer(), sub, name, text));
+        CStoragePrinterTest::SetPrinterText(kNonDev, name, text);
     }
     std::u16string PrinterText(const std::u16string& name)
     {
-        std::u16string text = u"<none>";
-        static_cast<void>(GetPrinterDataString(Printer(), kNonDev, name, text));
-        return text;
-    }
-    std::u16string UserText(const std::u16string& sub, const std::u16string& name)
-    {
-        std::u16string text = u"<none>";
-        static_cast<void>(ReadPerPrinterUserString(Printer(), sub, name, text));
-        return text;
+        return CStoragePrinterTest::PrinterText(kNonDev, name);
     }
     Bytes PrinterBinary(const std::u16string& name)
     {
-        Bytes value;
-        static_cast<void>(GetPrinterDataBinaryVector(Printer(), kNonDev, name, value));
-        return value;
+        return CStoragePrinterTest::PrinterBinary(kNonDev, name);
     }
 
     Description m_description;
-
-private:
-    std::vector<HANDLE> m_handles;
 };
 
 TEST_F(CPreservation_NonDevTest, PerUserValuesApplyOnlyWhenPrinterPreferenceIsTrue)

@@ -88,30 +88,20 @@ protected:
         auto instance = std::make_unique<CInstance>();
         EXPECT_TRUE(instance->object.Initialize(&description, printer, "PRINTERDATA", nullptr,
                                                 nullptr, true));
-        instance->blob.assign(instance->object.GetLayoutSize(), 0);
-        EXPECT_TRUE(instance->object.AttachBlob(instance->blob));
+        EXPECT_TRUE(QvTest::AttachLayoutBlob(instance->object, instance->blob));
         const auto stamp = static_cast<uint32_t>(description.GetStamp());
-        bool current = IsFeatureDataCacheIdCurrent(printer, stamp);
-        if (!current) {
-            const Bytes id = {BYTE(stamp), BYTE(stamp >> 8), BYTE(stamp >> 16), BYTE(stamp >> 24)};
-            current = SetPrinterDataBinaryTop(printer, u"FeatureDataCache_ID_Check", id) &&
-                      SetPrinterDataBinaryTop(printer, u"FeatureDataCache_ID", id);
-        }
-        if (current)
+        if (IsFeatureDataCacheIdCurrent(printer, stamp) || QvTest::ConfirmLayoutId(printer, stamp))
             instance->object.ApplyMigratedValues();
         return instance;
     }
 
     static std::string Get(CPreservation& object, const char* keyword)
     {
-        std::string text;
-        EXPECT_EQ(object.GetValue({}, keyword, text), S_OK) << keyword;
-        return text;
+        return QvTest::GetText(object, keyword);
     }
-
     static void Set(CPreservation& object, const char* keyword, const char* text)
     {
-        EXPECT_EQ(object.SetValue({}, keyword, text), S_OK) << keyword;
+        QvTest::SetText(object, keyword, text);
     }
 
     // The unmasked "PackageData_DriverSettings_Ex"; empty when there is none.
@@ -376,6 +366,24 @@ TEST_F(CPreservationPrinterDataTest, InconsistentStoredLayoutCarriesNothingOver)
         EXPECT_EQ(Get(instance->object, "Copies"), "1");
         EXPECT_EQ(Get(instance->object, "Mode"), "Off");
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CPreservationPrinterDataTest, BlobSavedByAnotherProcessLaterDoesNotOverwriteAChange)
+{
+    const auto description = MakeDescription(1);
+    const auto mine = Open(*description);
+    mine->object.Load(Printer(), StoreMode::PrinterData, 0);
+    EXPECT_EQ(Get(mine->object, "Copies"), "1"); // no stored blob yet: the default
+    Set(mine->object, "Copies", "3");
+    SaveSample(*description); // another process stores Copies 5
+    EXPECT_EQ(Get(mine->object, "Copies"), "3");
+    EXPECT_EQ(Get(mine->object, "Name"), "none"); // loaded one by one from now on
+    mine->object.Load(Printer(), StoreMode::PrinterData, 8); // a reset looks again
+    EXPECT_EQ(Get(mine->object, "Copies"), "5");
 }
 
 } // namespace

@@ -25,16 +25,10 @@ protected:
         m_description = QvTest::MakeTextDescription(kDescription);
         ASSERT_TRUE(m_object.Initialize(m_description.get(), nullptr, "TEMPORARY", nullptr, nullptr,
                                         false));
-        m_blob.assign(m_object.GetLayoutSize(), 0);
-        ASSERT_TRUE(m_object.AttachBlob(m_blob));
+        ASSERT_TRUE(QvTest::AttachLayoutBlob(m_object, m_blob));
     }
 
-    std::string Get(const char* keyword)
-    {
-        std::string text;
-        EXPECT_EQ(m_object.GetValue({}, keyword, text), S_OK) << keyword;
-        return text;
-    }
+    std::string Get(const char* keyword) { return QvTest::GetText(m_object, keyword); }
 
     std::shared_ptr<CDeviceDescription_PlugIn_bin> m_description;
     CPreservation_Temp m_object;

@@ -88,30 +88,22 @@ Bytes Unmasked(Bytes bytes)
 // A storage object set up as the settings container does it: initialised over the description,
 // the layout identifier confirmed in printer data, a blob of the layout size attached, and the
 // carried-over values applied.
-class CSettings
+class CSettings : public QvTest::CStorageObject<CPreservation_UserDriverSettings>
 {
 public:
     CSettings(const Description& description, HANDLE printer, bool deviceOptions = true)
-        : m_description(description), m_object(deviceOptions)
+        : CStorageObject(description, deviceOptions)
     {
         EXPECT_TRUE(
             m_object.Initialize(m_description.get(), printer, "EXTERNAL_PRINTERDATA", nullptr,
                                 deviceOptions ? "DEVICE_OPTIONS" : "DEVICE_COMMUNICATION", true));
         // A use-only handle cannot confirm it; the tests that use one confirm it beforehand.
-        const Bytes id = IdOf(static_cast<uint32_t>(m_description->GetStamp()));
-        static_cast<void>(SetPrinterDataBinaryTop(printer, u"FeatureDataCache_ID_Check", id));
-        static_cast<void>(SetPrinterDataBinaryTop(printer, kId, id));
-        m_blob.resize(m_object.GetLayoutSize());
-        if (!m_blob.empty()) {
-            EXPECT_TRUE(m_object.AttachBlob(m_blob));
+        static_cast<void>(
+            QvTest::ConfirmLayoutId(printer, static_cast<uint32_t>(m_description->GetStamp())));
+        if (m_object.GetLayoutSize() != 0) {
+            EXPECT_TRUE(AttachLayoutBlob());
         }
         m_object.ApplyMigratedValues();
-    }
-
-    static Bytes IdOf(uint32_t stamp)
-    {
-        return {static_cast<BYTE>(stamp), static_cast<BYTE>(stamp >> 8),
-                static_cast<BYTE>(stamp >> 16), static_cast<BYTE>(stamp >> 24)};
     }
 
     void Load(HANDLE printer, StoreMode mode, int32_t storeKind = 0)
@@ -124,42 +116,11 @@ public:
         m_object.SetStoreKind(storeKind);
         m_object.SaveAll(printer, mode);
     }
-    std::string Get(const char* keyword)
-    {
-        std::string text;
-        EXPECT_EQ(m_object.GetValue({}, keyword, text), S_OK) << keyword;
-        return text;
-    }
-    void Set(const char* keyword, const std::string& text)
-    {
-        EXPECT_EQ(m_object.SetValue({}, keyword, text), S_OK) << keyword;
-    }
-
-    CPreservation_UserDriverSettings& Object() { return m_object; }
-
-private:
-    Description m_description;
-    CPreservation_UserDriverSettings m_object;
-    Bytes m_blob;
 };
 
-class CPreservation_UserDriverSettingsTest : public QvTest::CPrinterTest
+class CPreservation_UserDriverSettingsTest : public QvTest::CStoragePrinterTest
 {
 protected:
-    void SetUp() override
-    {
-        CPrinterTest::SetUp();
-        // The per-user key is named by the printer's own description.
-        WriteDriverFile(u"QVOFFICE.DXD", "*RegSubKey: Halden\\QVOffice\r\n");
-    }
-
-    void TearDown() override
-    {
-        for (HANDLE handle : m_handles)
-            ClosePrinter(handle);
-        CPrinterTest::TearDown();
-    }
-
     static Description MakeDescription(const std::string& text, int32_t stamp)
     {
         Description description = QvTest::MakeTextDescription(text);
@@ -167,30 +128,6 @@ protected:
         return description;
     }
 
-    // Another handle of the test printer.
-    HANDLE OpenHandle(DWORD access)
-    {
-        std::u16string name = kPrinterName;
-        PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
-        HANDLE handle = nullptr;
-        EXPECT_TRUE(OpenPrinterW(name.data(), &handle, &defaults));
-        if (handle != nullptr)
-            m_handles.push_back(handle);
-        return handle;
-    }
-
-    Bytes PrinterValue(const std::u16string& sub, const std::u16string& name)
-    {
-        Bytes value;
-        static_cast<void>(GetPrinterDataBinaryVector(Printer(), sub, name, value));
-        return value;
-    }
-    Bytes UserValue(const std::u16string& sub, const std::u16string& name)
-    {
-        Bytes value;
-        static_cast<void>(ReadPerPrinterUserBinary(Printer(), sub, name, value));
-        return value;
-    }
     // Whether a value of any type exists in the sub key of printer data.
     bool HasPrinterValue(const std::u16string& sub, const std::u16string& name)
     {
@@ -220,9 +157,6 @@ protected:
         return static_cast<int32_t>(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) |
                                     (uint32_t{bytes[3]} << 24));
     }
-
-private:
-    std::vector<HANDLE> m_handles;
 };
 
 TEST_F(CPreservation_UserDriverSettingsTest, ModeZeroSaveWritesBlobAndTimeToPrinterDataOnly)
@@ -234,11 +168,11 @@ TEST_F(CPreservation_UserDriverSettingsTest, ModeZeroSaveWritesBlobAndTimeToPrin
         settings.Load(Printer(), StoreMode::PrinterData, 7);
         settings.Set("Copies", "3");
         settings.Save(Printer(), StoreMode::PrinterData, 7);
-        const Bytes blob = PrinterValue(kOptions, kBlob);
+        const Bytes blob = PrinterBinary(kOptions, kBlob);
         ASSERT_EQ(blob.size(), settings.Object().GetLayoutSize());
         EXPECT_EQ(blob[0], 3 ^ kStoredBlobMask);
     }
-    EXPECT_EQ(PrinterValue(kOptions, kTime), time);
+    EXPECT_EQ(PrinterBinary(kOptions, kTime), time);
     EXPECT_FALSE(HasUserValue(kOptions, kBlob));
     EXPECT_FALSE(HasUserValue(kOptions, kTime));
 
@@ -281,17 +215,17 @@ TEST_F(CPreservation_UserDriverSettingsTest, EachClassStoresBothCopiesUnderItsOw
         std::vector<std::u16string> list;
         ASSERT_TRUE(GetPrinterDataMultiString(Printer(), u"", c.list, list));
         EXPECT_EQ(list, expectedList);
-        EXPECT_EQ(PrinterValue(c.sub, c.blob).size(), settings.Object().GetLayoutSize());
-        EXPECT_EQ(PrinterValue(c.sub, c.blob), UserValue(c.sub, c.blob));
-        EXPECT_EQ(PrinterValue(c.sub, kTime), UserValue(c.sub, kTime));
-        EXPECT_EQ(UserValue(c.sub, kId), CSettings::IdOf(1));
+        EXPECT_EQ(PrinterBinary(c.sub, c.blob).size(), settings.Object().GetLayoutSize());
+        EXPECT_EQ(PrinterBinary(c.sub, c.blob), UserBinary(c.sub, c.blob));
+        EXPECT_EQ(PrinterBinary(c.sub, kTime), UserBinary(c.sub, kTime));
+        EXPECT_EQ(UserBinary(c.sub, kId), QvTest::LayoutIdOf(1));
         std::vector<std::u16string> userList;
         EXPECT_TRUE(ReadPerPrinterUserMultiString(Printer(), c.sub, c.list, userList));
         EXPECT_EQ(userList, expectedList);
         DWORD size = 0;
         const std::unique_ptr<BYTE[]> cache = GetPrinterDataAlloc(Printer(), c.cache, size);
         ASSERT_NE(cache, nullptr);
-        EXPECT_EQ(UserValue(c.sub, c.cache), Bytes(cache.get(), cache.get() + size));
+        EXPECT_EQ(UserBinary(c.sub, c.cache), Bytes(cache.get(), cache.get() + size));
     }
 }
 
@@ -326,10 +260,10 @@ TEST_F(CPreservation_UserDriverSettingsTest, ModeSixWithoutPrinterDataRightsWrit
         user.Set("Copies", "5");
         user.Save(Printer(), StoreMode::PrinterDataMirrored, 1);
     }
-    EXPECT_EQ(CopiesIn(PrinterValue(kOptions, kBlob)), 2);
-    EXPECT_EQ(PrinterValue(kOptions, kTime), printerTime);
-    EXPECT_EQ(CopiesIn(UserValue(kOptions, kBlob)), 5);
-    EXPECT_EQ(UserValue(kOptions, kTime), printerTime);
+    EXPECT_EQ(CopiesIn(PrinterBinary(kOptions, kBlob)), 2);
+    EXPECT_EQ(PrinterBinary(kOptions, kTime), printerTime);
+    EXPECT_EQ(CopiesIn(UserBinary(kOptions, kBlob)), 5);
+    EXPECT_EQ(UserBinary(kOptions, kTime), printerTime);
 
     CSettings reader(description, Printer());
     reader.Load(Printer(), StoreMode::PrinterDataMirrored, 1);
@@ -355,17 +289,17 @@ TEST_F(CPreservation_UserDriverSettingsTest, FailedPrinterDataWriteKeepsItsTimeU
     user.Load(use, StoreMode::PrinterDataMirrored);
     user.Set("Copies", "5");
     user.Save(use, StoreMode::PrinterDataMirrored);
-    EXPECT_EQ(CopiesIn(PrinterValue(kOptions, kBlob)), 2);
-    EXPECT_EQ(PrinterValue(kOptions, kTime), first);
-    EXPECT_EQ(CopiesIn(UserValue(kOptions, kBlob)), 5);
-    EXPECT_EQ(UserValue(kOptions, kTime), first);
+    EXPECT_EQ(CopiesIn(PrinterBinary(kOptions, kBlob)), 2);
+    EXPECT_EQ(PrinterBinary(kOptions, kTime), first);
+    EXPECT_EQ(CopiesIn(UserBinary(kOptions, kBlob)), 5);
+    EXPECT_EQ(UserBinary(kOptions, kTime), first);
 
     // A handle with the right to change printer data is tried again.
     const Bytes third = StoredTime(At(11));
     user.Save(Printer(), StoreMode::PrinterDataMirrored);
-    EXPECT_EQ(CopiesIn(PrinterValue(kOptions, kBlob)), 5);
-    EXPECT_EQ(PrinterValue(kOptions, kTime), third);
-    EXPECT_EQ(UserValue(kOptions, kTime), third);
+    EXPECT_EQ(CopiesIn(PrinterBinary(kOptions, kBlob)), 5);
+    EXPECT_EQ(PrinterBinary(kOptions, kTime), third);
+    EXPECT_EQ(UserBinary(kOptions, kTime), third);
 }
 
 TEST_F(CPreservation_UserDriverSettingsTest, NewerPrinterDataMakesAnotherUsersCopyStale)
@@ -387,7 +321,7 @@ TEST_F(CPreservation_UserDriverSettingsTest, NewerPrinterDataMakesAnotherUsersCo
     CSettings reader(description, Printer());
     reader.Load(Printer(), StoreMode::PrinterDataMirrored);
     EXPECT_EQ(reader.Get("Copies"), "7");
-    EXPECT_EQ(CopiesIn(UserValue(kOptions, kBlob)), 2) << "the stale copy stays";
+    EXPECT_EQ(CopiesIn(UserBinary(kOptions, kBlob)), 2) << "the stale copy stays";
 }
 
 TEST_F(CPreservation_UserDriverSettingsTest, UserCopyIsReadOnlyWhileItsTimeMatchesPrinterData)
@@ -401,7 +335,7 @@ TEST_F(CPreservation_UserDriverSettingsTest, UserCopyIsReadOnlyWhileItsTimeMatch
         settings.Set("Copies", "9");
         settings.Save(Printer(), StoreMode::PerUser);
     }
-    ASSERT_EQ(CopiesIn(UserValue(kOptions, kBlob)), 9);
+    ASSERT_EQ(CopiesIn(UserBinary(kOptions, kBlob)), 9);
 
     const Bytes nine = StoredTime(At(9));
     const Bytes ten = StoredTime(At(10));
@@ -449,7 +383,7 @@ TEST_F(CPreservation_UserDriverSettingsTest, StoredBlobOfAnotherSizeIsIgnored)
         settings.Set("Copies", "2");
         settings.Save(Printer(), StoreMode::PrinterDataMirrored);
     }
-    const Bytes good = PrinterValue(kOptions, kBlob);
+    const Bytes good = PrinterBinary(kOptions, kBlob);
     Bytes longer = good;
     longer.push_back(0);
     ASSERT_EQ(good.size(), layoutSize);
@@ -477,7 +411,7 @@ TEST_F(CPreservation_UserDriverSettingsTest, ModesWithoutAStoreLeaveStoredValues
         settings.Set("Copies", "2");
         settings.Save(Printer(), StoreMode::PrinterData);
     }
-    const Bytes stored = PrinterValue(kOptions, kBlob);
+    const Bytes stored = PrinterBinary(kOptions, kBlob);
     const struct
     {
         StoreMode mode;
@@ -498,7 +432,7 @@ TEST_F(CPreservation_UserDriverSettingsTest, ModesWithoutAStoreLeaveStoredValues
         if (c.mode != StoreMode::PerUser) // which saves the per-user copy alone
             settings.Save(Printer(), c.mode);
     }
-    EXPECT_EQ(PrinterValue(kOptions, kBlob), stored);
+    EXPECT_EQ(PrinterBinary(kOptions, kBlob), stored);
     EXPECT_FALSE(HasUserValue(kOptions, kBlob));
 }
 
@@ -626,10 +560,10 @@ TEST_F(CPreservation_UserDriverSettingsTest, DescriptionChangeCarriesEachCopyOve
         CSettings settings(updated, Printer());
         layoutSize = settings.Object().GetLayoutSize();
     }
-    EXPECT_EQ(PrinterValue(kOptions, kBlob).size(), layoutSize);
-    EXPECT_EQ(UserValue(kOptions, kBlob).size(), layoutSize);
+    EXPECT_EQ(PrinterBinary(kOptions, kBlob).size(), layoutSize);
+    EXPECT_EQ(UserBinary(kOptions, kBlob).size(), layoutSize);
     // The per-user copy now carries the new layout's identifier, keyword list and cache value.
-    EXPECT_EQ(UserValue(kOptions, kId), CSettings::IdOf(2));
+    EXPECT_EQ(UserBinary(kOptions, kId), QvTest::LayoutIdOf(2));
     std::vector<std::u16string> printerList, userList;
     ASSERT_TRUE(GetPrinterDataMultiString(Printer(), u"", kList, printerList));
     ASSERT_TRUE(ReadPerPrinterUserMultiString(Printer(), kOptions, kList, userList));
@@ -638,7 +572,7 @@ TEST_F(CPreservation_UserDriverSettingsTest, DescriptionChangeCarriesEachCopyOve
     DWORD size = 0;
     const std::unique_ptr<BYTE[]> cache = GetPrinterDataAlloc(Printer(), kCache, size);
     ASSERT_NE(cache, nullptr);
-    EXPECT_EQ(UserValue(kOptions, kCache), Bytes(cache.get(), cache.get() + size));
+    EXPECT_EQ(UserBinary(kOptions, kCache), Bytes(cache.get(), cache.get() + size));
 
     const struct
     {
@@ -691,9 +625,9 @@ protected:
                 ASSERT_TRUE(WritePerPrinterUserMultiString(Printer(), kOptions, r.older, list));
             } else {
                 ASSERT_TRUE(
-                    SetPrinterDataBinary(Printer(), sub, r.older, PrinterValue(sub, r.current)));
+                    SetPrinterDataBinary(Printer(), sub, r.older, PrinterBinary(sub, r.current)));
                 ASSERT_TRUE(WritePerPrinterUserBinary(Printer(), kOptions, r.older,
-                                                      UserValue(kOptions, r.current)));
+                                                      UserBinary(kOptions, r.current)));
             }
             ASSERT_TRUE(DeletePrinterDataValue(Printer(), sub, r.current));
             ASSERT_TRUE(DeletePerPrinterUserValue(Printer(), kOptions, r.current));
@@ -747,14 +681,14 @@ TEST_F(CPreservation_UserDriverSettingsTest, NothingIsCarriedOverFromABlobOfAnot
         settings.Set("Copies", "2");
         settings.Save(Printer(), StoreMode::PrinterData);
     }
-    Bytes damaged = PrinterValue(kOptions, kBlob);
+    Bytes damaged = PrinterBinary(kOptions, kBlob);
     ASSERT_FALSE(damaged.empty());
     damaged.pop_back(); // longer by one would be the new layout's size
     ASSERT_TRUE(SetPrinterDataBinary(Printer(), kOptions, kBlob, damaged));
 
     const Description updated = MakeDescription(std::string(kUpdatedFeatures) + kFeatures, 2);
     CSettings settings(updated, Printer());
-    EXPECT_EQ(PrinterValue(kOptions, kBlob), damaged) << "not rewritten";
+    EXPECT_EQ(PrinterBinary(kOptions, kBlob), damaged) << "not rewritten";
     settings.Load(Printer(), StoreMode::PrinterData);
     EXPECT_EQ(settings.Get("Copies"), "1");
 }

@@ -41,74 +41,22 @@ std::string Features(const std::string& modelId)
 // A storage object of the class over the description, initialised for the feature type and with
 // a blob of its layout size attached.
 template <class T>
-class CSettings
+class CSettings : public QvTest::CStorageObject<T>
 {
 public:
     CSettings(const Description& description, HANDLE printer, const char* featureType)
-        : m_description(description)
+        : QvTest::CStorageObject<T>(description)
     {
-        EXPECT_TRUE(m_object.Initialize(m_description.get(), printer, "EXTERNAL", featureType,
-                                        nullptr, true));
-        m_blob.resize(m_object.GetLayoutSize());
-        EXPECT_TRUE(m_object.AttachBlob(m_blob));
+        EXPECT_TRUE(this->m_object.Initialize(this->m_description.get(), printer, "EXTERNAL",
+                                              featureType, nullptr, true));
+        EXPECT_TRUE(this->AttachLayoutBlob());
     }
-
-    void Load(HANDLE printer, StoreMode mode) { m_object.Load(printer, mode, 0); }
-    std::string Get(const char* keyword)
-    {
-        std::string text;
-        EXPECT_EQ(m_object.GetValue({}, keyword, text), S_OK) << keyword;
-        return text;
-    }
-    void Set(const char* keyword, const std::string& text)
-    {
-        EXPECT_EQ(m_object.SetValue({}, keyword, text), S_OK) << keyword;
-    }
-
-    T& Object() { return m_object; }
-
-private:
-    Description m_description;
-    T m_object;
-    std::vector<BYTE> m_blob;
 };
 
 using CDocProp = CSettings<CPreservation_UserInfo_DocProp>;
 using CUserOnly = CSettings<CPreservation_UserInfo_UserOnly>;
 
-class CPreservation_UserInfoTest : public QvTest::CPrinterTest
-{
-protected:
-    void SetUp() override
-    {
-        CPrinterTest::SetUp();
-        // The per-user key is named by the printer's own description.
-        WriteDriverFile(u"QVOFFICE.DXD", "*RegSubKey: Halden\\QVOffice\r\n");
-    }
-
-    void SetPrinterText(const std::u16string& sub, const std::u16string& name,
-                        const std::u16string& text)
-    {
-        ASSERT_TRUE(SetPrinterDataString(Printer(), sub, name, text));
-    }
-    void SetUserText(const std::u16string& sub, const std::u16string& name,
-                     const std::u16string& text)
-    {
-        ASSERT_TRUE(WritePerPrinterUserString(Printer(), sub, name, text));
-    }
-    std::u16string PrinterText(const std::u16string& sub, const std::u16string& name)
-    {
-        std::u16string text = u"<none>";
-        static_cast<void>(GetPrinterDataString(Printer(), sub, name, text));
-        return text;
-    }
-    std::u16string UserText(const std::u16string& sub, const std::u16string& name)
-    {
-        std::u16string text = u"<none>";
-        static_cast<void>(ReadPerPrinterUserString(Printer(), sub, name, text));
-        return text;
-    }
-};
+using CPreservation_UserInfoTest = QvTest::CStoragePrinterTest;
 
 TEST_F(CPreservation_UserInfoTest, DocPropertiesLiveInPrinterDataOrPerUser)
 {

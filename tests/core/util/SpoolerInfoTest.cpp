@@ -4,11 +4,32 @@
 #include <gtest/gtest.h>
 
 #include "core/util/CDriverInfo.h"
+#include "core/util/PrinterData.h"
+#include "platform/emu/EmuSpooler.h"
 #include "tests/core/util/PrinterFixture.h"
 
 using namespace Qvpf;
 
-using SpoolerInfoTest = QvTest::CPrinterTest;
+namespace {
+
+class SpoolerInfoTest : public QvTest::CPrinterTest
+{
+protected:
+    // Another handle of the test printer; the test closes it.
+    static HANDLE OpenHandle(DWORD access)
+    {
+        std::u16string name = kPrinterName;
+        PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
+        HANDLE handle = nullptr;
+        EXPECT_TRUE(OpenPrinterW(name.data(), &handle, &defaults));
+        return handle;
+    }
+
+    // Whether the handle is still open: a second close fails once the owner closed it.
+    static bool IsOpen(HANDLE handle) { return ClosePrinter(handle) != FALSE; }
+};
+
+} // namespace
 
 TEST_F(SpoolerInfoTest, DriverHoldersReadTheirLevel)
 {
@@ -76,4 +97,58 @@ TEST_F(SpoolerInfoTest, RawOnlyFollowsTheAttribute)
     ASSERT_NE(raw, nullptr);
     EXPECT_TRUE(IsPrinterRawOnly(raw));
     EXPECT_FALSE(IsPrinterRawOnly(nullptr));
+}
+
+TEST_F(SpoolerInfoTest, HandleOwnerClosesOnceAndPassesOwnershipOn)
+{
+    const HANDLE first = OpenHandle(PRINTER_ACCESS_USE);
+    {
+        CPrinterHandleOwner owner(first);
+        CPrinterHandleOwner moved(std::move(owner));
+        EXPECT_FALSE(owner);
+        ASSERT_TRUE(moved);
+        EXPECT_EQ(moved.Get(), first);
+    }
+    EXPECT_FALSE(IsOpen(first));
+
+    // Out closes what is held before a new handle goes in.
+    const HANDLE second = OpenHandle(PRINTER_ACCESS_USE);
+    CPrinterHandleOwner owner(second);
+    std::u16string name = kPrinterName;
+    ASSERT_TRUE(OpenPrinterW(name.data(), owner.Out(), nullptr));
+    EXPECT_FALSE(IsOpen(second));
+    const HANDLE third = owner.Get();
+    owner = CPrinterHandleOwner();
+    EXPECT_FALSE(IsOpen(third));
+}
+
+TEST_F(SpoolerInfoTest, HandleOwnerLeavesTheLastErrorAsItWas)
+{
+    // A handle closed behind the owner's back makes its own close fail.
+    const HANDLE stale = OpenHandle(PRINTER_ACCESS_USE);
+    ASSERT_TRUE(ClosePrinter(stale));
+    SetLastError(ERROR_ACCESS_DENIED);
+    {
+        const CPrinterHandleOwner owner(stale);
+    }
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+}
+
+TEST_F(SpoolerInfoTest, FullAccessHandleMayChangeWhatAUseHandleMayNot)
+{
+    const HANDLE use = OpenHandle(PRINTER_ACCESS_USE);
+    EXPECT_FALSE(SetPrinterDataString(use, u"", u"Probe", u"use"));
+    {
+        const CPrinterHandleOwner full = OpenPrinterWithFullAccess(use);
+        ASSERT_TRUE(full);
+        EXPECT_NE(full.Get(), use);
+        EXPECT_TRUE(SetPrinterDataString(full.Get(), u"", u"Probe", u"full"));
+    }
+
+    // A normal user cannot open the printer so; a handle that is no printer has no name.
+    QvEmu::SetAdministrator(false);
+    EXPECT_FALSE(OpenPrinterWithFullAccess(use));
+    QvEmu::SetAdministrator(true);
+    EXPECT_FALSE(OpenPrinterWithFullAccess(nullptr));
+    EXPECT_TRUE(ClosePrinter(use));
 }
