@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "core/util/FileHelpers.h"
+#include "core/util/PrinterData.h"
 #include "platform/WinModule.h"
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuNls.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -48,4 +53,29 @@ TEST(SamplePrinterTest, StringModuleAnswersInTheUiLanguageWithEnglishTablesAsFal
     EXPECT_EQ(LoadText(strings, 2100), u"SNMP Community Name");
     EXPECT_EQ(LoadText(strings, 1001), u"");
     FreeLibrary(strings);
+}
+
+TEST(SamplePrinterTest, ChangedSampleFilesUpdateTheDriverAndKeepThePrinter)
+{
+    namespace fs = std::filesystem;
+    const fs::path samples = QvTest::HostPath(u"C:\\SampleCopy\\samples");
+    fs::copy(QvSample::DefaultSamplesDir(), samples, fs::copy_options::recursive);
+    ASSERT_EQ(QvSample::InstallSamplePrinter(samples), ERROR_SUCCESS);
+    std::u16string name(QvSample::kPrinterName);
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &defaults));
+    std::u16string before;
+    ASSERT_TRUE(Qvpf::GetOrCreatePrnId(printer, &before));
+    const std::u16string config = Qvpf::FindDependentFile(printer, u".cfg");
+    ClosePrinter(printer);
+
+    std::ofstream(samples / "QVVantorC7.cfg", std::ios::app) << "; changed\r\n";
+    ASSERT_EQ(QvSample::InstallSamplePrinter(samples), ERROR_SUCCESS);
+    EXPECT_NE(QvTest::ReadHostFile(config).find("; changed"), std::string::npos);
+    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &defaults));
+    std::u16string after;
+    ASSERT_TRUE(Qvpf::GetOrCreatePrnId(printer, &after));
+    EXPECT_EQ(after, before);
+    ClosePrinter(printer);
 }

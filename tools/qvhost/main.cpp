@@ -154,6 +154,11 @@ void ShowSettings(HANDLE printer, const Qvpf::CDeviceDescription_PlugIn& descrip
                 break;
             }
         }
+        // Secrets are not shown, only whether one is set.
+        const char* security = nullptr;
+        if (SUCCEEDED(description.GetValueOf(&feature, &security, nullptr, "*Security:", 0)) &&
+            security != nullptr && std::strcmp(security, "Encrypt") == 0)
+            value = value.empty() ? "(not set)" : "(set, not shown)";
         std::printf("  %-28s %-20s %s\n", keyword, value.c_str(), place);
     }
 }

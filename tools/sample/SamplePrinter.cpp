@@ -2,6 +2,8 @@
 #include "tools/sample/SamplePrinter.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,15 +25,32 @@ fs::path DefaultModulesDir()
     return QVPF_SAMPLE_MODULES_DIR;
 }
 
+namespace {
+
+std::string ContentOf(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// True when the driver folder holds every file with the same content.
+bool DriverFilesCurrent(const std::vector<fs::path>& files)
+{
+    const auto folder = QvPlatform::HostPathOf(QvEmu::DriverFolder());
+    if (!folder)
+        return false;
+    return std::all_of(files.begin(), files.end(), [&](const fs::path& file) {
+        std::error_code ec;
+        const fs::path installed = *folder / file.filename();
+        return fs::file_size(installed, ec) == fs::file_size(file, ec) && !ec &&
+               ContentOf(installed) == ContentOf(file);
+    });
+}
+
+} // namespace
+
 DWORD InstallSamplePrinter(const fs::path& samplesDir, const fs::path& modulesDir)
 {
-    std::u16string printerName(kPrinterName);
-    HANDLE printer = nullptr;
-    if (OpenPrinterW(printerName.data(), &printer, nullptr)) {
-        ClosePrinter(printer);
-        return ERROR_SUCCESS;
-    }
-
     std::vector<fs::path> files;
     for (const fs::path& dir : {samplesDir, modulesDir}) {
         std::error_code ec;
@@ -42,6 +61,16 @@ DWORD InstallSamplePrinter(const fs::path& samplesDir, const fs::path& modulesDi
             return ERROR_PATH_NOT_FOUND;
     }
     std::sort(files.begin(), files.end());
+
+    // Changed samples update the driver, as a driver update would; the printer keeps its
+    // identity and its settings.
+    std::u16string printerName(kPrinterName);
+    HANDLE printer = nullptr;
+    const bool installed = OpenPrinterW(printerName.data(), &printer, nullptr);
+    if (installed)
+        ClosePrinter(printer);
+    if (installed && DriverFilesCurrent(files))
+        return ERROR_SUCCESS;
 
     QvEmu::CDriverSpec driver;
     driver.name = kDriverName;
@@ -55,7 +84,7 @@ DWORD InstallSamplePrinter(const fs::path& samplesDir, const fs::path& modulesDi
             driver.dataFile = name;
         driver.dependentFiles.push_back(std::move(name));
     }
-    if (DWORD error = QvEmu::InstallDriver(driver); error != ERROR_SUCCESS)
+    if (DWORD error = QvEmu::InstallDriver(driver); error != ERROR_SUCCESS || installed)
         return error;
 
     QvEmu::CPrinterSpec spec;

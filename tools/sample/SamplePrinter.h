@@ -17,8 +17,10 @@ std::filesystem::path DefaultSamplesDir();
 std::filesystem::path DefaultModulesDir();
 
 // Installs the sample driver (every file of the samples folder and of the modules folder, the
-// description its data file) and the sample printer on the current machine, unless the printer
-// is already there. Returns a Win32 error code; ERROR_SUCCESS also when nothing had to be done.
+// description its data file) and the sample printer on the current machine. When the printer is
+// already there and a driver file's content differs, the driver is installed again, as an update
+// (the printer keeps its identity and settings). Returns a Win32 error code; ERROR_SUCCESS also
+// when nothing had to be done.
 [[nodiscard]] DWORD
 InstallSamplePrinter(const std::filesystem::path& samplesDir = DefaultSamplesDir(),
                      const std::filesystem::path& modulesDir = DefaultModulesDir());
