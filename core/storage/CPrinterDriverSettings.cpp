@@ -1,7 +1,6 @@
 // The settings container: storage objects by row, store-mode tables, the DEVMODE part's blob.
 #include "core/storage/CPrinterDriverSettings.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <new>
 
@@ -200,24 +199,24 @@ bool CPrinterDriverSettings::LocateDevmodeBlob(const DEVMODEW* devmode, DWORD de
         return false;
     const CoreBlockRule rule = core == kUnidrvCore ? kUnidrvBlock : kPostScriptBlock;
 
-    // Trust the sizes inside the DEVMODE only as far as the buffer we were given reaches.
+    // Trust the sizes inside the DEVMODE only as far as the buffer we were given reaches (not
+    // dmDriverExtra: it may count only the core driver's block).
     CByteReader in(devmode, devmodeSize);
     uint16_t publicSize = 0;
     uint16_t driverExtra = 0;
     if (!in.Seek(offsetof(DEVMODEW, dmSize)) || !in.ReadU16LE(publicSize) ||
         !in.ReadU16LE(driverExtra))
         return false;
-    const size_t end = std::min<size_t>(devmodeSize, size_t{publicSize} + driverExtra);
-    CByteReader extra(devmode, end);
     uint16_t coreBlockSize = 0;
     if (driverExtra >= rule.minimumDriverExtra &&
-        (!extra.Seek(size_t{publicSize} + rule.sizeWordOffset) || !extra.ReadU16LE(coreBlockSize)))
+        (!in.Seek(size_t{publicSize} + rule.sizeWordOffset) || !in.ReadU16LE(coreBlockSize)))
         return false;
 
     const size_t part = size_t{publicSize} + coreBlockSize;
     uint32_t signature = 0;
-    if (!extra.Seek(part + kPrivatePartSignatureOffset) || !extra.ReadU32LE(signature) ||
-        signature != kPrivatePartSignature || part + kPrivatePartHeaderSize + layoutSize > end)
+    if (!in.Seek(part + kPrivatePartSignatureOffset) || !in.ReadU32LE(signature) ||
+        signature != kPrivatePartSignature ||
+        part + kPrivatePartHeaderSize + layoutSize > devmodeSize)
         return false;
     offset = part + kPrivatePartHeaderSize;
     return true;

@@ -234,7 +234,13 @@ TEST_F(CPrinterDriverSettingsTest, DevmodeSizesThatDoNotFitTheBufferAreRefused)
     size_t offset = 0;
     EXPECT_TRUE(settings->LocateDevmodeBlob(image.Devmode(), image.Size(), 0, offset));
     EXPECT_FALSE(settings->LocateDevmodeBlob(image.Devmode(), image.Size() - 1, 0, offset));
-    image.Devmode()->dmDriverExtra = 10; // too small for the core block's size word
+    // A driver extra too small for the core block's size word: the part follows the public
+    // fields.
+    CDevmodeImage bare = MakeDevmode(0, 8, kPrivatePartSignature);
+    bare.Devmode()->dmDriverExtra = 10;
+    ASSERT_TRUE(settings->LocateDevmodeBlob(bare.Devmode(), bare.Size(), 0, offset));
+    EXPECT_EQ(offset, sizeof(DEVMODEW) + kPrivatePartHeaderSize);
+    image.Devmode()->dmDriverExtra = 10; // and there our part is not
     EXPECT_FALSE(settings->LocateDevmodeBlob(image.Devmode(), image.Size(), 0, offset));
     CDevmodeImage huge = MakeDevmode(24, 8, kPrivatePartSignature);
     const uint16_t bigBlock = 0xFF00; // a size word pointing far past the buffer
