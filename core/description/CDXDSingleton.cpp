@@ -45,12 +45,38 @@ uint32_t CustomizationHash(HANDLE printer)
 
 // What tells descriptions apart: the driver (its section of the .cfg), the sources and the
 // customization.
-std::string IdentityOf(const CDxdFileInfo& info, const std::u16string& configPath)
+std::string IdentityOf(const CDxdFileInfo& info, const std::u16string& configPath,
+                       uint32_t customization)
 {
     std::u16string key = GetPrinterDriverName(info.GetPrinter()) + u'\n' + configPath;
     for (const std::u16string& file : info.GetFiles())
         key += u'\n' + file;
-    return WideToUtf8(key) + '\n' + std::to_string(CustomizationHash(info.GetPrinter()));
+    return WideToUtf8(key) + '\n' + std::to_string(customization);
+}
+
+// The stamp of the description files, the .cfg file and the customization's hash.
+uint32_t StampOf(const CDxdFileInfo& info, const std::u16string& configPath, uint32_t customization)
+{
+    std::vector<std::u16string> inputs = info.GetFiles();
+    inputs.push_back(configPath);
+    CMyHash stamp;
+    for (const std::u16string& path : inputs) {
+        CMyHash file;
+        WIN32_FIND_DATAW data{};
+        if (!path.empty() && GetFileFindData(path, data)) {
+            const size_t slash = path.rfind(u'\\');
+            const std::u16string name =
+                slash == std::u16string::npos ? std::u16string() : path.substr(slash + 1);
+            file.AddWString(name.c_str());
+            file.AddDword(data.dwFileAttributes);
+            file.AddDword(data.ftLastWriteTime.dwLowDateTime);
+            file.AddDword(data.nFileSizeLow);
+        }
+        stamp.AddDword(file.Get());
+    }
+    if (customization != 0)
+        stamp.AddDword(customization);
+    return stamp.Get();
 }
 
 // The whole file read through one handle in a single read; the invalid image when it cannot be
@@ -151,48 +177,41 @@ CDXDSingleton& CDXDSingleton::GetInstance()
 
 uint32_t CDXDSingleton::ComputeStamp(const CDxdFileInfo& info, const std::u16string& configPath)
 {
-    std::vector<std::u16string> inputs = info.GetFiles();
-    inputs.push_back(configPath);
-    CMyHash stamp;
-    for (const std::u16string& path : inputs) {
-        CMyHash file;
-        WIN32_FIND_DATAW data{};
-        if (!path.empty() && GetFileFindData(path, data)) {
-            const size_t slash = path.rfind(u'\\');
-            const std::u16string name =
-                slash == std::u16string::npos ? std::u16string() : path.substr(slash + 1);
-            file.AddWString(name.c_str());
-            file.AddDword(data.dwFileAttributes);
-            file.AddDword(data.ftLastWriteTime.dwLowDateTime);
-            file.AddDword(data.nFileSizeLow);
-        }
-        stamp.AddDword(file.Get());
-    }
-    if (const uint32_t customization = CustomizationHash(info.GetPrinter()); customization != 0)
-        stamp.AddDword(customization);
-    return stamp.Get();
+    return StampOf(info, configPath, CustomizationHash(info.GetPrinter()));
 }
+
+// What Get and Reload learn of a printer's sources, each read once.
+struct CDXDSingleton::CSources
+{
+    explicit CSources(HANDLE printer)
+        : info(printer), configPath(FindDependentFile(printer, u".cfg")),
+          customization(CustomizationHash(printer)),
+          stamp(StampOf(info, configPath, customization)),
+          identity(IdentityOf(info, configPath, customization))
+    {}
+
+    const CDxdFileInfo info;
+    const std::u16string configPath;
+    const uint32_t customization;
+    const uint32_t stamp;
+    const std::string identity;
+};
 
 std::shared_ptr<CDeviceDescription_PlugIn_bin> CDXDSingleton::Get(HANDLE printer,
                                                                   EDescriptionSource* source)
 {
     CCriticalSectionLock lock(DescriptionLock());
     m_printer = printer;
-    const CDxdFileInfo info(printer);
-    const std::u16string configPath = FindDependentFile(printer, u".cfg");
-    const uint32_t stamp = ComputeStamp(info, configPath);
-
-    const std::string identity = IdentityOf(info, configPath);
-
-    std::unique_ptr<CHeld>& held = m_held[identity];
-    if (held && held->stamp == stamp) {
+    const CSources sources(printer);
+    std::unique_ptr<CHeld>& held = m_held[sources.identity];
+    if (held && held->stamp == sources.stamp) {
         if (source != nullptr)
             *source = EDescriptionSource::Held;
         return held->description;
     }
     EDescriptionSource from = EDescriptionSource::Built;
-    auto description = Build(info, configPath, stamp, from);
-    held = std::make_unique<CHeld>(CHeld{stamp, description});
+    auto description = Build(sources.info, sources.configPath, sources.stamp, from);
+    held = std::make_unique<CHeld>(CHeld{sources.stamp, description});
     if (source != nullptr)
         *source = from;
     return description;
@@ -202,14 +221,11 @@ bool CDXDSingleton::Reload(HANDLE printer, EDescriptionSource* source)
 {
     CCriticalSectionLock lock(DescriptionLock());
     m_printer = printer;
-    const CDxdFileInfo info(printer);
-    const std::u16string configPath = FindDependentFile(printer, u".cfg");
-    const uint32_t stamp = ComputeStamp(info, configPath);
-    const std::string identity = IdentityOf(info, configPath);
-
+    const CSources sources(printer);
     EDescriptionSource from = EDescriptionSource::Built;
-    auto description = Build(info, configPath, stamp, from);
-    m_held[identity] = std::make_unique<CHeld>(CHeld{stamp, std::move(description)});
+    auto description = Build(sources.info, sources.configPath, sources.stamp, from);
+    m_held[sources.identity] =
+        std::make_unique<CHeld>(CHeld{sources.stamp, std::move(description)});
     if (source != nullptr)
         *source = from;
     return true;

@@ -64,7 +64,7 @@ public:
                                         std::map<std::string, std::string>& defaults);
 
 private:
-    struct CIdentity;
+    struct CSources;
     struct CHeld;
 
     CDXDSingleton();

@@ -130,17 +130,15 @@ void CPreservation_PrinterData_PS::ApplyMigratedValues()
 
 void CPreservation_PrinterData_PS::LoadStoredBlob()
 {
-    if (m_blobLoaded || m_blobTried || m_storeMode != StoreMode::PrinterData)
+    if (m_blobTried || m_storeMode != StoreMode::PrinterData)
         return;
     // One attempt per reset: a blob that appears later must not overwrite values already
     // loaded or changed one by one.
     m_blobTried = true;
     // A blob of another size belongs to another layout; values then load one by one.
     const SettingsBlob blob = LayoutBlob();
-    if (blob.empty() || !ReadPrinterDataBlob(kSettingsSection, kBlobName, blob))
-        return;
-    m_blobLoaded = true;
-    SetAllStates(ValueState::Loaded);
+    if (!blob.empty() && ReadPrinterDataBlob(kSettingsSection, kBlobName, blob))
+        SetAllStates(ValueState::Loaded);
 }
 
 HRESULT CPreservation_PrinterData_PS::SetValue(SettingsBlob blob, const char* keyword,
@@ -177,7 +175,6 @@ void CPreservation_PrinterData_PS::Load(HANDLE printer, StoreMode mode, int32_t 
 void CPreservation_PrinterData_PS::ResetValues()
 {
     CPreservation::ResetValues();
-    m_blobLoaded = false;
     m_blobTried = false;
 }
 

@@ -76,7 +76,6 @@ private:
                                           const char* featureProperty);
 
     std::unique_ptr<CDevicePortal> m_portal;
-    bool m_blobLoaded = false;
     bool m_blobTried = false;        // the stored blob was looked for since the last reset
     MigratedValues m_migratedValues; // between Initialize and ApplyMigratedValues only
 };

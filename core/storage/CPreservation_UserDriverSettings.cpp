@@ -241,7 +241,6 @@ void CPreservation_UserDriverSettings::ApplyMigratedValues()
 void CPreservation_UserDriverSettings::ResetValues()
 {
     CPreservation::ResetValues();
-    m_blobLoaded = false;
     m_blobTried = false;
 }
 
@@ -417,7 +416,7 @@ bool CPreservation_UserDriverSettings::MayWritePrinterData() const
 
 void CPreservation_UserDriverSettings::ReadBlobOnce()
 {
-    if (m_blobLoaded || m_blobTried)
+    if (m_blobTried)
         return;
     const SettingsBlob target = LayoutBlob();
     if (target.empty())
@@ -433,10 +432,8 @@ void CPreservation_UserDriverSettings::ReadBlobOnce()
         read = (m_userCopyCurrent && ReadStoredBlob(m_printer, Names().blob, kUserCopy, target)) ||
                ReadStoredBlob(m_printer, Names().blob, kPrinterDataCopy, target);
     }
-    if (read) {
-        m_blobLoaded = true;
+    if (read)
         SetAllStates(ValueState::Loaded);
-    }
 }
 
 bool CPreservation_UserDriverSettings::LoadPrinterDataValue(const char* keyword, std::string& text)

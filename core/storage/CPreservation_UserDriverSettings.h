@@ -124,7 +124,6 @@ private:
     bool m_userCopyCurrent = false;
     bool m_printerDataWritable = true;
     const std::u16string m_subKey;
-    bool m_blobLoaded = false;
     bool m_blobTried = false; // the stored blob was looked for since the last reset
     MigratedValues m_migratedPrinterData;
     MigratedValues m_migratedUser;

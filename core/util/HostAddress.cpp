@@ -47,7 +47,23 @@ public:
     bool Loaded() const { return reinterpret_cast<uintptr_t>(m_module) > 32; }
     HMODULE Module() const { return m_module; }
 
-    // The start and cleanup entry points were found by the caller.
+    // Finds the start, cleanup and host-name entry points, starts Winsock and reads the host's
+    // name; the caller has found its own entry points first.
+    uint16_t Begin(char (&hostName)[260])
+    {
+        PfnWsaStartup startup = nullptr;
+        PfnWsaCleanup cleanup = nullptr;
+        PfnGetHostName getHostName = nullptr;
+        if (!Loaded() || !Resolve(m_module, "WSAStartup", startup) ||
+            !Resolve(m_module, "WSACleanup", cleanup) ||
+            !Resolve(m_module, "gethostname", getHostName))
+            return kHostAddressNoLibrary;
+        if (const uint16_t error = Start(startup, cleanup); error != kHostAddressOk)
+            return error;
+        return getHostName(hostName, sizeof hostName) == 0 ? kHostAddressOk : kHostAddressHostName;
+    }
+
+private:
     uint16_t Start(PfnWsaStartup startup, PfnWsaCleanup cleanup)
     {
         m_cleanup = cleanup;
@@ -63,7 +79,6 @@ public:
         return kHostAddressOk;
     }
 
-private:
     HMODULE m_module;
     PfnWsaCleanup m_cleanup = nullptr;
     bool m_started = false;
@@ -101,24 +116,16 @@ bool IsExcludedLinkLocal(const in6_addr& address)
 int32_t GetHostIPv4Address(std::span<char> buffer, uint16_t& code)
 {
     CWinsock winsock;
-    PfnWsaStartup startup = nullptr;
-    PfnWsaCleanup cleanup = nullptr;
-    PfnGetHostName getHostName = nullptr;
     PfnGetHostByName getHostByName = nullptr;
     PfnInetNtoa inetNtoa = nullptr;
     PfnInetAddr inetAddr = nullptr;
     const HMODULE module = winsock.Module();
-    if (!winsock.Loaded() || !Resolve(module, "WSAStartup", startup) ||
-        !Resolve(module, "WSACleanup", cleanup) || !Resolve(module, "gethostname", getHostName) ||
-        !Resolve(module, "gethostbyname", getHostByName) ||
+    if (!winsock.Loaded() || !Resolve(module, "gethostbyname", getHostByName) ||
         !Resolve(module, "inet_ntoa", inetNtoa) || !Resolve(module, "inet_addr", inetAddr))
         return Finish(buffer, std::nullopt, kHostAddressNoLibrary, code);
-    if (const uint16_t error = winsock.Start(startup, cleanup); error != kHostAddressOk)
-        return Finish(buffer, std::nullopt, error, code);
-
     char hostName[260] = {};
-    if (getHostName(hostName, sizeof hostName) != 0)
-        return Finish(buffer, std::nullopt, kHostAddressHostName, code);
+    if (const uint16_t error = winsock.Begin(hostName); error != kHostAddressOk)
+        return Finish(buffer, std::nullopt, error, code);
     const hostent* host = getHostByName(hostName);
     if (host == nullptr)
         return Finish(buffer, std::nullopt, kHostAddressLookup, code);
@@ -148,25 +155,17 @@ int32_t GetHostIPv4Address(std::span<char> buffer, uint16_t& code)
 int32_t GetHostIPv6Address(std::span<char> buffer, uint16_t& code)
 {
     CWinsock winsock;
-    PfnWsaStartup startup = nullptr;
-    PfnWsaCleanup cleanup = nullptr;
-    PfnGetHostName getHostName = nullptr;
     PfnGetAddrInfo getAddrInfo = nullptr;
     PfnGetNameInfo getNameInfo = nullptr;
     PfnFreeAddrInfo freeAddrInfo = nullptr;
     const HMODULE module = winsock.Module();
-    if (!winsock.Loaded() || !Resolve(module, "WSAStartup", startup) ||
-        !Resolve(module, "WSACleanup", cleanup) || !Resolve(module, "gethostname", getHostName) ||
-        !Resolve(module, "getaddrinfo", getAddrInfo) ||
+    if (!winsock.Loaded() || !Resolve(module, "getaddrinfo", getAddrInfo) ||
         !Resolve(module, "getnameinfo", getNameInfo) ||
         !Resolve(module, "freeaddrinfo", freeAddrInfo))
         return Finish(buffer, std::nullopt, kHostAddressNoLibrary, code);
-    if (const uint16_t error = winsock.Start(startup, cleanup); error != kHostAddressOk)
-        return Finish(buffer, std::nullopt, error, code);
-
     char hostName[260] = {};
-    if (getHostName(hostName, sizeof hostName) != 0)
-        return Finish(buffer, std::nullopt, kHostAddressHostName, code);
+    if (const uint16_t error = winsock.Begin(hostName); error != kHostAddressOk)
+        return Finish(buffer, std::nullopt, error, code);
     ADDRINFOA hints = {};
     hints.ai_flags = AI_PASSIVE;
     hints.ai_family = AF_UNSPEC;
