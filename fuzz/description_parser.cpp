@@ -1,9 +1,13 @@
-// Fuzz target: one description file, text or compiled, through the parser and the image builder.
+// Fuzz target: a small set of description files, text or compiled, through the parser and the
+// image builder. The input holds the files one after another, each after a line "=====" (the
+// first file needs none): input.dxd, then a.dxdi, b.dxdi and c.dxdi, which the others may include.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 #include <stdexcept>
+#include <string_view>
 
 #include "core/description/CDxdTree.h"
 #include "core/description/DxdImage.h"
@@ -13,7 +17,22 @@
 
 namespace {
 
-constexpr char16_t kPath[] = u"C:\\fuzz\\input.dxd";
+constexpr std::array<const char16_t*, 4> kPaths = {
+    u"C:\\fuzz\\input.dxd",
+    u"C:\\fuzz\\a.dxdi",
+    u"C:\\fuzz\\b.dxdi",
+    u"C:\\fuzz\\c.dxdi",
+};
+constexpr std::string_view kSeparator = "\n=====\n";
+
+void WriteFile(const char16_t* path, std::string_view bytes)
+{
+    Qvpf::CQvFile file;
+    if (!file.Open(path, Qvpf::CQvFile::kModeWrite))
+        std::abort();
+    if (file.Write(std::as_bytes(std::span(bytes.data(), bytes.size()))) != bytes.size())
+        std::abort();
+}
 
 } // namespace
 
@@ -26,16 +45,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    {
-        Qvpf::CQvFile file;
-        if (!file.Open(kPath, Qvpf::CQvFile::kModeWrite))
-            std::abort();
-        if (file.Write(std::as_bytes(std::span(data, size))) != size)
-            std::abort();
+    // Files the input does not hold are missing, so includes of them fail as not found.
+    std::string_view rest(reinterpret_cast<const char*>(data), size);
+    for (size_t i = 0; i < kPaths.size(); ++i) {
+        if (i > 0 && rest.data() == nullptr) {
+            (void)DeleteFileW(kPaths[i]);
+            continue;
+        }
+        const size_t end = i + 1 < kPaths.size() ? rest.find(kSeparator) : std::string_view::npos;
+        WriteFile(kPaths[i], rest.substr(0, end));
+        rest = end == std::string_view::npos ? std::string_view()
+                                             : rest.substr(end + kSeparator.size());
     }
+
     Qvpf::CDxdTree tree;
     try {
-        tree.Load(kPath);
+        tree.Load(kPaths[0]);
     } catch (const std::invalid_argument&) {
         // Parse errors stop the parse; what was merged stays and still compiles.
     }

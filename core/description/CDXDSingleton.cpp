@@ -11,6 +11,7 @@
 #include "core/description/CDxdTree.h"
 #include "core/description/CMyHash.h"
 #include "core/description/DxdImage.h"
+#include "core/util/CHandleOwner.h"
 #include "core/util/FileHelpers.h"
 #include "core/util/PrinterData.h"
 #include "core/util/SpoolerInfo.h"
@@ -48,7 +49,7 @@ uint32_t CustomizationHash(HANDLE printer)
 std::string IdentityOf(const CDxdFileInfo& info, const std::u16string& configPath,
                        uint32_t customization)
 {
-    std::u16string key = GetPrinterDriverName(info.GetPrinter()) + u'\n' + configPath;
+    std::u16string key = info.GetDriverName() + u'\n' + configPath;
     for (const std::u16string& file : info.GetFiles())
         key += u'\n' + file;
     return WideToUtf8(key) + '\n' + std::to_string(customization);
@@ -86,21 +87,19 @@ uint32_t StampOf(const CDxdFileInfo& info, const std::u16string& configPath, uin
 std::unique_ptr<DxdImage> ReadCacheFile(const std::u16string& path, bool othersCanWrite)
 {
     const DWORD flags = FILE_ATTRIBUTE_NORMAL | (othersCanWrite ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, flags, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return std::make_unique<DxdImage>();
-    std::vector<uint8_t> block;
+    const CFileHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       flags, nullptr));
     LARGE_INTEGER size{};
+    if (!file || (othersCanWrite && !IsTrustedPlainFile(file.Get())) ||
+        !GetFileSizeEx(file.Get(), &size) || size.QuadPart <= 0 || size.QuadPart >= 0x7FFFFFFF)
+        return std::make_unique<DxdImage>();
+    std::vector<uint8_t> block(static_cast<size_t>(size.QuadPart));
     DWORD read = 0;
-    const bool ok =
-        (!othersCanWrite || IsTrustedPlainFile(file)) && GetFileSizeEx(file, &size) &&
-        size.QuadPart > 0 && size.QuadPart < 0x7FFFFFFF &&
-        (block.resize(static_cast<size_t>(size.QuadPart)), true) &&
-        ReadFile(file, block.data(), static_cast<DWORD>(block.size()), &read, nullptr) &&
-        read == block.size();
-    CloseHandle(file);
-    return ok ? std::make_unique<DxdImage>(std::move(block)) : std::make_unique<DxdImage>();
+    if (!ReadFile(file.Get(), block.data(), static_cast<DWORD>(block.size()), &read, nullptr) ||
+        read != block.size())
+        return std::make_unique<DxdImage>();
+    return std::make_unique<DxdImage>(std::move(block));
 }
 
 std::u16string FolderOf(const std::u16string& path)
@@ -121,17 +120,19 @@ bool WriteCacheFile(const std::u16string& path, const DxdImage& image)
     WCHAR temp[MAX_PATH + 1] = {};
     if (GetTempFileNameW(folder.c_str(), u"DXC", 0, temp) == 0)
         return false;
-    const HANDLE file =
-        CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    bool ok = file != INVALID_HANDLE_VALUE;
+    CFileHandle file(CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    bool ok = static_cast<bool>(file);
     if (ok) {
         const std::span<const std::byte> bytes = image.Bytes();
         DWORD written = 0;
-        ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+        ok = WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                       nullptr) &&
              written == image.Header().totalSize;
         if (ok && existed)
-            ok = SetFileTime(file, nullptr, nullptr, &old.ftLastWriteTime);
-        ok = CloseHandle(file) && ok;
+            ok = SetFileTime(file.Get(), nullptr, nullptr, &old.ftLastWriteTime);
+        // The close is part of the write: its failure fails the cache.
+        ok = CloseHandle(file.Release()) && ok;
     }
     ok = ok && MoveFileExW(temp, path.c_str(), MOVEFILE_REPLACE_EXISTING);
     if (!ok)
@@ -184,7 +185,7 @@ uint32_t CDXDSingleton::ComputeStamp(const CDxdFileInfo& info, const std::u16str
 struct CDXDSingleton::CSources
 {
     explicit CSources(HANDLE printer)
-        : info(printer), configPath(FindDependentFile(printer, u".cfg")),
+        : info(printer), configPath(info.FindDependentFile(u".cfg")),
           customization(CustomizationHash(printer)),
           stamp(StampOf(info, configPath, customization)),
           identity(IdentityOf(info, configPath, customization))
@@ -331,7 +332,7 @@ int32_t CDXDSingleton::ImportCustomization(HANDLE printer, const std::u16string&
     if (!SerializeDxdImage(description.GetImage(), buffer.data(), &size))
         return kImportFailed;
     // Writing printer data needs full access, whatever the caller's handle allows.
-    const CPrinterHandleOwner full = OpenPrinterWithFullAccess(printer);
+    const CPrinterHandle full = OpenPrinterWithFullAccess(printer);
     if (!full)
         return kImportFailed;
     return SetPrinterDataBinaryTop(full.Get(), u"CustomizeInfo", buffer) ? kImportStored

@@ -36,9 +36,9 @@ constexpr int32_t kImportBadPdctId = -37;
 // a source whose stamp has changed since the held one was built is built again. Descriptions are
 // shared: a holder keeps its object alive however the singleton replaces it. All of Get and
 // Reload run under one process-wide lock, so concurrent first calls build once. Errors of the
-// parser ("<path> is not found", "too many close braces", "lack of close brace") and of the
-// source lookup ("CDxdFileInfo", "getCacheFileName") pass to the caller as std::invalid_argument;
-// nothing is stored then.
+// parser ("<path> is not found", "too many close braces", "lack of close brace", the others
+// listed with CDxdTree) and of the source lookup ("CDxdFileInfo", "getCacheFileName") pass to the
+// caller as std::invalid_argument; nothing is stored then.
 class CDXDSingleton
 {
 public:

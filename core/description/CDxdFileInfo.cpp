@@ -6,22 +6,19 @@
 
 #include "core/util/CDriverInfo.h"
 #include "core/util/FileHelpers.h"
-#include "core/util/SpoolerInfo.h"
 #include "platform/WinFile.h"
 
 namespace Qvpf {
 
 namespace {
 
-// The dependent files of the driver (a MULTI_SZ list); empty when it cannot be read.
-std::vector<std::u16string> DependentFiles(HANDLE printer)
+// The dependent files of the driver record (a MULTI_SZ list).
+std::vector<std::u16string> DependentFiles(const DRIVER_INFO_3W& info)
 {
     std::vector<std::u16string> files;
-    const CDriverInfo3 driver(printer);
-    const DRIVER_INFO_3W* info = driver.Get();
-    if (info == nullptr || info->pDependentFiles == nullptr)
+    if (info.pDependentFiles == nullptr)
         return files;
-    for (const WCHAR* name = info->pDependentFiles; *name != 0;) {
+    for (const WCHAR* name = info.pDependentFiles; *name != 0;) {
         files.emplace_back(name);
         name += files.back().size() + 1;
     }
@@ -38,12 +35,19 @@ bool IsNameCharacter(char16_t c)
 CDxdFileInfo::CDxdFileInfo(HANDLE printer) : m_printer(printer)
 {
     try {
-        const std::vector<std::u16string> dependent = DependentFiles(printer);
-        for (const auto& file : dependent)
+        // One read of the record serves the sources, the .cfg lookup, the cache name and the
+        // identity.
+        const CDriverInfo3 driver(printer);
+        if (const DRIVER_INFO_3W* info = driver.Get()) {
+            m_dependent = DependentFiles(*info);
+            if (info->pName != nullptr)
+                m_driverName = info->pName;
+        }
+        for (const auto& file : m_dependent)
             if (HasFileExtension(file, u".dxdb") || HasFileExtension(file, u".dxd"))
                 m_files.push_back(file);
         for (const char16_t* extension : {u".dxdt", u".dxds"})
-            for (const auto& file : dependent)
+            for (const auto& file : m_dependent)
                 if (HasFileExtension(file, extension))
                     m_files.push_back(file);
         if (!m_files.empty()) {
@@ -59,6 +63,14 @@ CDxdFileInfo::CDxdFileInfo(HANDLE printer) : m_printer(printer)
 std::u16string CDxdFileInfo::GetFile(uint32_t index) const
 {
     return index < m_files.size() ? m_files[index] : std::u16string();
+}
+
+std::u16string CDxdFileInfo::FindDependentFile(std::u16string_view extension) const
+{
+    for (const auto& file : m_dependent)
+        if (HasFileExtension(file, extension))
+            return file;
+    return {};
 }
 
 std::u16string CDxdFileInfo::GetCachePath(uint32_t location) const
@@ -81,12 +93,12 @@ std::u16string CDxdFileInfo::GetCachePath(uint32_t location) const
 std::u16string getCacheFileName(const CDxdFileInfo& info)
 {
     try {
-        for (const auto& file : DependentFiles(info.GetPrinter())) {
+        for (const auto& file : info.GetDependentFiles()) {
             const size_t slash = file.rfind(u'\\');
             if (HasFileExtension(file, u".dxdc") && slash != std::u16string::npos)
                 return file.substr(slash + 1);
         }
-        std::u16string name = GetPrinterDriverName(info.GetPrinter());
+        std::u16string name = info.GetDriverName();
         for (char16_t& c : name)
             if (!IsNameCharacter(c))
                 c = u'_';

@@ -1,9 +1,10 @@
 // The description sources of one printer: its description files in merge order, the driver
-// folder and the two places of the description cache.
+// folder, the two places of the description cache and the driver facts they come from.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/WinTypes.h"
@@ -16,9 +17,9 @@ public:
     static constexpr uint32_t kDriverFolderLocation = 0;
     static constexpr uint32_t kTempFolderLocation = 1;
 
-    // Collects the driver's dependent files ending in .dxdb or .dxd, then .dxdt, then .dxds, in
-    // list order within each pass; none when the driver cannot be read. Raises
-    // std::invalid_argument("CDxdFileInfo") when collecting fails.
+    // Reads the driver's record once and collects its dependent files ending in .dxdb or .dxd,
+    // then .dxdt, then .dxds, in list order within each pass; none when the driver cannot be
+    // read. Raises std::invalid_argument("CDxdFileInfo") when collecting fails.
     explicit CDxdFileInfo(HANDLE printer);
     virtual ~CDxdFileInfo() = default;
 
@@ -34,8 +35,16 @@ public:
     const std::u16string& GetDriverFolder() const { return m_driverFolder; }
     const std::vector<std::u16string>& GetFiles() const { return m_files; }
     HANDLE GetPrinter() const { return m_printer; }
+    // The driver's name and all its dependent files in list order, as read at construction;
+    // empty when the driver could not be read.
+    const std::u16string& GetDriverName() const { return m_driverName; }
+    const std::vector<std::u16string>& GetDependentFiles() const { return m_dependent; }
+    // The first dependent file with the extension (ASCII case ignored); empty when none has it.
+    [[nodiscard]] std::u16string FindDependentFile(std::u16string_view extension) const;
 
 private:
+    std::u16string m_driverName;
+    std::vector<std::u16string> m_dependent;
     std::vector<std::u16string> m_files;
     std::u16string m_driverFolder;
     HANDLE m_printer = nullptr;

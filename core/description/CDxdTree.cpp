@@ -40,7 +40,9 @@ bool SamePathNoCase(std::u16string_view a, std::u16string_view b)
 CDxdTree::CDxdTree()
     : m_reader(std::make_unique<CDxdLineReader>()), m_root(NewPlaceholder(nullptr)),
       m_current(m_root.get())
-{}
+{
+    m_reader->SetByteBudget(kMaxBytesPerLoad);
+}
 
 CDxdTree::CDxdTree(const std::u16string& path) : CDxdTree()
 {
@@ -63,8 +65,17 @@ void CDxdTree::Load(const std::u16string& path)
 {
     m_current = m_root.get();
     m_defines.clear();
+    m_filesOpened = 0;
+    m_reader->SetByteBudget(kMaxBytesPerLoad);
     if (IsCompiledFile(path)) {
+        ++m_filesOpened;
+        if (!m_reader->Consume(GetFileSizeByName(path)))
+            throw std::invalid_argument(WideToUtf8(path) + " is past the text limit of a load");
         const std::unique_ptr<DxdImage> image = LoadDxdImageFile(path);
+        // Taken for an image by its first two bytes: a text file that starts with two NULs must
+        // not pass for an empty description.
+        if (!image->HasTables())
+            throw std::invalid_argument(WideToUtf8(path) + " is not a valid compiled description");
         ImportImage(*image, 0);
         return;
     }
@@ -139,6 +150,8 @@ void CDxdTree::ParseFile(const std::u16string& path)
     }
     if (m_includeChain.size() >= kMaxIncludeNesting)
         throw std::invalid_argument(WideToUtf8(path) + " is nested too deeply");
+    if (++m_filesOpened > kMaxFilesPerLoad)
+        throw std::invalid_argument(WideToUtf8(path) + " is past the file limit of a load");
     if (!m_reader->OpenFile(path))
         throw std::invalid_argument(WideToUtf8(path) + " is not found");
 
@@ -162,6 +175,8 @@ void CDxdTree::ParseFile(const std::u16string& path)
         } else if (IsKeyword(directive)) {
             AddEntry(directive, ResolveDefines(m_reader->Field(1)));
         } else if (IsOpenBrace(directive)) {
+            if (m_depth >= kMaxBlockDepth)
+                throw std::invalid_argument("blocks nested too deeply");
             EnterBlock();
         } else if (IsCloseBrace(directive)) {
             if (!LeaveBlock())

@@ -25,11 +25,22 @@ class DxdImage;
 //   "lack of close brace"            a file ends inside a block
 //   "<path> includes itself"         an include of a file that is open further up the chain
 //   "<path> is nested too deeply"    more than kMaxIncludeNesting files open at once
+//   "<path> is not a valid compiled description"
+//                                    a file that starts like an image but is none
+// Each Load is bounded, so that no description makes it run for hours or fill the memory:
+//   "<path> is past the file limit of a load"   more than kMaxFilesPerLoad files opened
+//   "<path> is past the text limit of a load"   more than kMaxBytesPerLoad bytes read
+//   "blocks nested too deeply"                  a "{" past kMaxBlockDepth open blocks
 // Paths are given as formed (folder of the including file plus the include name), in UTF-8.
 class CDxdTree
 {
 public:
     static constexpr size_t kMaxIncludeNesting = 32;
+    // Far above any real description, which has a few files, a few hundred kilobytes and blocks
+    // a handful deep; an include fan-out or a file of braces stops here.
+    static constexpr uint32_t kMaxFilesPerLoad = 1024;
+    static constexpr uint64_t kMaxBytesPerLoad = 16 * 1024 * 1024;
+    static constexpr int32_t kMaxBlockDepth = 256;
 
     // A tree with only the top-level placeholder.
     CDxdTree();
@@ -39,7 +50,8 @@ public:
     CDxdTree& operator=(const CDxdTree&) = delete;
     virtual ~CDxdTree();
 
-    // Merges one file, text or compiled, starting at the top level with an empty define table.
+    // Merges one file, text or compiled, starting at the top level with an empty define table
+    // and the full budget of files and bytes.
     void Load(const std::u16string& path);
     // Merges a compiled image given as bytes (an invalid one adds nothing); nothing for null data.
     void LoadBuffer(std::span<const std::byte> data);
@@ -49,7 +61,8 @@ public:
     // Visits every node below the given one, depth first; true.
     bool Walk(const CParseNode* node, int32_t depth) const;
 
-    // Merges the text file at the current node and depth, sharing the define table.
+    // Merges the text file at the current node and depth, sharing the define table and the
+    // budget of the current load.
     void ParseFile(const std::u16string& path);
     // Merges the image's list that starts at the node index (0: the top level).
     void ImportImage(const DxdImage& image, uint32_t listStart);
@@ -96,6 +109,7 @@ private:
 
     std::unique_ptr<CDxdLineReader> m_reader;
     std::vector<std::u16string> m_includeChain; // files open right now, outermost first
+    uint32_t m_filesOpened = 0;                 // by the current load
     std::map<std::string, std::string, std::less<>> m_defines;
     std::unique_ptr<CParseNode> m_root;
     int32_t m_depth = 0;

@@ -53,10 +53,6 @@ void CResourceAccess::ResetShared()
 CResourceAccess::~CResourceAccess()
 {
     CCriticalSectionLock lock(ResourceLock());
-    for (const auto& [name, module] : m_modules) {
-        if (module != nullptr)
-            FreeLibrary(module);
-    }
     m_modules.clear();
 }
 
@@ -83,18 +79,18 @@ HMODULE CResourceAccess::LoadModule(const std::u16string& name, LANGID language)
     CCriticalSectionLock lock(ResourceLock());
     const std::u16string suffixed = AddLanguageSuffixToFileName(name, language);
     if (auto it = m_modules.find(suffixed); it != m_modules.end())
-        return it->second;
+        return it->second.Get();
     if (suffixed != name) {
         if (HMODULE module = LoadFromBase(suffixed)) {
-            m_modules.emplace(suffixed, module);
+            m_modules.emplace(suffixed, CModuleOwner(module));
             return module;
         }
         // A missing language variant is looked for again next time.
         if (auto it = m_modules.find(name); it != m_modules.end())
-            return it->second;
+            return it->second.Get();
     }
     HMODULE module = LoadFromBase(name);
-    m_modules.emplace(name, module);
+    m_modules.emplace(name, CModuleOwner(module));
     return module;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/description/CCriticalSection2.h"
+#include "core/util/CHandleOwner.h"
 #include "platform/WinTypes.h"
 
 namespace Qvpf {
@@ -41,7 +42,7 @@ private:
     HMODULE LoadFromBase(const std::u16string& name) const;
 
     std::u16string m_baseDirectory;
-    std::map<std::u16string, HMODULE> m_modules; // by file name as asked for; null for a failure
+    std::map<std::u16string, CModuleOwner> m_modules; // by file name as asked for; empty: failed
 };
 
 } // namespace Qvpf

@@ -3,14 +3,12 @@
 
 #include <utility>
 
-#include "core/storage/internal/CRegKeyOwner.h"
+#include "core/storage/internal/UserKeySteps.h"
 #include "platform/WinReg.h"
 
 namespace Qvpf {
 
 namespace {
-
-using Internal::CRegKeyOwner;
 
 // Longest names the enumerations take, in characters without the NUL, and the largest data
 // ReadAllStrings takes, in bytes.

@@ -16,11 +16,12 @@ namespace {
 // Values the container keeps for the current document only; a favorite must not capture them.
 constexpr const char* kNotInFavorite[] = {"DocPropFileName", "PrinterPreference"};
 
-// True when a feature with order text a comes before one with b; null for no `*DMOrder:`.
+// True when a feature with order text a comes before one with b; null for no `*DMOrder:`. The
+// light settings access lays the part out the same way: features without an order first.
 bool CompareDmOrder(const char* a, const char* b)
 {
     if (a == nullptr || b == nullptr)
-        return a != nullptr && b == nullptr;
+        return a == nullptr && b != nullptr;
     return std::strcmp(a, b) < 0;
 }
 

@@ -23,9 +23,9 @@ public:
     bool SaveValue(StoreMode mode, const char* keyword, const std::string& text) override;
     // Favorite only, with the same refusals; the feature's default when the favorite lacks it.
     bool LoadValue(StoreMode mode, const char* keyword, std::string& text) override;
-    // Both plug-ins must lay out the part identically: features with a `*DMOrder:` come first,
-    // ordered by their order texts compared byte by byte as C strings ("10" before "9"); those
-    // without one follow. Equal order texts, and the features without one, keep description
+    // Both plug-ins must lay out the part identically: features without a `*DMOrder:` come
+    // first, then those with one, ordered by their order texts compared byte by byte as C strings
+    // ("10" before "9"). Equal order texts, and the features without one, keep description
     // order.
     void SortLayout(std::vector<FeatureLayoutRecord>& records) override;
 

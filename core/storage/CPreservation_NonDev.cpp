@@ -30,7 +30,7 @@ bool IsSpecialPages(const char* keyword)
 // for an administrator. A normal user cannot open the printer so, and nothing is deleted.
 void DeleteWithFullAccess(HANDLE printer, const std::u16string& sub, const std::u16string& name)
 {
-    const CPrinterHandleOwner full = OpenPrinterWithFullAccess(printer);
+    const CPrinterHandle full = OpenPrinterWithFullAccess(printer);
     if (full)
         static_cast<void>(DeletePrinterDataValue(full.Get(), sub, name));
 }

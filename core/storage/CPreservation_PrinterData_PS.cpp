@@ -92,7 +92,7 @@ void CPreservation_PrinterData_PS::DeleteLegacyValuesWithFullAccess(const char* 
 {
     // Deleting printer data needs administer rights the handle we were given may lack. A normal
     // user cannot open the printer so, and nothing is deleted.
-    const CPrinterHandleOwner full = OpenPrinterWithFullAccess(m_printer);
+    const CPrinterHandle full = OpenPrinterWithFullAccess(m_printer);
     if (full)
         static_cast<void>(
             DeleteLegacyValues(full.Get(), classKeyword, featureType, featureProperty, 0));

@@ -148,7 +148,7 @@ bool CPreservation_UserDriverSettings::Initialize(const CDeviceDescription_PlugI
                 static_cast<void>(MigrateStoredValues(m_description, printer, classKeyword,
                                                       featureType, featureProperty,
                                                       kPrinterDataCopy));
-            const CPrinterHandleOwner full = OpenPrinterWithFullAccess(printer);
+            const CPrinterHandle full = OpenPrinterWithFullAccess(printer);
             if (full)
                 static_cast<void>(DeleteLegacyValues(full.Get(), classKeyword, featureType,
                                                      featureProperty, kPrinterDataCopy));

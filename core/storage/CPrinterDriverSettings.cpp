@@ -129,6 +129,7 @@ void CPreservingMemory::Borrow(SettingsBlob memory)
 
 CPrinterDriverSettings::CPrinterDriverSettings(const CDeviceDescription_PlugIn* description,
                                                HANDLE printer, SettingsBlob privatePart)
+    : m_userKey(printer)
 {
     for (int32_t row = 0; row < kStorageRowCount; ++row)
         m_storage[row] = MakeStorage(row);
@@ -205,7 +206,7 @@ bool CPrinterDriverSettings::LocateDevmodeBlob(const DEVMODEW* devmode, DWORD de
     uint16_t publicSize = 0;
     uint16_t driverExtra = 0;
     if (!in.Seek(offsetof(DEVMODEW, dmSize)) || !in.ReadU16LE(publicSize) ||
-        !in.ReadU16LE(driverExtra))
+        !in.ReadU16LE(driverExtra) || publicSize < kMinimumPublicDevmodeSize)
         return false;
     uint16_t coreBlockSize = 0;
     if (driverExtra >= rule.minimumDriverExtra &&

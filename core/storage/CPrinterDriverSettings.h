@@ -3,11 +3,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "core/storage/CPreservation.h"
+#include "core/storage/PerPrinterUserKey.h"
 #include "platform/WinTypes.h"
 
 namespace Qvpf {
@@ -18,6 +20,11 @@ class CDeviceDescription_PlugIn;
 inline constexpr uint32_t kPrivatePartHeaderSize = 32;
 inline constexpr uint32_t kPrivatePartSignatureOffset = 4;
 inline constexpr uint32_t kPrivatePartSignature = 0x51565046; // "QVPF"
+
+// The smallest dmSize the spooler takes: the Windows 3.1 fields, up to dmTTOption. A smaller one
+// would place the core driver's block and our part over the public fields.
+inline constexpr uint16_t kMinimumPublicDevmodeSize = 100;
+static_assert(offsetof(DEVMODEW, dmCollate) == kMinimumPublicDevmodeSize);
 
 // One row of the storage-class table: which features a storage object serves. A null feature
 // type or property means none is given.
@@ -98,7 +105,8 @@ public:
     virtual ValueState GetValueState(int32_t row, const char* keyword) const;
     // Where row 0's blob lies in the DEVMODE: true with `offset` set (bytes from the DEVMODE's
     // start) when the DEVMODE holds our private part with room for the blob; true with `offset`
-    // untouched for no DEVMODE or another row; false otherwise.
+    // untouched for no DEVMODE or another row; false otherwise, also for a dmSize below
+    // kMinimumPublicDevmodeSize.
     virtual bool LocateDevmodeBlob(const DEVMODEW* devmode, DWORD devmodeSize, int32_t row,
                                    size_t& offset) const;
     // Every row in the mode the store kind gives it. Always true.
@@ -114,6 +122,8 @@ private:
     // need them.
     void PassContextValues(bool loading);
 
+    // The per-user key of the printer, resolved once for all storage objects.
+    CPerPrinterUserKeyScope m_userKey;
     // Storage objects go before the blobs they work on.
     std::array<CPreservingMemory, kStorageRowCount> m_blobs;
     std::array<std::unique_ptr<CPreservation>, kStorageRowCount> m_storage;

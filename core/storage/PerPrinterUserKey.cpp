@@ -2,11 +2,12 @@
 #include "core/storage/PerPrinterUserKey.h"
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
 
 #include "core/description/CDXDSingleton.h"
 #include "core/storage/CCurrentUserRegAccess.h"
-#include "core/storage/internal/CRegKeyOwner.h"
+#include "core/storage/internal/UserKeySteps.h"
 #include "core/util/AsciiText.h"
 #include "core/util/HexText.h"
 #include "core/util/PrinterData.h"
@@ -18,7 +19,18 @@ namespace Qvpf {
 
 namespace {
 
-using Internal::CRegKeyOwner;
+// The live key scopes; few at a time, so a list does.
+std::mutex& ScopeLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<CPerPrinterUserKeyScope*>& Scopes()
+{
+    static std::vector<CPerPrinterUserKeyScope*> scopes;
+    return scopes;
+}
 
 constexpr DWORD kMaxPrinterKeyName = 259;
 constexpr char16_t kPrnIdName[] = u"PRNID";
@@ -65,7 +77,7 @@ bool AddPrnIdOf(const WCHAR* printerName, std::vector<std::u16string>& known)
     if (printerName == nullptr)
         return false;
     std::u16string name = printerName;
-    CPrinterHandleOwner printer;
+    CPrinterHandle printer;
     if (!OpenPrinterW(name.data(), printer.Out(), nullptr))
         return false;
     DWORD type = 0;
@@ -137,12 +149,43 @@ void DeleteStaleLocalPrinterKeys(const std::u16string& parentPath,
 
 } // namespace
 
+CPerPrinterUserKeyScope::CPerPrinterUserKeyScope(HANDLE printer) : m_printer(printer)
+{
+    const std::lock_guard lock(ScopeLock());
+    Scopes().push_back(this);
+}
+
+CPerPrinterUserKeyScope::~CPerPrinterUserKeyScope()
+{
+    const std::lock_guard lock(ScopeLock());
+    std::erase(Scopes(), this);
+}
+
 bool GetPerPrinterUserKey(HANDLE printer, std::u16string& key)
 {
+    if (printer == nullptr)
+        return false;
+    {
+        const std::lock_guard lock(ScopeLock());
+        for (const CPerPrinterUserKeyScope* scope : Scopes()) {
+            if (scope->m_printer == printer && !scope->m_key.empty()) {
+                key = scope->m_key;
+                return true;
+            }
+        }
+    }
+    // Resolved without the scope lock: the description lock is taken inside.
     std::u16string id;
     if (!GetOrCreatePrnId(printer, &id))
         return false;
-    key = GetDriverRegistryKey(printer) + u"\\" + id;
+    std::u16string resolved = GetDriverRegistryKey(printer) + u"\\" + id;
+    {
+        const std::lock_guard lock(ScopeLock());
+        for (CPerPrinterUserKeyScope* scope : Scopes())
+            if (scope->m_printer == printer && scope->m_key.empty())
+                scope->m_key = resolved;
+    }
+    key = std::move(resolved);
     return true;
 }
 

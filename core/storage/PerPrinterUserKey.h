@@ -20,8 +20,28 @@ namespace Qvpf {
 // failure, except the list read, which clears its list first. Errors of the printer's
 // description pass to the caller (std::invalid_argument, as CDXDSingleton raises them).
 
-// GetDriverRegistryKey(printer) + "\" + PRNID, below HKEY_CURRENT_USER.
+// GetDriverRegistryKey(printer) + "\" + PRNID, below HKEY_CURRENT_USER. While a
+// CPerPrinterUserKeyScope of the printer handle lives, the key it resolved first.
 [[nodiscard]] bool GetPerPrinterUserKey(HANDLE printer, std::u16string& key);
+
+// Resolves the printer's per-user key at most once while it lives: GetPerPrinterUserKey for the
+// same printer handle, on any thread, answers the key resolved first instead of reading the
+// PRNID and the description again (a settings container reads dozens of values). A failed
+// resolution is not kept. The handle must stay open while the scope lives.
+class CPerPrinterUserKeyScope
+{
+public:
+    explicit CPerPrinterUserKeyScope(HANDLE printer);
+    ~CPerPrinterUserKeyScope();
+    CPerPrinterUserKeyScope(const CPerPrinterUserKeyScope&) = delete;
+    CPerPrinterUserKeyScope& operator=(const CPerPrinterUserKeyScope&) = delete;
+
+private:
+    friend bool GetPerPrinterUserKey(HANDLE printer, std::u16string& key);
+
+    HANDLE m_printer;
+    std::u16string m_key; // empty until resolved
+};
 
 // Succeeds at once when HKEY_CURRENT_USER\<key> opens for writing. Otherwise purges the keys of
 // removed printers (PurgeOrphanPrinterKeys), creates the key and writes the printer's attributes

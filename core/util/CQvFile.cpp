@@ -22,37 +22,29 @@ DWORD CallSize(size_t size)
 
 } // namespace
 
-CQvFile::~CQvFile()
-{
-    // Not the virtual Close: a derived part is already gone here.
-    if (m_file) {
-        CloseHandle(m_file);
-        m_file = nullptr;
-    }
-}
+// Not the virtual Close: the owner closes the file once the derived part is gone.
+CQvFile::~CQvFile() = default;
 
 bool CQvFile::Open(std::u16string path, int32_t mode)
 {
     Close();
-    HANDLE file = nullptr;
     if (mode == kModeWrite)
-        file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        m_file.Reset(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     else
-        file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_READONLY, nullptr);
-    if (file == INVALID_HANDLE_VALUE || file == nullptr)
+        m_file.Reset(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_READONLY,
+                                 nullptr));
+    if (!m_file) {
+        m_file.Reset();
         return false;
-    m_file = file;
+    }
     return true;
 }
 
 void CQvFile::Close()
 {
-    if (m_file) {
-        CloseHandle(m_file);
-        m_file = nullptr;
-    }
+    m_file.Reset();
 }
 
 int32_t CQvFile::ReadByte()
@@ -68,7 +60,7 @@ uint32_t CQvFile::Read(std::span<std::byte> buffer)
     if (!m_file)
         return 0;
     DWORD done = 0;
-    if (!ReadFile(m_file, buffer.data(), CallSize(buffer.size()), &done, nullptr))
+    if (!ReadFile(m_file.Get(), buffer.data(), CallSize(buffer.size()), &done, nullptr))
         return 0;
     return done;
 }
@@ -79,7 +71,7 @@ uint32_t CQvFile::Write(std::span<const std::byte> buffer)
         return 0;
     DWORD done = 0;
     // The count is what the system reports, also when the call fails part-way.
-    WriteFile(m_file, buffer.data(), CallSize(buffer.size()), &done, nullptr);
+    WriteFile(m_file.Get(), buffer.data(), CallSize(buffer.size()), &done, nullptr);
     return done;
 }
 
@@ -87,11 +79,11 @@ bool CQvFile::IsEof()
 {
     if (!m_file)
         return true;
-    const DWORD position = SetFilePointer(m_file, 0, nullptr, FILE_CURRENT);
-    const DWORD end = SetFilePointer(m_file, 0, nullptr, FILE_END);
+    const DWORD position = SetFilePointer(m_file.Get(), 0, nullptr, FILE_CURRENT);
+    const DWORD end = SetFilePointer(m_file.Get(), 0, nullptr, FILE_END);
     if (position == end)
         return true;
-    SeekTo(m_file, position);
+    SeekTo(m_file.Get(), position);
     return false;
 }
 
@@ -99,9 +91,9 @@ uint32_t CQvFile::GetSize()
 {
     if (!m_file)
         return 0;
-    const DWORD position = SetFilePointer(m_file, 0, nullptr, FILE_CURRENT);
-    const DWORD size = SetFilePointer(m_file, 0, nullptr, FILE_END);
-    SeekTo(m_file, position);
+    const DWORD position = SetFilePointer(m_file.Get(), 0, nullptr, FILE_CURRENT);
+    const DWORD size = SetFilePointer(m_file.Get(), 0, nullptr, FILE_END);
+    SeekTo(m_file.Get(), position);
     return size;
 }
 

@@ -6,11 +6,12 @@
 #include <span>
 #include <string>
 
+#include "core/util/CHandleOwner.h"
 #include "platform/WinTypes.h"
 
 namespace Qvpf {
 
-// Owns one file handle (null while closed). Positions and sizes are 32-bit: files of 4 GB and more
+// Owns one file handle (empty while closed). Positions and sizes are 32-bit: files of 4 GB and more
 // are outside the design. The operations are virtual so that users can stand in other sources.
 class CQvFile
 {
@@ -40,10 +41,10 @@ public:
     // The file's size; 0 when no file is open. The position is kept.
     [[nodiscard]] virtual uint32_t GetSize();
 
-    [[nodiscard]] bool IsOpen() const { return m_file != nullptr; }
+    [[nodiscard]] bool IsOpen() const { return static_cast<bool>(m_file); }
 
 private:
-    HANDLE m_file = nullptr;
+    CFileHandle m_file;
 };
 
 } // namespace Qvpf

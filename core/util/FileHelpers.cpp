@@ -5,6 +5,7 @@
 
 #include "core/util/AsciiText.h"
 #include "core/util/CDriverInfo.h"
+#include "core/util/CHandleOwner.h"
 #include "platform/WinEnv.h"
 #include "platform/WinFile.h"
 #include "platform/WinMemory.h"
@@ -24,10 +25,9 @@ uint32_t GetFileSizeByName(std::u16string path)
 bool GetFileFindData(std::u16string path, WIN32_FIND_DATAW& data)
 {
     WIN32_FIND_DATAW found{};
-    const HANDLE find = FindFirstFileW(path.c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE)
+    const CFindHandle find(FindFirstFileW(path.c_str(), &found));
+    if (!find)
         return false;
-    FindClose(find);
     data = found;
     return true;
 }
@@ -37,19 +37,16 @@ namespace {
 // The SID of the process's user, or empty when the token cannot be read.
 std::vector<BYTE> CurrentUserSid()
 {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+    CFileHandle token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Out()))
         return {};
     std::vector<BYTE> buffer;
     DWORD needed = 0;
-    bool ok = !GetTokenInformation(token, TokenUser, nullptr, 0, &needed) &&
-              GetLastError() == ERROR_INSUFFICIENT_BUFFER && needed >= sizeof(TOKEN_USER);
-    if (ok) {
-        buffer.resize(needed);
-        ok = GetTokenInformation(token, TokenUser, buffer.data(), needed, &needed);
-    }
-    CloseHandle(token);
-    if (!ok)
+    if (GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &needed) ||
+        GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed < sizeof(TOKEN_USER))
+        return {};
+    buffer.resize(needed);
+    if (!GetTokenInformation(token.Get(), TokenUser, buffer.data(), needed, &needed))
         return {};
     const PSID sid = reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid;
     const auto* bytes = static_cast<const BYTE*>(sid);
@@ -65,15 +62,13 @@ bool IsTrustedPlainFile(HANDLE file)
         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
         return false;
     PSID owner = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    CLocalMemory<> descriptor;
     if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
-                        nullptr, &descriptor) != ERROR_SUCCESS)
+                        nullptr, descriptor.Out()) != ERROR_SUCCESS)
         return false;
     std::vector<BYTE> user = CurrentUserSid();
-    const bool trusted = IsWellKnownSid(owner, WinBuiltinAdministratorsSid) ||
-                         (!user.empty() && EqualSid(owner, user.data()));
-    LocalFree(descriptor);
-    return trusted;
+    return IsWellKnownSid(owner, WinBuiltinAdministratorsSid) ||
+           (!user.empty() && EqualSid(owner, user.data()));
 }
 
 bool IsPlainFilePath(std::u16string_view path)

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/util/CHandleOwner.h"
 #include "platform/WinModule.h"
 #include "platform/WinSock.h"
 
@@ -38,14 +39,13 @@ public:
     CWinsock& operator=(const CWinsock&) = delete;
     ~CWinsock()
     {
+        // Cleanup runs before the module owner frees the library.
         if (m_started)
             m_cleanup();
-        if (Loaded())
-            FreeLibrary(m_module);
     }
 
-    bool Loaded() const { return reinterpret_cast<uintptr_t>(m_module) > 32; }
-    HMODULE Module() const { return m_module; }
+    bool Loaded() const { return reinterpret_cast<uintptr_t>(m_module.Get()) > 32; }
+    HMODULE Module() const { return m_module.Get(); }
 
     // Finds the start, cleanup and host-name entry points, starts Winsock and reads the host's
     // name; the caller has found its own entry points first.
@@ -54,9 +54,9 @@ public:
         PfnWsaStartup startup = nullptr;
         PfnWsaCleanup cleanup = nullptr;
         PfnGetHostName getHostName = nullptr;
-        if (!Loaded() || !Resolve(m_module, "WSAStartup", startup) ||
-            !Resolve(m_module, "WSACleanup", cleanup) ||
-            !Resolve(m_module, "gethostname", getHostName))
+        if (!Loaded() || !Resolve(m_module.Get(), "WSAStartup", startup) ||
+            !Resolve(m_module.Get(), "WSACleanup", cleanup) ||
+            !Resolve(m_module.Get(), "gethostname", getHostName))
             return kHostAddressNoLibrary;
         if (const uint16_t error = Start(startup, cleanup); error != kHostAddressOk)
             return error;
@@ -79,7 +79,7 @@ private:
         return kHostAddressOk;
     }
 
-    HMODULE m_module;
+    CModuleOwner m_module;
     PfnWsaCleanup m_cleanup = nullptr;
     bool m_started = false;
 };

@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "core/util/CHandleOwner.h"
 #include "core/util/internal/UiLanguageCache.h"
 #include "platform/WinMemory.h"
 #include "platform/WinReg.h"
@@ -64,26 +65,24 @@ bool GetProgramName(std::u16string& name)
     if (line == nullptr)
         return false;
     int count = 0;
-    LPWSTR* arguments = CommandLineToArgvW(line, &count);
-    if (arguments == nullptr)
+    const CLocalMemory<LPWSTR> arguments(CommandLineToArgvW(line, &count));
+    if (!arguments)
         return false;
-    const std::u16string_view program = count > 0 ? arguments[0] : u"";
+    const std::u16string_view program = count > 0 ? arguments.Get()[0] : u"";
     const size_t slash = program.rfind(u'\\');
     name = std::u16string(slash == std::u16string_view::npos ? program : program.substr(slash + 1));
-    LocalFree(arguments);
     return true;
 }
 
 bool GetWinlogonDefaultUserName(std::u16string& name)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kWinlogonKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    CRegKeyOwner key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kWinlogonKey, 0, KEY_READ, key.Out()) != ERROR_SUCCESS)
         return false;
     WCHAR data[128 + 1] = {};
     DWORD size = 256;
-    const LSTATUS status = RegQueryValueExW(key, u"DefaultUserName", nullptr, nullptr,
+    const LSTATUS status = RegQueryValueExW(key.Get(), u"DefaultUserName", nullptr, nullptr,
                                             reinterpret_cast<LPBYTE>(data), &size);
-    RegCloseKey(key);
     if (status != ERROR_SUCCESS || size < 1 || size > 256)
         return false;
     // The type is not checked, so the data need not end in a NUL: the spare unit ends it.

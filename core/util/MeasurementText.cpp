@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "core/util/CHandleOwner.h"
 #include "platform/WinFormat.h"
 #include "platform/WinMemory.h"
 #include "platform/WinNls.h"
@@ -19,16 +20,14 @@ std::u16string FormatFromTemplate(const std::u16string& pattern,
     std::vector<DWORD_PTR> arguments;
     for (const std::u16string* insert : inserts)
         arguments.push_back(reinterpret_cast<DWORD_PTR>(insert->c_str()));
-    LPWSTR block = nullptr;
+    CLocalMemory<WCHAR> block;
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_ARGUMENT_ARRAY,
-        pattern.c_str(), 0, 0, reinterpret_cast<LPWSTR>(&block), 0,
+        pattern.c_str(), 0, 0, reinterpret_cast<LPWSTR>(block.Out()), 0,
         reinterpret_cast<va_list*>(arguments.data()));
     std::u16string text;
-    if (block != nullptr) {
-        text.assign(block, length);
-        LocalFree(block);
-    }
+    if (block)
+        text.assign(block.Get(), length);
     return text;
 }
 

@@ -47,18 +47,7 @@ bool LoadJobInfo(JobInfoBuffer& info)
     return !info.buffer.empty();
 }
 
-void CPrinterHandleOwner::Reset()
-{
-    if (m_printer == nullptr)
-        return;
-    // The caller's error comes from the call that failed, never from this close.
-    const DWORD error = GetLastError();
-    static_cast<void>(ClosePrinter(m_printer));
-    SetLastError(error);
-    m_printer = nullptr;
-}
-
-CPrinterHandleOwner OpenPrinterWithFullAccess(HANDLE printer)
+CPrinterHandle OpenPrinterWithFullAccess(HANDLE printer)
 {
     PrinterInfoBuffer info{{}, printer, 4};
     if (!LoadPrinterInfo(info) || info.As<PRINTER_INFO_4W>()->pPrinterName == nullptr)
@@ -66,10 +55,10 @@ CPrinterHandleOwner OpenPrinterWithFullAccess(HANDLE printer)
     // OpenPrinterW takes a writable name.
     std::u16string name = info.As<PRINTER_INFO_4W>()->pPrinterName;
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    HANDLE full = nullptr;
-    if (!OpenPrinterW(name.data(), &full, &defaults))
+    CPrinterHandle full;
+    if (!OpenPrinterW(name.data(), full.Out(), &defaults))
         return {};
-    return CPrinterHandleOwner(full);
+    return full;
 }
 
 std::u16string GetPrinterDriverName(HANDLE printer)

@@ -2,9 +2,9 @@
 #pragma once
 
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "core/util/CHandleOwner.h"
 #include "platform/WinSpool.h"
 
 namespace Qvpf {
@@ -46,48 +46,11 @@ struct JobInfoBuffer
 [[nodiscard]] bool LoadPrinterInfo(PrinterInfoBuffer& info);
 [[nodiscard]] bool LoadJobInfo(JobInfoBuffer& info);
 
-// Owner of a printer handle opened by the driver itself: closes it once with ClosePrinter,
-// leaving the last error as it was. Empty when it holds none.
-class CPrinterHandleOwner
-{
-public:
-    CPrinterHandleOwner() = default;
-    // Takes over an open handle (null: none).
-    explicit CPrinterHandleOwner(HANDLE printer) : m_printer(printer) {}
-    ~CPrinterHandleOwner() { Reset(); }
-    CPrinterHandleOwner(const CPrinterHandleOwner&) = delete;
-    CPrinterHandleOwner& operator=(const CPrinterHandleOwner&) = delete;
-    CPrinterHandleOwner(CPrinterHandleOwner&& other) noexcept
-        : m_printer(std::exchange(other.m_printer, nullptr))
-    {}
-    CPrinterHandleOwner& operator=(CPrinterHandleOwner&& other) noexcept
-    {
-        if (this != &other) {
-            Reset();
-            m_printer = std::exchange(other.m_printer, nullptr);
-        }
-        return *this;
-    }
-
-    explicit operator bool() const { return m_printer != nullptr; }
-    HANDLE Get() const { return m_printer; }
-    // Closes the handle held and gives the place for a new one (OpenPrinterW's phPrinter).
-    LPHANDLE Out()
-    {
-        Reset();
-        return &m_printer;
-    }
-    void Reset();
-
-private:
-    HANDLE m_printer = nullptr;
-};
-
 // A new handle of the same printer, opened by its name (pPrinterName at level 4) with
 // PRINTER_ALL_ACCESS: the handle the driver was given may lack the administer rights that
 // deleting printer data needs, even for an administrator. Empty when the name cannot be read or
 // the printer does not open so (a normal user).
-[[nodiscard]] CPrinterHandleOwner OpenPrinterWithFullAccess(HANDLE printer);
+[[nodiscard]] CPrinterHandle OpenPrinterWithFullAccess(HANDLE printer);
 
 // The printer's driver name (pName at level 1); empty on failure.
 [[nodiscard]] std::u16string GetPrinterDriverName(HANDLE printer);

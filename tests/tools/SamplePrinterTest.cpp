@@ -11,6 +11,7 @@
 #include "platform/WinModule.h"
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuNls.h"
+#include "platform/emu/EmuPrintCore.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -78,4 +79,38 @@ TEST(SamplePrinterTest, ChangedSampleFilesUpdateTheDriverAndKeepThePrinter)
     ASSERT_TRUE(Qvpf::GetOrCreatePrnId(printer, &after));
     EXPECT_EQ(after, before);
     ClosePrinter(printer);
+}
+
+TEST(SamplePrinterTest, InstallsUnderEitherCoreWithItsCoreDescription)
+{
+    const struct
+    {
+        QvSample::ESampleCore core;
+        QvEmu::EPrintCoreKind kind;
+        const char* paperFeature;
+    } cases[] = {
+        {QvSample::ESampleCore::Unidrv, QvEmu::EPrintCoreKind::Unidrv, "PaperSize"},
+        {QvSample::ESampleCore::PostScript, QvEmu::EPrintCoreKind::PostScript, "PageSize"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.paperFeature);
+        ASSERT_EQ(QvSample::InstallSamplePrinter(QvSample::DefaultSamplesDir(),
+                                                 QvSample::DefaultModulesDir(), c.core),
+                  ERROR_SUCCESS);
+        std::u16string name(QvSample::PrinterNameOf(c.core));
+        HANDLE printer = nullptr;
+        ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
+        // The plug-in description is found as before; the core's file is one more driver file.
+        EXPECT_FALSE(Qvpf::FindDependentFile(printer, u".dxd").empty());
+        std::string error;
+        const auto core = QvEmu::CPrintCore::Open(printer, error);
+        ClosePrinter(printer);
+        ASSERT_TRUE(core) << error;
+        EXPECT_EQ(core->Kind(), c.kind);
+        std::vector<BYTE> devmode = core->DefaultDevmode(0);
+        auto helper = core->Helper(reinterpret_cast<DEVMODEW*>(devmode.data()),
+                                   static_cast<DWORD>(devmode.size()));
+        PCSTR option = nullptr;
+        ASSERT_EQ(helper->GetOption(nullptr, 0, c.paperFeature, &option), S_OK);
+        EXPECT_STREQ(option, "A4");
+    }
 }

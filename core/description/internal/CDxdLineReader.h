@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <string>
 
 #include "core/util/CQvFile.h"
+#include "core/util/TextConvert.h"
 
 namespace Qvpf {
 
@@ -66,6 +68,18 @@ public:
     void Restore(std::unique_ptr<Source> source) { m_source = std::move(source); }
     // The path of the open file; empty when none is open.
     std::u16string Path() const { return m_source ? m_source->path : std::u16string(); }
+
+    // The bytes every file read from now on may take together; reading past them raises
+    // std::invalid_argument("<path> is past the text limit of a load").
+    void SetByteBudget(uint64_t bytes) { m_bytesLeft = bytes; }
+    // Takes bytes read by other means from the budget; false (nothing taken) when they exceed it.
+    [[nodiscard]] bool Consume(uint64_t bytes)
+    {
+        if (bytes > m_bytesLeft)
+            return false;
+        m_bytesLeft -= bytes;
+        return true;
+    }
 
     // The fields of the line last read (index 0 to 2).
     const std::string& Field(size_t index) const { return m_fields[index]; }
@@ -168,6 +182,8 @@ private:
             s.exhausted = true;
             return false;
         }
+        if (!Consume(read))
+            throw std::invalid_argument(WideToUtf8(s.path) + " is past the text limit of a load");
         s.position = 0;
         s.end = read;
         return true;
@@ -350,6 +366,7 @@ private:
     int32_t m_groupDepth = 0;
     int32_t m_pushedBack = -1;
     bool m_escape = false; // a percent sign in quoted text makes the next character literal
+    uint64_t m_bytesLeft = UINT64_MAX;
     std::unique_ptr<Source> m_source;
 };
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "core/description/CMyHash.h"
 #include "core/description/FeatureDataCache.h"
@@ -308,6 +309,23 @@ TEST_F(CDXDSingletonTest, DriverWithoutDescriptionRaisesAndBuildsAgainLater)
         EXPECT_STREQ(error.what(), " is not found");
     }
     RedeclareDriver({u"QVOFFICE.DXD", u"QVOffice.cfg"});
+    EXPECT_EQ(Value("*RegSubKey:"), "Halden\\QVOffice");
+}
+
+TEST_F(CDXDSingletonTest, TextThatLooksCompiledRaisesAndIsNotCached)
+{
+    // Two NULs in front make a text file pass for an image; it must not load as an empty one.
+    WriteDriverFile(u"QVOFFICE.DXD", std::string(2, '\0') + kDescription);
+    try {
+        (void)CDXDSingleton::GetInstance().Get(Printer());
+        FAIL() << "no error";
+    } catch (const std::invalid_argument& error) {
+        EXPECT_TRUE(std::string_view(error.what())
+                        .ends_with("QVOFFICE.DXD is not a valid compiled description"))
+            << error.what();
+    }
+    EXPECT_TRUE(QvTest::ReadHostFile(DriverCache()).empty());
+    WriteDriverFile(u"QVOFFICE.DXD", kDescription);
     EXPECT_EQ(Value("*RegSubKey:"), "Halden\\QVOffice");
 }
 

@@ -251,20 +251,69 @@ TEST(CDxdTreeTest, SmallOrNonZeroStartFilesAreText)
     // 44 bytes or less is text even when it starts with zero bytes: they add nothing.
     EXPECT_EQ(ParseAndDump(std::string(10, '\0') + "*A: 1\r\n"), "*A:=1");
     EXPECT_EQ(ParseAndDump(std::string(50, ' ') + "*A: 1\r\n"), "*A:=1");
-    // Larger and starting with two zero bytes: an image, and an invalid one adds nothing.
-    EXPECT_EQ(ParseAndDump(std::string(2, '\0') + std::string(60, 'x')), "");
+    // Larger and starting with two zero bytes: taken for an image, so one that is none is an
+    // error naming the file rather than an empty description.
+    EXPECT_EQ(ParseAndDump(std::string(2, '\0') + "*A: 1\r\n" + std::string(60, ' ')),
+              "error: C:\\drv\\main.dxd is not a valid compiled description");
+}
+
+TEST(CDxdTreeTest, OneLoadOpensABoundedNumberOfFiles)
+{
+    // Each file includes the next twice: well within the nesting depth, yet 2^12 - 1 opens.
+    constexpr int kFiles = 12;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string next = "#INCLUDE fan" + std::to_string(i + 1) + ".dxdi";
+        const std::string text = i + 1 < kFiles ? Crlf({next, next}) : Crlf({"*Leaf: x"});
+        const std::string name = "fan" + std::to_string(i) + ".dxdi";
+        WriteDescriptionFile(std::u16string(name.begin(), name.end()), text);
+    }
+    // Nine levels open 511 files: no error.
+    EXPECT_EQ(ErrorOf(u"C:\\drv\\fan3.dxdi"), "no error");
+    const std::string error = ErrorOf(u"C:\\drv\\fan0.dxdi");
+    EXPECT_TRUE(error.ends_with(".dxdi is past the file limit of a load")) << error;
+}
+
+TEST(CDxdTreeTest, OneLoadReadsABoundedNumberOfBytes)
+{
+    // Half the budget of comment text, included twice, plus the including file's own bytes.
+    const std::string half = "//" + std::string(CDxdTree::kMaxBytesPerLoad / 2 - 4, ' ') + "\r\n";
+    const std::u16string halfPath = WriteDescriptionFile(u"half.dxdi", half);
+    WriteDescriptionFile(u"twice.dxd", Crlf({"#INCLUDE half.dxdi", "#INCLUDE half.dxdi"}));
+    EXPECT_EQ(ErrorOf(u"C:\\drv\\twice.dxd"),
+              "C:\\drv\\half.dxdi is past the text limit of a load");
+    // Each load has a budget of its own.
+    CDxdTree tree(halfPath);
+    EXPECT_NO_THROW(tree.Load(halfPath));
+}
+
+TEST(CDxdTreeTest, BlockDepthIsBounded)
+{
+    // A file of nothing but opening braces would otherwise make one block per byte.
+    const auto braces = [](int32_t count) {
+        std::string text;
+        for (int32_t i = 0; i < count; ++i)
+            text += "{\r\n";
+        for (int32_t i = 0; i < count; ++i)
+            text += "}\r\n";
+        return text;
+    };
+    EXPECT_EQ(ParseAndDump(braces(CDxdTree::kMaxBlockDepth)), "");
+    EXPECT_EQ(ParseAndDump(braces(CDxdTree::kMaxBlockDepth + 1)),
+              "error: blocks nested too deeply");
 }
 
 TEST(CDxdTreeTest, DeepNestingUsesNoStack)
 {
-    // Parsing, compiling, importing and freeing walk the tree without recursion.
+    // Compiling, importing and freeing walk the tree without recursion. Text stops at
+    // kMaxBlockDepth, so the tree is built entry by entry.
     constexpr int kDepth = 30000;
-    std::string text;
+    CDxdTree tree;
+    for (int i = 0; i < kDepth; ++i) {
+        tree.AddEntry("*A:", "x");
+        tree.EnterBlock();
+    }
     for (int i = 0; i < kDepth; ++i)
-        text += "*A: x\r\n{\r\n";
-    for (int i = 0; i < kDepth; ++i)
-        text += "}\r\n";
-    const CDxdTree tree(WriteDescriptionFile(u"deep.dxd", text));
+        ASSERT_TRUE(tree.LeaveBlock());
     const std::unique_ptr<Qvpf::DxdImage> image = Qvpf::BuildDxdImage(tree);
     ASSERT_TRUE(image->HasTables());
     EXPECT_EQ(image->NodeCount(), 2u * kDepth + 2);

@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-#include "platform/internal/Machine.h"
+#include "platform/emu/Machine.h"
 #include "tests/support/TestFiles.h"
 
 namespace QvTest {
@@ -81,7 +81,7 @@ std::vector<std::u16string> SampleDescriptionFiles()
     const auto samples = SourceDir() / "samples";
     std::vector<std::u16string> files;
     for (const char* name : {"QVVantorC7.dxd", "QVVantorC7.dxdt"})
-        files.push_back(QvPlatform::WindowsPathOf(samples / name));
+        files.push_back(QvEmu::WindowsPathOf(samples / name));
     return files;
 }
 

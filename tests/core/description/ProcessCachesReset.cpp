@@ -2,12 +2,12 @@
 // DLL lists, UI language and OS generation go with the old one.
 #include "core/description/CResourceAccess.h"
 #include "core/util/HostInfo.h"
-#include "platform/internal/Machine.h"
+#include "platform/emu/Machine.h"
 
 namespace {
 
 const bool kRegistered = [] {
-    QvPlatform::OnMachineReset([] {
+    QvEmu::OnMachineReset([] {
         Qvpf::CResourceAccess::ResetShared();
         Qvpf::ResetHostCaches();
     });

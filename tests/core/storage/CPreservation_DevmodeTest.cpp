@@ -39,9 +39,10 @@ std::string OrderFeature(const char* name, const char* order, bool orderFirst = 
     return text + "}\n";
 }
 
-TEST(CPreservationDevmodeTest, LayoutFollowsOrderTextsThenDescriptionOrder)
+TEST(CPreservationDevmodeTest, LayoutPutsUnorderedFirstThenFollowsOrderTexts)
 {
-    // Text order: "1" < "10" < "2"; features without an order come last.
+    // Features without an order come first, in description order; then text order: "1" < "10"
+    // < "2".
     const std::string text = OrderFeature("A", "2") + OrderFeature("NoOrder1", nullptr) +
                              OrderFeature("B", "10") +
                              OrderFeature("C", "1", true) + // the order as first child
@@ -55,7 +56,7 @@ TEST(CPreservationDevmodeTest, LayoutFollowsOrderTextsThenDescriptionOrder)
     {
         const char* keyword;
         int offset;
-    } expected[] = {{"C", 0}, {"E", 1}, {"B", 2}, {"A", 3}, {"NoOrder1", 4}, {"NoOrder2", 5}};
+    } expected[] = {{"NoOrder1", 0}, {"NoOrder2", 1}, {"C", 2}, {"E", 3}, {"B", 4}, {"A", 5}};
     for (const auto& e : expected)
         EXPECT_EQ(object.OffsetOf(e.keyword), e.offset) << e.keyword;
 }

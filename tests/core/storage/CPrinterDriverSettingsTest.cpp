@@ -253,6 +253,43 @@ TEST_F(CPrinterDriverSettingsTest, DevmodeSizesThatDoNotFitTheBufferAreRefused)
     EXPECT_EQ(offset, 99u);
 }
 
+TEST_F(CPrinterDriverSettingsTest, PublicSizesBelowTheSpoolersMinimumAreRefusedUntouched)
+{
+    // A core block of 32 bytes and our part laid right behind dmSize bytes: with a tiny dmSize
+    // the part would lie over dmDriverExtra and the other public fields.
+    SetIsPostScriptCore(kUnidrvCore);
+    auto settings = Make();
+    constexpr uint16_t kCoreBlock = 32;
+    const struct
+    {
+        uint16_t publicSize;
+        bool found;
+    } cases[] = {
+        {0, false},
+        {2, false},
+        {kMinimumPublicDevmodeSize - 1, false},
+        {kMinimumPublicDevmodeSize, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.publicSize);
+        CDevmodeImage image;
+        image.bytes.assign(
+            sizeof(DEVMODEW) + kCoreBlock + kPrivatePartHeaderSize + kDevmodeLayoutSize, 0);
+        image.Devmode()->dmSize = c.publicSize;
+        image.Devmode()->dmDriverExtra = static_cast<WORD>(image.bytes.size() - sizeof(DEVMODEW));
+        std::memcpy(&image.bytes[c.publicSize + 8], &kCoreBlock, 2);
+        std::memcpy(&image.bytes[c.publicSize + kCoreBlock + kPrivatePartSignatureOffset],
+                    &kPrivatePartSignature, 4);
+        const std::vector<BYTE> before = image.bytes;
+        EXPECT_EQ(settings->SetValue(image.Devmode(), image.Size(), "Copies", "7") == S_OK,
+                  c.found);
+        if (c.found)
+            EXPECT_EQ(image.bytes[c.publicSize + kCoreBlock + kPrivatePartHeaderSize], 7);
+        else
+            EXPECT_EQ(image.bytes, before);
+    }
+}
+
 TEST_F(CPrinterDriverSettingsTest, LayoutIdentityIsRecordedOnlyWithRightsToPrinterData)
 {
     QvEmu::SetAdministrator(false);

@@ -96,6 +96,24 @@ TEST_F(PerPrinterUserKeyTest, KeyIsTheDriverKeyAndThePrinterIdentity)
     EXPECT_FALSE(KeyExists(key)) << "building the path creates no key";
 }
 
+TEST_F(PerPrinterUserKeyTest, ScopeKeepsTheKeyItResolvedFirstForItsPrinterOnly)
+{
+    const std::u16string before = KeyOf(Printer());
+    const HANDLE other = AddPrinter(u"Other", PRINTER_ATTRIBUTE_LOCAL, PRINTER_ALL_ACCESS);
+    ASSERT_NE(other, nullptr);
+    const std::u16string otherKey = KeyOf(other);
+    ASSERT_NE(otherKey, before);
+    {
+        const CPerPrinterUserKeyScope scope(Printer());
+        EXPECT_EQ(KeyOf(Printer()), before);
+        // A new description would move the key; within the scope it stays where it was.
+        WriteDriverFile(u"QVOFFICE.DXD", "*RegSubKey: Moved\r\n");
+        EXPECT_EQ(KeyOf(Printer()), before);
+        EXPECT_EQ(KeyOf(other), u"Software\\Moved" + otherKey.substr(otherKey.rfind(u'\\')));
+    }
+    EXPECT_EQ(KeyOf(Printer()), u"Software\\Moved" + before.substr(before.rfind(u'\\')));
+}
+
 TEST_F(PerPrinterUserKeyTest, WithoutAPrnIdEveryOperationFailsAndCreatesNothing)
 {
     // A use-only handle cannot store the PRNID it would need.

@@ -103,8 +103,8 @@ TEST_F(SpoolerInfoTest, HandleOwnerClosesOnceAndPassesOwnershipOn)
 {
     const HANDLE first = OpenHandle(PRINTER_ACCESS_USE);
     {
-        CPrinterHandleOwner owner(first);
-        CPrinterHandleOwner moved(std::move(owner));
+        CPrinterHandle owner(first);
+        CPrinterHandle moved(std::move(owner));
         EXPECT_FALSE(owner);
         ASSERT_TRUE(moved);
         EXPECT_EQ(moved.Get(), first);
@@ -113,12 +113,12 @@ TEST_F(SpoolerInfoTest, HandleOwnerClosesOnceAndPassesOwnershipOn)
 
     // Out closes what is held before a new handle goes in.
     const HANDLE second = OpenHandle(PRINTER_ACCESS_USE);
-    CPrinterHandleOwner owner(second);
+    CPrinterHandle owner(second);
     std::u16string name = kPrinterName;
     ASSERT_TRUE(OpenPrinterW(name.data(), owner.Out(), nullptr));
     EXPECT_FALSE(IsOpen(second));
     const HANDLE third = owner.Get();
-    owner = CPrinterHandleOwner();
+    owner = CPrinterHandle();
     EXPECT_FALSE(IsOpen(third));
 }
 
@@ -129,7 +129,7 @@ TEST_F(SpoolerInfoTest, HandleOwnerLeavesTheLastErrorAsItWas)
     ASSERT_TRUE(ClosePrinter(stale));
     SetLastError(ERROR_ACCESS_DENIED);
     {
-        const CPrinterHandleOwner owner(stale);
+        const CPrinterHandle owner(stale);
     }
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
 }
@@ -139,7 +139,7 @@ TEST_F(SpoolerInfoTest, FullAccessHandleMayChangeWhatAUseHandleMayNot)
     const HANDLE use = OpenHandle(PRINTER_ACCESS_USE);
     EXPECT_FALSE(SetPrinterDataString(use, u"", u"Probe", u"use"));
     {
-        const CPrinterHandleOwner full = OpenPrinterWithFullAccess(use);
+        const CPrinterHandle full = OpenPrinterWithFullAccess(use);
         ASSERT_TRUE(full);
         EXPECT_NE(full.Get(), use);
         EXPECT_TRUE(SetPrinterDataString(full.Get(), u"", u"Probe", u"full"));
