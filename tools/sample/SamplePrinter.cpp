@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "core/util/CHandleOwner.h"
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuSpooler.h"
-#include "platform/internal/Machine.h"
+#include "platform/emu/Machine.h"
 
 namespace fs = std::filesystem;
 
@@ -36,7 +37,7 @@ std::string ContentOf(const fs::path& file)
 // True when the driver folder holds every file with the same content.
 bool DriverFilesCurrent(const std::vector<fs::path>& files)
 {
-    const auto folder = QvPlatform::HostPathOf(QvEmu::DriverFolder());
+    const auto folder = QvEmu::HostPathOf(QvEmu::DriverFolder());
     if (!folder)
         return false;
     return std::all_of(files.begin(), files.end(), [&](const fs::path& file) {
@@ -49,7 +50,7 @@ bool DriverFilesCurrent(const std::vector<fs::path>& files)
 
 } // namespace
 
-DWORD InstallSamplePrinter(const fs::path& samplesDir, const fs::path& modulesDir)
+DWORD InstallSamplePrinter(const fs::path& samplesDir, const fs::path& modulesDir, ESampleCore core)
 {
     std::vector<fs::path> files;
     for (const fs::path& dir : {samplesDir, modulesDir}) {
@@ -64,22 +65,24 @@ DWORD InstallSamplePrinter(const fs::path& samplesDir, const fs::path& modulesDi
 
     // Changed samples update the driver, as a driver update would; the printer keeps its
     // identity and its settings.
-    std::u16string printerName(kPrinterName);
-    HANDLE printer = nullptr;
-    const bool installed = OpenPrinterW(printerName.data(), &printer, nullptr);
-    if (installed)
-        ClosePrinter(printer);
+    std::u16string printerName(PrinterNameOf(core));
+    bool installed = false;
+    {
+        Qvpf::CPrinterHandle probe;
+        installed = OpenPrinterW(printerName.data(), probe.Out(), nullptr) != FALSE;
+    }
     if (installed && DriverFilesCurrent(files))
         return ERROR_SUCCESS;
 
     QvEmu::CDriverSpec driver;
-    driver.name = kDriverName;
+    const bool unidrv = core == ESampleCore::Unidrv;
+    driver.name = DriverNameOf(core);
     driver.filesToCopy = files;
-    driver.driverPath = u"unidrv.dll";
-    driver.configFile = u"unidrvui.dll";
+    driver.driverPath = unidrv ? u"unidrv.dll" : u"pscript5.dll";
+    driver.configFile = unidrv ? u"unidrvui.dll" : u"ps5ui.dll";
     driver.datatype = u"RAW";
     for (const auto& file : files) {
-        std::u16string name = QvPlatform::Utf8ToUtf16(file.filename().string());
+        std::u16string name = file.filename().u16string();
         if (file.extension() == ".dxd")
             driver.dataFile = name;
         driver.dependentFiles.push_back(std::move(name));
@@ -88,9 +91,9 @@ DWORD InstallSamplePrinter(const fs::path& samplesDir, const fs::path& modulesDi
         return error;
 
     QvEmu::CPrinterSpec spec;
-    spec.name = kPrinterName;
-    spec.driverName = kDriverName;
-    spec.port = u"C:\\Jobs\\QVVantorC7.prn";
+    spec.name = PrinterNameOf(core);
+    spec.driverName = DriverNameOf(core);
+    spec.port = unidrv ? u"C:\\Jobs\\QVVantorC7.prn" : u"C:\\Jobs\\QVVantorC7PS.prn";
     spec.location = u"Sample office, first floor";
     spec.comment = u"Bundled sample printer";
     return QvEmu::AddPrinter(spec);

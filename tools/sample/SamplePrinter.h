@@ -8,21 +8,42 @@
 
 namespace QvSample {
 
+// The core driver the sample printer runs under. Both drivers carry the same files (the GPD
+// and the PPD among them); the Unidrv one is the default sample printer.
+enum class ESampleCore
+{
+    Unidrv,
+    PostScript
+};
+
 inline constexpr std::u16string_view kPrinterName = u"QV Vantor Color 7";
 inline constexpr std::u16string_view kDriverName = u"Halden Morvik QV Vantor Color 7";
+inline constexpr std::u16string_view kPsPrinterName = u"QV Vantor Color 7 PS";
+inline constexpr std::u16string_view kPsDriverName = u"Halden Morvik QV Vantor Color 7 PS";
+
+constexpr std::u16string_view PrinterNameOf(ESampleCore core)
+{
+    return core == ESampleCore::Unidrv ? kPrinterName : kPsPrinterName;
+}
+constexpr std::u16string_view DriverNameOf(ESampleCore core)
+{
+    return core == ESampleCore::Unidrv ? kDriverName : kPsDriverName;
+}
 
 // The samples folder of the source tree this program was built from, and the build's folder of
 // the sample driver's compiled resource modules.
 std::filesystem::path DefaultSamplesDir();
 std::filesystem::path DefaultModulesDir();
 
-// Installs the sample driver (every file of the samples folder and of the modules folder, the
-// description its data file) and the sample printer on the current machine. When the printer is
-// already there and a driver file's content differs, the driver is installed again, as an update
-// (the printer keeps its identity and settings). Returns a Win32 error code; ERROR_SUCCESS also
-// when nothing had to be done.
+// Installs the sample driver for the core (every file of the samples folder and of the modules
+// folder, the description its data file; "unidrv.dll" or "pscript5.dll" its driver) and the
+// core's sample printer on the current machine. When the printer is already there and a driver
+// file's content differs, the driver is installed again, as an update (the printer keeps its
+// identity and settings). Returns a Win32 error code; ERROR_SUCCESS also when nothing had to be
+// done.
 [[nodiscard]] DWORD
 InstallSamplePrinter(const std::filesystem::path& samplesDir = DefaultSamplesDir(),
-                     const std::filesystem::path& modulesDir = DefaultModulesDir());
+                     const std::filesystem::path& modulesDir = DefaultModulesDir(),
+                     ESampleCore core = ESampleCore::Unidrv);
 
 } // namespace QvSample

@@ -1,0 +1,180 @@
+// The core driver's helper interfaces that a plug-in of the Unidrv or PostScript core calls:
+// option get and set, enumeration of features and options, font substitution, PostScript
+// attributes.
+//
+// The core behind them is the machine's own (platform/emu/EmuPrintCore.h): it reads the printer
+// driver's GPD or PPD file and keeps its selections in its own block of the DEVMODE driver extra.
+#pragma once
+
+#include "platform/WinCom.h"
+#include "platform/WinTypes.h"
+
+// One feature and the option to give it.
+struct PRINT_FEATURE_OPTION
+{
+    PCSTR pszFeature;
+    PCSTR pszOption;
+};
+using PPRINT_FEATURE_OPTION = PRINT_FEATURE_OPTION*;
+
+// Data types of an attribute answer (IPrintCoreHelperPS).
+enum EATTRIBUTE_DATATYPE : DWORD
+{
+    kADT_UNKNOWN = 0,
+    kADT_BOOL = 1,              // one BOOL (4 bytes)
+    kADT_INT = 2,               // one INT
+    kADT_LONG = 3,              // one LONG
+    kADT_DWORD = 4,             // one DWORD
+    kADT_ASCII = 5,             // 8-bit text; the size counts the terminating zero
+    kADT_UNICODE = 6,           // UTF-16 text; the size in bytes counts the terminating zero
+    kADT_BINARY = 7,            // bytes
+    kADT_SIZE = 8,              // SIZE: width, height (micrometres for paper)
+    kADT_RECT = 9,              // RECT (four LONGs)
+    kADT_CUSTOMSIZEPARAMS = 10, // CUSTOMSIZEPARAM[CUSTOMPARAM_MAX]
+};
+
+// The custom page size parameters of a PPD (*ParamCustomPageSize), micrometres for the lengths.
+#define CUSTOMPARAM_WIDTH 0
+#define CUSTOMPARAM_HEIGHT 1
+#define CUSTOMPARAM_WIDTHOFFSET 2
+#define CUSTOMPARAM_HEIGHTOFFSET 3
+#define CUSTOMPARAM_ORIENTATION 4
+#define CUSTOMPARAM_MAX 5
+
+struct CUSTOMSIZEPARAM
+{
+    LONG dwOrder;
+    LONG lMinVal;
+    LONG lMaxVal;
+};
+using PCUSTOMSIZEPARAM = CUSTOMSIZEPARAM*;
+static_assert(sizeof(CUSTOMSIZEPARAM) == 12);
+
+// SetOptions: bResolveConflicts is a BOOL here; the flag value is the same TRUE.
+#define SETOPTIONS_FLAG_RESOLVE_CONFLICT 0x00000001
+#define SETOPTIONS_FLAG_KEEP_CONFLICT 0x00000002
+
+// SetOptions results (*pdwResult).
+#define SETOPTIONS_RESULT_NO_CONFLICT 0
+#define SETOPTIONS_RESULT_CONFLICT_RESOLVED 1
+#define SETOPTIONS_RESULT_CONFLICT_REMAINED 2
+
+// Exception code of an access violation.
+#ifndef EXCEPTION_ACCESS_VIOLATION
+#define EXCEPTION_ACCESS_VIOLATION (static_cast<DWORD>(0xC0000005u))
+#endif
+
+// No Windows name: what a core helper call answers where the real core driver would raise an
+// access violation. Callers that guard GetOption and SetOptions with a structured handler treat
+// it as the caught exception (and answer E_FAIL); nothing here raises a signal.
+inline constexpr HRESULT PRINTCORE_E_ACCESS_VIOLATION =
+    static_cast<HRESULT>(EXCEPTION_ACCESS_VIOLATION);
+
+// Arguments common to every method:
+// - A DEVMODE argument is the whole DEVMODE (public part, the core's block, the plug-in's
+//   private part) with its size in bytes; null (size ignored) means the DEVMODE the helper is
+//   bound to. E_INVALIDARG when neither is there, or when the DEVMODE does not hold the core's
+//   block within its size.
+// - Keywords are 8-bit, compared exactly.
+// - Every returned name, array and data pointer belongs to the core and stays valid while the
+//   helper lives; the caller never frees it.
+struct IPrintCoreHelper : public IUnknown
+{
+    // The selected option of a feature: S_OK; E_INVALIDARG for a feature the core does not know
+    // or null arguments.
+    virtual HRESULT STDMETHODCALLTYPE GetOption(const DEVMODEW* pDevmode, DWORD cbSize,
+                                                PCSTR pszFeatureRequested, PCSTR* ppszOption) = 0;
+
+    // Selects the options of cPairs pairs in order. Stops at the first pair whose feature or
+    // option is unknown (E_INVALIDARG; the earlier pairs stay written). With bResolveConflicts,
+    // options that the core's constraints forbid next to the new selections are changed
+    // (to the feature's default, else its first allowed option). *pcPairsWritten: pairs applied;
+    // *pdwResult: a SETOPTIONS_RESULT_ code. Both outputs may be null.
+    virtual HRESULT STDMETHODCALLTYPE SetOptions(DEVMODEW* pDevmode, DWORD cbSize,
+                                                 BOOL bResolveConflicts,
+                                                 const PRINT_FEATURE_OPTION* pFOPairs, DWORD cPairs,
+                                                 PDWORD pcPairsWritten, PDWORD pdwResult) = 0;
+
+    // The options of a feature that the current selections forbid; S_OK with a count of 0 and a
+    // null list when none is.
+    virtual HRESULT STDMETHODCALLTYPE EnumConstrainedOptions(const DEVMODEW* pDevmode, DWORD cbSize,
+                                                             PCSTR pszFeatureKeyword,
+                                                             const PCSTR** pConstrainedOptionList,
+                                                             DWORD* pdwNumOptions) = 0;
+
+    // The selected feature/option pairs that forbid an option; S_OK with a count of 0 when it is
+    // allowed.
+    virtual HRESULT STDMETHODCALLTYPE WhyConstrained(const DEVMODEW* pDevmode, DWORD cbSize,
+                                                     PCSTR pszFeatureKeyword,
+                                                     PCSTR pszOptionKeyword,
+                                                     const PRINT_FEATURE_OPTION** ppFOConstraints,
+                                                     DWORD* pdwNumOptions) = 0;
+
+    // Every feature keyword of the description, the core's own '%' features included, in
+    // description order.
+    virtual HRESULT STDMETHODCALLTYPE EnumFeatures(const PCSTR** pFeatureList,
+                                                   DWORD* pdwNumFeatures) = 0;
+
+    // The option keywords of a feature in description order; E_INVALIDARG for an unknown
+    // feature; E_NOTIMPL for a feature whose value is free text (such as "%CustomPageSize").
+    virtual HRESULT STDMETHODCALLTYPE EnumOptions(PCSTR pszFeatureKeyword,
+                                                  const PCSTR** pOptionList,
+                                                  DWORD* pdwNumOptions) = 0;
+
+    // The device font that stands for a TrueType font (names compared without regard to ASCII
+    // case; the table starts from the GPD's *TTFS: entries, empty under PostScript): S_OK;
+    // S_FALSE (and null) when the table has none for it.
+    virtual HRESULT STDMETHODCALLTYPE GetFontSubstitution(PCWSTR pszTrueTypeFontName,
+                                                          PCWSTR* ppszDevFontName) = 0;
+
+    // Sets (or, with a null or empty device font, removes) a substitution in the core's table,
+    // which every helper of the core shares; E_INVALIDARG for an empty TrueType name.
+    virtual HRESULT STDMETHODCALLTYPE SetFontSubstitution(PCWSTR pszTrueTypeFontName,
+                                                          PCWSTR pszDevFontName) = 0;
+
+    // E_NOTIMPL: the machine has no MSXML.
+    virtual HRESULT STDMETHODCALLTYPE CreateInstanceOfMSXMLObject(REFCLSID rclsid,
+                                                                  LPUNKNOWN pUnkOuter,
+                                                                  DWORD dwClsContext, REFIID riid,
+                                                                  LPVOID* ppv) = 0;
+};
+
+// The Unidrv core's helper (a GPD behind it).
+struct IPrintCoreHelperUni : public IPrintCoreHelper
+{};
+
+// The PostScript core's helper (a PPD behind it), with attribute queries. Each answers S_OK with
+// the type (EATTRIBUTE_DATATYPE), a pointer to the core's data (valid while the helper lives)
+// and its size in bytes; E_INVALIDARG, with a null pointer and size 0, for null arguments, an
+// unknown feature or option, or an attribute the core does not answer there.
+//
+// Base attributes: "LanguageLevel", "Protocols"... any main keyword of the PPD as kADT_ASCII.
+// Feature attributes: "DisplayName" (kADT_UNICODE: the translation, else the keyword; none for
+// the core's own '%' features), "DefaultOption" (kADT_ASCII),
+// "OpenGroupType" (kADT_ASCII: the OpenGroup the feature sits in, "" when none), "OpenUIType"
+// (kADT_ASCII: "PickOne", "PickMany", "Boolean").
+// Option attributes: "DisplayName" (kADT_UNICODE); for PageSize options "PaperDimension"
+// (kADT_SIZE, micrometres), "ImageableArea" (kADT_RECT: four LONGs in memory order left,
+// bottom, right, top, micrometres from the top left corner of the paper, so RECT.top holds the
+// lower edge and RECT.bottom the upper one); for "CustomPageSize" of PageSize,
+// "ParamCustomPageSize" (kADT_CUSTOMSIZEPARAMS) and "HWMargins" (kADT_RECT, micrometres, left,
+// bottom, right, top).
+struct IPrintCoreHelperPS : public IPrintCoreHelper
+{
+    virtual HRESULT STDMETHODCALLTYPE GetBaseAttribute(PCSTR pszAttribute, DWORD* pdwDataType,
+                                                       PBYTE* ppbData, DWORD* pcbSize) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetFeatureAttribute(PCSTR pszFeatureKeyword,
+                                                          PCSTR pszAttribute, DWORD* pdwDataType,
+                                                          PBYTE* ppbData, DWORD* pcbSize) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetOptionAttribute(PCSTR pszFeatureKeyword,
+                                                         PCSTR pszOptionKeyword, PCSTR pszAttribute,
+                                                         DWORD* pdwDataType, PBYTE* ppbData,
+                                                         DWORD* pcbSize) = 0;
+};
+
+inline constexpr IID IID_IPrintCoreHelper = {
+    0x7d202bf8, 0xe813, 0x4042, {0x86, 0x25, 0x8b, 0x8b, 0x4c, 0xdf, 0xa6, 0x70}};
+inline constexpr IID IID_IPrintCoreHelperUni = {
+    0x2c33be33, 0x284b, 0x4fc3, {0x8c, 0x2b, 0x09, 0xd9, 0xae, 0x54, 0xe4, 0x99}};
+inline constexpr IID IID_IPrintCoreHelperPS = {
+    0xdee3af6e, 0x6531, 0x410e, {0x92, 0xf3, 0x5a, 0x87, 0x3a, 0xfe, 0x37, 0x53}};
