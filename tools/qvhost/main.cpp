@@ -3,12 +3,18 @@
 #include <stdexcept>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/description/CDXDSingleton.h"
 #include "core/description/CResourceHandler.h"
 #include "core/description/DescriptionSummary.h"
+#include "core/features/CFeature_GpdPpd.h"
+#include "core/features/CFeature_PlugIn.h"
+#include "core/features/CFeature_System.h"
+#include "core/model/CDeviceModelContainer.h"
 #include "core/storage/CPrinterDriverSettings.h"
 #include "core/util/CoreDriverKind.h"
 #include "core/util/LanguageHelpers.h"
@@ -19,6 +25,7 @@
 #include "core/util/SpoolerInfo.h"
 #include "core/util/TextConvert.h"
 #include "platform/WinSpool.h"
+#include "platform/emu/EmuPrintCore.h"
 #include "platform/emu/Machine.h"
 #include "tools/sample/SamplePrinter.h"
 
@@ -163,6 +170,110 @@ void ShowSettings(HANDLE printer, const Qvpf::CDeviceDescription_PlugIn& descrip
     }
 }
 
+// The model whose answer a feature's current value is: the core driver for a feature mapped onto
+// it, else the first model of the search (0, 1, 2) that answers.
+const char* AnsweringModel(Qvpf::CFeature& feature, Qvpf::CDeviceModelContainer& container)
+{
+    if (dynamic_cast<Qvpf::CFeature_System*>(&feature) != nullptr)
+        return "system";
+    const auto* own = dynamic_cast<Qvpf::CFeature_PlugIn*>(&feature);
+    if (own != nullptr && !own->GetMappedKeyword().empty())
+        return "core driver (mapped)";
+    constexpr const char* kModelNames[] = {"description", "core driver", "public DEVMODE"};
+    for (int32_t index = 0; index < 3; ++index) {
+        Qvpf::CDeviceModel* model = container.GetModel(index);
+        const char* option = nullptr;
+        if (model != nullptr && model->GetCurrentOption(feature.GetName(), &option) == S_OK &&
+            option != nullptr)
+            return kModelNames[index];
+    }
+    return "none";
+}
+
+// Builds the three device models over the printer's core driver (Unidrv), its default DEVMODE and
+// the settings of store kind 4, one feature object per description feature, per core-driver
+// feature that no description feature claims, and the system features; prints each feature's
+// current value and the model that answered it.
+void ShowFeatures(HANDLE printer, const Qvpf::CDeviceDescription_PlugIn& description)
+{
+    std::string error;
+    const auto core = QvEmu::CPrintCore::Open(printer, error);
+    if (!core) {
+        std::printf("Features: no core driver (%s)\n", error.c_str());
+        return;
+    }
+    constexpr WORD kPrivateSize = Qvpf::kPrivatePartHeaderSize + 16384;
+    std::vector<BYTE> devmode = core->DefaultDevmode(kPrivateSize);
+    auto* publicPart = reinterpret_cast<DEVMODEW*>(devmode.data());
+    const auto helper = core->HelperUni(publicPart, static_cast<DWORD>(devmode.size()));
+    if (!helper) {
+        std::printf("Features: the core driver is not the Unidrv core\n");
+        return;
+    }
+    // The DEVMODE handler would have written the description's defaults into the private part.
+    const Qvpf::SettingsBlob privatePart(devmode.data() + devmode.size() - kPrivateSize,
+                                         kPrivateSize);
+    {
+        Qvpf::CPrinterDriverSettings defaults(&description, printer, privatePart);
+        std::vector<Qvpf::DxdNodeRef> all;
+        (void)description.FindNodes(nullptr, "*Feature:", all);
+        for (const Qvpf::DxdNodeRef& node : all) {
+            const char* keyword = description.GetNodeValue(&node);
+            std::string text;
+            if (keyword != nullptr && defaults.Storage(0).GetDefaultText(keyword, text))
+                (void)defaults.Storage(0).SetValue({}, keyword, text);
+        }
+    }
+    Qvpf::CDeviceModelContainer container;
+    container.CreatePublicModel(publicPart);
+    container.CreateGpdModel(helper.get());
+    container.CreatePlugInModel(&description, privatePart, printer);
+    (void)container.GetModel(Qvpf::kDescriptionModel)->LoadSettings(printer, 4);
+
+    std::vector<std::unique_ptr<Qvpf::CFeature>> features;
+    std::set<std::string> claimed;
+    std::vector<Qvpf::DxdNodeRef> nodes;
+    (void)description.FindNodes(nullptr, "*Feature:", nodes);
+    for (const Qvpf::DxdNodeRef& node : nodes) {
+        const char* keyword = description.GetNodeValue(&node);
+        if (keyword == nullptr)
+            continue;
+        auto feature =
+            std::make_unique<Qvpf::CFeature_PlugIn>(nullptr, &container, keyword, node, false);
+        claimed.insert(feature->GetMappedKeyword());
+        features.push_back(std::move(feature));
+    }
+    const char* const* coreNames = nullptr;
+    DWORD coreCount = 0;
+    if (container.GetModel(Qvpf::kCoreDriverModel)->GetFeatureNames(&coreNames, &coreCount) ==
+        S_OK) {
+        for (DWORD i = 0; i < coreCount; ++i) {
+            if (claimed.contains(coreNames[i]) || std::strcmp(coreNames[i], "RESDLL") == 0 ||
+                coreNames[i][0] == '%')
+                continue;
+            features.push_back(
+                std::make_unique<Qvpf::CFeature_GpdPpd>(nullptr, &container, coreNames[i]));
+        }
+    }
+    features.push_back(std::make_unique<Qvpf::CFeature_OSType>(nullptr, &container));
+    features.push_back(std::make_unique<Qvpf::CFeature_CPUType>(nullptr, &container));
+    features.push_back(std::make_unique<Qvpf::CFeature_PluginType>(nullptr, &container));
+
+    std::printf("Features (Unidrv core, store kind 4): value, model that answered\n");
+    for (const auto& feature : features) {
+        const char* option = nullptr;
+        std::string value =
+            feature->GetCurrentOption(&option) == S_OK && option != nullptr ? option : "(none)";
+        // Secrets are not shown, only whether one is set.
+        const BYTE* security = nullptr;
+        if (feature->GetAttributeText("*Security:", &security) == S_OK && security != nullptr &&
+            std::strcmp(reinterpret_cast<const char*>(security), "Encrypt") == 0)
+            value = value.empty() || value == "(none)" ? "(not set)" : "(set, not shown)";
+        std::printf("  %-28s %-20s %s\n", feature->GetName(), value.c_str(),
+                    AnsweringModel(*feature, container));
+    }
+}
+
 // Obtains the printer's description as every plug-in does and prints where it came from and its
 // summary; false when it cannot be read.
 bool ShowDescription(HANDLE printer)
@@ -179,6 +290,7 @@ bool ShowDescription(HANDLE printer)
             std::printf("  %s\n", line.c_str());
         ShowStrings(printer, *description);
         ShowSettings(printer, *description);
+        ShowFeatures(printer, *description);
     } catch (const std::invalid_argument& error) {
         std::fprintf(stderr, "qvhost: the description cannot be read: %s\n", error.what());
         return false;
@@ -215,13 +327,12 @@ int main(int argc, char** argv)
 
     std::u16string name(QvSample::kPrinterName);
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    HANDLE printer = nullptr;
-    if (!OpenPrinterW(name.data(), &printer, &defaults)) {
+    Qvpf::CPrinterHandle owner;
+    if (!OpenPrinterW(name.data(), owner.Out(), &defaults)) {
         std::fprintf(stderr, "qvhost: cannot open the printer (error %u)\n", GetLastError());
         return 1;
     }
     std::printf("Printer %s\n", WideToUtf8(name).c_str());
-    const bool shown = ShowPrinter(printer) && ShowDescription(printer);
-    ClosePrinter(printer);
-    return shown ? 0 : 1;
+    const HANDLE printer = owner.Get();
+    return ShowPrinter(printer) && ShowDescription(printer) ? 0 : 1;
 }

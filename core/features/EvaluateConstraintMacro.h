@@ -1,0 +1,28 @@
+// The constraint engine's macro evaluation as the features call it ("@CM_<keyword>" option
+// filters). Until the engine is built it knows no macro.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace Qvpf {
+
+class CDeviceDescription_PlugIn;
+class IDeviceModelMgr;
+
+// True with the values of the branch the macro selects under the manager's current settings
+// appended to `values`; false, `values` unchanged, when the name denotes no macro of the
+// description or it cannot be evaluated. `feature` may be empty.
+[[nodiscard]] bool EvaluateConstraintMacro(const CDeviceDescription_PlugIn* description,
+                                           IDeviceModelMgr* manager, const std::string& macro,
+                                           const std::string& feature,
+                                           std::vector<std::string>& values);
+
+// Tests stand in for the engine with their own evaluator; null restores "no macro".
+using ConstraintMacroEvaluator = bool (*)(const CDeviceDescription_PlugIn* description,
+                                          IDeviceModelMgr* manager, const std::string& macro,
+                                          const std::string& feature,
+                                          std::vector<std::string>& values);
+void SetConstraintMacroEvaluator(ConstraintMacroEvaluator evaluator);
+
+} // namespace Qvpf
