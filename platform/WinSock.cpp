@@ -1,8 +1,10 @@
-// Winsock start-up, host name and addresses over the host's resolver or the machine's own.
+// Winsock start-up, host name and addresses over the host's resolver or the machine's own, and
+// UDP sockets over the host's.
 #include "platform/WinSock.h"
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "platform/emu/EmuSock.h"
 #include "platform/internal/HostResolver.h"
+#include "platform/internal/HostSocket.h"
 #include "platform/internal/Machine.h"
 
 namespace {
@@ -379,6 +382,392 @@ int WINAPI getnameinfo(const sockaddr* address, int addressLength, char* host, D
             return Fail(WSAEFAULT);
         std::memcpy(service, text.c_str(), text.size() + 1);
     }
+    return 0;
+}
+
+// ---- Sockets
+
+namespace {
+
+struct CSocketEntry
+{
+    int fd = -1;
+    bool v6 = false;
+    bool bound = false; // by bind, or implicitly by sendto
+};
+
+struct CSocketTable
+{
+    std::mutex lock;
+    std::map<SOCKET, CSocketEntry> sockets;
+    SOCKET next = 0x100; // handle-like values, as Windows gives them
+};
+
+CSocketTable& Sockets()
+{
+    static CSocketTable* table = [] {
+        auto* t = new CSocketTable; // used to process exit
+        QvPlatform::OnMachineReset([t] {
+            std::lock_guard guard(t->lock);
+            for (const auto& [socket, entry] : t->sockets)
+                QvPlatform::HostCloseSocket(entry.fd);
+            t->sockets.clear();
+        });
+        return t;
+    }();
+    return *table;
+}
+
+// The entry of an open socket, or nothing with the last error set.
+std::optional<CSocketEntry> Lookup(SOCKET socket)
+{
+    if (!Started()) {
+        Fail(WSANOTINITIALISED);
+        return std::nullopt;
+    }
+    CSocketTable& table = Sockets();
+    std::lock_guard guard(table.lock);
+    const auto found = table.sockets.find(socket);
+    if (found == table.sockets.end()) {
+        Fail(WSAENOTSOCK);
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+void MarkBound(SOCKET socket)
+{
+    CSocketTable& table = Sockets();
+    std::lock_guard guard(table.lock);
+    if (const auto found = table.sockets.find(socket); found != table.sockets.end())
+        found->second.bound = true;
+}
+
+int SocketError(int error)
+{
+    Fail(error);
+    return SOCKET_ERROR;
+}
+
+// A Windows socket address of the socket's family; WSAEFAULT or WSAEAFNOSUPPORT otherwise.
+int FromSockAddr(const sockaddr* address, int length, bool v6, CHostAddress& host, USHORT& port)
+{
+    if (address == nullptr || length < static_cast<int>(sizeof(sockaddr_in)))
+        return WSAEFAULT;
+    if (address->sa_family == AF_INET && !v6) {
+        const auto* in = reinterpret_cast<const sockaddr_in*>(address);
+        host = CHostAddress{};
+        std::memcpy(host.bytes.data(), &in->sin_addr, 4);
+        port = ntohs(in->sin_port);
+        return 0;
+    }
+    if (address->sa_family == AF_INET6 && v6) {
+        if (length < static_cast<int>(sizeof(sockaddr_in6)))
+            return WSAEFAULT;
+        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(address);
+        host = CHostAddress{.v6 = true};
+        std::memcpy(host.bytes.data(), &in6->sin6_addr, 16);
+        host.scope = in6->sin6_scope_id;
+        port = ntohs(in6->sin6_port);
+        return 0;
+    }
+    return WSAEAFNOSUPPORT;
+}
+
+// Writes the address in the Windows layout; WSAEFAULT when it does not fit.
+int ToSockAddr(const CHostAddress& host, USHORT port, sockaddr* address, int* length)
+{
+    if (host.v6) {
+        if (*length < static_cast<int>(sizeof(sockaddr_in6)))
+            return WSAEFAULT;
+        sockaddr_in6 in6{};
+        in6.sin6_family = AF_INET6;
+        in6.sin6_port = htons(port);
+        std::memcpy(&in6.sin6_addr, host.bytes.data(), 16);
+        in6.sin6_scope_id = host.scope;
+        std::memcpy(address, &in6, sizeof in6);
+        *length = sizeof in6;
+        return 0;
+    }
+    if (*length < static_cast<int>(sizeof(sockaddr_in)))
+        return WSAEFAULT;
+    sockaddr_in in{};
+    in.sin_family = AF_INET;
+    in.sin_port = htons(port);
+    std::memcpy(&in.sin_addr, host.bytes.data(), 4);
+    std::memcpy(address, &in, sizeof in);
+    *length = sizeof in;
+    return 0;
+}
+
+} // namespace
+
+int WINAPI __WSAFDIsSet(SOCKET socket, fd_set* set)
+{
+    if (set == nullptr)
+        return 0;
+    const UINT count = std::min<UINT>(set->fd_count, FD_SETSIZE);
+    return std::find(set->fd_array, set->fd_array + count, socket) != set->fd_array + count;
+}
+
+void QvWinFdSetAdd(SOCKET socket, fd_set* set)
+{
+    if (set->fd_count < FD_SETSIZE && !__WSAFDIsSet(socket, set))
+        set->fd_array[set->fd_count++] = socket;
+}
+
+void QvWinFdSetRemove(SOCKET socket, fd_set* set)
+{
+    const UINT count = std::min<UINT>(set->fd_count, FD_SETSIZE);
+    SOCKET* end = std::remove(set->fd_array, set->fd_array + count, socket);
+    set->fd_count = static_cast<UINT>(end - set->fd_array);
+}
+
+USHORT WINAPI htons(USHORT value)
+{
+    const BYTE bytes[2] = {static_cast<BYTE>(value >> 8), static_cast<BYTE>(value)};
+    USHORT result;
+    std::memcpy(&result, bytes, 2);
+    return result;
+}
+
+USHORT WINAPI ntohs(USHORT value)
+{
+    BYTE bytes[2];
+    std::memcpy(bytes, &value, 2);
+    return static_cast<USHORT>((bytes[0] << 8) | bytes[1]);
+}
+
+ULONG WINAPI htonl(ULONG value)
+{
+    const BYTE bytes[4] = {static_cast<BYTE>(value >> 24), static_cast<BYTE>(value >> 16),
+                           static_cast<BYTE>(value >> 8), static_cast<BYTE>(value)};
+    ULONG result;
+    std::memcpy(&result, bytes, 4);
+    return result;
+}
+
+ULONG WINAPI ntohl(ULONG value)
+{
+    BYTE bytes[4];
+    std::memcpy(bytes, &value, 4);
+    return (ULONG{bytes[0]} << 24) | (ULONG{bytes[1]} << 16) | (ULONG{bytes[2]} << 8) | bytes[3];
+}
+
+SOCKET WINAPI socket(int af, int type, int protocol)
+{
+    if (!Started())
+        return Fail(WSANOTINITIALISED), INVALID_SOCKET;
+    if (af != AF_INET && af != AF_INET6)
+        return Fail(WSAEAFNOSUPPORT), INVALID_SOCKET;
+    if (type != SOCK_DGRAM)
+        return Fail(WSAESOCKTNOSUPPORT), INVALID_SOCKET;
+    if (protocol != 0 && protocol != IPPROTO_UDP)
+        return Fail(WSAEPROTONOSUPPORT), INVALID_SOCKET;
+    int fd = -1;
+    if (const int error = QvPlatform::HostUdpSocket(af == AF_INET6, fd); error != 0)
+        return Fail(error), INVALID_SOCKET;
+    CSocketTable& table = Sockets();
+    std::lock_guard guard(table.lock);
+    const SOCKET socket = table.next;
+    table.next += 4;
+    table.sockets[socket] = CSocketEntry{fd, af == AF_INET6, false};
+    return socket;
+}
+
+int WINAPI closesocket(SOCKET socket)
+{
+    if (!Lookup(socket))
+        return SOCKET_ERROR;
+    CSocketTable& table = Sockets();
+    std::lock_guard guard(table.lock);
+    const auto found = table.sockets.find(socket);
+    if (found == table.sockets.end())
+        return SocketError(WSAENOTSOCK);
+    QvPlatform::HostCloseSocket(found->second.fd);
+    table.sockets.erase(found);
+    return 0;
+}
+
+int WINAPI bind(SOCKET socket, const sockaddr* name, int nameLength)
+{
+    const auto entry = Lookup(socket);
+    if (!entry)
+        return SOCKET_ERROR;
+    if (entry->bound)
+        return SocketError(WSAEINVAL);
+    CHostAddress host;
+    USHORT port = 0;
+    if (const int error = FromSockAddr(name, nameLength, entry->v6, host, port); error != 0)
+        return SocketError(error);
+    if (const int error = QvPlatform::HostBind(entry->fd, host, port); error != 0)
+        return SocketError(error);
+    MarkBound(socket);
+    return 0;
+}
+
+int WINAPI sendto(SOCKET socket, const char* buffer, int length, int flags, const sockaddr* to,
+                  int toLength)
+{
+    const auto entry = Lookup(socket);
+    if (!entry)
+        return SOCKET_ERROR;
+    if (flags != 0)
+        return SocketError(WSAEOPNOTSUPP);
+    if (length < 0 || (buffer == nullptr && length > 0))
+        return SocketError(WSAEFAULT);
+    CHostAddress host;
+    USHORT port = 0;
+    if (const int error = FromSockAddr(to, toLength, entry->v6, host, port); error != 0)
+        return SocketError(error);
+    size_t sent = 0;
+    if (const int error = QvPlatform::HostSendTo(entry->fd, buffer, static_cast<size_t>(length),
+                                                 host, port, sent);
+        error != 0)
+        return SocketError(error);
+    MarkBound(socket);
+    return static_cast<int>(sent);
+}
+
+int WINAPI recvfrom(SOCKET socket, char* buffer, int length, int flags, sockaddr* from,
+                    int* fromLength)
+{
+    const auto entry = Lookup(socket);
+    if (!entry)
+        return SOCKET_ERROR;
+    if (flags != 0)
+        return SocketError(WSAEOPNOTSUPP);
+    if (length < 0 || (buffer == nullptr && length > 0) ||
+        (from != nullptr && fromLength == nullptr))
+        return SocketError(WSAEFAULT);
+    if (!entry->bound)
+        return SocketError(WSAEINVAL);
+    size_t received = 0;
+    bool truncated = false;
+    CHostAddress host;
+    USHORT port = 0;
+    if (const int error = QvPlatform::HostReceiveFrom(
+            entry->fd, buffer, static_cast<size_t>(length), received, truncated, host, port);
+        error != 0)
+        return SocketError(error);
+    if (from != nullptr) {
+        if (const int error = ToSockAddr(host, port, from, fromLength); error != 0)
+            return SocketError(error);
+    }
+    if (truncated)
+        return SocketError(WSAEMSGSIZE);
+    return static_cast<int>(received);
+}
+
+int WINAPI select(int, fd_set* readSet, fd_set* writeSet, fd_set* exceptSet, const timeval* timeout)
+{
+    if (!Started())
+        return SocketError(WSANOTINITIALISED);
+    std::vector<QvPlatform::CHostPoll> polls;
+    std::vector<SOCKET> sockets;
+    auto gather = [&](fd_set* set, bool QvPlatform::CHostPoll::*asked) -> bool {
+        if (set == nullptr)
+            return true;
+        for (UINT i = 0; i < std::min<UINT>(set->fd_count, FD_SETSIZE); ++i) {
+            const SOCKET socket = set->fd_array[i];
+            const auto entry = Lookup(socket);
+            if (!entry)
+                return false;
+            const auto at = std::find(sockets.begin(), sockets.end(), socket);
+            if (at == sockets.end()) {
+                sockets.push_back(socket);
+                polls.push_back(QvPlatform::CHostPoll{.fd = entry->fd});
+                polls.back().*asked = true;
+            } else {
+                polls[static_cast<size_t>(at - sockets.begin())].*asked = true;
+            }
+        }
+        return true;
+    };
+    if (!gather(readSet, &QvPlatform::CHostPoll::read) ||
+        !gather(writeSet, &QvPlatform::CHostPoll::write) ||
+        !gather(exceptSet, &QvPlatform::CHostPoll::except))
+        return SOCKET_ERROR;
+    if (polls.empty())
+        return SocketError(WSAEINVAL);
+    int timeoutMs = -1;
+    if (timeout != nullptr) {
+        if (timeout->tv_sec < 0 || timeout->tv_usec < 0)
+            return SocketError(WSAEINVAL);
+        const int64_t ms = int64_t{timeout->tv_sec} * 1000 + (timeout->tv_usec + 999) / 1000;
+        timeoutMs = static_cast<int>(std::min<int64_t>(ms, 0x7FFFFFFF));
+    }
+    int ready = 0;
+    if (const int error = QvPlatform::HostPoll(polls, timeoutMs, ready); error != 0)
+        return SocketError(error);
+    // Each set keeps its ready sockets; the result counts them all.
+    int total = 0;
+    auto keep = [&](fd_set* set, bool QvPlatform::CHostPoll::*isReady) {
+        if (set == nullptr)
+            return;
+        fd_set result{};
+        for (size_t i = 0; i < sockets.size(); ++i) {
+            if (polls[i].*isReady && __WSAFDIsSet(sockets[i], set))
+                result.fd_array[result.fd_count++] = sockets[i];
+        }
+        total += static_cast<int>(result.fd_count);
+        *set = result;
+    };
+    keep(readSet, &QvPlatform::CHostPoll::readReady);
+    keep(writeSet, &QvPlatform::CHostPoll::writeReady);
+    keep(exceptSet, &QvPlatform::CHostPoll::exceptReady);
+    return total;
+}
+
+int WINAPI getsockname(SOCKET socket, sockaddr* name, int* nameLength)
+{
+    const auto entry = Lookup(socket);
+    if (!entry)
+        return SOCKET_ERROR;
+    if (name == nullptr || nameLength == nullptr)
+        return SocketError(WSAEFAULT);
+    if (!entry->bound)
+        return SocketError(WSAEINVAL);
+    CHostAddress host;
+    USHORT port = 0;
+    if (const int error = QvPlatform::HostSocketName(entry->fd, host, port); error != 0)
+        return SocketError(error);
+    if (const int error = ToSockAddr(host, port, name, nameLength); error != 0)
+        return SocketError(error);
+    return 0;
+}
+
+int WINAPI ioctlsocket(SOCKET socket, LONG command, ULONG* argument)
+{
+    const auto entry = Lookup(socket);
+    if (!entry)
+        return SOCKET_ERROR;
+    if (command != static_cast<LONG>(FIONBIO))
+        return SocketError(WSAEINVAL);
+    if (argument == nullptr)
+        return SocketError(WSAEFAULT);
+    if (const int error = QvPlatform::HostSetNonBlocking(entry->fd, *argument != 0); error != 0)
+        return SocketError(error);
+    return 0;
+}
+
+int WINAPI setsockopt(SOCKET socket, int level, int name, const char* value, int valueLength)
+{
+    const auto entry = Lookup(socket);
+    if (!entry)
+        return SOCKET_ERROR;
+    if (level != SOL_SOCKET || (name != SO_BROADCAST && name != SO_RCVBUF))
+        return SocketError(WSAENOPROTOOPT);
+    if (value == nullptr || valueLength < static_cast<int>(sizeof(int)))
+        return SocketError(WSAEFAULT);
+    int number = 0;
+    std::memcpy(&number, value, sizeof number);
+    const auto option = name == SO_BROADCAST ? QvPlatform::EHostSocketOption::Broadcast
+                                             : QvPlatform::EHostSocketOption::ReceiveBuffer;
+    if (option == QvPlatform::EHostSocketOption::Broadcast)
+        number = number != 0 ? 1 : 0;
+    if (const int error = QvPlatform::HostSetOption(entry->fd, option, number); error != 0)
+        return SocketError(error);
     return 0;
 }
 

@@ -1,5 +1,5 @@
-// Winsock 2 as the driver uses it: start-up, the host's name and its addresses, and the address
-// texts. No sockets.
+// Winsock 2 as the driver uses it: start-up, the host's name and its addresses, the address
+// texts, and UDP datagram sockets over IPv4 and IPv6.
 //
 // The names answer from the host's resolver (gethostname, getaddrinfo) unless a test or host
 // program sets the machine's host name and addresses (platform/emu/EmuSock.h); then the machine's
@@ -10,6 +10,10 @@
 // The functions whose names POSIX shares have C++ linkage here, so that they never stand in for
 // the host's own; GetProcAddress on "ws2_32.dll" answers them by their Windows names.
 #pragma once
+
+// The C library declares its own fd_set and timeval through the standard headers; they are seen
+// first here, and the Windows types below take those names from now on.
+#include <cstdlib>
 
 #include "platform/WinTypes.h"
 
@@ -23,6 +27,23 @@
 #define WSANO_RECOVERY 11003L
 #define WSANO_DATA 11004L
 #define WSAEAFNOSUPPORT 10047L
+#define WSAEINTR 10004L
+#define WSAEACCES 10013L
+#define WSAEMFILE 10024L
+#define WSAEWOULDBLOCK 10035L
+#define WSAENOTSOCK 10038L
+#define WSAEMSGSIZE 10040L
+#define WSAENOPROTOOPT 10042L
+#define WSAEPROTONOSUPPORT 10043L
+#define WSAESOCKTNOSUPPORT 10044L
+#define WSAEOPNOTSUPP 10045L
+#define WSAEADDRINUSE 10048L
+#define WSAEADDRNOTAVAIL 10049L
+#define WSAENETDOWN 10050L
+#define WSAENETUNREACH 10051L
+#define WSAECONNRESET 10054L
+#define WSAENOBUFS 10055L
+#define WSAEHOSTUNREACH 10065L
 
 // getaddrinfo results, as Windows numbers them.
 #define EAI_AGAIN WSATRY_AGAIN
@@ -38,6 +59,21 @@
 #define AF_UNSPEC 0
 #define AF_INET 2
 #define AF_INET6 23
+
+#define SOCK_STREAM 1
+#define SOCK_DGRAM 2
+#define IPPROTO_IP 0
+#define IPPROTO_UDP 17
+
+#define SOL_SOCKET 0xffff
+#define SO_BROADCAST 0x0020
+#define SO_RCVBUF 0x1002
+
+#define FIONBIO 0x8004667EL
+
+#define INADDR_ANY 0x00000000UL
+#define INADDR_LOOPBACK 0x7f000001UL
+#define INADDR_BROADCAST 0xffffffffUL
 
 #define AI_PASSIVE 0x00000001
 #define AI_CANONNAME 0x00000002
@@ -143,6 +179,42 @@ struct hostent
 };
 static_assert(sizeof(hostent) == 32);
 
+using SOCKET = UINT_PTR;
+#define INVALID_SOCKET (~SOCKET{0})
+
+// Windows' sets are a count and an array of sockets; select ignores its first argument.
+#define fd_set QvWinFdSet
+#define timeval QvWinTimeval
+#undef FD_SETSIZE
+#undef FD_SET
+#undef FD_CLR
+#undef FD_ISSET
+#undef FD_ZERO
+#define FD_SETSIZE 64
+struct fd_set
+{
+    UINT fd_count;
+    SOCKET fd_array[FD_SETSIZE];
+};
+static_assert(sizeof(fd_set) == 520);
+static_assert(offsetof(fd_set, fd_array) == 8);
+
+struct timeval
+{
+    LONG tv_sec;
+    LONG tv_usec;
+};
+static_assert(sizeof(timeval) == 8);
+
+int WINAPI __WSAFDIsSet(SOCKET socket, fd_set* set);
+#define FD_ZERO(set) ((set)->fd_count = 0)
+#define FD_ISSET(socket, set) __WSAFDIsSet(static_cast<SOCKET>(socket), (set))
+// Adds a socket not yet in the set while there is room.
+#define FD_SET(socket, set) QvWinFdSetAdd(static_cast<SOCKET>(socket), (set))
+#define FD_CLR(socket, set) QvWinFdSetRemove(static_cast<SOCKET>(socket), (set))
+void QvWinFdSetAdd(SOCKET socket, fd_set* set);
+void QvWinFdSetRemove(SOCKET socket, fd_set* set);
+
 // Counted: each successful start needs its WSACleanup. Versions 1.0 to 2.2 are granted as asked,
 // later ones as 2.2; below 1.0 fails with WSAVERNOTSUPPORTED. Returns the error, not the last one.
 extern "C" int WINAPI WSAStartup(WORD versionRequested, LPWSADATA data);
@@ -169,3 +241,35 @@ void WINAPI freeaddrinfo(PADDRINFOA info);
 // lookups); a service is the decimal port. The zone of a scoped IPv6 address follows a '%'.
 int WINAPI getnameinfo(const sockaddr* address, int addressLength, char* host, DWORD hostLength,
                        char* service, DWORD serviceLength, int flags);
+
+// Byte order between host and network (big-endian).
+USHORT WINAPI htons(USHORT value);
+USHORT WINAPI ntohs(USHORT value);
+ULONG WINAPI htonl(ULONG value);
+ULONG WINAPI ntohl(ULONG value);
+
+// UDP sockets. Each call fails with SOCKET_ERROR (INVALID_SOCKET for socket) and its WSAE code as
+// the last error, WSANOTINITIALISED before WSAStartup, WSAENOTSOCK for a socket that is not open.
+// Only SOCK_DGRAM over AF_INET or AF_INET6 (protocol 0 or IPPROTO_UDP); an IPv6 socket takes IPv6
+// traffic only.
+SOCKET WINAPI socket(int af, int type, int protocol);
+int WINAPI closesocket(SOCKET socket);
+int WINAPI bind(SOCKET socket, const sockaddr* name, int nameLength);
+// flags must be 0 (WSAEOPNOTSUPP). An unbound socket is bound to an ephemeral port first.
+int WINAPI sendto(SOCKET socket, const char* buffer, int length, int flags, const sockaddr* to,
+                  int toLength);
+// Blocks unless the socket is non-blocking (WSAEWOULDBLOCK). A datagram longer than the buffer
+// fills it and fails with WSAEMSGSIZE; the rest is lost. from may be null; else *fromLength must
+// hold its size (WSAEFAULT) and receives the length written.
+int WINAPI recvfrom(SOCKET socket, char* buffer, int length, int flags, sockaddr* from,
+                    int* fromLength);
+// The sockets ready in each set, which keep only those; 0 when the time-out (null: none) runs
+// out. WSAEINVAL when all three sets are empty or null.
+int WINAPI select(int ignored, fd_set* readSet, fd_set* writeSet, fd_set* exceptSet,
+                  const timeval* timeout);
+// WSAEINVAL for a socket neither bound nor used to send.
+int WINAPI getsockname(SOCKET socket, sockaddr* name, int* nameLength);
+// FIONBIO only: *argument non-zero makes the socket non-blocking.
+int WINAPI ioctlsocket(SOCKET socket, LONG command, ULONG* argument);
+// SOL_SOCKET with SO_BROADCAST (a BOOL) or SO_RCVBUF (an int of bytes); else WSAENOPROTOOPT.
+int WINAPI setsockopt(SOCKET socket, int level, int name, const char* value, int valueLength);

@@ -1,0 +1,301 @@
+// SNMP targets: the common part and the two security kinds.
+#include "devmgmt/snmp/CPmsTarget.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "devmgmt/net/IPmcNetworkAddress.h"
+#include "devmgmt/snmp/PmsStatus.h"
+
+namespace {
+
+void set_err(int32_t* err, int32_t status)
+{
+    if (err != nullptr)
+        *err = status;
+}
+
+} // namespace
+
+// ---- Common part
+
+CPmsTarget::~CPmsTarget()
+{
+    delete m_address;
+}
+
+void CPmsTarget::query_face(uint32_t id, void** out)
+{
+    if (out == nullptr)
+        return;
+    if (id == kPmsTargetFace)
+        *out = static_cast<IPmsSnmpTarget*>(this);
+    else if (id == kPmsTargetFaceCommon)
+        *out = this;
+    else
+        *out = nullptr;
+}
+
+int32_t CPmsTarget::set_address(const IPmcNetworkAddress* address)
+{
+    delete m_address;
+    m_address = nullptr;
+    if (address == nullptr)
+        return kPmsOk;
+    IPmcNetworkAddress* copy = nullptr;
+    const int32_t status = address->clone(&copy);
+    if (status == kPmsOk)
+        m_address = copy;
+    else
+        delete copy;
+    return status;
+}
+
+int32_t CPmsTarget::assign_common(const IPmsSnmpTarget* other)
+{
+    if (const int32_t status = set_address(other->get_address()); status != kPmsOk)
+        return status;
+    m_version = other->get_version();
+    m_timeout = other->get_timeout();
+    m_retries = other->get_retries();
+    m_max_message_size = other->get_max_message_size();
+    m_local_port = other->get_local_port();
+    return kPmsOk;
+}
+
+// ---- Community target
+
+CPmsCommunityTarget::~CPmsCommunityTarget()
+{
+    std::free(m_community);
+}
+
+int32_t CPmsCommunityTarget::accept(IPmsTargetVisitor* visitor)
+{
+    if (visitor == nullptr)
+        return kPmsBadArgument;
+    return visitor->translate_community_header(this);
+}
+
+void CPmsCommunityTarget::clear()
+{
+    std::free(m_community);
+    m_community = nullptr;
+}
+
+IPmsSnmpTarget* CPmsCommunityTarget::clone(int32_t* err) const
+{
+    CPmsCommunityTarget* copy = pms_create_community_target(err);
+    if (copy == nullptr)
+        return nullptr;
+    if (const int32_t status = copy->assign(this); status != kPmsOk) {
+        copy->release();
+        set_err(err, status);
+        return nullptr;
+    }
+    return copy;
+}
+
+int32_t CPmsCommunityTarget::assign(const IPmsSnmpTarget* other)
+{
+    if (other == nullptr)
+        return kPmsBadArgument;
+    if (other == this)
+        return kPmsOk;
+    if (const int32_t status = assign_common(other); status != kPmsOk)
+        return status;
+    void* part = nullptr;
+    const_cast<IPmsSnmpTarget*>(other)->query_face(kPmsTargetFaceCommunity, &part);
+    if (part == nullptr)
+        return kPmsBadArgument;
+    return set_community(static_cast<const CPmsCommunityTarget*>(part)->get_community());
+}
+
+bool CPmsCommunityTarget::equals(const IPmsSnmpTarget* other) const
+{
+    if (other == nullptr || other->security_kind() != kPmsSecurityCommunity)
+        return false;
+    void* part = nullptr;
+    const_cast<IPmsSnmpTarget*>(other)->query_face(kPmsTargetFaceCommunity, &part);
+    if (part == nullptr)
+        return false;
+    const char* theirs = static_cast<const CPmsCommunityTarget*>(part)->get_community();
+    if (m_community == nullptr || theirs == nullptr)
+        return m_community == theirs;
+    return std::strcmp(m_community, theirs) == 0;
+}
+
+void CPmsCommunityTarget::query_face(uint32_t id, void** out)
+{
+    if (out != nullptr && (id == kPmsTargetFaceCommunity || id == kPmsTargetFaceCommunity + 1))
+        *out = this;
+    else
+        CPmsTarget::query_face(id, out);
+}
+
+int32_t CPmsCommunityTarget::set_community(const char* text)
+{
+    if (text == m_community)
+        return kPmsOk;
+    char* copy = nullptr;
+    int32_t status = kPmsOk;
+    if (text != nullptr) {
+        const size_t length = std::strlen(text);
+        copy = static_cast<char*>(std::malloc(length + 1));
+        if (copy != nullptr)
+            std::memcpy(copy, text, length + 1);
+        else
+            status = kPmsNoMemory;
+    }
+    std::free(m_community);
+    m_community = copy;
+    return status;
+}
+
+// ---- USM target
+
+int32_t CPmsUsmTarget::accept(IPmsTargetVisitor* visitor)
+{
+    if (visitor == nullptr)
+        return kPmsBadArgument;
+    return visitor->translate_usm_header(this);
+}
+
+IPmsSnmpTarget* CPmsUsmTarget::clone(int32_t* err) const
+{
+    CPmsUsmTarget* copy = pms_create_usm_target(err);
+    if (copy == nullptr)
+        return nullptr;
+    if (const int32_t status = copy->assign(this); status != kPmsOk) {
+        copy->release();
+        set_err(err, status);
+        return nullptr;
+    }
+    return copy;
+}
+
+int32_t CPmsUsmTarget::assign(const IPmsSnmpTarget* other)
+{
+    if (other == nullptr)
+        return kPmsBadArgument;
+    if (other == this)
+        return kPmsOk;
+    if (const int32_t status = assign_common(other); status != kPmsOk)
+        return status;
+    void* part = nullptr;
+    const_cast<IPmsSnmpTarget*>(other)->query_face(kPmsTargetFaceUsm, &part);
+    if (part == nullptr)
+        return kPmsBadArgument;
+    const auto& source = *static_cast<const CPmsUsmTarget*>(part);
+    m_user_name.assign(source.m_user_name);
+    m_security_level = source.m_security_level;
+    m_auth_protocol = source.m_auth_protocol;
+    m_priv_protocol = source.m_priv_protocol;
+    m_auth_pass_phrase.assign(source.m_auth_pass_phrase);
+    m_priv_pass_phrase.assign(source.m_priv_pass_phrase);
+    m_context_name.assign(source.m_context_name);
+    return m_engine_id.set(source.m_engine_id.data(), source.m_engine_id.length());
+}
+
+bool CPmsUsmTarget::equals(const IPmsSnmpTarget* other) const
+{
+    if (other == nullptr || other->security_kind() != kPmsSecurityUsm)
+        return false;
+    void* part = nullptr;
+    const_cast<IPmsSnmpTarget*>(other)->query_face(kPmsTargetFaceUsm, &part);
+    if (part == nullptr)
+        return false;
+    const auto& o = *static_cast<const CPmsUsmTarget*>(part);
+    return m_user_name.equals(o.m_user_name) && m_security_level == o.m_security_level &&
+           m_auth_protocol == o.m_auth_protocol && m_priv_protocol == o.m_priv_protocol &&
+           m_auth_pass_phrase.equals(o.m_auth_pass_phrase) &&
+           m_priv_pass_phrase.equals(o.m_priv_pass_phrase) &&
+           m_context_name.equals(o.m_context_name);
+}
+
+void CPmsUsmTarget::query_face(uint32_t id, void** out)
+{
+    if (out != nullptr && (id == kPmsTargetFaceUsm || id == kPmsTargetFaceUsm + 1))
+        *out = this;
+    else
+        CPmsTarget::query_face(id, out);
+}
+
+int32_t CPmsUsmTarget::set_user_name(const char* text)
+{
+    if (text != nullptr && std::strlen(text) > kMaxUserName)
+        return kPmsBadArgument;
+    m_user_name.assign(text);
+    return kPmsOk;
+}
+
+int32_t CPmsUsmTarget::set_security_level(int32_t level)
+{
+    m_security_level = level;
+    return kPmsOk;
+}
+
+int32_t CPmsUsmTarget::set_auth_protocol(int32_t protocol)
+{
+    m_auth_protocol = protocol;
+    return kPmsOk;
+}
+
+int32_t CPmsUsmTarget::set_priv_protocol(int32_t protocol)
+{
+    m_priv_protocol = protocol;
+    return kPmsOk;
+}
+
+int32_t CPmsUsmTarget::set_auth_pass_phrase(const char* text)
+{
+    m_auth_pass_phrase.assign(text);
+    return kPmsOk;
+}
+
+int32_t CPmsUsmTarget::set_priv_pass_phrase(const char* text)
+{
+    m_priv_pass_phrase.assign(text);
+    return kPmsOk;
+}
+
+int32_t CPmsUsmTarget::set_context_name(const char* text)
+{
+    m_context_name.assign(text);
+    return kPmsOk;
+}
+
+int32_t CPmsUsmTarget::set_engine_id(const uint8_t* data, uint64_t length)
+{
+    if (data != nullptr && length != 0)
+        (void)m_engine_id.set(data, length);
+    else
+        (void)m_engine_id.set(nullptr, 0);
+    return kPmsOk;
+}
+
+// ---- Factories
+
+CPmsCommunityTarget* pms_create_community_target(int32_t* err)
+{
+    auto* target = new (std::nothrow) CPmsCommunityTarget;
+    set_err(err, target != nullptr ? kPmsOk : kPmsNoMemory);
+    return target;
+}
+
+CPmsUsmTarget* pms_create_usm_target(int32_t* err)
+{
+    auto* target = new (std::nothrow) CPmsUsmTarget;
+    set_err(err, target != nullptr ? kPmsOk : kPmsNoMemory);
+    return target;
+}
+
+IPmsSnmpTarget* pms_create_target(int32_t security_kind, int32_t* err)
+{
+    if (security_kind != kPmsSecurityCommunity) {
+        set_err(err, kPmsBadArgument);
+        return nullptr;
+    }
+    return pms_create_community_target(err);
+}
