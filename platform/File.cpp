@@ -156,9 +156,13 @@ extern "C" HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWOR
     if (creationDisposition == TRUNCATE_EXISTING && !writes)
         return FailHandle(ERROR_INVALID_PARAMETER);
 
-    // Folders open only for their attributes and times, and only when the caller says so.
+    // Folders open only for their attributes and times, and only when the caller says so. A link
+    // to a folder opened as a reparse point is the link, below.
     int err = 0;
-    if (auto facts = FactsOfPath(*host, err); facts && facts->IsDirectory()) {
+    std::error_code folderLinkError;
+    const bool opensLink = (flagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT) != 0 &&
+                           fs::is_symlink(*host, folderLinkError);
+    if (auto facts = FactsOfPath(*host, err); facts && facts->IsDirectory() && !opensLink) {
         if (creationDisposition == CREATE_NEW)
             return FailHandle(ERROR_FILE_EXISTS);
         if (!(flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) ||
@@ -190,7 +194,9 @@ extern "C" HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWOR
         return NewHandle(std::make_shared<CFileObject>(fd, access, false));
     }
 
-    int flags = O_CLOEXEC;
+    // Without blocking: a FIFO or device in the file's place answers at once and is refused
+    // below, after the open, on the descriptor itself.
+    int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     if (writes || truncates)
         flags |= (access & FILE_READ_DATA) != 0 || !writes ? O_RDWR : O_WRONLY;
     else
@@ -215,15 +221,20 @@ extern "C" HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWOR
         if (fd < 0 && (errno != ENOENT || !creates))
             break;
     }
-    if (fd < 0)
+    if (fd < 0) {
+        // A FIFO without a reader or a socket: no file Windows could open.
+        if (errno == ENXIO || errno == ENODEV)
+            return FailHandle(ERROR_ACCESS_DENIED);
         return FailHandle(ErrorFromErrno(errno, *host));
+    }
 
     auto file = std::make_shared<CFileObject>(fd, access, false);
     const auto facts = FactsOfDescriptor(fd);
     if (!facts)
         return FailHandle(ERROR_GEN_FAILURE);
-    if (facts->IsDirectory())
+    if (facts->IsDirectory() || facts->special)
         return FailHandle(ERROR_ACCESS_DENIED);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (existed && facts->IsReadOnly() && (writes || truncates))
         return FailHandle(ERROR_ACCESS_DENIED);
     if (!RegisterOpen(facts->id, access, shareMode, file.get()))

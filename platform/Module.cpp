@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "platform/internal/Machine.h"
+#include "platform/internal/MissingModules.h"
 #include "platform/internal/ModuleTable.h"
 
 namespace fs = std::filesystem;
@@ -190,7 +191,7 @@ const CSystemModule* FindSystemModule(std::u16string_view name)
     }
     for (const auto& module : SystemModules())
         if (EqualsNoCase(module.fileName, file))
-            return &module;
+            return IsSystemModuleMissing(module.fileName) ? nullptr : &module;
     return nullptr;
 }
 
@@ -552,7 +553,8 @@ extern "C" FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName)
             if (row.module != fileName)
                 continue;
             if (byOrdinal ? (ordinal != 0 && row.ordinal == ordinal) : row.name == procName)
-                return row.proc;
+                return IsSystemExportMissing(row.module, row.name) ? notFound(ERROR_PROC_NOT_FOUND)
+                                                                   : row.proc;
         }
         return notFound(ERROR_PROC_NOT_FOUND);
     }

@@ -3,10 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <mutex>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -14,6 +11,7 @@
 #include "platform/WinFile.h"
 #include "platform/WinNls.h"
 #include "platform/internal/EnvironmentBlock.h"
+#include "platform/internal/FileLock.h"
 #include "platform/internal/HostFiles.h"
 #include "platform/internal/IniFile.h"
 #include "platform/internal/Machine.h"
@@ -22,13 +20,6 @@ namespace fs = std::filesystem;
 using namespace QvPlatform;
 
 namespace {
-
-// One reader or writer at a time, so that an edit is never lost between its read and its write.
-std::mutex& ProfileLock()
-{
-    static std::mutex lock;
-    return lock;
-}
 
 BOOL Fail(DWORD error)
 {
@@ -46,35 +37,69 @@ std::optional<fs::path> IniPath(LPCWSTR fileName, DWORD& error)
     return ResolveFileName(name.c_str(), error);
 }
 
-// The file's text; an empty one when the file is missing or cannot be read.
-CIniFile ReadIni(const fs::path& host)
+bool IsMissing(DWORD error)
 {
-    std::ifstream in(host, std::ios::binary);
-    if (!in)
-        return {};
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    return CIniFile::Parse(bytes);
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-std::optional<CIniFile> ReadIniOf(LPCWSTR fileName)
+// The file's text, an empty one for a missing file; nothing, with the read's error, for a file
+// that exists but cannot be read.
+std::optional<CIniFile> ReadIni(const fs::path& host, DWORD& error)
 {
-    DWORD error = ERROR_SUCCESS;
+    if (const auto bytes = ReadRegularFile(host, error))
+        return CIniFile::Parse(*bytes);
+    if (IsMissing(error))
+        return CIniFile();
+    return std::nullopt;
+}
+
+// Saves replace the file whole, so a reader sees one version without taking the lock.
+std::optional<CIniFile> ReadIniOf(LPCWSTR fileName, DWORD& error)
+{
     const auto host = IniPath(fileName, error);
     if (!host)
         return std::nullopt;
-    return ReadIni(*host);
+    return ReadIni(*host, error);
+}
+
+// The lock file of an INI file, one per host path. It lives in the machine's own folder rather
+// than beside the file, where Windows has no such file and a listing or a folder removal would
+// meet it.
+fs::path LockPathOf(const fs::path& host)
+{
+    uint64_t hash = 14695981039346656037ull; // FNV-1a; a collision only serialises two files
+    for (const unsigned char c : host.native()) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string name(16, '0');
+    for (size_t i = 0; i < name.size(); ++i)
+        name[i] = kHex[(hash >> (60 - 4 * i)) & 0xF];
+    return MachineRoot() / "locks" / "profile" / (name + ".lock");
 }
 
 // Reads, edits and writes back a file; edit returns whether it changed anything. Removals from
-// a missing file make no file.
+// a missing file make no file. The file's lock, held from the read to the rename, keeps every
+// other process's edit.
 BOOL EditIni(LPCWSTR fileName, bool removes, const std::function<bool(CIniFile&)>& edit)
 {
     DWORD error = ERROR_SUCCESS;
     const auto host = IniPath(fileName, error);
     if (!host)
         return Fail(error);
-    std::lock_guard guard(ProfileLock());
     int err = 0;
+    std::error_code ec;
+    if (removes && !FactsOfPath(*host, err))
+        return TRUE;
+    if (!fs::is_directory(host->parent_path(), ec))
+        return Fail(ERROR_PATH_NOT_FOUND);
+
+    const fs::path lockPath = LockPathOf(*host);
+    fs::create_directories(lockPath.parent_path(), ec);
+    const CFileLock lock(lockPath);
+    if (!lock.Held())
+        return Fail(ERROR_ACCESS_DENIED);
     const auto facts = FactsOfPath(*host, err);
     if (!facts && removes)
         return TRUE;
@@ -82,17 +107,16 @@ BOOL EditIni(LPCWSTR fileName, bool removes, const std::function<bool(CIniFile&)
         return Fail(ERROR_ACCESS_DENIED);
     if (facts && !CanOpenNow(facts->id, FILE_WRITE_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE))
         return Fail(ERROR_SHARING_VIOLATION);
-    std::error_code ec;
-    if (!facts && !fs::is_directory(host->parent_path(), ec))
-        return Fail(ERROR_PATH_NOT_FOUND);
 
-    CIniFile ini = facts ? ReadIni(*host) : CIniFile();
-    if (!edit(ini))
+    auto ini = facts ? ReadIni(*host, error) : CIniFile();
+    if (!ini)
+        return Fail(error);
+    if (!edit(*ini))
         return TRUE;
     struct stat st
     {};
     const mode_t mode = facts && ::stat(host->c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    if (!WriteFileAtomically(*host, ini.Serialize()))
+    if (!WriteFileAtomically(*host, ini->Serialize()))
         return Fail(ERROR_ACCESS_DENIED);
     ::chmod(host->c_str(), mode); // the temporary file came with owner-only rights
     return TRUE;
@@ -118,14 +142,18 @@ struct CAnswer
 {
     bool isList = false;
     std::vector<std::u16string> list;
-    std::optional<std::u16string> value; // nothing: missing
+    std::optional<std::u16string> value;       // nothing: missing
+    DWORD missingError = ERROR_FILE_NOT_FOUND; // or why the file could not be read
 };
 
 CAnswer Query(LPCWSTR appName, LPCWSTR keyName, LPCWSTR fileName)
 {
-    std::lock_guard guard(ProfileLock());
-    const CIniFile ini = ReadIniOf(fileName).value_or(CIniFile());
     CAnswer answer;
+    DWORD error = ERROR_SUCCESS;
+    const auto read = ReadIniOf(fileName, error);
+    if (!read && !IsMissing(error))
+        answer.missingError = error;
+    const CIniFile ini = read.value_or(CIniFile());
     if (appName == nullptr) {
         answer.isList = true;
         answer.list = ini.SectionNames();
@@ -143,7 +171,7 @@ std::u16string ValueOrDefault(const CAnswer& answer, LPCWSTR defaultText)
 {
     if (answer.value)
         return *answer.value;
-    SetLastError(ERROR_FILE_NOT_FOUND);
+    SetLastError(answer.missingError);
     return std::u16string(TrimTrailingBlanks(defaultText != nullptr ? defaultText : u""));
 }
 
@@ -226,11 +254,15 @@ std::vector<std::string> NarrowList(const std::vector<std::u16string>& items)
     return narrow;
 }
 
+// The lines of a section; nothing, with the last error set, when it is missing.
 std::optional<std::vector<std::u16string>> SectionLinesOf(LPCWSTR appName, LPCWSTR fileName)
 {
-    std::lock_guard guard(ProfileLock());
-    const CIniFile ini = ReadIniOf(fileName).value_or(CIniFile());
-    return ini.SectionLines(appName);
+    DWORD error = ERROR_SUCCESS;
+    const auto read = ReadIniOf(fileName, error);
+    auto lines = read ? read->SectionLines(appName) : std::nullopt;
+    if (!lines)
+        SetLastError(read || IsMissing(error) ? ERROR_FILE_NOT_FOUND : error);
+    return lines;
 }
 
 UINT ParseInt(std::u16string_view text)
@@ -296,7 +328,7 @@ extern "C" UINT WINAPI GetPrivateProfileIntW(LPCWSTR appName, LPCWSTR keyName, I
         return static_cast<UINT>(defaultValue);
     const CAnswer answer = Query(appName, keyName, fileName);
     if (!answer.value || answer.value->empty()) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
+        SetLastError(answer.missingError);
         return static_cast<UINT>(defaultValue);
     }
     return ParseInt(*answer.value);
@@ -310,8 +342,6 @@ extern "C" DWORD WINAPI GetPrivateProfileSectionW(LPCWSTR appName, LPWSTR return
         return 0;
     }
     const auto lines = SectionLinesOf(appName, fileName);
-    if (!lines)
-        SetLastError(ERROR_FILE_NOT_FOUND);
     return CopyList(lines.value_or(std::vector<std::u16string>()), returnedString, size);
 }
 
@@ -324,8 +354,6 @@ extern "C" DWORD WINAPI GetPrivateProfileSectionA(LPCSTR appName, LPSTR returned
     }
     const auto app = WideOf(appName), file = WideOf(fileName);
     const auto lines = SectionLinesOf(PointerOf(app), PointerOf(file));
-    if (!lines)
-        SetLastError(ERROR_FILE_NOT_FOUND);
     return CopyList(NarrowList(lines.value_or(std::vector<std::u16string>())), returnedString,
                     size);
 }
@@ -376,7 +404,7 @@ extern "C" BOOL WINAPI GetPrivateProfileStructW(LPCWSTR section, LPCWSTR key, LP
         return Fail(ERROR_INVALID_PARAMETER);
     const CAnswer answer = Query(section, key, fileName);
     if (!answer.value)
-        return Fail(ERROR_FILE_NOT_FOUND);
+        return Fail(answer.missingError);
     const std::u16string& text = *answer.value;
     if (text.size() != 2 * (static_cast<uint64_t>(size) + 1))
         return Fail(ERROR_BAD_LENGTH);

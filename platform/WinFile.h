@@ -4,7 +4,7 @@
 #include "platform/WinTypes.h"
 
 #ifndef ERROR_NOT_SAME_DEVICE
-#define ERROR_NOT_SAME_DEVICE 17L
+#define ERROR_NOT_SAME_DEVICE 17
 #endif
 
 // Access rights. The generic rights map onto the file-specific ones as Windows maps them.
@@ -139,12 +139,15 @@ enum GET_FILEEX_INFO_LEVELS
     GetFileExMaxInfoLevel
 };
 
-// Files are host files under the machine root; names match without regard to ASCII case.
+// Files are host files under the machine root; names match without regard to case,
+// and each component loses its trailing dots and blanks ("abc.txt." is "abc.txt").
 // Sharing is enforced among the handles of this process. Only the read-only attribute is kept
 // (as the host's write permission); other attribute bits are not stored, so a plain file reports
 // FILE_ATTRIBUTE_NORMAL. The creation time is the host's birth time where it has one, else the
 // last-write time, and SetFileTime cannot change it.
 extern "C" {
+// Opens regular files, and folders with FILE_FLAG_BACKUP_SEMANTICS; a FIFO, device or socket in
+// the file's place (no Windows file is one) is refused with ERROR_ACCESS_DENIED without blocking.
 HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode,
                           LPSECURITY_ATTRIBUTES security, DWORD creationDisposition,
                           DWORD flagsAndAttributes, HANDLE templateFile);

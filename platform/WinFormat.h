@@ -6,7 +6,7 @@
 #include "platform/WinTypes.h"
 
 #ifndef ERROR_MR_MID_NOT_FOUND
-#define ERROR_MR_MID_NOT_FOUND 317L
+#define ERROR_MR_MID_NOT_FOUND 317
 #endif
 
 #define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100

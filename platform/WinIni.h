@@ -6,9 +6,11 @@
 // A file name without a folder lives in "C:\Windows"; a null one is "win.ini" there. Files are
 // read on every call and written whole through a temporary file, with CRLF line ends, in the
 // encoding they were read in (see platform/internal/IniFile.h: UTF-16LE or UTF-8 with their
-// byte-order marks, else UTF-8 when valid, else Latin-1; new files as 8-bit text).
-// Section and key names compare without regard to ASCII case; a missing value leaves
-// ERROR_FILE_NOT_FOUND as the last error.
+// byte-order marks, else the machine's ANSI code page; new files in the ANSI code page). An edit
+// holds a lock across processes from its read to its write, so that no process loses another's
+// edit. Section and key names compare without regard to case; a missing value leaves
+// ERROR_FILE_NOT_FOUND as the last error, a file that exists but cannot be read (or is no regular
+// file) ERROR_ACCESS_DENIED, and writes to such a file fail with that error and leave it alone.
 extern "C" {
 // With a null section: the section names; with a null key: the keys of the section; each ended
 // by a NUL, plus a final NUL. A list that does not fit is cut and ended by two NULs and the result

@@ -11,10 +11,10 @@
 #include "platform/WinTypes.h"
 
 #ifndef ERROR_DISCARDED
-#define ERROR_DISCARDED 157L
+#define ERROR_DISCARDED 157
 #endif
 #ifndef ERROR_NOT_LOCKED
-#define ERROR_NOT_LOCKED 158L
+#define ERROR_NOT_LOCKED 158
 #endif
 
 #define GMEM_FIXED 0x0000

@@ -27,7 +27,7 @@
 #include "platform/WinTypes.h"
 
 #ifndef ERROR_DLL_INIT_FAILED
-#define ERROR_DLL_INIT_FAILED 1114L
+#define ERROR_DLL_INIT_FAILED 1114
 #endif
 
 using FARPROC = INT_PTR(WINAPI*)();
@@ -103,7 +103,7 @@ extern "C" BOOL WINAPI DisableThreadLibraryCalls(HMODULE module);
 #define RT_MANIFEST MAKEINTRESOURCEW(24)
 
 // Finding resources. Types and names are MAKEINTRESOURCEW ids, "#123" for id 123, or names
-// compared without regard to ASCII case. Languages, in the order tried:
+// compared without regard to case. Languages, in the order tried:
 // - the neutral language (LANG_NEUTRAL with SUBLANG_NEUTRAL, SUBLANG_DEFAULT or
 //   SUBLANG_SYS_DEFAULT; FindResourceW and LoadStringW ask this): the thread's UI language
 //   (GetThreadUILanguage), its primary language with SUBLANG_NEUTRAL, LANG_NEUTRAL 0x0000, 0x0400

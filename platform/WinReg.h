@@ -6,8 +6,8 @@
 // Every function here returns its Win32 error code and leaves the thread's last error alone.
 //
 // Emulation notes (see platform/internal/RegistryStore.h for where hives live):
-// - Names of keys and values compare without regard to ASCII case; a value keeps the case it was
-//   first written with. RegEnumKeyExW lists sub keys sorted by their ASCII-folded names, as
+// - Names of keys and values compare without regard to case; a value keeps the case it was
+//   first written with. RegEnumKeyExW lists sub keys sorted by their case-folded names, as
 //   Windows does; RegEnumValueW lists values in creation order (a rewrite keeps the place).
 // - HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER persist in the machine root; HKEY_CURRENT_USER is
 //   the hive of QvPlatform::CurrentUserName() at the time of each call. HKEY_USERS lists the
@@ -53,14 +53,14 @@ using LSTATUS = LONG;
 #define REG_QWORD_LITTLE_ENDIAN 11
 
 // RegCreateKeyExW options and dispositions.
-#define REG_OPTION_RESERVED 0x00000000L
-#define REG_OPTION_NON_VOLATILE 0x00000000L
-#define REG_OPTION_VOLATILE 0x00000001L
-#define REG_OPTION_CREATE_LINK 0x00000002L
-#define REG_OPTION_BACKUP_RESTORE 0x00000004L
-#define REG_OPTION_OPEN_LINK 0x00000008L
-#define REG_CREATED_NEW_KEY 0x00000001L
-#define REG_OPENED_EXISTING_KEY 0x00000002L
+#define REG_OPTION_RESERVED 0x00000000
+#define REG_OPTION_NON_VOLATILE 0x00000000
+#define REG_OPTION_VOLATILE 0x00000001
+#define REG_OPTION_CREATE_LINK 0x00000002
+#define REG_OPTION_BACKUP_RESTORE 0x00000004
+#define REG_OPTION_OPEN_LINK 0x00000008
+#define REG_CREATED_NEW_KEY 0x00000001
+#define REG_OPENED_EXISTING_KEY 0x00000002
 
 // Standard rights, shared with the other securable objects (spelt as platform/WinFile.h does).
 #ifndef DELETE
@@ -134,10 +134,10 @@ using LSTATUS = LONG;
 #define RRF_ZEROONFAILURE 0x20000000
 
 #ifndef ERROR_DATATYPE_MISMATCH
-#define ERROR_DATATYPE_MISMATCH 1629L
+#define ERROR_DATATYPE_MISMATCH 1629
 #endif
 #ifndef ERROR_UNSUPPORTED_TYPE
-#define ERROR_UNSUPPORTED_TYPE 1630L
+#define ERROR_UNSUPPORTED_TYPE 1630
 #endif
 
 extern "C" {

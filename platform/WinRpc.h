@@ -4,10 +4,10 @@
 #include "platform/WinTypes.h"
 
 #ifndef RPC_S_OUT_OF_MEMORY
-#define RPC_S_OUT_OF_MEMORY 14L
+#define RPC_S_OUT_OF_MEMORY 14
 #endif
 #ifndef RPC_S_INVALID_ARG
-#define RPC_S_INVALID_ARG 87L
+#define RPC_S_INVALID_ARG 87
 #endif
 
 using RPC_STATUS = LONG;

@@ -10,7 +10,7 @@
 //   ...\Print\Environments\Windows x64\Drivers\Version-3\<driver>); platform/emu/EmuSpooler.h
 //   installs them. Printer data lives in sub keys of the printer's key. Only "Windows x64"
 //   drivers of version 3 exist.
-// - Printer names compare without regard to ASCII case; EnumPrintersW lists printers sorted by
+// - Printer names compare without regard to case; EnumPrintersW lists printers sorted by
 //   name. PRINTER_ENUM_LOCAL lists the printers without PRINTER_ATTRIBUTE_NETWORK,
 //   PRINTER_ENUM_CONNECTIONS those with it.
 // - Information records are packed into the caller's buffer: the records first, then their
@@ -134,7 +134,7 @@ using PSECURITY_DESCRIPTOR = PVOID;
 #define PRINTER_OPTION_NO_CLIENT_DATA 8
 
 #ifndef ERROR_INVALID_USER_BUFFER
-#define ERROR_INVALID_USER_BUFFER 1784L
+#define ERROR_INVALID_USER_BUFFER 1784
 #endif
 
 // Paper sizes (DEVMODEW.dmPaperSize), also the index of each built-in form.
@@ -548,7 +548,7 @@ DWORD WINAPI SetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPB
 DWORD WINAPI DeletePrinterDataW(HANDLE hPrinter, LPWSTR pValueName);
 
 // Forms, level 1: the built-in forms in dmPaperSize order (form i is DMPAPER i), then the
-// forms added, in the order they were added. Form names compare without regard to ASCII case.
+// forms added, in the order they were added. Form names compare without regard to case.
 // AddFormW of a name in use: ERROR_FILE_EXISTS; SetFormW and DeleteFormW of a built-in form:
 // ERROR_INVALID_PARAMETER; an unknown name: ERROR_INVALID_FORM_NAME; a size of 0 or an area
 // outside the sheet: ERROR_INVALID_FORM_SIZE. Changes need an administrator.

@@ -5,7 +5,7 @@
 #include "platform/WinTypes.h"
 
 #ifndef ERROR_OLD_WIN_VERSION
-#define ERROR_OLD_WIN_VERSION 1150L
+#define ERROR_OLD_WIN_VERSION 1150
 #endif
 
 // Version records. GetVersionExW answers the machine's version (QvEmu::SetOsVersion, else

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing, builds everything and runs every test:
-# the sanitizer build with all unit tests, then the fuzz targets over their corpora (clang).
+# the layering check, the sanitizer build with all unit tests, then the fuzz targets over their
+# corpora (clang).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +17,8 @@ if ((${#missing[@]})); then
     $sudo apt-get update -q
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+tools/check_layering.sh
 
 jobs=$(nproc)
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVPF_SANITIZE=ON -DQVPF_BENCH=ON

@@ -3,7 +3,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace QvEmu {
 
@@ -17,6 +20,17 @@ std::filesystem::path UseFreshMachine();
 
 // The current machine's root folder.
 const std::filesystem::path& MachineRoot();
+
+// The host path of a Windows path on the current machine, as the file functions map it (existing
+// components matched without regard to case); nothing for a path the machine cannot hold.
+std::optional<std::filesystem::path> HostPathOf(std::u16string_view windowsPath);
+
+// The Windows form of a host path: "X:\..." inside a drive folder of the root, else "Z:\...".
+std::u16string WindowsPathOf(const std::filesystem::path& hostPath);
+
+// Registers a function that drops what a caller above the layer cached about the machine; it runs
+// whenever the process switches machines. Register once, from a function-local static.
+void OnMachineReset(std::function<void()> hook);
 
 // Switches the user this process runs as (HKEY_CURRENT_USER, GetUserNameW); empty restores the
 // default. Reset with the machine.

@@ -7,10 +7,10 @@
 #include <system_error>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/internal/FileLock.h"
 #include "platform/internal/Machine.h"
 
 namespace fs = std::filesystem;
@@ -165,34 +165,6 @@ public:
 private:
     std::string_view m_bytes;
     size_t m_pos = 0;
-};
-
-// Holds an exclusive advisory lock on a file for the life of the object.
-class CFileLock
-{
-public:
-    explicit CFileLock(const fs::path& path)
-    {
-        std::error_code ec;
-        fs::create_directories(path.parent_path(), ec);
-        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~CFileLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd); // releases the lock
-    }
-    CFileLock(const CFileLock&) = delete;
-    CFileLock& operator=(const CFileLock&) = delete;
-
-    bool Held() const { return m_fd >= 0; }
-
-private:
-    int m_fd = -1;
 };
 
 } // namespace
@@ -444,6 +416,8 @@ LONG CHive::Read(const CReader& reader)
 LONG CHive::Write(const CWriter& writer)
 {
     std::lock_guard guard(m_lock);
+    std::error_code ec;
+    fs::create_directories(m_file.parent_path(), ec);
     CFileLock fileLock(fs::path(m_file) += ".lock");
     if (!fileLock.Held())
         return ERROR_CANTWRITE;

@@ -24,7 +24,7 @@ struct CHiveValue
     std::vector<BYTE> data;
 };
 
-// A key. Sub keys are kept sorted by their ASCII-folded names, as Windows lists them; values
+// A key. Sub keys are kept sorted by their case-folded names, as Windows lists them; values
 // stay in the order they were created (a rewrite keeps a value's place and its name's case).
 struct CHiveKey
 {

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include "platform/internal/Machine.h"
 
@@ -48,6 +49,8 @@ CFileFacts FactsOf(const struct statx& st)
         (st.stx_mask & STATX_BTIME) != 0 ? FileTimeOf(st.stx_btime) : facts.lastWriteTime;
     facts.size = S_ISDIR(st.stx_mode) ? 0 : st.stx_size;
     facts.links = st.stx_nlink;
+    facts.special = S_ISFIFO(st.stx_mode) || S_ISCHR(st.stx_mode) || S_ISBLK(st.stx_mode) ||
+                    S_ISSOCK(st.stx_mode);
     return facts;
 }
 
@@ -199,6 +202,44 @@ std::optional<CFileFacts> FactsOfDescriptor(int fd)
     return FactsOf(st);
 }
 
+std::optional<std::string> ReadRegularFile(const fs::path& path, DWORD& error)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        error = ErrorFromErrno(errno, path);
+        return std::nullopt;
+    }
+    const auto facts = FactsOfDescriptor(fd);
+    if (!facts || facts->special || facts->IsDirectory()) {
+        ::close(fd);
+        error = ERROR_ACCESS_DENIED;
+        return std::nullopt;
+    }
+    std::string bytes(static_cast<size_t>(facts->size), '\0');
+    size_t done = 0;
+    int err = 0;
+    while (true) {
+        if (done == bytes.size())
+            bytes.resize(done + 4096); // the file may have grown since its status
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            err = errno;
+            break;
+        }
+    }
+    ::close(fd);
+    if (err != 0) {
+        error = ErrorFromErrno(err, path);
+        return std::nullopt;
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
 FILETIME ToFileTime(uint64_t count)
 {
     return {static_cast<DWORD>(count), static_cast<DWORD>(count >> 32)};
@@ -291,17 +332,11 @@ std::u16string FullWindowsPath(std::u16string_view path, size_t* fileStart)
         if (part == u"..") {
             if (!parts.empty())
                 parts.pop_back();
-        } else if (!part.empty() && part != u".") {
-            parts.push_back(part);
+        } else if (part != u".") {
+            if (const auto kept = WithoutTrailingDotsAndBlanks(part); !kept.empty())
+                parts.push_back(kept);
         }
         pos = end + 1;
-    }
-    if (!endsWithSeparator && !parts.empty()) {
-        std::u16string_view& last = parts.back();
-        while (!last.empty() && (last.back() == u'.' || last.back() == u' '))
-            last.remove_suffix(1);
-        if (last.empty())
-            parts.pop_back();
     }
 
     std::u16string result = root;

@@ -37,8 +37,9 @@ struct CFileFacts
     uint64_t creationTime = 0; // FILETIME counts
     uint64_t lastAccessTime = 0;
     uint64_t lastWriteTime = 0;
-    uint64_t size = 0;  // 0 for folders
-    uint32_t links = 1; // hard links to the file
+    uint64_t size = 0;    // 0 for folders
+    uint32_t links = 1;   // hard links to the file
+    bool special = false; // a FIFO, device or socket, which no Windows file is
     bool IsDirectory() const { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
     bool IsReadOnly() const { return (attributes & FILE_ATTRIBUTE_READONLY) != 0; }
 };
@@ -47,6 +48,13 @@ struct CFileFacts
 [[nodiscard]] std::optional<CFileFacts> FactsOfPath(const std::filesystem::path& path, int& err);
 // Facts of an open host descriptor.
 [[nodiscard]] std::optional<CFileFacts> FactsOfDescriptor(int fd);
+
+// The whole content of a regular file, opened without blocking so that a FIFO or device in its
+// place cannot hang the caller. Nothing with the Win32 error: ERROR_FILE_NOT_FOUND or
+// ERROR_PATH_NOT_FOUND for a missing one, ERROR_ACCESS_DENIED for one that cannot be read or is
+// not a regular file.
+[[nodiscard]] std::optional<std::string> ReadRegularFile(const std::filesystem::path& path,
+                                                         DWORD& error);
 
 FILETIME ToFileTime(uint64_t count);
 uint64_t FromFileTime(const FILETIME& time);
@@ -66,7 +74,7 @@ void UnregisterOpen(const void* owner);
 [[nodiscard]] bool CanOpenNow(const CFileId& id, DWORD access, DWORD share);
 
 // The full Windows form of a path as GetFullPathNameW gives it: relative names below "C:\",
-// '/' as '\', "." and ".." resolved, trailing dots and blanks of the last component dropped.
+// '/' as '\', "." and ".." resolved, trailing dots and blanks of each component dropped.
 // fileStart receives the offset of the last component (npos when the path ends in a separator).
 std::u16string FullWindowsPath(std::u16string_view path, size_t* fileStart = nullptr);
 

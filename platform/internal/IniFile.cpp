@@ -1,6 +1,10 @@
 // INI text: decoding, line classification, lookups and edits that leave other lines untouched.
 #include "platform/internal/IniFile.h"
 
+#include <algorithm>
+#include <climits>
+
+#include "platform/WinNls.h"
 #include "platform/internal/Machine.h"
 
 namespace QvPlatform {
@@ -46,12 +50,41 @@ std::optional<CEntry> EntryOf(std::u16string_view line)
     return entry;
 }
 
+// One line of ANSI text; lines end at '\n', which is never a trail byte in a Windows code page.
+std::u16string FromAnsi(std::string_view bytes)
+{
+    if (bytes.empty())
+        return {};
+    const int length = static_cast<int>(std::min<size_t>(bytes.size(), INT_MAX));
+    const int size = MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0);
+    std::u16string text(static_cast<size_t>(std::max(size, 0)), u'\0');
+    if (size <= 0 ||
+        MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, text.data(), size) != size)
+        return {};
+    return text;
+}
+
+std::string ToAnsi(std::u16string_view text)
+{
+    if (text.empty())
+        return {};
+    const int length = static_cast<int>(std::min<size_t>(text.size(), INT_MAX));
+    const int size =
+        WideCharToMultiByte(CP_ACP, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<size_t>(std::max(size, 0)), '\0');
+    if (size <= 0 || WideCharToMultiByte(CP_ACP, 0, text.data(), length, bytes.data(), size,
+                                         nullptr, nullptr) != size)
+        return {};
+    return bytes;
+}
+
 std::u16string Decode(std::string_view bytes, EIniEncoding& encoding)
 {
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
         static_cast<unsigned char>(bytes[1]) == 0xFE) {
         encoding = EIniEncoding::Utf16Le;
         std::u16string text;
+        text.reserve(bytes.size() / 2);
         for (size_t i = 2; i + 1 < bytes.size(); i += 2)
             text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
                                           (static_cast<unsigned char>(bytes[i + 1]) << 8));
@@ -61,39 +94,42 @@ std::u16string Decode(std::string_view bytes, EIniEncoding& encoding)
         encoding = EIniEncoding::Utf8Bom;
         return Utf8ToUtf16(bytes.substr(3));
     }
-    std::u16string text = Utf8ToUtf16(bytes);
-    if (Utf16ToUtf8(text) == bytes) {
-        encoding = EIniEncoding::Utf8;
-        return text;
+    encoding = EIniEncoding::Ansi;
+    std::u16string text;
+    text.reserve(bytes.size());
+    while (!bytes.empty()) {
+        const size_t end = std::min(bytes.find('\n'), bytes.size() - 1);
+        text += FromAnsi(bytes.substr(0, end + 1));
+        bytes.remove_prefix(end + 1);
     }
-    encoding = EIniEncoding::Latin1;
-    text.clear();
-    for (const char c : bytes)
-        text += static_cast<char16_t>(static_cast<unsigned char>(c));
     return text;
 }
 
-std::string Encode(std::u16string_view text, EIniEncoding encoding)
+std::string Encode(const std::vector<std::u16string>& lines, EIniEncoding encoding)
 {
     std::string bytes;
     switch (encoding) {
     case EIniEncoding::Utf16Le:
         bytes = "\xFF\xFE";
-        for (const char16_t c : text) {
-            bytes += static_cast<char>(c & 0xFF);
-            bytes += static_cast<char>(c >> 8);
+        for (const auto& line : lines) {
+            for (const char16_t c : line) {
+                bytes += static_cast<char>(c & 0xFF);
+                bytes += static_cast<char>(c >> 8);
+            }
+            bytes.append("\r\0\n\0", 4);
         }
         return bytes;
     case EIniEncoding::Utf8Bom:
-        return "\xEF\xBB\xBF" + Utf16ToUtf8(text);
-    case EIniEncoding::Latin1:
-        for (const char16_t c : text)
-            bytes += c <= 0xFF ? static_cast<char>(c) : '?';
+        bytes = "\xEF\xBB\xBF";
+        for (const auto& line : lines)
+            bytes += Utf16ToUtf8(line) + "\r\n";
         return bytes;
-    case EIniEncoding::Utf8:
+    case EIniEncoding::Ansi:
         break;
     }
-    return Utf16ToUtf8(text);
+    for (const auto& line : lines)
+        bytes += ToAnsi(line) + "\r\n";
+    return bytes;
 }
 
 } // namespace
@@ -118,12 +154,7 @@ CIniFile CIniFile::Parse(std::string_view bytes)
 
 std::string CIniFile::Serialize() const
 {
-    std::u16string text;
-    for (const auto& line : m_lines) {
-        text += line;
-        text += u"\r\n";
-    }
-    return Encode(text, m_encoding);
+    return Encode(m_lines, m_encoding);
 }
 
 std::vector<std::u16string> CIniFile::SectionNames() const

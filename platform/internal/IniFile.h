@@ -9,19 +9,18 @@
 namespace QvPlatform {
 
 // How the file's bytes encode its text; a file is written back the way it was read.
-// Without a byte-order mark the text is UTF-8 when it is valid UTF-8, else Latin-1 (whose
-// characters beyond U+00FF are written as '?'). New files are UTF-8 without a mark, which is
-// ASCII for ASCII text, as Windows writes ANSI files.
+// Without a byte-order mark the text is in the machine's ANSI code page (GetACP at each read and
+// write), as Windows reads and writes it: characters the code page cannot hold are written as
+// its default character and so are lost. New files are ANSI files.
 enum class EIniEncoding
 {
-    Utf8,
-    Latin1,
+    Ansi,
     Utf8Bom,
     Utf16Le
 };
 
 // Sections start at a line "[name]"; entries are "key=value" lines; lines whose first non-blank
-// character is ';' are comments. Names compare without regard to ASCII case, keys and values
+// character is ';' are comments. Names compare without regard to case, keys and values
 // lose their surrounding blanks, and the first of equal names is the one that counts.
 class CIniFile
 {
@@ -60,7 +59,7 @@ private:
     size_t EndOfContent(const CRange& range) const; // after the last non-blank line
     void AppendSection(std::u16string_view section);
 
-    EIniEncoding m_encoding = EIniEncoding::Utf8;
+    EIniEncoding m_encoding = EIniEncoding::Ansi;
     std::vector<std::u16string> m_lines; // without line ends
 };
 

@@ -99,7 +99,12 @@ bool IsSeparator(char16_t c)
     return c == u'\\' || c == u'/';
 }
 
-// Finds the entry of dir whose name equals name without regard to ASCII case.
+bool IsAsciiLetter(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+// Finds the entry of dir whose name equals name without regard to case.
 std::optional<fs::path> MatchEntry(const fs::path& dir, const std::string& name)
 {
     std::error_code ec;
@@ -133,21 +138,23 @@ void OnMachineReset(std::function<void()> hook)
 
 std::optional<fs::path> HostPathOf(std::u16string_view path)
 {
-    // "\\?\C:\..." is the long-path form of the same name.
-    if (path.starts_with(u"\\\\?\\"))
+    // "\\?\C:\..." is the long-path form of the same name, which Windows takes literally.
+    const bool literal = path.starts_with(u"\\\\?\\");
+    if (literal)
         path.remove_prefix(4);
     if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]))
         return std::nullopt; // UNC names and devices ("\\.\pipe\...") are not on this machine
 
     char16_t drive = u'C';
     if (path.size() >= 2 && path[1] == u':') {
-        drive = FoldCase(path[0]);
-        if (drive < u'A' || drive > u'Z')
+        if (!IsAsciiLetter(path[0]))
             return std::nullopt;
+        drive = FoldCase(path[0]);
         path.remove_prefix(2);
     }
 
-    // Split into components, resolving "." and ".." lexically as Windows does.
+    // Split into components, resolving "." and ".." lexically and dropping the trailing dots and
+    // blanks of each component ("abc.txt." is "abc.txt") as Windows does.
     std::vector<std::u16string> parts;
     size_t pos = 0;
     while (pos <= path.size()) {
@@ -158,8 +165,11 @@ std::optional<fs::path> HostPathOf(std::u16string_view path)
         if (part == u"..") {
             if (!parts.empty())
                 parts.pop_back();
-        } else if (!part.empty() && part != u".") {
-            parts.emplace_back(part);
+        } else if (part != u".") {
+            if (!literal)
+                part = WithoutTrailingDotsAndBlanks(part);
+            if (!part.empty())
+                parts.emplace_back(part);
         }
         pos = next + 1;
     }
@@ -302,9 +312,46 @@ std::u16string Utf8ToUtf16(std::string_view text)
     return out;
 }
 
+namespace {
+
+struct CCaseRow
+{
+    char16_t from, to;
+};
+
+constexpr CCaseRow kCaseRows[] = {
+#include "platform/internal/CaseFold.inc"
+};
+static_assert(std::is_sorted(std::begin(kCaseRows), std::end(kCaseRows),
+                             [](const auto& a, const auto& b) { return a.from < b.from; }));
+
+// The upper-case form of every UTF-16 unit, built while compiling.
+struct CFoldTable
+{
+    char16_t upper[0x10000];
+    constexpr CFoldTable() : upper()
+    {
+        for (size_t c = 0; c < std::size(upper); ++c)
+            upper[c] = static_cast<char16_t>(c);
+        for (const CCaseRow& row : kCaseRows)
+            upper[row.from] = row.to;
+    }
+};
+
+constexpr CFoldTable kFolds;
+
+} // namespace
+
 char16_t FoldCase(char16_t c)
 {
-    return (c >= u'a' && c <= u'z') ? c - u'a' + u'A' : c;
+    return kFolds.upper[c];
+}
+
+std::u16string_view WithoutTrailingDotsAndBlanks(std::u16string_view name)
+{
+    while (!name.empty() && (name.back() == u'.' || name.back() == u' '))
+        name.remove_suffix(1);
+    return name;
 }
 
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b)
@@ -424,6 +471,21 @@ fs::path UseFreshMachine()
 const fs::path& MachineRoot()
 {
     return QvPlatform::MachineRoot();
+}
+
+std::optional<fs::path> HostPathOf(std::u16string_view windowsPath)
+{
+    return QvPlatform::HostPathOf(windowsPath);
+}
+
+std::u16string WindowsPathOf(const fs::path& hostPath)
+{
+    return QvPlatform::WindowsPathOf(hostPath);
+}
+
+void OnMachineReset(std::function<void()> hook)
+{
+    QvPlatform::OnMachineReset(std::move(hook));
 }
 
 void SetUserName(const std::u16string& name)

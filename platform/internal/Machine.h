@@ -30,12 +30,16 @@ std::u16string WindowsPathOf(const std::filesystem::path& hostPath);
 std::string Utf16ToUtf8(std::u16string_view text);
 std::u16string Utf8ToUtf16(std::string_view text);
 
-// ASCII-only case folding, as the file system and registry compare names.
+// Case folding as Windows compares names (registry keys and values, files, printers, forms,
+// printer data): each UTF-16 unit becomes its simple upper-case form (Unicode's simple case
+// mapping, from platform/internal/CaseFold.inc); surrogates stay as they are.
 char16_t FoldCase(char16_t c);
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
-// Orders names as the registry and resource tables do: ASCII letters without regard to case,
-// then by length. Negative, 0 or positive.
+// Orders names as the registry and resource tables do: by the folded units, then by length.
+// Negative, 0 or positive.
 int CompareNoCase(std::u16string_view a, std::u16string_view b);
+// A path component as Windows keeps it: without its trailing dots and blanks.
+std::u16string_view WithoutTrailingDotsAndBlanks(std::u16string_view name);
 // The value of a hexadecimal digit (either case); -1 for any other character.
 int HexDigitValue(char16_t c);
 // Length of a NUL-terminated wide string; 0 for null.

@@ -7,8 +7,15 @@
 #include <string>
 #include <vector>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "platform/WinIni.h"
 #include "platform/emu/Machine.h"
 #include "platform/internal/Machine.h"
+#include "tests/platform/HostProcess.h"
 #include "tests/support/TestFiles.h"
 
 namespace fs = std::filesystem;
@@ -158,6 +165,76 @@ TEST(FileTest, NamesMatchWithoutRegardToCase)
     CHandle file(Open(u"c:\\DRIVERS\\model.cfg", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
     ASSERT_TRUE(file.valid());
     EXPECT_EQ(ReadAll(file.get()), "content");
+    QvTest::WriteHostFile(u"C:\\B\u00fcro\\\u00c4nderung.txt", "x");
+    EXPECT_NE(GetFileAttributesW(u"C:\\B\u00dcRO\\\u00e4NDERUNG.TXT"), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(FileTest, NamesLoseTrailingDotsAndBlanksAsOnWindows)
+{
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Data. ", nullptr));
+    {
+        CHandle file(Open(u"C:\\Data\\abc.txt.", GENERIC_WRITE, 0, CREATE_NEW));
+        ASSERT_TRUE(file.valid());
+        EXPECT_TRUE(Write(file.get(), "abc"));
+    }
+    EXPECT_EQ(QvTest::ReadHostFile(u"C:\\Data\\abc.txt"), "abc");
+    {
+        CHandle again(
+            Open(u"C:\\data .\\ABC.TXT . .", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
+        ASSERT_TRUE(again.valid());
+        EXPECT_EQ(ReadAll(again.get()), "abc");
+    }
+    EXPECT_EQ(FindAll(u"C:\\Data\\*"), (std::vector<std::u16string>{u".", u"..", u"abc.txt"}));
+    EXPECT_TRUE(DeleteFileW(u"C:\\Data\\abc.txt..."));
+    EXPECT_EQ(GetFileAttributesW(u"C:\\Data\\abc.txt"), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(FileTest, FifosDevicesAndSocketsAreNoFiles)
+{
+    // Anyone may put these into the temporary folder under the name of a file another program
+    // expects; opening them must neither block nor succeed.
+    QvTest::WriteHostFile(u"C:\\Temp\\keep.txt", "x");
+    const fs::path fifo = QvTest::HostPath(u"C:\\Temp\\cache.bin");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    const fs::path socketPath = QvTest::HostPath(u"C:\\Temp\\cache.sock");
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.native().size(), sizeof(address.sun_path));
+    socketPath.native().copy(address.sun_path, socketPath.native().size());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+
+    const struct
+    {
+        const char16_t* name;
+        DWORD access;
+        DWORD disposition;
+    } cases[] = {
+        {u"C:\\Temp\\cache.bin", GENERIC_READ, OPEN_EXISTING},
+        {u"C:\\Temp\\cache.bin", GENERIC_WRITE, OPEN_EXISTING},
+        {u"C:\\Temp\\cache.bin", GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS},
+        {u"C:\\Temp\\cache.bin", GENERIC_WRITE, CREATE_ALWAYS},
+        {u"C:\\Temp\\cache.sock", GENERIC_READ, OPEN_EXISTING},
+        {u"Z:\\dev\\null", GENERIC_READ, OPEN_EXISTING},
+        {u"Z:\\dev\\zero", GENERIC_WRITE, TRUNCATE_EXISTING},
+    };
+    // In a child with a deadline, so that an open that blocks fails the test instead of hanging.
+    EXPECT_TRUE(QvTest::RunInChildren(1, [&](int) {
+        ::alarm(20);
+        bool refused = true;
+        for (const auto& c : cases) {
+            const HANDLE file = Open(c.name, c.access, FILE_SHARE_READ, c.disposition);
+            refused =
+                refused && file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED;
+        }
+        // The INI functions read without blocking too.
+        refused = refused && GetPrivateProfileIntW(u"S", u"k", 7, u"C:\\Temp\\cache.bin") == 7;
+        return refused;
+    }));
+    EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+    CHandle file(Open(u"C:\\Temp\\keep.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
+    EXPECT_TRUE(file.valid());
+    ::close(listener);
 }
 
 TEST(FileTest, ReadWriteAndPointerMoveThroughTheFile)
@@ -474,6 +551,7 @@ TEST(FileTest, FullPathNamesResolveAgainstTheRootOfC)
         {u"D:/x/./y/", u"D:\\x\\y\\", u""},
         {u"\\x", u"C:\\x", u"x"},
         {u"C:\\a\\b. . ", u"C:\\a\\b", u"b"},
+        {u"C:\\a. \\b.\\c", u"C:\\a\\b\\c", u"c"},
         {u"C:\\..\\..", u"C:\\", u""},
         {u"\\\\server\\share\\d\\f", u"\\\\server\\share\\d\\f", u"f"},
     };

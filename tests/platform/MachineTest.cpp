@@ -19,6 +19,7 @@ TEST(MachineTest, WindowsPathsMapUnderTheDriveFolder)
     EXPECT_FALSE(QvPlatform::HostPathOf(u"\\\\.\\pipe\\spool"));
     EXPECT_FALSE(QvPlatform::HostPathOf(u"\\\\server\\share\\f"));
     EXPECT_FALSE(QvPlatform::HostPathOf(u"1:\\f"));
+    EXPECT_FALSE(QvPlatform::HostPathOf(u"\u0131:\\f")); // dotless i folds to I, but is no drive
 }
 
 TEST(MachineTest, ExistingComponentsMatchWithoutRegardToCase)
@@ -28,6 +29,44 @@ TEST(MachineTest, ExistingComponentsMatchWithoutRegardToCase)
               QvEmu::MachineRoot() / "drive_c/Drivers/Model.DXD");
     EXPECT_EQ(*QvPlatform::HostPathOf(u"C:\\drivers\\New.txt"),
               QvEmu::MachineRoot() / "drive_c/Drivers/New.txt");
+}
+
+TEST(MachineTest, NamesFoldOverUnicodesSimpleCasePairs)
+{
+    const struct
+    {
+        std::u16string_view a, b;
+        int order; // of a against b
+    } cases[] = {
+        {u"B\u00fcro", u"B\u00dcRO", 0},       // u-umlaut
+        {u"\u00ff", u"\u0178", 0},             // y-diaeresis, whose capital lies outside Latin-1
+        {u"\u03c3\u03c2", u"\u03a3\u03a3", 0}, // sigma and final sigma
+        {u"\u0434\u0436", u"\u0414\u0416", 0}, // Cyrillic
+        {u"\u01c6", u"\u01c5", 0},             // dz with caron: small and title case
+        {u"\uff41", u"\uff21", 0},             // full-width letters
+        {u"\u00df", u"SS", 1},                 // sharp s has no simple capital
+        {u"\u0130", u"i", 1},                  // nor does the dotted capital I fold to i
+        {u"\xD801\xDC28", u"\xD801\xDC00", 1}, // surrogates stay as they are
+        {u"Z", u"_", -1},                      // letters compare as capitals: '_' after 'Z'
+        {u"_", u"a", 1},
+        {u"\u00e4", u"z", 1}, // by unit value, not alphabet
+        {u"ab", u"A", 1},     // then by length
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::u16string(c.a)));
+        EXPECT_EQ(QvPlatform::CompareNoCase(c.a, c.b), c.order);
+        EXPECT_EQ(QvPlatform::CompareNoCase(c.b, c.a), -c.order);
+        EXPECT_EQ(QvPlatform::EqualsNoCase(c.a, c.b), c.order == 0);
+    }
+}
+
+TEST(MachineTest, ComponentsLoseTheirTrailingDotsAndBlanks)
+{
+    const fs::path drive = QvEmu::MachineRoot() / "drive_c";
+    EXPECT_EQ(*QvPlatform::HostPathOf(u"C:\\Data. .\\abc.txt."), drive / "Data/abc.txt");
+    EXPECT_EQ(*QvPlatform::HostPathOf(u"C:\\a\\...\\b \\"), drive / "a/b");
+    EXPECT_EQ(*QvPlatform::HostPathOf(u"C:\\ lead"), drive / " lead"); // leading blanks stay
+    EXPECT_EQ(*QvPlatform::HostPathOf(u"\\\\?\\C:\\literal."), drive / "literal.");
 }
 
 TEST(MachineTest, HostPathsComeBackInWindowsForm)

@@ -6,10 +6,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/WinFile.h"
+#include "platform/emu/EmuNls.h"
 #include "platform/emu/Machine.h"
+#include "tests/platform/HostProcess.h"
 #include "tests/support/TestFiles.h"
 
 namespace fs = std::filesystem;
@@ -24,6 +27,12 @@ std::u16string Get(const char16_t* app, const char16_t* key, const char16_t* def
     WCHAR buffer[256] = {};
     const DWORD length = GetPrivateProfileStringW(app, key, defaultText, buffer, 256, file);
     return std::u16string(buffer, length);
+}
+
+std::u16string Utf16Number(int n)
+{
+    const std::string digits = std::to_string(n);
+    return std::u16string(digits.begin(), digits.end());
 }
 
 // The bytes of a literal without its terminating NUL.
@@ -189,30 +198,93 @@ TEST(ProfileTest, FilesAreMadeWhereWindowsMakesThem)
     EXPECT_EQ(Get(u"S", u"k", u"", u"bare.ini"), u"v");
 }
 
-TEST(ProfileTest, RewritesKeepTheFilesEncoding)
+TEST(ProfileTest, TextWithoutAMarkIsInTheAnsiCodePageAndMarkedTextKeepsItsEncoding)
 {
     const struct
     {
-        std::string bytes;     // "[S]", "a=é"
-        std::string rewritten; // after adding "b=ü"
+        UINT codePage;
+        std::string bytes; // "[S]", "a=..."
+        std::u16string a;  // what a reads
+        std::u16string b;  // the value then written to b
+        std::string rewritten;
     } cases[] = {
-        {Bytes("\xFF\xFE[\0S\0]\0\r\0\n\0a\0=\0\xE9\0"),
-         Bytes("\xFF\xFE[\0S\0]\0\r\0\n\0a\0=\0\xE9\0\r\0\n\0b\0=\0\xFC\0\r\0\n\0")},
-        {"\xEF\xBB\xBF[S]\r\na=\xC3\xA9", "\xEF\xBB\xBF[S]\r\na=\xC3\xA9\r\nb=\xC3\xBC\r\n"},
-        {"[S]\r\na=\xC3\xA9", "[S]\r\na=\xC3\xA9\r\nb=\xC3\xBC\r\n"}, // valid UTF-8
-        {"[S]\na=\xE9", "[S]\r\na=\xE9\r\nb=\xFC\r\n"},               // Latin-1
+        {1252, Bytes("\xFF\xFE[\0S\0]\0\r\0\n\0a\0=\0\xE9\0"), u"\u00E9", u"\u03A9",
+         Bytes("\xFF\xFE[\0S\0]\0\r\0\n\0a\0=\0\xE9\0\r\0\n\0b\0=\0\xA9\x03\r\0\n\0")},
+        {1252, "\xEF\xBB\xBF[S]\r\na=\xC3\xA9", u"\u00E9", u"\u03A9",
+         "\xEF\xBB\xBF[S]\r\na=\xC3\xA9\r\nb=\xCE\xA9\r\n"},
+        {1252, "[S]\na=\xE9", u"\u00E9", u"\u00FC", "[S]\r\na=\xE9\r\nb=\xFC\r\n"},
+        // UTF-8 without a mark is no exception, and what 1252 cannot hold is lost.
+        {1252, "[S]\r\na=\xC3\xA9", u"\u00C3\u00A9", u"\u03A9", "[S]\r\na=\xC3\xA9\r\nb=?\r\n"},
+        {1251, "[S]\r\na=\xE9", u"\u0439", u"\u0416", "[S]\r\na=\xE9\r\nb=\xC6\r\n"},
+        {932, "[S]\r\na=\x82\xA0\r\n", u"\u3042", u"\u30A2", "[S]\r\na=\x82\xA0\r\nb=\x83\x41\r\n"},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
+        ASSERT_TRUE(QvEmu::SetAnsiCodePage(cases[i].codePage));
         QvTest::WriteHostFile(kIni, cases[i].bytes);
-        EXPECT_EQ(Get(u"S", u"a"), u"\u00E9");
-        ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"b", u"\u00FC", kIni));
+        EXPECT_EQ(Get(u"S", u"a"), cases[i].a);
+        ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"b", cases[i].b.c_str(), kIni));
         EXPECT_EQ(QvTest::ReadHostFile(kIni), cases[i].rewritten);
     }
-    // The 8-bit form answers in the ANSI code page (1252 by default), whatever the file's encoding.
+
+    // New files are ANSI files; what the code page lacks takes its best fit.
+    ASSERT_TRUE(QvEmu::SetAnsiCodePage(1251));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"\u0416\u00E9", u"C:\\Drivers\\new.ini"));
+    EXPECT_EQ(QvTest::ReadHostFile(u"C:\\Drivers\\new.ini"), "[S]\r\nk=\xC6"
+                                                             "e\r\n");
+
+    // The 8-bit form answers in the ANSI code page, whatever the file's encoding.
+    ASSERT_TRUE(QvEmu::SetAnsiCodePage(0));
+    QvTest::WriteHostFile(kIni, Bytes("\xFF\xFE[\0S\0]\0\r\0\n\0b\0=\0\xFC\0"));
     char narrow[8] = {};
     EXPECT_EQ(GetPrivateProfileStringA("S", "b", "", narrow, 8, "C:\\Drivers\\model.cfg"), 1u);
     EXPECT_STREQ(narrow, "\xFC");
+}
+
+TEST(ProfileTest, WritesOfConcurrentProcessesAreAllKept)
+{
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Drivers", nullptr));
+    constexpr int kProcesses = 4, kKeys = 50;
+    ASSERT_TRUE(QvTest::RunInChildren(kProcesses, [](int process) {
+        for (int k = 0; k < kKeys; ++k) {
+            const std::u16string key = u"p" + Utf16Number(process) + u"k" + Utf16Number(k);
+            if (!WritePrivateProfileStringW(u"S", key.c_str(), u"1", kIni))
+                return false;
+        }
+        return true;
+    }));
+    std::vector<std::u16string> lost;
+    for (int process = 0; process < kProcesses; ++process)
+        for (int k = 0; k < kKeys; ++k) {
+            const std::u16string key = u"p" + Utf16Number(process) + u"k" + Utf16Number(k);
+            if (Get(u"S", key.c_str(), u"lost") != u"1")
+                lost.push_back(key);
+        }
+    EXPECT_EQ(lost, std::vector<std::u16string>());
+    // The lock leaves nothing in the folder that Windows would not have there.
+    EXPECT_TRUE(DeleteFileW(kIni));
+    EXPECT_TRUE(RemoveDirectoryW(u"C:\\Drivers"));
+}
+
+TEST(ProfileTest, AFileThatCannotBeReadIsLeftAlone)
+{
+    constexpr char kKept[] = "[S]\r\nold=1\r\n";
+    QvTest::WriteHostFile(kIni, kKept);
+    fs::permissions(QvTest::HostPath(kIni), fs::perms::owner_write);
+    // Root reads everything; the thread that stands for the user gives up that right.
+    std::thread user([] {
+        ASSERT_TRUE(QvTest::DropFileAccessOverride());
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"new", u"2", kIni));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"old", nullptr, kIni));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        EXPECT_EQ(Get(u"S", u"old", u"unread"), u"unread");
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    });
+    user.join();
+    fs::permissions(QvTest::HostPath(kIni), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(QvTest::ReadHostFile(kIni), kKept);
 }
 
 TEST(ProfileTest, StructsCarryAChecksumThatIsVerified)

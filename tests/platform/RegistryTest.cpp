@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "platform/emu/EmuSpooler.h"
 #include "platform/emu/Machine.h"
 #include "platform/internal/Hive.h"
+#include "tests/platform/HostProcess.h"
 
 namespace fs = std::filesystem;
 
@@ -264,6 +266,15 @@ TYPED_TEST(RegistryContractTest, NamesIgnoreCaseAndKeepTheCaseFirstWritten)
     ASSERT_EQ(RegOpenKeyExW(this->Key(), u"MIXEDCASE", 0, KEY_READ, again.Out()), ERROR_SUCCESS);
     EXPECT_EQ(ReadString(again.Get(), u"MyValue"), u"two");
     EXPECT_EQ(SubKeys(this->Key()), std::vector<std::u16string>{u"MixedCase"});
+
+    // Beyond ASCII too.
+    CKey office;
+    ASSERT_EQ(Create(this->Key(), u"B\u00fcro", office), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(office.Get(), u"Gr\u00f6\u00dfe", u"A4"), ERROR_SUCCESS);
+    CKey upper;
+    ASSERT_EQ(RegOpenKeyExW(this->Key(), u"B\u00dcRO", 0, KEY_READ, upper.Out()), ERROR_SUCCESS);
+    EXPECT_EQ(ReadString(upper.Get(), u"GR\u00d6\u00dfE"), u"A4");
+    EXPECT_EQ(SubKeys(this->Key()), (std::vector<std::u16string>{u"B\u00fcro", u"MixedCase"}));
 }
 
 TYPED_TEST(RegistryContractTest, KeysListSortedAndValuesInCreationOrder)
@@ -427,6 +438,30 @@ TYPED_TEST(RegistryContractTest, ChangesOfAnotherProcessAreSeen)
               (std::vector<std::u16string>{u"Before", u"FromChild", u"AfterChild"}));
 }
 
+TYPED_TEST(RegistryContractTest, WritesOfConcurrentProcessesAreAllKept)
+{
+    constexpr int kProcesses = 4, kValues = 50;
+    const HKEY key = this->Key();
+    auto nameOf = [](int process, int value) {
+        const std::string name = "p" + std::to_string(process) + "v" + std::to_string(value);
+        return std::u16string(name.begin(), name.end());
+    };
+    ASSERT_TRUE(QvTest::RunInChildren(kProcesses, [&](int process) {
+        for (int v = 0; v < kValues; ++v)
+            if (SetDword(key, nameOf(process, v).c_str(), 1) != ERROR_SUCCESS)
+                return false;
+        return true;
+    }));
+    std::vector<std::u16string> expected;
+    for (int process = 0; process < kProcesses; ++process)
+        for (int v = 0; v < kValues; ++v)
+            expected.push_back(nameOf(process, v));
+    std::vector<std::u16string> kept = ValueNames(key);
+    std::sort(kept.begin(), kept.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(kept, expected);
+}
+
 TYPED_TEST(RegistryContractTest, ACorruptFileIsReportedAndLeftAlone)
 {
     ASSERT_EQ(SetDword(this->Key(), u"v", 1), ERROR_SUCCESS);
@@ -464,6 +499,32 @@ TEST(RegistryTest, HiveFilesRoundTripAndRefuseEveryTruncation)
         EXPECT_FALSE(QvPlatform::CHive::Parse(file.substr(0, length), parsed, parsedNextId));
     }
     EXPECT_FALSE(QvPlatform::CHive::Parse(file + "x", parsed, parsedNextId));
+}
+
+TEST(RegistryTest, HiveFilesWithTwoSubKeysOfOneNameAreRefused)
+{
+    const struct
+    {
+        std::u16string_view first, second;
+        bool refused;
+    } cases[] = {
+        {u"Same", u"Same", true},   {u"Same", u"SAME", true}, {u"B\u00fcro", u"B\u00dcRO", true},
+        {u"Same", u"Same ", false}, {u"A", u"B", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::u16string(c.second)));
+        QvPlatform::CHiveKey root;
+        root.id = 1;
+        for (const auto name : {c.first, c.second}) {
+            root.subKeys.push_back(std::make_unique<QvPlatform::CHiveKey>());
+            root.subKeys.back()->name = name;
+            root.subKeys.back()->id = root.subKeys.size() + 1;
+        }
+        QvPlatform::CHiveKey parsed;
+        uint64_t nextId = 0;
+        EXPECT_EQ(QvPlatform::CHive::Parse(QvPlatform::CHive::Serialize(root, 4), parsed, nextId),
+                  !c.refused);
+    }
 }
 
 TEST(RegistryTest, NormalUsersOnlyReadTheMachineHive)

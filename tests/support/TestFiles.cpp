@@ -4,13 +4,13 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/internal/Machine.h"
+#include "platform/emu/Machine.h"
 
 namespace QvTest {
 
 std::filesystem::path HostPath(std::u16string_view windowsPath)
 {
-    auto host = QvPlatform::HostPathOf(windowsPath);
+    auto host = QvEmu::HostPathOf(windowsPath);
     if (!host)
         return {};
     std::filesystem::create_directories(host->parent_path());
