@@ -172,6 +172,27 @@ struct IPrintCoreHelperPS : public IPrintCoreHelper
                                                          DWORD* pcbSize) = 0;
 };
 
+// The core driver's object for a user-interface plug-in's calls; opaque to the plug-in.
+struct OEMUIOBJ
+{
+    DWORD cbSize;
+    void* pOemUIProcs;
+};
+using POEMUIOBJ = OEMUIOBJ*;
+
+// The PostScript core's user-interface helper, as far as the plug-ins call it.
+struct IPrintCoreUI2 : public IUnknown
+{
+    // pmszFeatureOptionBuf: cbIn bytes of zero-terminated strings, feature then option of each
+    // pair, ending with an empty string. With SETOPTIONS_FLAG_KEEP_CONFLICT the selections are
+    // taken as given. E_INVALIDARG for a null object or buffer, a list not ended within cbIn, an
+    // unknown feature, or flags without SETOPTIONS_FLAG_KEEP_CONFLICT or
+    // SETOPTIONS_FLAG_RESOLVE_CONFLICT. *pdwResult (may be null): a SETOPTIONS_RESULT_ code.
+    virtual HRESULT STDMETHODCALLTYPE SetOptions(POEMUIOBJ poemuiobj, DWORD dwFlags,
+                                                 PCSTR pmszFeatureOptionBuf, DWORD cbIn,
+                                                 PDWORD pdwResult) = 0;
+};
+
 inline constexpr IID IID_IPrintCoreHelper = {
     0x7d202bf8, 0xe813, 0x4042, {0x86, 0x25, 0x8b, 0x8b, 0x4c, 0xdf, 0xa6, 0x70}};
 inline constexpr IID IID_IPrintCoreHelperUni = {

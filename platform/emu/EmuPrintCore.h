@@ -39,6 +39,7 @@ enum class EPrintCoreMethod
     GetBaseAttribute,
     GetFeatureAttribute,
     GetOptionAttribute,
+    UISetOptions, // IPrintCoreUI2::SetOptions
 };
 
 // One recorded helper call.
@@ -50,6 +51,8 @@ struct CPrintCoreCall
     std::vector<std::string> arguments = {}; // the 8-bit (or UTF-8 converted) name arguments in
                                              // order; SetOptions: feature, option of each pair
     HRESULT result = S_OK;
+    DWORD flags = 0;               // UISetOptions only
+    std::vector<BYTE> buffer = {}; // UISetOptions only: the cbIn bytes sent
 };
 
 // Releases a COM object it owns.
@@ -102,6 +105,10 @@ public:
     // E_INVALIDARG). Null when the core is of the other kind.
     [[nodiscard]] ComOwner<IPrintCoreHelperUni> HelperUni(DEVMODEW* devmode, DWORD size);
     [[nodiscard]] ComOwner<IPrintCoreHelperPS> HelperPS(DEVMODEW* devmode, DWORD size);
+    // A new user-interface helper (one reference, owned by the result) of the PostScript core;
+    // null for the Unidrv core. It checks and records what it is sent; the selections kept in
+    // DEVMODEs do not change.
+    [[nodiscard]] ComOwner<IPrintCoreUI2> HelperUI2();
     // The helper of this core's kind as its base interface.
     [[nodiscard]] ComOwner<IPrintCoreHelper> Helper(DEVMODEW* devmode, DWORD size);
 

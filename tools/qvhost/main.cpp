@@ -4,17 +4,15 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "core/description/CDXDSingleton.h"
 #include "core/description/CResourceHandler.h"
 #include "core/description/DescriptionSummary.h"
-#include "core/features/CFeature_GpdPpd.h"
 #include "core/features/CFeature_PlugIn.h"
 #include "core/features/CFeature_System.h"
-#include "core/model/CDeviceModelContainer.h"
+#include "core/model/CDeviceModelMgr.h"
 #include "core/storage/CPrinterDriverSettings.h"
 #include "core/util/CoreDriverKind.h"
 #include "core/util/LanguageHelpers.h"
@@ -170,6 +168,13 @@ void ShowSettings(HANDLE printer, const Qvpf::CDeviceDescription_PlugIn& descrip
     }
 }
 
+// The manager with its models in reach, to tell which one answered.
+class CHostModelMgr : public Qvpf::CDeviceModelMgr
+{
+public:
+    using Qvpf::CDeviceModelMgr::Container;
+};
+
 // The model whose answer a feature's current value is: the core driver for a feature mapped onto
 // it, else the first model of the search (0, 1, 2) that answers.
 const char* AnsweringModel(Qvpf::CFeature& feature, Qvpf::CDeviceModelContainer& container)
@@ -190,10 +195,9 @@ const char* AnsweringModel(Qvpf::CFeature& feature, Qvpf::CDeviceModelContainer&
     return "none";
 }
 
-// Builds the three device models over the printer's core driver (Unidrv), its default DEVMODE and
-// the settings of store kind 4, one feature object per description feature, per core-driver
-// feature that no description feature claims, and the system features; prints each feature's
-// current value and the model that answered it.
+// Builds the device model manager as the rendering plug-in enables its device (Unidrv core, the
+// core's default DEVMODE, store kind 4) and prints each feature of its keyword list and the
+// system features: current value and the model that answered it.
 void ShowFeatures(HANDLE printer, const Qvpf::CDeviceDescription_PlugIn& description)
 {
     std::string error;
@@ -224,53 +228,38 @@ void ShowFeatures(HANDLE printer, const Qvpf::CDeviceDescription_PlugIn& descrip
                 (void)defaults.Storage(0).SetValue({}, keyword, text);
         }
     }
-    Qvpf::CDeviceModelContainer container;
-    container.CreatePublicModel(publicPart);
-    container.CreateGpdModel(helper.get());
-    container.CreatePlugInModel(&description, privatePart, printer);
-    (void)container.GetModel(Qvpf::kDescriptionModel)->LoadSettings(printer, 4);
+    CHostModelMgr manager;
+    manager.SetPublicDevmode(publicPart);
+    manager.SetPrivateDevmode(privatePart);
+    manager.SetDeviceDescription(&description);
+    manager.SetCoreHelperUni(helper.get());
+    manager.SetPrinter(printer);
+    if (manager.Initialize(Qvpf::kInitModeRender) != S_OK) {
+        std::printf("Features: the device model manager cannot be initialised\n");
+        return;
+    }
+    manager.LoadSettings(printer, 4, false, false);
 
-    std::vector<std::unique_ptr<Qvpf::CFeature>> features;
-    std::set<std::string> claimed;
-    std::vector<Qvpf::DxdNodeRef> nodes;
-    (void)description.FindNodes(nullptr, "*Feature:", nodes);
-    for (const Qvpf::DxdNodeRef& node : nodes) {
-        const char* keyword = description.GetNodeValue(&node);
-        if (keyword == nullptr)
-            continue;
-        auto feature =
-            std::make_unique<Qvpf::CFeature_PlugIn>(nullptr, &container, keyword, node, false);
-        claimed.insert(feature->GetMappedKeyword());
-        features.push_back(std::move(feature));
-    }
-    const char* const* coreNames = nullptr;
-    DWORD coreCount = 0;
-    if (container.GetModel(Qvpf::kCoreDriverModel)->GetFeatureNames(&coreNames, &coreCount) ==
-        S_OK) {
-        for (DWORD i = 0; i < coreCount; ++i) {
-            if (claimed.contains(coreNames[i]) || std::strcmp(coreNames[i], "RESDLL") == 0 ||
-                coreNames[i][0] == '%')
-                continue;
-            features.push_back(
-                std::make_unique<Qvpf::CFeature_GpdPpd>(nullptr, &container, coreNames[i]));
-        }
-    }
-    features.push_back(std::make_unique<Qvpf::CFeature_OSType>(nullptr, &container));
-    features.push_back(std::make_unique<Qvpf::CFeature_CPUType>(nullptr, &container));
-    features.push_back(std::make_unique<Qvpf::CFeature_PluginType>(nullptr, &container));
+    std::vector<std::string> keywords;
+    (void)manager.GetFeatureNames(keywords);
+    for (const char* system : {"OSType", "CPUType", "PluginType"})
+        keywords.emplace_back(system);
 
     std::printf("Features (Unidrv core, store kind 4): value, model that answered\n");
-    for (const auto& feature : features) {
-        const char* option = nullptr;
-        std::string value =
-            feature->GetCurrentOption(&option) == S_OK && option != nullptr ? option : "(none)";
+    for (const std::string& keyword : keywords) {
+        Qvpf::CFeature* feature = manager.FindFeature(keyword.c_str());
+        if (feature == nullptr)
+            continue;
+        std::string value;
+        if (manager.GetCurrentOptionString(keyword, value) != S_OK)
+            value = "(none)";
         // Secrets are not shown, only whether one is set.
         const BYTE* security = nullptr;
         if (feature->GetAttributeText("*Security:", &security) == S_OK && security != nullptr &&
             std::strcmp(reinterpret_cast<const char*>(security), "Encrypt") == 0)
             value = value.empty() || value == "(none)" ? "(not set)" : "(set, not shown)";
-        std::printf("  %-28s %-20s %s\n", feature->GetName(), value.c_str(),
-                    AnsweringModel(*feature, container));
+        std::printf("  %-28s %-20s %s\n", keyword.c_str(), value.c_str(),
+                    AnsweringModel(*feature, manager.Container()));
     }
 }
 

@@ -187,6 +187,13 @@ public:
     CTestModelMgr& Manager() { return m_manager; }
     QvEmu::CPrintCore& Core() { return *m_core; }
     IPrintCoreHelper* Helper();
+    IPrintCoreHelperUni* HelperUni() { return m_helperUni.get(); }
+    IPrintCoreHelperPS* HelperPS() { return m_helperPS.get(); }
+    // The private part inside Devmode(), header included.
+    Qvpf::SettingsBlob PrivatePart()
+    {
+        return {m_devmode.data() + m_devmode.size() - kTestPrivateSize, kTestPrivateSize};
+    }
     DEVMODEW* Devmode() { return reinterpret_cast<DEVMODEW*>(m_devmode.data()); }
     DWORD DevmodeSize() const { return static_cast<DWORD>(m_devmode.size()); }
     const Qvpf::CDeviceDescription_PlugIn& Description() const { return *m_description; }
