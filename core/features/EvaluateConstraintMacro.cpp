@@ -1,7 +1,9 @@
-// The macro evaluation seam: no macro until the constraint engine answers.
+// The features' way to the constraint engine's macro evaluation.
 #include "core/features/EvaluateConstraintMacro.h"
 
 #include <atomic>
+
+#include "core/constraints/EvaluateCstMacro.h"
 
 namespace Qvpf {
 
@@ -16,7 +18,9 @@ bool EvaluateConstraintMacro(const CDeviceDescription_PlugIn* description, IDevi
                              std::vector<std::string>& values)
 {
     const ConstraintMacroEvaluator evaluator = g_evaluator.load();
-    return evaluator != nullptr && evaluator(description, manager, macro, feature, values);
+    if (evaluator != nullptr)
+        return evaluator(description, manager, macro, feature, values);
+    return EvaluateCstMacro(description, manager, macro, feature, values);
 }
 
 void SetConstraintMacroEvaluator(ConstraintMacroEvaluator evaluator)

@@ -1,5 +1,5 @@
 // The constraint engine's macro evaluation as the features call it ("@CM_<keyword>" option
-// filters). Until the engine is built it knows no macro.
+// filters).
 #pragma once
 
 #include <string>
@@ -18,7 +18,7 @@ class IDeviceModelMgr;
                                            const std::string& feature,
                                            std::vector<std::string>& values);
 
-// Tests stand in for the engine with their own evaluator; null restores "no macro".
+// Tests may wrap the engine to observe its evaluations; null restores the engine itself.
 using ConstraintMacroEvaluator = bool (*)(const CDeviceDescription_PlugIn* description,
                                           IDeviceModelMgr* manager, const std::string& macro,
                                           const std::string& feature,

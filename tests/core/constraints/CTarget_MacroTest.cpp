@@ -9,7 +9,6 @@
 #include "core/constraints/EvaluateCstMacro.h"
 #include "core/description/CDXDAccess.h"
 #include "core/features/CFeature.h"
-#include "core/features/EvaluateConstraintMacro.h"
 #include "tests/core/constraints/CstTestModel.h"
 #include "tests/core/storage/StorageTestSupport.h"
 
@@ -259,15 +258,13 @@ TEST_F(CTarget_MacroTest, EngineEvaluationServesTheFeaturesOptionFilter)
     EXPECT_FALSE(EvaluateCstMacro(nullptr, &model, "@CM_Staple", "", values));
     EXPECT_EQ(values.size(), 3u);
 
-    // Through the features' seam: the "@CM_Staple" filter of the feature Staple.
-    SetConstraintMacroEvaluator(&EvaluateCstMacro);
+    // Through the features: the "@CM_Staple" filter of the feature Staple.
     model.Set("PaperSize", "A5");
     model.Set("OutputColor", "Monochrome");
     CFeature staple(&model, nullptr, "Staple", 2, false);
     const char* const names[] = {"On", "Off", "Other"};
     std::vector<const char*> filtered;
     EXPECT_EQ(staple.FilterOptionsByMacro(names, 3, filtered), S_OK);
-    SetConstraintMacroEvaluator(nullptr);
     ASSERT_EQ(filtered.size(), 1u);
     EXPECT_STREQ(filtered[0], "Off");
 }

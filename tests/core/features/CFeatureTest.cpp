@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/constraints/EvaluateCstMacro.h"
 #include "core/features/EvaluateConstraintMacro.h"
 #include "core/model/CDeviceModelContainer.h"
 #include "core/model/CDeviceModel_public.h"
@@ -217,31 +218,23 @@ TEST_F(CFeatureCustomizeTest, CustomisedDefaultsWithoutALock)
     EXPECT_EQ(Attribute(*odd, "DefaultOption"), "A");
 }
 
-// Macro lists by name; counts the evaluations.
-std::map<std::string, std::vector<std::string>>& Macros()
-{
-    static std::map<std::string, std::vector<std::string>> macros;
-    return macros;
-}
+// The engine's evaluation, counted.
 int g_evaluations = 0;
 
-bool EvaluateTestMacro(const CDeviceDescription_PlugIn*, IDeviceModelMgr*, const std::string& macro,
-                       const std::string&, std::vector<std::string>& values)
+bool CountedMacroEvaluation(const CDeviceDescription_PlugIn* description, IDeviceModelMgr* manager,
+                            const std::string& macro, const std::string& feature,
+                            std::vector<std::string>& values)
 {
     ++g_evaluations;
-    const auto found = Macros().find(macro);
-    if (found == Macros().end())
-        return false;
-    values.insert(values.end(), found->second.begin(), found->second.end());
-    return true;
+    return EvaluateCstMacro(description, manager, macro, feature, values);
 }
 
 TEST_F(CFeatureCustomizeTest, OptionListsAreFilteredByTheFeaturesMacro)
 {
-    Build(false);
-    Macros() = {{"@CM_PaperSize", {"A4", "Tabloid"}}, {"@CM_Duplex", {}}};
+    Build(false, "*Macro: CM_PaperSize\n{\n*Return: LIST(A4, Tabloid)\n}\n"
+                 "*Macro: CM_Duplex\n{\n*Return: Nothing\n}\n");
     g_evaluations = 0;
-    SetConstraintMacroEvaluator(EvaluateTestMacro);
+    SetConstraintMacroEvaluator(CountedMacroEvaluation);
 
     auto paper = Feature("PaperSize");
     const char* const* names = nullptr;

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/features/CFeature.h"
-#include "core/features/EvaluateConstraintMacro.h"
 #include "core/model/CDeviceModelMgr.h"
 #include "tests/core/model/ModelTestSupport.h"
 
@@ -123,18 +122,6 @@ protected:
     }
 };
 
-bool TestMacros(const CDeviceDescription_PlugIn*, IDeviceModelMgr*, const std::string& macro,
-                const std::string&, std::vector<std::string>& values)
-{
-    if (macro == "@CM_Target")
-        values.push_back("TargetDialog");
-    else if (macro == "@CM_Icon")
-        values.push_back("IconId");
-    else
-        return false;
-    return true;
-}
-
 constexpr std::string_view kDescription = "*RegSubKey: AccessTest\r\n"
                                           "*Feature: Stub\r\n{\r\n"
                                           "    *Option: A\r\n    {\r\n    }\r\n}\r\n"
@@ -148,7 +135,11 @@ constexpr std::string_view kDescription = "*RegSubKey: AccessTest\r\n"
                                           "*Feature: Menu\r\n{\r\n"
                                           "    *Action: OpenMenu\r\n    {\r\n    }\r\n"
                                           "    *Option: On\r\n    {\r\n"
-                                          "        *Action: Print\r\n    }\r\n}\r\n";
+                                          "        *Action: Print\r\n    }\r\n}\r\n"
+                                          "*Macro: CM_Target\r\n{\r\n"
+                                          "    *Return: TargetDialog\r\n}\r\n"
+                                          "*Macro: CM_Icon\r\n{\r\n"
+                                          "    *Return: IconId\r\n}\r\n";
 
 constexpr std::string_view kGpd = "*GPDSpecVersion: \"1.0\"\r\n"
                                   "*Feature: Core\r\n{\r\n    *DefaultOption: X\r\n"
@@ -165,9 +156,7 @@ protected:
         m_manager.SetDeviceDescription(&m_context.Description());
         m_manager.SetCoreHelperUni(m_context.HelperUni());
         ASSERT_EQ(m_manager.Initialize(kInitModeUserInterface), S_OK);
-        SetConstraintMacroEvaluator(&TestMacros);
     }
-    void TearDown() override { SetConstraintMacroEvaluator(nullptr); }
 
     QvTest::CModelContext m_context{QvEmu::EPrintCoreKind::Unidrv, kDescription, kGpd};
     CStubbedMgr m_manager;
