@@ -17,17 +17,15 @@
 #include "platform/emu/Machine.h"
 #include "tools/sample/SamplePrinter.h"
 
+#include "bench/support/BenchPrinter.h"
+
 namespace {
 
 using namespace Qvpf;
 
 constexpr char16_t kLogFile[] = u"C:\\Logs\\DEBUG_LOG\\DEBUG_LOG.txt";
 
-[[noreturn]] void Die(const char* what)
-{
-    std::fprintf(stderr, "benchmark set-up failed: %s\n", what);
-    std::exit(1);
-}
+using QvBench::Die;
 
 // The four features of the private dump, answered at once.
 struct CSettings

@@ -14,6 +14,8 @@
 #include "platform/emu/Machine.h"
 #include "tools/sample/SamplePrinter.h"
 
+#include "bench/support/BenchPrinter.h"
+
 namespace {
 
 using namespace Qvpf;
@@ -21,19 +23,9 @@ using namespace Qvpf;
 constexpr char16_t kLargeDriver[] = u"QV Bench Driver";
 constexpr char16_t kLargePrinter[] = u"QV Bench";
 
-[[noreturn]] void Die(const char* what)
-{
-    std::fprintf(stderr, "benchmark set-up failed: %s\n", what);
-    std::exit(1);
-}
+using QvBench::Die;
 
-void WriteDriverFile(const std::u16string& name, const std::string& text)
-{
-    CQvFile file;
-    if (!file.Open(QvEmu::DriverFolder() + u"\\" + name, CQvFile::kModeWrite) ||
-        file.Write(std::as_bytes(std::span(text))) != text.size())
-        Die("cannot write a description file");
-}
+using QvBench::WriteDriverFile;
 
 // 1500 features of 12 options each in one description file.
 void InstallLargePrinter()

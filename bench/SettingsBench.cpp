@@ -14,15 +14,13 @@
 #include "platform/emu/Machine.h"
 #include "tools/sample/SamplePrinter.h"
 
+#include "bench/support/BenchPrinter.h"
+
 namespace {
 
 using namespace Qvpf;
 
-[[noreturn]] void Die(const char* what)
-{
-    std::fprintf(stderr, "benchmark set-up failed: %s\n", what);
-    std::exit(1);
-}
+using QvBench::Die;
 
 struct CSample
 {
