@@ -25,6 +25,7 @@
 #include "platform/WinMemory.h"
 #include "platform/WinModule.h"
 #include "platform/emu/EmuSystem.h"
+#include "platform/emu/EmuTime.h"
 #include "platform/internal/Machine.h"
 
 namespace {
@@ -607,9 +608,31 @@ extern "C" DWORD WINAPI GetTickCount()
     return static_cast<DWORD>(GetTickCount64());
 }
 
+namespace {
+
+// Added to the host's count (wrapping), so that a set tick count runs on with the host clock.
+std::atomic<ULONGLONG>& TickOffset()
+{
+    static std::atomic<ULONGLONG> offset{0};
+    static const bool hooked = [] {
+        QvPlatform::OnMachineReset([] { offset.store(0); });
+        return true;
+    }();
+    (void)hooked;
+    return offset;
+}
+
+} // namespace
+
 extern "C" ULONGLONG WINAPI GetTickCount64()
 {
-    return ClockNanoseconds(CLOCK_BOOTTIME) / 1000000ull;
+    return ClockNanoseconds(CLOCK_BOOTTIME) / 1000000ull + TickOffset().load();
+}
+
+void QvEmu::SetTickCount(std::optional<ULONGLONG> milliseconds)
+{
+    const ULONGLONG host = ClockNanoseconds(CLOCK_BOOTTIME) / 1000000ull;
+    TickOffset().store(milliseconds ? *milliseconds - host : 0);
 }
 
 extern "C" void WINAPI Sleep(DWORD milliseconds)

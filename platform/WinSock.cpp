@@ -3,6 +3,7 @@
 #include "platform/WinSock.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -474,6 +475,20 @@ int FromSockAddr(const sockaddr* address, int length, bool v6, CHostAddress& hos
     return WSAEAFNOSUPPORT;
 }
 
+bool IsLoopback(const CHostAddress& host)
+{
+    if (!host.v6)
+        return host.bytes[0] == 127;
+    static constexpr std::array<uint8_t, 16> kLoopback6 = {0, 0, 0, 0, 0, 0, 0, 0,
+                                                           0, 0, 0, 0, 0, 0, 0, 1};
+    static constexpr std::array<uint8_t, 12> kMappedPrefix = {0, 0, 0, 0, 0,    0,
+                                                              0, 0, 0, 0, 0xFF, 0xFF};
+    if (host.bytes == kLoopback6)
+        return true;
+    return std::equal(kMappedPrefix.begin(), kMappedPrefix.end(), host.bytes.begin()) &&
+           host.bytes[12] == 127;
+}
+
 // Writes the address in the Windows layout; WSAEFAULT when it does not fit.
 int ToSockAddr(const CHostAddress& host, USHORT port, sockaddr* address, int* length)
 {
@@ -620,6 +635,9 @@ int WINAPI sendto(SOCKET socket, const char* buffer, int length, int flags, cons
     USHORT port = 0;
     if (const int error = FromSockAddr(to, toLength, entry->v6, host, port); error != 0)
         return SocketError(error);
+    // Nothing leaves this machine: datagrams go to loopback addresses only.
+    if (!IsLoopback(host))
+        return SocketError(WSAENETUNREACH);
     size_t sent = 0;
     if (const int error = QvPlatform::HostSendTo(entry->fd, buffer, static_cast<size_t>(length),
                                                  host, port, sent);
@@ -769,6 +787,62 @@ int WINAPI setsockopt(SOCKET socket, int level, int name, const char* value, int
     if (const int error = QvPlatform::HostSetOption(entry->fd, option, number); error != 0)
         return SocketError(error);
     return 0;
+}
+
+hostent* WINAPI gethostbyaddr(const char*, int, int)
+{
+    if (!Started())
+        return Fail(WSANOTINITIALISED), nullptr;
+    return Fail(WSANO_DATA), nullptr;
+}
+
+servent* WINAPI getservbyname(const char*, const char*)
+{
+    if (!Started())
+        return Fail(WSANOTINITIALISED), nullptr;
+    return Fail(WSANO_DATA), nullptr;
+}
+
+int WINAPI getsockopt(SOCKET socket, int, int, char*, int*)
+{
+    if (!Lookup(socket))
+        return SOCKET_ERROR;
+    return SocketError(WSAENOPROTOOPT);
+}
+
+int WINAPI connect(SOCKET socket, const sockaddr*, int)
+{
+    if (!Lookup(socket))
+        return SOCKET_ERROR;
+    return SocketError(WSAEOPNOTSUPP);
+}
+
+int WINAPI listen(SOCKET socket, int)
+{
+    if (!Lookup(socket))
+        return SOCKET_ERROR;
+    return SocketError(WSAEOPNOTSUPP);
+}
+
+SOCKET WINAPI accept(SOCKET socket, sockaddr*, int*)
+{
+    if (!Lookup(socket))
+        return INVALID_SOCKET;
+    return Fail(WSAEOPNOTSUPP), INVALID_SOCKET;
+}
+
+int WINAPI recv(SOCKET socket, char*, int, int)
+{
+    if (!Lookup(socket))
+        return SOCKET_ERROR;
+    return SocketError(WSAENOTCONN);
+}
+
+int WINAPI send(SOCKET socket, const char*, int, int)
+{
+    if (!Lookup(socket))
+        return SOCKET_ERROR;
+    return SocketError(WSAENOTCONN);
 }
 
 namespace QvEmu {

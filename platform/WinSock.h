@@ -44,6 +44,7 @@
 #define WSAECONNRESET 10054L
 #define WSAENOBUFS 10055L
 #define WSAEHOSTUNREACH 10065L
+#define WSAENOTCONN 10057L
 
 // getaddrinfo results, as Windows numbers them.
 #define EAI_AGAIN WSATRY_AGAIN
@@ -58,12 +59,17 @@
 
 #define AF_UNSPEC 0
 #define AF_INET 2
+#define AF_IPX 6
 #define AF_INET6 23
 
 #define SOCK_STREAM 1
 #define SOCK_DGRAM 2
 #define IPPROTO_IP 0
 #define IPPROTO_UDP 17
+#define IPPROTO_IPV6 41
+#define NSPROTO_IPX 1000
+#define IP_ADD_MEMBERSHIP 12
+#define IPV6_ADD_MEMBERSHIP 12
 
 #define SOL_SOCKET 0xffff
 #define SO_BROADCAST 0x0020
@@ -147,6 +153,15 @@ struct sockaddr_in6
     in6_addr sin6_addr;
     ULONG sin6_scope_id;
 };
+// IPX: network number, node number, socket number (network order).
+struct sockaddr_ipx
+{
+    short sa_family;
+    char sa_netnum[4];
+    char sa_nodenum[6];
+    unsigned short sa_socket;
+};
+static_assert(sizeof(sockaddr_ipx) == 14);
 static_assert(sizeof(sockaddr) == 16);
 static_assert(sizeof(sockaddr_in) == 16);
 static_assert(sizeof(sockaddr_in6) == 28);
@@ -178,6 +193,14 @@ struct hostent
     char** h_addr_list; // null-terminated; each h_length bytes in network order
 };
 static_assert(sizeof(hostent) == 32);
+
+struct servent
+{
+    char* s_name;
+    char** s_aliases;
+    char* s_proto;
+    short s_port;
+};
 
 using SOCKET = UINT_PTR;
 #define INVALID_SOCKET (~SOCKET{0})
@@ -248,14 +271,16 @@ USHORT WINAPI ntohs(USHORT value);
 ULONG WINAPI htonl(ULONG value);
 ULONG WINAPI ntohl(ULONG value);
 
-// UDP sockets. Each call fails with SOCKET_ERROR (INVALID_SOCKET for socket) and its WSAE code as
-// the last error, WSANOTINITIALISED before WSAStartup, WSAENOTSOCK for a socket that is not open.
-// Only SOCK_DGRAM over AF_INET or AF_INET6 (protocol 0 or IPPROTO_UDP); an IPv6 socket takes IPv6
-// traffic only.
+// UDP sockets (IPX is refused with WSAEAFNOSUPPORT). Each call fails with SOCKET_ERROR
+// (INVALID_SOCKET for socket) and its WSAE code as the last error, WSANOTINITIALISED before
+// WSAStartup, WSAENOTSOCK for a socket that is not open. Only SOCK_DGRAM over AF_INET or AF_INET6
+// (protocol 0 or IPPROTO_UDP); an IPv6 socket takes IPv6 traffic only.
 SOCKET WINAPI socket(int af, int type, int protocol);
 int WINAPI closesocket(SOCKET socket);
 int WINAPI bind(SOCKET socket, const sockaddr* name, int nameLength);
-// flags must be 0 (WSAEOPNOTSUPP). An unbound socket is bound to an ephemeral port first.
+// flags must be 0 (WSAEOPNOTSUPP). An unbound socket is bound to an ephemeral port first. Only
+// loopback destinations are served (127.0.0.0/8, ::1): any other fails with WSAENETUNREACH, so
+// that nothing, broadcasts included, leaves this machine.
 int WINAPI sendto(SOCKET socket, const char* buffer, int length, int flags, const sockaddr* to,
                   int toLength);
 // Blocks unless the socket is non-blocking (WSAEWOULDBLOCK). A datagram longer than the buffer
@@ -273,3 +298,19 @@ int WINAPI getsockname(SOCKET socket, sockaddr* name, int* nameLength);
 int WINAPI ioctlsocket(SOCKET socket, LONG command, ULONG* argument);
 // SOL_SOCKET with SO_BROADCAST (a BOOL) or SO_RCVBUF (an int of bytes); else WSAENOPROTOOPT.
 int WINAPI setsockopt(SOCKET socket, int level, int name, const char* value, int valueLength);
+
+// Entry points Winsock has and the driver binds but never calls here: the answers say the
+// machine has no such service (no reverse lookups, no service names, no options to read, no
+// connected or stream sockets).
+// Null with WSANO_DATA.
+hostent* WINAPI gethostbyaddr(const char* address, int length, int type);
+servent* WINAPI getservbyname(const char* name, const char* protocol);
+// SOCKET_ERROR with WSAENOPROTOOPT.
+int WINAPI getsockopt(SOCKET socket, int level, int name, char* value, int* valueLength);
+// SOCKET_ERROR with WSAEOPNOTSUPP (accept: INVALID_SOCKET).
+int WINAPI connect(SOCKET socket, const sockaddr* name, int nameLength);
+int WINAPI listen(SOCKET socket, int backlog);
+SOCKET WINAPI accept(SOCKET socket, sockaddr* address, int* addressLength);
+// SOCKET_ERROR with WSAENOTCONN: datagram sockets here are never connected.
+int WINAPI recv(SOCKET socket, char* buffer, int length, int flags);
+int WINAPI send(SOCKET socket, const char* buffer, int length, int flags);

@@ -1,19 +1,14 @@
 // The PDU of the SNMP engine.
 #include "devmgmt/snmp/CPmsPdu.h"
 
-#include <new>
+#include <utility>
 
 #include "devmgmt/snmp/CPmsObjectId.h"
 #include "devmgmt/snmp/CPmsVarBindList.h"
 #include "devmgmt/snmp/PmsStatus.h"
+#include "devmgmt/snmp/internal/PmsObjects.h"
 
 namespace {
-
-void set_err(int32_t* err, int32_t status)
-{
-    if (err != nullptr)
-        *err = status;
-}
 
 template <class T>
 void release_field(T*& field)
@@ -44,15 +39,7 @@ void CPmsPdu::clear()
 
 IPmsPdu* CPmsPdu::clone(int32_t* err) const
 {
-    IPmsPdu* copy = pms_create_pdu(err);
-    if (copy == nullptr)
-        return nullptr;
-    if (const int32_t status = copy->assign(this); status != kPmsOk) {
-        copy->release();
-        set_err(err, status);
-        return nullptr;
-    }
-    return copy;
+    return NPms::assign_into(pms_create_pdu(err), this, err);
 }
 
 int32_t CPmsPdu::assign(const IPmsPdu* other)
@@ -109,13 +96,7 @@ bool CPmsPdu::equals(const IPmsPdu* other) const
     if (m_type == kPmsPduTrap) {
         const IPmsValue* stamp = other->get_time_stamp();
         const CPmsObjectId* enterprise = other->get_enterprise();
-        const bool stamps = m_time_stamp == nullptr || stamp == nullptr
-                                ? m_time_stamp == stamp
-                                : m_time_stamp->equals(stamp);
-        const bool enterprises = m_enterprise == nullptr || enterprise == nullptr
-                                     ? m_enterprise == enterprise
-                                     : m_enterprise->equals(enterprise);
-        if (!stamps || !enterprises)
+        if (!NPms::parts_equal(m_time_stamp, stamp) || !NPms::parts_equal(m_enterprise, enterprise))
             return false;
     } else if (m_request_id != other->get_request_id() ||
                m_error_index != other->get_error_index() ||
@@ -192,16 +173,12 @@ CPmsVarBind* CPmsPdu::pop_front()
 
 IPmsValue* CPmsPdu::take_time_stamp()
 {
-    IPmsValue* stamp = m_time_stamp;
-    m_time_stamp = nullptr;
-    return stamp;
+    return std::exchange(m_time_stamp, nullptr);
 }
 
 CPmsObjectId* CPmsPdu::take_enterprise()
 {
-    CPmsObjectId* enterprise = m_enterprise;
-    m_enterprise = nullptr;
-    return enterprise;
+    return std::exchange(m_enterprise, nullptr);
 }
 
 int32_t CPmsPdu::set_time_stamp(IPmsValue* value)
@@ -229,7 +206,5 @@ int32_t CPmsPdu::set_enterprise(IPmsValue* value)
 
 IPmsPdu* pms_create_pdu(int32_t* err)
 {
-    auto* pdu = new (std::nothrow) CPmsPdu;
-    set_err(err, pdu != nullptr ? kPmsOk : kPmsNoMemory);
-    return pdu;
+    return NPms::create_object<CPmsPdu>(err);
 }

@@ -2,11 +2,13 @@
 #include "devmgmt/snmp/CPmsSnmpPacket.h"
 
 #include <new>
+#include <utility>
 
 #include "devmgmt/snmp/IPmsPdu.h"
 #include "devmgmt/snmp/CPmsList.h"
 #include "devmgmt/snmp/IPmsSnmpTarget.h"
 #include "devmgmt/snmp/PmsStatus.h"
+#include "devmgmt/snmp/internal/PmsObjects.h"
 
 CPmsSnmpPacket::~CPmsSnmpPacket()
 {
@@ -31,8 +33,7 @@ IPmsSnmpPacket* CPmsSnmpPacket::clone(int32_t* err) const
         copy->release();
         copy = nullptr;
     }
-    if (err != nullptr)
-        *err = status;
+    NPms::set_err(err, status);
     return copy;
 }
 
@@ -42,10 +43,7 @@ bool CPmsSnmpPacket::equals(const IPmsSnmpPacket* other) const
         return false;
     const IPmsPdu* pdu = other->get_pdu();
     const IPmsSnmpTarget* target = other->get_target();
-    const bool pdus = m_pdu == nullptr || pdu == nullptr ? m_pdu == pdu : m_pdu->equals(pdu);
-    const bool targets =
-        m_target == nullptr || target == nullptr ? m_target == target : m_target->equals(target);
-    return pdus && targets;
+    return NPms::parts_equal(m_pdu, pdu) && NPms::parts_equal(m_target, target);
 }
 
 void CPmsSnmpPacket::set_target(IPmsSnmpTarget* target)
@@ -64,38 +62,25 @@ void CPmsSnmpPacket::set_pdu(IPmsPdu* pdu)
 
 IPmsSnmpTarget* CPmsSnmpPacket::take_target()
 {
-    IPmsSnmpTarget* target = m_target;
-    m_target = nullptr;
-    return target;
+    return std::exchange(m_target, nullptr);
 }
 
 IPmsPdu* CPmsSnmpPacket::take_pdu()
 {
-    IPmsPdu* pdu = m_pdu;
-    m_pdu = nullptr;
-    return pdu;
+    return std::exchange(m_pdu, nullptr);
 }
 
 IPmsSnmpPacket* pms_create_snmp_packet(int32_t* err)
 {
-    auto* packet = new (std::nothrow) CPmsSnmpPacket;
-    if (err != nullptr)
-        *err = packet != nullptr ? kPmsOk : kPmsNoMemory;
-    return packet;
+    return NPms::create_object<CPmsSnmpPacket>(err);
 }
 
 IPmsSnmpPacketList* pms_create_packet_list(int32_t* err)
 {
-    auto* list = new (std::nothrow) CPmsSnmpPacketList;
-    if (err != nullptr)
-        *err = list != nullptr ? kPmsOk : kPmsNoMemory;
-    return list;
+    return NPms::create_object<CPmsSnmpPacketList>(err);
 }
 
 CPmsPduList* pms_create_pdu_list(int32_t* err)
 {
-    auto* list = new (std::nothrow) CPmsPduList;
-    if (err != nullptr)
-        *err = list != nullptr ? kPmsOk : kPmsNoMemory;
-    return list;
+    return NPms::create_object<CPmsPduList>(err);
 }

@@ -7,16 +7,9 @@
 
 #include "devmgmt/net/IPmcNetworkAddress.h"
 #include "devmgmt/snmp/PmsStatus.h"
+#include "devmgmt/snmp/internal/PmsObjects.h"
 
-namespace {
-
-void set_err(int32_t* err, int32_t status)
-{
-    if (err != nullptr)
-        *err = status;
-}
-
-} // namespace
+using NPms::set_err;
 
 // ---- Common part
 
@@ -86,15 +79,7 @@ void CPmsCommunityTarget::clear()
 
 IPmsSnmpTarget* CPmsCommunityTarget::clone(int32_t* err) const
 {
-    CPmsCommunityTarget* copy = pms_create_community_target(err);
-    if (copy == nullptr)
-        return nullptr;
-    if (const int32_t status = copy->assign(this); status != kPmsOk) {
-        copy->release();
-        set_err(err, status);
-        return nullptr;
-    }
-    return copy;
+    return NPms::assign_into(pms_create_community_target(err), this, err);
 }
 
 int32_t CPmsCommunityTarget::assign(const IPmsSnmpTarget* other)
@@ -164,15 +149,7 @@ int32_t CPmsUsmTarget::accept(IPmsTargetVisitor* visitor)
 
 IPmsSnmpTarget* CPmsUsmTarget::clone(int32_t* err) const
 {
-    CPmsUsmTarget* copy = pms_create_usm_target(err);
-    if (copy == nullptr)
-        return nullptr;
-    if (const int32_t status = copy->assign(this); status != kPmsOk) {
-        copy->release();
-        set_err(err, status);
-        return nullptr;
-    }
-    return copy;
+    return NPms::assign_into(pms_create_usm_target(err), this, err);
 }
 
 int32_t CPmsUsmTarget::assign(const IPmsSnmpTarget* other)
@@ -279,16 +256,12 @@ int32_t CPmsUsmTarget::set_engine_id(const uint8_t* data, uint64_t length)
 
 CPmsCommunityTarget* pms_create_community_target(int32_t* err)
 {
-    auto* target = new (std::nothrow) CPmsCommunityTarget;
-    set_err(err, target != nullptr ? kPmsOk : kPmsNoMemory);
-    return target;
+    return NPms::create_object<CPmsCommunityTarget>(err);
 }
 
 CPmsUsmTarget* pms_create_usm_target(int32_t* err)
 {
-    auto* target = new (std::nothrow) CPmsUsmTarget;
-    set_err(err, target != nullptr ? kPmsOk : kPmsNoMemory);
-    return target;
+    return NPms::create_object<CPmsUsmTarget>(err);
 }
 
 IPmsSnmpTarget* pms_create_target(int32_t security_kind, int32_t* err)

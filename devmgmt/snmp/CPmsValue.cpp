@@ -5,18 +5,46 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "devmgmt/snmp/CPmsObjectId.h"
 #include "devmgmt/snmp/CPmsOctetBuffer.h"
 #include "devmgmt/snmp/PmsStatus.h"
+#include "devmgmt/snmp/internal/PmsObjects.h"
 #include "devmgmt/snmp/internal/PmsText.h"
 
 namespace {
 
-void set_err(int32_t* err, int32_t status)
+using NPms::set_err;
+
+// The default answer of an operation the kind lacks.
+// Serves the kind's own face; false passes the question on to the base.
+bool offer_face(uint32_t id, void** out, uint32_t face, void* self)
 {
-    if (err != nullptr)
-        *err = status;
+    if (out == nullptr || id != face)
+        return false;
+    *out = self;
+    return true;
+}
+
+template <class T>
+T unsupported(int32_t* err, T answer)
+{
+    set_err(err, kPmsUnsupported);
+    return answer;
+}
+
+// A new buffer filled by the given step, whose status goes to err; null when out of memory.
+template <class Fill>
+CPmsOctetBuffer* filled_buffer(int32_t* err, Fill fill)
+{
+    CPmsOctetBuffer* buffer = CPmsOctetBuffer::create();
+    if (buffer == nullptr) {
+        set_err(err, kPmsNoMemory);
+        return nullptr;
+    }
+    set_err(err, fill(buffer));
+    return buffer;
 }
 
 int32_t put_text(CPmsOctetBuffer* buffer, const char* text, int length)
@@ -44,25 +72,17 @@ void CPmsValue::query_face(uint32_t id, void** out)
 
 int32_t CPmsValue::get_int32(int32_t* err) const
 {
-    set_err(err, kPmsUnsupported);
-    return -1;
+    return unsupported(err, int32_t{-1});
 }
 
 uint32_t CPmsValue::get_uint32(int32_t* err) const
 {
-    set_err(err, kPmsUnsupported);
-    return 0xFFFFFFFFu;
+    return unsupported(err, uint32_t{0xFFFFFFFFu});
 }
 
 CPmsOctetBuffer* CPmsValue::to_text(int32_t* err) const
 {
-    CPmsOctetBuffer* buffer = CPmsOctetBuffer::create();
-    if (buffer == nullptr) {
-        set_err(err, kPmsNoMemory);
-        return nullptr;
-    }
-    set_err(err, to_text(buffer));
-    return buffer;
+    return filled_buffer(err, [this](CPmsOctetBuffer* buffer) { return to_text(buffer); });
 }
 
 int32_t CPmsValue::to_text(CPmsOctetBuffer*) const
@@ -72,19 +92,12 @@ int32_t CPmsValue::to_text(CPmsOctetBuffer*) const
 
 const uint8_t* CPmsValue::get_octets(uint64_t*, int32_t* err) const
 {
-    set_err(err, kPmsUnsupported);
-    return nullptr;
+    return unsupported(err, static_cast<const uint8_t*>(nullptr));
 }
 
 CPmsOctetBuffer* CPmsValue::get_octets(int32_t* err) const
 {
-    CPmsOctetBuffer* buffer = CPmsOctetBuffer::create();
-    if (buffer == nullptr) {
-        set_err(err, kPmsNoMemory);
-        return nullptr;
-    }
-    set_err(err, get_octets(buffer));
-    return buffer;
+    return filled_buffer(err, [this](CPmsOctetBuffer* buffer) { return get_octets(buffer); });
 }
 
 int32_t CPmsValue::get_octets(CPmsOctetBuffer* buffer) const
@@ -101,20 +114,17 @@ int32_t CPmsValue::get_octets(CPmsOctetBuffer* buffer) const
 
 uint16_t CPmsValue::get_uint16(int32_t* err) const
 {
-    set_err(err, kPmsUnsupported);
-    return 0xFFFF;
+    return unsupported(err, uint16_t{0xFFFF});
 }
 
 uint32_t CPmsValue::get_high32(int32_t* err) const
 {
-    set_err(err, kPmsUnsupported);
-    return 0xFFFFFFFFu;
+    return unsupported(err, uint32_t{0xFFFFFFFFu});
 }
 
 uint32_t CPmsValue::get_low32(int32_t* err) const
 {
-    set_err(err, kPmsUnsupported);
-    return 0xFFFFFFFFu;
+    return unsupported(err, uint32_t{0xFFFFFFFFu});
 }
 
 int32_t CPmsValue::set_int32(int32_t)
@@ -168,8 +178,7 @@ int32_t CPmsValue::set_low32(uint32_t)
 
 uint32_t CPmsValue::element(uint64_t, int32_t* err) const
 {
-    set_err(err, kPmsUnsupported);
-    return 0xFFFFFFFFu;
+    return unsupported(err, uint32_t{0xFFFFFFFFu});
 }
 
 int32_t CPmsValue::append_index(CPmsObjectId*, int32_t) const
@@ -206,22 +215,57 @@ IPmsValue* CPmsValue::clone_by_assign(int32_t* err) const
 
 namespace {
 
-// The scalar index form: the value as one sub-identifier.
-int32_t scalar_append_index(CPmsObjectId* oid, uint32_t value)
+template <class T>
+T read_scalar(const IPmsValue* other, int32_t* err)
+{
+    if constexpr (std::is_signed_v<T>)
+        return other->get_int32(err);
+    else
+        return other->get_uint32(err);
+}
+
+} // namespace
+
+template <class T>
+int32_t CPmsScalar<T>::assign(const IPmsValue* other)
+{
+    if (other == nullptr || other->type() != type())
+        return kPmsBadArgument;
+    int32_t err = kPmsOk;
+    const T value = read_scalar<T>(other, &err);
+    if (err != kPmsOk)
+        return err;
+    m_value = value;
+    return kPmsOk;
+}
+
+template <class T>
+bool CPmsScalar<T>::equals(const IPmsValue* other) const
+{
+    if (other == nullptr || other->type() != type())
+        return false;
+    int32_t err = kPmsOk;
+    return read_scalar<T>(other, &err) == m_value && err == kPmsOk;
+}
+
+template <class T>
+int32_t CPmsScalar<T>::append_index(CPmsObjectId* oid, int32_t) const
 {
     if (oid == nullptr)
         return kPmsBadArgument;
-    return oid->append_subid(value);
+    return oid->append_subid(static_cast<uint32_t>(m_value));
 }
 
-int32_t scalar_to_index(CPmsObjectId* oid, uint32_t value)
+template <class T>
+int32_t CPmsScalar<T>::to_index_oid(CPmsObjectId* oid, int32_t) const
 {
     if (oid == nullptr)
         return kPmsBadArgument;
-    return oid->set_uint32(value);
+    return oid->set_uint32(static_cast<uint32_t>(m_value));
 }
 
-int32_t scalar_from_index(const CPmsObjectId* oid, uint32_t& value)
+template <class T>
+int32_t CPmsScalar<T>::from_index(const CPmsObjectId* oid, int32_t, uint32_t)
 {
     if (oid == nullptr)
         return kPmsBadArgument;
@@ -229,37 +273,16 @@ int32_t scalar_from_index(const CPmsObjectId* oid, uint32_t& value)
     const uint32_t first = oid->element(0, &err);
     if (err != kPmsOk)
         return err;
-    value = first;
+    m_value = static_cast<T>(first);
     return kPmsOk;
 }
 
-} // namespace
-
-int32_t CPmsInteger32::assign(const IPmsValue* other)
-{
-    if (other == nullptr || other->type() != type())
-        return kPmsBadArgument;
-    int32_t err = kPmsOk;
-    const int32_t value = other->get_int32(&err);
-    if (err != kPmsOk)
-        return err;
-    m_value = value;
-    return kPmsOk;
-}
-
-bool CPmsInteger32::equals(const IPmsValue* other) const
-{
-    if (other == nullptr || other->type() != type())
-        return false;
-    int32_t err = kPmsOk;
-    return other->get_int32(&err) == m_value && err == kPmsOk;
-}
+template class CPmsScalar<int32_t>;
+template class CPmsScalar<uint32_t>;
 
 void CPmsInteger32::query_face(uint32_t id, void** out)
 {
-    if (out != nullptr && id == kPmsFaceKind + kPmsInteger)
-        *out = this;
-    else
+    if (!offer_face(id, out, kPmsFaceKind + kPmsInteger, this))
         CPmsValue::query_face(id, out);
 }
 
@@ -291,50 +314,9 @@ int32_t CPmsInteger32::set_from_text(const char* text)
     return kPmsOk;
 }
 
-int32_t CPmsInteger32::append_index(CPmsObjectId* oid, int32_t) const
-{
-    return scalar_append_index(oid, static_cast<uint32_t>(m_value));
-}
-
-int32_t CPmsInteger32::to_index_oid(CPmsObjectId* oid, int32_t) const
-{
-    return scalar_to_index(oid, static_cast<uint32_t>(m_value));
-}
-
-int32_t CPmsInteger32::from_index(const CPmsObjectId* oid, int32_t, uint32_t)
-{
-    uint32_t value = 0;
-    const int32_t status = scalar_from_index(oid, value);
-    if (status == kPmsOk)
-        m_value = static_cast<int32_t>(value);
-    return status;
-}
-
-int32_t CPmsGauge32::assign(const IPmsValue* other)
-{
-    if (other == nullptr || other->type() != type())
-        return kPmsBadArgument;
-    int32_t err = kPmsOk;
-    const uint32_t value = other->get_uint32(&err);
-    if (err != kPmsOk)
-        return err;
-    m_value = value;
-    return kPmsOk;
-}
-
-bool CPmsGauge32::equals(const IPmsValue* other) const
-{
-    if (other == nullptr || other->type() != type())
-        return false;
-    int32_t err = kPmsOk;
-    return other->get_uint32(&err) == m_value && err == kPmsOk;
-}
-
 void CPmsGauge32::query_face(uint32_t id, void** out)
 {
-    if (out != nullptr && id == kPmsFaceKind + kPmsGauge32Type)
-        *out = static_cast<CPmsGauge32*>(this);
-    else
+    if (!offer_face(id, out, kPmsFaceKind + kPmsGauge32Type, static_cast<CPmsGauge32*>(this)))
         CPmsValue::query_face(id, out);
 }
 
@@ -366,34 +348,15 @@ int32_t CPmsGauge32::set_from_text(const char* text)
     return kPmsOk;
 }
 
-int32_t CPmsGauge32::append_index(CPmsObjectId* oid, int32_t) const
-{
-    return scalar_append_index(oid, m_value);
-}
-
-int32_t CPmsGauge32::to_index_oid(CPmsObjectId* oid, int32_t) const
-{
-    return scalar_to_index(oid, m_value);
-}
-
-int32_t CPmsGauge32::from_index(const CPmsObjectId* oid, int32_t, uint32_t)
-{
-    return scalar_from_index(oid, m_value);
-}
-
 void CPmsCounter32::query_face(uint32_t id, void** out)
 {
-    if (out != nullptr && id == kPmsFaceKind + kPmsCounter32Type)
-        *out = this;
-    else
+    if (!offer_face(id, out, kPmsFaceKind + kPmsCounter32Type, this))
         CPmsGauge32::query_face(id, out);
 }
 
 void CPmsTimeTicks::query_face(uint32_t id, void** out)
 {
-    if (out != nullptr && id == kPmsFaceKind + kPmsTimeTicksType)
-        *out = this;
-    else
+    if (!offer_face(id, out, kPmsFaceKind + kPmsTimeTicksType, this))
         CPmsGauge32::query_face(id, out);
 }
 
@@ -422,9 +385,7 @@ bool CPmsCounter64::equals(const IPmsValue* other) const
 
 void CPmsCounter64::query_face(uint32_t id, void** out)
 {
-    if (out != nullptr && id == kPmsFaceKind + kPmsCounter64Type)
-        *out = this;
-    else
+    if (!offer_face(id, out, kPmsFaceKind + kPmsCounter64Type, this))
         CPmsValue::query_face(id, out);
 }
 
@@ -505,9 +466,7 @@ bool CPmsNull::equals(const IPmsValue* other) const
 
 void CPmsNull::query_face(uint32_t id, void** out)
 {
-    if (out != nullptr && id == kPmsFaceKind + kPmsNullType)
-        *out = this;
-    else
+    if (!offer_face(id, out, kPmsFaceKind + kPmsNullType, this))
         CPmsValue::query_face(id, out);
 }
 
@@ -526,9 +485,7 @@ bool CPmsException::equals(const IPmsValue* other) const
 
 void CPmsException::query_face(uint32_t id, void** out)
 {
-    if (out != nullptr && id == kPmsFaceException)
-        *out = this;
-    else
+    if (!offer_face(id, out, kPmsFaceException, this))
         CPmsValue::query_face(id, out);
 }
 
@@ -608,9 +565,7 @@ bool CPmsOctetString::equals(const IPmsValue* other) const
 
 void CPmsOctetString::query_face(uint32_t id, void** out)
 {
-    if (out != nullptr && id == kPmsFaceKind + kPmsOctetString)
-        *out = static_cast<CPmsOctetString*>(this);
-    else
+    if (!offer_face(id, out, kPmsFaceKind + kPmsOctetString, static_cast<CPmsOctetString*>(this)))
         CPmsValue::query_face(id, out);
 }
 
@@ -753,17 +708,13 @@ int32_t CPmsOctetString::from_index(const CPmsObjectId* oid, int32_t implied, ui
 
 void CPmsOpaque::query_face(uint32_t id, void** out)
 {
-    if (out != nullptr && id == kPmsFaceKind + kPmsOpaqueType)
-        *out = this;
-    else
+    if (!offer_face(id, out, kPmsFaceKind + kPmsOpaqueType, this))
         CPmsOctetString::query_face(id, out);
 }
 
 void CPmsIpAddress::query_face(uint32_t id, void** out)
 {
-    if (out != nullptr && id == kPmsFaceKind + kPmsIpAddressType)
-        *out = static_cast<CPmsIpAddress*>(this);
-    else
+    if (!offer_face(id, out, kPmsFaceKind + kPmsIpAddressType, static_cast<CPmsIpAddress*>(this)))
         CPmsOctetString::query_face(id, out);
 }
 
@@ -872,9 +823,7 @@ int32_t CPmsUdpAddress::set_from_text(const char* text)
 
 void CPmsIpv6Address::query_face(uint32_t id, void** out)
 {
-    if (out != nullptr && id == kPmsFaceKind + kPmsIpv6AddressType)
-        *out = this;
-    else
+    if (!offer_face(id, out, kPmsFaceKind + kPmsIpv6AddressType, this))
         CPmsOctetString::query_face(id, out);
 }
 
@@ -909,9 +858,7 @@ int32_t CPmsIpv6Address::set_from_text(const char* text)
 
 void CPmsIpxAddress::query_face(uint32_t id, void** out)
 {
-    if (out != nullptr && id == kPmsFaceKind + kPmsIpxAddressType)
-        *out = this;
-    else
+    if (!offer_face(id, out, kPmsFaceKind + kPmsIpxAddressType, this))
         CPmsOctetString::query_face(id, out);
 }
 

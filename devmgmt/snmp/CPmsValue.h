@@ -48,15 +48,37 @@ protected:
     [[nodiscard]] IPmsValue* clone_by_assign(int32_t* err) const;
 };
 
-class CPmsInteger32 : public CPmsValue
+// The one-number kinds: copied through get_int32 (signed) or get_uint32, indexed as one
+// sub-identifier.
+template <class T>
+class CPmsScalar : public CPmsValue
 {
 public:
-    int32_t accept(IPmsValueVisitor* visitor) override { return visitor->visit_integer(this); }
     IPmsValue* clone(int32_t* err) const override { return clone_by_assign(err); }
     int32_t assign(const IPmsValue* other) override;
     void clear() override { m_value = 0; }
-    int32_t type() const override { return kPmsInteger; }
     bool equals(const IPmsValue* other) const override;
+    uint64_t size() const override { return 1; }
+    uint64_t index_length(int32_t) const override { return 1; }
+    int32_t append_index(CPmsObjectId* oid, int32_t implied) const override;
+    int32_t to_index_oid(CPmsObjectId* oid, int32_t implied) const override;
+    int32_t from_index(const CPmsObjectId* oid, int32_t implied, uint32_t count) override;
+
+    [[nodiscard]] T value() const { return m_value; }
+
+protected:
+    T m_value = 0;
+};
+
+// Both are made once, in CPmsValue.cpp.
+extern template class CPmsScalar<int32_t>;
+extern template class CPmsScalar<uint32_t>;
+
+class CPmsInteger32 : public CPmsScalar<int32_t>
+{
+public:
+    int32_t accept(IPmsValueVisitor* visitor) override { return visitor->visit_integer(this); }
+    int32_t type() const override { return kPmsInteger; }
     void query_face(uint32_t id, void** out) override;
     int32_t get_int32(int32_t* err) const override;
     int32_t to_text(CPmsOctetBuffer* buffer) const override;
@@ -64,28 +86,14 @@ public:
     int32_t set_int32(int32_t value) override;
     int32_t set_from_text(const char* text) override;
     using CPmsValue::set_from_text;
-    uint64_t size() const override { return 1; }
-    uint64_t index_length(int32_t) const override { return 1; }
-    int32_t append_index(CPmsObjectId* oid, int32_t implied) const override;
-    int32_t to_index_oid(CPmsObjectId* oid, int32_t implied) const override;
-    int32_t from_index(const CPmsObjectId* oid, int32_t implied, uint32_t count) override;
-
-    [[nodiscard]] int32_t value() const { return m_value; }
-
-private:
-    int32_t m_value = 0;
 };
 
 // Gauge32 (Unsigned32), the base of Counter32 and TimeTicks.
-class CPmsGauge32 : public CPmsValue
+class CPmsGauge32 : public CPmsScalar<uint32_t>
 {
 public:
     int32_t accept(IPmsValueVisitor* visitor) override { return visitor->visit_gauge32(this); }
-    IPmsValue* clone(int32_t* err) const override { return clone_by_assign(err); }
-    int32_t assign(const IPmsValue* other) override;
-    void clear() override { m_value = 0; }
     int32_t type() const override { return kPmsGauge32Type; }
-    bool equals(const IPmsValue* other) const override;
     void query_face(uint32_t id, void** out) override;
     uint32_t get_uint32(int32_t* err) const override;
     int32_t to_text(CPmsOctetBuffer* buffer) const override;
@@ -93,16 +101,6 @@ public:
     int32_t set_uint32(uint32_t value) override;
     int32_t set_from_text(const char* text) override;
     using CPmsValue::set_from_text;
-    uint64_t size() const override { return 1; }
-    uint64_t index_length(int32_t) const override { return 1; }
-    int32_t append_index(CPmsObjectId* oid, int32_t implied) const override;
-    int32_t to_index_oid(CPmsObjectId* oid, int32_t implied) const override;
-    int32_t from_index(const CPmsObjectId* oid, int32_t implied, uint32_t count) override;
-
-    [[nodiscard]] uint32_t value() const { return m_value; }
-
-private:
-    uint32_t m_value = 0;
 };
 
 class CPmsCounter32 : public CPmsGauge32

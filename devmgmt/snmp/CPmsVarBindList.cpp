@@ -6,13 +6,30 @@
 
 #include "devmgmt/snmp/CPmsObjectId.h"
 #include "devmgmt/snmp/PmsStatus.h"
+#include "devmgmt/snmp/internal/PmsObjects.h"
 
 namespace {
 
-void set_err(int32_t* err, int32_t status)
+using NPms::set_err;
+
+// Binds the pair and hands the binding to the insert; on failure the binding is released
+// together with the pair it took.
+template <class Insert>
+int32_t add_pair(CPmsObjectId* oid, IPmsValue* value, Insert insert)
 {
-    if (err != nullptr)
-        *err = status;
+    if (oid == nullptr)
+        return kPmsBadArgument;
+    int32_t status = kPmsOk;
+    CPmsVarBind* bind = pms_create_var_bind(&status);
+    if (bind == nullptr)
+        return status;
+    if (status = bind->set(oid, value); status == kPmsOk)
+        status = insert(bind);
+    if (status != kPmsOk) {
+        bind->detach(nullptr, nullptr);
+        bind->release();
+    }
+    return status;
 }
 
 } // namespace
@@ -58,19 +75,7 @@ bool CPmsVarBindList::equals(const CPmsVarBindList* other) const
 
 int32_t CPmsVarBindList::add(CPmsObjectId* oid, IPmsValue* value)
 {
-    if (oid == nullptr)
-        return kPmsBadArgument;
-    int32_t status = kPmsOk;
-    CPmsVarBind* bind = pms_create_var_bind(&status);
-    if (bind == nullptr)
-        return status;
-    if (status = bind->set(oid, value); status == kPmsOk)
-        status = insert(m_binds.size(), bind);
-    if (status != kPmsOk) {
-        bind->detach(nullptr, nullptr);
-        bind->release();
-    }
-    return status;
+    return add_pair(oid, value, [this](CPmsVarBind* bind) { return insert(m_binds.size(), bind); });
 }
 
 int32_t CPmsVarBindList::push_back(CPmsVarBind* bind)
@@ -82,19 +87,7 @@ int32_t CPmsVarBindList::push_back(CPmsVarBind* bind)
 
 int32_t CPmsVarBindList::add_front(CPmsObjectId* oid, IPmsValue* value)
 {
-    if (oid == nullptr)
-        return kPmsBadArgument;
-    int32_t status = kPmsOk;
-    CPmsVarBind* bind = pms_create_var_bind(&status);
-    if (bind == nullptr)
-        return status;
-    if (status = bind->set(oid, value); status == kPmsOk)
-        status = insert(0, bind);
-    if (status != kPmsOk) {
-        bind->detach(nullptr, nullptr);
-        bind->release();
-    }
-    return status;
+    return add_pair(oid, value, [this](CPmsVarBind* bind) { return insert(0, bind); });
 }
 
 int32_t CPmsVarBindList::push_front(CPmsVarBind* bind)
@@ -198,7 +191,5 @@ void CPmsVarBindList::set_status_all(int32_t status)
 
 CPmsVarBindList* pms_create_var_bind_list(int32_t* err)
 {
-    auto* list = new (std::nothrow) CPmsVarBindList;
-    set_err(err, list != nullptr ? kPmsOk : kPmsNoMemory);
-    return list;
+    return NPms::create_object<CPmsVarBindList>(err);
 }

@@ -12,4 +12,9 @@ namespace QvEmu {
 // in winter is -60). nullopt restores the default. Reset with the machine.
 void SetTimeZoneBias(std::optional<LONG> biasMinutes);
 
+// Makes GetTickCount64 (and GetTickCount, its low 32 bits) read this many milliseconds now and run
+// on with the host's clock from there, for time budgets near the 32-bit wrap. nullopt restores the
+// default. Reset with the machine.
+void SetTickCount(std::optional<ULONGLONG> milliseconds);
+
 } // namespace QvEmu

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/internal/CoreFileSteps.h"
 #include "platform/internal/Machine.h"
 
 namespace QvPlatform {
@@ -30,9 +31,8 @@ public:
 
     bool ParseFile(std::string_view text, std::string_view fileName)
     {
-        if (text.size() > kMaxCoreFileBytes)
-            return Fail(std::string(fileName) + ": larger than " +
-                        std::to_string(kMaxCoreFileBytes) + " bytes");
+        if (auto tooLarge = CoreFileTooLarge(text, fileName))
+            return Fail(std::move(*tooLarge));
         const size_t depth = m_open.size();
         size_t lineNumber = 0;
         size_t pos = 0;
@@ -41,7 +41,7 @@ public:
             if (end == std::string_view::npos)
                 end = text.size();
             ++lineNumber;
-            const std::string where = std::string(fileName) + " line " + std::to_string(lineNumber);
+            const std::string where = CoreLinePlace(fileName, lineNumber);
             if (!ParseLine(text.substr(pos, end - pos), where))
                 return false;
             pos = end + 1;
@@ -122,8 +122,8 @@ private:
             inner = value.substr(brace + 1);
             value = TrimCoreText(value.substr(0, brace));
         }
-        if (value.size() > kMaxCoreValueBytes)
-            return Fail(where + ": value longer than " + std::to_string(kMaxCoreValueBytes));
+        if (auto tooLong = CoreValueTooLong(value.size(), where))
+            return Fail(std::move(*tooLong));
         if (std::count(value.begin(), value.end(), '"') % 2 != 0)
             return Fail(where + ": unterminated quoted text");
 
@@ -165,18 +165,9 @@ private:
 
     bool Include(std::string_view name, const std::string& where)
     {
-        if (!m_include)
-            return Fail(where + ": includes are not allowed here");
-        // Included files lie beside the including one: a path could reach any file.
-        if (name.empty() || name.find_first_of("/\\:") != std::string_view::npos || name == "." ||
-            name == "..")
-            return Fail(where + ": include name must be a plain file name");
-        if (++m_includes > kMaxCoreIncludes)
-            return Fail(where + ": more than " + std::to_string(kMaxCoreIncludes) + " includes");
-        std::string readError;
-        const auto text = m_include(name, readError);
+        const auto text = ReadCoreInclude(m_include, name, where, m_includes, m_error);
         if (!text)
-            return Fail(where + ": " + readError);
+            return false;
         const size_t savedDepth = m_fileDepth;
         const size_t savedLast = m_lastEntry;
         m_fileDepth = m_open.size();

@@ -8,6 +8,7 @@
 #include <map>
 #include <tuple>
 
+#include "platform/internal/CoreFileSteps.h"
 #include "platform/internal/Machine.h"
 
 namespace QvPlatform {
@@ -63,9 +64,8 @@ public:
 
     bool ParseFile(std::string_view text, std::string_view fileName)
     {
-        if (text.size() > kMaxCoreFileBytes)
-            return Fail(std::string(fileName) + ": larger than " +
-                        std::to_string(kMaxCoreFileBytes) + " bytes");
+        if (auto tooLarge = CoreFileTooLarge(text, fileName))
+            return Fail(std::move(*tooLarge));
         size_t pos = 0;
         size_t lineNumber = 0;
         while (pos < text.size()) {
@@ -73,7 +73,7 @@ public:
             if (end == std::string_view::npos)
                 end = text.size();
             ++lineNumber;
-            const std::string where = std::string(fileName) + " line " + std::to_string(lineNumber);
+            const std::string where = CoreLinePlace(fileName, lineNumber);
             std::string_view line = text.substr(pos, end - pos);
             if (!line.empty() && line.back() == '\r')
                 line.remove_suffix(1);
@@ -110,18 +110,16 @@ public:
                 const size_t close = text.find('"', valueStart + 1);
                 if (close == std::string_view::npos)
                     return Fail(where + ": unterminated quoted value");
-                if (close - valueStart - 1 > kMaxCoreValueBytes)
-                    return Fail(where + ": value longer than " +
-                                std::to_string(kMaxCoreValueBytes));
+                if (auto tooLong = CoreValueTooLong(close - valueStart - 1, where))
+                    return Fail(std::move(*tooLong));
                 const std::string_view quoted = text.substr(valueStart + 1, close - valueStart - 1);
                 statement.value = std::string(quoted);
                 lineNumber += static_cast<size_t>(std::count(quoted.begin(), quoted.end(), '\n'));
                 const size_t lineEnd = text.find('\n', close);
                 pos = lineEnd == std::string_view::npos ? text.size() : lineEnd + 1;
             } else {
-                if (value.size() > kMaxCoreValueBytes)
-                    return Fail(where + ": value longer than " +
-                                std::to_string(kMaxCoreValueBytes));
+                if (auto tooLong = CoreValueTooLong(value.size(), where))
+                    return Fail(std::move(*tooLong));
                 statement.value = std::string(value);
             }
 
@@ -148,19 +146,8 @@ private:
 
     bool Include(std::string_view name, const std::string& where)
     {
-        if (!m_include)
-            return Fail(where + ": includes are not allowed here");
-        // Included files lie beside the including one: a path could reach any file.
-        if (name.empty() || name.find_first_of("/\\:") != std::string_view::npos || name == "." ||
-            name == "..")
-            return Fail(where + ": include name must be a plain file name");
-        if (++m_includes > kMaxCoreIncludes)
-            return Fail(where + ": more than " + std::to_string(kMaxCoreIncludes) + " includes");
-        std::string readError;
-        const auto text = m_include(name, readError);
-        if (!text)
-            return Fail(where + ": " + readError);
-        return ParseFile(*text, name);
+        const auto text = ReadCoreInclude(m_include, name, where, m_includes, m_error);
+        return text && ParseFile(*text, name);
     }
 
     const CoreIncludeReader& m_include;

@@ -342,3 +342,38 @@ TEST(WinSockStartTest, BadAddressTextsAreRefused)
 }
 
 } // namespace
+
+TEST(WinSockStartTest, OlderLibraryLacksOnlyTheWinsock2NameFunctions)
+{
+    HMODULE module = LoadLibraryW(u"wsock32.dll");
+    ASSERT_NE(module, nullptr);
+    for (const char* name : {"WSAStartup", "socket", "recvfrom", "getsockopt", "gethostbyaddr",
+                             "getservbyname", "connect", "listen", "accept", "recv", "send"})
+        EXPECT_NE(GetProcAddress(module, name), nullptr) << name;
+    for (const char* name : {"getaddrinfo", "getnameinfo", "freeaddrinfo"}) {
+        EXPECT_EQ(GetProcAddress(module, name), nullptr) << name;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+    }
+    EXPECT_TRUE(FreeLibrary(module));
+}
+
+TEST_F(WinSockTest, DatagramsToAddressesOutsideLoopbackNeverLeave)
+{
+    const SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_NE(s, INVALID_SOCKET);
+    for (const ULONG host : {0xC0000201UL /* 192.0.2.1 */, INADDR_BROADCAST, 0xE0000001UL}) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(161);
+        to.sin_addr.s_addr = htonl(host);
+        EXPECT_EQ(sendto(s, "x", 1, 0, AsAddress(to), sizeof to), SOCKET_ERROR);
+        EXPECT_EQ(WSAGetLastError(), WSAENETUNREACH);
+    }
+    // Unsupported stream calls answer as a machine without them.
+    EXPECT_EQ(connect(s, nullptr, 0), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEOPNOTSUPP);
+    char buffer[4];
+    EXPECT_EQ(recv(s, buffer, 4, 0), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAENOTCONN);
+    EXPECT_EQ(closesocket(s), 0);
+}

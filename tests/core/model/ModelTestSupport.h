@@ -82,7 +82,17 @@ public:
     {
         return E_NOTIMPL;
     }
-    HRESULT GetDescriptionValue(const std::string&, std::string&) override { return E_NOTIMPL; }
+    // The first top-level entry of the keyword, as the macros' "$" subjects read it.
+    HRESULT GetDescriptionValue(const std::string& keyword, std::string& value) override
+    {
+        std::vector<Qvpf::DxdNodeRef> nodes;
+        if (description == nullptr ||
+            FAILED(description->FindNodes(nullptr, keyword.c_str(), nodes)) || nodes.empty())
+            return E_FAIL;
+        const char* text = description->GetNodeValue(&nodes.front());
+        value = text != nullptr ? text : "";
+        return S_OK;
+    }
     HRESULT GetDescriptionValueRaw(const char*, DWORD*, const BYTE**, DWORD*) override
     {
         return E_NOTIMPL;

@@ -1,0 +1,82 @@
+// The SNMPv1 and SNMPv2c session: requests encoded by the library's codec over its own datagram
+// sockets, with tries and a time budget per try, and broadcast collection.
+#pragma once
+
+#include "devmgmt/log/CPmcLock.h"
+#include "devmgmt/net/DataGramSocket.h"
+#include "devmgmt/snmp/CPmsRawPacket.h"
+#include "devmgmt/snmp/IPmsRequestSession.h"
+
+class RequestSession : public IPmsRequestSession
+{
+public:
+    RequestSession() = default;
+    virtual ~RequestSession();
+    RequestSession(const RequestSession&) = delete;
+    RequestSession& operator=(const RequestSession&) = delete;
+
+    void release() override;
+    // Only an answer from the address and port asked, with the request-id sent, is accepted.
+    int32_t send_sync(IPmsPdu* pdu, IPmsSnmpTarget* target) override;
+    int32_t send_sync(IPmsSnmpPacket* packet) override;
+    int32_t send_broad_cast_sync(IPmsSnmpPacket* packet, IPmsSnmpPacketList** out) override;
+    // Answers must carry the request-id sent; each answering address is listed once, in the
+    // order of its first answer. Lasts the full time-out of every try.
+    int32_t send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget* target,
+                                 IPmsSnmpPacketList** out) override;
+
+    // 0 when the answer carries the PDU's request-id, -210 when it is then tooBig, -251
+    // otherwise (also for an unreadable header).
+    int32_t check_received_raw_packet(IPmsPdu* pdu, IPmsSnmpTarget* target, CPmsRawPacket* answer);
+    // For IPX: a broadcast to network 00000000 hears every network, else only its own.
+    [[nodiscard]] static bool is_acceptable_source(const IPmcNetworkAddress* destination,
+                                                   const IPmcNetworkAddress* source);
+
+private:
+    int32_t open_socket(IPmcNetworkAddress::EProtocol kind, uint16_t local_port);
+    CPmsRawPacket* encode_request(IPmsPdu* pdu, IPmsSnmpTarget* target, int32_t* code,
+                                  uint64_t* fitted);
+    int32_t send_raw(CPmsRawPacket* buffer, const IPmcNetworkAddress* destination);
+    CPmsRawPacket* receive_raw(int32_t timeout_ms, IPmcNetworkAddress** source, int32_t* code);
+    int32_t decode_answer(CPmsRawPacket* buffer, IPmsPdu* pdu, IPmsSnmpTarget* target);
+    int32_t send_and_receive(IPmsPdu* pdu, IPmsSnmpTarget* target, uint64_t* fragments);
+    // Splits the PDU's bindings over n clones in order (the first m mod n one longer): -212
+    // when n exceeds the bindings (the PDU keeps them), null with the failure otherwise.
+    CPmsPduList* fragment_pdu(IPmsPdu* pdu, uint64_t n, int32_t* code);
+    // Sends the n fragments one after the other (splitting again where asked) and merges the
+    // answers into the PDU; on failure the PDU gets its bindings back, in order.
+    int32_t fragment_process(IPmsPdu* pdu, IPmsSnmpTarget* target, uint64_t n);
+    int32_t merge_fragments(CPmsPduList* list, IPmsPdu* pdu);
+    // Gives the PDU back the bindings of the fragments, of extra and of rest (released), in order.
+    void restore(IPmsPdu* pdu, CPmsPduList* list, IPmsPdu* extra, CPmsVarBindList* rest);
+    int32_t add_broadcast_answer(IPmsSnmpPacketList* list, CPmsRawPacket* answer,
+                                 const IPmcNetworkAddress* source, IPmsSnmpTarget* request);
+
+    DataGramSocket* m_socket = nullptr;
+};
+
+// Picks the session of a target: community targets of version 0 or 1 go to the request
+// session; every other kind is -2 (the SNMPv3 session is not part of this build).
+class SessionDispatcher : public IPmsRequestSession
+{
+public:
+    void release() override;
+    int32_t send_sync(IPmsPdu* pdu, IPmsSnmpTarget* target) override;
+    int32_t send_sync(IPmsSnmpPacket* packet) override;
+    int32_t send_broad_cast_sync(IPmsSnmpPacket* packet, IPmsSnmpPacketList** out) override;
+    int32_t send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget* target,
+                                 IPmsSnmpPacketList** out) override;
+    // The session for the target, made on first need and kept; -2 for null arguments or a kind
+    // no session serves, -3 out of memory.
+    int32_t get_session(IPmsSnmpTarget* target, IPmsRequestSession** out);
+
+protected:
+    ~SessionDispatcher() override;
+
+private:
+    RequestSession* m_request_session = nullptr;
+    CPmcLock m_lock; // guards the creation of the session
+};
+
+// A new dispatcher without sessions; null with -3 in *code when memory runs out.
+[[nodiscard]] SessionDispatcher* pmc_create_session_dispatcher(int32_t* code);

@@ -1,0 +1,46 @@
+// Message boxes: MessageBoxW and the shell's SHMessageBoxCheckW with its "don't show again" check.
+// The emulation shows nothing and never blocks: each box takes the next scripted answer
+// (platform/emu/EmuUser.h) and is recorded.
+#pragma once
+
+#include "platform/WinTypes.h"
+
+// Buttons (low four bits of the style).
+#define MB_OK 0x00000000u
+#define MB_OKCANCEL 0x00000001u
+#define MB_ABORTRETRYIGNORE 0x00000002u
+#define MB_YESNOCANCEL 0x00000003u
+#define MB_YESNO 0x00000004u
+#define MB_RETRYCANCEL 0x00000005u
+#define MB_TYPEMASK 0x0000000Fu
+// Icons.
+#define MB_ICONHAND 0x00000010u
+#define MB_ICONQUESTION 0x00000020u
+#define MB_ICONEXCLAMATION 0x00000030u
+#define MB_ICONINFORMATION 0x00000040u
+
+// Button ids.
+#define IDOK 1
+#define IDCANCEL 2
+#define IDABORT 3
+#define IDRETRY 4
+#define IDIGNORE 5
+#define IDYES 6
+#define IDNO 7
+
+// Where SHMessageBoxCheckW remembers a ticked check box: a REG_SZ named by the box's value name.
+#define QVPF_DONT_SHOW_AGAIN_KEY                                                                   \
+    u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\DontShowMeThisDialogAgain"
+
+extern "C" {
+
+// The id of the button chosen; 0 (ERROR_INVALID_PARAMETER) for an unknown button style.
+int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);
+
+// When HKCU\QVPF_DONT_SHOW_AGAIN_KEY holds the value pszRegVal, returns iDefault without showing
+// anything. Otherwise shows the box with a check box; when the user ticks it and the button is
+// not IDCANCEL, the value is written (REG_SZ "NO"). Returns the button id.
+int WINAPI SHMessageBoxCheckW(HWND hwnd, LPCWSTR pszText, LPCWSTR pszTitle, UINT uType,
+                              int iDefault, LPCWSTR pszRegVal);
+
+} // extern "C"
