@@ -14,6 +14,7 @@
 #include "devmgmt/snmp/CPmsValue.h"
 #include "devmgmt/snmp/PmsStatus.h"
 #include "platform/WinSock.h"
+#include "platform/WinSystem.h"
 #include "tests/devmgmt/snmp/CodecTestSupport.h"
 
 using namespace NPmsTest;
@@ -89,9 +90,11 @@ class CToolRun
 public:
     explicit CToolRun(const std::string& arguments)
     {
+        // Test processes run side by side: the process id keeps their files apart.
         static int counter = 0;
         m_output = std::filesystem::temp_directory_path() /
-                   ("qvpf-snmp-peer-" + std::to_string(++counter) + ".txt");
+                   ("qvpf-snmp-peer-" + std::to_string(GetCurrentProcessId()) + "-" +
+                    std::to_string(++counter) + ".txt");
         const std::string command = arguments + " > '" + m_output.string() + "' 2>&1";
         m_thread = std::thread([this, command] { m_status = std::system(command.c_str()); });
     }
