@@ -10,6 +10,7 @@
 #include "core/features/CFeature_GpdPpd.h"
 #include "core/features/CFeature_PlugIn.h"
 #include "core/features/CFeature_System.h"
+#include "core/features/FeatureFactory.h"
 #include "core/model/CDriverCustomizeInfo.h"
 #include "core/storage/CGmbInfo.h"
 #include "core/util/CoreDriverKind.h"
@@ -19,8 +20,8 @@ namespace Qvpf {
 
 namespace {
 
-// Factory table: the first row whose keyword matches decides the class. Rows whose class is not
-// built yet fall back to the description feature class in CreateFeature.
+// Factory table: the first row whose keyword matches decides the class. A class without its own
+// code is built as the description feature class.
 struct FeatureClassRow
 {
     std::string_view keyword;
@@ -309,8 +310,9 @@ std::string_view CDeviceModelMgr::FeatureClassOf(std::string_view keyword, bool 
 std::unique_ptr<CFeature> CDeviceModelMgr::CreateFeature(const char* keyword,
                                                          const DxdNodeRef& entry)
 {
-    // The special-purpose classes of the factory table come with their own features; until then
-    // every description feature is a plain description feature.
+    const FeatureMaker make = FindFeatureMaker(FeatureClassOf(keyword, m_container.IsUnidrvCore()));
+    if (make != nullptr)
+        return make(this, &m_container, keyword, entry);
     return std::make_unique<CFeature_PlugIn>(this, &m_container, keyword, entry, false);
 }
 
