@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/emu/EmuSock.h"
@@ -390,19 +394,173 @@ int WINAPI getnameinfo(const sockaddr* address, int addressLength, char* host, D
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// An address of any family the machine's sockets speak: IPv4 (4 bytes), IPv6 (16) or IPX
+// (network 4 and node 6), with a port in host order.
+struct CNetAddress
+{
+    int family = AF_INET;
+    std::array<uint8_t, 16> bytes{};
+    uint32_t scope = 0;
+    USHORT port = 0;
+
+    [[nodiscard]] bool SameHost(const CNetAddress& other) const
+    {
+        return family == other.family && bytes == other.bytes;
+    }
+    [[nodiscard]] CHostAddress Host() const
+    {
+        return CHostAddress{.v6 = family == AF_INET6, .bytes = bytes, .scope = scope};
+    }
+};
+
+CNetAddress FromHost(const CHostAddress& host, USHORT port)
+{
+    return CNetAddress{host.v6 ? AF_INET6 : AF_INET, host.bytes, host.scope, port};
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// "nnnnnnnn:hhhhhhhhhhhh", or a numeric IPv4 or IPv6 text.
+std::optional<CNetAddress> ParseNetAddress(std::string_view text, USHORT port)
+{
+    if (text.size() == 21 && text[8] == ':') {
+        CNetAddress address{.family = AF_IPX, .port = port};
+        const std::string digits = std::string(text.substr(0, 8)) + std::string(text.substr(9));
+        for (size_t i = 0; i < 10; ++i) {
+            const int high = HexDigit(digits[2 * i]);
+            const int low = HexDigit(digits[2 * i + 1]);
+            if (high < 0 || low < 0)
+                return std::nullopt;
+            address.bytes[i] = static_cast<uint8_t>(high * 16 + low);
+        }
+        return address;
+    }
+    const auto host = QvPlatform::ParseNumericAddress(text);
+    if (!host)
+        return std::nullopt;
+    return FromHost(*host, port);
+}
+
+std::string FormatNetAddress(const CNetAddress& address)
+{
+    if (address.family != AF_IPX)
+        return QvPlatform::FormatNumericAddress(address.Host());
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (size_t i = 0; i < 10; ++i) {
+        if (i == 4)
+            text += ':';
+        text += kHex[address.bytes[i] >> 4];
+        text += kHex[address.bytes[i] & 0xF];
+    }
+    return text;
+}
+
+// What the switch carries instead of a host socket: the limited IPv4 broadcast, IPv6 multicast
+// and every IPX datagram.
+bool IsSwitchBroadcast(const CNetAddress& to)
+{
+    switch (to.family) {
+    case AF_INET:
+        return to.bytes[0] == 0xFF && to.bytes[1] == 0xFF && to.bytes[2] == 0xFF &&
+               to.bytes[3] == 0xFF;
+    case AF_INET6:
+        return to.bytes[0] == 0xFF;
+    case AF_IPX:
+        return std::all_of(to.bytes.begin() + 4, to.bytes.begin() + 10,
+                           [](uint8_t b) { return b == 0xFF; });
+    default:
+        return false;
+    }
+}
+
+bool IsLoopback(const CHostAddress& host)
+{
+    if (!host.v6)
+        return host.bytes[0] == 127;
+    static constexpr std::array<uint8_t, 16> kLoopback6 = {0, 0, 0, 0, 0, 0, 0, 0,
+                                                           0, 0, 0, 0, 0, 0, 0, 1};
+    static constexpr std::array<uint8_t, 12> kMappedPrefix = {0, 0, 0, 0, 0,    0,
+                                                              0, 0, 0, 0, 0xFF, 0xFF};
+    if (host.bytes == kLoopback6)
+        return true;
+    return std::equal(kMappedPrefix.begin(), kMappedPrefix.end(), host.bytes.begin()) &&
+           host.bytes[12] == 127;
+}
+
+// A datagram the switch holds for a socket until it is due.
+struct CQueued
+{
+    std::vector<uint8_t> bytes;
+    CNetAddress from;
+    Clock::time_point due;
+};
+
 struct CSocketEntry
 {
-    int fd = -1;
-    bool v6 = false;
+    int fd = -1; // none for IPX: the switch carries all of it
+    int family = AF_INET;
     bool bound = false; // by bind, or implicitly by sendto
+    bool broadcast = false;
+    CNetAddress ipxLocal{.family = AF_IPX}; // IPX: the bound address and port
 };
 
 struct CSocketTable
 {
     std::mutex lock;
     std::map<SOCKET, CSocketEntry> sockets;
-    SOCKET next = 0x100; // handle-like values, as Windows gives them
+    std::map<SOCKET, std::deque<CQueued>> queues; // sorted by due time
+    SOCKET next = 0x100;                          // handle-like values, as Windows gives them
+    USHORT nextIpxPort = 0x4000;
 };
+
+struct CPortMap
+{
+    CHostAddress address;
+    USHORT remote = 0;
+    USHORT host = 0;
+};
+
+struct CAgent
+{
+    CNetAddress address;
+    std::shared_ptr<QvEmu::SwitchAgent> agent;
+};
+
+// The switch's agents, the port map and the machine's IPX address.
+struct CSwitchState
+{
+    std::mutex lock;
+    std::vector<CAgent> agents;
+    std::vector<CPortMap> portMaps;
+    std::optional<CNetAddress> ipx;
+};
+
+CSwitchState& Switch()
+{
+    static CSwitchState* state = [] {
+        auto* s = new CSwitchState; // used to process exit
+        QvPlatform::OnMachineReset([s] {
+            std::lock_guard guard(s->lock);
+            s->agents.clear();
+            s->portMaps.clear();
+            s->ipx.reset();
+        });
+        return s;
+    }();
+    return *state;
+}
 
 CSocketTable& Sockets()
 {
@@ -410,9 +568,12 @@ CSocketTable& Sockets()
         auto* t = new CSocketTable; // used to process exit
         QvPlatform::OnMachineReset([t] {
             std::lock_guard guard(t->lock);
-            for (const auto& [socket, entry] : t->sockets)
-                QvPlatform::HostCloseSocket(entry.fd);
+            for (const auto& [socket, entry] : t->sockets) {
+                if (entry.fd >= 0)
+                    QvPlatform::HostCloseSocket(entry.fd);
+            }
             t->sockets.clear();
+            t->queues.clear();
         });
         return t;
     }();
@@ -436,12 +597,13 @@ std::optional<CSocketEntry> Lookup(SOCKET socket)
     return found->second;
 }
 
-void MarkBound(SOCKET socket)
+template <class Change>
+void Update(SOCKET socket, Change change)
 {
     CSocketTable& table = Sockets();
     std::lock_guard guard(table.lock);
     if (const auto found = table.sockets.find(socket); found != table.sockets.end())
-        found->second.bound = true;
+        change(found->second);
 }
 
 int SocketError(int error)
@@ -451,55 +613,67 @@ int SocketError(int error)
 }
 
 // A Windows socket address of the socket's family; WSAEFAULT or WSAEAFNOSUPPORT otherwise.
-int FromSockAddr(const sockaddr* address, int length, bool v6, CHostAddress& host, USHORT& port)
+int FromSockAddr(const sockaddr* address, int length, int family, CNetAddress& out)
 {
-    if (address == nullptr || length < static_cast<int>(sizeof(sockaddr_in)))
+    if (address == nullptr)
         return WSAEFAULT;
-    if (address->sa_family == AF_INET && !v6) {
-        const auto* in = reinterpret_cast<const sockaddr_in*>(address);
-        host = CHostAddress{};
-        std::memcpy(host.bytes.data(), &in->sin_addr, 4);
-        port = ntohs(in->sin_port);
+    if (family == AF_IPX) {
+        if (length < static_cast<int>(sizeof(sockaddr_ipx)))
+            return WSAEFAULT;
+        const auto* ipx = reinterpret_cast<const sockaddr_ipx*>(address);
+        if (ipx->sa_family != AF_IPX)
+            return WSAEAFNOSUPPORT;
+        out = CNetAddress{.family = AF_IPX};
+        std::memcpy(out.bytes.data(), ipx->sa_netnum, 4);
+        std::memcpy(out.bytes.data() + 4, ipx->sa_nodenum, 6);
+        out.port = ntohs(ipx->sa_socket);
         return 0;
     }
-    if (address->sa_family == AF_INET6 && v6) {
+    if (length < static_cast<int>(sizeof(sockaddr_in)))
+        return WSAEFAULT;
+    if (address->sa_family == AF_INET && family == AF_INET) {
+        const auto* in = reinterpret_cast<const sockaddr_in*>(address);
+        out = CNetAddress{.family = AF_INET};
+        std::memcpy(out.bytes.data(), &in->sin_addr, 4);
+        out.port = ntohs(in->sin_port);
+        return 0;
+    }
+    if (address->sa_family == AF_INET6 && family == AF_INET6) {
         if (length < static_cast<int>(sizeof(sockaddr_in6)))
             return WSAEFAULT;
         const auto* in6 = reinterpret_cast<const sockaddr_in6*>(address);
-        host = CHostAddress{.v6 = true};
-        std::memcpy(host.bytes.data(), &in6->sin6_addr, 16);
-        host.scope = in6->sin6_scope_id;
-        port = ntohs(in6->sin6_port);
+        out = CNetAddress{.family = AF_INET6};
+        std::memcpy(out.bytes.data(), &in6->sin6_addr, 16);
+        out.scope = in6->sin6_scope_id;
+        out.port = ntohs(in6->sin6_port);
         return 0;
     }
     return WSAEAFNOSUPPORT;
 }
 
-bool IsLoopback(const CHostAddress& host)
-{
-    if (!host.v6)
-        return host.bytes[0] == 127;
-    static constexpr std::array<uint8_t, 16> kLoopback6 = {0, 0, 0, 0, 0, 0, 0, 0,
-                                                           0, 0, 0, 0, 0, 0, 0, 1};
-    static constexpr std::array<uint8_t, 12> kMappedPrefix = {0, 0, 0, 0, 0,    0,
-                                                              0, 0, 0, 0, 0xFF, 0xFF};
-    if (host.bytes == kLoopback6)
-        return true;
-    return std::equal(kMappedPrefix.begin(), kMappedPrefix.end(), host.bytes.begin()) &&
-           host.bytes[12] == 127;
-}
-
 // Writes the address in the Windows layout; WSAEFAULT when it does not fit.
-int ToSockAddr(const CHostAddress& host, USHORT port, sockaddr* address, int* length)
+int ToSockAddr(const CNetAddress& from, sockaddr* address, int* length)
 {
-    if (host.v6) {
+    if (from.family == AF_IPX) {
+        if (*length < static_cast<int>(sizeof(sockaddr_ipx)))
+            return WSAEFAULT;
+        sockaddr_ipx ipx{};
+        ipx.sa_family = AF_IPX;
+        std::memcpy(ipx.sa_netnum, from.bytes.data(), 4);
+        std::memcpy(ipx.sa_nodenum, from.bytes.data() + 4, 6);
+        ipx.sa_socket = htons(from.port);
+        std::memcpy(address, &ipx, sizeof ipx);
+        *length = sizeof ipx;
+        return 0;
+    }
+    if (from.family == AF_INET6) {
         if (*length < static_cast<int>(sizeof(sockaddr_in6)))
             return WSAEFAULT;
         sockaddr_in6 in6{};
         in6.sin6_family = AF_INET6;
-        in6.sin6_port = htons(port);
-        std::memcpy(&in6.sin6_addr, host.bytes.data(), 16);
-        in6.sin6_scope_id = host.scope;
+        in6.sin6_port = htons(from.port);
+        std::memcpy(&in6.sin6_addr, from.bytes.data(), 16);
+        in6.sin6_scope_id = from.scope;
         std::memcpy(address, &in6, sizeof in6);
         *length = sizeof in6;
         return 0;
@@ -508,11 +682,152 @@ int ToSockAddr(const CHostAddress& host, USHORT port, sockaddr* address, int* le
         return WSAEFAULT;
     sockaddr_in in{};
     in.sin_family = AF_INET;
-    in.sin_port = htons(port);
-    std::memcpy(&in.sin_addr, host.bytes.data(), 4);
+    in.sin_port = htons(from.port);
+    std::memcpy(&in.sin_addr, from.bytes.data(), 4);
     std::memcpy(address, &in, sizeof in);
     *length = sizeof in;
     return 0;
+}
+
+// The host port that stands in for a printer's port on a loopback address, and back.
+USHORT MappedToHost(const CHostAddress& host, USHORT port)
+{
+    CSwitchState& s = Switch();
+    std::lock_guard guard(s.lock);
+    for (const CPortMap& map : s.portMaps) {
+        if (map.address.v6 == host.v6 && map.address.bytes == host.bytes && map.remote == port)
+            return map.host;
+    }
+    return port;
+}
+
+USHORT MappedFromHost(const CHostAddress& host, USHORT port)
+{
+    CSwitchState& s = Switch();
+    std::lock_guard guard(s.lock);
+    for (const CPortMap& map : s.portMaps) {
+        if (map.address.v6 == host.v6 && map.address.bytes == host.bytes && map.host == port)
+            return map.remote;
+    }
+    return port;
+}
+
+// The agents that hear a datagram to this address: the one at it, or every one on the port of a
+// broadcast (IPX: of any network).
+std::vector<CAgent> AgentsFor(const CNetAddress& to, bool broadcast)
+{
+    CSwitchState& s = Switch();
+    std::lock_guard guard(s.lock);
+    std::vector<CAgent> found;
+    for (const CAgent& agent : s.agents) {
+        if (agent.address.family != to.family || agent.address.port != to.port)
+            continue;
+        if (broadcast || agent.address.SameHost(to))
+            found.push_back(agent);
+    }
+    return found;
+}
+
+// The address the switch's agents see a socket send from: its bound address, with loopback (or
+// the machine's IPX address) for a wildcard. Binds an unbound socket first, as sendto does.
+int SenderAddress(SOCKET socket, const CSocketEntry& entry, CNetAddress& out)
+{
+    if (entry.family == AF_IPX) {
+        out = entry.ipxLocal;
+        const bool wildcard = std::all_of(out.bytes.begin(), out.bytes.begin() + 10,
+                                          [](uint8_t b) { return b == 0; });
+        if (wildcard) {
+            CSwitchState& s = Switch();
+            std::lock_guard guard(s.lock);
+            if (s.ipx)
+                std::copy(s.ipx->bytes.begin(), s.ipx->bytes.begin() + 10, out.bytes.begin());
+        }
+        return 0;
+    }
+    const bool v6 = entry.family == AF_INET6;
+    if (!entry.bound) {
+        if (const int error = QvPlatform::HostBind(entry.fd, CHostAddress{.v6 = v6}, 0); error != 0)
+            return error;
+        Update(socket, [](CSocketEntry& e) { e.bound = true; });
+    }
+    CHostAddress host;
+    USHORT port = 0;
+    if (const int error = QvPlatform::HostSocketName(entry.fd, host, port); error != 0)
+        return error;
+    if (std::all_of(host.bytes.begin(), host.bytes.end(), [](uint8_t b) { return b == 0; })) {
+        host = CHostAddress{.v6 = v6};
+        if (v6)
+            host.bytes[15] = 1;
+        else
+            host.bytes = {127, 0, 0, 1};
+    }
+    out = FromHost(host, port);
+    return 0;
+}
+
+// Hands the datagram to each agent on the sender's thread and queues their replies for the
+// sending socket.
+int DeliverToAgents(SOCKET socket, const CSocketEntry& entry, const std::vector<CAgent>& agents,
+                    const char* buffer, int length)
+{
+    CNetAddress sender;
+    if (const int error = SenderAddress(socket, entry, sender); error != 0)
+        return error;
+    QvEmu::CSwitchDatagram datagram;
+    datagram.from = FormatNetAddress(sender);
+    datagram.fromPort = sender.port;
+    datagram.bytes.assign(buffer, buffer + length);
+    for (const CAgent& agent : agents) {
+        const std::vector<QvEmu::CSwitchReply> replies = (*agent.agent)(datagram);
+        const Clock::time_point now = Clock::now();
+        CSocketTable& table = Sockets();
+        std::lock_guard guard(table.lock);
+        if (table.sockets.find(socket) == table.sockets.end())
+            break;
+        std::deque<CQueued>& queue = table.queues[socket];
+        for (const QvEmu::CSwitchReply& reply : replies) {
+            CNetAddress from = agent.address;
+            if (!reply.from.empty()) {
+                const auto other = ParseNetAddress(reply.from, from.port);
+                if (!other || other->family != entry.family)
+                    continue; // a source the socket could not hear
+                from = *other;
+            }
+            if (reply.fromPort != 0)
+                from.port = reply.fromPort;
+            CQueued queued{reply.bytes, from, now + std::chrono::milliseconds(reply.delayMs)};
+            const auto at = std::upper_bound(
+                queue.begin(), queue.end(), queued.due,
+                [](Clock::time_point due, const CQueued& other) { return due < other.due; });
+            queue.insert(at, std::move(queued));
+        }
+    }
+    return 0;
+}
+
+// The first datagram due for the socket, taken off its queue.
+std::optional<CQueued> TakeDue(SOCKET socket)
+{
+    CSocketTable& table = Sockets();
+    std::lock_guard guard(table.lock);
+    const auto found = table.queues.find(socket);
+    if (found == table.queues.end() || found->second.empty() ||
+        found->second.front().due > Clock::now())
+        return std::nullopt;
+    CQueued queued = std::move(found->second.front());
+    found->second.pop_front();
+    return queued;
+}
+
+// When the socket's next queued datagram is due, if it has one.
+std::optional<Clock::time_point> NextDue(SOCKET socket)
+{
+    CSocketTable& table = Sockets();
+    std::lock_guard guard(table.lock);
+    const auto found = table.queues.find(socket);
+    if (found == table.queues.end() || found->second.empty())
+        return std::nullopt;
+    return found->second.front().due;
 }
 
 } // namespace
@@ -573,20 +888,28 @@ SOCKET WINAPI socket(int af, int type, int protocol)
 {
     if (!Started())
         return Fail(WSANOTINITIALISED), INVALID_SOCKET;
-    if (af != AF_INET && af != AF_INET6)
+    bool ipx = af == AF_IPX;
+    if (ipx) {
+        CSwitchState& s = Switch();
+        std::lock_guard guard(s.lock);
+        ipx = s.ipx.has_value();
+    }
+    if (af != AF_INET && af != AF_INET6 && !ipx)
         return Fail(WSAEAFNOSUPPORT), INVALID_SOCKET;
     if (type != SOCK_DGRAM)
         return Fail(WSAESOCKTNOSUPPORT), INVALID_SOCKET;
-    if (protocol != 0 && protocol != IPPROTO_UDP)
+    if (ipx ? protocol != 0 && protocol != NSPROTO_IPX : protocol != 0 && protocol != IPPROTO_UDP)
         return Fail(WSAEPROTONOSUPPORT), INVALID_SOCKET;
     int fd = -1;
-    if (const int error = QvPlatform::HostUdpSocket(af == AF_INET6, fd); error != 0)
-        return Fail(error), INVALID_SOCKET;
+    if (!ipx) {
+        if (const int error = QvPlatform::HostUdpSocket(af == AF_INET6, fd); error != 0)
+            return Fail(error), INVALID_SOCKET;
+    }
     CSocketTable& table = Sockets();
     std::lock_guard guard(table.lock);
     const SOCKET socket = table.next;
     table.next += 4;
-    table.sockets[socket] = CSocketEntry{fd, af == AF_INET6, false};
+    table.sockets[socket] = CSocketEntry{.fd = fd, .family = af};
     return socket;
 }
 
@@ -599,10 +922,45 @@ int WINAPI closesocket(SOCKET socket)
     const auto found = table.sockets.find(socket);
     if (found == table.sockets.end())
         return SocketError(WSAENOTSOCK);
-    QvPlatform::HostCloseSocket(found->second.fd);
+    if (found->second.fd >= 0)
+        QvPlatform::HostCloseSocket(found->second.fd);
     table.sockets.erase(found);
+    table.queues.erase(socket);
     return 0;
 }
+
+namespace {
+
+// IPX ports are the switch's: one socket per port, 0 for the next free one.
+int BindIpx(SOCKET socket, CNetAddress address)
+{
+    CSocketTable& table = Sockets();
+    std::lock_guard guard(table.lock);
+    auto taken = [&](USHORT port) {
+        return std::any_of(table.sockets.begin(), table.sockets.end(), [&](const auto& other) {
+            return other.second.family == AF_IPX && other.second.bound &&
+                   other.second.ipxLocal.port == port;
+        });
+    };
+    if (address.port == 0) {
+        for (int tries = 0; tries < 0xC000 && address.port == 0; ++tries) {
+            const USHORT candidate = table.nextIpxPort;
+            table.nextIpxPort = candidate == 0xFFFF ? 0x4000 : static_cast<USHORT>(candidate + 1);
+            if (!taken(candidate))
+                address.port = candidate;
+        }
+    }
+    if (address.port == 0 || taken(address.port))
+        return WSAEADDRINUSE;
+    const auto found = table.sockets.find(socket);
+    if (found == table.sockets.end())
+        return WSAENOTSOCK;
+    found->second.ipxLocal = address;
+    found->second.bound = true;
+    return 0;
+}
+
+} // namespace
 
 int WINAPI bind(SOCKET socket, const sockaddr* name, int nameLength)
 {
@@ -611,13 +969,17 @@ int WINAPI bind(SOCKET socket, const sockaddr* name, int nameLength)
         return SOCKET_ERROR;
     if (entry->bound)
         return SocketError(WSAEINVAL);
-    CHostAddress host;
-    USHORT port = 0;
-    if (const int error = FromSockAddr(name, nameLength, entry->v6, host, port); error != 0)
+    CNetAddress address;
+    if (const int error = FromSockAddr(name, nameLength, entry->family, address); error != 0)
         return SocketError(error);
-    if (const int error = QvPlatform::HostBind(entry->fd, host, port); error != 0)
+    if (entry->family == AF_IPX) {
+        if (const int error = BindIpx(socket, address); error != 0)
+            return SocketError(error);
+        return 0;
+    }
+    if (const int error = QvPlatform::HostBind(entry->fd, address.Host(), address.port); error != 0)
         return SocketError(error);
-    MarkBound(socket);
+    Update(socket, [](CSocketEntry& e) { e.bound = true; });
     return 0;
 }
 
@@ -631,19 +993,41 @@ int WINAPI sendto(SOCKET socket, const char* buffer, int length, int flags, cons
         return SocketError(WSAEOPNOTSUPP);
     if (length < 0 || (buffer == nullptr && length > 0))
         return SocketError(WSAEFAULT);
-    CHostAddress host;
-    USHORT port = 0;
-    if (const int error = FromSockAddr(to, toLength, entry->v6, host, port); error != 0)
+    CNetAddress destination;
+    if (const int error = FromSockAddr(to, toLength, entry->family, destination); error != 0)
         return SocketError(error);
+
+    // The switch carries broadcasts, IPX and whatever goes to one of its agents; it never
+    // touches a host socket.
+    const bool broadcast = IsSwitchBroadcast(destination);
+    if (broadcast && entry->family == AF_INET && !entry->broadcast)
+        return SocketError(WSAENETUNREACH); // as for any address outside loopback
+    if (broadcast && entry->family == AF_IPX && !entry->broadcast)
+        return SocketError(WSAEACCES);
+    const std::vector<CAgent> agents = AgentsFor(destination, broadcast);
+    if (broadcast || !agents.empty() || entry->family == AF_IPX) {
+        if (entry->family == AF_IPX && !entry->bound) {
+            if (const int error = BindIpx(socket, CNetAddress{.family = AF_IPX}); error != 0)
+                return SocketError(error);
+        }
+        const auto current = Lookup(socket);
+        if (!current)
+            return SOCKET_ERROR;
+        if (const int error = DeliverToAgents(socket, *current, agents, buffer, length); error != 0)
+            return SocketError(error);
+        return length; // heard or not, as a datagram goes out
+    }
+
     // Nothing leaves this machine: datagrams go to loopback addresses only.
+    const CHostAddress host = destination.Host();
     if (!IsLoopback(host))
         return SocketError(WSAENETUNREACH);
     size_t sent = 0;
     if (const int error = QvPlatform::HostSendTo(entry->fd, buffer, static_cast<size_t>(length),
-                                                 host, port, sent);
+                                                 host, MappedToHost(host, destination.port), sent);
         error != 0)
         return SocketError(error);
-    MarkBound(socket);
+    Update(socket, [](CSocketEntry& e) { e.bound = true; });
     return static_cast<int>(sent);
 }
 
@@ -662,16 +1046,38 @@ int WINAPI recvfrom(SOCKET socket, char* buffer, int length, int flags, sockaddr
         return SocketError(WSAEINVAL);
     size_t received = 0;
     bool truncated = false;
-    CHostAddress host;
-    USHORT port = 0;
-    if (const int error = QvPlatform::HostReceiveFrom(
-            entry->fd, buffer, static_cast<size_t>(length), received, truncated, host, port);
-        error != 0)
-        return SocketError(error);
+    CNetAddress source;
+    std::optional<CQueued> queued = TakeDue(socket);
+    if (!queued && entry->fd < 0) {
+        // An IPX socket hears only the switch: wait for what is queued, if anything.
+        const auto due = NextDue(socket);
+        if (!due)
+            return SocketError(WSAEWOULDBLOCK);
+        std::this_thread::sleep_until(*due);
+        queued = TakeDue(socket);
+        if (!queued)
+            return SocketError(WSAEWOULDBLOCK);
+    }
+    if (queued) {
+        truncated = queued->bytes.size() > static_cast<size_t>(length);
+        received = truncated ? static_cast<size_t>(length) : queued->bytes.size();
+        if (received > 0)
+            std::memcpy(buffer, queued->bytes.data(), received);
+        source = queued->from;
+    } else {
+        CHostAddress host;
+        USHORT port = 0;
+        if (const int error = QvPlatform::HostReceiveFrom(
+                entry->fd, buffer, static_cast<size_t>(length), received, truncated, host, port);
+            error != 0)
+            return SocketError(error);
+        source = FromHost(host, MappedFromHost(host, port));
+    }
     if (from != nullptr) {
-        if (const int error = ToSockAddr(host, port, from, fromLength); error != 0)
+        if (const int error = ToSockAddr(source, from, fromLength); error != 0)
             return SocketError(error);
     }
+    // Windows keeps no rest of a datagram longer than the buffer: its start, and WSAEMSGSIZE.
     if (truncated)
         return SocketError(WSAEMSGSIZE);
     return static_cast<int>(received);
@@ -681,9 +1087,14 @@ int WINAPI select(int, fd_set* readSet, fd_set* writeSet, fd_set* exceptSet, con
 {
     if (!Started())
         return SocketError(WSANOTINITIALISED);
-    std::vector<QvPlatform::CHostPoll> polls;
-    std::vector<SOCKET> sockets;
-    auto gather = [&](fd_set* set, bool QvPlatform::CHostPoll::*asked) -> bool {
+    struct CAsked
+    {
+        SOCKET socket;
+        int fd;
+        bool read = false, write = false, except = false;
+    };
+    std::vector<CAsked> asked;
+    auto gather = [&](fd_set* set, bool CAsked::*flag) -> bool {
         if (set == nullptr)
             return true;
         for (UINT i = 0; i < std::min<UINT>(set->fd_count, FD_SETSIZE); ++i) {
@@ -691,49 +1102,95 @@ int WINAPI select(int, fd_set* readSet, fd_set* writeSet, fd_set* exceptSet, con
             const auto entry = Lookup(socket);
             if (!entry)
                 return false;
-            const auto at = std::find(sockets.begin(), sockets.end(), socket);
-            if (at == sockets.end()) {
-                sockets.push_back(socket);
-                polls.push_back(QvPlatform::CHostPoll{.fd = entry->fd});
-                polls.back().*asked = true;
-            } else {
-                polls[static_cast<size_t>(at - sockets.begin())].*asked = true;
-            }
+            auto at = std::find_if(asked.begin(), asked.end(),
+                                   [&](const CAsked& a) { return a.socket == socket; });
+            if (at == asked.end())
+                at = asked.insert(asked.end(), CAsked{socket, entry->fd});
+            (*at).*flag = true;
         }
         return true;
     };
-    if (!gather(readSet, &QvPlatform::CHostPoll::read) ||
-        !gather(writeSet, &QvPlatform::CHostPoll::write) ||
-        !gather(exceptSet, &QvPlatform::CHostPoll::except))
+    if (!gather(readSet, &CAsked::read) || !gather(writeSet, &CAsked::write) ||
+        !gather(exceptSet, &CAsked::except))
         return SOCKET_ERROR;
-    if (polls.empty())
+    if (asked.empty())
         return SocketError(WSAEINVAL);
-    int timeoutMs = -1;
+    std::optional<Clock::time_point> deadline;
     if (timeout != nullptr) {
         if (timeout->tv_sec < 0 || timeout->tv_usec < 0)
             return SocketError(WSAEINVAL);
-        const int64_t ms = int64_t{timeout->tv_sec} * 1000 + (timeout->tv_usec + 999) / 1000;
-        timeoutMs = static_cast<int>(std::min<int64_t>(ms, 0x7FFFFFFF));
+        const int64_t us = int64_t{timeout->tv_sec} * 1000000 + timeout->tv_usec;
+        deadline = Clock::now() + std::chrono::microseconds(us);
     }
-    int ready = 0;
-    if (const int error = QvPlatform::HostPoll(polls, timeoutMs, ready); error != 0)
-        return SocketError(error);
+
+    // Queued datagrams of the switch count as readable as soon as they are due; the host's
+    // sockets are polled until then.
+    std::vector<bool> queuedReady(asked.size());
+    std::vector<QvPlatform::CHostPoll> polls;
+    for (;;) {
+        bool anyQueued = false;
+        std::optional<Clock::time_point> wake = deadline;
+        const Clock::time_point now = Clock::now();
+        for (size_t i = 0; i < asked.size(); ++i) {
+            queuedReady[i] = false;
+            if (!asked[i].read)
+                continue;
+            if (const auto due = NextDue(asked[i].socket)) {
+                queuedReady[i] = *due <= now;
+                anyQueued = anyQueued || queuedReady[i];
+                if (!queuedReady[i] && (!wake || *due < *wake))
+                    wake = *due;
+            }
+        }
+        int waitMs = -1;
+        if (anyQueued)
+            waitMs = 0;
+        else if (wake)
+            waitMs = static_cast<int>(std::clamp<int64_t>(
+                std::chrono::ceil<std::chrono::milliseconds>(*wake - now).count(), 0, 0x7FFFFFFF));
+        polls.clear();
+        for (const CAsked& a : asked) {
+            if (a.fd >= 0)
+                polls.push_back(QvPlatform::CHostPoll{
+                    .fd = a.fd, .read = a.read, .write = a.write, .except = a.except});
+        }
+        bool switchWritable = false;
+        for (const CAsked& a : asked)
+            switchWritable = switchWritable || (a.fd < 0 && a.write);
+        if (switchWritable)
+            waitMs = 0;
+        int ready = 0;
+        if (const int error = QvPlatform::HostPoll(polls, waitMs, ready); error != 0)
+            return SocketError(error);
+        if (ready > 0 || anyQueued || switchWritable || (deadline && Clock::now() >= *deadline))
+            break;
+    }
+
     // Each set keeps its ready sockets; the result counts them all.
+    auto readyOf = [&](size_t i, bool QvPlatform::CHostPoll::*isReady) {
+        if (asked[i].fd < 0)
+            return isReady == &QvPlatform::CHostPoll::writeReady && asked[i].write;
+        size_t at = 0;
+        for (size_t j = 0; j < i; ++j)
+            at += asked[j].fd >= 0;
+        return polls[at].*isReady;
+    };
     int total = 0;
-    auto keep = [&](fd_set* set, bool QvPlatform::CHostPoll::*isReady) {
+    auto keep = [&](fd_set* set, bool QvPlatform::CHostPoll::*isReady, bool withQueue) {
         if (set == nullptr)
             return;
         fd_set result{};
-        for (size_t i = 0; i < sockets.size(); ++i) {
-            if (polls[i].*isReady && __WSAFDIsSet(sockets[i], set))
-                result.fd_array[result.fd_count++] = sockets[i];
+        for (size_t i = 0; i < asked.size(); ++i) {
+            const bool isSet = __WSAFDIsSet(asked[i].socket, set) != 0;
+            if (isSet && (readyOf(i, isReady) || (withQueue && queuedReady[i])))
+                result.fd_array[result.fd_count++] = asked[i].socket;
         }
         total += static_cast<int>(result.fd_count);
         *set = result;
     };
-    keep(readSet, &QvPlatform::CHostPoll::readReady);
-    keep(writeSet, &QvPlatform::CHostPoll::writeReady);
-    keep(exceptSet, &QvPlatform::CHostPoll::exceptReady);
+    keep(readSet, &QvPlatform::CHostPoll::readReady, true);
+    keep(writeSet, &QvPlatform::CHostPoll::writeReady, false);
+    keep(exceptSet, &QvPlatform::CHostPoll::exceptReady, false);
     return total;
 }
 
@@ -746,11 +1203,15 @@ int WINAPI getsockname(SOCKET socket, sockaddr* name, int* nameLength)
         return SocketError(WSAEFAULT);
     if (!entry->bound)
         return SocketError(WSAEINVAL);
-    CHostAddress host;
-    USHORT port = 0;
-    if (const int error = QvPlatform::HostSocketName(entry->fd, host, port); error != 0)
-        return SocketError(error);
-    if (const int error = ToSockAddr(host, port, name, nameLength); error != 0)
+    CNetAddress address = entry->ipxLocal;
+    if (entry->family != AF_IPX) {
+        CHostAddress host;
+        USHORT port = 0;
+        if (const int error = QvPlatform::HostSocketName(entry->fd, host, port); error != 0)
+            return SocketError(error);
+        address = FromHost(host, port);
+    }
+    if (const int error = ToSockAddr(address, name, nameLength); error != 0)
         return SocketError(error);
     return 0;
 }
@@ -764,6 +1225,8 @@ int WINAPI ioctlsocket(SOCKET socket, LONG command, ULONG* argument)
         return SocketError(WSAEINVAL);
     if (argument == nullptr)
         return SocketError(WSAEFAULT);
+    if (entry->fd < 0)
+        return 0; // an IPX socket never blocks on an empty queue
     if (const int error = QvPlatform::HostSetNonBlocking(entry->fd, *argument != 0); error != 0)
         return SocketError(error);
     return 0;
@@ -782,8 +1245,12 @@ int WINAPI setsockopt(SOCKET socket, int level, int name, const char* value, int
     std::memcpy(&number, value, sizeof number);
     const auto option = name == SO_BROADCAST ? QvPlatform::EHostSocketOption::Broadcast
                                              : QvPlatform::EHostSocketOption::ReceiveBuffer;
-    if (option == QvPlatform::EHostSocketOption::Broadcast)
+    if (option == QvPlatform::EHostSocketOption::Broadcast) {
         number = number != 0 ? 1 : 0;
+        Update(socket, [&](CSocketEntry& e) { e.broadcast = number != 0; });
+    }
+    if (entry->fd < 0)
+        return 0;
     if (const int error = QvPlatform::HostSetOption(entry->fd, option, number); error != 0)
         return SocketError(error);
     return 0;
@@ -860,6 +1327,62 @@ bool SetHostAddresses(std::string_view hostName, std::span<const std::string_vie
     std::lock_guard guard(s.lock);
     s.hostName = hostName;
     s.addresses = hostName.empty() ? std::vector<CHostAddress>{} : std::move(parsed);
+    return true;
+}
+
+bool SetIpxAddress(std::optional<std::string_view> address)
+{
+    std::optional<CNetAddress> parsed;
+    if (address) {
+        parsed = ParseNetAddress(*address, 0);
+        if (!parsed || parsed->family != AF_IPX)
+            return false;
+    }
+    CSwitchState& s = Switch();
+    std::lock_guard guard(s.lock);
+    s.ipx = parsed;
+    return true;
+}
+
+bool AddSwitchAgent(std::string_view address, uint16_t port, SwitchAgent agent)
+{
+    const auto parsed = ParseNetAddress(address, port);
+    if (!parsed || !agent)
+        return false;
+    CSwitchState& s = Switch();
+    std::lock_guard guard(s.lock);
+    std::erase_if(s.agents, [&](const CAgent& a) {
+        return a.address.SameHost(*parsed) && a.address.port == port;
+    });
+    s.agents.push_back(CAgent{*parsed, std::make_shared<SwitchAgent>(std::move(agent))});
+    return true;
+}
+
+void RemoveSwitchAgent(std::string_view address, uint16_t port)
+{
+    const auto parsed = ParseNetAddress(address, port);
+    if (!parsed)
+        return;
+    CSwitchState& s = Switch();
+    std::lock_guard guard(s.lock);
+    std::erase_if(s.agents, [&](const CAgent& a) {
+        return a.address.SameHost(*parsed) && a.address.port == port;
+    });
+}
+
+bool MapRemotePort(std::string_view address, uint16_t remotePort, uint16_t hostPort)
+{
+    const auto host = QvPlatform::ParseNumericAddress(address);
+    if (!host || !IsLoopback(*host) || remotePort == 0)
+        return false;
+    CSwitchState& s = Switch();
+    std::lock_guard guard(s.lock);
+    std::erase_if(s.portMaps, [&](const CPortMap& map) {
+        return map.address.v6 == host->v6 && map.address.bytes == host->bytes &&
+               map.remote == remotePort;
+    });
+    if (hostPort != 0)
+        s.portMaps.push_back(CPortMap{*host, remotePort, hostPort});
     return true;
 }
 

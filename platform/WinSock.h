@@ -271,16 +271,20 @@ USHORT WINAPI ntohs(USHORT value);
 ULONG WINAPI htonl(ULONG value);
 ULONG WINAPI ntohl(ULONG value);
 
-// UDP sockets (IPX is refused with WSAEAFNOSUPPORT). Each call fails with SOCKET_ERROR
-// (INVALID_SOCKET for socket) and its WSAE code as the last error, WSANOTINITIALISED before
-// WSAStartup, WSAENOTSOCK for a socket that is not open. Only SOCK_DGRAM over AF_INET or AF_INET6
-// (protocol 0 or IPPROTO_UDP); an IPv6 socket takes IPv6 traffic only.
+// UDP sockets, and IPX datagram sockets (protocol 0 or NSPROTO_IPX) while the machine has an IPX
+// address (else WSAEAFNOSUPPORT). Each call fails with SOCKET_ERROR (INVALID_SOCKET for socket)
+// and its WSAE code as the last error, WSANOTINITIALISED before WSAStartup, WSAENOTSOCK for a
+// socket that is not open. Only SOCK_DGRAM over AF_INET or AF_INET6 (protocol 0 or IPPROTO_UDP);
+// an IPv6 socket takes IPv6 traffic only. The machine's datagram switch (platform/emu/EmuSock.h)
+// carries IPX, broadcasts, multicasts and datagrams to its agents.
 SOCKET WINAPI socket(int af, int type, int protocol);
 int WINAPI closesocket(SOCKET socket);
 int WINAPI bind(SOCKET socket, const sockaddr* name, int nameLength);
 // flags must be 0 (WSAEOPNOTSUPP). An unbound socket is bound to an ephemeral port first. Only
-// loopback destinations are served (127.0.0.0/8, ::1): any other fails with WSAENETUNREACH, so
-// that nothing, broadcasts included, leaves this machine.
+// loopback destinations and the switch are served: any other address fails with WSAENETUNREACH,
+// so that nothing leaves this machine. 255.255.255.255 goes to the switch from a socket with
+// SO_BROADCAST (without it: WSAENETUNREACH; IPX: WSAEACCES); a loopback port that the machine
+// maps goes to its host port.
 int WINAPI sendto(SOCKET socket, const char* buffer, int length, int flags, const sockaddr* to,
                   int toLength);
 // Blocks unless the socket is non-blocking (WSAEWOULDBLOCK). A datagram longer than the buffer

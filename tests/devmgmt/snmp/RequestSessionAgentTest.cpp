@@ -3,17 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "devmgmt/net/CPmcNetworkAddress.h"
 #include "devmgmt/snmp/CPmsVarBind.h"
 #include "devmgmt/snmp/PmsStatus.h"
+#include "tests/devmgmt/snmp/AgentProcessSupport.h"
 #include "tests/devmgmt/snmp/CodecTestSupport.h"
 
 using namespace NPmsTest;
@@ -21,64 +17,6 @@ using namespace NPmsTest;
 namespace {
 
 using EProtocol = IPmcNetworkAddress::EProtocol;
-
-// A free UDP port on loopback, as the system hands it out.
-uint16_t FreePort()
-{
-    DataGramSocket* socket = nullptr;
-    if (pmc_create_datagram_socket(EProtocol::IPv4, 0, &socket) != 0)
-        return 0;
-    const uint16_t port = socket->get_local_address()->get_port();
-    socket->destroy();
-    return port;
-}
-
-// snmpd on 127.0.0.1 with a configuration of the test's own: "public" reads, "private" writes
-// sysName; stopped by its process id.
-class CSnmpd
-{
-public:
-    CSnmpd()
-    {
-        if (std::system("test -x /usr/sbin/snmpd") != 0)
-            return;
-        m_folder = std::filesystem::temp_directory_path() /
-                   ("qvpf-snmpd-" +
-                    std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-        std::filesystem::create_directories(m_folder);
-        std::ofstream(m_folder / "snmpd.conf") << "rocommunity public 127.0.0.1\n"
-                                                  "rwcommunity private 127.0.0.1 .1.3.6.1.2.1.1.5\n"
-                                                  "sysDescr Qvpf test agent\n";
-        m_port = FreePort();
-        const std::string folder = m_folder.string();
-        const std::string command =
-            "SNMP_PERSISTENT_DIR='" + folder + "' /usr/sbin/snmpd -f -Lf '" + folder +
-            "/snmpd.log' -C -c '" + folder + "/snmpd.conf' -p '" + folder +
-            "/snmpd.pid' udp:127.0.0.1:" + std::to_string(m_port) + " > /dev/null 2>&1 &";
-        m_started = std::system(command.c_str()) == 0;
-    }
-    ~CSnmpd()
-    {
-        if (m_folder.empty())
-            return;
-        // Stopped by the id it wrote, never by name.
-        const std::string pid_file = (m_folder / "snmpd.pid").string();
-        const std::string command =
-            "test -s '" + pid_file + "' && kill \"$(cat '" + pid_file + "')\" > /dev/null 2>&1";
-        for (int i = 0; i < 50 && std::system(("test -s '" + pid_file + "'").c_str()) != 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        (void)std::system(command.c_str());
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
-    }
-    [[nodiscard]] bool started() const { return m_started; }
-    [[nodiscard]] uint16_t port() const { return m_port; }
-
-private:
-    std::filesystem::path m_folder;
-    uint16_t m_port = 0;
-    bool m_started = false;
-};
 
 Owned<CPmsCommunityTarget> TargetAt(uint16_t port, const char* community)
 {

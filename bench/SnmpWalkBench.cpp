@@ -1,0 +1,197 @@
+// Table walks against snmpsim: the 1,000-row table walked by the get-data object and by
+// net-snmp's snmpwalk on the same agent in the same run (wall time and datagrams each), and the
+// datagrams and sockets one device read costs.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "devmgmt/log/CPmcLogManager.h"
+#include "devmgmt/log/IPmcLogSink.h"
+#include "devmgmt/snmp/CPmcGetData.h"
+#include "platform/emu/EmuSock.h"
+#include "tests/devmgmt/snmp/AgentProcessSupport.h"
+
+namespace {
+
+using EProtocol = IPmcNetworkAddress::EProtocol;
+
+constexpr const char* kTable = "1.3.6.1.4.1.32473.2.3.1.1.2";
+constexpr const char* kDevice = "1.3.6.1.2.1.25.3.2.1";
+
+// Counts the socket layer's lines: one per datagram sent, one per socket opened.
+class CCountingSink : public IPmcLogSink
+{
+public:
+    int32_t query_interface(const char*, void**) override { return -4; }
+    const char* kind_name() const override { return "counting"; }
+    const char* display_name() const override { return "bench"; }
+    int32_t write(const char* line) override
+    {
+        const std::string text(line);
+        sent += text.find("[DataGramSocket::send] send packet.") != std::string::npos;
+        opened += text.find("create socket. id:") != std::string::npos;
+        return 0;
+    }
+    long sent = 0;
+    long opened = 0;
+};
+
+struct CAgent
+{
+    NPmsTest::CSnmpSim sim{QVPF_SOURCE_DIR "/tests/devmgmt/data"};
+    bool ready = false;
+
+    CAgent()
+    {
+        if (!sim.started() || !QvEmu::MapRemotePort("127.0.0.1", 161, sim.port()))
+            return;
+        for (int i = 0; i < 50 && !ready; ++i) {
+            CPmcGetData* probe = pmc_create_get_data(nullptr);
+            probe->set_community("table1000");
+            char text[64] = {};
+            ready = probe->init("127.0.0.1", EProtocol::IPv4, 161, 0, nullptr, 200, 0, 0) == 0 &&
+                    probe->add_oid_string("1.3.6.1.2.1.1.2", true) == 0 &&
+                    probe->get_string(text, sizeof text) == 0;
+            probe->release();
+        }
+    }
+};
+
+CAgent& Agent()
+{
+    static CAgent agent;
+    return agent;
+}
+
+// One column walk by the get-data object; the rows it found.
+long WalkOurs(const char* community, const char* column, const char* second = nullptr)
+{
+    CPmcGetData* object = pmc_create_get_data(nullptr);
+    object->set_community(community);
+    CPmsPduList* rows = pms_create_pdu_list(nullptr);
+    long found = -1;
+    if (object->init("127.0.0.1", EProtocol::IPv4, 161, 0, nullptr, 2000, 1, 0) == 0 &&
+        object->add_oid_string(column, false) == 0 &&
+        (second == nullptr || object->add_oid_string(second, false) == 0) &&
+        object->get_data(rows, column) == 0)
+        found = static_cast<long>(rows->size());
+    rows->release();
+    object->release();
+    return found;
+}
+
+std::string SnmpwalkCommand(const char* options)
+{
+    return std::string("snmpwalk -v1 -c table1000 -On -Oq ") + options +
+           " 127.0.0.1:" + std::to_string(Agent().sim.port()) + " " + kTable;
+}
+
+// What snmpwalk sends for the same walk, from its packet dump.
+long SnmpwalkDatagrams()
+{
+    const std::filesystem::path count =
+        std::filesystem::temp_directory_path() / "qvpf-snmpwalk-datagrams.txt";
+    const std::string command =
+        SnmpwalkCommand("-d") + " 2>&1 | grep -c '^Sending ' > '" + count.string() + "'";
+    long sent = -1;
+    if (std::system(command.c_str()) == 0)
+        std::ifstream(count) >> sent;
+    std::error_code ignored;
+    std::filesystem::remove(count, ignored);
+    return sent;
+}
+
+// The datagrams and sockets of what the counted calls do, from the socket layer's lines.
+template <class Calls>
+std::pair<long, long> Counted(Calls calls)
+{
+    CCountingSink sink;
+    // Handles fetch their category again after a reset, and so find this one.
+    CPmcLogManager::instance().reset();
+    IPmcLogCategory* socket = CPmcLogManager::instance().create_category("socket", &sink);
+    (void)socket->set_level_mask(kPmcLogAll);
+    (void)socket->set_format_flags(0);
+    calls();
+    CPmcLogManager::instance().reset();
+    return {sink.sent, sink.opened};
+}
+
+void BM_WalkTable_GetData(benchmark::State& state)
+{
+    if (!Agent().ready) {
+        state.SkipWithError("snmpsim did not start");
+        return;
+    }
+    long rows = 0;
+    for (auto _ : state)
+        rows = WalkOurs("table1000", kTable);
+    if (rows != 1000)
+        state.SkipWithError("the walk did not find 1000 rows");
+    const auto [sent, opened] = Counted([] { (void)WalkOurs("table1000", kTable); });
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["datagrams"] = static_cast<double>(sent);
+    state.counters["sockets"] = static_cast<double>(opened);
+}
+BENCHMARK(BM_WalkTable_GetData)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_WalkTable_Snmpwalk(benchmark::State& state)
+{
+    if (!Agent().ready) {
+        state.SkipWithError("snmpsim did not start");
+        return;
+    }
+    const std::string command = SnmpwalkCommand("") + " > /dev/null 2>&1";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("snmpwalk failed");
+            return;
+        }
+    }
+    state.counters["datagrams"] = static_cast<double>(SnmpwalkDatagrams());
+}
+BENCHMARK(BM_WalkTable_Snmpwalk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// A device read as the information readers make it: sysObjectID, five integers, the device
+// table's index and description columns, the trays' names.
+void BM_DeviceRead_GetData(benchmark::State& state)
+{
+    if (!Agent().ready) {
+        state.SkipWithError("snmpsim did not start");
+        return;
+    }
+    auto read = [] {
+        CPmcGetData* id = pmc_create_get_data(nullptr);
+        char text[256] = {};
+        (void)id->init("127.0.0.1", EProtocol::IPv4, 161, 0, nullptr, 2000, 1, 0);
+        (void)id->add_oid_string("1.3.6.1.2.1.1.2", true);
+        (void)id->get_string(text, sizeof text);
+        id->release();
+        CPmcGetData* values = pmc_create_get_data(nullptr);
+        (void)values->init("127.0.0.1", EProtocol::IPv4, 161, 0, nullptr, 2000, 1, 0);
+        for (int i = 1; i <= 5; ++i)
+            (void)values->add_oid_string(
+                ("1.3.6.1.4.1.32473.2.2.9999.960.101." + std::to_string(i) + ".0").c_str(), false);
+        int32_t numbers[5] = {};
+        (void)values->get_integers(numbers, 5);
+        values->release();
+        return WalkOurs("public", (std::string(kDevice) + ".1").c_str(),
+                        (std::string(kDevice) + ".3").c_str()) +
+               WalkOurs("public", "1.3.6.1.2.1.43.8.2.1.13");
+    };
+    long rows = 0;
+    for (auto _ : state)
+        rows = read();
+    if (rows != 10)
+        state.SkipWithError("the device read did not find its 10 rows");
+    const auto [sent, opened] = Counted([&] { (void)read(); });
+    state.counters["datagrams"] = static_cast<double>(sent);
+    state.counters["sockets"] = static_cast<double>(opened);
+}
+BENCHMARK(BM_DeviceRead_GetData)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+} // namespace
+
+BENCHMARK_MAIN();
