@@ -1,8 +1,10 @@
 // The forms database: the built-in forms and the forms added on the machine.
 #include "platform/WinSpool.h"
 
+#include <atomic>
 #include <optional>
 
+#include "platform/emu/EmuSpooler.h"
 #include "platform/internal/BuiltinForms.h"
 #include "platform/internal/InfoPacker.h"
 #include "platform/internal/Machine.h"
@@ -101,12 +103,31 @@ DWORD CheckHandle(HANDLE hPrinter)
     return QvPlatform::OpenedPrinter(hPrinter, object, printer);
 }
 
-DWORD CheckChange(HANDLE hPrinter, DWORD level)
+std::atomic<QvEmu::EFormsAccess>& FormsAccess()
+{
+    static std::atomic<QvEmu::EFormsAccess>* access = [] {
+        auto* a = new std::atomic<QvEmu::EFormsAccess>(QvEmu::EFormsAccess::ByRights);
+        QvPlatform::OnMachineReset([a] { a->store(QvEmu::EFormsAccess::ByRights); });
+        return a;
+    }();
+    return *access;
+}
+
+enum class EFormChange
+{
+    Add,
+    Set,
+    Delete
+};
+
+DWORD CheckChange(HANDLE hPrinter, DWORD level, EFormChange change)
 {
     if (const DWORD error = CheckHandle(hPrinter))
         return error;
     if (level != 1)
         return ERROR_INVALID_LEVEL;
+    if (FormsAccess().load() == QvEmu::EFormsAccess::AddNotChange)
+        return change == EFormChange::Set ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
     return QvPlatform::IsAdministrator() ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
@@ -193,7 +214,7 @@ BOOL WINAPI GetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pFor
 
 BOOL WINAPI AddFormW(HANDLE hPrinter, DWORD Level, LPBYTE pForm)
 {
-    if (const DWORD error = CheckChange(hPrinter, Level))
+    if (const DWORD error = CheckChange(hPrinter, Level, EFormChange::Add))
         return Fail(error);
     if (pForm == nullptr)
         return Fail(ERROR_INVALID_PARAMETER);
@@ -218,7 +239,7 @@ BOOL WINAPI AddFormW(HANDLE hPrinter, DWORD Level, LPBYTE pForm)
 
 BOOL WINAPI SetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm)
 {
-    if (const DWORD error = CheckChange(hPrinter, Level))
+    if (const DWORD error = CheckChange(hPrinter, Level, EFormChange::Set))
         return Fail(error);
     if (pForm == nullptr)
         return Fail(ERROR_INVALID_PARAMETER);
@@ -243,7 +264,7 @@ BOOL WINAPI SetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pFor
 
 BOOL WINAPI DeleteFormW(HANDLE hPrinter, LPWSTR pFormName)
 {
-    if (const DWORD error = CheckChange(hPrinter, 1))
+    if (const DWORD error = CheckChange(hPrinter, 1, EFormChange::Delete))
         return Fail(error);
     const std::u16string_view name = QvPlatform::ArgText(pFormName);
     if (IsBuiltin(name))
@@ -258,3 +279,8 @@ BOOL WINAPI DeleteFormW(HANDLE hPrinter, LPWSTR pFormName)
 }
 
 } // extern "C"
+
+void QvEmu::SetFormsAccess(EFormsAccess access)
+{
+    FormsAccess().store(access);
+}

@@ -71,6 +71,16 @@ void SetPrinterListingAllowed(bool allowed);
 // name is another printer and is not denied. ERROR_INVALID_PRINTER_NAME when there is none.
 [[nodiscard]] DWORD DenyPrinterAccess(const std::u16string& name);
 
+// Who may change the forms database. ByRights: adding, changing and deleting forms need an
+// administrator. AddNotChange: every user may add and delete forms and nobody may change one
+// (SetFormW fails with ERROR_ACCESS_DENIED). ByRights again with the machine.
+enum class EFormsAccess
+{
+    ByRights,
+    AddNotChange
+};
+void SetFormsAccess(EFormsAccess access);
+
 // "C:\Windows\System32\spool\drivers\x64\3", where the drivers' files lie.
 std::u16string DriverFolder();
 

@@ -218,4 +218,31 @@ TEST_F(FormsTest, ChangesAnswerWindowsErrors)
     EXPECT_EQ(Forms(m_printer).size(), 119u) << "normal users still read the forms";
 }
 
+TEST_F(FormsTest, AddNotChangeLetsEveryUserAddAndDeleteButNobodyChange)
+{
+    QvEmu::SetFormsAccess(QvEmu::EFormsAccess::AddNotChange);
+    for (const bool administrator : {false, true}) {
+        SCOPED_TRACE(administrator);
+        QvEmu::SetAdministrator(administrator);
+        ASSERT_TRUE(Add(m_printer, Form(u"Probe", 1000, 1000)));
+        FORM_INFO_1W bigger = Form(u"Probe", 2000, 2000);
+        SetLastError(0);
+        EXPECT_FALSE(
+            SetFormW(m_printer, const_cast<LPWSTR>(u"Probe"), 1, reinterpret_cast<BYTE*>(&bigger)));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        EXPECT_EQ(Forms(m_printer).back().width, 1000);
+        EXPECT_TRUE(DeleteFormW(m_printer, const_cast<LPWSTR>(u"Probe")));
+        EXPECT_EQ(Forms(m_printer).size(), 118u);
+    }
+
+    ClosePrinter(m_printer);
+    QvEmu::UseFreshMachine();
+    SetUp();
+    ASSERT_TRUE(Add(m_printer, Form(u"Probe", 1000, 1000)));
+    FORM_INFO_1W bigger = Form(u"Probe", 2000, 2000);
+    EXPECT_TRUE(
+        SetFormW(m_printer, const_cast<LPWSTR>(u"Probe"), 1, reinterpret_cast<BYTE*>(&bigger)))
+        << "a fresh machine goes by the rights again";
+}
+
 } // namespace
