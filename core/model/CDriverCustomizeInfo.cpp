@@ -1,6 +1,7 @@
 // Detection of a customised driver edition.
 #include "core/model/CDriverCustomizeInfo.h"
 
+#include "core/model/CDMLiteAccess.h"
 #include "core/model/IDeviceModelMgr.h"
 #include "core/util/PrinterData.h"
 
@@ -10,15 +11,24 @@ CDriverCustomizeInfo::CDriverCustomizeInfo(IDeviceModelMgr* manager, HANDLE prin
     : m_manager(manager), m_printer(printer)
 {}
 
+CDriverCustomizeInfo::CDriverCustomizeInfo(IDeviceModelMgr* manager, CDMLiteAccess* light,
+                                           HANDLE printer)
+    : m_manager(manager), m_light(light), m_printer(printer)
+{}
+
 HRESULT CDriverCustomizeInfo::GetDescriptionValue(const std::string& keyword, std::string& value)
 {
-    return m_manager != nullptr ? m_manager->GetDescriptionValue(keyword, value) : E_FAIL;
+    if (m_manager != nullptr)
+        return m_manager->GetDescriptionValue(keyword, value);
+    if (m_light != nullptr)
+        return m_light->GetDescriptionValue(keyword, value);
+    return E_FAIL;
 }
 
 bool CDriverCustomizeInfo::DetectCustomizedDriver()
 {
     m_kind = kNotCustomized;
-    if (m_manager != nullptr) {
+    if (m_manager != nullptr || m_light != nullptr) {
         std::string value;
         if (GetDescriptionValue("*PDCTID:", value) == S_OK && !value.empty()) {
             m_kind = kProductId;

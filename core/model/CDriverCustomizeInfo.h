@@ -1,5 +1,5 @@
 // Whether the driver is a customised edition: asked of the description through the device model
-// manager, or of the printer data where no description is at hand.
+// manager or the light settings access, or of the printer data where no description is at hand.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +9,11 @@
 
 namespace Qvpf {
 
+class CDMLiteAccess;
 class IDeviceModelMgr;
 
-// Built on the stack for one question; the manager and printer are not owned.
+// Built on the stack for one question; the accessors and printer are not owned. With both
+// accessors the manager answers; the printer is used only without either.
 class CDriverCustomizeInfo
 {
 public:
@@ -21,11 +23,12 @@ public:
     static constexpr uint32_t kCustomizedFlag = 2; // `*CustomizedDriver:` is exactly "True"
 
     CDriverCustomizeInfo(IDeviceModelMgr* manager, HANDLE printer);
+    CDriverCustomizeInfo(IDeviceModelMgr* manager, CDMLiteAccess* light, HANDLE printer);
     virtual ~CDriverCustomizeInfo() = default;
 
-    // The manager's description value; E_FAIL without a manager.
+    // The description value through the manager, else the light access; E_FAIL without either.
     HRESULT GetDescriptionValue(const std::string& keyword, std::string& value);
-    // Works out the kind; false (nothing detected) only when, without a manager, the printer
+    // Works out the kind; false (nothing detected) only when, without an accessor, the printer
     // data value "CustomizedDriver" cannot be read.
     bool DetectCustomizedDriver();
     // Detects on first use; `detected` (may be null) tells whether detection succeeded.
@@ -34,6 +37,7 @@ public:
 
 private:
     IDeviceModelMgr* m_manager;
+    CDMLiteAccess* m_light = nullptr;
     HANDLE m_printer;
     bool m_detected = false;
     uint32_t m_kind = kNotCustomized;
