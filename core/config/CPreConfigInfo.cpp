@@ -435,4 +435,13 @@ bool CPreConfigInfo::GetDefaultOption(const std::string& feature, std::string& o
     return true;
 }
 
+bool CPreConfigInfo::GetDisplayAction(const std::string& feature, std::string& action) const
+{
+    const auto found = m_display.find(feature);
+    if (found == m_display.end())
+        return false;
+    action = found->second;
+    return true;
+}
+
 } // namespace Qvpf

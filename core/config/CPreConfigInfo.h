@@ -32,6 +32,9 @@ public:
                                                  std::string& option) const;
     [[nodiscard]] virtual bool GetDefaultOption(const std::string& feature,
                                                 std::string& option) const;
+    // The display action ("HIDE", "DIMOUT" or "SHOW") in the same way.
+    [[nodiscard]] virtual bool GetDisplayAction(const std::string& feature,
+                                                std::string& action) const;
 
     // The fragment text (empty without presets): display, default, then enforced presets, each in
     // keyword order, every line ended by LF.

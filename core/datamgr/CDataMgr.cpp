@@ -2,7 +2,13 @@
 #include "core/datamgr/CDataMgr.h"
 
 #include <cstring>
+#include <memory>
+#include <string>
 
+#include "core/constraints/ApplyConstrainedChange.h"
+#include "core/constraints/CConstraintAction.h"
+#include "core/constraints/CCstMessageCreator.h"
+#include "core/constraints/CWhyCstInfo.h"
 #include "core/constraints/ICstHandler.h"
 #include "core/description/IResourceHandler.h"
 #include "core/features/EvaluateConstraintMacro.h"
@@ -574,6 +580,111 @@ std::string CDataMgr::GetLayoutAttrID(const std::string& keyword, const std::str
 int32_t CDataMgr::GetLayoutLevel(const std::string& name)
 {
     return m_layoutHandler != nullptr ? m_layoutHandler->GetLayoutLevel(name) : 0;
+}
+
+// Checked changes: the action of the change's strongest rule decides, and shows its messages.
+
+bool CDataMgr::ChangeOption(const std::string& feature, const std::string& option,
+                            ICstHandler* handler, HWND owner)
+{
+    std::u16string stringDll;
+    if (m_layoutHandler != nullptr)
+        (void)m_layoutHandler->GetDefaultResourceDll("String", stringDll);
+    CCstMessageCreator messages(this, std::move(stringDll), owner);
+    return ChangeOption(feature, option, handler, &messages);
+}
+
+bool CDataMgr::ChangeOption(const std::string& feature, const std::string& option,
+                            ICstHandler* handler, CCstMessageCreator* messages)
+{
+    if (handler == nullptr || messages == nullptr || m_manager == nullptr)
+        return false;
+    CWhyCstInfo why;
+    const std::unique_ptr<CConstraintAction> action =
+        handler->CreateActionFor(feature, option, why);
+    return action != nullptr &&
+           action->Execute(feature, option, *m_manager, why, *handler, *messages);
+}
+
+bool CDataMgr::ChangeOption(const std::string& feature, int32_t option, ICstHandler* handler,
+                            HWND owner)
+{
+    return ChangeOption(feature, std::to_string(option), handler, owner);
+}
+
+bool CDataMgr::ChangeOption(const std::string& feature, int32_t option, ICstHandler* handler,
+                            CCstMessageCreator* messages)
+{
+    return ChangeOption(feature, std::to_string(option), handler, messages);
+}
+
+bool CDataMgr::ChangeOptionQuiet(const std::string& feature, const std::string& option,
+                                 ICstHandler* handler)
+{
+    if (handler == nullptr || m_manager == nullptr)
+        return false;
+    CWhyCstInfo why;
+    const std::unique_ptr<CConstraintAction> action =
+        handler->CreateActionFor(feature, option, why);
+    return action != nullptr && action->ExecuteSilently(feature, option, *m_manager, *handler);
+}
+
+// Constraint handler.
+
+bool CDataMgr::CheckArrays(CCstFeaturesInfo& features)
+{
+    return m_cstHandler != nullptr && m_cstHandler->CheckArrays(features);
+}
+
+bool CDataMgr::CollectFeatures(CCstFeaturesInfo** hidden)
+{
+    return m_cstHandler != nullptr && m_cstHandler->CollectFeatures(hidden);
+}
+
+bool CDataMgr::CheckArraysEx(const std::string& feature, CCstOptionsInfo& options)
+{
+    return m_cstHandler != nullptr && m_cstHandler->CheckArraysEx(feature, options);
+}
+
+bool CDataMgr::ResolveChangeQuiet(const std::string& feature, const std::string& option,
+                                  CWhyCstInfo& why)
+{
+    return m_cstHandler != nullptr && m_cstHandler->ResolveChangeQuiet(feature, option, why);
+}
+
+bool CDataMgr::EvaluateEvent(const std::string& feature, const std::string& option,
+                             CWhyCstInfo& why)
+{
+    return m_cstHandler != nullptr && m_cstHandler->EvaluateEvent(feature, option, why);
+}
+
+bool CDataMgr::ApplyChange(const std::string& feature, const std::string& option,
+                           CFinalSolutionsInfo& finals)
+{
+    return m_cstHandler != nullptr && m_cstHandler->ApplyChange(feature, option, finals);
+}
+
+bool CDataMgr::ApplyConstrainedChange(const std::string& feature, const std::string& option,
+                                      CFinalSolutionsInfo& finals)
+{
+    return m_cstHandler != nullptr &&
+           Qvpf::ApplyConstrainedChange(*m_cstHandler, feature, option, finals);
+}
+
+bool CDataMgr::OnEvent()
+{
+    return m_cstHandler != nullptr && m_cstHandler->OnEvent();
+}
+
+int32_t CDataMgr::GetConstraintAction(const std::string& feature)
+{
+    return m_cstHandler != nullptr ? m_cstHandler->GetConstraintAction(feature) : 0;
+}
+
+bool CDataMgr::EvaluateMacro(const std::string& macro, const std::string& feature,
+                             std::vector<std::string>& options)
+{
+    return m_cstHandler != nullptr && m_cstHandler->EvaluateMacro(macro, feature, options);
 }
 
 } // namespace Qvpf

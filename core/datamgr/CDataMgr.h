@@ -40,6 +40,16 @@ public:
     HRESULT SetCurrentOptionString(const std::string& keyword, const std::string& option) override;
     HRESULT SetCurrentOptionPair(const PRINT_FEATURE_OPTION* pair, DWORD* result) override;
     HRESULT SetCurrentOption(const char* keyword, const char* option, DWORD* result) override;
+    bool ChangeOption(const std::string& feature, int32_t option, ICstHandler* handler,
+                      HWND owner) override;
+    bool ChangeOption(const std::string& feature, int32_t option, ICstHandler* handler,
+                      CCstMessageCreator* messages) override;
+    bool ChangeOption(const std::string& feature, const std::string& option, ICstHandler* handler,
+                      HWND owner) override;
+    bool ChangeOption(const std::string& feature, const std::string& option, ICstHandler* handler,
+                      CCstMessageCreator* messages) override;
+    bool ChangeOptionQuiet(const std::string& feature, const std::string& option,
+                           ICstHandler* handler) override;
     HRESULT GetFeatureNames(std::vector<std::string>& names) override;
     HRESULT GetFeatureNameList(std::list<std::string>& names) override;
     HRESULT GetFeatureList(const char* const** keywords, DWORD* count) override;
@@ -104,6 +114,21 @@ public:
     int32_t GetLayoutTypeID(const std::string& name) override;
     std::string GetLayoutAttrID(const std::string& keyword, const std::string& name) override;
     int32_t GetLayoutLevel(const std::string& name) override;
+    bool CheckArrays(CCstFeaturesInfo& features) override;
+    bool CollectFeatures(CCstFeaturesInfo** hidden) override;
+    bool CheckArraysEx(const std::string& feature, CCstOptionsInfo& options) override;
+    bool ResolveChangeQuiet(const std::string& feature, const std::string& option,
+                            CWhyCstInfo& why) override;
+    bool EvaluateEvent(const std::string& feature, const std::string& option,
+                       CWhyCstInfo& why) override;
+    bool ApplyChange(const std::string& feature, const std::string& option,
+                     CFinalSolutionsInfo& finals) override;
+    bool ApplyConstrainedChange(const std::string& feature, const std::string& option,
+                                CFinalSolutionsInfo& finals) override;
+    bool OnEvent() override;
+    [[nodiscard]] int32_t GetConstraintAction(const std::string& feature) override;
+    bool EvaluateMacro(const std::string& macro, const std::string& feature,
+                       std::vector<std::string>& options) override;
     HMODULE FindModule(const std::u16string& dlls, UINT id, LPCWSTR type, LANGID language) override;
     void SetDirectory(const std::u16string& directory) override;
     bool LoadString(UINT id, std::u16string& text) override;

@@ -188,6 +188,19 @@ CForm* CForm::GetInstance(IDeviceModelMgr* manager)
     return &instance;
 }
 
+void CForm::ReleaseManager(IDeviceModelMgr* manager)
+{
+    CCriticalSectionLock lock(FormsLock());
+    CForm* instance = GetInstance(nullptr);
+    if (manager == nullptr || instance->m_manager != manager)
+        return;
+    instance->m_manager = nullptr;
+    for (const auto& store : instance->m_stores) {
+        store->SetDeviceModelMgr(nullptr);
+        store->SetPrinter(nullptr);
+    }
+}
+
 CAbstractForm* CForm::StoreOfKind(uint32_t kind) const
 {
     FormEntry probe;

@@ -205,6 +205,9 @@ public:
     // The process's forms manager, bound (Initialize) to `manager`, which it does not own; alive
     // until the process ends.
     static CForm* GetInstance(IDeviceModelMgr* manager);
+    // Unbinds the process's forms manager from `manager` when it is bound to it: a manager going
+    // away calls this, so that no store keeps a pointer to it.
+    static void ReleaseManager(IDeviceModelMgr* manager);
 
     // By the store of the entry's kind; false when there is none (also before Initialize).
     virtual bool AddForm(const FormEntry& entry);

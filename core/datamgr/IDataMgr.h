@@ -14,6 +14,11 @@
 
 namespace Qvpf {
 
+class CCstFeaturesInfo;
+class CCstMessageCreator;
+class CCstOptionsInfo;
+class CFinalSolutionsInfo;
+class CWhyCstInfo;
 class ICstHandler;
 class ILayoutHandler;
 class IResourceHandler;
@@ -61,6 +66,22 @@ public:
                                            const std::string& option) = 0;
     virtual HRESULT SetCurrentOptionPair(const PRINT_FEATURE_OPTION* pair, DWORD* result) = 0;
     virtual HRESULT SetCurrentOption(const char* keyword, const char* option, DWORD* result) = 0;
+
+    // Checked changes through the handler given (not the stored one): the change's constraint
+    // action runs, with messages from the creator, or from one built over this data manager, the
+    // layout's "String" DLL and the owner window. True when the change stands; false when it is
+    // refused or there is no handler or manager. The integer forms write the option in decimal.
+    virtual bool ChangeOption(const std::string& feature, int32_t option, ICstHandler* handler,
+                              HWND owner) = 0;
+    virtual bool ChangeOption(const std::string& feature, int32_t option, ICstHandler* handler,
+                              CCstMessageCreator* messages) = 0;
+    virtual bool ChangeOption(const std::string& feature, const std::string& option,
+                              ICstHandler* handler, HWND owner) = 0;
+    virtual bool ChangeOption(const std::string& feature, const std::string& option,
+                              ICstHandler* handler, CCstMessageCreator* messages) = 0;
+    // Without any message.
+    virtual bool ChangeOptionQuiet(const std::string& feature, const std::string& option,
+                                   ICstHandler* handler) = 0;
 
     virtual HRESULT GetFeatureNames(std::vector<std::string>& names) = 0;
     virtual HRESULT GetFeatureNameList(std::list<std::string>& names) = 0;
@@ -134,6 +155,24 @@ public:
     virtual int32_t GetLayoutTypeID(const std::string& name) = 0;
     virtual std::string GetLayoutAttrID(const std::string& keyword, const std::string& name) = 0;
     virtual int32_t GetLayoutLevel(const std::string& name) = 0;
+
+    // Constraint handler (the stored one).
+    virtual bool CheckArrays(CCstFeaturesInfo& features) = 0;
+    virtual bool CollectFeatures(CCstFeaturesInfo** hidden) = 0;
+    virtual bool CheckArraysEx(const std::string& feature, CCstOptionsInfo& options) = 0;
+    virtual bool ResolveChangeQuiet(const std::string& feature, const std::string& option,
+                                    CWhyCstInfo& why) = 0;
+    virtual bool EvaluateEvent(const std::string& feature, const std::string& option,
+                               CWhyCstInfo& why) = 0;
+    virtual bool ApplyChange(const std::string& feature, const std::string& option,
+                             CFinalSolutionsInfo& finals) = 0;
+    // The change adjustment over the stored handler.
+    virtual bool ApplyConstrainedChange(const std::string& feature, const std::string& option,
+                                        CFinalSolutionsInfo& finals) = 0;
+    virtual bool OnEvent() = 0;
+    [[nodiscard]] virtual int32_t GetConstraintAction(const std::string& feature) = 0;
+    virtual bool EvaluateMacro(const std::string& macro, const std::string& feature,
+                               std::vector<std::string>& options) = 0;
 
     // Resource handler.
     virtual HMODULE FindModule(const std::u16string& dlls, UINT id, LPCWSTR type,

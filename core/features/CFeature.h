@@ -76,6 +76,13 @@ public:
     // The filtered option list, cached once it holds a name; E_FAIL when the own model cannot
     // list the options.
     virtual HRESULT GetOptions(const char* const** names, DWORD* count);
+    // With the option flag of the manager's option lists, which the paper-size features read as
+    // group bits; the plain list here.
+    virtual HRESULT GetOptions(const char* const** names, DWORD* count, DWORD optionFlag)
+    {
+        (void)optionFlag;
+        return GetOptions(names, count);
+    }
     // Not subject to the lock.
     virtual HRESULT GetCurrentOptionBytes(BYTE* buffer, DWORD* size);
     virtual HRESULT GetCurrentOption(const char** option);

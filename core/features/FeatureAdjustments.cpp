@@ -6,6 +6,8 @@
 #include <list>
 #include <set>
 
+#include "core/constraints/CConstraint.h"
+#include "core/constraints/CCstOptionsInfo.h"
 #include "core/datamgr/IDataMgr.h"
 #include "core/model/IDeviceModelMgr.h"
 #include "core/util/TextConvert.h"
@@ -179,6 +181,24 @@ bool GetPaperEdgeLengths(IDeviceModelMgr* manager, const std::string& feature, i
     *shortEdge = first < second ? first : second;
     *longEdge = first < second ? second : first;
     return true;
+}
+
+bool IsOptionMarked(IDataMgr& data, const std::string& feature, const std::string& option)
+{
+    CCstOptionsInfo options;
+    if (!data.CheckArraysEx(feature, options))
+        return false;
+    for (const CCstOptionsInfo::Entry& entry : options.GetList()) {
+        if (entry.key == option && entry.level == kActionMarked)
+            return true;
+    }
+    return false;
+}
+
+bool IsCurrentOptionMarked(IDataMgr& data, const std::string& feature)
+{
+    std::string option;
+    return data.GetSetting(feature, option) == S_OK && IsOptionMarked(data, feature, option);
 }
 
 bool IsCurrentOptionSelectable(IDataMgr& data, const std::string& feature)

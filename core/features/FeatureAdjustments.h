@@ -42,6 +42,12 @@ void StripAppNameFromDocName(IDeviceModelMgr* manager, std::u16string& documentN
 [[nodiscard]] bool GetPaperEdgeLengths(IDeviceModelMgr* manager, const std::string& feature,
                                        int32_t* shortEdge, int32_t* longEdge);
 
+// True when a constraint currently marks the option (action 5, MARKED); false when the check
+// fails or marks it otherwise.
+[[nodiscard]] bool IsOptionMarked(IDataMgr& data, const std::string& feature,
+                                  const std::string& option);
+// IsOptionMarked of the current option; false when it cannot be read.
+[[nodiscard]] bool IsCurrentOptionMarked(IDataMgr& data, const std::string& feature);
 // True when the feature's current option is one of its plain option list.
 [[nodiscard]] bool IsCurrentOptionSelectable(IDataMgr& data, const std::string& feature);
 // Sets every feature below the layout node's children (not the node's own) to its

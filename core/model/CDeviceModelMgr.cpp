@@ -5,12 +5,15 @@
 #include <new>
 #include <utility>
 
+#include "core/constraints/CCstHandler.h"
+#include "core/datamgr/CForm.h"
 #include "core/description/CDeviceDescription_PlugIn.h"
 #include "core/features/CFeature.h"
 #include "core/features/CFeature_GpdPpd.h"
 #include "core/features/CFeature_PlugIn.h"
 #include "core/features/CFeature_System.h"
 #include "core/features/FeatureFactory.h"
+#include "core/model/CCustomizeInfo.h"
 #include "core/model/CDriverCustomizeInfo.h"
 #include "core/storage/CGmbInfo.h"
 #include "core/util/CoreDriverKind.h"
@@ -96,6 +99,9 @@ CDeviceModelMgr::~CDeviceModelMgr()
     // Features first: they point at the models and at the keyword storage.
     m_featureOrder.clear();
     m_features.clear();
+    m_cstHandler.reset();
+    m_cstDescription.reset();
+    CForm::ReleaseManager(this);
     m_gmbInfo.reset();
     m_dmeRules.reset();
     m_coreKeywords.clear();
@@ -398,7 +404,7 @@ void CDeviceModelMgr::LoadSettings(HANDLE printer, SettingsStoreKind storeKind, 
 void CDeviceModelMgr::OnSettingsLoaded(SettingsStoreKind storeKind, bool reset)
 {
     ResetFeaturesForStoreKind(storeKind, reset);
-    if (!m_customizedDriver)
+    if (!IsCustomizedDriver())
         return;
     if (storeKind == kStoreKindDeviceReset || storeKind == kStoreKindDeviceLoad)
         ResetAllCustomizedFeatures();
@@ -419,10 +425,14 @@ void CDeviceModelMgr::ResetFeaturesForStoreKind(SettingsStoreKind storeKind, boo
                           std::strcmp(row.keyword, "JobMon_IF_Version") == 0;
             if (!needed) {
                 CDeviceModel* description = Model(kDescriptionModel);
-                const int32_t state =
-                    description != nullptr
-                        ? description->GetStoredValueState(row.storageClass, row.keyword)
-                        : kValueNotStored;
+                int32_t state = kValueNotStored;
+                if (description != nullptr) {
+                    // The storage classes read their stores on first use: a read first, or a
+                    // value just loaded would count as missing and be reset.
+                    const char* option = nullptr;
+                    (void)description->GetCurrentOption(row.keyword, &option);
+                    state = description->GetStoredValueState(row.storageClass, row.keyword);
+                }
                 needed = state == 0 || state == kValueNotStored;
             }
             if (needed)
@@ -458,12 +468,7 @@ void CDeviceModelMgr::ResetTemporaryFeatures()
 
 void CDeviceModelMgr::ResetIfCustomizedDefault(const std::string& keyword)
 {
-    std::vector<std::string> values;
-    if (GetFeatureAttribute(keyword, "*CustomizeFlag:", values) != S_OK || values.empty())
-        return;
-    CCustomizeState state;
-    state.Parse(values.front().c_str());
-    if (state.HasCustomizedDefault())
+    if (CCustomizeInfo(this).HasCustomizedDefault(keyword))
         ResetToDefault(keyword.c_str());
 }
 
@@ -502,7 +507,7 @@ void CDeviceModelMgr::RestoreSettings(const SettingsSnapshot& snapshot)
     }
 }
 
-// Data items and constraints: nothing in this class.
+// Data items: nothing in this class.
 
 HRESULT CDeviceModelMgr::SetItemInt(DEVMODEW*, DWORD, uint16_t, int32_t)
 {
@@ -558,25 +563,6 @@ int32_t CDeviceModelMgr::GetItemRange(uint16_t, int32_t*)
 
 bool CDeviceModelMgr::GetItemValueList(uint16_t, std::vector<int32_t>&)
 {
-    return false;
-}
-
-bool CDeviceModelMgr::CreateCstHandler()
-{
-    return false;
-}
-
-// Until the constraint engine provides the handler, CreateCstHandler fails, and without a handler
-// nothing is dimmed or hidden.
-bool CDeviceModelMgr::IsFeatureEnabled(const std::string&)
-{
-    (void)CreateCstHandler();
-    return true;
-}
-
-bool CDeviceModelMgr::IsFeatureHidden(const std::string&)
-{
-    (void)CreateCstHandler();
     return false;
 }
 

@@ -19,7 +19,10 @@
 
 namespace Qvpf {
 
+class CCstHandler;
 class CFeature;
+class CFinalSolutionsInfo;
+class ICstHandler;
 
 // Holds the DEVMODE-emulation rules of the driver's .cfg file; the record is null when the file
 // is missing or cannot be read.
@@ -175,8 +178,13 @@ public:
     virtual int32_t GetItemRange(uint16_t item, int32_t* value);
     virtual bool GetItemValueList(uint16_t item, std::vector<int32_t>& values);
 
-    // The constraint handler is built by the constraint engine; until it is linked here this
-    // answers false and every caller takes its "no handler" path.
+    // At document start: loads store kind 4, applies the output-bin rule's one solution and the
+    // solutions of the print-start event. False when the output-bin rule is ambiguous (two or
+    // more solutions: none is applied) or the handler cannot be built.
+    virtual bool LoadAndResolve();
+    // Builds the owned constraint handler over the printer's description when there is none, then
+    // evaluates every rule for the current settings. False without a printer, a description for
+    // it or a handler.
     virtual bool CreateCstHandler();
     // True unless the constraints dim or hide the feature (true without a handler).
     virtual bool IsFeatureEnabled(const std::string& keyword);
@@ -185,6 +193,12 @@ public:
     virtual void SetMergePaperSize(int16_t paperSize, uint32_t flag);
     virtual void GetMergePaperSize(int16_t* paperSize, uint32_t* flag) const;
     [[nodiscard]] virtual bool HasPendingChanges() const { return false; }
+    // The output-bin rule, the perfect-binding reset and the print-start event; the event's
+    // solutions go into `finals`. False as LoadAndResolve.
+    virtual bool PrepareForPrinting(CFinalSolutionsInfo& finals);
+    // Sets every solution in order; refused writes are skipped (the print-start event lists its
+    // own pseudo-setting). True.
+    virtual bool ApplySolutions(const CFinalSolutionsInfo& finals);
     virtual void SetLastStoreKind(SettingsStoreKind storeKind) { m_lastStoreKind = storeKind; }
     // A text beginning with '@' becomes the first value of that constraint macro; false (text
     // unchanged) when the macro does not evaluate.
@@ -211,6 +225,9 @@ protected:
     [[nodiscard]] bool IsInitialized() const { return m_initialized; }
 
     virtual bool BuildFeatureMap();
+    // The output-bin rule over the handler, as PrepareForPrinting runs it; null when memory is
+    // exhausted.
+    [[nodiscard]] virtual std::unique_ptr<ICstHandler> CreateOutputBinCheck(ICstHandler& handler);
     // Creates the feature object for one description entry; null to skip it.
     virtual std::unique_ptr<CFeature> CreateFeature(const char* keyword, const DxdNodeRef& entry);
     // Stores the feature that `make` builds over the map's own copy of the keyword, unless the
@@ -228,6 +245,8 @@ private:
     HRESULT AppendCodeRangeStrings(CDDAttribute& block, const std::string& attribute,
                                    std::vector<std::string>& values);
     void DetectCustomizedDriver();
+    // The handler without its evaluation; false when it cannot be built.
+    bool EnsureCstHandler();
 
     SettingsStoreKind m_lastStoreKind = 10;
     HANDLE m_printer = nullptr;
@@ -243,6 +262,10 @@ private:
     std::vector<const char*> m_keywordList;
     std::deque<std::string> m_coreKeywords; // stable storage behind the keyword list's tail
     uint32_t m_descriptionFeatureCount = 0;
+    // The handler reads the description the singleton held when it was built; holding it keeps
+    // it alive across a reload.
+    std::shared_ptr<const CDeviceDescription_PlugIn> m_cstDescription;
+    std::unique_ptr<CCstHandler> m_cstHandler;
     int16_t m_mergePaperSize = 0;
     uint32_t m_mergePaperSizeFlag = 0;
     std::unique_ptr<CGmbInfo> m_gmbInfo;

@@ -260,12 +260,12 @@ HRESULT CDeviceModelMgr::GetFeatureNameList(std::list<std::string>& names)
 }
 
 HRESULT CDeviceModelMgr::GetOptionList(const char* keyword, const char* const** options,
-                                       DWORD* count, DWORD)
+                                       DWORD* count, DWORD optionFlag)
 {
     if (keyword == nullptr || options == nullptr || count == nullptr)
         return E_INVALIDARG;
     CFeature* feature = FindFeature(keyword);
-    return feature != nullptr ? feature->GetOptions(options, count) : E_FAIL;
+    return feature != nullptr ? feature->GetOptions(options, count, optionFlag) : E_FAIL;
 }
 
 HRESULT CDeviceModelMgr::GetOptionNames(const std::string& keyword, std::vector<std::string>& names,

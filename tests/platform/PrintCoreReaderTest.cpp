@@ -52,7 +52,7 @@ TEST(PrintCoreReaderTest, ReadsTheSampleGpd)
     std::vector<std::string> names(d->featureNames.begin(), d->featureNames.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Orientation", "PaperSize", "InputBin", "Duplex",
                                                "ColorMode", "Resolution", "MediaType", "Collate",
-                                               "%MetafileSpooling"}));
+                                               "OutputBin", "%MetafileSpooling"}));
     const auto& paper = d->features[d->FindFeature("PaperSize").value()];
     EXPECT_EQ(paper.defaultOption, "A4");
     EXPECT_EQ(paper.displayName, u"Paper Size");

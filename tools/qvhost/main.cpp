@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/constraints/CCstHandler.h"
+#include "core/constraints/CFinalSolutionsInfo.h"
+#include "core/datamgr/CDataMgr.h"
 #include "core/description/CDXDSingleton.h"
 #include "core/description/CResourceHandler.h"
 #include "core/description/DescriptionSummary.h"
@@ -25,6 +28,7 @@
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuPrintCore.h"
 #include "platform/emu/Machine.h"
+#include "tools/qvhost/PaperReport.h"
 #include "tools/sample/SamplePrinter.h"
 
 namespace {
@@ -195,6 +199,56 @@ const char* AnsweringModel(Qvpf::CFeature& feature, Qvpf::CDeviceModelContainer&
     return "none";
 }
 
+std::string CurrentOption(Qvpf::IDeviceModelMgr& manager, const std::string& keyword)
+{
+    std::string value;
+    return manager.GetCurrentOptionString(keyword, value) == S_OK ? value : "(none)";
+}
+
+// One change that conflicts with the sample's rules, applied quietly as the user interface does
+// through its data manager: stapling on, then the finisher unit taken out, which the rules answer
+// by taking the stapling (and what depends on the unit) with it.
+void ShowConflict(Qvpf::CDeviceModelMgr& manager,
+                  const Qvpf::CDeviceDescription_PlugIn& description)
+{
+    const std::unique_ptr<Qvpf::CCstHandler> handler =
+        Qvpf::CCstHandler::Create(&description, &manager);
+    if (!handler) {
+        std::printf("Conflict: the constraint handler cannot be built\n");
+        return;
+    }
+    Qvpf::CDataMgr data;
+    data.SetDeviceModelMgr(&manager);
+    data.SetCstHandler(handler.get());
+
+    struct Step
+    {
+        const char* feature;
+        const char* option;
+    };
+    constexpr Step kSetUp[] = {{"FinisherUnit", "Installed"}, {"Staple", "TopLeft"}};
+    constexpr Step kChange = {"FinisherUnit", "NotInstalled"};
+    for (const Step& step : kSetUp)
+        (void)data.ChangeOptionQuiet(step.feature, step.option, handler.get());
+
+    std::printf("Conflict (quiet change %s=%s, with", kChange.feature, kChange.option);
+    for (const Step& step : kSetUp)
+        std::printf(" %s=%s", step.feature, CurrentOption(manager, step.feature).c_str());
+    std::printf(")\n");
+
+    Qvpf::CFinalSolutionsInfo finals;
+    const bool resolved = data.ApplyConstrainedChange(kChange.feature, kChange.option, finals);
+    std::printf("  %-28s %s\n", "resolution", resolved ? "resolved" : "refused");
+    for (const Qvpf::CFinalSolutionsInfo::Entry& entry : finals.GetList())
+        std::printf("  %-28s %s\n", entry.feature.c_str(), entry.option.c_str());
+
+    const bool applied = data.ChangeOptionQuiet(kChange.feature, kChange.option, handler.get());
+    std::printf("  %-28s %s\n", "applied", applied ? "yes" : "no");
+    for (const Qvpf::CFinalSolutionsInfo::Entry& entry : finals.GetList())
+        std::printf("  %-28s %s\n", ("now " + entry.feature).c_str(),
+                    CurrentOption(manager, entry.feature).c_str());
+}
+
 // Builds the device model manager as the rendering plug-in enables its device (Unidrv core, the
 // core's default DEVMODE, store kind 4) and prints each feature of its keyword list and the
 // system features: current value and the model that answered it.
@@ -261,6 +315,7 @@ void ShowFeatures(HANDLE printer, const Qvpf::CDeviceDescription_PlugIn& descrip
         std::printf("  %-28s %-20s %s\n", keyword.c_str(), value.c_str(),
                     AnsweringModel(*feature, manager.Container()));
     }
+    ShowConflict(manager, description);
 }
 
 // Obtains the printer's description as every plug-in does and prints where it came from and its
@@ -323,5 +378,7 @@ int main(int argc, char** argv)
     }
     std::printf("Printer %s\n", WideToUtf8(name).c_str());
     const HANDLE printer = owner.Get();
-    return ShowPrinter(printer) && ShowDescription(printer) ? 0 : 1;
+    if (!ShowPrinter(printer) || !ShowDescription(printer))
+        return 1;
+    return QvHost::ShowPaperSizes(printer) ? 0 : 1;
 }

@@ -423,22 +423,28 @@ TEST_F(CSampleConstraintsTest, SampleRulesAnswerTheActionPerOption)
         const char* feature;
         const char* states;
     } cases[] = {
-        {{}, "Staple", "TopLeft=9;TopRight=9;DualLeft=9;DualTop=9"},
-        {{}, "Punch", "2Holes=9;3Holes=9;4Holes=9"},
-        {{}, "OutputBin", "FinisherUpper=6;FinisherLower=6"},
+        {{}, "Staple", "TopLeft=9;TopRight=9;DualLeft=9;DualTop=9;None=1"},
+        {{}, "Punch", "2Holes=9;3Holes=9;4Holes=9;None=1"},
+        {{},
+         "OutputBin",
+         "CenterTrayALT=6;FinisherTray=6;SideTray=6;TopTray=6;BookletTray=6;FoldTray=6;"
+         "PerfectBindingTray=6;HCSTray=6;HCSTopTray=6"},
         {{}, "JobType", "SecurePrint=6"},
         {{{"SecurePrintPassword", "1234"}}, "JobType", ""},
         {{}, "pfsst_JobTicket", "Off=9"},
         {{}, "InputBin", ""},
         {{{"Copies", "150"}}, "InputBin", "Bypass=6"},
         {{{"PaperSize", "SpecifySize"}}, "InputBin", "Auto=2;Tray1=2;Tray2=2;Tray3=2"},
-        {{{"FinisherUnit", "Installed"}}, "Staple", ""},
+        // Each staple and punch option also sets the finisher's own settings, silently.
+        {{{"FinisherUnit", "Installed"}},
+         "Staple",
+         "None=1;TopLeft=1;TopRight=1;DualLeft=1;DualTop=1"},
         {{{"FinisherUnit", "Installed"}, {"Orientation", "Landscape"}},
          "Staple",
-         "DualLeft=3;DualTop=3"},
+         "None=1;TopLeft=1;TopRight=1;DualLeft=3;DualTop=3"},
         {{{"FinisherUnit", "Installed"}, {"Orientation", "Landscape"}},
          "Punch",
-         "2Holes=9;3Holes=9"},
+         "None=1;2Holes=9;3Holes=9;4Holes=1"},
         // Narrower than the current short edge (A4) less an inch, cut to hundreds: 8700.
         {{{"Punch", "2Holes"}}, "PaperSize", "A5=6;A6=6"},
         {{{"Duplex", "LongEdge"}}, "PaperSize", "Legal=9"},
@@ -465,7 +471,8 @@ TEST_F(CSampleConstraintsTest, SampleRulesResolveChangesAndEvents)
     EXPECT_EQ(Conflicts("PaperSize", "Letter"), "0 ");
     model->Set("Staple", "None");
     model->Set("PaperSize", "A5");
-    EXPECT_EQ(Conflicts("Staple", "TopLeft"), "2 PaperSize.A4=2");
+    EXPECT_EQ(Conflicts("Staple", "TopLeft"),
+              "2 StapleInMenu.Staple1=1;1Staple.P_TL_L_TL=1;PaperSize.A4=2");
 
     // The macro's missing-feature branch, and its branch for narrow paper.
     std::vector<std::string> values;

@@ -595,4 +595,21 @@ TEST_F(CFormTest, TheProcessHasOneFormsManager)
     std::vector<FormEntry> forms;
     EXPECT_TRUE(first->GetForms(forms, kFormListCommon, true));
     EXPECT_EQ(forms.size(), kBuiltinForms) << "bound to this machine's printer";
+    CForm::ReleaseManager(&m_manager);
+    EXPECT_TRUE(first->GetForms(forms, kFormListCommon, true)) << "another manager is kept";
+    CForm::ReleaseManager(&other);
+}
+
+// A manager that goes away leaves the process's forms manager without it, never pointing at it.
+TEST_F(CFormTest, ReleasedManagerIsNoLongerUsed)
+{
+    auto gone = std::make_unique<CFormsMgr>(m_manager);
+    CForm* forms = CForm::GetInstance(gone.get());
+    ASSERT_TRUE(forms->RefreshAll());
+    CForm::ReleaseManager(gone.get());
+    gone.reset();
+    std::vector<FormEntry> list;
+    EXPECT_TRUE(forms->GetForms(list, kFormListCommon | kFormListLocal, true));
+    FormEntry entry;
+    EXPECT_FALSE(forms->FindFormByName(u"NoSuchForm", kFormKindCommon, entry));
 }

@@ -68,7 +68,12 @@ TEST(CFeature_PlugInTest, SampleFeaturesUnderTheUnidrvCore)
          "Landscape",
          "Orientation",
          "LANDSCAPE_CC90"},
-        {"JobType", {"Normal", "SecurePrint", "HoldPrint"}, "Normal", "HoldPrint", "", ""},
+        {"JobType",
+         {"Normal", "SecurePrint", "HoldPrint", "SaveToMailBox"},
+         "Normal",
+         "HoldPrint",
+         "",
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.feature);
@@ -111,7 +116,12 @@ TEST(CFeature_PlugInTest, SampleFeaturesUnderThePostScriptCore)
         // Mapped onto a feature of the PostScript core's own.
         {"Orientation", {"Portrait", "Landscape"}, "Portrait", "Landscape", "%PageOrientation",
          "Landscape"},
-        {"JobType", {"Normal", "SecurePrint", "HoldPrint"}, "Normal", "SecurePrint", "", ""},
+        {"JobType",
+         {"Normal", "SecurePrint", "HoldPrint", "SaveToMailBox"},
+         "Normal",
+         "SecurePrint",
+         "",
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.feature);
@@ -122,8 +132,9 @@ TEST(CFeature_PlugInTest, SampleFeaturesUnderThePostScriptCore)
         DWORD result = 99;
         ASSERT_EQ(feature->SetCurrentOption(c.set, &result), S_OK);
         EXPECT_EQ(Current(*feature), c.set);
-        if (*c.core != 0)
+        if (*c.core != 0) {
             EXPECT_EQ(context.CoreOption(c.core), c.coreSet);
+        }
     }
 }
 

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "core/features/CFeature_GpdPpd.h"
+#include "core/features/CFeature_InputBin.h"
 #include "core/features/CFeature_PlugIn.h"
+#include "core/features/CFeature_SpecialPageSummary.h"
 #include "core/features/CFeature_System.h"
 #include "core/util/CoreDriverKind.h"
 #include "tests/core/model/ModelTestSupport.h"
@@ -83,6 +85,10 @@ const char* ClassOf(CFeature* feature)
         return "-";
     if (dynamic_cast<CFeature_OSType*>(feature) != nullptr)
         return "CFeature_OSType";
+    if (dynamic_cast<CFeature_SpecialPageSummary*>(feature) != nullptr)
+        return "CFeature_SpecialPageSummary";
+    if (dynamic_cast<CFeature_InputBin*>(feature) != nullptr)
+        return "CFeature_InputBin";
     if (dynamic_cast<CFeature_PlugIn*>(feature) != nullptr)
         return "CFeature_PlugIn";
     if (dynamic_cast<CFeature_GpdPpd*>(feature) != nullptr)
@@ -145,10 +151,10 @@ TEST(CDeviceModelMgrTest, SetUpSequencesBuildTheFeatureMapOnBothCores)
          1, 1},
         {"JobType", "CFeature_PlugIn", "CFeature_PlugIn", "CFeature_PlugIn", "CFeature_PlugIn", 0,
          0},
-        {"SpecialPagesSummary", "CFeature_PlugIn", "CFeature_PlugIn", "CFeature_SpecialPageSummary",
-         "CFeature_SpecialPageSummary", 0, 0},
-        {"InputBin", "CFeature_PlugIn", "CFeature_PlugIn", "CFeature_InputBin", "CFeature_InputBin",
-         1, 1},
+        {"SpecialPagesSummary", "CFeature_SpecialPageSummary", "CFeature_SpecialPageSummary",
+         "CFeature_SpecialPageSummary", "CFeature_SpecialPageSummary", 0, 0},
+        {"InputBin", "CFeature_InputBin", "CFeature_InputBin", "CFeature_InputBin",
+         "CFeature_InputBin", 1, 1},
         {"SnmpCommunity", "CFeature_PlugIn", "CFeature_PlugIn", nullptr, nullptr, 0, 0},
         {"Resolution", "CFeature_GpdPpd", "CFeature_GpdPpd", nullptr, nullptr, 1, 1},
         {"HardDisk", "-", "CFeature_GpdPpd", nullptr, nullptr, kNone, 1},

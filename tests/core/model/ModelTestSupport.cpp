@@ -12,12 +12,12 @@
 
 namespace QvTest {
 
-CModelContext::CModelContext(QvSample::ESampleCore core)
+CModelContext::CModelContext(QvSample::ESampleCore core, const std::filesystem::path& samples)
     : m_kind(core == QvSample::ESampleCore::Unidrv ? QvEmu::EPrintCoreKind::Unidrv
                                                    : QvEmu::EPrintCoreKind::PostScript)
 {
-    if (QvSample::InstallSamplePrinter(QvSample::DefaultSamplesDir(), QvSample::DefaultModulesDir(),
-                                       core) != ERROR_SUCCESS) {
+    if (QvSample::InstallSamplePrinter(samples, QvSample::DefaultModulesDir(), core) !=
+        ERROR_SUCCESS) {
         ADD_FAILURE() << "the sample printer does not install";
         return;
     }

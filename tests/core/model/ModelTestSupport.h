@@ -3,6 +3,7 @@
 // or over description and core-description texts.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -181,8 +182,10 @@ inline constexpr WORD kTestPrivateSize = 8192;
 class CModelContext
 {
 public:
-    // Over the sample printer of the core, installed on the current machine.
-    explicit CModelContext(QvSample::ESampleCore core);
+    // Over the sample printer of the core, installed on the current machine from the samples
+    // folder.
+    explicit CModelContext(QvSample::ESampleCore core,
+                           const std::filesystem::path& samples = QvSample::DefaultSamplesDir());
     // Over texts: the description (written on the machine and compiled) and the core's GPD or PPD.
     CModelContext(QvEmu::EPrintCoreKind kind, std::string_view description,
                   std::string_view coreDescription);

@@ -1,0 +1,155 @@
+// Speed of the constraint handler: one change that pulls a chain of ten dependent solutions
+// (alone, and among 2,000 other rules), and the re-evaluation of every rule's feature states that
+// the user interface runs after each change, over a generated description with 2,000 rules.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <span>
+#include <string>
+
+#include "bench/support/BenchPrinter.h"
+#include "core/constraints/CCstHandler.h"
+#include "core/constraints/CFinalSolutionsInfo.h"
+#include "core/description/CDeviceDescription_PlugIn_bin.h"
+#include "core/description/CDxdTree.h"
+#include "core/description/DxdImage.h"
+#include "core/util/CQvFile.h"
+#include "platform/WinFile.h"
+#include "platform/emu/Machine.h"
+#include "tests/core/constraints/CstTestModel.h"
+
+namespace {
+
+using namespace Qvpf;
+
+constexpr int kFeatures = 200;
+constexpr int kOptions = 8;
+constexpr int kArrays = 1000; // two rules each
+constexpr int kChainLinks = 10;
+
+std::string Feature(int f)
+{
+    return "F" + std::to_string(f % kFeatures);
+}
+
+// The restricting rule of array a, in one of the forms descriptions use; feature-level rules
+// among them, so that the feature states have something to report.
+std::string RestrictingRule(int a)
+{
+    const std::string f = Feature(a * 7 + 3);
+    switch (a % 5) {
+    case 0:
+        return "LIST(" + f + ".!O0, DIMOUT, NONE)";
+    case 1:
+        return "LIST(" + f + ".LIST(O1, O2, O3), NOTALLOW, NONE, MSG_" + std::to_string(a) + ")";
+    case 2:
+        return "LIST(" + f + ".LIST(O1, O2, O3, O4)-O2*O3+O5, CHANGE, " + f + ".O0)";
+    case 3:
+        return "LIST(" + f + ", DIMOUT, NONE)";
+    default:
+        return "LIST(" + f + ".@CM_Bench, SELECTIONCHANGE, " + f + ".O0)";
+    }
+}
+
+std::string FeatureText(const std::string& name, int options)
+{
+    std::string text = "*Feature: " + name + "\r\n{\r\n    *DefaultOption: O0\r\n";
+    for (int o = 0; o < options; ++o)
+        text += "    *Option: O" + std::to_string(o) + "\r\n    {\r\n    }\r\n";
+    return text + "}\r\n";
+}
+
+// Features C0..C10 of options O0 and O1; C<i> to O1 changes C<i+1> to O1. With `crowd`, also
+// the 200 features and 1,000 arrays of two rules each.
+std::unique_ptr<CDeviceDescription_PlugIn_bin> MakeDescription(const char16_t* path, bool crowd)
+{
+    (void)SHCreateDirectoryExW(nullptr, u"C:\\bench", nullptr);
+    std::string text = "*ModelID: 0x7C5\r\n";
+    for (int i = 0; i <= kChainLinks; ++i)
+        text += FeatureText("C" + std::to_string(i), 2);
+    for (int i = 0; i < kChainLinks; ++i)
+        text += "*ConstraintsArray: Chain" + std::to_string(i) +
+                "\r\n{\r\n    *Constraint: LIST(C" + std::to_string(i) + ".O1, CHANGE, C" +
+                std::to_string(i + 1) + ".O1)\r\n}\r\n";
+    if (crowd) {
+        for (int f = 0; f < kFeatures; ++f)
+            text += FeatureText(Feature(f), kOptions);
+        text += "*ConstraintMacro: CM_Bench\r\n{\r\n    *Switch: F0\r\n    {\r\n";
+        text += "        *Case: LIST(O0, O1)\r\n        {\r\n            *Return: LIST(O4, O5)\r\n";
+        text += "        }\r\n    }\r\n    *Return: O6\r\n}\r\n";
+        for (int a = 0; a < kArrays; ++a) {
+            text += "*ConstraintsArray: A" + std::to_string(a) + "\r\n{\r\n";
+            text += "    *Constraint: LIST(" + Feature(a) + ".LIST(O0, O2), NORMAL, NONE)\r\n";
+            text += "    *Constraint: " + RestrictingRule(a) + "\r\n}\r\n";
+        }
+    }
+    {
+        CQvFile file;
+        if (!file.Open(path, CQvFile::kModeWrite) ||
+            file.Write(std::as_bytes(std::span(text))) != text.size())
+            QvBench::Die("cannot write the benchmark description");
+    }
+    const CDxdTree tree{std::u16string(path)};
+    return std::make_unique<CDeviceDescription_PlugIn_bin>(BuildDxdImage(tree));
+}
+
+std::unique_ptr<CDeviceDescription_PlugIn_bin> g_chain;
+std::unique_ptr<CDeviceDescription_PlugIn_bin> g_crowd;
+
+// Arg 0: the chain alone; 1: the chain among 2,000 rules.
+void BM_ApplyChangeTenLinkChain(benchmark::State& state)
+{
+    const CDeviceDescription_PlugIn* description =
+        state.range(0) == 0 ? g_chain.get() : g_crowd.get();
+    QvTest::CCstTestModel model(description);
+    const auto handler = CCstHandler::Create(description, &model);
+    if (!handler)
+        QvBench::Die("no handler");
+    size_t solutions = 0;
+    for (auto _ : state) {
+        CFinalSolutionsInfo finals;
+        if (!handler->ApplyChange("C0", "O1", finals))
+            QvBench::Die("the chain does not resolve");
+        solutions = finals.GetList().size();
+        benchmark::DoNotOptimize(finals);
+    }
+    if (solutions != kChainLinks + 1)
+        QvBench::Die("the chain resolves to the wrong settings");
+    state.counters["solutions"] = static_cast<double>(solutions);
+}
+BENCHMARK(BM_ApplyChangeTenLinkChain)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_OnEventTwoThousandRules(benchmark::State& state)
+{
+    QvTest::CCstTestModel model(g_crowd.get());
+    const auto handler = CCstHandler::Create(g_crowd.get(), &model);
+    if (!handler)
+        QvBench::Die("no handler");
+    for (auto _ : state) {
+        if (!handler->OnEvent())
+            QvBench::Die("OnEvent fails");
+        benchmark::ClobberMemory();
+    }
+    int dimmed = 0;
+    for (int f = 0; f < kFeatures; ++f)
+        dimmed += handler->GetConstraintAction(Feature(f)) != 0 ? 1 : 0;
+    if (dimmed == 0)
+        QvBench::Die("no feature is constrained");
+    state.counters["constrained"] = dimmed;
+}
+BENCHMARK(BM_OnEventTwoThousandRules)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QvEmu::UseFreshMachine();
+    g_chain = MakeDescription(u"C:\\bench\\chain.dxd", false);
+    g_crowd = MakeDescription(u"C:\\bench\\crowd.dxd", true);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
