@@ -8,6 +8,7 @@
 
 #include "core/description/CDXDAccess.h"
 #include "core/description/CDeviceDescription_PlugIn.h"
+#include "core/util/PaperUnits.h"
 #include "core/util/TextConvert.h"
 #include "tests/core/model/ModelTestSupport.h"
 
@@ -186,7 +187,7 @@ public:
             return E_FAIL;
         std::vector<std::string> read;
         if (attribute == "PaperDimension") {
-            // "(width,length)" of "*PageDimensions:" as two decimal texts.
+            // "(width,length)" of "*PageDimensions:" (1/1200 inch) as two decimal texts.
             if (!access.GetValues(&optionNode, "*PageDimensions:", read, false) || read.empty())
                 return E_FAIL;
             std::vector<std::string> numbers(1);
@@ -198,6 +199,9 @@ public:
             }
             if (numbers.back().empty())
                 numbers.pop_back();
+            // In micrometres, as the paper-size feature answers.
+            for (std::string& number : numbers)
+                number = std::to_string(Qvpf::Inch1200ToMicrons(std::stoll(number)));
             values.insert(values.end(), numbers.begin(), numbers.end());
             return S_OK;
         }
