@@ -194,25 +194,25 @@ void BM_FirstPaperSizeList(benchmark::State& state)
 BENCHMARK(BM_FirstPaperSizeList)->Unit(benchmark::kMicrosecond);
 
 // Every later list: the custom-form list is rebuilt and the groups filtered.
-void BM_PaperSizeList(benchmark::State& state)
+void ListAgain(benchmark::State& state, const char* feature)
 {
     CPaperBench& b = Bench();
     auto manager = b.Manager();
-    DWORD count = ListOptions(*manager, "PaperSize");
+    DWORD count = ListOptions(*manager, feature);
     for (auto _ : state)
-        count = ListOptions(*manager, "PaperSize");
+        count = ListOptions(*manager, feature);
     state.counters["options"] = count;
+}
+
+void BM_PaperSizeList(benchmark::State& state)
+{
+    ListAgain(state, "PaperSize");
 }
 BENCHMARK(BM_PaperSizeList)->Unit(benchmark::kMicrosecond);
 
 void BM_OutputPaperSizeList(benchmark::State& state)
 {
-    CPaperBench& b = Bench();
-    auto manager = b.Manager();
-    DWORD count = ListOptions(*manager, "OutputPaperSize");
-    for (auto _ : state)
-        count = ListOptions(*manager, "OutputPaperSize");
-    state.counters["options"] = count;
+    ListAgain(state, "OutputPaperSize");
 }
 BENCHMARK(BM_OutputPaperSizeList)->Unit(benchmark::kMicrosecond);
 

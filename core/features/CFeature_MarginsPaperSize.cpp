@@ -74,13 +74,9 @@ HRESULT CFeature_MarginsPaperSize::GetOptionAttribute(const char* option, const 
                                                       DWORD* type, const BYTE** data, DWORD* size,
                                                       LANGID language)
 {
-    if (IsText(option, kNotDefined) && IsText(name, "DisplayName")) {
-        if (m_notDefinedName.empty() &&
-            !LoadDescriptionString(Manager(), kNotDefinedName, m_notDefinedName))
-            return E_FAIL;
-        return AnswerWide(m_notDefinedName, static_cast<DWORD>(m_notDefinedName.size() * 2), type,
-                          data, size);
-    }
+    if (IsText(option, kNotDefined) && IsText(name, "DisplayName"))
+        return AnswerDescriptionString(Manager(), kNotDefinedName, m_notDefinedName, type, data,
+                                       size);
     return AskPaperSizeAttribute(Manager(), option, name, type, data, size, language);
 }
 

@@ -6,7 +6,6 @@
 #include <span>
 
 #include "core/features/CFeature_PaperSize.h"
-#include "core/features/EvaluateConstraintMacro.h"
 #include "core/features/internal/PaperFeatureHelpers.h"
 #include "core/model/IDeviceModelMgr.h"
 #include "core/util/FormNameCrc16.h"
@@ -17,13 +16,6 @@ namespace {
 
 constexpr char kSameAsPaperSize[] = "SameAsPaperSize";
 constexpr UINT kSameAsPaperSizeName = 23052;
-
-bool Evaluate(IDeviceModelMgr* manager, const char* macro, const char* feature,
-              std::vector<std::string>& values)
-{
-    return manager != nullptr && EvaluateConstraintMacro(manager->GetDeviceDescription(), manager,
-                                                         macro, feature, values);
-}
 
 bool Contains(const std::vector<std::string>& values, const std::string& value)
 {
@@ -51,7 +43,7 @@ HRESULT CFeature_OutputPaperSize::GetOptions(const char* const** names, DWORD* c
         return E_FAIL;
     std::vector<std::string> fixed;
     const bool evaluated =
-        Evaluate(Manager(), "@CM_PaperSize_Fixed_CannotOutput", "PaperSize", fixed);
+        EvaluateManagerMacro(Manager(), "@CM_PaperSize_Fixed_CannotOutput", "PaperSize", fixed);
     for (std::string& size : sizes) {
         if (!evaluated || !Contains(fixed, size))
             options.push_back(std::move(size));
@@ -69,7 +61,7 @@ HRESULT CFeature_OutputPaperSize::GetAttributeValue(const char* name, DWORD* typ
 {
     if (IsText(name, "DefaultOption")) {
         std::vector<std::string> listed;
-        if (Evaluate(Manager(), "@CM_OutputPaperSize", "", listed) &&
+        if (EvaluateManagerMacro(Manager(), "@CM_OutputPaperSize", "", listed) &&
             Contains(listed, kSameAsPaperSize))
             return AnswerAscii(kSameAsPaperSize, sizeof(kSameAsPaperSize), type, data, size);
     }
@@ -84,13 +76,9 @@ HRESULT CFeature_OutputPaperSize::GetOptionAttribute(const char* option, const c
     if (manager == nullptr)
         return E_FAIL;
     if (IsText(option, kSameAsPaperSize)) {
-        if (IsText(name, "DisplayName")) {
-            if (m_sameAsName.empty() &&
-                !LoadDescriptionString(manager, kSameAsPaperSizeName, m_sameAsName))
-                return E_FAIL;
-            return AnswerWide(m_sameAsName, static_cast<DWORD>(m_sameAsName.size() * 2), type, data,
-                              size);
-        }
+        if (IsText(name, "DisplayName"))
+            return AnswerDescriptionString(manager, kSameAsPaperSizeName, m_sameAsName, type, data,
+                                           size);
         if (IsText(name, "FormName"))
             return AnswerWide(m_backslash, 2, type, data, size);
         std::string paper;

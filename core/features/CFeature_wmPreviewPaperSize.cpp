@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "core/features/CFeature_PaperSize.h"
-#include "core/features/EvaluateConstraintMacro.h"
 #include "core/features/internal/PaperFeatureHelpers.h"
 #include "core/model/IDeviceModelMgr.h"
 
@@ -30,8 +29,7 @@ HRESULT CFeature_wmPreviewPaperSize::GetOptions(const char* const** names, DWORD
                               options))
         return E_FAIL;
     std::vector<std::string> longSizes;
-    if (EvaluateConstraintMacro(Manager()->GetDeviceDescription(), Manager(), "@CM_PaperSize_LONGX",
-                                "", longSizes)) {
+    if (EvaluateManagerMacro(Manager(), "@CM_PaperSize_LONGX", "", longSizes)) {
         std::erase_if(options, [&](const std::string& option) {
             return std::find(longSizes.begin(), longSizes.end(), option) != longSizes.end();
         });

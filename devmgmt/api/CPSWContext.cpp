@@ -2,6 +2,34 @@
 #include "devmgmt/api/internal/CPSWContext.h"
 
 #include <cstring>
+#include <new>
+
+#include "devmgmt/api/internal/CPSWPluginUSM.h"
+
+CPSWContext::~CPSWContext()
+{
+    replace_option(nullptr);
+    m_finder.reset();
+    m_dev_info.reset();
+    if (m_usm != nullptr)
+        m_usm->release();
+}
+
+int32_t CPSWContext::create_objects()
+{
+    if (!m_finder)
+        m_finder.reset(new (std::nothrow) CPSWFindDevice);
+    if (m_usm == nullptr)
+        m_usm = psw_create_plugin_usm();
+    return m_finder && m_usm != nullptr ? kPSWOk : kPSWNoMemory;
+}
+
+void CPSWContext::replace_option(CPSWBrisaPIBGOption* option)
+{
+    if (m_option != nullptr)
+        m_option->destroy();
+    m_option = option;
+}
 
 int32_t CPSWContext::command_string(const char* name, const char* value)
 {

@@ -37,6 +37,8 @@ QVPF_PSW_EXPORT int32_t PSWCommandString(PSWHandle handle, const char* name, con
 // -5 for every name (there is no integer command).
 QVPF_PSW_EXPORT int32_t PSWCommandInteger(PSWHandle handle, const char* name, int32_t* value);
 
+// 0, also when the 50 filters are taken and the prefix is dropped; -2 for a prefix of 64
+// characters or more.
 QVPF_PSW_EXPORT int32_t PSWFindAddFilter(PSWHandle handle, const char* oid_prefix);
 QVPF_PSW_EXPORT void PSWFindClearFilter(PSWHandle handle);
 QVPF_PSW_EXPORT void PSWFindResetPosition(PSWHandle handle);

@@ -26,6 +26,8 @@ static_assert(offsetof(PSWSnmpV3Param, context_name) == 204);
 
 // Sizes of the three texts that PSWGetDeviceNext fills.
 constexpr size_t kPSWDeviceTextSize = 64;
+// Size of the buffer PSWGetOptionValueString fills.
+constexpr size_t kPSWOptionTextSize = 256;
 
 struct PSWStorageInfo
 {

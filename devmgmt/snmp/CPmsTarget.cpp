@@ -140,6 +140,16 @@ int32_t CPmsCommunityTarget::set_community(const char* text)
 
 // ---- USM target
 
+CPmsUsmTarget::~CPmsUsmTarget()
+{
+    // Secrets do not linger in freed memory; volatile keeps the stores.
+    for (const CPmsString* phrase : {&m_auth_pass_phrase, &m_priv_pass_phrase}) {
+        auto* text = const_cast<volatile char*>(phrase->c_str());
+        for (uint64_t i = 0; i < phrase->length(); ++i)
+            text[i] = 0;
+    }
+}
+
 int32_t CPmsUsmTarget::accept(IPmsTargetVisitor* visitor)
 {
     if (visitor == nullptr)

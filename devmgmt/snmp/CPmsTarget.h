@@ -67,6 +67,8 @@ public:
     // Characters of a user name at most.
     static constexpr uint64_t kMaxUserName = 32;
 
+    // Wipes the pass phrases before their memory is freed.
+    ~CPmsUsmTarget() override;
     int32_t accept(IPmsTargetVisitor* visitor) override;
     void clear() override {}
     IPmsSnmpTarget* clone(int32_t* err) const override;

@@ -12,6 +12,7 @@
 #include "devmgmt/snmp/CPmsTranslator.h"
 #include "devmgmt/snmp/CPmsVarBindList.h"
 #include "devmgmt/snmp/PmsStatus.h"
+#include "devmgmt/snmp/v3RequestSession.h"
 #include "platform/WinSystem.h"
 
 namespace {
@@ -424,6 +425,8 @@ SessionDispatcher::~SessionDispatcher()
 {
     if (m_request_session != nullptr)
         m_request_session->release();
+    if (m_v3_session != nullptr)
+        m_v3_session->release();
 }
 
 void SessionDispatcher::release()
@@ -436,6 +439,17 @@ int32_t SessionDispatcher::get_session(IPmsSnmpTarget* target, IPmsRequestSessio
     if (target == nullptr || out == nullptr)
         return kPmsBadArgument;
     const int32_t version = target->get_version();
+    if (target->security_kind() == kPmsSecurityUsm && version == 2) {
+        if (m_v3_session == nullptr) {
+            CPmcLockGuard guard(m_lock);
+            if (m_v3_session == nullptr)
+                m_v3_session = new (std::nothrow) v3RequestSession;
+            if (m_v3_session == nullptr)
+                return kPmsNoMemory;
+        }
+        *out = m_v3_session;
+        return kPmsOk;
+    }
     if (target->security_kind() != kCommunity || (version != 0 && version != 1))
         return kPmsBadArgument;
     if (m_request_session == nullptr) {

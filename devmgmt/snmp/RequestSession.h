@@ -55,8 +55,10 @@ private:
     DataGramSocket* m_socket = nullptr;
 };
 
+class v3RequestSession;
+
 // Picks the session of a target: community targets of version 0 or 1 go to the request
-// session; every other kind is -2 (the SNMPv3 session is not part of this build).
+// session, USM targets of version 2 to the SNMPv3 session; every other kind is -2.
 class SessionDispatcher : public IPmsRequestSession
 {
 public:
@@ -75,7 +77,8 @@ protected:
 
 private:
     RequestSession* m_request_session = nullptr;
-    CPmcLock m_lock; // guards the creation of the session
+    v3RequestSession* m_v3_session = nullptr;
+    CPmcLock m_lock; // guards the creation of the sessions
 };
 
 // A new dispatcher without sessions; null with -3 in *code when memory runs out.

@@ -7,6 +7,7 @@
 #include "core/description/CResourceHandler.h"
 #include "core/features/CFeature.h"
 #include "core/features/CFeature_PaperSize.h"
+#include "core/features/EvaluateConstraintMacro.h"
 #include "core/model/IDeviceModelMgr.h"
 
 namespace Qvpf {
@@ -14,6 +15,13 @@ namespace Qvpf {
 bool IsText(const char* a, const char* b)
 {
     return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
+}
+
+bool EvaluateManagerMacro(IDeviceModelMgr* manager, const char* macro, const char* feature,
+                          std::vector<std::string>& values)
+{
+    return manager != nullptr && EvaluateConstraintMacro(manager->GetDeviceDescription(), manager,
+                                                         macro, feature, values);
 }
 
 bool CopyPaperSizeOptions(IDeviceModelMgr* manager, DWORD selector,
@@ -138,6 +146,14 @@ HRESULT AnswerWide(const std::u16string& text, DWORD byteSize, DWORD* type, cons
     if (size != nullptr)
         *size = byteSize;
     return S_OK;
+}
+
+HRESULT AnswerDescriptionString(IDeviceModelMgr* manager, UINT id, std::u16string& cache,
+                                DWORD* type, const BYTE** data, DWORD* size)
+{
+    if (cache.empty() && !LoadDescriptionString(manager, id, cache))
+        return E_FAIL;
+    return AnswerWide(cache, static_cast<DWORD>(cache.size() * 2), type, data, size);
 }
 
 HRESULT AnswerAscii(const char* text, DWORD byteSize, DWORD* type, const BYTE** data, DWORD* size)

@@ -18,6 +18,10 @@ class IDeviceModelMgr;
 [[nodiscard]] bool CopyPaperSizeOptions(IDeviceModelMgr* manager, DWORD selector,
                                         std::vector<std::string>& options);
 
+// The manager's constraint macro evaluated over its description; false without a manager.
+[[nodiscard]] bool EvaluateManagerMacro(IDeviceModelMgr* manager, const char* macro,
+                                        const char* feature, std::vector<std::string>& values);
+
 // Appends the options of the group whose `PaperDimension` reads and lies inside the custom-size
 // limits, bounds included; E_FAIL when the group or the limits cannot be read.
 HRESULT AppendOptionsWithinLimits(IDeviceModelMgr* manager, DWORD selector,
@@ -48,6 +52,10 @@ HRESULT AnswerSize(int32_t (&answer)[2], int32_t width, int32_t length, DWORD* t
 // kADT_UNICODE of the text with the size in bytes given.
 HRESULT AnswerWide(const std::u16string& text, DWORD byteSize, DWORD* type, const BYTE** data,
                    DWORD* size);
+// kADT_UNICODE of string resource `id`, loaded into `cache` on first ask and sized without its
+// terminator; E_FAIL when it cannot be loaded.
+HRESULT AnswerDescriptionString(IDeviceModelMgr* manager, UINT id, std::u16string& cache,
+                                DWORD* type, const BYTE** data, DWORD* size);
 // kADT_ASCII of the text with the size given.
 HRESULT AnswerAscii(const char* text, DWORD byteSize, DWORD* type, const BYTE** data, DWORD* size);
 

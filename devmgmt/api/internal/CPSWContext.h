@@ -7,7 +7,11 @@
 #include <optional>
 #include <string_view>
 
+#include "devmgmt/api/CPSWBrisaPIBGOption.h"
+#include "devmgmt/api/CPSWDevInfo.h"
+#include "devmgmt/api/IPSWPluginUSM.h"
 #include "devmgmt/api/PSW.h"
+#include "devmgmt/api/internal/CPSWFindDevice.h"
 
 class CPSWContext
 {
@@ -15,10 +19,16 @@ public:
     // Community texts: at most this many characters and a terminating zero.
     static constexpr size_t kCommunitySize = 256;
 
+    // Without finder and plug-in until create_objects.
     CPSWContext() = default;
-    virtual ~CPSWContext() = default;
+    // The option object, the finder, the device-information object, then the plug-in, which
+    // the others refer to.
+    virtual ~CPSWContext();
     CPSWContext(const CPSWContext&) = delete;
     CPSWContext& operator=(const CPSWContext&) = delete;
+
+    // The finder and the USM plug-in: 0, or -3 when one cannot be made.
+    [[nodiscard]] int32_t create_objects();
 
     // PSWCommandString: 0, -2 for a value that does not fit, -5 for an unknown name.
     [[nodiscard]] int32_t command_string(const char* name, const char* value);
@@ -29,10 +39,28 @@ public:
     [[nodiscard]] const char* get_option_community() const { return m_get_option_community; }
     [[nodiscard]] const char* write_community() const { return m_write_community; }
 
+    // Null before the first bind.
+    [[nodiscard]] CPSWBrisaPIBGOption* option() const { return m_option; }
+    // The new option object of a bind; the previous one is destroyed now.
+    void replace_option(CPSWBrisaPIBGOption* option);
+    [[nodiscard]] CPSWFindDevice* finder() const { return m_finder.get(); }
+    // Null before the first bind that reached it.
+    [[nodiscard]] CPSWDevInfo* dev_info() const { return m_dev_info.get(); }
+    // The new device-information object of a bind; the previous one is destroyed now.
+    void replace_dev_info(std::unique_ptr<CPSWDevInfo> dev_info)
+    {
+        m_dev_info = std::move(dev_info);
+    }
+    [[nodiscard]] IPSWPluginUSM* usm() const { return m_usm; }
+
 private:
+    CPSWBrisaPIBGOption* m_option = nullptr; // ended through its destroy
+    std::unique_ptr<CPSWFindDevice> m_finder;
     char m_find_community[kCommunitySize] = {};
     char m_get_option_community[kCommunitySize] = {};
     char m_write_community[kCommunitySize] = {};
+    std::unique_ptr<CPSWDevInfo> m_dev_info;
+    IPSWPluginUSM* m_usm = nullptr; // ended through its release
 };
 
 // Maps a protocol code of the interface onto the address kind of the network layer (1 IPv4,
@@ -43,6 +71,7 @@ private:
 // ("ff02::1" for IPv6, "255.255.255.255" for the others).
 [[nodiscard]] const char* psw_find_address(int32_t protocol, const char* address);
 
-// PSWInit with the handle object made by make (null: it could not be allocated).
+// PSWInit with the handle object made by make (null: it could not be allocated): 0, -2, 3, or
+// -3 when its objects cannot be made (the handle object is then destroyed, *handle null).
 [[nodiscard]] int32_t psw_init(PSWHandle* handle,
                                const std::function<std::unique_ptr<CPSWContext>()>& make);

@@ -17,14 +17,13 @@
 #include "core/util/CoreDriverKind.h"
 #include "core/util/PrinterData.h"
 #include "platform/emu/EmuPrintCore.h"
+#include "tests/core/model/CorePrinterTest.h"
 #include "tests/core/model/ModelTestSupport.h"
 #include "tests/core/storage/StorageTestSupport.h"
 
 namespace {
 
 using namespace Qvpf;
-
-constexpr WORD kPrivateSize = 256;
 
 // Staple is locked to Corner, Punch has the customised default On, Fold a flag text that means
 // neither, Duplexer no flag at all; InputBin is locked to a tray whose device number is 0x10.
@@ -54,32 +53,20 @@ std::string CustomizedDescription(const std::string& head)
 constexpr char kGpd[] = "*GPDSpecVersion: \"1.0\"\n"
                         "*Feature: PaperSize\n{\n*DefaultOption: A4\n*Option: A4\n{\n}\n}\n";
 
-class CCustomizeInfoTest : public QvTest::CStoragePrinterTest
+class CCustomizeInfoTest : public QvTest::CCorePrinterTest
 {
 protected:
     void SetUp() override
     {
-        CStoragePrinterTest::SetUp();
-        std::string error;
-        m_core = QvEmu::CPrintCore::FromText(QvEmu::EPrintCoreKind::Unidrv, kGpd, error);
-        ASSERT_TRUE(m_core) << error;
-        SetIsPostScriptCore(kUnidrvCore);
-        m_devmode = m_core->DefaultDevmode(kPrivateSize);
-        m_helper = m_core->HelperUni(Devmode(), static_cast<DWORD>(m_devmode.size()));
+        CCorePrinterTest::SetUp();
+        StartCore(kGpd);
     }
 
     void TearDown() override
     {
         m_manager.reset();
-        m_helper.reset();
-        SetIsPostScriptCore(kCoreNotKnown);
-        CStoragePrinterTest::TearDown();
-    }
-
-    DEVMODEW* Devmode() { return reinterpret_cast<DEVMODEW*>(m_devmode.data()); }
-    SettingsBlob PrivatePart()
-    {
-        return {m_devmode.data() + m_devmode.size() - kPrivateSize, kPrivateSize};
+        StopCore();
+        CCorePrinterTest::TearDown();
     }
 
     // The description, a full manager and a loaded light access over the same printer context.
@@ -98,9 +85,6 @@ protected:
         ASSERT_TRUE(m_lite->Load(false));
     }
 
-    std::shared_ptr<QvEmu::CPrintCore> m_core;
-    std::vector<BYTE> m_devmode;
-    QvEmu::ComOwner<IPrintCoreHelperUni> m_helper;
     std::shared_ptr<CDeviceDescription_PlugIn_bin> m_description;
     std::unique_ptr<CDeviceModelMgr> m_manager;
     std::unique_ptr<CDMLiteAccess> m_lite;

@@ -19,6 +19,7 @@
 #include "core/util/CoreDriverKind.h"
 #include "core/util/PrinterData.h"
 #include "platform/emu/EmuPrintCore.h"
+#include "tests/core/model/CorePrinterTest.h"
 #include "tests/core/storage/StorageTestSupport.h"
 
 namespace {
@@ -27,7 +28,6 @@ using namespace Qvpf;
 using Strings = std::vector<std::string>;
 
 constexpr uint32_t kStamp = 0x1234;
-constexpr WORD kPrivateSize = 256;
 
 // MediaSize is kept by the core driver (so the storage classes leave it out of the private
 // part); Mystery has a data type the storage classes do not know. The private part's layout is
@@ -98,33 +98,21 @@ bool FromCache(const std::vector<FeatureLayout>& layouts)
 const std::vector<LayoutRow> kStorageLayout = {
     {"Trays", 0, 6}, {"Punch", 6, 1}, {"Staple", 7, 1}, {"Width", 8, 4}};
 
-class CDMLiteAccessTest : public QvTest::CStoragePrinterTest
+class CDMLiteAccessTest : public QvTest::CCorePrinterTest
 {
 protected:
     void SetUp() override
     {
-        CStoragePrinterTest::SetUp();
+        CCorePrinterTest::SetUp();
         m_description = QvTest::MakeTextDescription(kDescription);
         m_description->SetStamp(static_cast<int32_t>(kStamp));
-        std::string error;
-        m_core = QvEmu::CPrintCore::FromText(QvEmu::EPrintCoreKind::Unidrv, kGpd, error);
-        ASSERT_TRUE(m_core) << error;
-        SetIsPostScriptCore(kUnidrvCore);
-        m_devmode = m_core->DefaultDevmode(kPrivateSize);
-        m_helper = m_core->HelperUni(Devmode(), static_cast<DWORD>(m_devmode.size()));
+        StartCore(kGpd);
     }
 
     void TearDown() override
     {
-        m_helper.reset();
-        SetIsPostScriptCore(kCoreNotKnown);
-        CStoragePrinterTest::TearDown();
-    }
-
-    DEVMODEW* Devmode() { return reinterpret_cast<DEVMODEW*>(m_devmode.data()); }
-    SettingsBlob PrivatePart()
-    {
-        return {m_devmode.data() + m_devmode.size() - kPrivateSize, kPrivateSize};
+        StopCore();
+        CCorePrinterTest::TearDown();
     }
     BYTE* Area() { return PrivatePart().data() + kPrivatePartHeaderSize; }
 
@@ -149,9 +137,6 @@ protected:
     }
 
     std::shared_ptr<CDeviceDescription_PlugIn_bin> m_description;
-    std::shared_ptr<QvEmu::CPrintCore> m_core;
-    std::vector<BYTE> m_devmode;
-    QvEmu::ComOwner<IPrintCoreHelperUni> m_helper;
 };
 
 // A cache value: the header, then one 12-byte record per (node, count, offset, element size).
