@@ -46,34 +46,37 @@ void log_error(const char* function, int32_t system_error, int32_t library_error
         (void)pmc_log_write("snmp", kPmcLogError, "%s(): unknown", function);
 }
 
-// The library's last error of an open session; its number.
-int32_t log_session_error(void* handle, const char* function)
+// Reads the library's last error through `read` under the library lock, logs it, and answers
+// its number.
+template <class Read>
+int32_t log_library_error(const char* function, Read read)
 {
     int library_error = 0;
     int system_error = 0;
     char* text = nullptr;
     {
         const CPmsLibraryGuard guard;
-        snmp_sess_error(handle, &system_error, &library_error, &text);
+        read(&system_error, &library_error, &text);
     }
     log_error(function, system_error, library_error, text);
     SNMP_FREE(text);
     return library_error;
 }
 
+// The library's last error of an open session; its number.
+int32_t log_session_error(void* handle, const char* function)
+{
+    return log_library_error(function, [handle](int* system, int* library, char** text) {
+        snmp_sess_error(handle, system, library, text);
+    });
+}
+
 // The same for a session structure that was never opened.
 int32_t log_structure_error(netsnmp_session* session, const char* function)
 {
-    int library_error = 0;
-    int system_error = 0;
-    char* text = nullptr;
-    {
-        const CPmsLibraryGuard guard;
-        snmp_error(session, &system_error, &library_error, &text);
-    }
-    log_error(function, system_error, library_error, text);
-    SNMP_FREE(text);
-    return library_error;
+    return log_library_error(function, [session](int* system, int* library, char** text) {
+        snmp_error(session, system, library, text);
+    });
 }
 
 // The wait for one request, given to the library as the callback's data. The library may write
