@@ -239,24 +239,29 @@ HRESULT CDeviceModelMgr::GetFeatureList(const char* const** keywords, DWORD* cou
     return S_OK;
 }
 
-HRESULT CDeviceModelMgr::GetFeatureNames(std::vector<std::string>& names)
+namespace {
+
+template <typename Names>
+HRESULT AppendFeatureNames(CDeviceModelMgr& manager, Names& names)
 {
     const char* const* keywords = nullptr;
     DWORD count = 0;
-    if (GetFeatureList(&keywords, &count) != S_OK)
+    if (manager.GetFeatureList(&keywords, &count) != S_OK)
         return E_FAIL;
     names.insert(names.end(), keywords, keywords + count);
     return S_OK;
 }
 
+} // namespace
+
+HRESULT CDeviceModelMgr::GetFeatureNames(std::vector<std::string>& names)
+{
+    return AppendFeatureNames(*this, names);
+}
+
 HRESULT CDeviceModelMgr::GetFeatureNameList(std::list<std::string>& names)
 {
-    const char* const* keywords = nullptr;
-    DWORD count = 0;
-    if (GetFeatureList(&keywords, &count) != S_OK)
-        return E_FAIL;
-    names.insert(names.end(), keywords, keywords + count);
-    return S_OK;
+    return AppendFeatureNames(*this, names);
 }
 
 HRESULT CDeviceModelMgr::GetOptionList(const char* keyword, const char* const** options,

@@ -775,16 +775,21 @@ HRESULT CDeviceModel_PlugIn::GetChildAttributeReader(const DxdNodeRef* parent, c
     return AttachAttributeReader(parent, keyword, reader);
 }
 
+HRESULT CDeviceModel_PlugIn::AttachNamedNodeReader(const char* kind, const char* name,
+                                                   const char* keyword, CDDAttribute* reader)
+{
+    if (name == nullptr || keyword == nullptr)
+        return E_FAIL;
+    DxdNodeRef node;
+    if (const HRESULT status = m_description->FindNode(nullptr, &node, kind, name); FAILED(status))
+        return status;
+    return AttachAttributeReader(&node, keyword, reader);
+}
+
 HRESULT CDeviceModel_PlugIn::GetFeatureAttributeReader(const char* feature, const char* keyword,
                                                        CDDAttribute* reader)
 {
-    if (feature == nullptr || keyword == nullptr)
-        return E_FAIL;
-    DxdNodeRef node;
-    if (const HRESULT status = m_description->FindNode(nullptr, &node, "*Feature:", feature);
-        FAILED(status))
-        return status;
-    return AttachAttributeReader(&node, keyword, reader);
+    return AttachNamedNodeReader("*Feature:", feature, keyword, reader);
 }
 
 HRESULT CDeviceModel_PlugIn::GetOptionAttributeReaderOfNode(const DxdNodeRef* feature,
@@ -815,13 +820,7 @@ HRESULT CDeviceModel_PlugIn::GetOptionAttributeReader(const char* feature, const
 HRESULT CDeviceModel_PlugIn::GetDeviceFontAttributeReader(const char* font, const char* keyword,
                                                           CDDAttribute* reader)
 {
-    if (font == nullptr || keyword == nullptr)
-        return E_FAIL;
-    DxdNodeRef node;
-    if (const HRESULT status = m_description->FindNode(nullptr, &node, "*DeviceFont:", font);
-        FAILED(status))
-        return status;
-    return AttachAttributeReader(&node, keyword, reader);
+    return AttachNamedNodeReader("*DeviceFont:", font, keyword, reader);
 }
 
 } // namespace Qvpf

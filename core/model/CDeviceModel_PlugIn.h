@@ -121,6 +121,9 @@ protected:
                             DWORD* type, const BYTE** data, DWORD* size);
     HRESULT AttachAttributeReader(const DxdNodeRef* parent, const char* keyword,
                                   CDDAttribute* reader);
+    // The reader of a keyword below the top-level node of this kind and name.
+    HRESULT AttachNamedNodeReader(const char* kind, const char* name, const char* keyword,
+                                  CDDAttribute* reader);
     // The wide text of the keyword's first entry below the node, resolved when it is a resource
     // reference, in a new block the caller takes.
     HRESULT GetAttributeTextW(const DxdNodeRef* node, const char* keyword,
