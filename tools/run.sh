@@ -1,9 +1,48 @@
 #!/usr/bin/env bash
 # Runs the main job on the bundled sample printer of a persistent emulated machine
-# (build/run/machine): installs the printer on first use and takes it through the driver code.
+# (build/run/machine): installs the printer on first use and takes it through the driver code;
+# then finds and shows a simulated printer of the family on loopback through the PSW interface.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release -DQVPF_TESTS=OFF > /dev/null
 cmake --build build/run --target qvhost > /dev/null
+cmake --build build/run --target pswhost > /dev/null
 export QVPF_MACHINE_ROOT="${QVPF_MACHINE_ROOT:-$PWD/build/run/machine}"
-exec build/run/tools/qvhost/qvhost --samples "$PWD/samples" "$@"
+build/run/tools/qvhost/qvhost --samples "$PWD/samples" "$@"
+
+# The printer-management part: snmpsim serves the full data set on two loopback addresses, at a
+# free port that pswhost's --agent-port puts in place of the printers' port 161.
+if ! command -v snmpsimd > /dev/null; then
+    echo "The simulated printer part needs snmpsim: run tools/test.sh, which installs it."
+    exit 0
+fi
+sim_dir="$(mktemp -d)"
+sim_pid=""
+stop_sim() {
+    if [ -n "$sim_pid" ]; then kill "$sim_pid" 2> /dev/null || true; fi
+    rm -rf "$sim_dir"
+}
+trap stop_sim EXIT
+trap 'exit 130' INT TERM
+mkdir "$sim_dir/data" "$sim_dir/cache"
+cp tests/devmgmt/data/fullcolour.snmprec "$sim_dir/data/"
+# As root snmpsim runs as nobody, which must read the data and write its index.
+chmod 755 "$sim_dir" "$sim_dir/data"
+chmod 777 "$sim_dir/cache"
+sim_user=()
+if [ "$(id -u)" -eq 0 ]; then sim_user=(--process-user=nobody --process-group=nogroup); fi
+sim_port="$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+snmpsimd --v2c-arch --data-dir="$sim_dir/data" --cache-dir="$sim_dir/cache" \
+    --logging-method=null --agent-udpv4-endpoint="127.0.0.1:$sim_port" \
+    --agent-udpv4-endpoint="127.0.0.2:$sim_port" "${sim_user[@]}" > /dev/null 2>&1 &
+sim_pid=$!
+pswhost=(build/run/tools/pswhost/pswhost --community fullcolour --agent-port "$sim_port")
+# The agent indexes its data before it answers.
+for _ in $(seq 60); do
+    if "${pswhost[@]}" --timeout 250 discover 127.0.0.1 > /dev/null 2>&1; then break; fi
+done
+echo
+"${pswhost[@]}" --timeout 300 discover 127.0.0.1-127.0.0.3
+echo
+"${pswhost[@]}" --timeout 1000 show 127.0.0.1
