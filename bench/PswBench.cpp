@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "devmgmt/api/PSW.h"
+#include "bench/support/SocketCounting.h"
 #include "devmgmt/log/CPmcLogManager.h"
-#include "devmgmt/log/IPmcLogSink.h"
 #include "devmgmt/snmp/CPmsList.h"
 #include "devmgmt/snmp/CPmsObjectId.h"
 #include "devmgmt/snmp/CPmsRawPacket.h"
@@ -26,24 +26,6 @@
 namespace {
 
 constexpr const char* kModel = "1.3.6.1.4.1.32473.2.1.11.93.1.41.1.2";
-
-// Counts the socket layer's lines: one per datagram sent, one per socket opened.
-class CCountingSink : public IPmcLogSink
-{
-public:
-    int32_t query_interface(const char*, void**) override { return -4; }
-    const char* kind_name() const override { return "counting"; }
-    const char* display_name() const override { return "bench"; }
-    int32_t write(const char* line) override
-    {
-        const std::string text(line);
-        sent += text.find("[DataGramSocket::send] send packet.") != std::string::npos;
-        opened += text.find("create socket. id:") != std::string::npos;
-        return 0;
-    }
-    long sent = 0;
-    long opened = 0;
-};
 
 std::vector<uint32_t> SubIds(const std::string& text)
 {
@@ -170,7 +152,7 @@ std::vector<CRow> PrinterMib()
     return mib;
 }
 
-void Count(benchmark::State& state, const CCountingSink& sink, long requests)
+void Count(benchmark::State& state, const QvBench::CCountingSink& sink, long requests)
 {
     const double runs = static_cast<double>(state.iterations());
     state.counters["datagrams_sent"] = static_cast<double>(sink.sent) / runs;
@@ -179,7 +161,7 @@ void Count(benchmark::State& state, const CCountingSink& sink, long requests)
 }
 
 // The socket layer's lines go to the counting sink only.
-void CountSockets(CCountingSink& sink)
+void CountSockets(QvBench::CCountingSink& sink)
 {
     CPmcLogManager::instance().reset();
     IPmcLogCategory* socket = CPmcLogManager::instance().get_category("socket");
@@ -200,7 +182,7 @@ void BM_FindDeviceSNMP(benchmark::State& state)
         state.SkipWithError("PSWInit");
         return;
     }
-    CCountingSink sink;
+    QvBench::CCountingSink sink;
     CountSockets(sink);
     for (auto _ : state) {
         int32_t count = 0;
@@ -230,7 +212,7 @@ void BM_RefreshOptions(benchmark::State& state)
         return;
     }
     agent.requests = 0;
-    CCountingSink sink;
+    QvBench::CCountingSink sink;
     CountSockets(sink);
     for (auto _ : state) {
         if (PSWRefreshOptions(handle) != 0) {

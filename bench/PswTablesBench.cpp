@@ -7,32 +7,14 @@
 #include <string>
 
 #include "devmgmt/api/PSW.h"
+#include "bench/support/SocketCounting.h"
 #include "devmgmt/log/CPmcLogManager.h"
-#include "devmgmt/log/IPmcLogSink.h"
 #include "platform/emu/EmuSock.h"
 #include "tests/devmgmt/snmp/AgentProcessSupport.h"
 
 namespace {
 
 constexpr const char* kAddress = "127.0.0.1";
-
-// Counts the socket layer's lines: one per datagram sent, one per socket opened.
-class CCountingSink : public IPmcLogSink
-{
-public:
-    int32_t query_interface(const char*, void**) override { return -4; }
-    const char* kind_name() const override { return "counting"; }
-    const char* display_name() const override { return "bench"; }
-    int32_t write(const char* line) override
-    {
-        const std::string text(line);
-        sent += text.find("[DataGramSocket::send] send packet.") != std::string::npos;
-        opened += text.find("create socket. id:") != std::string::npos;
-        return 0;
-    }
-    long sent = 0;
-    long opened = 0;
-};
 
 // The agent and one handle bound to the full colour model.
 struct CBound
@@ -119,17 +101,11 @@ void Run(benchmark::State& state, Call call)
             state.SkipWithError("the call failed");
             return;
         }
-    CCountingSink sink;
-    // Handles fetch their category again after a reset, and so find this one.
-    CPmcLogManager::instance().reset();
-    IPmcLogCategory* socket = CPmcLogManager::instance().create_category("socket", &sink);
-    (void)socket->set_level_mask(kPmcLogAll);
-    (void)socket->set_format_flags(0);
-    (void)call(bound.handle, &count);
-    CPmcLogManager::instance().reset();
+    const auto [sent, opened] =
+        QvBench::CountSocketTraffic([&] { (void)call(bound.handle, &count); });
     state.counters["records"] = static_cast<double>(count);
-    state.counters["datagrams"] = static_cast<double>(sink.sent);
-    state.counters["sockets"] = static_cast<double>(sink.opened);
+    state.counters["datagrams"] = static_cast<double>(sent);
+    state.counters["sockets"] = static_cast<double>(opened);
 }
 
 #define QVPF_PSW_TABLE_BENCH(name, call, iterations)                                               \

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "bench/support/SocketCounting.h"
 #include "devmgmt/log/CPmcLogManager.h"
-#include "devmgmt/log/IPmcLogSink.h"
 #include "devmgmt/snmp/CPmcGetData.h"
 #include "platform/emu/EmuSock.h"
 #include "tests/devmgmt/snmp/AgentProcessSupport.h"
@@ -20,24 +20,6 @@ using EProtocol = IPmcNetworkAddress::EProtocol;
 
 constexpr const char* kTable = "1.3.6.1.4.1.32473.2.3.1.1.2";
 constexpr const char* kDevice = "1.3.6.1.2.1.25.3.2.1";
-
-// Counts the socket layer's lines: one per datagram sent, one per socket opened.
-class CCountingSink : public IPmcLogSink
-{
-public:
-    int32_t query_interface(const char*, void**) override { return -4; }
-    const char* kind_name() const override { return "counting"; }
-    const char* display_name() const override { return "bench"; }
-    int32_t write(const char* line) override
-    {
-        const std::string text(line);
-        sent += text.find("[DataGramSocket::send] send packet.") != std::string::npos;
-        opened += text.find("create socket. id:") != std::string::npos;
-        return 0;
-    }
-    long sent = 0;
-    long opened = 0;
-};
 
 struct CAgent
 {
@@ -104,21 +86,6 @@ long SnmpwalkDatagrams()
     return sent;
 }
 
-// The datagrams and sockets of what the counted calls do, from the socket layer's lines.
-template <class Calls>
-std::pair<long, long> Counted(Calls calls)
-{
-    CCountingSink sink;
-    // Handles fetch their category again after a reset, and so find this one.
-    CPmcLogManager::instance().reset();
-    IPmcLogCategory* socket = CPmcLogManager::instance().create_category("socket", &sink);
-    (void)socket->set_level_mask(kPmcLogAll);
-    (void)socket->set_format_flags(0);
-    calls();
-    CPmcLogManager::instance().reset();
-    return {sink.sent, sink.opened};
-}
-
 void BM_WalkTable_GetData(benchmark::State& state)
 {
     if (!Agent().ready) {
@@ -130,7 +97,8 @@ void BM_WalkTable_GetData(benchmark::State& state)
         rows = WalkOurs("table1000", kTable);
     if (rows != 1000)
         state.SkipWithError("the walk did not find 1000 rows");
-    const auto [sent, opened] = Counted([] { (void)WalkOurs("table1000", kTable); });
+    const auto [sent, opened] =
+        QvBench::CountSocketTraffic([] { (void)WalkOurs("table1000", kTable); });
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["datagrams"] = static_cast<double>(sent);
     state.counters["sockets"] = static_cast<double>(opened);
@@ -186,7 +154,7 @@ void BM_DeviceRead_GetData(benchmark::State& state)
         rows = read();
     if (rows != 10)
         state.SkipWithError("the device read did not find its 10 rows");
-    const auto [sent, opened] = Counted([&] { (void)read(); });
+    const auto [sent, opened] = QvBench::CountSocketTraffic([&] { (void)read(); });
     state.counters["datagrams"] = static_cast<double>(sent);
     state.counters["sockets"] = static_cast<double>(opened);
 }
