@@ -113,6 +113,8 @@ std::span<const BYTE> CDevmodeHandler::ReadStoredDefaults()
 {
     if (!m_cache)
         m_cache = std::make_unique<std::array<BYTE, kDefaultImageCapacity>>();
+    // The read overwrites the cached image: it is valid again only if this one is accepted.
+    m_cacheValid = false;
     DWORD type = 0;
     DWORD needed = 0;
     const DWORD status = GetPrinterDataExW(m_printer, kDriverDataKey, kDefaultImageValue, &type,
@@ -135,6 +137,7 @@ std::span<const BYTE> CDevmodeHandler::ReadDefaultsFile()
         return {};
     if (!m_cache)
         m_cache = std::make_unique<std::array<BYTE, kDefaultImageCapacity>>();
+    m_cacheValid = false;
     const uint32_t read = file.Read(std::as_writable_bytes(std::span(*m_cache)));
     if (!IsUsableDefaultImage({m_cache->data(), read}))
         return {};

@@ -255,6 +255,32 @@ TEST_F(CDevmodeHandlerTest, NewDefaultsAreMadeOnceAndStoredInBothPlaces)
     EXPECT_EQ(PrinterBinary(u"", u"Default OEM DevMode"), part);
 }
 
+// The ".dxdm" image is held to the same checks as the printer-data one, and a rejected read
+// never leaves an earlier image in the cache half overwritten.
+TEST_F(CDevmodeHandlerTest, DefaultsFileIsCheckedAndARejectedReadEndsTheCache)
+{
+    auto fileImage = [this](const Bytes& image) {
+        WriteDriverFile(u"QVOFFICE.DXDM", std::string(image.begin(), image.end()));
+    };
+    RedeclareDriver({u"QVOFFICE.DXD", u"QVOffice.cfg", u"QVOFFICE.DXDM"});
+    fileImage(Part(4000, 0x6D000000, 0, 0, kPrivatePartSignature, 40));
+    EXPECT_EQ(Handler()->GetDevmodeSize(), kPartSize) << "Size past the file's bytes";
+
+    const Bytes good = Part(40, 0x6D000000, 0x7C5);
+    fileImage(good);
+    StoreImage(Part(48, 0x6C000000)); // 6.12: refused
+    auto handler = Handler();
+    EXPECT_EQ(handler->GetDevmodeSize(), 40u);
+    // The file goes away; the refused printer-data image must not be served from the cache.
+    fileImage({});
+    EXPECT_FALSE(handler->EnsureStoredDefaults());
+    Bytes out(64);
+    OEMDMPARAM param{sizeof(OEMDMPARAM), nullptr, Printer(), nullptr, nullptr, nullptr, nullptr,
+                     out.data(),         64};
+    EXPECT_EQ(handler->GetDefaultDevmode(&param, false), E_FAIL);
+    EXPECT_EQ(handler->GetDevmodeSize(), kPartSize);
+}
+
 TEST_F(CDevmodeHandlerTest, DefaultsOfTheOtherRegionAreRemadeForTheUserInterface)
 {
     Bytes image = Part(kPartSize, 0x6D000000);
