@@ -154,21 +154,16 @@ inline testing::AssertionResult SameBytes(const CBytes& expected, const CBytes& 
 
 // snmpsim on 127.0.0.1 over the data sets, logging every request to a file. The community
 // write_community serves a copy of the given objects whose SETs the agent takes and keeps.
-class CLoggedSnmpSim : public NPmsTest::CAgentProcess
+class CLoggedSnmpSim : public NPmsTest::CSnmpSim
 {
 public:
     CLoggedSnmpSim(const std::string& data_folder, const std::string& write_community,
                    const std::vector<std::string>& writable_oids)
-        : CAgentProcess("snmpsim-e2e")
+        : CSnmpSim("snmpsim-e2e", data_folder)
     {
-        if (std::system("test -x /usr/bin/snmpsimd") != 0)
+        if (!m_installed)
             return;
-        namespace fs = std::filesystem;
-        for (const char* sub : {"data", "cache", "variation"})
-            fs::create_directories(m_folder / sub);
-        for (const auto& entry : fs::directory_iterator(data_folder))
-            if (entry.path().extension() == ".snmprec")
-                fs::copy_file(entry.path(), m_folder / "data" / entry.path().filename());
+        std::filesystem::create_directories(m_folder / "variation");
         // A variation that takes every SET of its objects (the packaged write cache refuses an
         // SNMPv1 INTEGER as another type).
         std::ofstream(m_folder / "variation" / "takeset.py")
@@ -190,20 +185,9 @@ public:
                 out << oid << "|2:takeset|0\n";
             out << "1.3.6.2.1|2|0\n";
         }
-        // As root it runs as nobody, which must write its index and its log.
-        fs::permissions(m_folder, fs::perms::all);
-        for (const char* sub : {"data", "cache", "variation"})
-            fs::permissions(m_folder / sub, fs::perms::all);
         const std::string dir = folder();
-        const std::string user = std::system("test \"$(id -u)\" -eq 0") == 0
-                                     ? " --process-user=nobody --process-group=nogroup"
-                                     : "";
-        const std::string command =
-            "/usr/bin/snmpsimd --v2c-arch --data-dir='" + dir + "/data' --cache-dir='" + dir +
-            "/cache' --variation-modules-dir='" + dir + "/variation' --logging-method=file:'" +
-            dir + "/agent.log' --agent-udpv4-endpoint=127.0.0.1:" + std::to_string(m_port) + user +
-            " > /dev/null 2>&1 & echo $! > '" + dir + "/agent.pid'";
-        m_started = std::system(command.c_str()) == 0;
+        start("--variation-modules-dir='" + dir + "/variation' --logging-method=file:'" + dir +
+              "/agent.log'");
     }
 
     // The agent's log lines so far.

@@ -87,9 +87,17 @@ public:
 class CSnmpSim : public CAgentProcess
 {
 public:
-    explicit CSnmpSim(const std::string& data_folder) : CAgentProcess("snmpsim")
+    explicit CSnmpSim(const std::string& data_folder) : CSnmpSim("snmpsim", data_folder)
     {
-        if (std::system("test -x /usr/bin/snmpsimd") != 0)
+        start("--logging-method=null");
+    }
+
+protected:
+    // Copies the data sets into the agent's folder; a subclass adds its own files, then starts.
+    CSnmpSim(const char* name, const std::string& data_folder) : CAgentProcess(name)
+    {
+        m_installed = std::system("test -x /usr/bin/snmpsimd") == 0;
+        if (!m_installed)
             return;
         std::filesystem::create_directories(m_folder / "data");
         std::filesystem::create_directories(m_folder / "cache");
@@ -98,18 +106,29 @@ public:
                 std::filesystem::copy_file(entry.path(),
                                            m_folder / "data" / entry.path().filename());
         }
-        // As root it runs as nobody, which must write its index.
-        std::filesystem::permissions(m_folder / "cache", std::filesystem::perms::all);
+    }
+
+    void start(const std::string& options)
+    {
+        if (!m_installed)
+            return;
+        // As root it runs as nobody, which must write its index (and a log, if asked).
+        std::filesystem::permissions(m_folder, std::filesystem::perms::all);
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder))
+            if (entry.is_directory())
+                std::filesystem::permissions(entry.path(), std::filesystem::perms::all);
         const std::string dir = folder();
         const std::string user = std::system("test \"$(id -u)\" -eq 0") == 0
                                      ? " --process-user=nobody --process-group=nogroup"
                                      : "";
-        const std::string command =
-            "/usr/bin/snmpsimd --v2c-arch --data-dir='" + dir + "/data' --cache-dir='" + dir +
-            "/cache' --logging-method=null --agent-udpv4-endpoint=127.0.0.1:" +
-            std::to_string(m_port) + user + " > /dev/null 2>&1 & echo $! > '" + dir + "/agent.pid'";
+        const std::string command = "/usr/bin/snmpsimd --v2c-arch --data-dir='" + dir +
+                                    "/data' --cache-dir='" + dir + "/cache' " + options +
+                                    " --agent-udpv4-endpoint=127.0.0.1:" + std::to_string(m_port) +
+                                    user + " > /dev/null 2>&1 & echo $! > '" + dir + "/agent.pid'";
         m_started = std::system(command.c_str()) == 0;
     }
+
+    bool m_installed = false;
 };
 
 } // namespace NPmsTest
