@@ -181,38 +181,38 @@ int32_t CPSWDevInfo::walk(CPmcGetData* request, const char* const* columns, size
 }
 
 template <typename Record, typename Fill>
-int32_t CPSWDevInfo::read_table(std::vector<Record>& table, const char* const* columns,
-                                size_t count, Fill fill)
+int32_t CPSWDevInfo::read_table(std::vector<Record>& table, std::span<const char* const> columns,
+                                int32_t* count, Fill fill)
 {
     table.clear();
     COwnedRequest request;
     if (const int32_t code = open_request(&request.get_data, nullptr); code != 0)
         return code;
-    if (const int32_t code = walk(request.get_data, columns, count, &request.rows); code != 0)
+    if (const int32_t code = walk(request.get_data, columns.data(), columns.size(), &request.rows);
+        code != 0)
         return code;
-    return for_each_row(*request.rows, [&](const IPmsPdu& row) {
-        const CRowView view(row, columns, count);
+    const int32_t code = for_each_row(*request.rows, [&](const IPmsPdu& row) {
+        const CRowView view(row, columns.data(), columns.size());
         Record record{};
         if (fill(view, record))
             table.push_back(record);
         return kPSWOk;
     });
+    if (code == kPSWOk && count != nullptr)
+        *count = static_cast<int32_t>(table.size());
+    return code;
 }
 
 int32_t CPSWDevInfo::get_number_of_storage_info(int32_t* count)
 {
-    const int32_t code = read_table(m_storage, kStorageColumns, std::size(kStorageColumns),
-                                    [](const CRowView& row, PSWStorageInfo& record) {
-                                        record.storage_type = type_code(
-                                            row.value(0), "1.3.6.1.2.1.25.2.1.", kStorageTypes);
-                                        record.allocation_units = row.integer(1);
-                                        record.size = row.integer(2);
-                                        row.text(3, record.description);
-                                        return true;
-                                    });
-    if (code == kPSWOk)
-        *count = static_cast<int32_t>(m_storage.size());
-    return code;
+    return read_table(
+        m_storage, kStorageColumns, count, [](const CRowView& row, PSWStorageInfo& record) {
+            record.storage_type = type_code(row.value(0), "1.3.6.1.2.1.25.2.1.", kStorageTypes);
+            record.allocation_units = row.integer(1);
+            record.size = row.integer(2);
+            row.text(3, record.description);
+            return true;
+        });
 }
 
 int32_t CPSWDevInfo::get_storage_info(int32_t index, PSWStorageInfo* info) const
@@ -222,16 +222,13 @@ int32_t CPSWDevInfo::get_storage_info(int32_t index, PSWStorageInfo* info) const
 
 int32_t CPSWDevInfo::get_number_of_device_info(int32_t* count)
 {
-    const int32_t code = read_table(m_devices, kDeviceColumns, std::size(kDeviceColumns),
-                                    [](const CRowView& row, PSWDeviceInfo& record) {
-                                        record.device_type = device_type_code(row.value(0));
-                                        record.status = row.integer(1);
-                                        row.text(2, record.description);
-                                        return true;
-                                    });
-    if (code == kPSWOk)
-        *count = static_cast<int32_t>(m_devices.size());
-    return code;
+    return read_table(m_devices, kDeviceColumns, count,
+                      [](const CRowView& row, PSWDeviceInfo& record) {
+                          record.device_type = device_type_code(row.value(0));
+                          record.status = row.integer(1);
+                          row.text(2, record.description);
+                          return true;
+                      });
 }
 
 int32_t CPSWDevInfo::get_device_info(int32_t index, PSWDeviceInfo* info) const
@@ -244,13 +241,12 @@ int32_t CPSWDevInfo::get_printer_info(PSWPrinterInfo* info)
     m_printer_status = 0;
     std::memset(m_printer_error_state, 0, sizeof m_printer_error_state);
     std::vector<PSWPrinterInfo> rows;
-    const int32_t code = read_table(rows, kPrinterColumns, std::size(kPrinterColumns),
-                                    [](const CRowView& row, PSWPrinterInfo& record) {
-                                        record.status = row.integer(0);
-                                        row.octets(1, record.detected_error_state,
-                                                   sizeof record.detected_error_state);
-                                        return true;
-                                    });
+    const int32_t code =
+        read_table(rows, kPrinterColumns, nullptr, [](const CRowView& row, PSWPrinterInfo& record) {
+            record.status = row.integer(0);
+            row.octets(1, record.detected_error_state, sizeof record.detected_error_state);
+            return true;
+        });
     if (!rows.empty()) {
         m_printer_status = rows.back().status;
         std::memcpy(m_printer_error_state, rows.back().detected_error_state,
@@ -292,11 +288,7 @@ bool fill_input_tray(const CRowView& row, PSWInputTrayInfo& record)
 
 int32_t CPSWDevInfo::get_number_of_input_tray_info(int32_t* count)
 {
-    const int32_t code =
-        read_table(m_input_trays, kInputColumns, std::size(kInputColumns), fill_input_tray);
-    if (code == kPSWOk)
-        *count = static_cast<int32_t>(m_input_trays.size());
-    return code;
+    return read_table(m_input_trays, kInputColumns, count, fill_input_tray);
 }
 
 int32_t CPSWDevInfo::get_input_tray_info(int32_t index, PSWInputTrayInfo* info) const
@@ -306,7 +298,7 @@ int32_t CPSWDevInfo::get_input_tray_info(int32_t index, PSWInputTrayInfo* info) 
 
 int32_t CPSWDevInfo::get_number_of_input_tray_info_ex(int32_t* count)
 {
-    const int32_t code = read_table(m_input_trays_ex, kInputColumns, std::size(kInputColumns),
+    const int32_t code = read_table(m_input_trays_ex, kInputColumns, nullptr,
                                     [](const CRowView& row, PSWInputTrayInfoEx& record) {
                                         record.private_tray = -1;
                                         return fill_input_tray(row, record.basic);
@@ -344,17 +336,14 @@ int32_t CPSWDevInfo::get_input_tray_info_ex(int32_t index, PSWInputTrayInfoEx* i
 
 int32_t CPSWDevInfo::get_number_of_output_tray_info(int32_t* count)
 {
-    const int32_t code = read_table(m_output_trays, kOutputColumns, std::size(kOutputColumns),
-                                    [](const CRowView& row, PSWOutputTrayInfo& record) {
-                                        record.type = row.integer(0);
-                                        record.status = row.integer(1);
-                                        row.text(2, record.name);
-                                        row.text(3, record.description);
-                                        return true;
-                                    });
-    if (code == kPSWOk)
-        *count = static_cast<int32_t>(m_output_trays.size());
-    return code;
+    return read_table(m_output_trays, kOutputColumns, count,
+                      [](const CRowView& row, PSWOutputTrayInfo& record) {
+                          record.type = row.integer(0);
+                          record.status = row.integer(1);
+                          row.text(2, record.name);
+                          row.text(3, record.description);
+                          return true;
+                      });
 }
 
 int32_t CPSWDevInfo::get_output_tray_info(int32_t index, PSWOutputTrayInfo* info) const
@@ -364,19 +353,16 @@ int32_t CPSWDevInfo::get_output_tray_info(int32_t index, PSWOutputTrayInfo* info
 
 int32_t CPSWDevInfo::get_number_of_toner_info(int32_t* count)
 {
-    const int32_t code = read_table(m_toners, kSupplyColumns, std::size(kSupplyColumns),
-                                    [](const CRowView& row, PSWTonerInfo& record) {
-                                        if (row.integer(0) != kTonerSupply)
-                                            return false;
-                                        record.supply_unit = row.integer(1);
-                                        record.max_capacity = row.integer(2);
-                                        record.level = row.integer(3);
-                                        row.text(4, record.description);
-                                        return true;
-                                    });
-    if (code == kPSWOk)
-        *count = static_cast<int32_t>(m_toners.size());
-    return code;
+    return read_table(m_toners, kSupplyColumns, count,
+                      [](const CRowView& row, PSWTonerInfo& record) {
+                          if (row.integer(0) != kTonerSupply)
+                              return false;
+                          record.supply_unit = row.integer(1);
+                          record.max_capacity = row.integer(2);
+                          record.level = row.integer(3);
+                          row.text(4, record.description);
+                          return true;
+                      });
 }
 
 int32_t CPSWDevInfo::get_toner_info(int32_t index, PSWTonerInfo* info) const
@@ -386,19 +372,16 @@ int32_t CPSWDevInfo::get_toner_info(int32_t index, PSWTonerInfo* info) const
 
 int32_t CPSWDevInfo::get_number_of_alert_info(int32_t* count)
 {
-    const int32_t code = read_table(m_alerts, kAlertColumns, std::size(kAlertColumns),
-                                    [](const CRowView& row, PSWAlertInfo& record) {
-                                        record.severity_level = row.integer(0);
-                                        record.group = row.integer(1);
-                                        record.group_index = row.integer(2);
-                                        record.location = row.integer(3);
-                                        record.code = row.integer(4);
-                                        row.text(5, record.description);
-                                        return true;
-                                    });
-    if (code == kPSWOk)
-        *count = static_cast<int32_t>(m_alerts.size());
-    return code;
+    return read_table(m_alerts, kAlertColumns, count,
+                      [](const CRowView& row, PSWAlertInfo& record) {
+                          record.severity_level = row.integer(0);
+                          record.group = row.integer(1);
+                          record.group_index = row.integer(2);
+                          record.location = row.integer(3);
+                          record.code = row.integer(4);
+                          row.text(5, record.description);
+                          return true;
+                      });
 }
 
 int32_t CPSWDevInfo::get_alert_info(int32_t index, PSWAlertInfo* info) const

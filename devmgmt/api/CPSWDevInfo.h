@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,9 +89,12 @@ private:
     // Walks the columns (the first ends the table) into rows; the rows are the caller's.
     [[nodiscard]] int32_t walk(CPmcGetData* request, const char* const* columns, size_t count,
                                CPmsPduList** rows) const;
+    // Walks the columns into one record per row that fill keeps; on success the number of
+    // records goes to count (when given).
     template <typename Record, typename Fill>
-    [[nodiscard]] int32_t read_table(std::vector<Record>& table, const char* const* columns,
-                                     size_t count, Fill fill);
+    [[nodiscard]] int32_t read_table(std::vector<Record>& table,
+                                     std::span<const char* const> columns, int32_t* count,
+                                     Fill fill);
     [[nodiscard]] int32_t read_char_set(uint32_t selector);
     [[nodiscard]] int32_t get_index_integer(const char* oid, int32_t* value) const;
     [[nodiscard]] int32_t get_device_text(uint32_t table_index, int32_t value, char* field,
