@@ -512,6 +512,10 @@ HRESULT CDevmodeHandler::ApplyDmeRules(OEMDMPARAM* param)
     DEVMODEW* out = param->pPublicDMOut;
     if (description == nullptr || param->pOEMDMOut == nullptr || !QVPF_HOLDS(out, dmMediaType))
         return E_FAIL;
+    // Without the feature the emulation is never on: spare building a model on every merge.
+    if (DxdNodeRef feature;
+        FAILED(description->FindNode(nullptr, &feature, "*Feature:", "DevmodeEmulation")))
+        return S_OK;
 
     CDeviceModel_PlugIn model(description,
                               SettingsBlob(static_cast<BYTE*>(param->pOEMDMOut), param->cbBufSize),

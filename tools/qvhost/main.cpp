@@ -28,6 +28,7 @@
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuPrintCore.h"
 #include "platform/emu/Machine.h"
+#include "tools/qvhost/DevmodeReport.h"
 #include "tools/qvhost/PaperReport.h"
 #include "tools/sample/SamplePrinter.h"
 
@@ -380,5 +381,7 @@ int main(int argc, char** argv)
     const HANDLE printer = owner.Get();
     if (!ShowPrinter(printer) || !ShowDescription(printer))
         return 1;
-    return QvHost::ShowPaperSizes(printer) ? 0 : 1;
+    if (!QvHost::ShowPaperSizes(printer))
+        return 1;
+    return QvHost::ShowDevmodeMerge(printer) ? 0 : 1;
 }
