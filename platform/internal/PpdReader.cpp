@@ -330,12 +330,15 @@ private:
         for (size_t i = 0; i < CUSTOMPARAM_MAX; ++i)
             if (s.option == kNames[i])
                 index = i;
-        const auto order = words.size() == 4 ? ParseCoreNumber(words[0]) : std::nullopt;
-        const auto low = words.size() == 4 ? ParseCoreNumber(words[2]) : std::nullopt;
-        const auto high = words.size() == 4 ? ParseCoreNumber(words[3]) : std::nullopt;
-        if (index == CUSTOMPARAM_MAX || !order || !low || !high || *low > *high)
-            return Fail(s, "*ParamCustomPageSize expects a known parameter, order, type, "
-                           "minimum and maximum");
+        constexpr const char* kShape =
+            "*ParamCustomPageSize expects a known parameter, order, type, minimum and maximum";
+        if (index == CUSTOMPARAM_MAX || words.size() != 4)
+            return Fail(s, kShape);
+        const std::optional<double> order = ParseCoreNumber(words[0]);
+        const std::optional<double> low = ParseCoreNumber(words[2]);
+        const std::optional<double> high = ParseCoreNumber(words[3]);
+        if (!order || !low || !high || *low > *high)
+            return Fail(s, kShape);
         if (!m_params)
             m_params.emplace();
         const bool points = words[1] == "points";
