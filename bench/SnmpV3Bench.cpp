@@ -1,15 +1,23 @@
 // SNMPv3 requests against snmpd with an authPriv user (SHA, AES): a GET with its keys derived
 // anew and with them kept by the session, a walk per row, throughput with 1, 4 and 8 threads,
-// and net-snmp's snmpget on the same agent.
+// net-snmp's snmpget on the same agent, and a PSW handle's option refresh over SNMPv3.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
+#include "devmgmt/api/PSW.h"
+#include "devmgmt/api/internal/CPSWContext.h"
+#include "devmgmt/api/internal/CPSWPluginUSM.h"
 #include "devmgmt/snmp/CPmcGetData.h"
 #include "devmgmt/snmp/CPmsTarget.h"
 #include "devmgmt/snmp/v3RequestSession.h"
+#include "platform/emu/EmuSock.h"
+#include "tests/devmgmt/api/PSWV3TestSupport.h"
 #include "tests/devmgmt/snmp/AgentProcessSupport.h"
 #include "tests/devmgmt/snmp/PmsTestSupport.h"
 
@@ -151,6 +159,76 @@ void BM_SnmpgetTool(benchmark::State& state)
             state.SkipWithError("snmpget failed");
 }
 BENCHMARK(BM_SnmpgetTool)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A handle bound over authPriv (SHA, AES) to snmpd, which forwards the printer's subtrees to
+// snmpsim serving the colour data set.
+struct CV3Printer
+{
+    static constexpr const char* kAddress = "127.0.0.1";
+
+    NPmsTest::CSnmpSim sim{
+        (std::filesystem::path(__FILE__).parent_path().parent_path() / "tests/devmgmt/data")
+            .string()};
+    std::unique_ptr<NPswV3Test::CProxySnmpd> agent;
+    PSWHandle handle = nullptr;
+    PSWSnmpV3Param record{};
+    bool ready = false;
+
+    CV3Printer()
+    {
+        const NPswV3Test::CUsmUser user{"owner", 2, 2, 2, kAuth, kPriv};
+        std::strcpy(record.user_name, user.name.c_str());
+        record.security_level = user.level;
+        record.auth_protocol = user.auth;
+        record.priv_protocol = user.priv;
+        std::strcpy(record.auth_pass_phrase, kAuth);
+        std::strcpy(record.priv_pass_phrase, kPriv);
+        if (!sim.started())
+            return;
+        agent = std::make_unique<NPswV3Test::CProxySnmpd>(
+            kAddress, "qvpfv3bench", "colour", sim.port(), std::vector<NPswV3Test::CUsmUser>{user});
+        if (!agent->started() || !QvEmu::MapRemotePort(kAddress, 161, agent->port()) ||
+            PSWInit(&handle) != 0)
+            return;
+        // The agents take a moment to start.
+        int32_t code = kPSWTimeout;
+        for (int i = 0; i < 60 && code != 0; ++i)
+            code = PSWInitDeviceEx(handle, kAddress, kPSWProtocolIPv4, 2, &record, 500, 0);
+        ready = code == 0;
+    }
+    ~CV3Printer() { PSWUnInit(handle); }
+};
+
+CV3Printer& Printer()
+{
+    static CV3Printer printer;
+    return printer;
+}
+
+// The twelve readers of PSWRefreshOptions, each with a request object of its own: the keys come
+// from the handle, derived once at the bind.
+void BM_V3HandleRefreshOptions(benchmark::State& state)
+{
+    CV3Printer& printer = Printer();
+    if (!printer.ready) {
+        state.SkipWithError("snmpd or snmpsim did not start");
+        return;
+    }
+    const CPmsKeyCache& keys =
+        static_cast<const CPSWPluginUSM*>(static_cast<CPSWContext*>(printer.handle)->usm())
+            ->key_cache();
+    const uint64_t derived = keys.derived();
+    const uint64_t reused = keys.reused();
+    for (auto _ : state)
+        if (PSWRefreshOptions(printer.handle) != 0)
+            state.SkipWithError("refresh failed");
+    const auto per_refresh = [&](uint64_t count) {
+        return static_cast<double>(count) / static_cast<double>(state.iterations());
+    };
+    state.counters["derived"] = per_refresh(keys.derived() - derived);
+    state.counters["reused"] = per_refresh(keys.reused() - reused);
+}
+BENCHMARK(BM_V3HandleRefreshOptions)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -36,10 +36,13 @@ IPSWPluginUSM* psw_create_plugin_usm()
 CPSWPluginUSM::CPSWPluginUSM()
 {
     reset();
+    // Unregistered, the requests derive the keys into their sessions' caches.
+    (void)pms_register_key_cache(m_auth_pass_phrase, &m_keys);
 }
 
 CPSWPluginUSM::~CPSWPluginUSM()
 {
+    pms_unregister_key_cache(m_auth_pass_phrase);
     wipe();
 }
 
@@ -54,6 +57,7 @@ void CPSWPluginUSM::wipe()
     psw_wipe(m_auth_pass_phrase, sizeof m_auth_pass_phrase);
     psw_wipe(m_priv_pass_phrase, sizeof m_priv_pass_phrase);
     psw_wipe(m_context_name, sizeof m_context_name);
+    m_keys.clear();
 }
 
 void CPSWPluginUSM::reset()

@@ -16,7 +16,9 @@ constexpr int32_t kPmcTooManyRows = -213;
 // Rows one walk collects at most: far beyond any printer table, small enough to bound memory.
 constexpr uint64_t kPmcMaxWalkRows = 10000;
 
-// The SNMPv3 settings handed to init, read only there. Texts are zero-terminated or null.
+// The SNMPv3 settings handed to init, read only there. Texts are zero-terminated or null. An
+// authentication pass phrase lent by an owner that registered a key cache for it (a handle's USM
+// parameters: pms_register_key_cache) makes the requests keep their keys there.
 struct PmcUsmData
 {
     const char* user_name;  // the target keeps at most 32 characters

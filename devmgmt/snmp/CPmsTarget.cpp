@@ -11,6 +11,41 @@
 
 using NPms::set_err;
 
+namespace {
+
+// Secrets do not linger in memory reused or freed; volatile keeps the stores.
+void wipe_text(CPmsString& text)
+{
+    if (text.is_empty())
+        return; // the shared empty text, nothing owned
+    auto* bytes = const_cast<volatile char*>(text.c_str());
+    for (uint64_t i = 0; i < text.length(); ++i)
+        bytes[i] = 0;
+}
+
+// The new text is copied first, as it may lie inside the old one.
+void replace_secret(CPmsString& text, const char* data, uint64_t length)
+{
+    CPmsString fresh;
+    fresh.assign(data, length);
+    wipe_text(text);
+    text.assign(fresh);
+    wipe_text(fresh);
+}
+
+void replace_secret(CPmsString& text, const char* value)
+{
+    replace_secret(text, value, value != nullptr ? std::strlen(value) : 0);
+}
+
+void replace_secret(CPmsString& text, const CPmsString& value)
+{
+    if (&text != &value)
+        replace_secret(text, value.c_str(), value.length());
+}
+
+} // namespace
+
 // ---- Common part
 
 CPmsTarget::~CPmsTarget()
@@ -142,12 +177,9 @@ int32_t CPmsCommunityTarget::set_community(const char* text)
 
 CPmsUsmTarget::~CPmsUsmTarget()
 {
-    // Secrets do not linger in freed memory; volatile keeps the stores.
-    for (const CPmsString* phrase : {&m_auth_pass_phrase, &m_priv_pass_phrase}) {
-        auto* text = const_cast<volatile char*>(phrase->c_str());
-        for (uint64_t i = 0; i < phrase->length(); ++i)
-            text[i] = 0;
-    }
+    for (CPmsString* text :
+         {&m_user_name, &m_auth_pass_phrase, &m_priv_pass_phrase, &m_context_name})
+        wipe_text(*text);
 }
 
 int32_t CPmsUsmTarget::accept(IPmsTargetVisitor* visitor)
@@ -175,13 +207,14 @@ int32_t CPmsUsmTarget::assign(const IPmsSnmpTarget* other)
     if (part == nullptr)
         return kPmsBadArgument;
     const auto& source = *static_cast<const CPmsUsmTarget*>(part);
-    m_user_name.assign(source.m_user_name);
+    replace_secret(m_user_name, source.m_user_name);
     m_security_level = source.m_security_level;
     m_auth_protocol = source.m_auth_protocol;
     m_priv_protocol = source.m_priv_protocol;
-    m_auth_pass_phrase.assign(source.m_auth_pass_phrase);
-    m_priv_pass_phrase.assign(source.m_priv_pass_phrase);
-    m_context_name.assign(source.m_context_name);
+    replace_secret(m_auth_pass_phrase, source.m_auth_pass_phrase);
+    replace_secret(m_priv_pass_phrase, source.m_priv_pass_phrase);
+    replace_secret(m_context_name, source.m_context_name);
+    m_key_cache = source.m_key_cache;
     return m_engine_id.set(source.m_engine_id.data(), source.m_engine_id.length());
 }
 
@@ -213,7 +246,7 @@ int32_t CPmsUsmTarget::set_user_name(const char* text)
 {
     if (text != nullptr && std::strlen(text) > kMaxUserName)
         return kPmsBadArgument;
-    m_user_name.assign(text);
+    replace_secret(m_user_name, text);
     return kPmsOk;
 }
 
@@ -237,19 +270,19 @@ int32_t CPmsUsmTarget::set_priv_protocol(int32_t protocol)
 
 int32_t CPmsUsmTarget::set_auth_pass_phrase(const char* text)
 {
-    m_auth_pass_phrase.assign(text);
+    replace_secret(m_auth_pass_phrase, text);
     return kPmsOk;
 }
 
 int32_t CPmsUsmTarget::set_priv_pass_phrase(const char* text)
 {
-    m_priv_pass_phrase.assign(text);
+    replace_secret(m_priv_pass_phrase, text);
     return kPmsOk;
 }
 
 int32_t CPmsUsmTarget::set_context_name(const char* text)
 {
-    m_context_name.assign(text);
+    replace_secret(m_context_name, text);
     return kPmsOk;
 }
 

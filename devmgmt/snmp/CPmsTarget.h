@@ -7,6 +7,8 @@
 #include "devmgmt/snmp/CPmsString.h"
 #include "devmgmt/snmp/IPmsSnmpTarget.h"
 
+class CPmsKeyCache;
+
 class CPmsTarget : public IPmsSnmpTarget
 {
 public:
@@ -67,7 +69,7 @@ public:
     // Characters of a user name at most.
     static constexpr uint64_t kMaxUserName = 32;
 
-    // Wipes the pass phrases before their memory is freed.
+    // Wipes the texts (user name, pass phrases, context) before their memory is freed.
     ~CPmsUsmTarget() override;
     int32_t accept(IPmsTargetVisitor* visitor) override;
     void clear() override {}
@@ -90,12 +92,17 @@ public:
     int32_t set_security_level(int32_t level);
     int32_t set_auth_protocol(int32_t protocol);
     int32_t set_priv_protocol(int32_t protocol);
-    // Null stores the empty text. Memory failures leave the text empty, unreported.
+    // Null stores the empty text. Memory failures leave the text empty, unreported. The old
+    // text is wiped first, as by set_user_name and set_context_name.
     int32_t set_auth_pass_phrase(const char* text);
     int32_t set_priv_pass_phrase(const char* text);
     int32_t set_context_name(const char* text);
     // Copies when both are non-zero, else empties; a failing copy keeps the old contents.
     int32_t set_engine_id(const uint8_t* data, uint64_t length);
+    // The cache the keys of this target's pass phrases are derived into, lent by the owner of
+    // the pass phrases, which outlives the target; null for the session's own. Copied by assign.
+    void set_key_cache(CPmsKeyCache* cache) { m_key_cache = cache; }
+    [[nodiscard]] CPmsKeyCache* get_key_cache() const { return m_key_cache; }
 
 private:
     CPmsString m_user_name;
@@ -106,6 +113,7 @@ private:
     CPmsString m_priv_pass_phrase;
     CPmsString m_context_name;
     CPmsOctetBuffer m_engine_id;
+    CPmsKeyCache* m_key_cache = nullptr;
 };
 
 // Factories: err (may be null) 0, or -3 and null when out of memory.

@@ -3,8 +3,10 @@
 #include "devmgmt/snmp/v3RequestSession.h"
 
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "devmgmt/log/CPmcLogCategoryHandle.h"
 #include "devmgmt/log/CPmcLogTracer.h"
@@ -287,7 +289,7 @@ int32_t kind_of(u_char type)
     }
 }
 
-// The password-to-key digest of one pass phrase, or the key the session derived before. The
+// The password-to-key digest of one pass phrase, or the key the cache holds from before. The
 // library refuses pass phrases shorter than 8 characters.
 int32_t derive_key(CPmsKeyCache& cache, int32_t hash, oid* protocol, size_t protocol_length,
                    const char* phrase, u_char* key, size_t* key_length)
@@ -297,6 +299,7 @@ int32_t derive_key(CPmsKeyCache& cache, int32_t hash, oid* protocol, size_t prot
         *key_length = 0;
         return kPmsOk;
     }
+    const uint64_t generation = cache.generation();
     if (cache.find(hash, phrase, key, key_length))
         return kPmsOk;
     *key_length = USM_AUTH_KU_LEN;
@@ -314,7 +317,7 @@ int32_t derive_key(CPmsKeyCache& cache, int32_t hash, oid* protocol, size_t prot
         return pms_convert_snmp_error(result);
     }
     cache.count_derived();
-    cache.add(hash, phrase, key, *key_length);
+    cache.add(generation, hash, phrase, key, *key_length);
     return kPmsOk;
 }
 
@@ -322,8 +325,10 @@ int32_t derive_key(CPmsKeyCache& cache, int32_t hash, oid* protocol, size_t prot
 
 // Fills level, protocols and keys of the session structure from the target.
 int32_t pms_derive_usm_keys(const CPmsUsmTarget* target, netsnmp_session* session,
-                            CPmsKeyCache& cache)
+                            CPmsKeyCache& session_cache)
 {
+    CPmsKeyCache& cache =
+        target->get_key_cache() != nullptr ? *target->get_key_cache() : session_cache;
     static oid md5[] = {1, 3, 6, 1, 6, 3, 10, 1, 1, 2};
     static oid sha[] = {1, 3, 6, 1, 6, 3, 10, 1, 1, 3};
     static oid des[] = {1, 3, 6, 1, 6, 3, 10, 1, 2, 2};
@@ -1020,10 +1025,12 @@ int32_t CPmsNetSnmpResponseReader::read_variable(CPmsVarBind* bind)
 bool CPmsKeyCache::find(int32_t hash, const char* phrase, uint8_t* key, size_t* length) const
 {
     const size_t size = std::strlen(phrase);
-    for (const CEntry& entry : m_entries) {
-        if (entry.hash == hash && entry.phrase.size() == size &&
-            std::memcmp(entry.phrase.data(), phrase, size) == 0) {
-            std::memcpy(key, entry.key.data(), entry.length);
+    const std::lock_guard lock(m_lock);
+    for (size_t i = 0; i < m_count; ++i) {
+        const CEntry& entry = m_entries[i];
+        if (entry.hash == hash && entry.phrase_length == size &&
+            std::memcmp(entry.phrase, phrase, size) == 0) {
+            std::memcpy(key, entry.key, entry.length);
             *length = entry.length;
             ++m_reused;
             return true;
@@ -1032,26 +1039,116 @@ bool CPmsKeyCache::find(int32_t hash, const char* phrase, uint8_t* key, size_t* 
     return false;
 }
 
-void CPmsKeyCache::add(int32_t hash, const char* phrase, const uint8_t* key, size_t length)
+uint64_t CPmsKeyCache::generation() const
 {
-    // A session serves one target: its two keys, rarely more.
-    constexpr size_t kMaxEntries = 4;
-    if (length > kMaxKey || m_entries.size() >= kMaxEntries)
+    const std::lock_guard lock(m_lock);
+    return m_generation;
+}
+
+void CPmsKeyCache::add(uint64_t generation, int32_t hash, const char* phrase, const uint8_t* key,
+                       size_t length)
+{
+    const size_t size = std::strlen(phrase);
+    if (length > kMaxKey || size > kMaxPhrase)
         return;
-    CEntry& entry = m_entries.emplace_back();
+    const std::lock_guard lock(m_lock);
+    if (generation != m_generation || m_count == kMaxEntries)
+        return;
+    // Two threads sharing the cache may both have derived the key.
+    for (size_t i = 0; i < m_count; ++i) {
+        const CEntry& entry = m_entries[i];
+        if (entry.hash == hash && entry.phrase_length == size &&
+            std::memcmp(entry.phrase, phrase, size) == 0)
+            return;
+    }
+    CEntry& entry = m_entries[m_count++];
     entry.hash = hash;
-    entry.phrase.assign(phrase, phrase + std::strlen(phrase));
-    std::memcpy(entry.key.data(), key, length);
+    entry.phrase_length = size;
+    std::memcpy(entry.phrase, phrase, size);
     entry.length = length;
+    std::memcpy(entry.key, key, length);
 }
 
 void CPmsKeyCache::clear()
 {
-    for (CEntry& entry : m_entries) {
-        pms_wipe(entry.phrase.data(), entry.phrase.size());
-        pms_wipe(entry.key.data(), entry.key.size());
+    const std::lock_guard lock(m_lock);
+    pms_wipe(m_entries, sizeof m_entries);
+    m_count = 0;
+    ++m_generation;
+}
+
+uint64_t CPmsKeyCache::derived() const
+{
+    const std::lock_guard lock(m_lock);
+    return m_derived;
+}
+
+uint64_t CPmsKeyCache::reused() const
+{
+    const std::lock_guard lock(m_lock);
+    return m_reused;
+}
+
+void CPmsKeyCache::count_derived()
+{
+    const std::lock_guard lock(m_lock);
+    ++m_derived;
+}
+
+// ---- key caches of pass phrase owners
+
+namespace {
+
+struct CKeyCacheOwner
+{
+    const char* text;
+    CPmsKeyCache* cache;
+};
+
+std::mutex& owners_lock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// One entry per live owner (a handle's USM parameters).
+std::vector<CKeyCacheOwner>& owners()
+{
+    static std::vector<CKeyCacheOwner> list;
+    return list;
+}
+
+} // namespace
+
+bool pms_register_key_cache(const char* owner_text, CPmsKeyCache* cache)
+{
+    if (owner_text == nullptr || cache == nullptr)
+        return false;
+    const std::lock_guard lock(owners_lock());
+    try {
+        owners().push_back({owner_text, cache});
+    } catch (const std::bad_alloc&) {
+        return false;
     }
-    m_entries.clear();
+    return true;
+}
+
+void pms_unregister_key_cache(const char* owner_text)
+{
+    const std::lock_guard lock(owners_lock());
+    std::vector<CKeyCacheOwner>& list = owners();
+    std::erase_if(list, [owner_text](const CKeyCacheOwner& o) { return o.text == owner_text; });
+}
+
+CPmsKeyCache* pms_find_key_cache(const char* text)
+{
+    if (text == nullptr)
+        return nullptr;
+    const std::lock_guard lock(owners_lock());
+    for (const CKeyCacheOwner& owner : owners())
+        if (owner.text == text)
+            return owner.cache;
+    return nullptr;
 }
 
 // ---- conversions

@@ -4,17 +4,23 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <mutex>
 
 #include "devmgmt/snmp/IPmsRequestSession.h"
 
-// Keys derived from pass phrases (the costly password-to-key digest), kept for the life of one
-// session so that the requests of one walk or one broadcast derive each key once. Wiped when
-// the session ends; never written anywhere.
+// Keys derived from pass phrases (the costly password-to-key digest). A session keeps one for its
+// life, so that the requests of one walk or one broadcast derive each key once; a handle's USM
+// parameters keep one for as long as they hold the pass phrases. The entries live inside the
+// object, wiped by clear and at its end; keys are never written anywhere. Safe to share between
+// threads: a small lock of its own, while the derivation itself runs under the library lock.
 class CPmsKeyCache
 {
 public:
     static constexpr size_t kMaxKey = 64;
+    // Longer pass phrases are derived every time.
+    static constexpr size_t kMaxPhrase = 128;
+    // One user has two keys; room for a few more, later ones are not kept.
+    static constexpr size_t kMaxEntries = 4;
 
     CPmsKeyCache() = default;
     ~CPmsKeyCache() { clear(); }
@@ -24,25 +30,42 @@ public:
     // The key of the hash code (1 MD5, 2 SHA1) and pass phrase, when derived before: copied
     // into key with its length.
     [[nodiscard]] bool find(int32_t hash, const char* phrase, uint8_t* key, size_t* length) const;
-    void add(int32_t hash, const char* phrase, const uint8_t* key, size_t length);
+    // Moves on with every clear: take it before deriving and hand it to add, so that a key
+    // derived from a pass phrase replaced meanwhile is not kept.
+    [[nodiscard]] uint64_t generation() const;
+    void add(uint64_t generation, int32_t hash, const char* phrase, const uint8_t* key,
+             size_t length);
     void clear();
     // For tests and benchmarks: keys derived and keys found in the cache.
-    [[nodiscard]] uint64_t derived() const { return m_derived; }
-    [[nodiscard]] uint64_t reused() const { return m_reused; }
-    void count_derived() { ++m_derived; }
+    [[nodiscard]] uint64_t derived() const;
+    [[nodiscard]] uint64_t reused() const;
+    void count_derived();
 
 private:
     struct CEntry
     {
-        int32_t hash = 0;
-        std::vector<char> phrase;
-        std::array<uint8_t, kMaxKey> key{};
-        size_t length = 0;
+        int32_t hash;
+        size_t phrase_length;
+        char phrase[kMaxPhrase];
+        size_t length;
+        uint8_t key[kMaxKey];
     };
-    std::vector<CEntry> m_entries;
+    mutable std::mutex m_lock;
+    CEntry m_entries[kMaxEntries] = {};
+    size_t m_count = 0;
+    uint64_t m_generation = 0;
     mutable uint64_t m_reused = 0;
     uint64_t m_derived = 0;
 };
+
+// The key caches of pass phrase owners. A request object made from a pass phrase text that
+// its owner registered (the owner's own buffer, lent for as long as the owner lives) derives
+// its keys into that owner's cache instead of its session's. The owner unregisters before the
+// text or the cache ends. False when out of memory: its requests keep their sessions' caches.
+[[nodiscard]] bool pms_register_key_cache(const char* owner_text, CPmsKeyCache* cache);
+void pms_unregister_key_cache(const char* owner_text);
+// The cache registered for exactly this text pointer, or null.
+[[nodiscard]] CPmsKeyCache* pms_find_key_cache(const char* text);
 
 // Holds nothing between calls but the derived keys of its own requests. net-snmp keeps its
 // state in process globals: every call into it runs under one process-wide lock (the library

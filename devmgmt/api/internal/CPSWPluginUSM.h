@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "devmgmt/api/IPSWPluginUSM.h"
+#include "devmgmt/snmp/v3RequestSession.h"
 
 class CPSWPluginUSM : public IPSWPluginUSM
 {
@@ -15,14 +16,16 @@ public:
     static constexpr int32_t kDefaultPrivProtocol = 1;  // DES
 
     // The defaults: the user name and both pass phrases from the deployment's configuration
-    // (empty when it has none).
+    // (empty when it has none). The requests made from these pass phrases keep the keys derived
+    // from them in this object, as long as it holds the pass phrases.
     CPSWPluginUSM();
-    // Wipes the pass phrases.
+    // Wipes the pass phrases and the keys.
     ~CPSWPluginUSM() override;
     CPSWPluginUSM(const CPSWPluginUSM&) = delete;
     CPSWPluginUSM& operator=(const CPSWPluginUSM&) = delete;
 
     // A record's text is taken up to its zero or the end of its field, whichever comes first.
+    // The old texts and the keys derived from them are wiped first.
     void set_v3_param(int32_t snmp_mode, const PSWSnmpV3Param* param) override;
     void release() override;
     [[nodiscard]] int32_t get_snmp_mode() const override { return m_snmp_mode; }
@@ -33,6 +36,8 @@ public:
     [[nodiscard]] const char* get_auth_passphrase() const override { return m_auth_pass_phrase; }
     [[nodiscard]] const char* get_priv_passphrase() const override { return m_priv_pass_phrase; }
     [[nodiscard]] const char* get_context_name() const override { return m_context_name; }
+    // For tests and benchmarks: the keys derived from the pass phrases, with their counters.
+    [[nodiscard]] const CPmsKeyCache& key_cache() const { return m_keys; }
 
 private:
     void reset();
@@ -46,6 +51,7 @@ private:
     char m_auth_pass_phrase[64] = {};
     char m_priv_pass_phrase[64] = {};
     char m_context_name[512] = {};
+    CPmsKeyCache m_keys;
 };
 
 // A new plug-in with its defaults; null when out of memory.

@@ -6,6 +6,7 @@
 #include "devmgmt/snmp/CPmcGetData.h"
 #include "devmgmt/snmp/CPmsObjectId.h"
 #include "devmgmt/snmp/PmsStatus.h"
+#include "devmgmt/snmp/v3RequestSession.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ int32_t CPmcRequestCore::init(const char* address, IPmcNetworkAddress::EProtocol
             (void)m_usm_target->set_auth_pass_phrase(usm->auth_pass_phrase);
             (void)m_usm_target->set_priv_pass_phrase(usm->priv_pass_phrase);
             (void)m_usm_target->set_context_name(usm->context);
+            m_usm_target->set_key_cache(pms_find_key_cache(usm->auth_pass_phrase));
         }
         target = m_usm_target;
     } else {

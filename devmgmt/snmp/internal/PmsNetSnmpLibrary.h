@@ -27,11 +27,12 @@ public:
     CPmsLibraryGuard& operator=(const CPmsLibraryGuard&) = delete;
 };
 
-// Fills level, protocols and keys (derived from the pass phrases, or found in the cache) of the
-// session structure from the target: 0, -2 for an unknown level or protocol code, or the
-// library's refusal converted (-200 for a pass phrase shorter than 8 characters).
+// Fills level, protocols and keys (derived from the pass phrases, or found in the cache: the
+// target's own when it has one, else session_cache) of the session structure from the target:
+// 0, -2 for an unknown level or protocol code, or the library's refusal converted (-200 for a
+// pass phrase shorter than 8 characters).
 int32_t pms_derive_usm_keys(const CPmsUsmTarget* target, netsnmp_session* session,
-                            CPmsKeyCache& cache);
+                            CPmsKeyCache& session_cache);
 
 // Overwrites memory that held a secret; the stores are kept whatever the optimiser sees.
 void pms_wipe(void* data, size_t length);

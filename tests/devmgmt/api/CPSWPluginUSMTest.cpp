@@ -8,9 +8,13 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "devmgmt/api/internal/PSWDeployment.h"
+#include "devmgmt/snmp/CPmcGetData.h"
 #include "devmgmt/snmp/IPmsValue.h"
+#include "tests/devmgmt/snmp/PmsTestSupport.h"
 #include "tests/devmgmt/api/PSWTestSupport.h"
 #include "tests/devmgmt/snmp/SwitchAgentSupport.h"
 
@@ -38,10 +42,48 @@ void ExpectParameters(const IPSWPluginUSM& usm, const CExpected& expected)
     EXPECT_EQ(usm.get_context_name(), expected.context);
 }
 
-bool Holds(const void* memory, size_t size, const char* secret)
+bool Holds(const void* memory, size_t size, std::string_view secret)
 {
     const auto* begin = static_cast<const char*>(memory);
-    return std::search(begin, begin + size, secret, secret + std::strlen(secret)) != begin + size;
+    return std::search(begin, begin + size, secret.begin(), secret.end()) != begin + size;
+}
+
+PSWSnmpV3Param AuthPrivRecord(const char* auth_phrase, const char* priv_phrase)
+{
+    PSWSnmpV3Param record{};
+    std::strcpy(record.user_name, "operator");
+    record.security_level = 2;
+    record.auth_protocol = 2;
+    record.priv_protocol = 2;
+    std::strcpy(record.auth_pass_phrase, auth_phrase);
+    std::strcpy(record.priv_pass_phrase, priv_phrase);
+    return record;
+}
+
+// Both keys of the plug-in's pass phrases, as its cache holds them after a request made from its
+// texts, sent where nobody answers (the keys are derived before anything is sent); empty when
+// not there.
+std::pair<std::string, std::string> DeriveKeys(const CPSWPluginUSM& usm)
+{
+    const PmcUsmData data{usm.get_user_name(),       usm.get_security_level(),
+                          usm.get_auth_protocol(),   usm.get_priv_protocol(),
+                          usm.get_auth_passphrase(), usm.get_priv_passphrase(),
+                          usm.get_context_name()};
+    NPmsTest::Owned<CPmcGetData> get(pmc_create_get_data());
+    char text[64] = {};
+    if (get->init("127.0.0.1", IPmcNetworkAddress::EProtocol::IPv4, NPmsTest::free_port(), 2, &data,
+                  100, 0, 0) != 0 ||
+        get->add_oid_string("1.3.6.1.2.1.1.1", true) != 0)
+        return {};
+    (void)get->get_string(text, sizeof text);
+    auto key_of = [&usm](const char* phrase) {
+        uint8_t key[CPmsKeyCache::kMaxKey] = {};
+        size_t length = 0;
+        if (!usm.key_cache().find(usm.get_auth_protocol(), phrase, key, &length))
+            return std::string();
+        return std::string(reinterpret_cast<const char*>(key), length);
+    };
+    return {key_of(usm.get_auth_passphrase()), key_of(usm.get_priv_passphrase())};
 }
 
 } // namespace
@@ -139,6 +181,40 @@ TEST(CPSWPluginUSMTest, SecretsAreWipedWhenTheObjectEnds)
     EXPECT_FALSE(Holds(storage, sizeof storage, kAuthPhrase));
     EXPECT_FALSE(Holds(storage, sizeof storage, "caller-secret-phrase"));
     EXPECT_FALSE(Holds(storage, sizeof storage, "Mdrivers"));
+}
+
+TEST(CPSWPluginUSMTest, KeysAreKeptUntilThePassPhrasesAreReplacedAndThenWiped)
+{
+    WriteUsualDeployment();
+    alignas(CPSWPluginUSM) unsigned char storage[sizeof(CPSWPluginUSM)];
+    auto* usm = new (storage) CPSWPluginUSM;
+    const PSWSnmpV3Param first = AuthPrivRecord("first-auth-phrase", "first-priv-phrase");
+    usm->set_v3_param(2, &first);
+    const auto [auth_key, priv_key] = DeriveKeys(*usm);
+    ASSERT_EQ(auth_key.size(), 20u); // SHA1
+    ASSERT_FALSE(priv_key.empty());
+    EXPECT_EQ(DeriveKeys(*usm), std::make_pair(auth_key, priv_key));
+    EXPECT_EQ(usm->key_cache().derived(), 2u) << "each key derived once";
+    ASSERT_TRUE(Holds(storage, sizeof storage, auth_key));
+    ASSERT_TRUE(Holds(storage, sizeof storage, priv_key));
+
+    // New parameters: the old pass phrases and their keys are gone, the new ones derived anew.
+    const PSWSnmpV3Param second = AuthPrivRecord("second-auth-phrase", "second-priv-phrase");
+    usm->set_v3_param(2, &second);
+    for (const std::string_view old :
+         {std::string_view(auth_key), std::string_view(priv_key),
+          std::string_view("first-auth-phrase"), std::string_view("first-priv-phrase")})
+        EXPECT_FALSE(Holds(storage, sizeof storage, old));
+    const auto [new_auth, new_priv] = DeriveKeys(*usm);
+    EXPECT_NE(new_auth, auth_key);
+    EXPECT_NE(new_priv, priv_key);
+    EXPECT_EQ(usm->key_cache().derived(), 4u);
+    ASSERT_TRUE(Holds(storage, sizeof storage, new_auth));
+
+    usm->~CPSWPluginUSM();
+    EXPECT_FALSE(Holds(storage, sizeof storage, new_auth));
+    EXPECT_FALSE(Holds(storage, sizeof storage, new_priv));
+    EXPECT_FALSE(Holds(storage, sizeof storage, "second-auth-phrase"));
 }
 
 TEST(CPSWPluginUSMTest, SecretsNeverReachTheLog)

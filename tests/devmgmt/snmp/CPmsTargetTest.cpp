@@ -170,3 +170,50 @@ TEST(CPmsTargetTest, UsmFieldsAndEquality)
     ASSERT_EQ(copied->set_auth_pass_phrase("other"), kPmsOk);
     EXPECT_FALSE(copy->equals(usm.get()));
 }
+
+TEST(CPmsTargetTest, ReplacedSecretsAreWipedInPlace)
+{
+    // A shorter text reuses the block: nothing of the old one may stay behind the new end.
+    const std::string secret = "old-secret-0123456789"; // fits a user name too
+    using Setter = int32_t (CPmsUsmTarget::*)(const char*);
+    using Getter = const char* (CPmsUsmTarget::*)() const;
+    const struct
+    {
+        const char* what;
+        Setter set;
+        Getter get;
+    } fields[] = {
+        {"user name", &CPmsUsmTarget::set_user_name, &CPmsUsmTarget::get_user_name},
+        {"auth", &CPmsUsmTarget::set_auth_pass_phrase, &CPmsUsmTarget::get_auth_pass_phrase},
+        {"priv", &CPmsUsmTarget::set_priv_pass_phrase, &CPmsUsmTarget::get_priv_pass_phrase},
+        {"context", &CPmsUsmTarget::set_context_name, &CPmsUsmTarget::get_context_name},
+    };
+    auto holds = [&](const char* block) {
+        return std::string(block, secret.size()).find("0123456789") != std::string::npos;
+    };
+    for (const auto& field : fields) {
+        SCOPED_TRACE(field.what);
+        Owned<CPmsUsmTarget> target(pms_create_usm_target(nullptr));
+        CPmsUsmTarget& t = *target;
+        ASSERT_EQ((t.*field.set)(secret.c_str()), kPmsOk);
+        const char* block = (t.*field.get)();
+        ASSERT_TRUE(holds(block));
+        // The new text taken from inside the old one is copied before the old is wiped.
+        ASSERT_EQ((t.*field.set)(block + 4), kPmsOk);
+        EXPECT_STREQ((t.*field.get)(), "secret-0123456789");
+        ASSERT_EQ((t.*field.set)("new"), kPmsOk);
+        ASSERT_EQ((t.*field.get)(), block) << "the block is reused";
+        EXPECT_STREQ(block, "new");
+        EXPECT_FALSE(holds(block));
+
+        // Assign from a target with a shorter text, likewise.
+        ASSERT_EQ((t.*field.set)(secret.c_str()), kPmsOk);
+        const char* again = (t.*field.get)();
+        Owned<CPmsUsmTarget> shorter(pms_create_usm_target(nullptr));
+        ASSERT_EQ(((*shorter).*field.set)("tiny"), kPmsOk);
+        ASSERT_EQ(t.assign(shorter.get()), kPmsOk);
+        ASSERT_EQ((t.*field.get)(), again);
+        EXPECT_STREQ(again, "tiny");
+        EXPECT_FALSE(holds(again));
+    }
+}
