@@ -19,6 +19,7 @@
 #include "core/util/CoreDriverKind.h"
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuPrintCore.h"
+#include "tools/qvhost/ReportSupport.h"
 
 namespace QvHost {
 
@@ -188,18 +189,11 @@ bool MakeDefaults(CDevmodeHandler& handler, QvEmu::CPrintCore& core,
 
 bool ShowDevmodeMerge(HANDLE printer)
 {
-    std::shared_ptr<const Qvpf::CDeviceDescription_PlugIn> description;
-    try {
-        description = Qvpf::CDXDSingleton::GetInstance().Get(printer);
-    } catch (const std::invalid_argument&) {
-    }
-    std::string error;
-    const auto core = QvEmu::CPrintCore::Open(printer, error);
-    if (!description || !core) {
-        std::printf("DEVMODE merge: no description or core driver (%s)\n", error.c_str());
+    CReportPrinter opened;
+    if (!OpenUnidrvPrinter(printer, "DEVMODE merge", opened))
         return false;
-    }
-    Qvpf::SetIsPostScriptCore(Qvpf::kUnidrvCore);
+    const auto& description = opened.description;
+    const auto& core = opened.core;
     CDevmodeHandler handler(printer, CDevmodeHandler::kCallerUserInterface, description);
     const uint32_t partSize = handler.GetDevmodeSize();
     std::vector<BYTE> defaults = core->DefaultDevmode(static_cast<WORD>(partSize));

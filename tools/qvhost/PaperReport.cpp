@@ -15,6 +15,7 @@
 #include "core/util/CoreDriverKind.h"
 #include "core/util/TextConvert.h"
 #include "platform/emu/EmuPrintCore.h"
+#include "tools/qvhost/ReportSupport.h"
 
 namespace QvHost {
 
@@ -60,18 +61,11 @@ const char* KindText(int32_t kind)
 
 bool ShowPaperSizes(HANDLE printer)
 {
-    std::shared_ptr<const Qvpf::CDeviceDescription_PlugIn> description;
-    try {
-        description = Qvpf::CDXDSingleton::GetInstance().Get(printer);
-    } catch (const std::invalid_argument&) {
-    }
-    std::string error;
-    const auto core = QvEmu::CPrintCore::Open(printer, error);
-    if (!description || !core) {
-        std::printf("Paper sizes: no description or core driver (%s)\n", error.c_str());
+    CReportPrinter opened;
+    if (!OpenUnidrvPrinter(printer, "Paper sizes", opened))
         return false;
-    }
-    Qvpf::SetIsPostScriptCore(Qvpf::kUnidrvCore);
+    const auto& description = opened.description;
+    const auto& core = opened.core;
     constexpr WORD kPrivateSize = Qvpf::kPrivatePartHeaderSize + 16384;
     std::vector<BYTE> devmode = core->DefaultDevmode(kPrivateSize);
     auto* publicPart = reinterpret_cast<DEVMODEW*>(devmode.data());

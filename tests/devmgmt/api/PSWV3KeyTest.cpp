@@ -24,20 +24,6 @@ constexpr int32_t kRetries = 1;
 
 const CUsmUser kOwner{"owner", 2, 2, 2, "owner-auth-phrase", "owner-priv-phrase"};
 
-PSWSnmpV3Param RecordOf(const CUsmUser& user)
-{
-    PSWSnmpV3Param record{};
-    std::strncpy(record.user_name, user.name.c_str(), sizeof record.user_name - 1);
-    record.security_level = user.level;
-    record.auth_protocol = user.auth;
-    record.priv_protocol = user.priv;
-    std::strncpy(record.auth_pass_phrase, user.auth_phrase.c_str(),
-                 sizeof record.auth_pass_phrase - 1);
-    std::strncpy(record.priv_pass_phrase, user.priv_phrase.c_str(),
-                 sizeof record.priv_pass_phrase - 1);
-    return record;
-}
-
 const CPmsKeyCache& KeysOf(const CHandle& handle)
 {
     return static_cast<const CPSWPluginUSM*>(handle.context().usm())->key_cache();

@@ -63,20 +63,6 @@ PSWSnmpV3Param DeploymentRecord()
     return record;
 }
 
-PSWSnmpV3Param RecordOf(const CUsmUser& user)
-{
-    PSWSnmpV3Param record{};
-    std::strncpy(record.user_name, user.name.c_str(), sizeof record.user_name - 1);
-    record.security_level = user.level;
-    record.auth_protocol = user.auth;
-    record.priv_protocol = user.priv;
-    std::strncpy(record.auth_pass_phrase, user.auth_phrase.c_str(),
-                 sizeof record.auth_pass_phrase - 1);
-    std::strncpy(record.priv_pass_phrase, user.priv_phrase.c_str(),
-                 sizeof record.priv_pass_phrase - 1);
-    return record;
-}
-
 // What the caller can read of a bound device, one labelled entry per answer: the status and the
 // bytes of the value or record (records pre-filled, so that untouched bytes compare too).
 struct CEntry

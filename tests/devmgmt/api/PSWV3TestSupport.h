@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "devmgmt/api/PSWRecords.h"
 #include "tests/devmgmt/snmp/AgentProcessSupport.h"
 
 namespace NPswV3Test {
@@ -22,6 +24,21 @@ struct CUsmUser
     std::string auth_phrase;
     std::string priv_phrase;
 };
+
+// The caller's record of the user.
+inline PSWSnmpV3Param RecordOf(const CUsmUser& user)
+{
+    PSWSnmpV3Param record{};
+    std::strncpy(record.user_name, user.name.c_str(), sizeof record.user_name - 1);
+    record.security_level = user.level;
+    record.auth_protocol = user.auth;
+    record.priv_protocol = user.priv;
+    std::strncpy(record.auth_pass_phrase, user.auth_phrase.c_str(),
+                 sizeof record.auth_pass_phrase - 1);
+    std::strncpy(record.priv_pass_phrase, user.priv_phrase.c_str(),
+                 sizeof record.priv_pass_phrase - 1);
+    return record;
+}
 
 // What one agent's copy of the colour data set says of itself: every agent has its own name and
 // its own first input tray, so that a record read from the wrong agent shows.
