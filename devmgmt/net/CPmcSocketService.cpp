@@ -157,6 +157,13 @@ namespace {
 
 std::atomic<CPmcSocketService*> g_service{nullptr};
 
+// The service ends with the library's static objects, so that an unloaded devmgmt.dll leaves
+// nothing behind; without the creation lock, which may already be gone then.
+struct CServiceEnd
+{
+    ~CServiceEnd() { delete g_service.exchange(nullptr, std::memory_order_acq_rel); }
+} g_service_end;
+
 CPmcLock& creation_lock()
 {
     static CPmcLock lock;

@@ -70,8 +70,11 @@ private:
 
 CPmsTranslator& CPmsTranslator::instance()
 {
-    static CPmsTranslator* translator = new CPmsTranslator; // lives as long as the library
-    return *translator;
+    // Ends with the library's static objects, so that an unloaded devmgmt.dll leaves nothing
+    // behind. The provider's registration makes it when the library loads: it ends after every
+    // object made later.
+    static CPmsTranslator translator;
+    return translator;
 }
 
 int32_t CPmsTranslator::encode_pdu(IPmsPdu* pdu, IPmsSnmpTarget* target, CPmsRawPacket* buffer,

@@ -7,7 +7,7 @@
 namespace QvPlatform {
 
 // glibc's C.UTF-8 locale (full Unicode case mapping, character classes and transliteration);
-// the plain C locale when the host lacks it. Created once, never freed.
+// the plain C locale when the host lacks it. Made on first use, freed when the library ends.
 locale_t NlsHostLocale();
 
 } // namespace QvPlatform

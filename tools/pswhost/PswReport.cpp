@@ -1,4 +1,4 @@
-// pswhost's commands: every device call goes through the PSW interface.
+// pswhost's commands: every device call goes through the PSW exports of devmgmt.dll.
 #include "tools/pswhost/PswReport.h"
 
 #include <algorithm>
@@ -60,14 +60,16 @@ std::string StatusText(int32_t code)
 class CPswHandle
 {
 public:
-    CPswHandle() : m_status(PSWInit(&m_handle)) {}
-    ~CPswHandle() { PSWUnInit(m_handle); }
+    explicit CPswHandle(const CPswExports& psw) : m_psw(psw), m_status(psw.PSWInit(&m_handle)) {}
+    ~CPswHandle() { m_psw.PSWUnInit(m_handle); }
     CPswHandle(const CPswHandle&) = delete;
     CPswHandle& operator=(const CPswHandle&) = delete;
     [[nodiscard]] int32_t status() const { return m_status; }
     [[nodiscard]] PSWHandle get() const { return m_handle; }
+    [[nodiscard]] const CPswExports& psw() const { return m_psw; }
 
 private:
+    const CPswExports& m_psw;
     PSWHandle m_handle = nullptr;
     int32_t m_status;
 };
@@ -237,7 +239,7 @@ std::optional<CTarget> ParseTarget(std::string_view text, FILE* err)
 bool SetCommunity(const CPswHandle& handle, const char* name, const std::string& community,
                   FILE* err)
 {
-    const int32_t code = PSWCommandString(handle.get(), name, community.c_str());
+    const int32_t code = handle.psw().PSWCommandString(handle.get(), name, community.c_str());
     if (code == kPSWOk)
         return true;
     std::fprintf(err, "pswhost: the community cannot be set: %s\n", StatusText(code).c_str());
@@ -337,26 +339,27 @@ const char* TypeText(EOptionType type)
 }
 
 // The value as text, or the failing status.
-std::string OptionValue(PSWHandle handle, const COptionName& option, uint16_t index, bool* failed)
+std::string OptionValue(const CPswExports& psw, PSWHandle handle, const COptionName& option,
+                        uint16_t index, bool* failed)
 {
     int32_t code = kPSWOk;
     std::string value;
     switch (option.type) {
     case EOptionType::Text: {
         char text[kPSWOptionTextSize] = {};
-        code = PSWGetOptionValueString(handle, option.name, index, text);
+        code = psw.PSWGetOptionValueString(handle, option.name, index, text);
         value = Field(text);
         break;
     }
     case EOptionType::Integer: {
         int32_t number = 0;
-        code = PSWGetOptionValueInteger(handle, option.name, index, &number);
+        code = psw.PSWGetOptionValueInteger(handle, option.name, index, &number);
         value = Number(number);
         break;
     }
     case EOptionType::Boolean: {
         int16_t flag = 0;
-        code = PSWGetOptionValueBoolean(handle, option.name, index, &flag);
+        code = psw.PSWGetOptionValueBoolean(handle, option.name, index, &flag);
         value = flag != 0 ? "yes" : "no";
         break;
     }
@@ -367,20 +370,20 @@ std::string OptionValue(PSWHandle handle, const COptionName& option, uint16_t in
     return "(" + StatusText(code) + ")";
 }
 
-int32_t IntegerOption(PSWHandle handle, const char* name)
+int32_t IntegerOption(const CPswExports& psw, PSWHandle handle, const char* name)
 {
     int32_t value = 0;
-    return PSWGetOptionValueInteger(handle, name, 0, &value) == kPSWOk ? value : 0;
+    return psw.PSWGetOptionValueInteger(handle, name, 0, &value) == kPSWOk ? value : 0;
 }
 
 // False, with a line on the error stream, when an option did not answer.
-bool ShowOptions(PSWHandle handle, FILE* out, FILE* err)
+bool ShowOptions(const CPswExports& psw, PSWHandle handle, FILE* out, FILE* err)
 {
     bool failed = false;
     CTextTable options("\nOptions", {{"Option"}, {"Type"}, {"Value"}});
     for (const COptionName& option : kDeviceOptions)
         options.AddRow(
-            {option.name, TypeText(option.type), OptionValue(handle, option, 0, &failed)});
+            {option.name, TypeText(option.type), OptionValue(psw, handle, option, 0, &failed)});
     std::fputs(options.Render().c_str(), out);
 
     std::vector<CColumn> columns{{"Tray", EAlign::Right}};
@@ -388,24 +391,24 @@ bool ShowOptions(PSWHandle handle, FILE* out, FILE* err)
     for (const COptionName& option : kInputTrayOptions)
         columns.push_back({option.name + prefix,
                            option.type == EOptionType::Text ? EAlign::Left : EAlign::Right});
-    const int32_t inputs = IntegerOption(handle, "NumberOfInputTray");
+    const int32_t inputs = IntegerOption(psw, handle, "NumberOfInputTray");
     CTextTable input("\nInput tray options (InputTray..., by tray index): " + Number(inputs),
                      std::move(columns));
     for (int32_t tray = 0; tray < inputs; ++tray) {
         std::vector<std::string> row{Number(tray)};
         for (const COptionName& option : kInputTrayOptions)
-            row.push_back(OptionValue(handle, option, static_cast<uint16_t>(tray), &failed));
+            row.push_back(OptionValue(psw, handle, option, static_cast<uint16_t>(tray), &failed));
         input.AddRow(std::move(row));
     }
     std::fputs(input.Render().c_str(), out);
 
-    const int32_t outputs = IntegerOption(handle, "NumberOfOutputTray");
+    const int32_t outputs = IntegerOption(psw, handle, "NumberOfOutputTray");
     CTextTable output("\nOutput tray options (by tray index): " + Number(outputs),
                       {{"Tray", EAlign::Right}, {"OutputTrayName"}, {"OutputOffsetStacking"}});
     for (int32_t tray = 0; tray < outputs; ++tray) {
         std::vector<std::string> row{Number(tray)};
         for (const COptionName& option : kOutputTrayOptions)
-            row.push_back(OptionValue(handle, option, static_cast<uint16_t>(tray), &failed));
+            row.push_back(OptionValue(psw, handle, option, static_cast<uint16_t>(tray), &failed));
         output.AddRow(std::move(row));
     }
     std::fputs(output.Render().c_str(), out);
@@ -458,7 +461,7 @@ std::string DateTime(const PSWDateTime& time)
     return text;
 }
 
-bool ShowInputTrays(PSWHandle handle, FILE* out, FILE* err)
+bool ShowInputTrays(const CPswExports& psw, PSWHandle handle, FILE* out, FILE* err)
 {
     return ShowTable<PSWInputTrayInfoEx>(
         "Input trays",
@@ -480,7 +483,7 @@ bool ShowInputTrays(PSWHandle handle, FILE* out, FILE* err)
          Right("PrivateTray"),
          {"Description"}},
         [&](int32_t* count) {
-            const int32_t code = PSWGetNumberOfInputTrayInfoEx(handle, count);
+            const int32_t code = psw.PSWGetNumberOfInputTrayInfoEx(handle, count);
             // The extended count gives -1 for a device without trays.
             if (code == kPSWBadController) {
                 *count = 0;
@@ -489,7 +492,7 @@ bool ShowInputTrays(PSWHandle handle, FILE* out, FILE* err)
             return code;
         },
         [&](int32_t index, PSWInputTrayInfoEx* info) {
-            return PSWGetInputTrayInfoEx(handle, index, info);
+            return psw.PSWGetInputTrayInfoEx(handle, index, info);
         },
         [](const PSWInputTrayInfoEx& ex) {
             const PSWInputTrayInfo& tray = ex.basic;
@@ -515,13 +518,13 @@ bool ShowInputTrays(PSWHandle handle, FILE* out, FILE* err)
         out, err);
 }
 
-bool ShowOutputTrays(PSWHandle handle, FILE* out, FILE* err)
+bool ShowOutputTrays(const CPswExports& psw, PSWHandle handle, FILE* out, FILE* err)
 {
     return ShowTable<PSWOutputTrayInfo>(
         "Output trays", {Right("#"), {"Name"}, Right("Type"), Right("Status"), {"Description"}},
-        [&](int32_t* count) { return PSWGetNumberOfOutputTrayInfo(handle, count); },
+        [&](int32_t* count) { return psw.PSWGetNumberOfOutputTrayInfo(handle, count); },
         [&](int32_t index, PSWOutputTrayInfo* info) {
-            return PSWGetOutputTrayInfo(handle, index, info);
+            return psw.PSWGetOutputTrayInfo(handle, index, info);
         },
         [](const PSWOutputTrayInfo& tray) {
             return std::vector<std::string>{Field(tray.name), Number(tray.type),
@@ -530,13 +533,13 @@ bool ShowOutputTrays(PSWHandle handle, FILE* out, FILE* err)
         out, err);
 }
 
-bool ShowToner(PSWHandle handle, FILE* out, FILE* err)
+bool ShowToner(const CPswExports& psw, PSWHandle handle, FILE* out, FILE* err)
 {
     return ShowTable<PSWTonerInfo>(
         "Toner",
         {Right("#"), {"Description"}, Right("SupplyUnit"), Right("MaxCapacity"), Right("Level")},
-        [&](int32_t* count) { return PSWGetNumberOfTonerInfo(handle, count); },
-        [&](int32_t index, PSWTonerInfo* info) { return PSWGetTonerInfo(handle, index, info); },
+        [&](int32_t* count) { return psw.PSWGetNumberOfTonerInfo(handle, count); },
+        [&](int32_t index, PSWTonerInfo* info) { return psw.PSWGetTonerInfo(handle, index, info); },
         [](const PSWTonerInfo& toner) {
             return std::vector<std::string>{Field(toner.description), Number(toner.supply_unit),
                                             Number(toner.max_capacity), Number(toner.level)};
@@ -544,7 +547,7 @@ bool ShowToner(PSWHandle handle, FILE* out, FILE* err)
         out, err);
 }
 
-bool ShowAlerts(PSWHandle handle, FILE* out, FILE* err)
+bool ShowAlerts(const CPswExports& psw, PSWHandle handle, FILE* out, FILE* err)
 {
     return ShowTable<PSWAlertInfo>(
         "Alerts",
@@ -555,8 +558,8 @@ bool ShowAlerts(PSWHandle handle, FILE* out, FILE* err)
          Right("Location"),
          Right("Code"),
          {"Description"}},
-        [&](int32_t* count) { return PSWGetNumberOfAlertInfo(handle, count); },
-        [&](int32_t index, PSWAlertInfo* info) { return PSWGetAlertInfo(handle, index, info); },
+        [&](int32_t* count) { return psw.PSWGetNumberOfAlertInfo(handle, count); },
+        [&](int32_t index, PSWAlertInfo* info) { return psw.PSWGetAlertInfo(handle, index, info); },
         [](const PSWAlertInfo& alert) {
             return std::vector<std::string>{Number(alert.severity_level), Number(alert.group),
                                             Number(alert.group_index),    Number(alert.location),
@@ -566,7 +569,7 @@ bool ShowAlerts(PSWHandle handle, FILE* out, FILE* err)
 }
 
 // Every job (kind 0); the record's columns keep the names of its fields.
-bool ShowJobs(PSWHandle handle, FILE* out, FILE* err)
+bool ShowJobs(const CPswExports& psw, PSWHandle handle, FILE* out, FILE* err)
 {
     return ShowTable<PSWJobInfo>(
         "Jobs",
@@ -584,8 +587,8 @@ bool ShowJobs(PSWHandle handle, FILE* out, FILE* err)
          {"DateTime1"},
          {"DateTime2"},
          {"DateTime3"}},
-        [&](int32_t* count) { return PSWGetNumberOfJobInfo(handle, 0, count); },
-        [&](int32_t index, PSWJobInfo* info) { return PSWGetJobInfo(handle, index, info); },
+        [&](int32_t* count) { return psw.PSWGetNumberOfJobInfo(handle, 0, count); },
+        [&](int32_t index, PSWJobInfo* info) { return psw.PSWGetJobInfo(handle, index, info); },
         [](const PSWJobInfo& job) {
             return std::vector<std::string>{
                 Field(job.job_id),         Number(job.job_type),      Number(job.kind_value),
@@ -614,26 +617,28 @@ int DeviceFailure(const CHostOptions& options, const std::string& address, const
 
 // The device's own name (sysName), read through a bind of a handle of its own; "?" when the
 // device does not give it.
-std::string DeviceName(const CHostOptions& options, const char* address, int32_t protocol)
+std::string DeviceName(const CPswExports& psw, const CHostOptions& options, const char* address,
+                       int32_t protocol)
 {
-    CPswHandle handle;
+    CPswHandle handle(psw);
     if (handle.status() != kPSWOk ||
-        PSWCommandString(handle.get(), "CmdSetCommunityGetOption", options.community.c_str()) !=
+        psw.PSWCommandString(handle.get(), "CmdSetCommunityGetOption", options.community.c_str()) !=
             kPSWOk ||
-        PSWInitDevice(handle.get(), address, protocol, options.timeoutMs, kRetries) != kPSWOk)
+        psw.PSWInitDevice(handle.get(), address, protocol, options.timeoutMs, kRetries) != kPSWOk)
         return "?";
     // The name is read first: a controller description of another form (-1) comes later.
-    const int32_t refreshed = PSWRefreshOptions(handle.get());
+    const int32_t refreshed = psw.PSWRefreshOptions(handle.get());
     char name[kPSWOptionTextSize] = {};
     if ((refreshed != kPSWOk && refreshed != kPSWBadController) ||
-        PSWGetOptionValueString(handle.get(), "SysName", 0, name) != kPSWOk)
+        psw.PSWGetOptionValueString(handle.get(), "SysName", 0, name) != kPSWOk)
         return "?";
     return Field(name);
 }
 
 } // namespace
 
-int Discover(const CHostOptions& options, std::string_view target, FILE* out, FILE* err)
+int Discover(const CPswExports& psw, const CHostOptions& options, std::string_view target,
+             FILE* out, FILE* err)
 {
     const std::optional<CTarget> parsed = ParseTarget(target, err);
     if (!parsed)
@@ -641,7 +646,7 @@ int Discover(const CHostOptions& options, std::string_view target, FILE* out, FI
     for (const std::string& address : parsed->addresses)
         if (!MapAgentPort(options, address, err))
             return kExitUsage;
-    CPswHandle handle;
+    CPswHandle handle(psw);
     if (handle.status() != kPSWOk) {
         std::fprintf(err, "pswhost: PSWInit failed: %s\n", StatusText(handle.status()).c_str());
         return kExitFailed;
@@ -653,8 +658,8 @@ int Discover(const CHostOptions& options, std::string_view target, FILE* out, FI
     bool failed = false;
     for (const std::string& address : parsed->addresses) {
         int32_t count = 0;
-        const int32_t code = PSWFindDeviceSNMP(handle.get(), address.c_str(), parsed->protocol,
-                                               options.timeoutMs, kRetries, &count);
+        const int32_t code = psw.PSWFindDeviceSNMP(handle.get(), address.c_str(), parsed->protocol,
+                                                   options.timeoutMs, kRetries, &count);
         if (code == kPSWTimeout)
             continue;
         if (code != kPSWOk) {
@@ -663,14 +668,14 @@ int Discover(const CHostOptions& options, std::string_view target, FILE* out, FI
             failed = true;
             continue;
         }
-        PSWFindResetPosition(handle.get());
+        psw.PSWFindResetPosition(handle.get());
         char found[kPSWDeviceTextSize] = {};
         char model[kPSWDeviceTextSize] = {};
         char oid[kPSWDeviceTextSize] = {};
         uint8_t flag = 0;
-        while (PSWGetDeviceNext(handle.get(), found, model, &flag, oid) == 1)
-            table.AddRow({Field(found), Field(model), DeviceName(options, found, parsed->protocol),
-                          Field(oid)});
+        while (psw.PSWGetDeviceNext(handle.get(), found, model, &flag, oid) == 1)
+            table.AddRow({Field(found), Field(model),
+                          DeviceName(psw, options, found, parsed->protocol), Field(oid)});
     }
     if (table.Rows() == 0) {
         std::fprintf(err, "pswhost: no device of the family answered at %s (community \"%s\")\n",
@@ -683,7 +688,8 @@ int Discover(const CHostOptions& options, std::string_view target, FILE* out, FI
     return failed ? kExitFailed : kExitOk;
 }
 
-int Show(const CHostOptions& options, std::string_view address, FILE* out, FILE* err)
+int Show(const CPswExports& psw, const CHostOptions& options, std::string_view address, FILE* out,
+         FILE* err)
 {
     const std::optional<int32_t> protocol = AddressProtocol(address);
     if (!protocol) {
@@ -693,7 +699,7 @@ int Show(const CHostOptions& options, std::string_view address, FILE* out, FILE*
     const std::string text(address);
     if (!MapAgentPort(options, text, err))
         return kExitUsage;
-    CPswHandle handle;
+    CPswHandle handle(psw);
     if (handle.status() != kPSWOk) {
         std::fprintf(err, "pswhost: PSWInit failed: %s\n", StatusText(handle.status()).c_str());
         return kExitFailed;
@@ -702,7 +708,7 @@ int Show(const CHostOptions& options, std::string_view address, FILE* out, FILE*
         return kExitUsage;
 
     const int32_t bound =
-        PSWInitDevice(handle.get(), text.c_str(), *protocol, options.timeoutMs, kRetries);
+        psw.PSWInitDevice(handle.get(), text.c_str(), *protocol, options.timeoutMs, kRetries);
     if (bound == kPSWInvalidArgument) {
         // The address form was checked above: the device answered as another model.
         std::fprintf(err, "pswhost: the device at %s is not a model of the family (status %d)\n",
@@ -713,7 +719,7 @@ int Show(const CHostOptions& options, std::string_view address, FILE* out, FILE*
         return DeviceFailure(options, text, "binding to", bound, err);
     // The information tables do not depend on the options: a device whose options cannot be
     // read is still shown, unless it has stopped answering.
-    const int32_t refreshed = PSWRefreshOptions(handle.get());
+    const int32_t refreshed = psw.PSWRefreshOptions(handle.get());
     if (refreshed == kPSWTimeout)
         return DeviceFailure(options, text, "reading the options of", refreshed, err);
 
@@ -721,15 +727,15 @@ int Show(const CHostOptions& options, std::string_view address, FILE* out, FILE*
                  Printable(options.community).c_str());
     bool complete = refreshed == kPSWOk;
     if (complete)
-        complete = ShowOptions(handle.get(), out, err);
+        complete = ShowOptions(psw, handle.get(), out, err);
     else
         std::fprintf(err, "pswhost: the options of %s cannot be read: %s\n", text.c_str(),
                      StatusText(refreshed).c_str());
-    complete = ShowInputTrays(handle.get(), out, err) && complete;
-    complete = ShowOutputTrays(handle.get(), out, err) && complete;
-    complete = ShowToner(handle.get(), out, err) && complete;
-    complete = ShowAlerts(handle.get(), out, err) && complete;
-    complete = ShowJobs(handle.get(), out, err) && complete;
+    complete = ShowInputTrays(psw, handle.get(), out, err) && complete;
+    complete = ShowOutputTrays(psw, handle.get(), out, err) && complete;
+    complete = ShowToner(psw, handle.get(), out, err) && complete;
+    complete = ShowAlerts(psw, handle.get(), out, err) && complete;
+    complete = ShowJobs(psw, handle.get(), out, err) && complete;
     return complete ? kExitOk : kExitFailed;
 }
 

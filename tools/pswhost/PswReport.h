@@ -1,11 +1,13 @@
-// pswhost's two commands over the PSW interface: discovery of the family's devices and the
-// report of one bound device.
+// pswhost's two commands over the PSW exports of the loaded library: discovery of the family's
+// devices and the report of one bound device.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+
+#include "tools/pswhost/PswLibrary.h"
 
 namespace QvPswHost {
 
@@ -28,10 +30,11 @@ struct CHostOptions
 // The devices that answer at one address or at each address of a loopback range "first-last"
 // (at most kMaxRange addresses): a table of address, model, device name and object identifier.
 constexpr uint32_t kMaxRange = 256;
-[[nodiscard]] int Discover(const CHostOptions& options, std::string_view target, FILE* out,
-                           FILE* err);
+[[nodiscard]] int Discover(const CPswExports& psw, const CHostOptions& options,
+                           std::string_view target, FILE* out, FILE* err);
 
 // Binds to the device and prints its options, input and output trays, toner, alerts and jobs.
-[[nodiscard]] int Show(const CHostOptions& options, std::string_view address, FILE* out, FILE* err);
+[[nodiscard]] int Show(const CPswExports& psw, const CHostOptions& options,
+                       std::string_view address, FILE* out, FILE* err);
 
 } // namespace QvPswHost

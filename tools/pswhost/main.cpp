@@ -1,5 +1,5 @@
 // pswhost: finds the family's printers and shows one of them through the PSW interface of the
-// printer-management library.
+// printer-management library, loaded as devmgmt.dll.
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -57,9 +57,13 @@ int main(int argc, char** argv)
     if (i + 2 != argc)
         return Usage();
     const std::string_view command = argv[i];
+    if (command != "discover" && command != "show")
+        return Usage();
+    // As a management program does: the library is loaded, its functions found by name.
+    QvPswHost::CPswLibrary library;
+    if (!library.Load(stderr))
+        return QvPswHost::kExitFailed;
     if (command == "discover")
-        return QvPswHost::Discover(options, argv[i + 1], stdout, stderr);
-    if (command == "show")
-        return QvPswHost::Show(options, argv[i + 1], stdout, stderr);
-    return Usage();
+        return QvPswHost::Discover(library.Exports(), options, argv[i + 1], stdout, stderr);
+    return QvPswHost::Show(library.Exports(), options, argv[i + 1], stdout, stderr);
 }

@@ -1,10 +1,13 @@
-// The shared library as a management program loads it: the PSW exports by name.
+// The shared library as a management program loads it: the PSW exports by name, the host's
+// emulated machine seen from inside it, and a clean unload.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "devmgmt/api/PSW.h"
 #include "platform/WinModule.h"
+#include "tests/devmgmt/api/PSWTestSupport.h"
+#include "tests/devmgmt/snmp/SwitchAgentSupport.h"
 
 namespace {
 
@@ -87,6 +90,96 @@ TEST(PSWModuleTest, LibraryExportsEveryFunctionByName)
     EXPECT_EQ(command(handle, "CmdSetCommunityFind ", "public"), -5);
     EXPECT_EQ(refresh(handle), -8);
     uninit(handle);
+    EXPECT_TRUE(FreeLibrary(module));
+}
+
+// The exports a test calls, resolved from one load of the library.
+struct CExports
+{
+    explicit CExports(HMODULE module)
+        : init(Resolve<decltype(&PSWInit)>(module, "PSWInit")),
+          uninit(Resolve<decltype(&PSWUnInit)>(module, "PSWUnInit")),
+          command(Resolve<decltype(&PSWCommandString)>(module, "PSWCommandString")),
+          find(Resolve<decltype(&PSWFindDeviceSNMP)>(module, "PSWFindDeviceSNMP")),
+          next(Resolve<decltype(&PSWGetDeviceNext)>(module, "PSWGetDeviceNext")),
+          bind(Resolve<decltype(&PSWInitDevice)>(module, "PSWInitDevice")),
+          refresh(Resolve<decltype(&PSWRefreshOptions)>(module, "PSWRefreshOptions")),
+          text(Resolve<decltype(&PSWGetOptionValueString)>(module, "PSWGetOptionValueString"))
+    {}
+    [[nodiscard]] bool complete() const
+    {
+        return init && uninit && command && find && next && bind && refresh && text;
+    }
+
+    decltype(&PSWInit) init;
+    decltype(&PSWUnInit) uninit;
+    decltype(&PSWCommandString) command;
+    decltype(&PSWFindDeviceSNMP) find;
+    decltype(&PSWGetDeviceNext) next;
+    decltype(&PSWInitDevice) bind;
+    decltype(&PSWRefreshOptions) refresh;
+    decltype(&PSWGetOptionValueString) text;
+};
+
+// Each round loads the library, finds a printer that the test put on the machine's datagram
+// switch, and frees the library. Under the sanitizers a leak of any round fails the run at exit;
+// an image kept mapped after the last FreeLibrary is still found by GetModuleHandleW.
+TEST(PSWModuleTest, UnloadsCleanlyRoundAfterRound)
+{
+    NPmsTest::CSwitchSnmpAgent printer{
+        "127.0.0.21", 161, {{"1.3.6.1.2.1.1.2.0", kPmsObjectIdType, NPswTest::kModelOid}}};
+    const std::u16string path = LibraryPath();
+    constexpr int kRounds = 25;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        HMODULE module = LoadLibraryW(path.c_str());
+        ASSERT_NE(module, nullptr);
+        const CExports psw(module);
+        ASSERT_TRUE(psw.complete());
+        PSWHandle handle = nullptr;
+        ASSERT_EQ(psw.init(&handle), 0);
+        EXPECT_EQ(psw.command(handle, "CmdSetCommunityFind", "public"), 0);
+        int32_t count = 0;
+        EXPECT_EQ(psw.find(handle, "127.0.0.21", kPSWProtocolIPv4, 100, 0, &count), 0);
+        EXPECT_EQ(count, 1);
+        char address[kPSWDeviceTextSize] = {};
+        char model[kPSWDeviceTextSize] = {};
+        char oid[kPSWDeviceTextSize] = {};
+        uint8_t flag = 0;
+        EXPECT_EQ(psw.next(handle, address, model, &flag, oid), 1);
+        EXPECT_STREQ(address, "127.0.0.21");
+        EXPECT_STREQ(oid, NPswTest::kModelOid);
+        psw.uninit(handle);
+        ASSERT_TRUE(FreeLibrary(module));
+        EXPECT_EQ(GetModuleHandleW(path.c_str()), nullptr);
+    }
+    EXPECT_EQ(printer.heard().size(), static_cast<size_t>(kRounds));
+}
+
+// A port map the host sets on its machine carries the library's datagrams to snmpsim.
+class PSWModuleAgentTest : public NPswTest::CDataSetAgentTest
+{};
+
+TEST_F(PSWModuleAgentTest, HostPortMapReachesTheLoadedLibrary)
+{
+    const std::u16string path = LibraryPath();
+    HMODULE module = LoadLibraryW(path.c_str());
+    ASSERT_NE(module, nullptr);
+    const CExports psw(module);
+    ASSERT_TRUE(psw.complete());
+    PSWHandle handle = nullptr;
+    ASSERT_EQ(psw.init(&handle), 0);
+    EXPECT_EQ(psw.command(handle, "CmdSetCommunityGetOption", "colour"), 0);
+    // The agent indexes its data before it answers.
+    int32_t bound = kPSWTimeout;
+    for (int i = 0; i < 60 && bound == kPSWTimeout; ++i)
+        bound = psw.bind(handle, "127.0.0.1", kPSWProtocolIPv4, 300, 1);
+    EXPECT_EQ(bound, 0);
+    EXPECT_EQ(psw.refresh(handle), 0);
+    char name[kPSWOptionTextSize] = {};
+    EXPECT_EQ(psw.text(handle, "SysName", 0, name), 0);
+    EXPECT_STREQ(name, "selvane-colour");
+    psw.uninit(handle);
     EXPECT_TRUE(FreeLibrary(module));
 }
 
