@@ -204,13 +204,9 @@ int32_t CPmsBerDecoder::translate_pdu(IPmsPdu* pdu)
     if (status != kPmsOk || m_header_only)
         return status;
 
-    CPmsVarBindList* list = pdu->get_var_binds();
-    if (list == nullptr) {
-        list = pms_create_var_bind_list(&status);
-        if (list == nullptr)
-            return status;
-        pdu->set_var_binds(list);
-    }
+    CPmsVarBindList* list = pms_var_binds_of(pdu, &status);
+    if (list == nullptr)
+        return status;
     if (status = translate_var_bind_list(list); status != kPmsOk)
         return status;
     if (type != kPmsPduTrap && pdu->get_error_status() != 0)

@@ -179,14 +179,10 @@ int32_t CPmsBerEncoder::translate_pdu(IPmsPdu* pdu)
     const uint8_t tag = pdu_tag(pdu->get_type());
     if (tag == 0)
         return kPmsBadArgument;
-    CPmsVarBindList* list = pdu->get_var_binds();
-    if (list == nullptr) {
-        int32_t status = kPmsOk;
-        list = pms_create_var_bind_list(&status);
-        if (list == nullptr)
-            return status;
-        pdu->set_var_binds(list);
-    }
+    int32_t made = kPmsOk;
+    CPmsVarBindList* list = pms_var_binds_of(pdu, &made);
+    if (list == nullptr)
+        return made;
     if (const int32_t status = translate_var_bind_list(list); status != kPmsOk)
         return status;
     int32_t status = kPmsOk;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "devmgmt/snmp/CPmsObjectId.h"
+#include "devmgmt/snmp/IPmsPdu.h"
 #include "devmgmt/snmp/PmsStatus.h"
 #include "devmgmt/snmp/internal/PmsObjects.h"
 
@@ -192,4 +193,14 @@ void CPmsVarBindList::set_status_all(int32_t status)
 CPmsVarBindList* pms_create_var_bind_list(int32_t* err)
 {
     return NPms::create_object<CPmsVarBindList>(err);
+}
+
+CPmsVarBindList* pms_var_binds_of(IPmsPdu* pdu, int32_t* err)
+{
+    if (CPmsVarBindList* list = pdu->get_var_binds(); list != nullptr)
+        return list;
+    CPmsVarBindList* list = pms_create_var_bind_list(err);
+    if (list != nullptr)
+        pdu->set_var_binds(list);
+    return list;
 }

@@ -6,6 +6,8 @@
 
 #include "devmgmt/snmp/CPmsVarBind.h"
 
+class IPmsPdu;
+
 class CPmsVarBindList
 {
 public:
@@ -50,3 +52,6 @@ private:
 };
 
 [[nodiscard]] CPmsVarBindList* pms_create_var_bind_list(int32_t* err);
+// The PDU's bindings, a new empty list set on it when it has none; null with err set when that
+// cannot be made.
+[[nodiscard]] CPmsVarBindList* pms_var_binds_of(IPmsPdu* pdu, int32_t* err);

@@ -690,14 +690,10 @@ int32_t CPmsNetSnmpSession::build_pdu(IPmsPdu* pdu)
     m_request->reqid = pdu->get_request_id();
     if (m_probe)
         return kPmsOk;
-    CPmsVarBindList* list = pdu->get_var_binds();
-    if (list == nullptr) {
-        int32_t status = kPmsOk;
-        list = pms_create_var_bind_list(&status);
-        if (list == nullptr)
-            return status;
-        pdu->set_var_binds(list);
-    }
+    int32_t made = kPmsOk;
+    CPmsVarBindList* list = pms_var_binds_of(pdu, &made);
+    if (list == nullptr)
+        return made;
     for (uint64_t i = 0; i < list->count(); ++i) {
         const int32_t status = add_var_bind(list->at(i));
         if (status != kPmsOk)
@@ -942,14 +938,10 @@ int32_t CPmsNetSnmpResponseReader::read_usm_target(CPmsUsmTarget* target)
 
 int32_t CPmsNetSnmpResponseReader::read_pdu(IPmsPdu* pdu)
 {
-    CPmsVarBindList* list = pdu->get_var_binds();
-    if (list == nullptr) {
-        int32_t status = kPmsOk;
-        list = pms_create_var_bind_list(&status);
-        if (list == nullptr)
-            return status;
-        pdu->set_var_binds(list);
-    }
+    int32_t made = kPmsOk;
+    CPmsVarBindList* list = pms_var_binds_of(pdu, &made);
+    if (list == nullptr)
+        return made;
     // A variable that cannot be converted keeps the answers before it; the header is set
     // whatever happens.
     uint64_t index = 0;
