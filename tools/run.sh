@@ -4,6 +4,7 @@
 # then finds and shows a simulated printer of the family on loopback through the PSW interface.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+tools/install_packages.sh
 cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release -DQVPF_TESTS=OFF > /dev/null
 cmake --build build/run --target qvhost > /dev/null
 cmake --build build/run --target pswhost > /dev/null
@@ -13,7 +14,7 @@ build/run/tools/qvhost/qvhost --samples "$PWD/samples" "$@"
 # The printer-management part: snmpsim serves the full data set on two loopback addresses, at a
 # free port that pswhost's --agent-port puts in place of the printers' port 161.
 if ! command -v snmpsimd > /dev/null; then
-    echo "The simulated printer part needs snmpsim: run tools/test.sh, which installs it."
+    echo "The simulated printer part needs snmpsim (Debian package snmpsim), which could not be installed."
     exit 0
 fi
 sim_dir="$(mktemp -d)"
