@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Fails, naming each file and line, when code outside platform/ (and its tests in tests/platform/)
-# includes a POSIX or Linux header, tests __linux__, or includes platform/internal/: only the
-# platform layer knows it runs on Linux.
+# includes a POSIX or Linux header or a graphics engine's (pixman, cairo, FreeType), tests
+# __linux__, or includes platform/internal/: only the platform layer knows it runs on Linux and
+# what it draws with.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Headers of POSIX and of Linux and glibc beyond the C and C++ standards. Outside libraries
+# Headers of POSIX and of Linux and glibc beyond the C and C++ standards, and of the graphics
+# engines the platform layer draws with (pixman, cairo, FreeType). Other outside libraries
 # (net-snmp, libjpeg, gtest, benchmark) are not among them.
 posix='unistd|fcntl|pthread|dlfcn|poll|signal|termios|pwd|grp|dirent|netdb|ifaddrs|semaphore'
 posix+='|spawn|sched|syslog|iconv|langinfo|glob|fnmatch|wordexp|utime|aio|mqueue|libgen|strings'
@@ -13,16 +15,19 @@ posix+='|execinfo|endian|byteswap|err|error|malloc|link|elf|features|ftw|nl_type
 posix+='|ulimit|utmp|utmpx|wait|paths|resolv|shadow|sgtty|stropts|sysexits|tar|xlocale|alloca'
 posix+='|mntent|pty|crypt|ucontext|monetary|cpio|fmtmsg|ndbm|strings'
 folders='sys|linux|asm|asm-generic|bits|gnu|netinet|netinet6|arpa|net|netpacket|scsi|mtd|rdma|xen|sound|video|drm|misc'
+engines='pixman|pixman-1/pixman|cairo|cairo-ft|cairo/cairo|cairo/cairo-ft|ft2build|freetype/[A-Za-z0-9_/]+'
 include="^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]"
 patterns=(
     "${include}(${posix})\\.h[>\"]"
     "${include}(${folders})/"
+    "${include}(${engines})\\.h[>\"]"
     "${include}platform/internal/"
     "^[[:space:]]*#[[:space:]]*(if|ifdef|ifndef|elif|elifdef|elifndef)\\b.*\\b(__linux__|__linux|__gnu_linux__|linux)\\b"
 )
 reasons=(
     "includes a POSIX or Linux header"
     "includes a POSIX or Linux header"
+    "includes a graphics engine's header"
     "includes platform/internal/"
     "tests __linux__"
 )
@@ -48,6 +53,6 @@ for i in "${!patterns[@]}"; do
 done
 
 if ((status)); then
-    echo "Only platform/ and tests/platform/ may use the host's headers and platform/internal/." >&2
+    echo "Only platform/ and tests/platform/ may use the host's headers, the graphics engines and platform/internal/." >&2
 fi
 exit "$status"
