@@ -49,10 +49,11 @@ BOOL Paint(CDc& dc, const CFigures& figures, bool stroke, bool fill)
     const FLONG fillMode = dc.fillMode == WINDING ? FP_WINDINGMODE : FP_ALTERNATEMODE;
     for (const CDcTarget& t : targets) {
         auto path = PathFor(figures, t);
-        LONG margin = 2;
+        // What the drawing covers: the path, widened by half a geometric pen.
+        LONG margin = 0;
         if (stroke && dc.pen->geometric)
-            margin += static_cast<LONG>(
-                std::ceil(std::max(dc.DeviceX(dc.pen->width), dc.DeviceY(dc.pen->width))));
+            margin = static_cast<LONG>(std::ceil(
+                std::max(dc.DeviceX(dc.pen->width), dc.DeviceY(dc.pen->width)) / 2));
         const RECTL bounds = PathBounds(*path, margin);
         auto clip = ClipFor(dc, t, bounds);
         CLineAttrs line = LineFor(dc, *dc.pen);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include <cairo-ft.h>
 #include <cairo.h>
@@ -208,13 +209,12 @@ std::vector<BYTE> GlyphSetOf(FT_Face face)
     return block;
 }
 
-std::shared_ptr<CFontFace> LoadFace(const fs::path& host, std::u16string windowsPath)
+std::shared_ptr<CFontFace> LoadFace(const std::string& bytes, std::u16string windowsPath)
 {
-    std::ifstream in(host, std::ios::binary);
-    if (!in || Library() == nullptr)
+    if (Library() == nullptr)
         return nullptr;
     auto f = std::make_shared<CFontFace>();
-    f->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    f->bytes.assign(bytes.begin(), bytes.end());
     FT_Face face = nullptr;
     if (FT_New_Memory_Face(Library(), f->bytes.data(), static_cast<FT_Long>(f->bytes.size()), 0,
                            &face) != 0)
@@ -255,6 +255,32 @@ std::shared_ptr<CFontFace> LoadFace(const fs::path& host, std::u16string windows
     cairo_ft_font_face_set_synthesize(static_cast<cairo_font_face_t*>(f->cairoBoldFace),
                                       CAIRO_FT_SYNTHESIZE_BOLD);
     return f;
+}
+
+// Faces parsed once per process: every machine's folder holds copies of the same files. A face
+// is known by its Windows path, its size and the hash of its first bytes.
+std::shared_ptr<CFontFace> CachedFace(const fs::path& host)
+{
+    static auto* cache = new std::map<std::string, std::shared_ptr<CFontFace>>;
+    std::ifstream in(host, std::ios::binary);
+    std::error_code ec;
+    const auto size = fs::file_size(host, ec);
+    if (!in || ec)
+        return nullptr;
+    std::string head(4096, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    const std::u16string windowsPath = WindowsPathOf(host);
+    const std::string key = Utf16ToUtf8(windowsPath) + '|' + std::to_string(size) + '|' +
+                            std::to_string(std::hash<std::string>{}(head));
+    if (const auto it = cache->find(key); it != cache->end())
+        return it->second;
+    in.seekg(0);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto face = LoadFace(bytes, windowsPath);
+    if (face)
+        (*cache)[key] = face;
+    return face;
 }
 
 void FillFontFolder(const fs::path& folder)
@@ -325,7 +351,7 @@ std::vector<std::shared_ptr<CFontFace>> MachineFonts()
     std::sort(files.begin(), files.end());
     std::lock_guard fontGuard(FontLock());
     for (const auto& file : files)
-        if (auto face = LoadFace(file, WindowsPathOf(file)))
+        if (auto face = CachedFace(file))
             s.faces.push_back(std::move(face));
     std::stable_sort(s.faces.begin(), s.faces.end(), [](const auto& a, const auto& b) {
         if (a->family != b->family)

@@ -162,16 +162,13 @@ void WriteLine(CProbePdev* pdev, const std::string& line)
 void WriteDrawing(SURFOBJ* pso, const std::string& line)
 {
     CProbePdev* pdev = PdevOf(pso);
-    if (pdev == nullptr || pdev->jobId == 0)
+    if (pdev == nullptr || pdev->jobId == 0 || pdev->helper == nullptr)
         return;
     const std::string text = line + "\n";
     DWORD written = 0;
-    auto* devobj = reinterpret_cast<PDEVOBJ>(pso->dhpdev);
-    if (pdev->helper == nullptr ||
-        FAILED(pdev->helper->DrvWriteSpoolBuf(devobj, const_cast<char*>(text.data()),
-                                              static_cast<DWORD>(text.size()), &written)))
-        WritePrinter(pdev->printer, const_cast<char*>(text.data()), static_cast<DWORD>(text.size()),
-                     &written);
+    pdev->helper->DrvWriteSpoolBuf(reinterpret_cast<PDEVOBJ>(pso->dhpdev),
+                                   const_cast<char*>(text.data()), static_cast<DWORD>(text.size()),
+                                   &written);
 }
 
 std::string Rect(const RECTL* r)
