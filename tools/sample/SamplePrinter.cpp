@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/util/CHandleOwner.h"
+#include "platform/WinFile.h"
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuSpooler.h"
 #include "platform/emu/Machine.h"
@@ -88,6 +89,10 @@ DWORD Install(std::vector<fs::path> files, std::u16string_view driverName,
     if (DWORD error = QvEmu::InstallDriver(driver); error != ERROR_SUCCESS || installed)
         return error;
 
+    // The port is a file: its folder is made with the printer.
+    std::u16string folder(port.substr(0, port.find_last_of(u'\\')));
+    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        return GetLastError();
     QvEmu::CPrinterSpec spec;
     spec.name = printerName;
     spec.driverName = driverName;

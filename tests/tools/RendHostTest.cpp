@@ -1,0 +1,57 @@
+// rendhost as a user runs it: the sample document printed, the reference pictures written and
+// the plug-in's calls listed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/emu/EmuPicture.h"
+#include "platform/emu/Machine.h"
+
+namespace {
+
+std::string ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+TEST(RendHostTest, PrintsTheSampleDocumentAndShowsItsPagesAndCalls)
+{
+    namespace fs = std::filesystem;
+    // A machine of its own, as the run command keeps one.
+    const fs::path folder = QvEmu::MachineRoot() / "rendhost";
+    const fs::path pages = folder / "pages";
+    fs::create_directories(folder);
+    const std::string command = "QVPF_MACHINE_ROOT='" + (folder / "machine").string() + "' '" +
+                                QVPF_RENDHOST + "' --out '" + pages.string() + "' > '" +
+                                (folder / "out").string() + "' 2>&1; echo $? > '" +
+                                (folder / "code").string() + "'";
+    (void)std::system(command.c_str());
+    const std::string out = ReadAll(folder / "out");
+    ASSERT_EQ(std::atoi(ReadAll(folder / "code").c_str()), 0) << out;
+    EXPECT_NE(out.find("goes to the probe plug-in"), std::string::npos);
+    EXPECT_NE(out.find("Job 1: 3 pages"), std::string::npos);
+    for (const char* page : {"page-1", "page-2", "page-3"}) {
+        SCOPED_TRACE(page);
+        const fs::path png = pages / (std::string(page) + "-reference.png");
+        EXPECT_NE(out.find(png.string() + "  2481x3508 at 300 dpi"), std::string::npos);
+        std::string error;
+        const auto picture = QvEmu::LoadPng(png, error);
+        ASSERT_TRUE(picture) << error;
+        EXPECT_TRUE(std::any_of(picture->pixels.begin(), picture->pixels.end(),
+                                [](uint32_t p) { return p != 0xFFFFFF; }));
+    }
+    for (const char* call :
+         {"DllGetClassObject(", "EnablePDEV(", "Page 1\n", "Page 3\n",
+          "DrvTextOut(glyphs=14 flags=0x3 text=\"Text and lines\"", "DrvRealizeBrush(",
+          "DrvGradientFill(", "DrvEndDoc(flags=0x0)", "DisableDriver() -> S_OK", "Calls by name:"})
+        EXPECT_NE(out.find(call), std::string::npos) << call;
+}
