@@ -126,6 +126,11 @@ HDC WINAPI CreateCompatibleDC(HDC)
     auto dc = std::make_shared<CDc>(CDc::EKind::Memory);
     SelectDefaults(*dc);
     dc->bitmap = NewGdiBitmap(1, 1, 1);
+    if (!dc->bitmap)
+        return Fail(ERROR_NOT_ENOUGH_MEMORY, static_cast<HDC>(nullptr));
+    dc->bitmap->stock = true;
+    ++dc->bitmap->selections;
+    dc->bitmapHandle = dc->defaultBitmap = NewGdiObject(dc->bitmap);
     return NewDc(std::move(dc));
 }
 
@@ -335,15 +340,10 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ handle)
     case EGdiKind::Bitmap: {
         auto bitmap = std::static_pointer_cast<CGdiBitmap>(object);
         // A bitmap is selected into one memory DC at a time.
-        if (dc->kind != CDc::EKind::Memory || (bitmap->selections > 0 && bitmap != dc->bitmap))
+        if (dc->kind != CDc::EKind::Memory ||
+            (bitmap->selections > 0 && bitmap != dc->bitmap && !bitmap->stock))
             return Fail(ERROR_INVALID_PARAMETER, static_cast<HGDIOBJ>(nullptr));
-        HGDIOBJ previous = dc->bitmapHandle;
-        if (dc->bitmap && dc->bitmap->selections > 0)
-            --dc->bitmap->selections;
-        dc->bitmap = bitmap;
-        ++bitmap->selections;
-        dc->bitmapHandle = handle;
-        return previous != nullptr ? previous : handle;
+        return swap(dc->bitmap, dc->bitmapHandle, bitmap);
     }
     case EGdiKind::Region:
         return reinterpret_cast<HGDIOBJ>(

@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Runs the main job on the bundled sample printer of a persistent emulated machine
 # (build/run/machine): installs the printer on first use and takes it through the driver code;
-# then finds and shows a simulated printer of the family on loopback through the PSW interface.
+# then prints the sample application's document through the render side (reference pictures in
+# build/run/pages and the calls the rendering plug-in received); then finds and shows a
+# simulated printer of the family on loopback through the PSW interface.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install_packages.sh
 cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release -DQVPF_TESTS=OFF > /dev/null
 cmake --build build/run --target qvhost > /dev/null
 cmake --build build/run --target pswhost > /dev/null
+cmake --build build/run --target rendhost > /dev/null
 export QVPF_MACHINE_ROOT="${QVPF_MACHINE_ROOT:-$PWD/build/run/machine}"
 build/run/tools/qvhost/qvhost --samples "$PWD/samples" "$@"
+echo
+build/run/tools/rendhost/rendhost --out "$PWD/build/run/pages"
 
 # The printer-management part: snmpsim serves the full data set on two loopback addresses, at a
 # free port that pswhost's --agent-port puts in place of the printers' port 161.

@@ -101,29 +101,30 @@ bool UsesSource(BYTE rop3)
     return ((rop3 >> 2) & 0x33) != (rop3 & 0x33);
 }
 
+bool UsesDestination(BYTE rop3)
+{
+    return ((rop3 >> 1) & 0x55) != (rop3 & 0x55);
+}
+
 } // namespace
 
 uint32_t CPattern::At(const CDrawTarget& t, LONG x, LONG y) const
 {
     if (brush == nullptr || brush->kind == CEngBrush::EKind::Solid)
         return rgb;
-    return BrushPixel(*brush, x - t.dx - origin.x, y - t.dy - origin.y, t.format);
+    return BrushPixel(*brush, tile, x - t.dx - origin.x, y - t.dy - origin.y, t.format);
 }
 
 bool CPattern::Foreground(const CDrawTarget& t, LONG x, LONG y) const
 {
-    if (brush == nullptr || !brush->monochrome || brush->pattern == nullptr)
+    if (brush == nullptr || !brush->monochrome || tile == nullptr)
         return true;
-    SURFOBJ* pattern = EngLockSurface(brush->pattern);
-    if (pattern == nullptr)
-        return true;
-    const LONG w = pattern->sizlBitmap.cx;
-    const LONG h = pattern->sizlBitmap.cy;
+    const LONG w = tile->so.sizlBitmap.cx;
+    const LONG h = tile->so.sizlBitmap.cy;
     const LONG px = (((x - t.dx - origin.x) % w) + w) % w;
     const LONG py = (((y - t.dy - origin.y) % h) + h) % h;
     uint32_t bit = 0;
-    ReadRow(pattern, py, px, 1, &bit);
-    EngUnlockSurface(pattern);
+    ReadRow(&tile->so, py, px, 1, &bit);
     return bit == brush->foregroundBit;
 }
 
@@ -138,6 +139,7 @@ bool PatternOf(const BRUSHOBJ* pbo, const POINTL* origin, const CDrawTarget& t, 
         if (brush->kind == CEngBrush::EKind::Null)
             return false;
         out.brush = brush;
+        out.tile = SurfaceOfHandle(brush->pattern);
         out.rgb =
             brush->kind == CEngBrush::EKind::Solid ? t.format.ToRgb(pbo->iSolidColor) : brush->rgb;
         return true;
@@ -156,6 +158,29 @@ void PaintArea(CDrawTarget& t, const CArea& area, const uint8_t* coverage, const
     const bool solidPattern =
         pattern.brush == nullptr || pattern.brush->kind == CEngBrush::EKind::Solid;
     std::vector<uint32_t> row;
+    if (!twoRops && !UsesSource(foreground) && !UsesDestination(foreground) &&
+        (solidPattern || !needPattern)) {
+        // One value for every pixel painted: rows are filled, not computed pixel by pixel.
+        const uint32_t value = t.format.FromRgb(Rop3(foreground, pattern.rgb, 0, 0));
+        for (const RECTL& c : t.clip) {
+            const RECTL r = Intersect(c, area.rect);
+            if (IsEmpty(r))
+                continue;
+            const LONG n = r.right - r.left;
+            row.assign(static_cast<size_t>(n), value);
+            for (LONG y = r.top; y < r.bottom; ++y) {
+                if (coverage != nullptr) {
+                    ReadRow(t.so, y, r.left, n, row.data());
+                    const uint8_t* cover = coverage + area.Index(r.left, y);
+                    for (LONG i = 0; i < n; ++i)
+                        if (cover[i] >= 128)
+                            row[static_cast<size_t>(i)] = value;
+                }
+                WriteRow(t.so, y, r.left, n, row.data());
+            }
+        }
+        return;
+    }
     for (const RECTL& c : t.clip) {
         const RECTL r = Intersect(c, area.rect);
         if (IsEmpty(r))
@@ -247,13 +272,13 @@ std::vector<uint8_t> PathCoverage(const CDrawTarget& t, const CArea& area, const
 {
     const int w = area.Width();
     const int h = area.Height();
-    std::vector<uint8_t> coverage(area.Size(), 0);
     if (w <= 0 || h <= 0)
-        return coverage;
+        return {};
+    // Cairo draws into the coverage itself, its rows padded; they are closed up after.
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
-    std::vector<uint8_t> data(static_cast<size_t>(stride) * static_cast<size_t>(h), 0);
+    std::vector<uint8_t> coverage(static_cast<size_t>(stride) * static_cast<size_t>(h), 0);
     cairo_surface_t* surface =
-        cairo_image_surface_create_for_data(data.data(), CAIRO_FORMAT_A8, w, h, stride);
+        cairo_image_surface_create_for_data(coverage.data(), CAIRO_FORMAT_A8, w, h, stride);
     cairo_t* cr = cairo_create(surface);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     // Strokes run through pixel centres; fills cover the pixels whose centres lie inside.
@@ -323,9 +348,12 @@ std::vector<uint8_t> PathCoverage(const CDrawTarget& t, const CArea& area, const
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     cairo_surface_destroy(surface);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(coverage.data() + static_cast<size_t>(y) * w,
-                    data.data() + static_cast<size_t>(y) * stride, static_cast<size_t>(w));
+    if (stride != w) {
+        for (int y = 1; y < h; ++y)
+            std::memmove(coverage.data() + static_cast<size_t>(y) * w,
+                         coverage.data() + static_cast<size_t>(y) * stride, static_cast<size_t>(w));
+        coverage.resize(area.Size());
+    }
     return coverage;
 }
 
@@ -391,14 +419,14 @@ std::vector<uint32_t> SampleSource(const CDrawTarget& t, const CArea& area, cons
     const std::vector<uint32_t> low = pass(0);
     const std::vector<uint32_t> top = wide ? pass(24) : std::vector<uint32_t>();
     const CColorFormat srcFormat = FormatOf(src);
+    const CTranslation translate = TranslationOf(pxlo);
     for (size_t i = 0; i < low.size(); ++i) {
         if ((low[i] >> 24) == 0)
             continue; // outside the source
         const uint32_t value = (low[i] & 0xFFFFFF) | (wide ? (top[i] & 0xFF) << 24 : 0);
         if (rawValues != nullptr)
             (*rawValues)[i] = value;
-        out[i] =
-            pxlo != nullptr ? t.format.ToRgb(TranslateColor(pxlo, value)) : srcFormat.ToRgb(value);
+        out[i] = pxlo != nullptr ? t.format.ToRgb(translate(value)) : srcFormat.ToRgb(value);
     }
     return out;
 }
@@ -753,11 +781,12 @@ BOOL APIENTRY EngPlgBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* pco
             std::vector<uint8_t> coverage(sampled.size());
             std::vector<uint32_t> colors(sampled.size());
             const CColorFormat srcFormat = FormatOf(psoSrc);
+            const CTranslation translate = TranslationOf(pxlo);
             for (size_t i = 0; i < sampled.size(); ++i) {
                 coverage[i] = (sampled[i] >> 24) != 0 ? 255 : 0;
                 const uint32_t value = sampled[i] & 0xFFFFFF;
-                colors[i] = pxlo != nullptr ? t.format.ToRgb(TranslateColor(pxlo, value))
-                                            : srcFormat.ToRgb(value);
+                colors[i] =
+                    pxlo != nullptr ? t.format.ToRgb(translate(value)) : srcFormat.ToRgb(value);
             }
             PaintArea(t, area, coverage.data(), colors.data(), CPattern{}, 0xCCCC);
             return TRUE;

@@ -47,7 +47,8 @@ struct CArea
 // The pattern of a raster operation: nothing, one colour, or a brush at its origin.
 struct CPattern
 {
-    const CEngBrush* brush = nullptr; // null: the solid colour
+    const CEngBrush* brush = nullptr;  // null: the solid colour
+    const CEngSurface* tile = nullptr; // the brush's pattern bitmap, looked up once a call
     uint32_t rgb = 0;
     POINTL origin{}; // call coordinates
     [[nodiscard]] uint32_t At(const CDrawTarget& t, LONG x, LONG y) const;

@@ -261,6 +261,12 @@ CEngSurface* SurfaceOf(const SURFOBJ* pso)
     return IsObject(EEngObject::Surface, surface) ? surface : nullptr;
 }
 
+CEngSurface* SurfaceOfHandle(HSURF hsurf)
+{
+    auto* surface = reinterpret_cast<CEngSurface*>(hsurf);
+    return IsObject(EEngObject::Surface, surface) ? surface : nullptr;
+}
+
 CColorFormat FormatOf(const SURFOBJ* pso)
 {
     if (pso == nullptr)
@@ -393,12 +399,6 @@ void FreeSurface(CEngSurface* surface)
 {
     UnregisterObject(EEngObject::Surface, surface);
     delete surface;
-}
-
-CEngSurface* SurfaceOfHandle(HSURF hsurf)
-{
-    auto* surface = reinterpret_cast<CEngSurface*>(hsurf);
-    return IsObject(EEngObject::Surface, surface) ? surface : nullptr;
 }
 
 // The bitmap's bits as EngCreateBitmap lays them out; false for bad arguments.
@@ -684,17 +684,25 @@ ULONG CEngXlate::Translate(ULONG value) const
     return destination.FromRgb(source.ToRgb(value));
 }
 
-ULONG TranslateColor(const XLATEOBJ* pxlo, ULONG value)
+CTranslation TranslationOf(const XLATEOBJ* pxlo)
 {
-    if (pxlo == nullptr)
-        return value;
     auto* own = reinterpret_cast<const CEngXlate*>(pxlo);
-    if (IsObject(EEngObject::Xlate, own))
+    return {pxlo, IsObject(EEngObject::Xlate, own) ? own : nullptr};
+}
+
+ULONG CTranslation::operator()(ULONG value) const
+{
+    if (own != nullptr)
         return own->Translate(value);
     // A driver's own translation: its table when it has one, else nothing to do.
-    if ((pxlo->flXlate & XO_TABLE) && pxlo->pulXlate != nullptr)
-        return value < pxlo->cEntries ? pxlo->pulXlate[value] : 0;
+    if (xlo != nullptr && (xlo->flXlate & XO_TABLE) && xlo->pulXlate != nullptr)
+        return value < xlo->cEntries ? xlo->pulXlate[value] : 0;
     return value;
+}
+
+ULONG TranslateColor(const XLATEOBJ* pxlo, ULONG value)
+{
+    return TranslationOf(pxlo)(value);
 }
 
 // Brushes.
@@ -719,9 +727,9 @@ CEngBrush* BrushOf(const BRUSHOBJ* pbo)
     return IsObject(EEngObject::Brush, brush) ? brush : nullptr;
 }
 
-uint32_t BrushPixel(const CEngBrush& brush, LONG x, LONG y, const CColorFormat& target)
+uint32_t BrushPixel(const CEngBrush& brush, const CEngSurface* pattern, LONG x, LONG y,
+                    const CColorFormat& target)
 {
-    const CEngSurface* pattern = SurfaceOfHandle(brush.pattern);
     if (pattern == nullptr)
         return brush.rgb;
     const LONG w = pattern->so.sizlBitmap.cx;

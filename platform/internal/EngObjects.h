@@ -71,6 +71,7 @@ public:
 
 // The engine's surface behind a SURFOBJ, or null for a structure the driver made.
 CEngSurface* SurfaceOf(const SURFOBJ* pso);
+CEngSurface* SurfaceOfHandle(HSURF hsurf);
 // The colour format of any SURFOBJ: the engine surface's own, else the default for its format.
 CColorFormat FormatOf(const SURFOBJ* pso);
 // Makes an engine bitmap as EngCreateBitmap does, with a colour format; null on bad arguments.
@@ -165,6 +166,14 @@ public:
 };
 // A translation's answer for any XLATEOBJ (engine or driver made); null translates nothing.
 ULONG TranslateColor(const XLATEOBJ* pxlo, ULONG value);
+// The same, the XLATEOBJ looked up once for all the pixels of a call.
+struct CTranslation
+{
+    const XLATEOBJ* xlo = nullptr;
+    const CEngXlate* own = nullptr;
+    [[nodiscard]] ULONG operator()(ULONG value) const;
+};
+CTranslation TranslationOf(const XLATEOBJ* pxlo);
 
 class CDdiDevice;
 
@@ -200,8 +209,10 @@ public:
     CEngBrush& operator=(const CEngBrush&) = delete;
 };
 CEngBrush* BrushOf(const BRUSHOBJ* pbo);
-// The RGB of pattern pixel (x, y) of a brush (x, y already wrapped), for a target of the format.
-uint32_t BrushPixel(const CEngBrush& brush, LONG x, LONG y, const CColorFormat& target);
+// The RGB of pattern pixel (x, y) of a brush whose pattern bitmap is tile (null: none), for a
+// target of the format; x and y wrap around the tile.
+uint32_t BrushPixel(const CEngBrush& brush, const CEngSurface* tile, LONG x, LONG y,
+                    const CColorFormat& target);
 
 // Live objects and totals, for the machine's record.
 struct CEngineCounts

@@ -76,6 +76,11 @@ CDc::~CDc()
           static_cast<CGdiObject*>(font.get()), static_cast<CGdiObject*>(bitmap.get())})
         if (object != nullptr && object->selections > 0)
             --object->selections;
+    if (defaultBitmap != nullptr) {
+        const auto own = FindGdiObject(defaultBitmap);
+        if (own && own->selections == 0)
+            RemoveGdiObject(defaultBitmap);
+    }
     printer.reset();
     if (referenceSo != nullptr)
         EngUnlockSurface(referenceSo);

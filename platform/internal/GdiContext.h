@@ -100,6 +100,9 @@ public:
     std::shared_ptr<CGdiBitmap> bitmap;
     HGDIOBJ penHandle = nullptr, brushHandle = nullptr, fontHandle = nullptr,
             bitmapHandle = nullptr;
+    // A memory DC's own 1x1 monochrome bitmap, selected until the application selects its own;
+    // it behaves as a stock object and goes with the DC.
+    HGDIOBJ defaultBitmap = nullptr;
     std::optional<std::vector<RECTL>> clip; // device pixels
     // The path under construction (BeginPath) or done (EndPath).
     bool pathOpen = false;

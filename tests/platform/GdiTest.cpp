@@ -181,6 +181,20 @@ TEST(GdiTest, ObjectsAreDeletedOnlyWhenNoDcHoldsThem)
     HDC other = CreateCompatibleDC(nullptr);
     EXPECT_EQ(SelectObject(other, memory.bitmap), nullptr);
     DeleteDC(other);
+    // A memory DC's own bitmap comes back from the first selection and goes back in, so the
+    // application's bitmap can be deleted; nothing of either is left when the DC goes.
+    const uint32_t surfaces = QvEmu::EngineObjects().surfaces;
+    other = CreateCompatibleDC(nullptr);
+    HBITMAP mine = CreateBitmap(4, 4, 1, 32, nullptr);
+    HGDIOBJ own = SelectObject(other, mine);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, mine);
+    EXPECT_FALSE(DeleteObject(mine));
+    EXPECT_EQ(SelectObject(other, own), mine);
+    EXPECT_TRUE(DeleteObject(mine));
+    EXPECT_TRUE(DeleteObject(own)); // as a stock object: it stays
+    EXPECT_TRUE(DeleteDC(other));
+    EXPECT_EQ(QvEmu::EngineObjects().surfaces, surfaces);
     // Bad arguments.
     EXPECT_EQ(CreateHatchBrush(9, 0), nullptr);
     EXPECT_EQ(CreatePen(42, 1, 0), nullptr);
