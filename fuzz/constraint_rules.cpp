@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 Exercise(*target, "A4");
         }
         std::vector<std::string> values;
-        (void)Qvpf::EvaluateCstMacro(g_description.get(), &model, line, "Staple", values);
+        (void)Qvpf::EvaluateConstraintMacro(g_description.get(), &model, line, "Staple", values);
     }
 
     Qvpf::CCstFeaturesInfo features;

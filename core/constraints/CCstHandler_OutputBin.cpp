@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/constraints/CConstraintAction.h"
 #include "core/constraints/CCstDMM.h"
 #include "core/constraints/CFinalSolutionsInfo.h"
 #include "core/constraints/CWhyCstInfo.h"

@@ -1,4 +1,4 @@
-// Evaluation of one named constraint macro over a short-lived facade.
+// Evaluation of one named constraint macro, bounded in its nesting.
 #include "core/constraints/EvaluateCstMacro.h"
 
 #include "core/constraints/CCstDMM.h"
@@ -9,18 +9,14 @@ namespace Qvpf {
 
 namespace {
 
-// A switch on "$keyword" reads a description value, which the manager may itself answer through
-// a macro: this bounds that loop.
-constexpr int kMaxNestedEvaluations = 8;
 thread_local int t_evaluations = 0;
 
 } // namespace
 
-bool EvaluateCstMacro(const CDeviceDescription_PlugIn* description, IDeviceModelMgr* manager,
-                      const std::string& macro, const std::string& feature,
-                      std::vector<std::string>& values)
+bool EvaluateConstraintMacro(const CDXDAccess* accessor, CCstDMM* facade, const std::string& macro,
+                             const std::string& feature, std::vector<std::string>& values)
 {
-    if (description == nullptr || manager == nullptr || t_evaluations >= kMaxNestedEvaluations)
+    if (t_evaluations >= kMaxNestedMacroEvaluations)
         return false;
     struct Nesting
     {
@@ -30,9 +26,7 @@ bool EvaluateCstMacro(const CDeviceDescription_PlugIn* description, IDeviceModel
         Nesting& operator=(const Nesting&) = delete;
     } nesting;
 
-    const CDXDAccess accessor(description);
-    CCstDMM facade(manager);
-    const std::unique_ptr<CTarget> target = CTarget::Create(feature, macro, &accessor, &facade);
+    const std::unique_ptr<CTarget> target = CTarget::Create(feature, macro, accessor, facade);
     auto* macroTarget = dynamic_cast<CTarget_Macro*>(target.get());
     if (macroTarget == nullptr)
         return false;
@@ -41,6 +35,17 @@ bool EvaluateCstMacro(const CDeviceDescription_PlugIn* description, IDeviceModel
         return false;
     values.insert(values.end(), found.begin(), found.end());
     return true;
+}
+
+bool EvaluateConstraintMacro(const CDeviceDescription_PlugIn* description, IDeviceModelMgr* manager,
+                             const std::string& macro, const std::string& feature,
+                             std::vector<std::string>& values)
+{
+    if (description == nullptr || manager == nullptr)
+        return false;
+    const CDXDAccess accessor(description);
+    CCstDMM facade(manager);
+    return EvaluateConstraintMacro(&accessor, &facade, macro, feature, values);
 }
 
 } // namespace Qvpf

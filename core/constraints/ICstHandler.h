@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/constraints/CConstraintAction.h"
-
 namespace Qvpf {
 
+class CConstraintAction;
 class CCstDMM;
 class CCstFeaturesInfo;
 class CCstOptionsInfo;

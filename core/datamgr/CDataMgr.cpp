@@ -11,7 +11,6 @@
 #include "core/constraints/CWhyCstInfo.h"
 #include "core/constraints/ICstHandler.h"
 #include "core/description/IResourceHandler.h"
-#include "core/features/EvaluateConstraintMacro.h"
 #include "core/layout/ILayoutHandler.h"
 #include "platform/WinNls.h"
 
@@ -146,8 +145,7 @@ bool CDataMgr::EvaluateIdentifierMacro(std::string& identifier)
         (void)m_cstHandler->EvaluateMacro(identifier, std::string(), values);
     } else if (m_manager != nullptr) {
         // Without a constraint handler the description's own macro evaluation answers.
-        (void)EvaluateConstraintMacro(m_manager->GetDeviceDescription(), m_manager, identifier,
-                                      std::string(), values);
+        (void)m_manager->EvaluateConstraintMacro(identifier, std::string(), values);
     }
     // A macro without a value leaves the identifier as it was.
     if (values.empty())

@@ -188,8 +188,9 @@ public:
     virtual bool CreateCstHandler();
     // True unless the constraints dim or hide the feature (true without a handler).
     virtual bool IsFeatureEnabled(const std::string& keyword);
-    // True when the constraints hide the feature (false without a handler).
-    virtual bool IsFeatureHidden(const std::string& keyword);
+    bool IsFeatureHidden(const std::string& keyword) override;
+    bool EvaluateConstraintMacro(const std::string& macro, const std::string& feature,
+                                 std::vector<std::string>& values) override;
     virtual void SetMergePaperSize(int16_t paperSize, uint32_t flag);
     virtual void GetMergePaperSize(int16_t* paperSize, uint32_t* flag) const;
     [[nodiscard]] virtual bool HasPendingChanges() const { return false; }

@@ -6,7 +6,7 @@
 #include "core/description/CDDAttribute.h"
 #include "core/description/CDeviceDescription_PlugIn.h"
 #include "core/features/CFeature.h"
-#include "core/features/EvaluateConstraintMacro.h"
+#include "core/constraints/EvaluateCstMacro.h"
 #include "core/model/CDeviceModelMgr.h"
 #include "core/util/HexText.h"
 #include "core/util/TextConvert.h"
@@ -80,12 +80,18 @@ bool CDeviceModelMgr::EvaluateMacroValue(std::string& text)
     if (text.empty() || text.front() != '@')
         return true;
     std::vector<std::string> values;
-    if (!EvaluateConstraintMacro(m_description, this, text, std::string(), values))
+    if (!EvaluateConstraintMacro(text, std::string(), values))
         return false;
     // A macro that gives no value leaves the text as it was.
     if (!values.empty())
         text = values.front();
     return true;
+}
+
+bool CDeviceModelMgr::EvaluateConstraintMacro(const std::string& macro, const std::string& feature,
+                                              std::vector<std::string>& values)
+{
+    return Qvpf::EvaluateConstraintMacro(m_description, this, macro, feature, values);
 }
 
 // Current option, read.

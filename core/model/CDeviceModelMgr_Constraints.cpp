@@ -11,7 +11,8 @@
 #include "core/datamgr/CDataMgr.h"
 #include "core/datamgr/CForm.h"
 #include "core/description/CDXDSingleton.h"
-#include "core/features/FeatureAdjustments.h"
+#include "core/datamgr/LayoutReset.h"
+#include "core/datamgr/OptionStates.h"
 #include "core/layout/CLayoutHandler.h"
 
 namespace Qvpf {

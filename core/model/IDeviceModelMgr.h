@@ -121,6 +121,15 @@ public:
     virtual HRESULT GetOptionDisplayName(const char* keyword, const char* option,
                                          const WCHAR** name, DWORD flag) = 0;
 
+    // Constraints.
+    // True when the constraints hide the feature now (false without a constraint handler).
+    virtual bool IsFeatureHidden(const std::string& keyword) = 0;
+    // Appends the options of the branch the constraint macro ("@" and its name) selects for the
+    // feature (may be empty) under the current settings: true. False, `values` unchanged, when
+    // the name denotes no macro of the description or it cannot be evaluated.
+    virtual bool EvaluateConstraintMacro(const std::string& macro, const std::string& feature,
+                                         std::vector<std::string>& values) = 0;
+
     // Settings.
     [[nodiscard]] virtual std::unique_ptr<SettingsSnapshot> SnapshotSettings() = 0;
     virtual void RestoreSettings(const SettingsSnapshot& snapshot) = 0;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/config/CPreConfigInfo.h"
-#include "core/features/CFeature.h"
+#include "core/model/CCustomizeState.h"
 #include "core/model/CCustomizeInfo.h"
 #include "core/model/CDMLiteAccess.h"
 #include "core/model/CDriverCustomizeInfo.h"

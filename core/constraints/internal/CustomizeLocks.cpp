@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "core/features/CFeature.h"
+#include "core/model/CCustomizeState.h"
 #include "core/model/IDeviceModelMgr.h"
 #include "platform/WinTypes.h"
 

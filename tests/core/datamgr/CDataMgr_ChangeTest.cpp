@@ -15,7 +15,7 @@
 #include "core/constraints/CCstOptionsInfo.h"
 #include "core/constraints/CFinalSolutionsInfo.h"
 #include "core/description/CResourceHandler.h"
-#include "core/features/FeatureAdjustments.h"
+#include "core/datamgr/OptionStates.h"
 #include "core/layout/CLayoutHandler.h"
 #include "core/model/CDeviceModelMgr.h"
 #include "platform/WinUser.h"
