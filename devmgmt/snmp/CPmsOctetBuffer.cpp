@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "devmgmt/snmp/PmsStatus.h"
+#include "devmgmt/net/PmcNetStatus.h"
 
 CPmsOctetBuffer::~CPmsOctetBuffer()
 {
@@ -28,19 +28,19 @@ int32_t CPmsOctetBuffer::set(const void* data, uint64_t length)
         std::free(m_data);
         m_data = nullptr;
         m_length = 0;
-        return kPmsOk;
+        return kPmcOk;
     }
     if (length >= SIZE_MAX)
-        return kPmsNoMemory;
+        return kPmcNoMemory;
     auto* block = static_cast<uint8_t*>(std::malloc(length + 1));
     if (block == nullptr)
-        return kPmsNoMemory;
+        return kPmcNoMemory;
     std::memcpy(block, data, length);
     block[length] = 0;
     std::free(m_data);
     m_data = block;
     m_length = length;
-    return kPmsOk;
+    return kPmcOk;
 }
 
 int32_t CPmsOctetBuffer::set_text(const char* text)
@@ -51,12 +51,12 @@ int32_t CPmsOctetBuffer::set_text(const char* text)
 int32_t CPmsOctetBuffer::append(const void* data, uint64_t length)
 {
     if (length == 0 || data == nullptr)
-        return kPmsOk;
+        return kPmcOk;
     if (m_length + length >= SIZE_MAX)
-        return kPmsNoMemory;
+        return kPmcNoMemory;
     auto* block = static_cast<uint8_t*>(std::malloc(m_length + length + 1));
     if (block == nullptr)
-        return kPmsNoMemory;
+        return kPmcNoMemory;
     if (m_length > 0)
         std::memcpy(block, m_data, m_length);
     std::memcpy(block + m_length, data, length);
@@ -64,33 +64,33 @@ int32_t CPmsOctetBuffer::append(const void* data, uint64_t length)
     std::free(m_data);
     m_data = block;
     m_length += length;
-    return kPmsOk;
+    return kPmcOk;
 }
 
 int32_t CPmsOctetBuffer::append_text(const char* text)
 {
-    return text != nullptr ? append(text, std::strlen(text)) : kPmsOk;
+    return text != nullptr ? append(text, std::strlen(text)) : kPmcOk;
 }
 
 int32_t CPmsOctetBuffer::append(const CPmsOctetBuffer* other)
 {
-    return other != nullptr ? append(other->m_data, other->m_length) : kPmsOk;
+    return other != nullptr ? append(other->m_data, other->m_length) : kPmcOk;
 }
 
 int32_t CPmsOctetBuffer::clone(CPmsOctetBuffer** out) const
 {
     if (out == nullptr)
-        return kPmsBadArgument;
+        return kPmcBadArgument;
     *out = nullptr;
     CPmsOctetBuffer* copy = create();
     if (copy == nullptr)
-        return kPmsNoMemory;
-    if (copy->set(m_data, m_length) != kPmsOk) {
+        return kPmcNoMemory;
+    if (copy->set(m_data, m_length) != kPmcOk) {
         copy->release();
-        return kPmsNoMemory;
+        return kPmcNoMemory;
     }
     *out = copy;
-    return kPmsOk;
+    return kPmcOk;
 }
 
 bool CPmsOctetBuffer::equals(const void* data, uint64_t length) const
