@@ -10,7 +10,7 @@
 #include "core/constraints/CCstMessageCreator.h"
 #include "core/constraints/CWhyCstInfo.h"
 #include "core/features/SettingSwitches.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "platform/WinTypes.h"
 
 namespace Qvpf {

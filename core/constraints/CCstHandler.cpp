@@ -12,7 +12,7 @@
 #include "core/constraints/CFinalSolutionsInfo.h"
 #include "core/constraints/CMacroSwitchMap.h"
 #include "core/constraints/CTarget_Macro.h"
-#include "core/constraints/EvaluateCstMacro.h"
+#include "core/constraints/EvaluateConstraintMacro.h"
 #include "core/description/CDXDAccess.h"
 #include "platform/WinTypes.h"
 

@@ -8,7 +8,7 @@
 
 #include "core/constraints/CCstFeaturesInfo.h"
 #include "core/constraints/CWhyCstInfo.h"
-#include "core/constraints/ICstHandler.h"
+#include "core/interfaces/ICstHandler.h"
 
 namespace Qvpf {
 

@@ -9,9 +9,9 @@
 #include "core/constraints/CConstraintAction.h"
 #include "core/constraints/CCstMessageCreator.h"
 #include "core/constraints/CWhyCstInfo.h"
-#include "core/constraints/ICstHandler.h"
+#include "core/interfaces/ICstHandler.h"
 #include "core/description/IResourceHandler.h"
-#include "core/layout/ILayoutHandler.h"
+#include "core/interfaces/ILayoutHandler.h"
 #include "platform/WinNls.h"
 
 namespace Qvpf {

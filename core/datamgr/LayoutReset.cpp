@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "core/datamgr/IDataMgr.h"
+#include "core/interfaces/IDataMgr.h"
 
 namespace Qvpf {
 

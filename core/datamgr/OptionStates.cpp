@@ -5,7 +5,7 @@
 
 #include "core/constraints/CConstraint.h"
 #include "core/constraints/CCstOptionsInfo.h"
-#include "core/datamgr/IDataMgr.h"
+#include "core/interfaces/IDataMgr.h"
 
 namespace Qvpf {
 

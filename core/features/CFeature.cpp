@@ -6,7 +6,7 @@
 
 #include "core/model/CDeviceModel.h"
 #include "core/model/CDeviceModelContainer.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "core/util/HexText.h"
 #include "core/util/NumberText.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/model/CDeviceModel.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 
 namespace Qvpf {
 

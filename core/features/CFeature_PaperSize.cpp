@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/model/CDeviceModel.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "core/util/LanguageHelpers.h"
 #include "core/util/TextConvert.h"
 #include "platform/WinNls.h"

@@ -2,7 +2,7 @@
 #include "core/features/DocumentNames.h"
 
 #include "core/features/SettingSwitches.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "core/util/TextConvert.h"
 
 namespace Qvpf {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/features/SettingSwitches.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 
 namespace Qvpf {
 

@@ -1,7 +1,7 @@
 // Named on/off questions over the current settings.
 #include "core/features/SettingSwitches.h"
 
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 
 namespace Qvpf {
 

@@ -3,7 +3,7 @@
 
 #include "core/model/CCustomizeState.h"
 #include "core/model/CDMLiteAccess.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 
 namespace Qvpf {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/model/CPaperInfo.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "core/util/PaperUnits.h"
 #include "platform/WinNls.h"
 

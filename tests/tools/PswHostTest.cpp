@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 #include "tests/devmgmt/snmp/AgentProcessSupport.h"
 #include "tools/pswhost/TextTable.h"
 

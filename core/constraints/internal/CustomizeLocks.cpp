@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/model/CCustomizeState.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "platform/WinTypes.h"
 
 namespace Qvpf {

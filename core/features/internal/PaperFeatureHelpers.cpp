@@ -7,7 +7,7 @@
 #include "core/description/CResourceHandler.h"
 #include "core/features/CFeature.h"
 #include "core/features/CFeature_PaperSize.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 
 namespace Qvpf {
 

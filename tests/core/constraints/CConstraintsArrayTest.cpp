@@ -10,7 +10,7 @@
 #include "core/constraints/CMacroSwitchMap.h"
 #include "core/constraints/CTarget.h"
 #include "core/constraints/CWhyCstInfo.h"
-#include "core/constraints/EvaluateCstMacro.h"
+#include "core/constraints/EvaluateConstraintMacro.h"
 #include "core/description/CDXDAccess.h"
 #include "tests/core/constraints/CstTestModel.h"
 

@@ -6,7 +6,7 @@
 
 #include "core/constraints/CCstDMM.h"
 #include "core/constraints/CMacroSwitchMap.h"
-#include "core/constraints/EvaluateCstMacro.h"
+#include "core/constraints/EvaluateConstraintMacro.h"
 #include "core/description/CDXDAccess.h"
 #include "core/features/CFeature.h"
 #include "tests/core/constraints/CstTestModel.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/constraints/CConstraintAction.h"
-#include "core/constraints/ICstHandler.h"
+#include "core/interfaces/ICstHandler.h"
 #include "tests/core/model/ModelTestSupport.h"
 
 namespace {

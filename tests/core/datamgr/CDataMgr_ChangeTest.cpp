@@ -17,7 +17,7 @@
 #include "core/description/CResourceHandler.h"
 #include "core/datamgr/OptionStates.h"
 #include "core/layout/CLayoutHandler.h"
-#include "core/model/CDeviceModelMgr.h"
+#include "core/manager/CDeviceModelMgr.h"
 #include "platform/WinUser.h"
 #include "platform/emu/EmuUser.h"
 #include "tests/core/model/ModelTestSupport.h"

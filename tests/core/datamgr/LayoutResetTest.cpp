@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/datamgr/CDataMgr.h"
-#include "core/layout/ILayoutHandler.h"
+#include "core/interfaces/ILayoutHandler.h"
 #include "tests/core/features/SettingsTestMgr.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/constraints/EvaluateCstMacro.h"
+#include "core/constraints/EvaluateConstraintMacro.h"
 #include "core/model/CDeviceModelContainer.h"
 #include "core/model/CDeviceModel_public.h"
 #include "core/util/HexText.h"

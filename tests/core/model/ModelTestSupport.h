@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/constraints/EvaluateCstMacro.h"
+#include "core/constraints/EvaluateConstraintMacro.h"
 #include "core/description/CDeviceDescription_PlugIn.h"
 #include "core/model/CDeviceModelContainer.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "platform/emu/EmuPrintCore.h"
 #include "tools/sample/SamplePrinter.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/description/CDeviceDescription_PlugIn.h"
-#include "core/storage/CDevmodeHandler.h"
+#include "core/devmode/CDevmodeHandler.h"
 #include "platform/WinOemDm.h"
 #include "platform/WinPrintCore.h"
 #include "platform/emu/EmuPrintCore.h"

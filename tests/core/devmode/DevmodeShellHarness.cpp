@@ -1,5 +1,5 @@
 // The plug-in shells' DevMode dispatch over the DEVMODE handler.
-#include "tests/core/storage/DevmodeShellHarness.h"
+#include "tests/core/devmode/DevmodeShellHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "core/description/CDXDSingleton.h"
 #include "core/model/CDMLiteAccess.h"
-#include "core/model/CDeviceModelMgr.h"
+#include "core/manager/CDeviceModelMgr.h"
 #include "core/model/CDeviceModel_PlugIn.h"
 #include "core/util/CoreDriverKind.h"
 

@@ -1,11 +1,11 @@
 // The common custom forms: user and printer forms of the spooler's forms database.
-#include "core/datamgr/CForm.h"
+#include "core/model/CForm.h"
 
 #include <utility>
 
 #include "core/description/CDeviceDescription_PlugIn.h"
 #include "core/description/CResourceHandler.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 
 namespace Qvpf {
 

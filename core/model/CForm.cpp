@@ -1,13 +1,13 @@
 // The forms manager, the store base and the conversions of form records.
-#include "core/datamgr/CForm.h"
+#include "core/model/CForm.h"
 
 #include <utility>
 
-#include "core/datamgr/IDataMgr.h"
+#include "core/interfaces/IDataMgr.h"
 #include "core/description/CCriticalSection2.h"
 #include "core/description/CDeviceDescription_PlugIn.h"
 #include "core/description/CResourceHandler.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "core/util/MeasurementText.h"
 #include "core/util/NumberText.h"
 

@@ -15,7 +15,7 @@
 #include "core/config/DmeRules.h"
 #include "core/description/DxdNodeRef.h"
 #include "core/model/CDeviceModelContainer.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 
 namespace Qvpf {
 

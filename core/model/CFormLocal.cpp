@@ -1,5 +1,5 @@
 // The local custom forms: one registry key per form below the user's forms key.
-#include "core/datamgr/CForm.h"
+#include "core/model/CForm.h"
 
 #include <limits>
 #include <utility>

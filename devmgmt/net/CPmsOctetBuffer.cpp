@@ -1,5 +1,5 @@
 // The owned byte buffer of the SNMP engine.
-#include "devmgmt/snmp/CPmsOctetBuffer.h"
+#include "devmgmt/net/CPmsOctetBuffer.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The device model manager's constraint services: its owned handler, the dimmed and hidden
 // features, and the preparation for printing at the start of a document.
-#include "core/model/CDeviceModelMgr.h"
+#include "core/manager/CDeviceModelMgr.h"
 
 #include <new>
 
@@ -9,7 +9,7 @@
 #include "core/constraints/CCstHandler_OutputBin.h"
 #include "core/constraints/CFinalSolutionsInfo.h"
 #include "core/datamgr/CDataMgr.h"
-#include "core/datamgr/CForm.h"
+#include "core/model/CForm.h"
 #include "core/description/CDXDSingleton.h"
 #include "core/datamgr/LayoutReset.h"
 #include "core/datamgr/OptionStates.h"

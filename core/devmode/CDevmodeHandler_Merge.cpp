@@ -1,6 +1,6 @@
 // The DEVMODE handler's merge-time pushes into the core driver's own features: region paper,
 // administrator presets and a customised edition's defaults and locks.
-#include "core/storage/CDevmodeHandler.h"
+#include "core/devmode/CDevmodeHandler.h"
 
 #include <string>
 #include <vector>
@@ -10,8 +10,8 @@
 #include "core/model/CCustomizeInfo.h"
 #include "core/model/CDMLiteAccess.h"
 #include "core/model/CDriverCustomizeInfo.h"
-#include "core/model/IDeviceModelMgr.h"
-#include "core/storage/CModifyDevmode.h"
+#include "core/interfaces/IDeviceModelMgr.h"
+#include "core/devmode/CModifyDevmode.h"
 #include "core/util/CoreDriverKind.h"
 #include "core/util/DeviceCodes.h"
 #include "core/util/NumberText.h"

@@ -6,8 +6,8 @@
 #include "core/description/CDDAttribute.h"
 #include "core/description/CDeviceDescription_PlugIn.h"
 #include "core/features/CFeature.h"
-#include "core/constraints/EvaluateCstMacro.h"
-#include "core/model/CDeviceModelMgr.h"
+#include "core/constraints/EvaluateConstraintMacro.h"
+#include "core/manager/CDeviceModelMgr.h"
 #include "core/util/HexText.h"
 #include "core/util/TextConvert.h"
 

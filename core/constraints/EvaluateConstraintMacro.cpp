@@ -1,5 +1,5 @@
 // Evaluation of one named constraint macro, bounded in its nesting.
-#include "core/constraints/EvaluateCstMacro.h"
+#include "core/constraints/EvaluateConstraintMacro.h"
 
 #include "core/constraints/CCstDMM.h"
 #include "core/constraints/CTarget_Macro.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/features/CFeature.h"
-#include "core/model/CDeviceModelMgr.h"
+#include "core/manager/CDeviceModelMgr.h"
 #include "tests/core/model/ModelTestSupport.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The DEVMODE handler driven as the plug-in shells drive it: the header to the byte, the size
 // table, stored default images, conversion of older parts, the paper-information merge, the
 // first-merge pushes into the core stand-in and DEVMODEs whose sizes lie.
-#include "core/storage/CDevmodeHandler.h"
+#include "core/devmode/CDevmodeHandler.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/model/CDeviceModelMgr.h"
+#include "core/manager/CDeviceModelMgr.h"
 #include "core/storage/PrivateDevmodePart.h"
 #include "core/util/CoreDriverKind.h"
 #include "platform/WinSpool.h"

@@ -1,12 +1,12 @@
 // The device model manager: set-up, the feature map and its factory, settings load and save.
-#include "core/model/CDeviceModelMgr.h"
+#include "core/manager/CDeviceModelMgr.h"
 
 #include <cstring>
 #include <new>
 #include <utility>
 
 #include "core/constraints/CCstHandler.h"
-#include "core/datamgr/CForm.h"
+#include "core/model/CForm.h"
 #include "core/description/CDeviceDescription_PlugIn.h"
 #include "core/features/CFeature.h"
 #include "core/features/CFeature_GpdPpd.h"

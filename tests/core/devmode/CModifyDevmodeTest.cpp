@@ -1,5 +1,5 @@
 // The public-DEVMODE rules over a manager whose settings are a plain map.
-#include "core/storage/CModifyDevmode.h"
+#include "core/devmode/CModifyDevmode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The merge as the shells run it: the DEVMODE-emulation rules of the rendering side, the TrueType
 // preset of a new part, and the pushes of a customised edition into either core (its customised
 // defaults on the first merge, its locks on every merge, resolution and paper-tray selection).
-#include "core/storage/CDevmodeHandler.h"
+#include "core/devmode/CDevmodeHandler.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "core/model/CDeviceModelMgr.h"
+#include "core/manager/CDeviceModelMgr.h"
 #include "core/util/CoreDriverKind.h"
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuNls.h"
 #include "platform/emu/EmuPrintCore.h"
-#include "platform/emu/Machine.h"
-#include "tests/core/storage/DevmodeShellHarness.h"
+#include "platform/emu/EmuMachine.h"
+#include "tests/core/devmode/DevmodeShellHarness.h"
 #include "tests/core/storage/StorageTestSupport.h"
 #include "tests/support/TestFiles.h"
 

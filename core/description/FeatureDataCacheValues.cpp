@@ -1,5 +1,5 @@
 // The printer-data values of the feature-layout caches.
-#include "core/description/FeatureDataCache.h"
+#include "core/description/FeatureDataCacheValues.h"
 
 #include <optional>
 #include <vector>

@@ -1,6 +1,6 @@
 // Custom forms: common forms in the spooler's forms database, local forms in the user's registry,
 // their keys, limits and display texts, and the probe of the forms database.
-#include "core/datamgr/CForm.h"
+#include "core/model/CForm.h"
 
 #include <gtest/gtest.h>
 

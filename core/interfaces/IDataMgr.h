@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "platform/WinPrintCore.h"
 #include "platform/WinTypes.h"
 

@@ -1,7 +1,7 @@
 // One DEVMODE of the sample printer taken through the DevMode calls a printing dialog and a
 // print job make, through the shells' dispatch: size, defaults, conversion of an older part and
 // the merge of an application's DEVMODE, checked to the byte.
-#include "tests/core/storage/DevmodeShellHarness.h"
+#include "tests/core/devmode/DevmodeShellHarness.h"
 
 #include <gtest/gtest.h>
 

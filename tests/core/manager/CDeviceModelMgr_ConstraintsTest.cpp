@@ -1,6 +1,6 @@
 // The device model manager over the sample printer with its own constraint handler: dimmed and
 // hidden features, the resets after each store kind, snapshots, and the preparation for printing.
-#include "core/model/CDeviceModelMgr.h"
+#include "core/manager/CDeviceModelMgr.h"
 
 #include <gtest/gtest.h>
 

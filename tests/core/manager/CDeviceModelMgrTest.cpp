@@ -1,6 +1,6 @@
 // The device model manager: the set-up sequences of both plug-ins over the sample printer, the
 // feature map with its factory and keyword list, and re-initialisation.
-#include "core/model/CDeviceModelMgr.h"
+#include "core/manager/CDeviceModelMgr.h"
 
 #include <gtest/gtest.h>
 

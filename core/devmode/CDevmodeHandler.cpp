@@ -1,6 +1,6 @@
 // The DEVMODE handler: size, defaults, conversion and merge of the private part, and the
 // DEVMODE-emulation rules of the rendering side's merge.
-#include "core/storage/CDevmodeHandler.h"
+#include "core/devmode/CDevmodeHandler.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -13,7 +13,7 @@
 #include "core/description/CDXDSingleton.h"
 #include "core/model/CDMLiteAccess.h"
 #include "core/model/CDeviceModel_PlugIn.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "core/storage/CPreservation_Devmode.h"
 #include "core/util/CHandleOwner.h"
 #include "core/util/CQvFile.h"
