@@ -9,7 +9,7 @@
 
 #include "platform/WinGdi.h"
 #include "platform/emu/EmuRender.h"
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 #include "tools/sample/SampleDocument.h"
 #include "tools/sample/SamplePrinter.h"
 

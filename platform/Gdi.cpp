@@ -26,14 +26,6 @@ T Fail(DWORD error, T value)
     return value;
 }
 
-std::shared_ptr<CDc> Dc(HDC dc)
-{
-    auto found = FindDc(dc);
-    if (!found)
-        SetLastError(ERROR_INVALID_HANDLE);
-    return found;
-}
-
 std::shared_ptr<CGdiObject> Stock(int index)
 {
     static std::shared_ptr<CGdiObject> objects[18];

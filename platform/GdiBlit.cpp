@@ -14,14 +14,6 @@ using namespace QvPlatform;
 
 namespace {
 
-std::shared_ptr<CDc> Dc(HDC dc)
-{
-    auto found = FindDc(dc);
-    if (!found)
-        SetLastError(ERROR_INVALID_HANDLE);
-    return found;
-}
-
 RECTL Shift(const RECTL& r, const CDcTarget& t)
 {
     return {r.left + t.offset.x, r.top + t.offset.y, r.right + t.offset.x, r.bottom + t.offset.y};
@@ -71,8 +63,7 @@ BOOL BlitFrom(CDc& dc, const RECTL& dst, SURFOBJ* src, const RECTL& srcRect, BYT
          (dst.right < dst.left) != (srcRect.right < srcRect.left) ||
          (dst.bottom < dst.top) != (srcRect.bottom < srcRect.top));
     const ROP4 rop4 = rop3 | (static_cast<ROP4>(rop3) << 8);
-    BOOL result = TRUE;
-    for (const CDcTarget& t : targets) {
+    return DrawOnTargets(targets, [&](const CDcTarget& t) {
         RECTL target = Shift(dst, t);
         RECTL ordered = Ordered(target);
         auto clip = ClipFor(dc, t, ordered);
@@ -102,10 +93,8 @@ BOOL BlitFrom(CDc& dc, const RECTL& dst, SURFOBJ* src, const RECTL& srcRect, BYT
                                        &from, nullptr, static_cast<ULONG>(dc.stretchMode), pbo,
                                        rop4);
         }
-        if (!t.reference)
-            result = r;
-    }
-    return result;
+        return r;
+    });
 }
 
 } // namespace
@@ -171,8 +160,7 @@ BOOL WINAPI PlgBlt(HDC hdc, const POINT* points, HDC source, int xSource, int yS
     auto targets = dc->Targets();
     if (src == nullptr || targets.empty())
         return FALSE;
-    BOOL result = TRUE;
-    for (const CDcTarget& t : targets) {
+    return DrawOnTargets(targets, [&](const CDcTarget& t) {
         POINTFIX corners[3];
         RECTL bounds{};
         for (int i = 0; i < 3; ++i) {
@@ -191,12 +179,9 @@ BOOL WINAPI PlgBlt(HDC hdc, const POINT* points, HDC source, int xSource, int yS
             sizeof(COLORADJUSTMENT), 0, 0, 10000, 10000, 10000, 0, 10000, 0, 0, 0, 0};
         POINTL origin{0, 0};
         RECTL from = Ordered(srcRect);
-        const BOOL r = Ddi::PlgBlt(t.so, src, nullptr, &clip->co, &xlate->xo, &ca, &origin, corners,
-                                   &from, nullptr, static_cast<ULONG>(dc->stretchMode));
-        if (!t.reference)
-            result = r;
-    }
-    return result;
+        return Ddi::PlgBlt(t.so, src, nullptr, &clip->co, &xlate->xo, &ca, &origin, corners, &from,
+                           nullptr, static_cast<ULONG>(dc->stretchMode));
+    });
 }
 
 BOOL WINAPI GdiAlphaBlend(HDC hdc, int x, int y, int width, int height, HDC source, int xSource,
@@ -218,18 +203,14 @@ BOOL WINAPI GdiAlphaBlend(HDC hdc, int x, int y, int width, int height, HDC sour
         return FALSE;
     }
     const RECTL dst = Ordered(DeviceRect(*dc, x, y, width, height));
-    BOOL result = TRUE;
-    for (const CDcTarget& t : targets) {
+    return DrawOnTargets(targets, [&](const CDcTarget& t) {
         RECTL target = Shift(dst, t);
         RECTL from = Ordered(srcRect);
         auto clip = ClipFor(*dc, t, target);
         auto xlate = XlateFor(*dc, t, src);
         BLENDOBJ object{blend};
-        const BOOL r = Ddi::AlphaBlend(t.so, src, &clip->co, &xlate->xo, &target, &from, &object);
-        if (!t.reference)
-            result = r;
-    }
-    return result;
+        return Ddi::AlphaBlend(t.so, src, &clip->co, &xlate->xo, &target, &from, &object);
+    });
 }
 
 BOOL WINAPI GdiTransparentBlt(HDC hdc, int x, int y, int width, int height, HDC source, int xSource,
@@ -248,18 +229,13 @@ BOOL WINAPI GdiTransparentBlt(HDC hdc, int x, int y, int width, int height, HDC 
     // The transparent colour as the source's pixel value.
     const ULONG value = FormatOf(src).FromRgb(RgbOfColorref(transparent));
     const RECTL dst = Ordered(DeviceRect(*dc, x, y, width, height));
-    BOOL result = TRUE;
-    for (const CDcTarget& t : targets) {
+    return DrawOnTargets(targets, [&](const CDcTarget& t) {
         RECTL target = Shift(dst, t);
         RECTL from = Ordered(srcRect);
         auto clip = ClipFor(*dc, t, target);
         auto xlate = XlateFor(*dc, t, src);
-        const BOOL r =
-            Ddi::TransparentBlt(t.so, src, &clip->co, &xlate->xo, &target, &from, value, 0);
-        if (!t.reference)
-            result = r;
-    }
-    return result;
+        return Ddi::TransparentBlt(t.so, src, &clip->co, &xlate->xo, &target, &from, value, 0);
+    });
 }
 
 BOOL WINAPI GdiGradientFill(HDC hdc, TRIVERTEX* vertices, ULONG vertexCount, PVOID mesh,
@@ -277,8 +253,7 @@ BOOL WINAPI GdiGradientFill(HDC hdc, TRIVERTEX* vertices, ULONG vertexCount, PVO
     auto targets = dc->Targets();
     if (targets.empty())
         return FALSE;
-    BOOL result = TRUE;
-    for (const CDcTarget& t : targets) {
+    return DrawOnTargets(targets, [&](const CDcTarget& t) {
         std::vector<TRIVERTEX> device(vertices, vertices + vertexCount);
         RECTL extents{};
         for (TRIVERTEX& v : device) {
@@ -292,12 +267,9 @@ BOOL WINAPI GdiGradientFill(HDC hdc, TRIVERTEX* vertices, ULONG vertexCount, PVO
         rgb.mode = PAL_RGB;
         CEngXlate xlate(rgb, t.format);
         POINTL dither{0, 0};
-        const BOOL r = Ddi::GradientFill(t.so, &clip->co, &xlate.xo, device.data(), vertexCount,
-                                         meshCopy.data(), meshCount, &extents, &dither, mode);
-        if (!t.reference)
-            result = r;
-    }
-    return result;
+        return Ddi::GradientFill(t.so, &clip->co, &xlate.xo, device.data(), vertexCount,
+                                 meshCopy.data(), meshCount, &extents, &dither, mode);
+    });
 }
 
 } // extern "C"

@@ -14,14 +14,6 @@ using namespace QvPlatform;
 
 namespace {
 
-std::shared_ptr<CDc> Dc(HDC dc)
-{
-    auto found = FindDc(dc);
-    if (!found)
-        SetLastError(ERROR_INVALID_HANDLE);
-    return found;
-}
-
 POINTL Offset(POINTL p, const CDcTarget& t)
 {
     return {p.x + t.offset.x, p.y + t.offset.y};
@@ -45,15 +37,14 @@ BOOL Paint(CDc& dc, const CFigures& figures, bool stroke, bool fill)
     auto targets = dc.Targets();
     if (targets.empty())
         return FALSE;
-    BOOL result = TRUE;
     const FLONG fillMode = dc.fillMode == WINDING ? FP_WINDINGMODE : FP_ALTERNATEMODE;
-    for (const CDcTarget& t : targets) {
+    return DrawOnTargets(targets, [&](const CDcTarget& t) {
         auto path = PathFor(figures, t);
         // What the drawing covers: the path, widened by half a geometric pen.
         LONG margin = 0;
         if (stroke && dc.pen->geometric)
-            margin = static_cast<LONG>(std::ceil(
-                std::max(dc.DeviceX(dc.pen->width), dc.DeviceY(dc.pen->width)) / 2));
+            margin = static_cast<LONG>(
+                std::ceil(std::max(dc.DeviceX(dc.pen->width), dc.DeviceY(dc.pen->width)) / 2));
         const RECTL bounds = PathBounds(*path, margin);
         auto clip = ClipFor(dc, t, bounds);
         CLineAttrs line = LineFor(dc, *dc.pen);
@@ -73,10 +64,8 @@ BOOL Paint(CDc& dc, const CFigures& figures, bool stroke, bool fill)
         else
             r = Ddi::FillPath(t.so, &path->po, &clip->co, &fillBrush->bo, &origin, fillMix,
                               fillMode);
-        if (!t.reference)
-            result = r;
-    }
-    return result;
+        return r;
+    });
 }
 
 // Adds to the DC's path, or draws at once.
@@ -147,19 +136,15 @@ BOOL FillDeviceRect(CDc& dc, RECTL rect, const CGdiBrush& brush, BYTE rop3)
     auto targets = dc.Targets();
     if (targets.empty())
         return FALSE;
-    BOOL result = TRUE;
-    for (const CDcTarget& t : targets) {
+    return DrawOnTargets(targets, [&](const CDcTarget& t) {
         RECTL dst{rect.left + t.offset.x, rect.top + t.offset.y, rect.right + t.offset.x,
                   rect.bottom + t.offset.y};
         auto clip = ClipFor(dc, t, dst);
         auto engBrush = BrushFor(dc, t, brush);
         POINTL origin = Offset(dc.ToDevice(dc.brushOrg), t);
-        const BOOL r = Ddi::BitBlt(t.so, nullptr, nullptr, &clip->co, nullptr, &dst, nullptr,
-                                   nullptr, &engBrush->bo, &origin, PatternRop4(dc, &brush, rop3));
-        if (!t.reference)
-            result = r;
-    }
-    return result;
+        return Ddi::BitBlt(t.so, nullptr, nullptr, &clip->co, nullptr, &dst, nullptr, nullptr,
+                           &engBrush->bo, &origin, PatternRop4(dc, &brush, rop3));
+    });
 }
 
 } // namespace
@@ -201,21 +186,17 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y)
         auto targets = dc->Targets();
         if (targets.empty())
             return FALSE;
-        BOOL result = TRUE;
         const POINTL a = dc->ToDevice(from);
         const POINTL b = dc->ToDevice({x, y});
-        for (const CDcTarget& t : targets) {
+        return DrawOnTargets(targets, [&](const CDcTarget& t) {
             const POINTL p = Offset(a, t), q = Offset(b, t);
             RECTL bounds{std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x) + 1,
                          std::max(p.y, q.y) + 1};
             auto clip = ClipFor(*dc, t, bounds);
             auto brush = SolidBrushFor(t, dc->pen->color);
-            const BOOL r = Ddi::LineTo(t.so, &clip->co, &brush->bo, p.x, p.y, q.x, q.y, &bounds,
-                                       static_cast<MIX>(dc->rop2 | (dc->rop2 << 8)));
-            if (!t.reference)
-                result = r;
-        }
-        return result;
+            return Ddi::LineTo(t.so, &clip->co, &brush->bo, p.x, p.y, q.x, q.y, &bounds,
+                               static_cast<MIX>(dc->rop2 | (dc->rop2 << 8)));
+        });
     }
     CFigures figures;
     figures.figures.push_back({dc->ToFix(from), {{false, {dc->ToFix({x, y})}}}, false});

@@ -17,14 +17,6 @@ using namespace QvPlatform;
 
 namespace {
 
-std::shared_ptr<CDc> Dc(HDC dc)
-{
-    auto found = FindDc(dc);
-    if (!found)
-        SetLastError(ERROR_INVALID_HANDLE);
-    return found;
-}
-
 // Glyphs of one text call along the baseline, in device pixels.
 struct CRun
 {
@@ -255,8 +247,7 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, L
                               std::all_of(run.advances.begin(), run.advances.end(),
                                           [&](double a) { return a == run.advances.front(); }) &&
                               (f.metrics->flInfo & FM_INFO_CONSTANT_WIDTH);
-    BOOL result = TRUE;
-    for (const CDcTarget& t : targets) {
+    const BOOL result = DrawOnTargets(targets, [&](const CDcTarget& t) {
         // On the engine's sheet a device font is drawn by a face of the machine at the same
         // places.
         std::unique_ptr<CEngFont> font;
@@ -273,7 +264,7 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, L
             for (UINT i = 0; i < count; ++i)
                 glyphs[i] = glyphIndex ? 0 : substitute->GlyphOf(text[i]);
         } else {
-            continue;
+            return TRUE;
         }
         CEngString string;
         for (size_t i = 0; i < glyphs.size(); ++i)
@@ -310,13 +301,10 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, L
         auto fore = SolidBrushFor(t, dc->textColor);
         auto back = SolidBrushFor(t, dc->bkColor);
         POINTL origin{0, 0};
-        const BOOL r =
-            Ddi::TextOut(t.so, &string.so, &font->fo, &clip->co,
-                         bars.empty() ? nullptr : extra.data(), opaque ? &opaqueRect : nullptr,
-                         &fore->bo, &back->bo, &origin, R2_COPYPEN | (R2_COPYPEN << 8));
-        if (!t.reference)
-            result = r;
-    }
+        return Ddi::TextOut(t.so, &string.so, &font->fo, &clip->co,
+                            bars.empty() ? nullptr : extra.data(), opaque ? &opaqueRect : nullptr,
+                            &fore->bo, &back->bo, &origin, R2_COPYPEN | (R2_COPYPEN << 8));
+    });
     if (dc->textAlign & TA_UPDATECP) {
         double sx, sy, tx, ty;
         dc->Mapping(sx, sy, tx, ty);

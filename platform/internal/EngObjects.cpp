@@ -3,6 +3,7 @@
 #include "platform/internal/EngObjects.h"
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <cstdarg>
 #include <cmath>
@@ -39,9 +40,7 @@ uint32_t Expand(uint32_t value, uint32_t mask)
 {
     if (mask == 0)
         return 0;
-    int shift = 0;
-    while (((mask >> shift) & 1) == 0)
-        ++shift;
+    const int shift = std::countr_zero(mask);
     const uint32_t max = mask >> shift;
     return static_cast<uint32_t>((((value & mask) >> shift) * 255 + max / 2) / max);
 }
@@ -50,9 +49,7 @@ uint32_t Compress(uint32_t channel, uint32_t mask)
 {
     if (mask == 0)
         return 0;
-    int shift = 0;
-    while (((mask >> shift) & 1) == 0)
-        ++shift;
+    const int shift = std::countr_zero(mask);
     const uint32_t max = mask >> shift;
     return ((channel * max + 127) / 255) << shift;
 }

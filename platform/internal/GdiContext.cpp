@@ -96,6 +96,14 @@ std::shared_ptr<CDc> FindDc(HDC dc)
     return it == t.dcs.end() ? nullptr : it->second;
 }
 
+std::shared_ptr<CDc> Dc(HDC dc)
+{
+    auto found = FindDc(dc);
+    if (!found)
+        SetLastError(ERROR_INVALID_HANDLE);
+    return found;
+}
+
 HDC NewDc(std::shared_ptr<CDc> dc)
 {
     CDcTable& t = Table();

@@ -148,7 +148,23 @@ public:
     void EndReferencePage();
 };
 
+// Draws on each target (draw answers a BOOL for one); the answer is the DC's own surface's, what
+// the reference sheet gets being a record only.
+template <class F>
+BOOL DrawOnTargets(const std::vector<CDcTarget>& targets, F&& draw)
+{
+    BOOL result = TRUE;
+    for (const CDcTarget& t : targets) {
+        const BOOL r = draw(t);
+        if (!t.reference)
+            result = r;
+    }
+    return result;
+}
+
 std::shared_ptr<CDc> FindDc(HDC dc);
+// The same for the GDI calls: ERROR_INVALID_HANDLE set when there is none.
+std::shared_ptr<CDc> Dc(HDC dc);
 HDC NewDc(std::shared_ptr<CDc> dc);
 std::shared_ptr<CDc> RemoveDc(HDC dc);
 

@@ -12,7 +12,7 @@
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuRender.h"
 #include "platform/emu/EmuSpooler.h"
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 #include "tests/platform/RenderTestSupport.h"
 #include "tests/support/TestFiles.h"
 

@@ -4,22 +4,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
+#include "tests/support/TestProcess.h"
 
 namespace fs = std::filesystem;
 
 namespace QvTest {
 namespace {
-
-std::string ReadText(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Runs render; answers its exit code (-1 when it did not run) and leaves its report.
 int RunRender(const fs::path& render, const fs::path& job, int dpi, const fs::path& out,
@@ -33,18 +26,10 @@ int RunRender(const fs::path& render, const fs::path& job, int dpi, const fs::pa
     std::error_code ec;
     fs::remove_all(out, ec);
     fs::create_directories(out, ec);
-    const fs::path log = out / "render.log";
-    const fs::path code = out / "render.rc";
-    const std::string command = "'" + render.string() + "' --dpi " + std::to_string(dpi) + " '" +
-                                job.string() + "' '" + out.string() + "' > '" + log.string() +
-                                "' 2>&1; echo $? > '" + code.string() + "'";
-    if (std::system(command.c_str()) == -1) {
-        report = "the shell cannot be started";
-        return -1;
-    }
-    report = ReadText(log);
-    const std::string rc = ReadText(code);
-    return rc.empty() ? -1 : std::atoi(rc.c_str());
+    const CCommandRun run = RunCommand("'" + render.string() + "' --dpi " + std::to_string(dpi) +
+                                       " '" + job.string() + "' '" + out.string() + "'");
+    report = run.out + run.err;
+    return run.code;
 }
 
 fs::path WorkFolder(const char* name)

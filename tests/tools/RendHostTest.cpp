@@ -2,26 +2,13 @@
 // the plug-in's calls listed.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "platform/emu/EmuMachine.h"
 #include "platform/emu/EmuPicture.h"
-#include "platform/emu/Machine.h"
-
-namespace {
-
-std::string ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-} // namespace
+#include "tests/support/TestProcess.h"
 
 TEST(RendHostTest, PrintsTheSampleDocumentAndShowsItsPagesAndCalls)
 {
@@ -29,14 +16,11 @@ TEST(RendHostTest, PrintsTheSampleDocumentAndShowsItsPagesAndCalls)
     // A machine of its own, as the run command keeps one.
     const fs::path folder = QvEmu::MachineRoot() / "rendhost";
     const fs::path pages = folder / "pages";
-    fs::create_directories(folder);
-    const std::string command = "QVPF_MACHINE_ROOT='" + (folder / "machine").string() + "' '" +
-                                QVPF_RENDHOST + "' --out '" + pages.string() + "' > '" +
-                                (folder / "out").string() + "' 2>&1; echo $? > '" +
-                                (folder / "code").string() + "'";
-    (void)std::system(command.c_str());
-    const std::string out = ReadAll(folder / "out");
-    ASSERT_EQ(std::atoi(ReadAll(folder / "code").c_str()), 0) << out;
+    const QvTest::CCommandRun run =
+        QvTest::RunCommand("QVPF_MACHINE_ROOT='" + (folder / "machine").string() + "' '" +
+                           QVPF_RENDHOST + "' --out '" + pages.string() + "'");
+    const std::string& out = run.out;
+    ASSERT_EQ(run.code, 0) << out << run.err;
     EXPECT_NE(out.find("goes to the probe plug-in"), std::string::npos);
     EXPECT_NE(out.find("Job 1: 3 pages"), std::string::npos);
     for (const char* page : {"page-1", "page-2", "page-3"}) {

@@ -15,7 +15,7 @@
 #include "platform/WinNls.h"
 #include "platform/emu/EmuPicture.h"
 #include "platform/emu/EmuRender.h"
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 #include "tools/sample/SampleDocument.h"
 #include "tools/sample/SamplePrinter.h"
 
