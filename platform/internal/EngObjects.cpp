@@ -27,7 +27,7 @@ struct CRegistry
     std::mutex lock;
     std::unordered_map<int, std::unordered_set<const void*>> live;
     std::unordered_map<const void*, std::shared_ptr<CEngPalette>> palettes;
-    CEngineCounts totals;
+    QvEmu::CEngineObjects totals;
 };
 
 CRegistry& Registry()
@@ -225,19 +225,19 @@ void CountRealization(bool made)
     CRegistry& r = Registry();
     std::lock_guard guard(r.lock);
     if (made) {
-        ++r.totals.realizations;
-        ++r.totals.realizationsMade;
+        ++r.totals.realizedBrushes;
+        ++r.totals.brushesRealized;
     } else {
-        --r.totals.realizations;
+        --r.totals.realizedBrushes;
         ++r.totals.realizationsFreed;
     }
 }
 
-CEngineCounts EngineCounts()
+QvEmu::CEngineObjects EngineCounts()
 {
     CRegistry& r = Registry();
     std::lock_guard guard(r.lock);
-    CEngineCounts c = r.totals;
+    QvEmu::CEngineObjects c = r.totals;
     auto count = [&](EEngObject kind) {
         const auto it = r.live.find(static_cast<int>(kind));
         return it == r.live.end() ? 0u : static_cast<uint32_t>(it->second.size());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/WinDdi.h"
+#include "platform/emu/EmuRender.h"
 
 namespace QvPlatform {
 
@@ -215,20 +216,7 @@ uint32_t BrushPixel(const CEngBrush& brush, const CEngSurface* tile, LONG x, LON
                     const CColorFormat& target);
 
 // Live objects and totals, for the machine's record.
-struct CEngineCounts
-{
-    uint32_t surfaces = 0;
-    uint32_t palettes = 0;
-    uint32_t paths = 0;
-    uint32_t clips = 0;
-    uint32_t realizations = 0;
-    uint32_t fonts = 0;
-    uint64_t palettesMade = 0;
-    uint64_t palettesDeleted = 0;
-    uint64_t realizationsMade = 0;
-    uint64_t realizationsFreed = 0;
-};
-CEngineCounts EngineCounts();
+QvEmu::CEngineObjects EngineCounts();
 // Object registry: pointer identity of live objects of each kind.
 enum class EEngObject
 {

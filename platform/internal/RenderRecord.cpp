@@ -168,19 +168,7 @@ void SetRenderRecording(bool on)
 
 CEngineObjects EngineObjects()
 {
-    const QvPlatform::CEngineCounts c = QvPlatform::EngineCounts();
-    CEngineObjects o;
-    o.surfaces = c.surfaces;
-    o.palettes = c.palettes;
-    o.paths = c.paths;
-    o.clips = c.clips;
-    o.realizedBrushes = c.realizations;
-    o.fonts = c.fonts;
-    o.palettesMade = c.palettesMade;
-    o.palettesDeleted = c.palettesDeleted;
-    o.brushesRealized = c.realizationsMade;
-    o.realizationsFreed = c.realizationsFreed;
-    return o;
+    return QvPlatform::EngineCounts();
 }
 
 } // namespace QvEmu
