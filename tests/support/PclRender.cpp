@@ -66,7 +66,8 @@ std::optional<fs::path> FindPclInterpreter(std::string& reason)
             return;
         }
         std::string report;
-        const fs::path out = fs::temp_directory_path() / "qvpf-pcl-check";
+        // Test processes run side by side: each checks in a folder of its own machine.
+        const fs::path out = WorkFolder("pcl-check");
         const int rc = RunRender(*folder / "render", *folder / "probe.pxl", 72, out, report);
         std::error_code ec;
         const bool page = fs::exists(out / "page-1.png", ec);
