@@ -23,6 +23,13 @@ TEST(RendHostTest, PrintsTheSampleDocumentAndShowsItsPagesAndCalls)
     ASSERT_EQ(run.code, 0) << out << run.err;
     EXPECT_NE(out.find("goes to the probe plug-in"), std::string::npos);
     EXPECT_NE(out.find("Job 1: 3 pages"), std::string::npos);
+    // The job's file is named for the run command's interpreter, with its size.
+    const fs::path jobFile = folder / "machine" / "drive_c" / "Jobs" / "QVVantorC7Probe.prn";
+    std::error_code ec;
+    EXPECT_NE(out.find("Job file " + jobFile.string() + " (the probe's call list): " +
+                       std::to_string(fs::file_size(jobFile, ec)) + " bytes"),
+              std::string::npos)
+        << out.substr(0, 600);
     for (const char* page : {"page-1", "page-2", "page-3"}) {
         SCOPED_TRACE(page);
         const fs::path png = pages / (std::string(page) + "-reference.png");

@@ -92,7 +92,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "rendhost: the document did not print (error %u)\n", GetLastError());
         return 1;
     }
-    std::printf("Job %d: %d pages\n\n", job, QvSample::kSamplePages);
+    std::printf("Job %d: %d pages\n", job, QvSample::kSamplePages);
+    // The job's file on the host, for the interpreter of the run command.
+    const auto jobFile = QvEmu::HostPathOf(rendplug ? QvSample::kJobFile : QvSample::kProbeJobFile);
+    std::error_code sizeError;
+    const auto jobBytes = jobFile ? fs::file_size(*jobFile, sizeError) : 0;
+    std::printf("Job file %s (%s): %ju bytes\n\n", jobFile ? jobFile->string().c_str() : "?",
+                rendplug ? "PCL XL" : "the probe's call list",
+                static_cast<uintmax_t>(sizeError ? 0 : jobBytes));
 
     std::error_code ec;
     fs::create_directories(out, ec);

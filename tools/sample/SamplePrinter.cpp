@@ -127,7 +127,7 @@ DWORD InstallSamplePrinter(const fs::path& samplesDir, const fs::path& modulesDi
     if (unidrv)
         files.emplace_back(QVPF_SAMPLE_OEM_INI);
     return Install(std::move(files), DriverNameOf(core), PrinterNameOf(core),
-                   unidrv ? u"C:\\Jobs\\QVVantorC7.prn" : u"C:\\Jobs\\QVVantorC7PS.prn", unidrv);
+                   unidrv ? kJobFile : u"C:\\Jobs\\QVVantorC7PS.prn", unidrv);
 }
 
 DWORD InstallProbePrinter(const fs::path& probeDir, const fs::path& samplesDir,

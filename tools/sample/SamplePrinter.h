@@ -17,6 +17,8 @@ enum class ESampleCore
 };
 
 inline constexpr std::u16string_view kPrinterName = u"QV Vantor Color 7";
+// Where the Unidrv sample printer's jobs go.
+inline constexpr std::u16string_view kJobFile = u"C:\\Jobs\\QVVantorC7.prn";
 inline constexpr std::u16string_view kDriverName = u"Halden Morvik QV Vantor Color 7";
 inline constexpr std::u16string_view kPsPrinterName = u"QV Vantor Color 7 PS";
 inline constexpr std::u16string_view kPsDriverName = u"Halden Morvik QV Vantor Color 7 PS";
