@@ -194,9 +194,21 @@ HRESULT CDdmAdapter::WriteItem(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId i
     return m_owner.SetDdmItemInt(devmode, devmodeSize, item, value);
 }
 
-bool CDdmAdapter::AppendValues(std::vector<int32_t>& values, std::initializer_list<int32_t> list)
+CDdmAdpt_Listed::CDdmAdpt_Listed(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size,
+                                 std::span<const DdmItemId> items, std::span<const int32_t> values)
+    : CDdmAdapter(owner, kind, size), m_items(items), m_values(values)
+{}
+
+void CDdmAdpt_Listed::GetItemList(std::vector<DdmItemId>& items)
 {
-    values.insert(values.end(), list.begin(), list.end());
+    items.insert(items.end(), m_items.begin(), m_items.end());
+}
+
+bool CDdmAdpt_Listed::GetItemValues(DdmItemId item, std::vector<int32_t>& values)
+{
+    if (m_values.empty() || std::find(m_items.begin(), m_items.end(), item) == m_items.end())
+        return false;
+    values.insert(values.end(), m_values.begin(), m_values.end());
     return true;
 }
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,8 +77,6 @@ protected:
     // Another item, through the manager.
     HRESULT ReadItem(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item, int32_t& value) const;
     HRESULT WriteItem(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item, int32_t value) const;
-    // Appends a fixed value list; true.
-    static bool AppendValues(std::vector<int32_t>& values, std::initializer_list<int32_t> list);
 
 private:
     // The item's capacity in characters, when it is a String item.
@@ -89,6 +87,22 @@ private:
     DdmValueKind m_kind;
     uint32_t m_size = 0;
     DdmValueType m_type = DdmValueType::Integer;
+};
+
+// An adapter whose items and value list are fixed: static data, listed in that order. The value
+// list is the same for each of its items; none means no list.
+class CDdmAdpt_Listed : public CDdmAdapter
+{
+public:
+    CDdmAdpt_Listed(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size,
+                    std::span<const DdmItemId> items, std::span<const int32_t> values = {});
+
+    void GetItemList(std::vector<DdmItemId>& items) override;
+    bool GetItemValues(DdmItemId item, std::vector<int32_t>& values) override;
+
+private:
+    std::span<const DdmItemId> m_items;
+    std::span<const int32_t> m_values;
 };
 
 } // namespace Qvpf

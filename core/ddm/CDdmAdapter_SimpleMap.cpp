@@ -47,20 +47,18 @@ bool CDdmAdapter_SimpleMap::GetItemInfo(DdmItemId item, const char*& feature, Dd
 
 uint32_t CDdmAdapter_SimpleMap::GetItemSize(DdmItemId item, DdmValueType* type)
 {
-    const char* feature = nullptr;
-    DdmValueKind kind = DdmValueKind::Enumerated;
-    uint32_t size = 0;
-    if (!GetItemInfo(item, feature, kind, size))
+    DdmFeatureEntry entry;
+    if (!Entry(item, entry))
         return 0;
     DdmValueType answer = DdmValueType::Integer;
     uint32_t answerSize = 4;
-    switch (kind) {
+    switch (entry.kind) {
     case DdmValueKind::Enumerated:
     case DdmValueKind::Integer:
         break;
     case DdmValueKind::String:
         answer = DdmValueType::String;
-        answerSize = size / 2;
+        answerSize = entry.size / 2;
         break;
     case DdmValueKind::Font:
         answer = DdmValueType::Font;
@@ -86,39 +84,34 @@ bool CDdmAdapter_SimpleMap::GetItemValues(DdmItemId item, std::vector<int32_t>& 
 HRESULT CDdmAdapter_SimpleMap::SetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
                                           int32_t value)
 {
-    const char* feature = nullptr;
-    DdmValueKind kind = DdmValueKind::Enumerated;
-    uint32_t size = 0;
-    if (!GetItemInfo(item, feature, kind, size))
+    DdmFeatureEntry entry;
+    if (!Entry(item, entry))
         return E_FAIL;
     std::string option;
-    if (kind == DdmValueKind::Enumerated) {
+    if (entry.kind == DdmValueKind::Enumerated) {
         if (!m_table.OptionForValue(item, value, option))
             return E_FAIL;
-    } else if (kind == DdmValueKind::Integer) {
+    } else if (entry.kind == DdmValueKind::Integer) {
         option = IntToString(value);
     } else {
         return E_FAIL;
     }
-    return WriteOption(devmode, devmodeSize, feature, option.c_str());
+    return WriteOption(devmode, devmodeSize, entry.feature, option.c_str());
 }
 
 HRESULT CDdmAdapter_SimpleMap::GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
                                           int32_t* value)
 {
-    const char* feature = nullptr;
-    DdmValueKind kind = DdmValueKind::Enumerated;
-    uint32_t size = 0;
-    if (value == nullptr || !GetItemInfo(item, feature, kind, size) ||
-        (kind != DdmValueKind::Enumerated && kind != DdmValueKind::Integer) || size >= 5)
+    DdmFeatureEntry entry;
+    if (value == nullptr || !Entry(item, entry) ||
+        (entry.kind != DdmValueKind::Enumerated && entry.kind != DdmValueKind::Integer) ||
+        entry.size >= 5)
         return E_FAIL;
     std::string_view option;
-    const HRESULT status = ReadOption(devmode, devmodeSize, feature, option);
-    if (FAILED(status))
+    const HRESULT status = ReadOption(devmode, devmodeSize, entry.feature, option);
+    if (FAILED(status) || option.empty())
         return status;
-    if (option.empty())
-        return status;
-    if (kind == DdmValueKind::Integer) {
+    if (entry.kind == DdmValueKind::Integer) {
         *value = StringToLong(option);
         return status;
     }
@@ -132,13 +125,11 @@ HRESULT CDdmAdapter_SimpleMap::GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, 
 HRESULT CDdmAdapter_SimpleMap::GetItemWString(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
                                               std::u16string& text)
 {
-    const char* feature = nullptr;
-    DdmValueKind kind = DdmValueKind::Enumerated;
-    uint32_t size = 0;
-    if (!GetItemInfo(item, feature, kind, size))
+    DdmFeatureEntry entry;
+    if (!Entry(item, entry))
         return E_FAIL;
     std::string_view option;
-    const HRESULT status = ReadOption(devmode, devmodeSize, feature, option);
+    const HRESULT status = ReadOption(devmode, devmodeSize, entry.feature, option);
     if (SUCCEEDED(status))
         text = Utf8ToWide(std::string(option));
     return status;
@@ -147,25 +138,27 @@ HRESULT CDdmAdapter_SimpleMap::GetItemWString(DEVMODEW* devmode, DWORD devmodeSi
 HRESULT CDdmAdapter_SimpleMap::SetItemWString(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
                                               const std::u16string& text)
 {
-    const char* feature = nullptr;
-    DdmValueKind kind = DdmValueKind::Enumerated;
-    uint32_t size = 0;
-    if (!GetItemInfo(item, feature, kind, size))
+    DdmFeatureEntry entry;
+    if (!Entry(item, entry))
         return E_FAIL;
     const std::string option = WideToUtf8(text);
     if (option.empty() && !text.empty())
         return E_FAIL;
-    return WriteOption(devmode, devmodeSize, feature, option.c_str());
+    return WriteOption(devmode, devmodeSize, entry.feature, option.c_str());
+}
+
+bool CDdmAdapter_SimpleMap::Entry(DdmItemId item, DdmFeatureEntry& entry)
+{
+    return GetItemInfo(item, entry.feature, entry.kind, entry.size);
 }
 
 bool CDdmAdapter_SimpleMap::FontItem(DdmItemId item, const char*& feature, DWORD& bytes)
 {
-    DdmValueKind kind = DdmValueKind::Enumerated;
-    uint32_t size = 0;
-    if (!GetItemInfo(item, feature, kind, size) || kind != DdmValueKind::Font ||
-        size > kMaxFontValueSize)
+    DdmFeatureEntry entry;
+    if (!Entry(item, entry) || entry.kind != DdmValueKind::Font || entry.size > kMaxFontValueSize)
         return false;
-    bytes = size;
+    feature = entry.feature;
+    bytes = entry.size;
     return true;
 }
 

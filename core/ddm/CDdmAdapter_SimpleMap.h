@@ -39,6 +39,7 @@ public:
                      uint32_t& size) override;
 
 private:
+    [[nodiscard]] bool Entry(DdmItemId item, DdmFeatureEntry& entry);
     // The font item's feature and the bytes of its value; false for another item or a value
     // larger than any font needs.
     [[nodiscard]] bool FontItem(DdmItemId item, const char*& feature, DWORD& bytes);

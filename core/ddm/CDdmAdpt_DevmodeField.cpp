@@ -8,13 +8,12 @@ namespace Qvpf {
 
 namespace {
 
-constexpr DdmItemId kFieldsItem = 6;
-constexpr DdmItemId kFormNameItem = 19;
-constexpr DdmItemId kPaperWidthItem = 10;
-constexpr DdmItemId kPaperLengthItem = 9;
-constexpr DdmItemId kPrintQualityItem = 20;
-constexpr DdmItemId kYResolutionItem = 21;
+constexpr DdmItemId kFieldsItems[] = {6};
+constexpr DdmItemId kFormNameItems[] = {19};
+constexpr DdmItemId kPaperItems[] = {10, 9};
+constexpr DdmItemId kResolutionItems[] = {20, 21};
 constexpr DdmItemId kQualityAndResolutionItem = 14;
+constexpr DdmItemId kQualityAndResolutionItems[] = {kQualityAndResolutionItem};
 
 constexpr size_t kFormNameChars = sizeof(DEVMODEW::dmFormName) / sizeof(WCHAR);
 
@@ -63,12 +62,38 @@ HRESULT CDdmAdpt_DevmodeField::WriteField(DEVMODEW* devmode, DWORD devmodeSize, 
     return S_OK;
 }
 
+template <typename T>
+HRESULT CDdmAdpt_DevmodeField::ReadItemField(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
+                                             std::span<const ItemField> fields,
+                                             int32_t* value) const
+{
+    const auto field = std::find_if(fields.begin(), fields.end(),
+                                    [&](const ItemField& f) { return f.item == item; });
+    T read{};
+    if (value == nullptr || field == fields.end() ||
+        FAILED(ReadField(devmode, devmodeSize, field->offset, read)))
+        return E_FAIL;
+    *value = read;
+    return S_OK;
+}
+
+template <typename T>
+HRESULT CDdmAdpt_DevmodeField::WriteItemField(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
+                                              std::span<const ItemField> fields,
+                                              int32_t value) const
+{
+    const auto field = std::find_if(fields.begin(), fields.end(),
+                                    [&](const ItemField& f) { return f.item == item; });
+    if (field == fields.end())
+        return E_FAIL;
+    return WriteField(devmode, devmodeSize, field->offset, static_cast<T>(value));
+}
+
 // --- dmFields ---
 
-void CDdmAdpt_DMFields::GetItemList(std::vector<DdmItemId>& items)
-{
-    items.push_back(kFieldsItem);
-}
+CDdmAdpt_DMFields::CDdmAdpt_DMFields(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size)
+    : CDdmAdpt_DevmodeField(owner, kind, size, kFieldsItems)
+{}
 
 HRESULT CDdmAdpt_DMFields::SetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId,
                                       int32_t value)
@@ -90,10 +115,9 @@ HRESULT CDdmAdpt_DMFields::GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmI
 
 // --- dmFormName ---
 
-void CDdmAdpt_FormName::GetItemList(std::vector<DdmItemId>& items)
-{
-    items.push_back(kFormNameItem);
-}
+CDdmAdpt_FormName::CDdmAdpt_FormName(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size)
+    : CDdmAdpt_DevmodeField(owner, kind, size, kFormNameItems)
+{}
 
 HRESULT CDdmAdpt_FormName::GetItemWString(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId,
                                           std::u16string& text)
@@ -124,88 +148,61 @@ HRESULT CDdmAdpt_FormName::SetItemWString(DEVMODEW* devmode, DWORD devmodeSize, 
 
 // --- dmPaperWidth, dmPaperLength ---
 
-void CDdmAdpt_PaperWidthLength::GetItemList(std::vector<DdmItemId>& items)
-{
-    items.insert(items.end(), {kPaperWidthItem, kPaperLengthItem});
-}
-
 namespace {
 
-// The field of a paper item; 0 for another item.
-size_t PaperFieldOf(DdmItemId item)
-{
-    if (item == kPaperWidthItem)
-        return offsetof(DEVMODEW, dmPaperWidth);
-    if (item == kPaperLengthItem)
-        return offsetof(DEVMODEW, dmPaperLength);
-    return 0;
-}
-
-size_t ResolutionFieldOf(DdmItemId item)
-{
-    if (item == kPrintQualityItem)
-        return offsetof(DEVMODEW, dmPrintQuality);
-    if (item == kYResolutionItem)
-        return offsetof(DEVMODEW, dmYResolution);
-    return 0;
-}
+constexpr CDdmAdpt_DevmodeField::ItemField kPaperFields[] = {
+    {10, offsetof(DEVMODEW, dmPaperWidth)},
+    {9, offsetof(DEVMODEW, dmPaperLength)},
+};
+constexpr CDdmAdpt_DevmodeField::ItemField kResolutionFields[] = {
+    {20, offsetof(DEVMODEW, dmPrintQuality)},
+    {21, offsetof(DEVMODEW, dmYResolution)},
+};
 
 } // namespace
+
+CDdmAdpt_PaperWidthLength::CDdmAdpt_PaperWidthLength(IDeviceModelMgr& owner, DdmValueKind kind,
+                                                     uint32_t size)
+    : CDdmAdpt_DevmodeField(owner, kind, size, kPaperItems)
+{}
 
 HRESULT CDdmAdpt_PaperWidthLength::SetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
                                               int32_t value)
 {
-    const size_t field = PaperFieldOf(item);
-    if (field == 0)
-        return E_FAIL;
-    return WriteField(devmode, devmodeSize, field, static_cast<uint16_t>(value));
+    return WriteItemField<uint16_t>(devmode, devmodeSize, item, kPaperFields, value);
 }
 
 HRESULT CDdmAdpt_PaperWidthLength::GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
                                               int32_t* value)
 {
-    const size_t field = PaperFieldOf(item);
-    uint16_t length = 0;
-    if (value == nullptr || field == 0 || FAILED(ReadField(devmode, devmodeSize, field, length)))
-        return E_FAIL;
-    *value = length;
-    return S_OK;
+    return ReadItemField<uint16_t>(devmode, devmodeSize, item, kPaperFields, value);
 }
 
 // --- dmPrintQuality, dmYResolution ---
 
-void CDdmAdpt_ResolutionPQYR::GetItemList(std::vector<DdmItemId>& items)
-{
-    items.insert(items.end(), {kPrintQualityItem, kYResolutionItem});
-}
+CDdmAdpt_ResolutionPQYR::CDdmAdpt_ResolutionPQYR(IDeviceModelMgr& owner, DdmValueKind kind,
+                                                 uint32_t size)
+    : CDdmAdpt_DevmodeField(owner, kind, size, kResolutionItems)
+{}
 
 HRESULT CDdmAdpt_ResolutionPQYR::SetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
                                             int32_t value)
 {
-    const size_t field = ResolutionFieldOf(item);
-    if (field == 0)
-        return E_FAIL;
-    return WriteField(devmode, devmodeSize, field, static_cast<int16_t>(value));
+    return WriteItemField<int16_t>(devmode, devmodeSize, item, kResolutionFields, value);
 }
 
 HRESULT CDdmAdpt_ResolutionPQYR::GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
                                             int32_t* value)
 {
-    const size_t field = ResolutionFieldOf(item);
-    int16_t resolution = 0;
-    if (value == nullptr || field == 0 ||
-        FAILED(ReadField(devmode, devmodeSize, field, resolution)))
-        return E_FAIL;
-    *value = resolution;
-    return S_OK;
+    return ReadItemField<int16_t>(devmode, devmodeSize, item, kResolutionFields, value);
 }
 
 // --- dmPrintQuality and dmYResolution packed ---
 
-void CDdmAdpt_PrintQuality::GetItemList(std::vector<DdmItemId>& items)
-{
-    items.push_back(kQualityAndResolutionItem);
-}
+CDdmAdpt_PrintQuality::CDdmAdpt_PrintQuality(IDeviceModelMgr& owner, DdmValueKind kind,
+                                             uint32_t size)
+    : CDdmAdpt_DevmodeField(owner, kind, size, kQualityAndResolutionItems)
+{}
 
 HRESULT CDdmAdpt_PrintQuality::SetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
                                           int32_t value)

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "core/ddm/CDdmAdapter.h"
 
@@ -11,10 +12,17 @@ namespace Qvpf {
 // Works on the DEVMODE of the call, or the manager's own when it is null. A DEVMODE may come
 // from an application: a field is touched only when it lies inside both the buffer size given
 // (none for the manager's own) and the DEVMODE's dmSize; otherwise E_FAIL.
-class CDdmAdpt_DevmodeField : public CDdmAdapter
+class CDdmAdpt_DevmodeField : public CDdmAdpt_Listed
 {
 public:
-    using CDdmAdapter::CDdmAdapter;
+    // The field of each item.
+    struct ItemField
+    {
+        DdmItemId item;
+        size_t offset;
+    };
+
+    using CDdmAdpt_Listed::CDdmAdpt_Listed;
 
 protected:
     // The field's bytes, or null when it is out of reach.
@@ -24,15 +32,22 @@ protected:
     HRESULT ReadField(DEVMODEW* devmode, DWORD devmodeSize, size_t offset, T& value) const;
     template <typename T>
     HRESULT WriteField(DEVMODEW* devmode, DWORD devmodeSize, size_t offset, T value) const;
+    // The item's field as a T widened to 32 bits, and the low bits of a value stored into it;
+    // E_FAIL for an item not in the table.
+    template <typename T>
+    HRESULT ReadItemField(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
+                          std::span<const ItemField> fields, int32_t* value) const;
+    template <typename T>
+    HRESULT WriteItemField(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
+                           std::span<const ItemField> fields, int32_t value) const;
 };
 
 // Item 6: dmFields, whatever the item number.
 class CDdmAdpt_DMFields : public CDdmAdpt_DevmodeField
 {
 public:
-    using CDdmAdpt_DevmodeField::CDdmAdpt_DevmodeField;
+    CDdmAdpt_DMFields(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size);
     [[nodiscard]] std::string_view ClassName() const override { return "CDdmAdpt_DMFields"; }
-    void GetItemList(std::vector<DdmItemId>& items) override;
     HRESULT SetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
                        int32_t value) override;
     HRESULT GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
@@ -43,9 +58,8 @@ public:
 class CDdmAdpt_FormName : public CDdmAdpt_DevmodeField
 {
 public:
-    using CDdmAdpt_DevmodeField::CDdmAdpt_DevmodeField;
+    CDdmAdpt_FormName(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size);
     [[nodiscard]] std::string_view ClassName() const override { return "CDdmAdpt_FormName"; }
-    void GetItemList(std::vector<DdmItemId>& items) override;
     HRESULT GetItemWString(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
                            std::u16string& text) override;
     HRESULT SetItemWString(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
@@ -56,12 +70,11 @@ public:
 class CDdmAdpt_PaperWidthLength : public CDdmAdpt_DevmodeField
 {
 public:
-    using CDdmAdpt_DevmodeField::CDdmAdpt_DevmodeField;
+    CDdmAdpt_PaperWidthLength(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size);
     [[nodiscard]] std::string_view ClassName() const override
     {
         return "CDdmAdpt_PaperWidthLength";
     }
-    void GetItemList(std::vector<DdmItemId>& items) override;
     HRESULT SetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
                        int32_t value) override;
     HRESULT GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
@@ -72,9 +85,8 @@ public:
 class CDdmAdpt_ResolutionPQYR : public CDdmAdpt_DevmodeField
 {
 public:
-    using CDdmAdpt_DevmodeField::CDdmAdpt_DevmodeField;
+    CDdmAdpt_ResolutionPQYR(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size);
     [[nodiscard]] std::string_view ClassName() const override { return "CDdmAdpt_ResolutionPQYR"; }
-    void GetItemList(std::vector<DdmItemId>& items) override;
     HRESULT SetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
                        int32_t value) override;
     HRESULT GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
@@ -85,9 +97,8 @@ public:
 class CDdmAdpt_PrintQuality : public CDdmAdpt_DevmodeField
 {
 public:
-    using CDdmAdpt_DevmodeField::CDdmAdpt_DevmodeField;
+    CDdmAdpt_PrintQuality(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size);
     [[nodiscard]] std::string_view ClassName() const override { return "CDdmAdpt_PrintQuality"; }
-    void GetItemList(std::vector<DdmItemId>& items) override;
     HRESULT SetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
                        int32_t value) override;
     HRESULT GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,

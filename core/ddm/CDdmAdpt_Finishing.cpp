@@ -16,6 +16,19 @@ constexpr DdmItemId kPunchEdgeItem = 344;
 constexpr DdmItemId kStapleEdgeItem = 326;
 constexpr DdmItemId kMarginEdgeItem = 325;
 constexpr DdmItemId kOrientationItem = 7;
+constexpr DdmItemId kPunchHoleItems[] = {kPunchHoleItem};
+constexpr DdmItemId kTabCoatItems[] = {kTabCoatItem};
+constexpr DdmItemId kMixStapleItems[] = {kMixStapleItem};
+constexpr DdmItemId kMixPunchItems[] = {kMixPunchItem};
+constexpr DdmItemId kPunchEdgeItems[] = {kPunchEdgeItem};
+constexpr DdmItemId kStapleEdgeItems[] = {kStapleEdgeItem};
+constexpr DdmItemId kMarginEdgeItems[] = {kMarginEdgeItem};
+
+constexpr int32_t kOffOn[] = {0, 1};
+constexpr int32_t kPunchHoleValues[] = {0, 2, 1};
+constexpr int32_t kMixStapleValues[] = {0, 1, 2, 3, 4};
+constexpr int32_t kPunchEdgeValues[] = {0, 257, 514, 771, 1028, 1542};
+constexpr int32_t kMarginEdgeValues[] = {0, 1, 2, 3, 4};
 constexpr DdmItemId kMarginCodeItem = 267;
 constexpr DdmItemId kPagesPerSheetItem = 295;
 
@@ -117,10 +130,10 @@ int32_t PagesClass(int32_t pages)
 
 // --- Punch kind ---
 
-void CDdmAdpt_PunchHoleSetting::GetItemList(std::vector<DdmItemId>& items)
-{
-    items.push_back(kPunchHoleItem);
-}
+CDdmAdpt_PunchHoleSetting::CDdmAdpt_PunchHoleSetting(IDeviceModelMgr& owner, DdmValueKind kind,
+                                                     uint32_t size)
+    : CDdmAdpt_Listed(owner, kind, size, kPunchHoleItems, kPunchHoleValues)
+{}
 
 HRESULT CDdmAdpt_PunchHoleSetting::GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId,
                                               int32_t* value)
@@ -161,17 +174,12 @@ HRESULT CDdmAdpt_PunchHoleSetting::SetItemInt(DEVMODEW* devmode, DWORD devmodeSi
     return S_OK;
 }
 
-bool CDdmAdpt_PunchHoleSetting::GetItemValues(DdmItemId item, std::vector<int32_t>& values)
-{
-    return item == kPunchHoleItem && AppendValues(values, {0, 2, 1});
-}
-
 // --- Coil punching on tab paper ---
 
-void CDdmAdpt_UseTabCoatPaper::GetItemList(std::vector<DdmItemId>& items)
-{
-    items.push_back(kTabCoatItem);
-}
+CDdmAdpt_UseTabCoatPaper::CDdmAdpt_UseTabCoatPaper(IDeviceModelMgr& owner, DdmValueKind kind,
+                                                   uint32_t size)
+    : CDdmAdpt_Listed(owner, kind, size, kTabCoatItems, kOffOn)
+{}
 
 HRESULT CDdmAdpt_UseTabCoatPaper::GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId,
                                              int32_t* value)
@@ -194,17 +202,11 @@ HRESULT CDdmAdpt_UseTabCoatPaper::SetItemInt(DEVMODEW* devmode, DWORD devmodeSiz
     return tab == 1 ? WriteOption(devmode, devmodeSize, "PunchHoleInMenu", "CoilPunch") : S_OK;
 }
 
-bool CDdmAdpt_UseTabCoatPaper::GetItemValues(DdmItemId, std::vector<int32_t>& values)
-{
-    return AppendValues(values, {0, 1});
-}
-
 // --- Mixed-size stapling ---
 
-void CDdmAdpt_MixStaple::GetItemList(std::vector<DdmItemId>& items)
-{
-    items.push_back(kMixStapleItem);
-}
+CDdmAdpt_MixStaple::CDdmAdpt_MixStaple(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size)
+    : CDdmAdpt_Listed(owner, kind, size, kMixStapleItems, kMixStapleValues)
+{}
 
 HRESULT CDdmAdpt_MixStaple::GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId,
                                        int32_t* value)
@@ -237,17 +239,11 @@ HRESULT CDdmAdpt_MixStaple::SetItemInt(DEVMODEW* devmode, DWORD devmodeSize, Ddm
     return S_OK;
 }
 
-bool CDdmAdpt_MixStaple::GetItemValues(DdmItemId, std::vector<int32_t>& values)
-{
-    return AppendValues(values, {0, 1, 2, 3, 4});
-}
-
 // --- Mixed-size punching ---
 
-void CDdmAdpt_MixPunch::GetItemList(std::vector<DdmItemId>& items)
-{
-    items.push_back(kMixPunchItem);
-}
+CDdmAdpt_MixPunch::CDdmAdpt_MixPunch(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size)
+    : CDdmAdpt_Listed(owner, kind, size, kMixPunchItems, kOffOn)
+{}
 
 HRESULT CDdmAdpt_MixPunch::GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId,
                                       int32_t* value)
@@ -274,17 +270,11 @@ HRESULT CDdmAdpt_MixPunch::SetItemInt(DEVMODEW*, DWORD, DdmItemId, int32_t)
     return S_OK;
 }
 
-bool CDdmAdpt_MixPunch::GetItemValues(DdmItemId, std::vector<int32_t>& values)
-{
-    return AppendValues(values, {0, 1});
-}
-
 // --- Punch edge ---
 
-void CDdmAdpt_PunchEdge::GetItemList(std::vector<DdmItemId>& items)
-{
-    items.push_back(kPunchEdgeItem);
-}
+CDdmAdpt_PunchEdge::CDdmAdpt_PunchEdge(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size)
+    : CDdmAdpt_Listed(owner, kind, size, kPunchEdgeItems, kPunchEdgeValues)
+{}
 
 HRESULT CDdmAdpt_PunchEdge::GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId,
                                        int32_t* value)
@@ -324,17 +314,11 @@ HRESULT CDdmAdpt_PunchEdge::SetItemInt(DEVMODEW* devmode, DWORD devmodeSize, Ddm
     return WriteOption(devmode, devmodeSize, row->positionFeature, row->position);
 }
 
-bool CDdmAdpt_PunchEdge::GetItemValues(DdmItemId, std::vector<int32_t>& values)
-{
-    return AppendValues(values, {0, 257, 514, 771, 1028, kMixedPunchCode});
-}
-
 // --- Staple edge ---
 
-void CDdmAdpt_StapleEdge::GetItemList(std::vector<DdmItemId>& items)
-{
-    items.push_back(kStapleEdgeItem);
-}
+CDdmAdpt_StapleEdge::CDdmAdpt_StapleEdge(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size)
+    : CDdmAdpt_Listed(owner, kind, size, kStapleEdgeItems)
+{}
 
 HRESULT CDdmAdpt_StapleEdge::GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId,
                                         int32_t* value)
@@ -391,20 +375,21 @@ HRESULT CDdmAdpt_StapleEdge::SetItemInt(DEVMODEW* devmode, DWORD devmodeSize, Dd
 
 bool CDdmAdpt_StapleEdge::GetItemValues(DdmItemId, std::vector<int32_t>& values)
 {
-    AppendValues(values, {0, 774, 259, 260, 516, 515, 257, 514, 771, 1028, 4870, 4355, 4356, 4612,
-                          4611, 4353, 4610, 4867, 5124});
+    constexpr int32_t kStapleCodes[] = {0,    774,  259,  260,  516,  515,  257,  514,  771, 1028,
+                                        4870, 4355, 4356, 4612, 4611, 4353, 4610, 4867, 5124};
+    constexpr int32_t kFourPointCodes[] = {2313, 2570, 2827, 3084};
+    values.insert(values.end(), std::begin(kStapleCodes), std::end(kStapleCodes));
     if (IsOptionAvailable("StapleInMenu", kFourPointMenu))
-        AppendValues(values, {2313, 2570, 2827, 3084});
-    return AppendValues(values, {kMixedStapleCodes[0], kMixedStapleCodes[1], kMixedStapleCodes[2],
-                                 kMixedStapleCodes[3]});
+        values.insert(values.end(), std::begin(kFourPointCodes), std::end(kFourPointCodes));
+    values.insert(values.end(), std::begin(kMixedStapleCodes), std::end(kMixedStapleCodes));
+    return true;
 }
 
 // --- Binding margin edge ---
 
-void CDdmAdpt_MarginEdge::GetItemList(std::vector<DdmItemId>& items)
-{
-    items.push_back(kMarginEdgeItem);
-}
+CDdmAdpt_MarginEdge::CDdmAdpt_MarginEdge(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size)
+    : CDdmAdpt_Listed(owner, kind, size, kMarginEdgeItems, kMarginEdgeValues)
+{}
 
 HRESULT CDdmAdpt_MarginEdge::GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId,
                                         int32_t* value)
@@ -437,11 +422,6 @@ HRESULT CDdmAdpt_MarginEdge::SetItemInt(DEVMODEW* devmode, DWORD devmodeSize, Dd
             return WriteItem(devmode, devmodeSize, kMarginCodeItem, rule.codes[value - 1]);
     }
     return E_FAIL;
-}
-
-bool CDdmAdpt_MarginEdge::GetItemValues(DdmItemId, std::vector<int32_t>& values)
-{
-    return AppendValues(values, {0, 1, 2, 3, 4});
 }
 
 } // namespace Qvpf

@@ -11,8 +11,10 @@ namespace Qvpf {
 
 namespace {
 
-constexpr DdmItemId kNupItem = 264;
-constexpr DdmItemId kOutputPaperItem = 262;
+constexpr DdmItemId kNupItems[] = {264};
+constexpr int32_t kNupValues[] = {0, 1, 2, 3, 4, 5, 6};
+constexpr DdmItemId kOutputPaperItems[] = {262};
+constexpr DdmItemId kPerfectBindingItems[] = {29280, 29277, 29299};
 constexpr int32_t kSameAsPaperSize = 267;
 
 struct LongSizeRow
@@ -66,6 +68,10 @@ const char* PerfectBindingFeature(DdmItemId item)
 
 // --- N-up order ---
 
+CDdmAdpt_NupType::CDdmAdpt_NupType(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size)
+    : CDdmAdpt_Listed(owner, kind, size, kNupItems, kNupValues)
+{}
+
 void CDdmAdpt_NupType::GetItemList(std::vector<DdmItemId>& items)
 {
     const char* pdlKind = nullptr;
@@ -75,7 +81,7 @@ void CDdmAdpt_NupType::GetItemList(std::vector<DdmItemId>& items)
     if (std::strcmp(pdlKind, "PS") != 0 ||
         (Owner().GetCurrentOption("OSType", &osType) == S_OK && osType != nullptr &&
          std::strcmp(osType, "WindowsVista") == 0))
-        items.push_back(kNupItem);
+        CDdmAdpt_Listed::GetItemList(items);
 }
 
 HRESULT CDdmAdpt_NupType::GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId,
@@ -116,17 +122,12 @@ HRESULT CDdmAdpt_NupType::SetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmIt
     return S_OK;
 }
 
-bool CDdmAdpt_NupType::GetItemValues(DdmItemId, std::vector<int32_t>& values)
-{
-    return AppendValues(values, {0, 1, 2, 3, 4, 5, 6});
-}
-
 // --- Output paper size ---
 
-void CDdmAdpt_OutputPaperSize::GetItemList(std::vector<DdmItemId>& items)
-{
-    items.push_back(kOutputPaperItem);
-}
+CDdmAdpt_OutputPaperSize::CDdmAdpt_OutputPaperSize(IDeviceModelMgr& owner, DdmValueKind kind,
+                                                   uint32_t size)
+    : CDdmAdpt_Listed(owner, kind, size, kOutputPaperItems)
+{}
 
 HRESULT CDdmAdpt_OutputPaperSize::GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId,
                                              int32_t* value)
@@ -186,11 +187,11 @@ bool CDdmAdpt_OutputPaperSize::GetItemValues(DdmItemId, std::vector<int32_t>& va
 
 // --- Perfect-binding paper sizes ---
 
-void CDdmAdpt_PaperSize_PerfectBinding::GetItemList(std::vector<DdmItemId>& items)
-{
-    for (const PerfectBindingRow& row : kPerfectBinding)
-        items.push_back(row.item);
-}
+CDdmAdpt_PaperSize_PerfectBinding::CDdmAdpt_PaperSize_PerfectBinding(IDeviceModelMgr& owner,
+                                                                     DdmValueKind kind,
+                                                                     uint32_t size)
+    : CDdmAdpt_Listed(owner, kind, size, kPerfectBindingItems)
+{}
 
 HRESULT CDdmAdpt_PaperSize_PerfectBinding::GetItemInt(DEVMODEW* devmode, DWORD devmodeSize,
                                                       DdmItemId item, int32_t* value)

@@ -1,0 +1,186 @@
+// What reading settings by item number costs the render module: every listed item of the sample
+// printer read once, as at each job, beside reading the features behind them by keyword.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ddm/CDeviceModelMgrDdm.h"
+#include "core/description/CDXDSingleton.h"
+#include "core/storage/PrivateDevmodePart.h"
+#include "core/util/CoreDriverKind.h"
+#include "platform/WinSpool.h"
+#include "platform/emu/EmuPrintCore.h"
+#include "platform/emu/Machine.h"
+#include "tools/sample/SamplePrinter.h"
+
+#include "bench/support/BenchPrinter.h"
+
+namespace {
+
+using namespace Qvpf;
+
+using QvBench::Die;
+
+// The features each built-in item of the sample reads; description-mapped items read the
+// feature they name.
+struct ItemFeatures
+{
+    DdmItemId item;
+    std::vector<const char*> features;
+};
+
+const ItemFeatures kBuiltInFeatures[] = {
+    {331, {"OffsetStacking"}},
+    {474, {"OffsetStacking"}},
+    {1287, {"WatermarkOptions"}},
+    {1338, {"WatermarkOptions"}},
+    {5203, {"AccountingSystem"}},
+    {5186, {"AccountingSystem"}},
+    {264, {"MultipleUp", "ImageOrder"}},
+    {6, {"DMFields"}},
+    {19, {"dmFormName"}},
+    {445, {"PunchHoleInMenu"}},
+    {448, {"FoldingType"}},
+    {450, {"FoldingType"}},
+    {20, {"PrintQuality"}},
+    {21, {"YResolution"}},
+    {14, {"PrintQuality", "YResolution"}},
+    {10, {"PaperWidth"}},
+    {9, {"PaperLength"}},
+    {342, {"EnableMixSizePrint", "StapleInMenu"}},
+    {343, {"EnableMixSizePrint", "PunchHoleInMenu"}},
+    {1360, {"PunchHoleInMenu"}},
+    {344, {"PunchHoleInMenu", "EnableMixSizePrint", "2Staple"}},
+    {326, {"EnableMixSizePrint", "StapleInMenu", "1Staple"}},
+    {325, {"MarginShiftPosition"}},
+    {29280, {"FinishingSize"}},
+    {29277, {"BodyPaperSize"}},
+    {29299, {"CoverPaperSize"}},
+    {262, {"PDLKind", "FitToNewPage"}},
+    {1304, {"ProfileInputImage"}},
+    {1305, {"ProfileInputImage"}},
+    {1313, {"SeparatorOptions"}},
+    {441, {"SeparatorOptions"}},
+    {1291, {"CenterMargin"}},
+    {1292, {"CenterMargin"}},
+};
+
+// The render device's manager over the sample printer (Unidrv core, store kind 4), kept for
+// the process as the render device keeps its own.
+struct CSample
+{
+    HANDLE printer = nullptr;
+    std::shared_ptr<const CDeviceDescription_PlugIn> description;
+    std::shared_ptr<QvEmu::CPrintCore> core;
+    std::vector<BYTE> devmode;
+    QvEmu::ComOwner<IPrintCoreHelperUni> helper;
+    std::unique_ptr<CDeviceModelMgrDdm> manager;
+    std::vector<DdmItemId> items;
+    std::vector<std::string> keywords; // the features behind the items, one read each
+};
+
+CSample& Sample()
+{
+    static CSample s = [] {
+        CSample made;
+        QvEmu::UseFreshMachine();
+        if (QvSample::InstallSamplePrinter() != ERROR_SUCCESS)
+            Die("cannot install the sample printer");
+        std::u16string name(QvSample::kPrinterName);
+        PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+        if (!OpenPrinterW(name.data(), &made.printer, &access))
+            Die("cannot open the sample printer");
+        std::string error;
+        made.description = CDXDSingleton::GetInstance().Get(made.printer);
+        made.core = QvEmu::CPrintCore::Open(made.printer, error);
+        if (!made.description || !made.core)
+            Die("cannot open the description or the core driver");
+        SetIsPostScriptCore(kUnidrvCore);
+        constexpr WORD kPrivateSize = kPrivatePartHeaderSize + 16384;
+        made.devmode = made.core->DefaultDevmode(kPrivateSize);
+        auto* publicPart = reinterpret_cast<DEVMODEW*>(made.devmode.data());
+        made.helper = made.core->HelperUni(publicPart, static_cast<DWORD>(made.devmode.size()));
+        made.manager = std::make_unique<CDeviceModelMgrDdm>();
+        CDeviceModelMgrDdm& manager = *made.manager;
+        manager.SetPublicDevmode(publicPart);
+        manager.SetPrivateDevmode(
+            SettingsBlob(made.devmode.data() + made.devmode.size() - kPrivateSize, kPrivateSize));
+        manager.SetDeviceDescription(made.description.get());
+        manager.SetCoreHelperUni(made.helper.get());
+        manager.SetPrinter(made.printer);
+        if (manager.Initialize(kInitModeRender) != S_OK)
+            Die("cannot initialise the manager");
+        manager.LoadSettings(made.printer, 4, false, false);
+        std::vector<std::string> features;
+        (void)manager.GetFeatureNames(features);
+        for (const std::string& feature : features)
+            manager.ResetToDefault(feature.c_str());
+        manager.GetDdmItemList(made.items);
+
+        for (const DdmItemId item : made.items) {
+            CDdmAdapter* adapter = manager.FindDdmAdapter(item);
+            const char* feature = nullptr;
+            DdmValueKind kind = DdmValueKind::PerItem;
+            uint32_t size = 0;
+            if (adapter != nullptr && adapter->GetItemInfo(item, feature, kind, size) &&
+                *feature != '\0') {
+                made.keywords.emplace_back(feature);
+                continue;
+            }
+            for (const ItemFeatures& row : kBuiltInFeatures) {
+                if (row.item == item)
+                    made.keywords.insert(made.keywords.end(), row.features.begin(),
+                                         row.features.end());
+            }
+        }
+        return made;
+    }();
+    return s;
+}
+
+// Each item in its own form: numbers, texts and fonts.
+void BM_ReadEveryItem(benchmark::State& state)
+{
+    CSample& s = Sample();
+    CDeviceModelMgrDdm& manager = *s.manager;
+    for (auto _ : state) {
+        for (const DdmItemId item : s.items) {
+            DdmValueType type = DdmValueType::Integer;
+            (void)manager.GetDdmItemSize(item, &type);
+            if (type == DdmValueType::String) {
+                const WCHAR* text = nullptr;
+                benchmark::DoNotOptimize(manager.GetDdmItemStringPtr(nullptr, 0, item, &text));
+            } else if (type == DdmValueType::Font) {
+                LOGFONTW font{};
+                benchmark::DoNotOptimize(manager.GetDdmItemFontW(item, &font));
+            } else {
+                int32_t value = 0;
+                benchmark::DoNotOptimize(manager.GetDdmItemInt(nullptr, 0, item, &value));
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(s.items.size()));
+}
+BENCHMARK(BM_ReadEveryItem);
+
+// The same settings as the features' current options.
+void BM_ReadFeaturesByKeyword(benchmark::State& state)
+{
+    CSample& s = Sample();
+    CDeviceModelMgrDdm& manager = *s.manager;
+    for (auto _ : state) {
+        for (const std::string& keyword : s.keywords) {
+            const char* option = nullptr;
+            benchmark::DoNotOptimize(manager.GetCurrentOption(keyword.c_str(), &option));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(s.keywords.size()));
+    state.counters["items"] = static_cast<double>(s.items.size());
+}
+BENCHMARK(BM_ReadFeaturesByKeyword);
+
+} // namespace
+
+BENCHMARK_MAIN();
