@@ -82,7 +82,14 @@ HRESULT CDdmAdapter::GetItemStringPtr(DEVMODEW* devmode, DWORD devmodeSize, DdmI
     const HRESULT status = GetItemWString(devmode, devmodeSize, item, wide);
     if (FAILED(status))
         return status;
-    *text = m_stringPool.insert(std::move(wide)).first->c_str();
+    // Texts read from DEVMODEs an application hands in are kept too: their number is bounded.
+    auto pooled = m_stringPool.find(wide);
+    if (pooled == m_stringPool.end()) {
+        if (m_stringPool.size() >= kStringPoolLimit)
+            return E_OUTOFMEMORY;
+        pooled = m_stringPool.insert(std::move(wide)).first;
+    }
+    *text = pooled->c_str();
     return S_OK;
 }
 

@@ -21,6 +21,8 @@ namespace Qvpf {
 class CDdmAdapter
 {
 public:
+    static constexpr size_t kStringPoolLimit = 4096;
+
     // `size` is in bytes and matters for String only.
     CDdmAdapter(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size);
     CDdmAdapter(const CDdmAdapter&) = delete;
@@ -37,7 +39,8 @@ public:
     // ANSI text; `length` in characters must not pass the item's capacity, nor must the text.
     virtual HRESULT SetItemString(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
                                   const char* text, DWORD length);
-    // The text is pooled: equal texts share one copy, valid while the adapter lives.
+    // The text is pooled: equal texts share one copy, valid while the adapter lives. Past
+    // kStringPoolLimit different texts, E_OUTOFMEMORY.
     virtual HRESULT GetItemStringPtr(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
                                      const WCHAR** text);
     // `*length` is the buffer's bytes; below the item's capacity it fails and receives the

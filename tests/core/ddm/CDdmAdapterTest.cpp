@@ -131,6 +131,17 @@ TEST_F(CDdmAdapterTest, PooledTextsLiveWithTheirAdapter)
     // The earlier text is still there.
     EXPECT_EQ(std::u16string(first), u"Start");
     EXPECT_EQ(Manager().GetDdmItemStringPtr(nullptr, 0, 511, &other), E_FAIL);
+
+    // The pool is bounded: past its limit new texts fail, pooled ones are still answered.
+    for (size_t i = 2; i < CDdmAdapter::kStringPoolLimit; ++i) {
+        m_context.Select("Name", std::to_string(i).c_str());
+        ASSERT_EQ(Manager().GetDdmItemStringPtr(nullptr, 0, 510, &other), S_OK) << i;
+    }
+    m_context.Select("Name", "One more");
+    EXPECT_EQ(Manager().GetDdmItemStringPtr(nullptr, 0, 510, &other), E_OUTOFMEMORY);
+    m_context.Select("Name", "Start");
+    ASSERT_EQ(Manager().GetDdmItemStringPtr(nullptr, 0, 510, &other), S_OK);
+    EXPECT_EQ(other, first);
 }
 
 TEST_F(CDdmAdapterTest, DescriptionIntegersAndChoices)
