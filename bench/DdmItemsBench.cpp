@@ -2,18 +2,12 @@
 // printer read once, as at each job, beside reading the features behind them by keyword.
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/ddm/CDeviceModelMgrDdm.h"
-#include "core/description/CDXDSingleton.h"
-#include "core/storage/PrivateDevmodePart.h"
-#include "core/util/CoreDriverKind.h"
-#include "platform/WinSpool.h"
-#include "platform/emu/EmuPrintCore.h"
 #include "platform/emu/Machine.h"
-#include "tools/sample/SamplePrinter.h"
+#include "tools/sample/SampleRenderDevice.h"
 
 #include "bench/support/BenchPrinter.h"
 
@@ -67,16 +61,11 @@ const ItemFeatures kBuiltInFeatures[] = {
     {1292, {"CenterMargin"}},
 };
 
-// The render device's manager over the sample printer (Unidrv core, store kind 4), kept for
-// the process as the render device keeps its own.
+// The render device's manager over the sample printer, kept for the process as the render
+// device keeps its own.
 struct CSample
 {
-    HANDLE printer = nullptr;
-    std::shared_ptr<const CDeviceDescription_PlugIn> description;
-    std::shared_ptr<QvEmu::CPrintCore> core;
-    std::vector<BYTE> devmode;
-    QvEmu::ComOwner<IPrintCoreHelperUni> helper;
-    std::unique_ptr<CDeviceModelMgrDdm> manager;
+    QvSample::CSampleRenderDevice<CDeviceModelMgrDdm> device;
     std::vector<DdmItemId> items;
     std::vector<std::string> keywords; // the features behind the items, one read each
 };
@@ -86,37 +75,10 @@ CSample& Sample()
     static CSample s = [] {
         CSample made;
         QvEmu::UseFreshMachine();
-        if (QvSample::InstallSamplePrinter() != ERROR_SUCCESS)
-            Die("cannot install the sample printer");
-        std::u16string name(QvSample::kPrinterName);
-        PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
-        if (!OpenPrinterW(name.data(), &made.printer, &access))
-            Die("cannot open the sample printer");
         std::string error;
-        made.description = CDXDSingleton::GetInstance().Get(made.printer);
-        made.core = QvEmu::CPrintCore::Open(made.printer, error);
-        if (!made.description || !made.core)
-            Die("cannot open the description or the core driver");
-        SetIsPostScriptCore(kUnidrvCore);
-        constexpr WORD kPrivateSize = kPrivatePartHeaderSize + 16384;
-        made.devmode = made.core->DefaultDevmode(kPrivateSize);
-        auto* publicPart = reinterpret_cast<DEVMODEW*>(made.devmode.data());
-        made.helper = made.core->HelperUni(publicPart, static_cast<DWORD>(made.devmode.size()));
-        made.manager = std::make_unique<CDeviceModelMgrDdm>();
-        CDeviceModelMgrDdm& manager = *made.manager;
-        manager.SetPublicDevmode(publicPart);
-        manager.SetPrivateDevmode(
-            SettingsBlob(made.devmode.data() + made.devmode.size() - kPrivateSize, kPrivateSize));
-        manager.SetDeviceDescription(made.description.get());
-        manager.SetCoreHelperUni(made.helper.get());
-        manager.SetPrinter(made.printer);
-        if (manager.Initialize(kInitModeRender) != S_OK)
-            Die("cannot initialise the manager");
-        manager.LoadSettings(made.printer, 4, false, false);
-        std::vector<std::string> features;
-        (void)manager.GetFeatureNames(features);
-        for (const std::string& feature : features)
-            manager.ResetToDefault(feature.c_str());
+        if (!QvSample::OpenSampleRenderDevice(made.device, error))
+            Die(error.c_str());
+        CDeviceModelMgrDdm& manager = *made.device.manager;
         manager.GetDdmItemList(made.items);
 
         for (const DdmItemId item : made.items) {
@@ -144,7 +106,7 @@ CSample& Sample()
 void BM_ReadEveryItem(benchmark::State& state)
 {
     CSample& s = Sample();
-    CDeviceModelMgrDdm& manager = *s.manager;
+    CDeviceModelMgrDdm& manager = *s.device.manager;
     for (auto _ : state) {
         for (const DdmItemId item : s.items) {
             DdmValueType type = DdmValueType::Integer;
@@ -169,7 +131,7 @@ BENCHMARK(BM_ReadEveryItem);
 void BM_ReadFeaturesByKeyword(benchmark::State& state)
 {
     CSample& s = Sample();
-    CDeviceModelMgrDdm& manager = *s.manager;
+    CDeviceModelMgrDdm& manager = *s.device.manager;
     for (auto _ : state) {
         for (const std::string& keyword : s.keywords) {
             const char* option = nullptr;

@@ -17,29 +17,16 @@
 #include <vector>
 
 #include "core/ddm/CDeviceModelMgrDdm.h"
-#include "core/description/CDXDSingleton.h"
-#include "core/storage/CPrinterDriverSettings.h"
-#include "core/storage/PrivateDevmodePart.h"
-#include "core/util/CoreDriverKind.h"
-#include "platform/WinSpool.h"
-#include "platform/emu/EmuPrintCore.h"
 #include "platform/emu/Machine.h"
-#include "tools/sample/SamplePrinter.h"
+#include "tools/sample/SampleRenderDevice.h"
 
 namespace {
 
 using namespace Qvpf;
 
-// The manager and everything it points at, kept for the whole process as the render device
-// keeps its own.
 struct CSession
 {
-    HANDLE printer = nullptr;
-    std::shared_ptr<const CDeviceDescription_PlugIn> description;
-    std::shared_ptr<QvEmu::CPrintCore> core;
-    std::vector<BYTE> devmode;
-    QvEmu::ComOwner<IPrintCoreHelperUni> helper;
-    std::unique_ptr<CDeviceModelMgrDdm> manager;
+    QvSample::CSampleRenderDevice<CDeviceModelMgrDdm> device;
     std::vector<DdmItemId> items;
 };
 
@@ -64,46 +51,14 @@ uint32_t U32At(const uint8_t* data, size_t size, size_t offset)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     QvEmu::UseFreshMachine();
-    CSession& s = g_session;
-    if (QvSample::InstallSamplePrinter(QvSample::DefaultSamplesDir(), QvSample::DefaultModulesDir(),
-                                       QvSample::ESampleCore::Unidrv) != ERROR_SUCCESS)
-        Die("the sample printer cannot be installed");
-    std::u16string name(QvSample::PrinterNameOf(QvSample::ESampleCore::Unidrv));
-    PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (!OpenPrinterW(name.data(), &s.printer, &access))
-        Die("the sample printer cannot be opened");
     std::string error;
-    s.description = CDXDSingleton::GetInstance().Get(s.printer);
-    s.core = QvEmu::CPrintCore::Open(s.printer, error);
-    if (!s.description || !s.core)
+    if (!QvSample::OpenSampleRenderDevice(g_session.device, error))
         Die(error.c_str());
-    SetIsPostScriptCore(kUnidrvCore);
-
-    constexpr WORD kPrivateSize = kPrivatePartHeaderSize + 16384;
-    s.devmode = s.core->DefaultDevmode(kPrivateSize);
-    auto* publicPart = reinterpret_cast<DEVMODEW*>(s.devmode.data());
-    s.helper = s.core->HelperUni(publicPart, static_cast<DWORD>(s.devmode.size()));
-    const SettingsBlob privatePart(s.devmode.data() + s.devmode.size() - kPrivateSize,
-                                   kPrivateSize);
-    s.manager = std::make_unique<CDeviceModelMgrDdm>();
-    s.manager->SetPublicDevmode(publicPart);
-    s.manager->SetPrivateDevmode(privatePart);
-    s.manager->SetDeviceDescription(s.description.get());
-    s.manager->SetCoreHelperUni(s.helper.get());
-    s.manager->SetPrinter(s.printer);
-    if (s.manager->Initialize(kInitModeRender) != S_OK)
-        Die("the device model manager cannot be initialised");
-    s.manager->LoadSettings(s.printer, 4, false, false);
-    // The private part starts from the description's defaults, as the DEVMODE handler makes it.
-    std::vector<std::string> features;
-    (void)s.manager->GetFeatureNames(features);
-    for (const std::string& feature : features)
-        s.manager->ResetToDefault(feature.c_str());
-    s.manager->GetDdmItemList(s.items);
-    if (s.items.empty())
+    g_session.device.manager->GetDdmItemList(g_session.items);
+    if (g_session.items.empty())
         Die("the sample printer has no items");
     // Registered after the storage's process-wide state exists, so the manager goes before it.
-    std::atexit([] { g_session.manager.reset(); });
+    std::atexit([] { g_session.device.manager.reset(); });
     return 0;
 }
 
@@ -113,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < kHeader)
         return 0;
     CSession& s = g_session;
-    CDeviceModelMgrDdm& manager = *s.manager;
+    CDeviceModelMgrDdm& manager = *s.device.manager;
     const uint8_t operation = data[0];
     const uint16_t selector = static_cast<uint16_t>(data[1] | data[2] << 8);
     const DdmItemId item = selector < s.items.size() ? s.items[selector] : selector;
