@@ -1,5 +1,6 @@
 // The base of every data-item adapter: the operations the manager routes to, and the text
-// operations built once over two per-class primitives (an item as wide text, read and written).
+// operations built once over two per-class primitives (an item as wide text, read and written);
+// with it the base of the adapters whose items are fixed.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,7 @@ namespace Qvpf {
 class CDdmAdapter
 {
 public:
+    // Different texts one adapter keeps for the pointers it hands out.
     static constexpr size_t kStringPoolLimit = 4096;
 
     // `size` is in bytes and matters for String only.
