@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/ddm/DdmValueKind.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "platform/WinTypes.h"
 
 namespace Qvpf {

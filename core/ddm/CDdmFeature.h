@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/ddm/DdmValueKind.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 
 namespace Qvpf {
 

@@ -10,7 +10,7 @@
 
 #include "core/ddm/CDdmAdapter.h"
 #include "core/ddm/CDdmFeature.h"
-#include "core/model/CDeviceModelMgr.h"
+#include "core/manager/CDeviceModelMgr.h"
 
 namespace Qvpf {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/description/CDXDSingleton.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "core/storage/PrivateDevmodePart.h"
 #include "core/util/CoreDriverKind.h"
 #include "platform/WinSpool.h"
