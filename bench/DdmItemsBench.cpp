@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/ddm/CDeviceModelMgrDdm.h"
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 #include "tools/sample/SampleRenderDevice.h"
 
 #include "bench/support/BenchPrinter.h"
