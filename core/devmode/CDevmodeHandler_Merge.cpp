@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "core/config/CPreConfigInfo.h"
-#include "core/model/CCustomizeState.h"
+#include "core/devmode/CModifyDevmode.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "core/model/CCustomizeInfo.h"
+#include "core/model/CCustomizeState.h"
 #include "core/model/CDMLiteAccess.h"
 #include "core/model/CDriverCustomizeInfo.h"
-#include "core/interfaces/IDeviceModelMgr.h"
-#include "core/devmode/CModifyDevmode.h"
 #include "core/util/CoreCallGuard.h"
 #include "core/util/CoreDriverKind.h"
 #include "core/util/DeviceCodes.h"

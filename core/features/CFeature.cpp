@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "core/model/CDeviceModel.h"
 #include "core/model/CDeviceModelContainer.h"
-#include "core/interfaces/IDeviceModelMgr.h"
 #include "core/util/HexText.h"
 #include "core/util/NumberText.h"
 

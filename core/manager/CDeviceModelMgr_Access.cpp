@@ -3,10 +3,10 @@
 #include <cstring>
 #include <limits>
 
+#include "core/constraints/EvaluateConstraintMacro.h"
 #include "core/description/CDDAttribute.h"
 #include "core/description/CDeviceDescription_PlugIn.h"
 #include "core/features/CFeature.h"
-#include "core/constraints/EvaluateConstraintMacro.h"
 #include "core/manager/CDeviceModelMgr.h"
 #include "core/util/HexText.h"
 #include "core/util/TextConvert.h"
