@@ -14,8 +14,8 @@
 
 #include "core/config/DmeRules.h"
 #include "core/description/DxdNodeRef.h"
-#include "core/model/CDeviceModelContainer.h"
 #include "core/interfaces/IDeviceModelMgr.h"
+#include "core/model/CDeviceModelContainer.h"
 
 namespace Qvpf {
 

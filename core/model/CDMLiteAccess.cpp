@@ -14,6 +14,7 @@
 #include "core/storage/CPrinterDriverSettings.h"
 #include "core/storage/FeatureLayoutRecord.h"
 #include "core/util/CByteReader.h"
+#include "core/util/CoreCallGuard.h"
 #include "core/util/CoreDriverKind.h"
 #include "core/util/NumberText.h"
 #include "core/util/PrinterData.h"
@@ -49,13 +50,6 @@ bool IsOneOf(const std::string& text, const char* const (&names)[N])
             return true;
     }
     return false;
-}
-
-// The real core driver may fault inside these calls; its stand-in answers this code instead,
-// which we take as the caught fault.
-HRESULT Guarded(HRESULT status)
-{
-    return status == PRINTCORE_E_ACCESS_VIOLATION ? E_FAIL : status;
 }
 
 const FeatureLayout* FindLayout(const std::vector<FeatureLayout>& layouts,
@@ -544,8 +538,8 @@ HRESULT CDMLiteAccess::GetCoreSetting(const std::string& feature, std::string& o
         !CoreFeatureKeyword(feature, coreFeature))
         return E_FAIL;
     PCSTR coreOption = nullptr;
-    const HRESULT status = Guarded(m_coreHelper->GetOption(m_publicDevmode, WholeDevmodeSize(),
-                                                           coreFeature.c_str(), &coreOption));
+    const HRESULT status = GuardedCoreCall(m_coreHelper->GetOption(
+        m_publicDevmode, WholeDevmodeSize(), coreFeature.c_str(), &coreOption));
     if (FAILED(status) || coreOption == nullptr)
         return FAILED(status) ? status : E_FAIL;
     std::vector<std::string> options;
@@ -609,8 +603,8 @@ HRESULT CDMLiteAccess::SetSetting(const std::string& feature, const std::string&
     const PRINT_FEATURE_OPTION pair{coreFeature.c_str(), coreOption.c_str()};
     DWORD written = 0;
     DWORD result = 0;
-    return Guarded(m_coreHelper->SetOptions(m_publicDevmode, WholeDevmodeSize(), FALSE, &pair, 1,
-                                            &written, &result));
+    return GuardedCoreCall(m_coreHelper->SetOptions(m_publicDevmode, WholeDevmodeSize(), FALSE,
+                                                    &pair, 1, &written, &result));
 }
 
 HRESULT CDMLiteAccess::SetSettingInt(const std::string& feature, int32_t value)

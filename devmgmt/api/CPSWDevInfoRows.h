@@ -10,10 +10,10 @@
 
 #include "devmgmt/api/internal/PSWText.h"
 #include "devmgmt/log/PmcLog.h"
+#include "devmgmt/net/CPmsOctetBuffer.h"
 #include "devmgmt/snmp/CPmcGetData.h"
 #include "devmgmt/snmp/CPmsList.h"
 #include "devmgmt/snmp/CPmsObjectId.h"
-#include "devmgmt/net/CPmsOctetBuffer.h"
 #include "devmgmt/snmp/CPmsVarBind.h"
 #include "devmgmt/snmp/CPmsVarBindList.h"
 #include "devmgmt/snmp/IPmsValue.h"

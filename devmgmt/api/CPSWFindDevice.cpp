@@ -7,12 +7,12 @@
 #include "devmgmt/api/PSWStatus.h"
 #include "devmgmt/api/internal/PSWText.h"
 #include "devmgmt/log/PmcLog.h"
+#include "devmgmt/net/CPmsOctetBuffer.h"
 #include "devmgmt/snmp/CPmcFindDeviceSnmp.h"
 #include "devmgmt/snmp/CPmsVarBind.h"
 #include "devmgmt/snmp/CPmsVarBindList.h"
-#include "devmgmt/snmp/IPmsValue.h"
-#include "devmgmt/net/CPmsOctetBuffer.h"
 #include "devmgmt/snmp/IPmsSnmpTarget.h"
+#include "devmgmt/snmp/IPmsValue.h"
 
 namespace {
 

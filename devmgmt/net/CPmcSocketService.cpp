@@ -12,12 +12,12 @@
 #include "devmgmt/log/CPmcLock.h"
 #include "devmgmt/log/CPmcLogCategoryHandle.h"
 #include "devmgmt/net/CPmcNetworkAddress.h"
+#include "devmgmt/net/CPmsOctetBuffer.h"
 #include "devmgmt/net/DataGramSocket.h"
 #include "devmgmt/net/NPmcIpHelpAPI.h"
 #include "devmgmt/net/NPmcSocketAPI.h"
 #include "devmgmt/net/PmcNetStatus.h"
 #include "devmgmt/net/internal/PmcAddressText.h"
-#include "devmgmt/net/CPmsOctetBuffer.h"
 #include "platform/WinSock.h"
 
 namespace {

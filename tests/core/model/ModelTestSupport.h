@@ -12,8 +12,8 @@
 
 #include "core/constraints/EvaluateConstraintMacro.h"
 #include "core/description/CDeviceDescription_PlugIn.h"
-#include "core/model/CDeviceModelContainer.h"
 #include "core/interfaces/IDeviceModelMgr.h"
+#include "core/model/CDeviceModelContainer.h"
 #include "platform/emu/EmuPrintCore.h"
 #include "tools/sample/SamplePrinter.h"
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "devmgmt/snmp/CPmsObjectId.h"
 #include "devmgmt/net/CPmsOctetBuffer.h"
+#include "devmgmt/snmp/CPmsObjectId.h"
 #include "devmgmt/snmp/IPmsValue.h"
 
 namespace NPmsTest {
