@@ -281,7 +281,20 @@ int32_t DataGramSocket::receive(uint8_t* buffer, int32_t size, int32_t timeout_m
     const int received = api().recvfrom(m_socket, reinterpret_cast<char*>(buffer), size, 0,
                                         reinterpret_cast<sockaddr*>(source), &source_length);
     if (received == SOCKET_ERROR) {
-        (void)logger()->write(kPmcLogError, "fail recvfrom(). WSAGetLastError()=%d", last_error());
+        const int error = last_error();
+        (void)logger()->write(kPmcLogError, "fail recvfrom(). WSAGetLastError()=%d", error);
+        // Windows still names the sender of a datagram longer than the buffer: a stranger's
+        // must not pass for the peer's.
+        if (error == WSAEMSGSIZE) {
+            auto* address = new (std::nothrow) CPmcNetworkAddress;
+            if (address != nullptr &&
+                to_network_address(reinterpret_cast<sockaddr*>(source), *address)) {
+                *length = size;
+                *from = address;
+            } else {
+                delete address;
+            }
+        }
         return kPmcReceiveFailed;
     }
     *length = received;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "devmgmt/log/CPmcLogCategoryHandle.h"
@@ -123,8 +124,12 @@ CPmsRawPacket* RequestSession::receive_raw(int32_t timeout_ms, IPmcNetworkAddres
         if (*code == kPmsOk)
             *code = kPmsMalformed; // an empty datagram is no message
         std::free(block);
-        delete *source;
-        *source = nullptr;
+        // The sender of a datagram too long for the block stays: the caller tells its own
+        // peer's from a stranger's.
+        if (*code != kPmcReceiveFailed) {
+            delete *source;
+            *source = nullptr;
+        }
         return nullptr;
     }
     if (auto* shrunk = static_cast<uint8_t*>(std::realloc(block, static_cast<size_t>(length))))
@@ -213,14 +218,18 @@ int32_t RequestSession::send_and_receive(IPmsPdu* pdu, IPmsSnmpTarget* target, u
         int32_t remaining = target->get_timeout();
         DWORD start = GetTickCount();
         while (remaining > 0) {
-            IPmcNetworkAddress* source = nullptr;
+            IPmcNetworkAddress* from = nullptr;
             int32_t received = kPmsOk;
-            CPmsRawPacket* answer = receive_raw(remaining, &source, &received);
+            CPmsRawPacket* answer = receive_raw(remaining, &from, &received);
+            const std::unique_ptr<IPmcNetworkAddress> source(from);
             if (received == kPmcReceiveTimeout) {
                 (void)logger()->write(kPmcLogError, "_send_and_receive(): receive timeout.");
                 break;
             }
-            if (answer == nullptr && received != kPmsMalformed) {
+            // Only the address and port asked may answer; any other sender is stray, whatever
+            // the size of its datagram.
+            const bool asked = is_asked_source(destination, source.get());
+            if (answer == nullptr && received != kPmsMalformed && (asked || source == nullptr)) {
                 (void)logger()->write(kPmcLogError, "_send_and_receive(): error=%d.", received);
                 code = received;
                 ended = true;
@@ -228,11 +237,8 @@ int32_t RequestSession::send_and_receive(IPmsPdu* pdu, IPmsSnmpTarget* target, u
             }
             if (answer != nullptr) {
                 (void)logger()->write(kPmcLogDebug, "_send_and_receive(): receive from %s",
-                                      text_of(source));
-                // Only the address and port asked may answer; any other sender is stray.
-                code = is_asked_source(destination, source)
-                           ? check_received_raw_packet(pdu, target, answer)
-                           : kPmsOtherRequestId;
+                                      text_of(source.get()));
+                code = asked ? check_received_raw_packet(pdu, target, answer) : kPmsOtherRequestId;
                 if (code == kPmsTooBig) {
                     (void)logger()->write(kPmcLogDebug,
                                           "_send_and_receive(): receive packet is too big.");
@@ -243,9 +249,8 @@ int32_t RequestSession::send_and_receive(IPmsPdu* pdu, IPmsSnmpTarget* target, u
                 }
                 answer->release();
             } else {
-                code = received;
+                code = source != nullptr ? kPmsOtherRequestId : received;
             }
-            delete source;
             if (ended)
                 break;
             remaining = remaining_after(remaining, start);
@@ -354,20 +359,22 @@ int32_t RequestSession::send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget* targe
         int32_t remaining = target->get_timeout();
         DWORD start = GetTickCount();
         while (remaining > 0) {
-            IPmcNetworkAddress* source = nullptr;
+            IPmcNetworkAddress* from = nullptr;
             int32_t received = kPmsOk;
-            CPmsRawPacket* answer = receive_raw(remaining, &source, &received);
+            CPmsRawPacket* answer = receive_raw(remaining, &from, &received);
+            const std::unique_ptr<IPmcNetworkAddress> source(from);
             if (received == kPmcReceiveTimeout) {
                 code = received;
                 break;
             }
-            if (answer == nullptr && received != kPmsMalformed) {
+            // A datagram too long for the block is no well-formed answer, whoever sent it.
+            if (answer == nullptr && received != kPmsMalformed && source == nullptr) {
                 code = received;
                 ended = true;
                 break;
             }
             // Only answers to this request count: a foreign request-id is a stray datagram.
-            if (answer != nullptr && is_acceptable_source(destination, source) &&
+            if (answer != nullptr && is_acceptable_source(destination, source.get()) &&
                 check_received_raw_packet(pdu, target, answer) != kPmsOtherRequestId) {
                 bool known = false;
                 int32_t searched = kPmsOk;
@@ -386,14 +393,13 @@ int32_t RequestSession::send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget* targe
                     if (!known) {
                         (void)logger()->write(kPmcLogDebug,
                                               "broad cast: receive from new address:%s",
-                                              text_of(source));
-                        code = add_broadcast_answer(list, answer, source, target);
+                                              text_of(source.get()));
+                        code = add_broadcast_answer(list, answer, source.get(), target);
                     }
                 }
             }
             if (answer != nullptr)
                 answer->release();
-            delete source;
             if (ended)
                 break;
             remaining = remaining_after(remaining, start);

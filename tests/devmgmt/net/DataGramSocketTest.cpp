@@ -114,7 +114,11 @@ TEST_F(DataGramSocketTest, DatagramLargerThanTheBufferFailsAsOnWindows)
     int32_t length = 0;
     IPmcNetworkAddress* from = nullptr;
     EXPECT_EQ(receiver->receive(buffer, sizeof(buffer), 1000, &length, &from), kPmcReceiveFailed);
-    EXPECT_EQ(from, nullptr);
+    // Its sender is known, so that a caller can tell a stranger's datagram from its peer's.
+    ASSERT_NE(from, nullptr);
+    EXPECT_STREQ(from->get_text(), "127.0.0.1");
+    EXPECT_EQ(from->get_port(), sender->get_local_address()->get_port());
+    delete from;
     EXPECT_EQ(LinesWith("fail recvfrom(). WSAGetLastError()=10040"), 1u);
 }
 

@@ -363,14 +363,31 @@ TEST(CPmcGetDataTest, StrayForeignAndOversizeDatagramsThroughTheSwitch)
     EXPECT_EQ(value, 3);
     EXPECT_EQ(agent.heard().size(), 1u) << "accepted within the first try";
 
-    // A datagram larger than the receive block fails the receive as Windows does.
-    CSwitchSnmpAgent oversize("127.0.0.6", 161, DeviceTable(), {.before = [](size_t, const Bytes&) {
-                                  return std::vector<QvEmu::CSwitchReply>{
-                                      {.bytes = Bytes(3000, 0x30)}};
-                              }});
-    Owned<CPmcGetData> second = GetDataAt("127.0.0.6");
-    ASSERT_EQ(second->add_oid_string("1.3.6.1.2.1.25.3.5.1.1.1", false), 0);
-    EXPECT_EQ(second->get_integer(&value), kPmcReceiveFailed);
+    // A datagram larger than the receive block: from anyone but the target it is a stray like
+    // any other, whatever its size; the target's own cannot be read.
+    const struct
+    {
+        const char* what;
+        QvEmu::CSwitchReply oversize;
+        int32_t code;
+    } cases[] = {
+        {"another port of the agent's host", {.bytes = Bytes(4096, 0x30), .fromPort = 162}, 0},
+        {"another address", {.bytes = Bytes(4096, 0x30), .from = "127.0.0.9"}, 0},
+        {"the target itself", {.bytes = Bytes(4096, 0x30)}, kPmcReceiveFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSwitchSnmpAgent oversize("127.0.0.6", 161, DeviceTable(),
+                                  {.before = [&](size_t, const Bytes&) {
+                                      return std::vector<QvEmu::CSwitchReply>{c.oversize};
+                                  }});
+        Owned<CPmcGetData> second = GetDataAt("127.0.0.6");
+        ASSERT_EQ(second->add_oid_string("1.3.6.1.2.1.25.3.5.1.1.1", false), 0);
+        value = 0;
+        EXPECT_EQ(second->get_integer(&value), c.code);
+        EXPECT_EQ(value, c.code == 0 ? 3 : 0);
+        EXPECT_EQ(oversize.heard().size(), 1u);
+    }
 }
 
 TEST(CPmcGetDataTest, TooBigRequestIsSplitAndMergedWithTheErrorIndexOffset)
