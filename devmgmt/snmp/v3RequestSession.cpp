@@ -499,7 +499,8 @@ public:
 private:
     int32_t open(CPmsUsmTarget* target);
     int32_t build_pdu(IPmsPdu* pdu);
-    int32_t add_var_bind(CPmsVarBind* bind);
+    // The binding's name with its value, or with NULL when the request sends names only.
+    int32_t add_var_bind(CPmsVarBind* bind, bool names_only);
     // Sends a PDU (taken over) with the callback and runs the session until the wait is over.
     int32_t send_and_wait(netsnmp_pdu* request, netsnmp_callback callback, CWait& wait,
                           const char* function);
@@ -694,15 +695,16 @@ int32_t CPmsNetSnmpSession::build_pdu(IPmsPdu* pdu)
     CPmsVarBindList* list = pms_var_binds_of(pdu, &made);
     if (list == nullptr)
         return made;
+    const bool names_only = pms_sends_names_only(pdu->get_type());
     for (uint64_t i = 0; i < list->count(); ++i) {
-        const int32_t status = add_var_bind(list->at(i));
+        const int32_t status = add_var_bind(list->at(i), names_only);
         if (status != kPmsOk)
             return status;
     }
     return kPmsOk;
 }
 
-int32_t CPmsNetSnmpSession::add_var_bind(CPmsVarBind* bind)
+int32_t CPmsNetSnmpSession::add_var_bind(CPmsVarBind* bind, bool names_only)
 {
     if (bind == nullptr || bind->get_oid() == nullptr || bind->get_value() == nullptr)
         return kPmsBadArgument;
@@ -710,7 +712,7 @@ int32_t CPmsNetSnmpSession::add_var_bind(CPmsVarBind* bind)
         log_error("snmp_parse_oid", 0, SNMPERR_BAD_NAME, nullptr);
         return kPmsBadArgument;
     }
-    return bind->get_value()->accept(this);
+    return names_only ? visit_null(nullptr) : bind->get_value()->accept(this);
 }
 
 int32_t CPmsNetSnmpSession::send_and_wait(netsnmp_pdu* request, netsnmp_callback callback,

@@ -288,6 +288,26 @@ TEST(CPmcGetDataTest, WalkCollectsRowsInTheNumericOrderOfTheirNames)
     EXPECT_EQ(heard[5].type, kPmsPduGetNext);
 }
 
+TEST(CPmcGetDataTest, WalkAsksWithNullValuesHoweverLongTheRowsAre)
+{
+    // Each value nearly fills a message: sent back, it would not fit a request.
+    const std::string column = "1.3.6.1.2.1.43.8.2.1.18";
+    const std::string text(1380, 'd');
+    CSwitchSnmpAgent agent(kPrinter, 161,
+                           {{column + ".1.1", kPmsOctetString, text},
+                            {column + ".1.2", kPmsOctetString, text},
+                            {"1.3.6.1.2.1.43.8.2.1.19.1.1", kPmsInteger, "0"}});
+    Owned<CPmcGetData> object = GetDataAt(kPrinter);
+    ASSERT_EQ(object->add_oid_string(column.c_str(), false), 0);
+    Owned<CPmsPduList> rows(pms_create_pdu_list(nullptr));
+    ASSERT_EQ(object->get_data(rows.get(), column.c_str()), 0);
+    EXPECT_EQ(FirstValues(*rows), (std::vector<std::string>{text, text}));
+    const std::vector<CHeard> heard = agent.heard();
+    ASSERT_EQ(heard.size(), 3u);
+    for (const CHeard& request : heard)
+        EXPECT_EQ(request.value_types, std::vector<int32_t>{kPmsNullType});
+}
+
 TEST(CPmcGetDataTest, WalkEndsWhereTheAgentStops)
 {
     const std::string column = std::string(kDevice) + ".3";

@@ -40,13 +40,17 @@ inline std::vector<uint32_t> subids_of(const std::string& text)
     return out;
 }
 
-// What a request heard: its type, request-id and binding names.
+// What a request heard: its type, request-id, binding names and the types of their values.
 struct CHeard
 {
     int32_t type = 0;
     int32_t request_id = 0;
     std::vector<std::string> names;
+    std::vector<int32_t> value_types;
 };
+
+// The largest answer the agents send.
+constexpr uint64_t kAnswerSize = 2000;
 
 struct CAgentFaults
 {
@@ -96,7 +100,9 @@ private:
     std::vector<QvEmu::CSwitchReply> answer(const QvEmu::CSwitchDatagram& in)
     {
         Owned<IPmsPdu> request(pms_create_pdu(nullptr));
-        Owned<CPmsCommunityTarget> target = community_target();
+        // An agent's answers are bounded by what a datagram carries, not by our requests' size;
+        // they stay within the library's receive block.
+        Owned<CPmsCommunityTarget> target = community_target(0, kAnswerSize);
         Owned<CPmsRawPacket> raw = datagram(in.bytes);
         if (CPmsTranslator::instance().decode_pdu(raw.get(), request.get(), target.get(), 0) != 0)
             return {};
@@ -104,8 +110,10 @@ private:
         CHeard heard{request->get_type(), request->get_request_id(), {}};
         const CPmsVarBindList* binds = request->get_var_binds();
         const uint64_t count = binds != nullptr ? binds->count() : 0;
-        for (uint64_t i = 0; i < count; ++i)
+        for (uint64_t i = 0; i < count; ++i) {
             heard.names.push_back(binds->at(i)->get_oid()->text());
+            heard.value_types.push_back(binds->at(i)->get_value()->type());
+        }
         const size_t n = m_heard.size();
         m_heard.push_back(heard);
         if (n >= m_faults.silent_from || std::string(target->get_community()) != "public")
