@@ -210,11 +210,26 @@ int32_t CPmcGetData::get_data(CPmsPduList* rows, const char* column)
     CPmsString previous;
     previous.assign(start->text());
     IPmsPdu* pdu = m_core.m_pdu;
+    const CPmsVarBindList* asked_binds = pdu->get_var_binds();
+    const uint64_t asked = asked_binds != nullptr ? asked_binds->count() : 0;
+    bool surplus_logged = false;
     for (uint64_t added = 0;; ++added) {
         pdu->set_type(kPmsPduGetNext);
         if (code = owner.dispatcher->send_sync(pdu, m_core.target()); code != kPmsOk)
             break;
-        const CPmsVarBindList* binds = pdu->get_var_binds();
+        CPmsVarBindList* binds = pdu->get_var_binds();
+        // The answer is the next request: bindings beyond those asked would make it grow.
+        if (binds != nullptr && binds->count() > asked) {
+            if (!surplus_logged)
+                (void)logger()->write(kPmcLogWarn,
+                                      "[CPmcGetData::get_data] an answer of %u bindings for %u; "
+                                      "the surplus is ignored.",
+                                      static_cast<unsigned>(binds->count()),
+                                      static_cast<unsigned>(asked));
+            surplus_logged = true;
+            while (binds->count() > asked)
+                (void)binds->remove_at(binds->count() - 1, nullptr);
+        }
         const CPmsVarBind* first = binds != nullptr ? binds->at(0) : nullptr;
         if (first == nullptr || first->get_oid() == nullptr) {
             code = kPmcNoVarBind;

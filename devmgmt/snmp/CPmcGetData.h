@@ -55,7 +55,9 @@ public:
     // A SET of the bindings: 0, also for most error statuses; -7 for noSuchName or noAccess.
     virtual int32_t set_data();
     // Walks the column with GETNEXT and appends one PDU per row to rows (the caller's). The
-    // PDU's bindings name the columns, column first. Ends with 0 when the first answer leaves
+    // PDU's bindings name the columns, column first; bindings of an answer beyond those are
+    // dropped (logged once), so each row and request has one per column. Ends with 0 when the
+    // first answer leaves
     // the column, carries an error status or an exception value, or does not move past the
     // previous name in numeric order; -7 for an answer without bindings; -213 after
     // kPmcMaxWalkRows rows; a session's code. Rows appended stay on failure.

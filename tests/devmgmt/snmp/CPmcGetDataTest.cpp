@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -306,6 +307,36 @@ TEST(CPmcGetDataTest, WalkAsksWithNullValuesHoweverLongTheRowsAre)
     ASSERT_EQ(heard.size(), 3u);
     for (const CHeard& request : heard)
         EXPECT_EQ(request.value_types, std::vector<int32_t>{kPmsNullType});
+}
+
+using CPmcGetDataWalkTest = CCodecLogTest;
+
+TEST_F(CPmcGetDataWalkTest, SurplusBindingsOfAnAnswerAreIgnored)
+{
+    CSwitchSnmpAgent agent(kPrinter, 161, DeviceTable(), {.surplus = 3});
+    Owned<CPmcGetData> object = GetDataAt(kPrinter);
+    const std::string index = std::string(kDevice) + ".1";
+    ASSERT_EQ(object->add_oid_string(index.c_str(), false), 0);
+    ASSERT_EQ(object->add_oid_string((std::string(kDevice) + ".3").c_str(), false), 0);
+    Owned<CPmsPduList> rows(pms_create_pdu_list(nullptr));
+    ASSERT_EQ(object->get_data(rows.get(), index.c_str()), 0);
+    EXPECT_EQ(FirstValues(*rows), (std::vector<std::string>{"1", "9", "10", "45", "102"}));
+    auto* at = rows->new_iterator(nullptr);
+    for (IPmsPdu* row = rows->current(at); row != nullptr; rows->next(at), row = rows->current(at))
+        EXPECT_EQ(row->get_var_binds()->count(), 2u);
+    rows->release_iterator(at);
+    // Every step asks for the two columns, from the first two names of the answer.
+    const std::vector<CHeard> heard = agent.heard();
+    ASSERT_EQ(heard.size(), 6u);
+    for (const CHeard& request : heard)
+        EXPECT_EQ(request.names.size(), 2u);
+    EXPECT_EQ(heard[5].names[1], std::string(kDevice) + ".3.102");
+    const std::vector<std::string> lines = messages();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.find("surplus") != std::string::npos;
+                            }),
+              1);
 }
 
 TEST(CPmcGetDataTest, WalkEndsWhereTheAgentStops)

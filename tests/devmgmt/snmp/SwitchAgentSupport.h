@@ -59,6 +59,7 @@ struct CAgentFaults
     uint64_t too_big_above = 0;    // requests of more bindings are refused as tooBig
     size_t silent_from = SIZE_MAX; // requests from this number (0-based) on get no answer
     std::string endless_column{};  // GETNEXT under this column always finds one row more
+    size_t surplus = 0;            // bindings added to each answer, copies of its last
     // Datagrams sent before the real answer to request number n (0-based), given its bytes.
     std::function<std::vector<QvEmu::CSwitchReply>(size_t n, const Bytes& answer)> before{};
 };
@@ -125,6 +126,12 @@ private:
             copy_names(*request, *reply);
         } else {
             fill(heard, *request, *reply);
+            const CPmsVarBindList* answered = reply->get_var_binds();
+            const CPmsVarBind* last = answered != nullptr && answered->count() > 0
+                                          ? answered->at(answered->count() - 1)
+                                          : nullptr;
+            for (size_t i = 0; last != nullptr && i < m_faults.surplus; ++i)
+                EXPECT_EQ(reply->push_back(last->clone(nullptr)), 0);
         }
         Bytes bytes;
         EXPECT_EQ(encode(reply.get(), target.get(), &bytes), 0);
