@@ -86,9 +86,6 @@ private:
     // A get-data object with the read community (or the given one) and the address data, or the
     // failing step's code with its log line.
     [[nodiscard]] int32_t open_request(CPmcGetData** out, const char* community) const;
-    // Walks the columns (the first ends the table) into rows; the rows are the caller's.
-    [[nodiscard]] int32_t walk(CPmcGetData* request, const char* const* columns, size_t count,
-                               CPmsPduList** rows) const;
     // Walks the columns into one record per row that fill keeps; on success the number of
     // records goes to count (when given).
     template <typename Record, typename Fill>

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "devmgmt/api/PSWStatus.h"
 #include "devmgmt/api/internal/PSWText.h"
 #include "devmgmt/log/PmcLog.h"
 #include "devmgmt/snmp/CPmcGetData.h"
@@ -41,6 +42,26 @@ struct COwnedRequest
             get_data->release();
     }
 };
+
+// Adds the columns in order and walks them (the first ends the table) into *rows, a new list
+// that is the caller's even on failure; the failing step's code with its log line.
+inline int32_t walk_columns(CPmcGetData* request, const char* const* columns, size_t count,
+                            CPmsPduList** rows)
+{
+    *rows = nullptr;
+    for (size_t i = 0; i < count; ++i)
+        if (const int32_t code = request->add_oid_string(columns[i], false); code != 0) {
+            log_error("pGetData->add_oid_string()");
+            return code;
+        }
+    int32_t code = 0;
+    *rows = pms_create_pdu_list(&code);
+    if (*rows == nullptr)
+        return code != 0 ? code : kPSWNoMemory;
+    if (code = request->get_data(*rows, columns[0]); code != 0)
+        log_error("pGetData->get_data()");
+    return code;
+}
 
 // The index text after the column in a name, or null when the name does not lie under it.
 inline const char* index_after(const char* name, const char* column)

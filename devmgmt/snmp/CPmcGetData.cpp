@@ -1,6 +1,7 @@
 // The get-data object's requests and its column walk.
 #include "devmgmt/snmp/CPmcGetData.h"
 
+#include <cstring>
 #include <new>
 
 #include "devmgmt/log/CPmcLogCategoryHandle.h"
@@ -60,6 +61,50 @@ bool is_exception(const IPmsValue* value)
 {
     const int32_t type = value != nullptr ? value->type() : 0;
     return type == kPmsNoSuchObject || type == kPmsNoSuchInstance || type == kPmsEndOfMibView;
+}
+
+// The length of the table entry a column lies in: its text without the last sub-identifier.
+size_t entry_length(const CPmsObjectId& column)
+{
+    const char* dot = std::strrchr(column.text(), '.');
+    return dot != nullptr ? static_cast<size_t>(dot - column.text()) : 0;
+}
+
+bool same_table(const CPmsObjectId& a, const CPmsObjectId& b)
+{
+    const size_t length = entry_length(a);
+    return length > 0 && length == entry_length(b) && std::strncmp(a.text(), b.text(), length) == 0;
+}
+
+// Names every later column of the first column's table at the row index the first column
+// reached: a column that lacks a row answers it with a later one, and asked from there it would
+// stay a row ahead for the rest of the walk. Columns of other tables, whose rows may be indexed
+// otherwise, go on from their own answers; one the answer left out starts again.
+int32_t align_columns(CPmsVarBindList* binds, const CPmsVarBindList* columns, const char* index)
+{
+    for (uint64_t k = 1; columns != nullptr && k < columns->count(); ++k) {
+        const bool aligned = same_table(*columns->at(0)->get_oid(), *columns->at(k)->get_oid());
+        CPmsVarBind* bind = binds->at(k);
+        if (!aligned && bind != nullptr)
+            continue;
+        int32_t code = kPmsOk;
+        CPmsObjectId* name = pms_create_oid(columns->at(k)->get_oid()->text(), &code);
+        if (name == nullptr)
+            return code;
+        if (aligned)
+            code = name->append_text(index);
+        if (code == kPmsOk && bind != nullptr) {
+            bind->set_oid(name);
+            continue;
+        }
+        if (code == kPmsOk)
+            code = binds->add(name, nullptr);
+        if (code != kPmsOk) {
+            name->release();
+            return code;
+        }
+    }
+    return kPmsOk;
 }
 
 } // namespace
@@ -210,8 +255,14 @@ int32_t CPmcGetData::get_data(CPmsPduList* rows, const char* column)
     CPmsString previous;
     previous.assign(start->text());
     IPmsPdu* pdu = m_core.m_pdu;
+    // The columns asked, kept to name each step's request.
     const CPmsVarBindList* asked_binds = pdu->get_var_binds();
-    const uint64_t asked = asked_binds != nullptr ? asked_binds->count() : 0;
+    CPmsVarBindList* columns = asked_binds != nullptr ? asked_binds->clone(&code) : nullptr;
+    if (asked_binds != nullptr && columns == nullptr) {
+        start->release();
+        return code;
+    }
+    const uint64_t asked = columns != nullptr ? columns->count() : 0;
     bool surplus_logged = false;
     for (uint64_t added = 0;; ++added) {
         pdu->set_type(kPmsPduGetNext);
@@ -260,7 +311,13 @@ int32_t CPmcGetData::get_data(CPmsPduList* rows, const char* column)
             break;
         }
         previous.assign(first->get_oid()->text());
+        if (code =
+                align_columns(binds, columns, first->get_oid()->text() + start->text_length() + 1);
+            code != kPmsOk)
+            break;
     }
+    if (columns != nullptr)
+        columns->release();
     start->release();
     return code;
 }

@@ -56,7 +56,10 @@ public:
     virtual int32_t set_data();
     // Walks the column with GETNEXT and appends one PDU per row to rows (the caller's). The
     // PDU's bindings name the columns, column first; bindings of an answer beyond those are
-    // dropped (logged once), so each row and request has one per column. Ends with 0 when the
+    // dropped (logged once), so each row and request has one per column. Each step asks the
+    // columns of the first column's table from the row index that column reached, so a column
+    // missing a row gives that row a cell of a later one (its name tells) and then falls in line
+    // again; columns of other tables go on from their own answers. Ends with 0 when the
     // first answer leaves
     // the column, carries an error status or an exception value, or does not move past the
     // previous name in numeric order; -7 for an answer without bindings; -213 after

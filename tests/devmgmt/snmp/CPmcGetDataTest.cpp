@@ -309,6 +309,34 @@ TEST(CPmcGetDataTest, WalkAsksWithNullValuesHoweverLongTheRowsAre)
         EXPECT_EQ(request.value_types, std::vector<int32_t>{kPmsNullType});
 }
 
+TEST(CPmcGetDataTest, WalkAsksEveryColumnFromTheRowOfTheFirst)
+{
+    // Row 9 has no description: the second column answers it with row 10's, then falls in line.
+    std::vector<CMibRow> mib = DeviceTable();
+    std::erase_if(mib, [](const CMibRow& row) { return row.oid == std::string(kDevice) + ".3.9"; });
+    CSwitchSnmpAgent agent(kPrinter, 161, mib);
+    Owned<CPmcGetData> object = GetDataAt(kPrinter);
+    const std::string index = std::string(kDevice) + ".1";
+    const std::string description = std::string(kDevice) + ".3";
+    ASSERT_EQ(object->add_oid_string(index.c_str(), false), 0);
+    ASSERT_EQ(object->add_oid_string(description.c_str(), false), 0);
+    Owned<CPmsPduList> rows(pms_create_pdu_list(nullptr));
+    ASSERT_EQ(object->get_data(rows.get(), index.c_str()), 0);
+    std::vector<std::string> cells;
+    auto* at = rows->new_iterator(nullptr);
+    for (IPmsPdu* row = rows->current(at); row != nullptr; rows->next(at), row = rows->current(at))
+        cells.push_back(NameAt(*row, 1) + "=" + ValueAt(*row, 1));
+    rows->release_iterator(at);
+    EXPECT_EQ(cells, (std::vector<std::string>{
+                         description + ".1=device 1", description + ".10=device 10",
+                         description + ".10=device 10", description + ".45=device 45",
+                         description + ".102=device 102"}));
+    const std::vector<CHeard> heard = agent.heard();
+    ASSERT_EQ(heard.size(), 6u);
+    EXPECT_EQ(heard[2].names, (std::vector<std::string>{index + ".9", description + ".9"}));
+    EXPECT_EQ(heard[3].names, (std::vector<std::string>{index + ".10", description + ".10"}));
+}
+
 using CPmcGetDataWalkTest = CCodecLogTest;
 
 TEST_F(CPmcGetDataWalkTest, SurplusBindingsOfAnAnswerAreIgnored)

@@ -108,7 +108,7 @@ private:
         if (CPmsTranslator::instance().decode_pdu(raw.get(), request.get(), target.get(), 0) != 0)
             return {};
         const std::lock_guard<std::mutex> guard(m_lock);
-        CHeard heard{request->get_type(), request->get_request_id(), {}};
+        CHeard heard{request->get_type(), request->get_request_id(), {}, {}};
         const CPmsVarBindList* binds = request->get_var_binds();
         const uint64_t count = binds != nullptr ? binds->count() : 0;
         for (uint64_t i = 0; i < count; ++i) {
