@@ -19,6 +19,9 @@
 #include "devmgmt/snmp/CPmsVarBindList.h"
 #include "devmgmt/snmp/IPmsValue.h"
 
+// The walk's own bound reaches the callers unchanged.
+static_assert(kPSWWalkOutOfBounds == kPmcWalkOutOfBounds);
+
 namespace NPSWDevInfoRows {
 
 inline void log_error(const char* step)

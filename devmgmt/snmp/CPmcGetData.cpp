@@ -63,6 +63,16 @@ bool is_exception(const IPmsValue* value)
     return type == kPmsNoSuchObject || type == kPmsNoSuchInstance || type == kPmsEndOfMibView;
 }
 
+bool has_name_beyond_snmp(const CPmsVarBindList& binds)
+{
+    for (uint64_t i = 0; i < binds.count(); ++i) {
+        const CPmsObjectId* name = binds.at(i)->get_oid();
+        if (name != nullptr && name->size() > kPmsMaxSubIds)
+            return true;
+    }
+    return false;
+}
+
 // The length of the table entry a column lies in: its text without the last sub-identifier.
 size_t entry_length(const CPmsObjectId& column)
 {
@@ -300,7 +310,29 @@ int32_t CPmcGetData::get_data(CPmsPduList* rows, const char* column)
         if (added >= kPmcMaxWalkRows) {
             (void)logger()->write(kPmcLogError, "[CPmcGetData::get_data] more than %u rows.",
                                   static_cast<unsigned>(kPmcMaxWalkRows));
-            code = kPmcTooManyRows;
+            code = kPmcWalkOutOfBounds;
+            break;
+        }
+        // One request per column and row on average: splitting a step down to single bindings
+        // takes up to 2n - 1 requests, which only an agent refusing almost every answer as too
+        // big needs on row after row.
+        if (owner.dispatcher->requests() > asked * (added + 2)) {
+            (void)logger()->write(kPmcLogError,
+                                  "[CPmcGetData::get_data] %u requests for %u rows of %u "
+                                  "columns.",
+                                  static_cast<unsigned>(owner.dispatcher->requests()),
+                                  static_cast<unsigned>(added), static_cast<unsigned>(asked));
+            code = kPmcWalkOutOfBounds;
+            break;
+        }
+        // No agent has such a name: one that keeps deepening its rows would be walked until
+        // the names no longer fit a request, each step split over more and more requests.
+        if (has_name_beyond_snmp(*binds)) {
+            (void)logger()->write(kPmcLogError,
+                                  "[CPmcGetData::get_data] a name of more than %u "
+                                  "sub-identifiers after %s.",
+                                  static_cast<unsigned>(kPmsMaxSubIds), previous.c_str());
+            code = kPmcWalkOutOfBounds;
             break;
         }
         IPmsPdu* row = pdu->clone(&code);

@@ -11,8 +11,10 @@
 
 // The answer holds no (or no further) binding; a SET refused with noSuchName or noAccess.
 constexpr int32_t kPmcNoVarBind = -7;
-// A walk reached kPmcMaxWalkRows rows without leaving its column; the rows stay.
-constexpr int32_t kPmcTooManyRows = -213;
+// A walk reached one of its bounds without leaving its column: kPmcMaxWalkRows rows, more
+// requests than one per column and row on average (splits included), or an answer naming an
+// object beyond SNMP's kPmsMaxSubIds sub-identifiers. The rows stay.
+constexpr int32_t kPmcWalkOutOfBounds = -213;
 // Rows one walk collects at most: far beyond any printer table, small enough to bound memory.
 constexpr uint64_t kPmcMaxWalkRows = 10000;
 
@@ -62,8 +64,8 @@ public:
     // again; columns of other tables go on from their own answers. Ends with 0 when the
     // first answer leaves
     // the column, carries an error status or an exception value, or does not move past the
-    // previous name in numeric order; -7 for an answer without bindings; -213 after
-    // kPmcMaxWalkRows rows; a session's code. Rows appended stay on failure.
+    // previous name in numeric order; -7 for an answer without bindings; -213 at a bound of
+    // kPmcWalkOutOfBounds; a session's code. Rows appended stay on failure.
     virtual int32_t get_data(CPmsPduList* rows, const char* column);
     // A GET; the first answer value's text, up to its first zero byte and cut at capacity - 1,
     // into destination. An empty text leaves destination untouched. -7 without bindings.

@@ -203,6 +203,7 @@ int32_t RequestSession::send_and_receive(IPmsPdu* pdu, IPmsSnmpTarget* target, u
     }
     (void)logger()->write(kPmcLogInfo, "_send_and_receive(): timeout= %d, retries=%d",
                           target->get_timeout(), target->get_retries());
+    ++m_requests;
 
     code = kPmcReceiveTimeout;
     bool ended = false;
@@ -438,6 +439,11 @@ SessionDispatcher::~SessionDispatcher()
 void SessionDispatcher::release()
 {
     delete this;
+}
+
+uint64_t SessionDispatcher::requests() const
+{
+    return m_request_session != nullptr ? m_request_session->requests() : 0;
 }
 
 int32_t SessionDispatcher::get_session(IPmsSnmpTarget* target, IPmsRequestSession** out)

@@ -28,6 +28,9 @@ public:
     // 0 when the answer carries the PDU's request-id, -210 when it is then tooBig, -251
     // otherwise (also for an unreadable header).
     int32_t check_received_raw_packet(IPmsPdu* pdu, IPmsSnmpTarget* target, CPmsRawPacket* answer);
+    // Requests encoded and sent (each at most retries + 1 times) since the session was made,
+    // those of split requests included.
+    [[nodiscard]] uint64_t requests() const { return m_requests; }
     // For IPX: a broadcast to network 00000000 hears every network, else only its own.
     [[nodiscard]] static bool is_acceptable_source(const IPmcNetworkAddress* destination,
                                                    const IPmcNetworkAddress* source);
@@ -53,6 +56,7 @@ private:
                                  const IPmcNetworkAddress* source, IPmsSnmpTarget* request);
 
     DataGramSocket* m_socket = nullptr;
+    uint64_t m_requests = 0;
 };
 
 class v3RequestSession;
@@ -68,6 +72,9 @@ public:
     int32_t send_broad_cast_sync(IPmsSnmpPacket* packet, IPmsSnmpPacketList** out) override;
     int32_t send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget* target,
                                  IPmsSnmpPacketList** out) override;
+    // The requests of its request session, split ones included; an SNMPv3 session sends one
+    // per call and is not counted.
+    [[nodiscard]] uint64_t requests() const;
     // The session for the target, made on first need and kept; -2 for null arguments or a kind
     // no session serves, -3 out of memory.
     int32_t get_session(IPmsSnmpTarget* target, IPmsRequestSession** out);

@@ -30,7 +30,7 @@ constexpr int32_t kSendFailed = -205;
 constexpr int32_t kSecurity = -214;
 constexpr int32_t kOtherLibraryError = -200;
 constexpr int32_t kUnknownAnswerType = -10;
-constexpr size_t kMaxOidLength = 128;
+constexpr size_t kMaxOidLength = kPmsMaxSubIds;
 constexpr int kKeepWaiting = 2;
 
 IPmcLogCategory* logger()

@@ -438,6 +438,18 @@ TEST(CPSWDevCommOptionTest, AMissingCellLeavesOnlyItsOwnTrayEmpty)
     }
 }
 
+TEST(CPSWDevCommOptionTest, AnAgentDeepeningItsRowsStopsTheRefreshEarly)
+{
+    // The device walk is the first; each of its steps costs one request until the names pass
+    // what SNMP allows.
+    CSwitchSnmpAgent agent(kSwitchPrinter, 161,
+                           PrinterMib({1, 10}, "Printer Controller v1.0.0", {4}),
+                           {.deepening = true});
+    CBoundOption bound;
+    EXPECT_EQ(bound.option.refresh_options(), kPSWWalkOutOfBounds);
+    EXPECT_LE(agent.heard().size(), kPmsMaxSubIds);
+}
+
 TEST(CPSWDevCommOptionTest, ARequestFailureStopsTheRefreshWithItsCode)
 {
     // Requests: sysName, three of the device walk, two of the tray walk; then silence, and

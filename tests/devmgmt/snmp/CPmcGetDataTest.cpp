@@ -406,8 +406,40 @@ TEST(CPmcGetDataTest, WalkOfAnEndlessColumnStopsAtTheRowLimit)
     Owned<CPmcGetData> object = GetDataAt(kPrinter);
     ASSERT_EQ(object->add_oid_string(column.c_str(), false), 0);
     Owned<CPmsPduList> rows(pms_create_pdu_list(nullptr));
-    EXPECT_EQ(object->get_data(rows.get(), column.c_str()), kPmcTooManyRows);
+    EXPECT_EQ(object->get_data(rows.get(), column.c_str()), kPmcWalkOutOfBounds);
     EXPECT_EQ(rows->size(), kPmcMaxWalkRows);
+}
+
+TEST(CPmcGetDataTest, HostileWalksEndWithinTheirBounds)
+{
+    const std::string table = "1.3.6.1.2.1.43.8.2.1";
+    const struct
+    {
+        const char* what;
+        CAgentFaults faults;
+        std::vector<int> columns;
+    } cases[] = {
+        // Each answer one level deeper: names soon too long for a request, split ever more.
+        {"deepening rows", {.deepening = true}, {2, 3, 6, 7, 8, 9, 10, 13, 18, 21}},
+        // One row more each time, and every request of more than one name refused as too big.
+        {"endless rows, each split",
+         {.too_big_above = 1, .endless_column = table + ".2"},
+         {2, 3, 6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSwitchSnmpAgent agent(kPrinter, 161, {}, c.faults);
+        Owned<CPmcGetData> object = GetDataAt(kPrinter);
+        for (const int column : c.columns)
+            ASSERT_EQ(object->add_oid_string((table + "." + std::to_string(column)).c_str(), false),
+                      0);
+        Owned<CPmsPduList> rows(pms_create_pdu_list(nullptr));
+        EXPECT_EQ(object->get_data(rows.get(), (table + ".2").c_str()), kPmcWalkOutOfBounds);
+        EXPECT_LT(rows->size(), kPmsMaxSubIds);
+        // On average one request per column and row, and the step that went beyond: at most
+        // 2n - 1 more.
+        EXPECT_LE(agent.heard().size(), c.columns.size() * (rows->size() + 4));
+    }
 }
 
 TEST(CPmcGetDataTest, WalkTimingOutOnTheSecondStepKeepsTheFirstRow)

@@ -60,6 +60,7 @@ struct CAgentFaults
     size_t silent_from = SIZE_MAX; // requests from this number (0-based) on get no answer
     std::string endless_column{};  // GETNEXT under this column always finds one row more
     size_t surplus = 0;            // bindings added to each answer, copies of its last
+    bool deepening = false;        // GETNEXT of a name answers the name with ".1" appended
     // Datagrams sent before the real answer to request number n (0-based), given its bytes.
     std::function<std::vector<QvEmu::CSwitchReply>(size_t n, const Bytes& answer)> before{};
 };
@@ -161,7 +162,10 @@ private:
             const CMibRow* row = nullptr;
             bool past_end = false;
             if (heard.type == kPmsPduGetNext) {
-                if (!m_faults.repeat_from.empty() && name == m_faults.repeat_from) {
+                if (m_faults.deepening) {
+                    m_made = CMibRow{name + ".1", kPmsInteger, "1"};
+                    row = &m_made;
+                } else if (!m_faults.repeat_from.empty() && name == m_faults.repeat_from) {
                     m_made = CMibRow{name, kPmsInteger, "7"};
                     row = &m_made;
                 } else if (!m_faults.endless_column.empty()) {
