@@ -56,7 +56,7 @@ struct CRequest : NPSWDevInfoRows::COwnedRequest
     template <size_t N>
     [[nodiscard]] int32_t walk(const char* const (&columns)[N])
     {
-        return NPSWDevInfoRows::walk_columns(get_data, columns, N, &rows);
+        return NPSWDevInfoRows::walk_columns(*get_data, columns, N, &rows);
     }
 };
 
@@ -223,11 +223,11 @@ int32_t CPSWDevCommOption::Init(EProtocol protocol, const char* address, IPSWPlu
     return kPSWOk;
 }
 
-int32_t CPSWDevCommOption::open_request(CPmcGetData** out) const
+int32_t CPSWDevCommOption::open_request(CPmcOwned<CPmcGetData>* out) const
 {
-    *out = nullptr;
+    out->reset();
     int32_t code = 0;
-    CPmcGetData* request = pmc_create_get_data(&code);
+    CPmcOwned<CPmcGetData> request(pmc_create_get_data(&code));
     if (request == nullptr) {
         log_error("pmc_create_get_data()");
         return code;
@@ -239,10 +239,9 @@ int32_t CPSWDevCommOption::open_request(CPmcGetData** out) const
                          static_cast<int32_t>(m_data.retries), m_data.max_message_size);
     if (code != 0) {
         log_error("pGetData->init()");
-        request->release();
         return code;
     }
-    *out = request;
+    *out = std::move(request);
     return kPSWOk;
 }
 

@@ -137,11 +137,11 @@ int32_t CPSWDevInfo::init(EProtocol protocol, const char* address, IPSWPluginUSM
     return kPSWOk;
 }
 
-int32_t CPSWDevInfo::open_request(CPmcGetData** out, const char* community) const
+int32_t CPSWDevInfo::open_request(CPmcOwned<CPmcGetData>* out, const char* community) const
 {
-    *out = nullptr;
+    out->reset();
     int32_t code = 0;
-    CPmcGetData* request = pmc_create_get_data(&code);
+    CPmcOwned<CPmcGetData> request(pmc_create_get_data(&code));
     if (request == nullptr) {
         log_error("pmc_create_get_data()");
         return code != 0 ? code : kPSWNoMemory;
@@ -155,10 +155,9 @@ int32_t CPSWDevInfo::open_request(CPmcGetData** out, const char* community) cons
                          m_max_message_size);
     if (code != 0) {
         log_error("pGetData->init()");
-        request->release();
         return code;
     }
-    *out = request;
+    *out = std::move(request);
     return kPSWOk;
 }
 
@@ -171,7 +170,7 @@ int32_t CPSWDevInfo::read_table(std::vector<Record>& table, std::span<const char
     if (const int32_t code = open_request(&request.get_data, nullptr); code != 0)
         return code;
     if (const int32_t code =
-            walk_columns(request.get_data, columns.data(), columns.size(), &request.rows);
+            walk_columns(*request.get_data, columns.data(), columns.size(), &request.rows);
         code != 0)
         return code;
     const int32_t code = for_each_row(*request.rows, [&](const IPmsPdu& row) {
@@ -294,7 +293,7 @@ int32_t CPSWDevInfo::get_number_of_input_tray_info_ex(int32_t* count)
     if (const int32_t opened = open_request(&request.get_data, nullptr); opened != 0)
         return opened;
     const char* const columns[] = {kPrivateTrayColumn};
-    const int32_t walked = walk_columns(request.get_data, columns, 1, &request.rows);
+    const int32_t walked = walk_columns(*request.get_data, columns, 1, &request.rows);
     if (walked == kPSWOk) {
         size_t at = 0;
         (void)for_each_row(*request.rows, [&](const IPmsPdu& row) {

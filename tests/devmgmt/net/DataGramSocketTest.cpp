@@ -13,6 +13,7 @@
 
 #include "devmgmt/net/CPmcSocketService.h"
 #include "devmgmt/net/PmcNetStatus.h"
+#include "devmgmt/net/PmcOwned.h"
 #include "platform/emu/EmuNet.h"
 #include "tests/devmgmt/net/NetTestSupport.h"
 
@@ -21,11 +22,7 @@ namespace {
 using EProtocol = IPmcNetworkAddress::EProtocol;
 using testing::HasSubstr;
 
-struct CSocketDeleter
-{
-    void operator()(DataGramSocket* socket) const { socket->destroy(); }
-};
-using CSocketPtr = std::unique_ptr<DataGramSocket, CSocketDeleter>;
+using CSocketPtr = CPmcOwned<DataGramSocket>;
 
 CSocketPtr Open(EProtocol kind, uint16_t port = 0)
 {
