@@ -53,6 +53,19 @@ std::vector<CMibRow> DeviceTable()
     return mib;
 }
 
+const std::string kIndexColumn = std::string(kDevice) + ".1";
+const std::string kDescrColumn = std::string(kDevice) + ".3";
+
+// Walks the index and description columns of the device table at kPrinter into rows.
+int32_t WalkDevices(Owned<CPmsPduList>& rows)
+{
+    Owned<CPmcGetData> object = GetDataAt(kPrinter);
+    EXPECT_EQ(object->add_oid_string(kIndexColumn.c_str(), false), 0);
+    EXPECT_EQ(object->add_oid_string(kDescrColumn.c_str(), false), 0);
+    rows.reset(pms_create_pdu_list(nullptr));
+    return object->get_data(rows.get(), kIndexColumn.c_str());
+}
+
 std::string NameAt(const IPmsPdu& pdu, uint64_t index)
 {
     const CPmsVarBind* bind = pdu.get_var_binds()->at(index);
@@ -265,12 +278,8 @@ TEST(CPmcGetDataTest, SetAnswersByTheErrorStatus)
 TEST(CPmcGetDataTest, WalkCollectsRowsInTheNumericOrderOfTheirNames)
 {
     CSwitchSnmpAgent agent(kPrinter, 161, DeviceTable());
-    Owned<CPmcGetData> object = GetDataAt(kPrinter);
-    const std::string index = std::string(kDevice) + ".1";
-    ASSERT_EQ(object->add_oid_string(index.c_str(), false), 0);
-    ASSERT_EQ(object->add_oid_string((std::string(kDevice) + ".3").c_str(), false), 0);
-    Owned<CPmsPduList> rows(pms_create_pdu_list(nullptr));
-    ASSERT_EQ(object->get_data(rows.get(), index.c_str()), 0);
+    Owned<CPmsPduList> rows;
+    ASSERT_EQ(WalkDevices(rows), 0);
     // 45 -> 102 and 9 -> 10 go on, as agents order names.
     EXPECT_EQ(FirstValues(*rows), (std::vector<std::string>{"1", "9", "10", "45", "102"}));
     auto* at = rows->new_iterator(nullptr);
@@ -279,13 +288,13 @@ TEST(CPmcGetDataTest, WalkCollectsRowsInTheNumericOrderOfTheirNames)
         fourth = rows->current(at);
     rows->release_iterator(at);
     ASSERT_NE(fourth, nullptr);
-    EXPECT_EQ(NameAt(*fourth, 1), std::string(kDevice) + ".3.45");
+    EXPECT_EQ(NameAt(*fourth, 1), kDescrColumn + ".45");
     EXPECT_EQ(ValueAt(*fourth, 1), "device 45");
     // Each step asks from the names the previous answer gave; the sixth leaves the column.
     const std::vector<CHeard> heard = agent.heard();
     ASSERT_EQ(heard.size(), 6u);
-    EXPECT_EQ(heard[0].names, (std::vector<std::string>{index, std::string(kDevice) + ".3"}));
-    EXPECT_EQ(heard[5].names[0], index + ".102");
+    EXPECT_EQ(heard[0].names, (std::vector<std::string>{kIndexColumn, kDescrColumn}));
+    EXPECT_EQ(heard[5].names[0], kIndexColumn + ".102");
     EXPECT_EQ(heard[5].type, kPmsPduGetNext);
 }
 
@@ -313,15 +322,12 @@ TEST(CPmcGetDataTest, WalkAsksEveryColumnFromTheRowOfTheFirst)
 {
     // Row 9 has no description: the second column answers it with row 10's, then falls in line.
     std::vector<CMibRow> mib = DeviceTable();
-    std::erase_if(mib, [](const CMibRow& row) { return row.oid == std::string(kDevice) + ".3.9"; });
+    std::erase_if(mib, [](const CMibRow& row) { return row.oid == kDescrColumn + ".9"; });
     CSwitchSnmpAgent agent(kPrinter, 161, mib);
-    Owned<CPmcGetData> object = GetDataAt(kPrinter);
-    const std::string index = std::string(kDevice) + ".1";
-    const std::string description = std::string(kDevice) + ".3";
-    ASSERT_EQ(object->add_oid_string(index.c_str(), false), 0);
-    ASSERT_EQ(object->add_oid_string(description.c_str(), false), 0);
-    Owned<CPmsPduList> rows(pms_create_pdu_list(nullptr));
-    ASSERT_EQ(object->get_data(rows.get(), index.c_str()), 0);
+    Owned<CPmsPduList> rows;
+    ASSERT_EQ(WalkDevices(rows), 0);
+    const std::string& index = kIndexColumn;
+    const std::string& description = kDescrColumn;
     std::vector<std::string> cells;
     auto* at = rows->new_iterator(nullptr);
     for (IPmsPdu* row = rows->current(at); row != nullptr; rows->next(at), row = rows->current(at))
@@ -342,12 +348,8 @@ using CPmcGetDataWalkTest = CCodecLogTest;
 TEST_F(CPmcGetDataWalkTest, SurplusBindingsOfAnAnswerAreIgnored)
 {
     CSwitchSnmpAgent agent(kPrinter, 161, DeviceTable(), {.surplus = 3});
-    Owned<CPmcGetData> object = GetDataAt(kPrinter);
-    const std::string index = std::string(kDevice) + ".1";
-    ASSERT_EQ(object->add_oid_string(index.c_str(), false), 0);
-    ASSERT_EQ(object->add_oid_string((std::string(kDevice) + ".3").c_str(), false), 0);
-    Owned<CPmsPduList> rows(pms_create_pdu_list(nullptr));
-    ASSERT_EQ(object->get_data(rows.get(), index.c_str()), 0);
+    Owned<CPmsPduList> rows;
+    ASSERT_EQ(WalkDevices(rows), 0);
     EXPECT_EQ(FirstValues(*rows), (std::vector<std::string>{"1", "9", "10", "45", "102"}));
     auto* at = rows->new_iterator(nullptr);
     for (IPmsPdu* row = rows->current(at); row != nullptr; rows->next(at), row = rows->current(at))
@@ -358,7 +360,7 @@ TEST_F(CPmcGetDataWalkTest, SurplusBindingsOfAnAnswerAreIgnored)
     ASSERT_EQ(heard.size(), 6u);
     for (const CHeard& request : heard)
         EXPECT_EQ(request.names.size(), 2u);
-    EXPECT_EQ(heard[5].names[1], std::string(kDevice) + ".3.102");
+    EXPECT_EQ(heard[5].names[1], kDescrColumn + ".102");
     const std::vector<std::string> lines = messages();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& line) {
