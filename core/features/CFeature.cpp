@@ -63,9 +63,9 @@ void CFeature::LoadCustomizeState()
     DWORD securityType = 0;
     const BYTE* security = nullptr;
     DWORD securitySize = 0;
-    if (CFeature::GetAttributeValue("*Security:", &securityType, &security, &securitySize) ==
+    if (CFeature::GetAttributeValue(kSecurityAttribute, &securityType, &security, &securitySize) ==
             S_OK &&
-        Equal(reinterpret_cast<const char*>(security), "Encrypt"))
+        IsEncryptedSecurity(reinterpret_cast<const char*>(security)))
         text = Base64ToUnscramble(text);
     // The size stays the one read, also for an unscrambled text.
     m_customize.customizedDefault = std::move(text);

@@ -4,6 +4,7 @@
 
 #include <iterator>
 #include <memory>
+#include <vector>
 
 #include "core/description/CDeviceDescription_PlugIn.h"
 #include "core/description/FeatureDataCacheValues.h"
@@ -78,6 +79,22 @@ public:
         const StorageClassRow& entry = kStorageClassTable[row];
         return BuildLayout(m_description, entry.classKeyword, entry.featureType,
                            entry.featureProperty, records);
+    }
+
+    // The row's features that the storage classes leave out only for a data type outside their
+    // table: such a value has no size, so it takes no room and shifts nothing.
+    std::vector<DxdNodeRef> SizelessFeatures(int32_t row)
+    {
+        const StorageClassRow& entry = kStorageClassTable[row];
+        std::vector<DxdNodeRef> nodes;
+        if (!CollectFeatureNodes(m_description, entry.classKeyword, entry.featureType,
+                                 entry.featureProperty, nodes))
+            return {};
+        std::erase_if(nodes, [&](const DxdNodeRef& node) {
+            FeatureLayoutRecord record;
+            return ReadDataType(node, record);
+        });
+        return nodes;
     }
 };
 
@@ -180,13 +197,34 @@ void CDMLiteAccess::BuildDescriptionLayouts(bool withUserExternal, bool cachesCo
                                record.ByteSize(), record.offset});
         }
     };
-    if (!cachesComplete) {
-        append(kDevmodeRow, m_devmodeLayouts);
-        append(kPrinterDataRow, m_printerDataLayouts);
-        if (withUserExternal) {
-            append(kUserDeviceOptionsRow, m_printerDataLayouts);
-            append(kUserDeviceCommunicationRow, m_printerDataLayouts);
+    // Neither the storage layouts nor their caches hold the features without a size; they read
+    // as the value 0 wherever the caches came from.
+    const auto appendSizeless = [&](int32_t row, std::vector<FeatureLayout>& layouts) {
+        CStorageLayout storage(&description);
+        for (const DxdNodeRef& node : storage.SizelessFeatures(row)) {
+            const char* keyword = description.GetNodeValue(&node);
+            if (keyword != nullptr)
+                layouts.push_back(
+                    {ChildValue(description, node, "*DMOrder:"), keyword, node, 0, 0});
         }
+    };
+    const struct
+    {
+        int32_t row;
+        std::vector<FeatureLayout>& layouts;
+        bool counted;
+    } rows[] = {
+        {kDevmodeRow, m_devmodeLayouts, true},
+        {kPrinterDataRow, m_printerDataLayouts, true},
+        {kUserDeviceOptionsRow, m_printerDataLayouts, withUserExternal},
+        {kUserDeviceCommunicationRow, m_printerDataLayouts, withUserExternal},
+    };
+    for (const auto& entry : rows) {
+        if (!entry.counted)
+            continue;
+        if (!cachesComplete)
+            append(entry.row, entry.layouts);
+        appendSizeless(entry.row, entry.layouts);
     }
 
     // No storage class keeps the public fields; their layouts only name the features.
