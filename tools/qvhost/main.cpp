@@ -29,6 +29,7 @@
 #include "platform/emu/EmuPrintCore.h"
 #include "platform/emu/Machine.h"
 #include "tools/qvhost/DevmodeReport.h"
+#include "tools/qvhost/JobControlReport.h"
 #include "tools/qvhost/PaperReport.h"
 #include "tools/sample/SamplePrinter.h"
 
@@ -383,5 +384,5 @@ int main(int argc, char** argv)
         return 1;
     if (!QvHost::ShowPaperSizes(printer))
         return 1;
-    return QvHost::ShowDevmodeMerge(printer) ? 0 : 1;
+    return QvHost::ShowDevmodeMerge(printer) && QvHost::ShowJobControl(printer) ? 0 : 1;
 }

@@ -172,6 +172,7 @@ public:
     bool IsDevmodeEmulationOn() override { return false; }
     Qvpf::CGmbInfo* GetGmbInfo() const override { return nullptr; }
     bool IsCustomizedDriver() const override { return customized; }
+    bool CreateCstHandler() override { return false; }
 };
 
 // Bytes of the plug-in's private part the test DEVMODEs carry behind the core's block.
