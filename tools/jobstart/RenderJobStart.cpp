@@ -37,7 +37,8 @@ CRenderJob::~CRenderJob()
     m_helper.reset();
 }
 
-bool CRenderJob::Open(HANDLE printer, std::string& error)
+bool CRenderJob::Open(HANDLE printer, std::string& error,
+                      std::unique_ptr<Qvpf::CDeviceModelMgr> manager)
 {
     m_printer = printer;
     try {
@@ -85,7 +86,7 @@ bool CRenderJob::Open(HANDLE printer, std::string& error)
     // EnablePDEV: the manager over the job's DEVMODE, loaded for the document.
     auto* publicPart = reinterpret_cast<DEVMODEW*>(m_devmode.data());
     m_helper = m_core->HelperUni(publicPart, static_cast<DWORD>(m_devmode.size()));
-    m_manager = std::make_unique<Qvpf::CDeviceModelMgr>();
+    m_manager = manager ? std::move(manager) : std::make_unique<Qvpf::CDeviceModelMgr>();
     m_manager->SetPublicDevmode(publicPart);
     m_manager->SetPrivateDevmode({part, partSize});
     m_manager->SetDeviceDescription(m_description.get());
