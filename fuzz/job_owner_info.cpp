@@ -9,42 +9,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/jobcontrol/CJclComposer.h"
 #include "core/jobcontrol/JobInfoBlock.h"
-#include "core/model/CDeviceModelMgr.h"
-#include "core/util/TextConvert.h"
+#include "tests/core/jobcontrol/JobSettingsMgr.h"
 
 namespace {
-
-// The settings the makers read; everything else is unknown, as on a manager with no model.
-class CFuzzSettings : public Qvpf::CDeviceModelMgr
-{
-public:
-    std::map<std::string, std::string> options;
-
-    HRESULT GetCurrentOptionString(const std::string& keyword, std::string& option) override
-    {
-        const auto found = options.find(keyword);
-        if (found == options.end())
-            return E_FAIL;
-        option = found->second;
-        return S_OK;
-    }
-    HRESULT GetCurrentOptionW(const std::string& keyword, std::u16string& option) override
-    {
-        std::string text;
-        if (GetCurrentOptionString(keyword, text) != S_OK || text.empty())
-            return E_FAIL;
-        option = Qvpf::Utf8ToWide(text);
-        return option.empty() ? E_FAIL : S_OK;
-    }
-    bool CreateCstHandler() override { return false; }
-};
 
 std::string_view NextPiece(std::string_view& rest)
 {
@@ -80,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     static const char* const kLanguages[] = {"PS", "PCL", "RDK"};
-    CFuzzSettings settings;
+    QvTest::CJobSettingsMgr settings;
     settings.options["PDLKind"] = kLanguages[data[0] % 3];
     settings.options["BannerSheet"] = "Printer";
     const bool utf8 = (data[0] & 0x4) != 0;

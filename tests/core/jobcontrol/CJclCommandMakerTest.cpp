@@ -195,8 +195,8 @@ TEST(CJclCommandMakerTest, SettingReadsAreExactWithTheDefaultOptionAsFallback)
 {
     QvTest::CJobSettingsMgr settings;
     settings.options["BannerSheet"] = "Printer";
-    settings.defaultOptions["BannerSheet"] = "None";
-    settings.defaultOptions["Staple"] = "Off";
+    settings.featureAttributes["BannerSheet/DefaultOption"] = {"None"};
+    settings.featureAttributes["Staple/DefaultOption"] = {"Off", "On"};
     const CProbeMaker maker(&settings, nullptr);
     EXPECT_TRUE(maker.IsOption("BannerSheet", "Printer"));
     EXPECT_FALSE(maker.IsOption("BannerSheet", "printer"));
