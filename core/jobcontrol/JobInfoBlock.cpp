@@ -8,6 +8,7 @@
 
 #include "core/features/FeatureAdjustments.h"
 #include "core/jobcontrol/DhHelper.h"
+#include "core/util/AsciiText.h"
 #include "core/model/IDeviceModelMgr.h"
 #include "core/util/CByteReader.h"
 #include "core/util/HexText.h"
@@ -78,14 +79,6 @@ constexpr NupRow kNupRows[] = {
     {"16Up", 16}, {"2Up", 2}, {"32Up", 32}, {"4Up", 4},
     {"6Up", 6},   {"8Up", 8}, {"9Up", 9},   {"None", 1},
 };
-
-bool EqualsNoCase(std::u16string_view a, std::u16string_view b)
-{
-    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
-}
 
 } // namespace
 
@@ -395,8 +388,8 @@ bool JobInfoBlock::FillFromSystem(HANDLE printer)
             user = std::move(name);
         }
     }
-    if (user.empty() || EqualsNoCase(user, u"SYSTEM")) {
-        if (!IsBlankText(jobUser) && !EqualsNoCase(jobUser, u"SYSTEM"))
+    if (user.empty() || EqualsAsciiNoCase(user, u"SYSTEM")) {
+        if (!IsBlankText(jobUser) && !EqualsAsciiNoCase(jobUser, u"SYSTEM"))
             user = jobUser;
         else if (!GetWinlogonDefaultUserName(user))
             user = u"UnknownUser";
