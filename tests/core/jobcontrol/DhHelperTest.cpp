@@ -11,6 +11,7 @@
 #include "core/jobcontrol/JobInfoBlock.h"
 #include "core/util/TextConvert.h"
 #include "platform/WinModule.h"
+#include "platform/emu/EmuNet.h"
 #include "platform/emu/EmuNls.h"
 #include "platform/emu/EmuSock.h"
 #include "platform/emu/EmuSystem.h"
@@ -113,6 +114,41 @@ TEST_F(DhHelperTest, EnterNameTakesTheUsersEnteredName)
         "DHGetMJCLStringOfHostAddress size=257->19 result=1",
     };
     EXPECT_EQ(library.Calls(), expected);
+}
+
+TEST_F(DhHelperTest, TextsKeepToTheLibrarysOwnForm)
+{
+    // What would end a quoted value or read as a key is encoded.
+    m_settings.options["SpecifyJobOwnerName_Admin"] = "EnterName";
+    m_settings.options["JobOwnerName_User"] = "a\"b@c=d%\r";
+    m_record.FillJobOwner();
+    EXPECT_EQ(m_record.GetText(JobInfoId::kJobOwnerText), "a%22b%40c%3Dd%25%0D");
+
+    // The address: IPv4 before IPv6 from the host name; the adapters when the name resolves to
+    // loopback only.
+    const QvEmu::CEmuAdapter adapters[] = {
+        {"lo", 24, 1, true, {"127.0.0.1"}},
+        {"down", 6, 2, false, {"10.0.0.9"}},
+        {"eth0", 6, 3, true, {"fe80::5", "2001:db8::5", "10.9.8.7"}},
+    };
+    ASSERT_TRUE(QvEmu::SetAdapters(adapters));
+    const struct
+    {
+        std::vector<std::string_view> byName;
+        std::string text;
+    } cases[] = {
+        {{"2001:db8::7", "192.168.7.20"}, "@HSAD=192.168.7.20"},
+        {{"::1", "2001:db8::7"}, "@HSAD=2001:db8::7"},
+        {{"127.0.0.1", "::1"}, "@HSAD=10.9.8.7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(QvEmu::SetHostAddresses("office7", c.byName));
+        JobInfoBlock record;
+        record.SetModel(&m_settings);
+        record.FillJobOwner();
+        EXPECT_EQ(record.GetText(JobInfoId::kHostAddressText), c.text);
+    }
 }
 
 TEST_F(DhHelperTest, WithoutAJobOwnerToAskForTheLibraryIsNotLoaded)
