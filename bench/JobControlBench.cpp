@@ -11,9 +11,9 @@
 
 #include "core/jobcontrol/CJclComposer.h"
 #include "core/jobcontrol/JobInfoBlock.h"
-#include "core/model/CDeviceModelMgr.h"
+#include "core/manager/CDeviceModelMgr.h"
 #include "platform/WinSpool.h"
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 #include "tools/jobstart/RenderJobStart.h"
 #include "tools/sample/SamplePrinter.h"
 

@@ -7,7 +7,7 @@
 
 #include "core/jobcontrol/JobInfoBlock.h"
 #include "core/jobcontrol/internal/CodePageText.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "core/util/MessageText.h"
 #include "core/util/TextConvert.h"
 #include "platform/WinNls.h"

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "core/jobcontrol/internal/ComposerTables.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 
 namespace Qvpf {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "core/util/TextConvert.h"
 #include "platform/WinModule.h"
 #include "platform/WinNls.h"

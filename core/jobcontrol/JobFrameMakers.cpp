@@ -2,7 +2,7 @@
 #include "core/jobcontrol/JobFrameMakers.h"
 
 #include "core/jobcontrol/JobInfoBlock.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 
 namespace Qvpf {
 namespace {

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <new>
 
-#include "core/features/FeatureAdjustments.h"
+#include "core/features/DocumentNames.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "core/jobcontrol/DhHelper.h"
 #include "core/util/AsciiText.h"
-#include "core/model/IDeviceModelMgr.h"
 #include "core/util/CByteReader.h"
 #include "core/util/HexText.h"
 #include "core/util/HostAddress.h"

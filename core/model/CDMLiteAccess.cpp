@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "core/description/CDeviceDescription_PlugIn.h"
-#include "core/description/FeatureDataCache.h"
+#include "core/description/FeatureDataCacheValues.h"
 #include "core/model/CCustomizeInfo.h"
 #include "core/model/CDeviceModel_public.h"
 #include "core/model/CDriverCustomizeInfo.h"

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "core/description/CDeviceDescription_PlugIn.h"
-#include "core/description/FeatureDataCache.h"
+#include "core/description/FeatureDataCacheValues.h"
 #include "core/storage/CAttributeCache_Singleton.h"
 #include "core/util/CByteReader.h"
 #include "core/util/CByteWriter.h"

@@ -17,7 +17,7 @@
 #include "core/util/HexText.h"
 #include "core/util/PrinterData.h"
 #include "core/util/TextConvert.h"
-#include "core/description/FeatureDataCache.h"
+#include "core/description/FeatureDataCacheValues.h"
 
 namespace Qvpf {
 

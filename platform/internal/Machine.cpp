@@ -12,7 +12,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 
 namespace fs = std::filesystem;
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "tests/support/TestFiles.h"
+#include "tests/support/TestProcess.h"
 
 namespace QvTest {
 namespace {
@@ -60,26 +60,19 @@ PclRun RenderPclJob(std::string_view job, std::filesystem::path* pagesDir)
         return run;
     }
     const std::filesystem::path jobFile = folder / "job.pxl";
-    const std::filesystem::path log = folder / "render.log";
     {
         std::ofstream out(jobFile, std::ios::binary);
         out.write(job.data(), static_cast<std::streamsize>(job.size()));
     }
-    // The tool's exit status goes into its log: 0 rendered, 1 refused, 2 cannot start.
-    const std::string command = Quoted(tool) + " " + Quoted(jobFile) + " " +
-                                Quoted(folder / "pages") + " > " + Quoted(log) +
-                                " 2>&1; echo \"exit=$?\" >> " + Quoted(log);
-    const int status = std::system(command.c_str());
-    std::ifstream in(log);
-    run.report.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    const size_t exitAt = run.report.rfind("exit=");
-    const std::string exitCode = exitAt == std::string::npos ? "" : run.report.substr(exitAt + 5);
-    if (const size_t pages = run.report.rfind("pages: "); pages != std::string::npos)
-        run.pages = std::atoi(run.report.c_str() + pages + 7);
-    if (status != 0 || exitCode.empty() || exitCode[0] == '2')
-        run.result = EPclResult::Unavailable;
-    else
-        run.result = exitCode[0] == '0' ? EPclResult::Rendered : EPclResult::Refused;
+    // Exit 0 rendered, 1 refused, 2 (or a shell's failure) cannot start.
+    const CCommandRun result =
+        RunCommand(Quoted(tool) + " " + Quoted(jobFile) + " " + Quoted(folder / "pages"));
+    run.report = result.out + result.err;
+    if (const size_t pages = result.out.rfind("pages: "); pages != std::string::npos)
+        run.pages = std::atoi(result.out.c_str() + pages + 7);
+    run.result = result.code == 0   ? EPclResult::Rendered
+                 : result.code == 1 ? EPclResult::Refused
+                                    : EPclResult::Unavailable;
     if (pagesDir != nullptr)
         *pagesDir = folder / "pages";
     else

@@ -4,10 +4,10 @@
 #include <stdexcept>
 
 #include "core/description/CDXDSingleton.h"
-#include "core/features/FeatureAdjustments.h"
+#include "core/features/SettingSwitches.h"
 #include "core/jobcontrol/CJclComposer.h"
-#include "core/storage/CDevmodeHandler.h"
-#include "core/storage/CModifyDevmode.h"
+#include "core/devmode/CDevmodeHandler.h"
+#include "core/devmode/CModifyDevmode.h"
 #include "core/util/CoreDriverKind.h"
 
 namespace QvJobStart {

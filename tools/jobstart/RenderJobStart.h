@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/jobcontrol/JobInfoBlock.h"
-#include "core/model/CDeviceModelMgr.h"
+#include "core/manager/CDeviceModelMgr.h"
 #include "platform/WinTypes.h"
 #include "platform/emu/EmuPrintCore.h"
 

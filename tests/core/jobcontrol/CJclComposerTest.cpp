@@ -14,7 +14,7 @@
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuSock.h"
 #include "platform/emu/EmuSystem.h"
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 #include "tests/core/jobcontrol/JobSettingsMgr.h"
 #include "tests/support/PclInterpreter.h"
 #include "tools/jobstart/RenderJobStart.h"

@@ -15,7 +15,7 @@
 #include "platform/emu/EmuNls.h"
 #include "platform/emu/EmuSock.h"
 #include "platform/emu/EmuSystem.h"
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 #include "tests/core/jobcontrol/JobSettingsMgr.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/description/FeatureDataCache.h"
+#include "core/description/FeatureDataCacheValues.h"
 #include "core/storage/PerPrinterUserKey.h"
 #include "core/util/CoreDriverKind.h"
 #include "core/util/PrinterData.h"
