@@ -5,12 +5,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/jobcontrol/JobInfoBlock.h"
-#include "core/jobcontrol/internal/CodePageText.h"
 #include "core/interfaces/IDeviceModelMgr.h"
-#include "core/util/MessageText.h"
+#include "core/jobcontrol/JobInfoBlock.h"
 #include "core/util/TextConvert.h"
-#include "platform/WinNls.h"
 
 namespace Qvpf {
 namespace {
@@ -38,26 +35,6 @@ bool IsSafeInLine(std::string_view text, bool quoted)
         const auto byte = static_cast<unsigned char>(c);
         return byte < 0x20 || byte == 0x7F || (quoted && c == '"');
     });
-}
-
-// Printable in the ANSI code page: single bytes 0x20-0x7E or 0xA1-0xFF, or double-byte pairs.
-// A value that does not convert counts as printable.
-bool IsPrintableAnsi(std::u16string_view value)
-{
-    const std::optional<std::string> bytes =
-        ToCodePage(value, CP_ACP, WC_NO_BEST_FIT_CHARS, nullptr);
-    if (!bytes || bytes->empty())
-        return true;
-    for (size_t i = 0; i < bytes->size(); ++i) {
-        const auto byte = static_cast<unsigned char>((*bytes)[i]);
-        if (IsDBCSLeadByte(byte)) {
-            ++i;
-            continue;
-        }
-        if (!((byte >= 0x20 && byte <= 0x7E) || byte >= 0xA1))
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -211,44 +188,6 @@ bool CJclCommandMaker::CheckValue(uint16_t kind, std::u16string& value,
     if (m_utf8)
         return CheckValueUtf8(value, row.flags, row.minimum, row.maximum, problem);
     return ValidateJclValueAnsi(value, row.flags, row.minimum, row.maximum, problem);
-}
-
-bool CheckValueUtf8(std::u16string& value, uint32_t flags, uint32_t minimum, uint32_t maximum,
-                    EJclValueProblem& problem)
-{
-    problem = EJclValueProblem::None;
-    if ((flags & kJclNotEmpty) != 0 && value.empty()) {
-        problem = EJclValueProblem::Empty;
-        return false;
-    }
-    if ((flags & kJclLengthOnly) != 0) {
-        if (value.size() <= maximum)
-            return true;
-        problem = EJclValueProblem::TooLong;
-        return false;
-    }
-    if ((flags & kJclShorten) != 0 && value.size() > maximum) {
-        (void)TruncateWideString(value, maximum);
-        if (value.size() > maximum)
-            value.clear();
-        if (value.empty()) {
-            problem = EJclValueProblem::Empty;
-            return false;
-        }
-    }
-    if (!IsPrintableAnsi(value)) {
-        problem = EJclValueProblem::InvalidChars;
-        return false;
-    }
-    if ((flags & kJclNoBlanksOnly) != 0 && IsBlankText(value)) {
-        problem = EJclValueProblem::InvalidChars;
-        return false;
-    }
-    if (minimum >= 1 && value.size() < minimum) {
-        problem = EJclValueProblem::TooShort;
-        return false;
-    }
-    return true;
 }
 
 } // namespace Qvpf

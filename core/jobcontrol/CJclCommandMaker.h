@@ -143,8 +143,4 @@ private:
     JclValueLimitTable m_limits = kJclValueLimitTable;
 };
 
-// The UTF-8 path's check of CheckValue, counting UTF-16 units.
-[[nodiscard]] bool CheckValueUtf8(std::u16string& value, uint32_t flags, uint32_t minimum,
-                                  uint32_t maximum, EJclValueProblem& problem);
-
 } // namespace Qvpf

@@ -1,5 +1,5 @@
-// Limits of free-text job-control values in the ANSI code page: byte length, blanks only, and
-// characters the code page cannot hold.
+// Limits of free-text job-control values: in the ANSI code page byte length, blanks only and
+// characters the code page cannot hold; in UTF-8 headers printable characters.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +37,14 @@ enum class EJclValueProblem : uint32_t
 // 0x81-0x9F and 0xE0-0xFC.
 [[nodiscard]] bool ValidateJclValueBytes(std::string& value, uint32_t flags, uint32_t minimum,
                                          uint32_t maximum, EJclValueProblem& problem);
+
+// The check of UTF-8 headers, counting UTF-16 units: kJclNotEmpty refuses the empty value
+// (Empty), kJclShorten cuts to the maximum without breaking a character; every character must be
+// printable in the ANSI code page (without best fit; a character without a form passes as the
+// default character); kJclNoBlanksOnly refuses U+0020 and U+3000 only. No length limit without
+// kJclLengthOnly or kJclShorten. True when valid.
+[[nodiscard]] bool CheckValueUtf8(std::u16string& value, uint32_t flags, uint32_t minimum,
+                                  uint32_t maximum, EJclValueProblem& problem);
 
 // 0x10000 when the value is made of blanks only (0x20, or the double-byte blank 0x81 0x40 unless
 // kJclSingleByteBlanks), else 0; 0 for the empty value.
