@@ -12,10 +12,8 @@
 #include "core/jobcontrol/CJclComposer.h"
 #include "core/jobcontrol/JobInfoBlock.h"
 #include "core/manager/CDeviceModelMgr.h"
-#include "platform/WinSpool.h"
 #include "platform/emu/EmuMachine.h"
-#include "tools/jobstart/RenderJobStart.h"
-#include "tools/sample/SamplePrinter.h"
+#include "tools/sample/SampleRenderDevice.h"
 
 #include "bench/support/BenchPrinter.h"
 
@@ -60,32 +58,17 @@ public:
     }
 };
 
-struct CSample
+QvSample::CSampleRenderDevice<CLanguageMgr>& Sample()
 {
-    HANDLE printer = nullptr;
-    CLanguageMgr* manager = nullptr;
-    QvJobStart::CRenderJob job;
-};
-
-CSample& Sample()
-{
-    static CSample* sample = [] {
+    static auto* device = [] {
         QvEmu::UseFreshMachine();
-        if (QvSample::InstallSamplePrinter() != ERROR_SUCCESS)
-            Die("cannot install the sample printer");
-        auto* made = new CSample;
-        std::u16string name(QvSample::kPrinterName);
-        PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
-        if (!OpenPrinterW(name.data(), &made->printer, &access))
-            Die("cannot open the sample printer");
-        auto manager = std::make_unique<CLanguageMgr>();
-        made->manager = manager.get();
+        auto* made = new QvSample::CSampleRenderDevice<CLanguageMgr>;
         std::string error;
-        if (!made->job.Open(made->printer, error, std::move(manager)))
+        if (!QvSample::OpenSampleRenderDevice(*made, error))
             Die(error.c_str());
         return made;
     }();
-    return *sample;
+    return *device;
 }
 
 void CountAllocations(benchmark::State& state, uint64_t before)
@@ -108,9 +91,9 @@ BENCHMARK(BM_FreshRecord);
 
 void BM_FillFromSystem(benchmark::State& state)
 {
-    CSample& sample = Sample();
+    auto& sample = Sample();
     Qvpf::JobInfoBlock record;
-    record.SetModel(sample.manager);
+    record.SetModel(sample.manager.get());
     const uint64_t before = g_allocations.load();
     for (auto _ : state)
         benchmark::DoNotOptimize(record.FillFromSystem(sample.printer));
@@ -120,16 +103,16 @@ BENCHMARK(BM_FillFromSystem);
 
 void BM_MakeJclHeader(benchmark::State& state, const char* language)
 {
-    CSample& sample = Sample();
+    auto& sample = Sample();
     sample.manager->language = language;
     Qvpf::JobInfoBlock record;
-    record.SetModel(sample.manager);
+    record.SetModel(sample.manager.get());
     (void)record.FillFromSystem(sample.printer);
     int32_t sheets = 0;
     const uint64_t before = g_allocations.load();
     for (auto _ : state) {
         std::string header;
-        Qvpf::CJclComposer composer(sample.manager, &record, sheets);
+        Qvpf::CJclComposer composer(sample.manager.get(), &record, sheets);
         (void)composer.MakeJclHeader(header);
         benchmark::DoNotOptimize(header.data());
     }

@@ -37,8 +37,7 @@ CRenderJob::~CRenderJob()
     m_helper.reset();
 }
 
-bool CRenderJob::Open(HANDLE printer, std::string& error,
-                      std::unique_ptr<Qvpf::CDeviceModelMgr> manager)
+bool CRenderJob::Open(HANDLE printer, std::string& error)
 {
     m_printer = printer;
     try {
@@ -86,7 +85,7 @@ bool CRenderJob::Open(HANDLE printer, std::string& error,
     // EnablePDEV: the manager over the job's DEVMODE, loaded for the document.
     auto* publicPart = reinterpret_cast<DEVMODEW*>(m_devmode.data());
     m_helper = m_core->HelperUni(publicPart, static_cast<DWORD>(m_devmode.size()));
-    m_manager = manager ? std::move(manager) : std::make_unique<Qvpf::CDeviceModelMgr>();
+    m_manager = std::make_unique<Qvpf::CDeviceModelMgr>();
     m_manager->SetPublicDevmode(publicPart);
     m_manager->SetPrivateDevmode({part, partSize});
     m_manager->SetDeviceDescription(m_description.get());

@@ -41,9 +41,8 @@ public:
     ~CRenderJob();
 
     // False, with the reason, when the description, the core driver, the default DEVMODE or the
-    // manager cannot be had. A manager given (a derived one) is set up in place of a plain one.
-    [[nodiscard]] bool Open(HANDLE printer, std::string& error,
-                            std::unique_ptr<Qvpf::CDeviceModelMgr> manager = nullptr);
+    // manager cannot be had.
+    [[nodiscard]] bool Open(HANDLE printer, std::string& error);
 
     Qvpf::CDeviceModelMgr& Manager() { return *m_manager; }
     Qvpf::JobInfoBlock& Record() { return m_record; }
