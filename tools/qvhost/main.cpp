@@ -32,6 +32,7 @@
 #include "platform/emu/EmuPrintCore.h"
 #include "tools/qvhost/DevmodeReport.h"
 #include "tools/qvhost/ItemReport.h"
+#include "tools/qvhost/JobControlReport.h"
 #include "tools/qvhost/PaperReport.h"
 #include "tools/sample/SamplePrinter.h"
 
@@ -396,5 +397,5 @@ int main(int argc, char** argv)
         return 1;
     if (!QvHost::ShowItems(printer))
         return 1;
-    return QvHost::ShowDevmodeMerge(printer) ? 0 : 1;
+    return QvHost::ShowDevmodeMerge(printer) && QvHost::ShowJobControl(printer) ? 0 : 1;
 }

@@ -200,6 +200,7 @@ public:
     bool IsDevmodeEmulationOn() override { return false; }
     Qvpf::CGmbInfo* GetGmbInfo() const override { return nullptr; }
     bool IsCustomizedDriver() const override { return customized; }
+    bool CreateCstHandler() override { return false; }
     HRESULT SetDdmItemInt(DEVMODEW*, DWORD, Qvpf::DdmItemId, int32_t) override { return E_FAIL; }
     HRESULT GetDdmItemInt(DEVMODEW*, DWORD, Qvpf::DdmItemId, int32_t*) override { return E_FAIL; }
     HRESULT SetDdmItemString(DEVMODEW*, DWORD, Qvpf::DdmItemId, const char*, DWORD) override
