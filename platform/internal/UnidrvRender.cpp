@@ -426,6 +426,40 @@ HRESULT CUnidrvPrinter::DevMode(DWORD mode, OEMDMPARAM& param)
     return hr;
 }
 
+namespace {
+
+// The public fields an outside DEVMODE brings into the composed one, each when its dmFields bit
+// is set and its public part reaches that far.
+struct CDevmodeField
+{
+    DWORD bit;
+    size_t offset;
+    size_t length;
+};
+constexpr CDevmodeField kMergedFields[] = {
+    {DM_ORIENTATION, offsetof(DEVMODEW, dmOrientation), 2},
+    {DM_PAPERSIZE, offsetof(DEVMODEW, dmPaperSize), 2},
+    {DM_PAPERLENGTH, offsetof(DEVMODEW, dmPaperLength), 2},
+    {DM_PAPERWIDTH, offsetof(DEVMODEW, dmPaperWidth), 2},
+    {DM_SCALE, offsetof(DEVMODEW, dmScale), 2},
+    {DM_COPIES, offsetof(DEVMODEW, dmCopies), 2},
+    {DM_DEFAULTSOURCE, offsetof(DEVMODEW, dmDefaultSource), 2},
+    {DM_PRINTQUALITY, offsetof(DEVMODEW, dmPrintQuality), 2},
+    {DM_COLOR, offsetof(DEVMODEW, dmColor), 2},
+    {DM_DUPLEX, offsetof(DEVMODEW, dmDuplex), 2},
+    {DM_YRESOLUTION, offsetof(DEVMODEW, dmYResolution), 2},
+    {DM_TTOPTION, offsetof(DEVMODEW, dmTTOption), 2},
+    {DM_COLLATE, offsetof(DEVMODEW, dmCollate), 2},
+    {DM_FORMNAME, offsetof(DEVMODEW, dmFormName), sizeof(DEVMODEW::dmFormName)},
+    {DM_MEDIATYPE, offsetof(DEVMODEW, dmMediaType), 4},
+    {DM_ICMMETHOD, offsetof(DEVMODEW, dmICMMethod), 4},
+    {DM_ICMINTENT, offsetof(DEVMODEW, dmICMIntent), 4},
+    {DM_DITHERTYPE, offsetof(DEVMODEW, dmDitherType), 4},
+    {DM_NUP, offsetof(DEVMODEW, dmNup), 4},
+};
+
+} // namespace
+
 bool CUnidrvPrinter::ComposeDevmode(const DEVMODEW* input, std::vector<BYTE>& out, std::string& why)
 {
     // The defaults: the core's public part and block, the plug-in's default private part.
@@ -476,30 +510,9 @@ bool CUnidrvPrinter::ComposeDevmode(const DEVMODEW* input, std::vector<BYTE>& ou
         const auto* in = reinterpret_cast<const BYTE*>(input);
         // Public fields the input carries, as far as its public part reaches.
         const DWORD fields = input->dmFields;
-        auto copyField = [&](DWORD bit, size_t offset, size_t length) {
-            if ((fields & bit) && offset + length <= inSize)
-                std::memcpy(composed.data() + offset, in + offset, length);
-        };
-        copyField(DM_ORIENTATION, offsetof(DEVMODEW, dmOrientation), 2);
-        copyField(DM_PAPERSIZE, offsetof(DEVMODEW, dmPaperSize), 2);
-        copyField(DM_PAPERLENGTH, offsetof(DEVMODEW, dmPaperLength), 2);
-        copyField(DM_PAPERWIDTH, offsetof(DEVMODEW, dmPaperWidth), 2);
-        copyField(DM_SCALE, offsetof(DEVMODEW, dmScale), 2);
-        copyField(DM_COPIES, offsetof(DEVMODEW, dmCopies), 2);
-        copyField(DM_DEFAULTSOURCE, offsetof(DEVMODEW, dmDefaultSource), 2);
-        copyField(DM_PRINTQUALITY, offsetof(DEVMODEW, dmPrintQuality), 2);
-        copyField(DM_COLOR, offsetof(DEVMODEW, dmColor), 2);
-        copyField(DM_DUPLEX, offsetof(DEVMODEW, dmDuplex), 2);
-        copyField(DM_YRESOLUTION, offsetof(DEVMODEW, dmYResolution), 2);
-        copyField(DM_TTOPTION, offsetof(DEVMODEW, dmTTOption), 2);
-        copyField(DM_COLLATE, offsetof(DEVMODEW, dmCollate), 2);
-        copyField(DM_FORMNAME, offsetof(DEVMODEW, dmFormName), sizeof(DEVMODEW::dmFormName));
-        copyField(DM_MEDIATYPE, offsetof(DEVMODEW, dmMediaType), 4);
-        copyField(DM_ICMMETHOD, offsetof(DEVMODEW, dmICMMethod), 4);
-        copyField(DM_ICMINTENT, offsetof(DEVMODEW, dmICMIntent), 4);
-        copyField(DM_DITHERTYPE, offsetof(DEVMODEW, dmDitherType), 4);
-        copyField(DM_NUP, offsetof(DEVMODEW, dmNup), 4);
-        reinterpret_cast<DEVMODEW*>(composed.data())->dmFields |= fields & dm->dmFields;
+        for (const CDevmodeField& f : kMergedFields)
+            if ((fields & f.bit) && f.offset + f.length <= inSize)
+                std::memcpy(composed.data() + f.offset, in + f.offset, f.length);
         dm->dmFields |= fields;
         // The core's block when it has the core's size; then the plug-in's part.
         if (input->dmDriverExtra >= block && block >= 10) {

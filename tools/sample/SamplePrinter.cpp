@@ -10,8 +10,8 @@
 #include "core/util/CHandleOwner.h"
 #include "platform/WinFile.h"
 #include "platform/WinSpool.h"
-#include "platform/emu/EmuSpooler.h"
 #include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuSpooler.h"
 
 namespace fs = std::filesystem;
 

@@ -584,35 +584,48 @@ const DRVFN kHooks[] = {
     {INDEX_DrvEscape, ToPfn(&ProbeEscape)},
 };
 
-// The plug-in object.
-class CProbeOem final : public IPrintOemUni3
+// IUnknown of the probe's objects, which answer one interface each (iid) besides IUnknown.
+template <class TInterface, const IID& iid>
+class CProbeUnknown : public TInterface
 {
 public:
-    CProbeOem() { ++g_objects; }
+    virtual ~CProbeUnknown() = default;
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
     {
         if (object == nullptr)
             return E_POINTER;
         *object = nullptr;
-        if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IPrintOemUni3))
+        if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, iid))
             return E_NOINTERFACE;
-        *object = static_cast<IPrintOemUni3*>(this);
-        AddRef();
+        *object = static_cast<TInterface*>(this);
+        this->AddRef();
         return S_OK;
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
     ULONG STDMETHODCALLTYPE Release() override
     {
         const ULONG left = --m_references;
-        if (left == 0) {
-            if (m_helper != nullptr)
-                m_helper->Release();
-            if (m_core != nullptr)
-                m_core->Release();
+        if (left == 0)
             delete this;
-            --g_objects;
-        }
         return left;
+    }
+
+private:
+    std::atomic<ULONG> m_references{1};
+};
+
+// The plug-in object.
+class CProbeOem final : public CProbeUnknown<IPrintOemUni3, IID_IPrintOemUni3>
+{
+public:
+    CProbeOem() { ++g_objects; }
+    ~CProbeOem() override
+    {
+        if (m_helper != nullptr)
+            m_helper->Release();
+        if (m_core != nullptr)
+            m_core->Release();
+        --g_objects;
     }
 
     HRESULT STDMETHODCALLTYPE GetInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed) override
@@ -856,34 +869,13 @@ public:
     }
 
 private:
-    ~CProbeOem() = default;
-    std::atomic<ULONG> m_references{1};
     IPrintOemDriverUni* m_core = nullptr;
     IPrintCoreHelperUni* m_helper = nullptr;
 };
 
-class CProbeFactory final : public IClassFactory
+class CProbeFactory final : public CProbeUnknown<IClassFactory, IID_IClassFactory>
 {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
-    {
-        if (object == nullptr)
-            return E_POINTER;
-        *object = nullptr;
-        if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IClassFactory))
-            return E_NOINTERFACE;
-        *object = static_cast<IClassFactory*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --m_references;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) override
     {
         if (object == nullptr)
@@ -897,9 +889,6 @@ public:
         return hr;
     }
     HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-
-private:
-    std::atomic<ULONG> m_references{1};
 };
 
 } // namespace

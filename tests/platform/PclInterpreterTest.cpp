@@ -1,6 +1,6 @@
 // The PCL XL interpreter as the render tests use it: its pages against reference pictures drawn
 // by the engine, and what it says of a broken job.
-#include "tests/support/PclRender.h"
+#include "tests/support/PclInterpreter.h"
 
 #include <gtest/gtest.h>
 
@@ -39,12 +39,12 @@ QvEmu::CPicture ProbeReference(int dpi, int shift)
 
 } // namespace
 
-TEST(PclRenderTest, APageMatchesItsReferenceAndAShiftedOneIsFoundWhereItDiffers)
+TEST(PclInterpreterTest, APageMatchesItsReferenceAndAShiftedOneIsFoundWhereItDiffers)
 {
     QVPF_SKIP_WITHOUT_PCL_INTERPRETER();
     std::string reason;
     const auto folder = QvTest::FindPclInterpreter(reason);
-    const QvTest::CPclRendering rendering = QvTest::RenderPclJob(*folder / "probe.pxl", 75);
+    const QvTest::CPclRendering rendering = QvTest::RenderPclPages(*folder / "probe.pxl", 75);
     ASSERT_TRUE(rendering.ok) << rendering.report;
     ASSERT_EQ(rendering.pages.size(), 1u);
     const QvEmu::CPicture& page = rendering.pages[0];
@@ -66,14 +66,14 @@ TEST(PclRenderTest, APageMatchesItsReferenceAndAShiftedOneIsFoundWhereItDiffers)
     EXPECT_FALSE(QvTest::ComparePages(page, letter).matches);
 }
 
-TEST(PclRenderTest, ABrokenJobIsAnErrorWithTheInterpretersReport)
+TEST(PclInterpreterTest, ABrokenJobIsAnErrorWithTheInterpretersReport)
 {
     QVPF_SKIP_WITHOUT_PCL_INTERPRETER();
     QvTest::WriteHostFile(u"C:\\Jobs\\broken.prn",
                           std::string("\x1b%-12345X@PJL ENTER LANGUAGE=PCLXL\r\n) HP-PCL XL;2;0\r\n"
                                       "\xc0\x00\xf8\x86\x41\x42\x43",
                                       61));
-    const auto rendering = QvTest::RenderPclJob(QvTest::HostPath(u"C:\\Jobs\\broken.prn"), 75);
+    const auto rendering = QvTest::RenderPclPages(QvTest::HostPath(u"C:\\Jobs\\broken.prn"), 75);
     EXPECT_FALSE(rendering.ok);
     EXPECT_FALSE(rendering.report.empty());
 }
