@@ -40,6 +40,9 @@ protected:
     template <typename T>
     HRESULT WriteItemField(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
                            std::span<const ItemField> fields, int32_t value) const;
+    // A WCHAR array field as text, up to its first NUL.
+    HRESULT ReadTextField(DEVMODEW* devmode, DWORD devmodeSize, size_t offset, size_t chars,
+                          std::u16string& text) const;
 };
 
 // Item 6: dmFields, whatever the item number.
@@ -103,6 +106,41 @@ public:
                        int32_t value) override;
     HRESULT GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
                        int32_t* value) override;
+};
+
+// Items 3 (dmDriverVersion) and 2 (dmSpecVersion), read-only, unsigned 16-bit.
+class CDdmAdpt_DMDriverVersion : public CDdmAdpt_DevmodeField
+{
+public:
+    CDdmAdpt_DMDriverVersion(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size);
+    [[nodiscard]] std::string_view ClassName() const override { return "CDdmAdpt_DMDriverVersion"; }
+    HRESULT SetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
+                       int32_t value) override;
+    HRESULT GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
+                       int32_t* value) override;
+};
+
+class CDdmAdpt_SpecVersion : public CDdmAdpt_DevmodeField
+{
+public:
+    CDdmAdpt_SpecVersion(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size);
+    [[nodiscard]] std::string_view ClassName() const override { return "CDdmAdpt_SpecVersion"; }
+    HRESULT SetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
+                       int32_t value) override;
+    HRESULT GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
+                       int32_t* value) override;
+};
+
+// Item 1, read-only: dmDeviceName, up to its first NUL or all 32 characters.
+class CDdmAdpt_DeviceName : public CDdmAdpt_DevmodeField
+{
+public:
+    CDdmAdpt_DeviceName(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size);
+    [[nodiscard]] std::string_view ClassName() const override { return "CDdmAdpt_DeviceName"; }
+    HRESULT GetItemWString(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
+                           std::u16string& text) override;
+    HRESULT SetItemWString(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
+                           const std::u16string& text) override;
 };
 
 } // namespace Qvpf
