@@ -252,36 +252,31 @@ constexpr CDdmAdpt_DevmodeField::ItemField kSpecVersionFields[] = {
 
 } // namespace
 
-CDdmAdpt_DMDriverVersion::CDdmAdpt_DMDriverVersion(IDeviceModelMgr& owner, DdmValueKind kind,
-                                                   uint32_t size)
-    : CDdmAdpt_DevmodeField(owner, kind, size, kDriverVersionItems)
+CDdmAdpt_DevmodeWord::CDdmAdpt_DevmodeWord(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size,
+                                           std::span<const DdmItemId> item,
+                                           std::span<const ItemField> field)
+    : CDdmAdpt_DevmodeField(owner, kind, size, item), m_field(field)
 {}
 
-HRESULT CDdmAdpt_DMDriverVersion::GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
-                                             int32_t* value)
-{
-    return ReadItemField<uint16_t>(devmode, devmodeSize, item, kDriverVersionFields, value);
-}
-
-HRESULT CDdmAdpt_DMDriverVersion::SetItemInt(DEVMODEW*, DWORD, DdmItemId, int32_t)
-{
-    return S_OK;
-}
-
-CDdmAdpt_SpecVersion::CDdmAdpt_SpecVersion(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size)
-    : CDdmAdpt_DevmodeField(owner, kind, size, kSpecVersionItems)
-{}
-
-HRESULT CDdmAdpt_SpecVersion::GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
+HRESULT CDdmAdpt_DevmodeWord::GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
                                          int32_t* value)
 {
-    return ReadItemField<uint16_t>(devmode, devmodeSize, item, kSpecVersionFields, value);
+    return ReadItemField<uint16_t>(devmode, devmodeSize, item, m_field, value);
 }
 
-HRESULT CDdmAdpt_SpecVersion::SetItemInt(DEVMODEW*, DWORD, DdmItemId, int32_t)
+HRESULT CDdmAdpt_DevmodeWord::SetItemInt(DEVMODEW*, DWORD, DdmItemId, int32_t)
 {
     return S_OK;
 }
+
+CDdmAdpt_DMDriverVersion::CDdmAdpt_DMDriverVersion(IDeviceModelMgr& owner, DdmValueKind kind,
+                                                   uint32_t size)
+    : CDdmAdpt_DevmodeWord(owner, kind, size, kDriverVersionItems, kDriverVersionFields)
+{}
+
+CDdmAdpt_SpecVersion::CDdmAdpt_SpecVersion(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size)
+    : CDdmAdpt_DevmodeWord(owner, kind, size, kSpecVersionItems, kSpecVersionFields)
+{}
 
 // --- dmDeviceName ---
 

@@ -108,27 +108,36 @@ public:
                        int32_t* value) override;
 };
 
-// Items 3 (dmDriverVersion) and 2 (dmSpecVersion), read-only, unsigned 16-bit.
-class CDdmAdpt_DMDriverVersion : public CDdmAdpt_DevmodeField
+// A read-only item of one unsigned 16-bit field; a set succeeds and changes nothing.
+class CDdmAdpt_DevmodeWord : public CDdmAdpt_DevmodeField
+{
+public:
+    // `field` is static data: the one item and its field.
+    CDdmAdpt_DevmodeWord(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size,
+                         std::span<const DdmItemId> item, std::span<const ItemField> field);
+    HRESULT SetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
+                       int32_t value) override;
+    HRESULT GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
+                       int32_t* value) override;
+
+private:
+    std::span<const ItemField> m_field;
+};
+
+// Item 3: dmDriverVersion.
+class CDdmAdpt_DMDriverVersion : public CDdmAdpt_DevmodeWord
 {
 public:
     CDdmAdpt_DMDriverVersion(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size);
     [[nodiscard]] std::string_view ClassName() const override { return "CDdmAdpt_DMDriverVersion"; }
-    HRESULT SetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
-                       int32_t value) override;
-    HRESULT GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
-                       int32_t* value) override;
 };
 
-class CDdmAdpt_SpecVersion : public CDdmAdpt_DevmodeField
+// Item 2: dmSpecVersion.
+class CDdmAdpt_SpecVersion : public CDdmAdpt_DevmodeWord
 {
 public:
     CDdmAdpt_SpecVersion(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size);
     [[nodiscard]] std::string_view ClassName() const override { return "CDdmAdpt_SpecVersion"; }
-    HRESULT SetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
-                       int32_t value) override;
-    HRESULT GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
-                       int32_t* value) override;
 };
 
 // Item 1, read-only: dmDeviceName, up to its first NUL or all 32 characters.
