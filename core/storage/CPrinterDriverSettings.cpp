@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/description/CDeviceDescription_PlugIn.h"
+#include "core/description/FeatureDataCacheValues.h"
 #include "core/storage/CPreservation_Devmode.h"
 #include "core/storage/CPreservation_NonDev.h"
 #include "core/storage/CPreservation_PrinterData_PS.h"
@@ -17,7 +18,6 @@
 #include "core/util/HexText.h"
 #include "core/util/PrinterData.h"
 #include "core/util/TextConvert.h"
-#include "core/description/FeatureDataCacheValues.h"
 
 namespace Qvpf {
 
