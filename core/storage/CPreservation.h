@@ -53,7 +53,9 @@ public:
     virtual void SetPrinter(HANDLE printer);
     // The layout from the cache in printer data when it belongs to the description, else from the
     // description (and then written to the cache when writeCache). False only when the
-    // description's features cannot be listed.
+    // description's features cannot be listed. A layout the record fields cannot hold (an offset
+    // past 65535, a count past 65535, a `*DefaultOption:` or `*DMOrder:` past the 255th child,
+    // an OEMDM_MUST blob no DEVMODE can carry) raises std::invalid_argument naming the feature.
     virtual bool Initialize(const CDeviceDescription_PlugIn* description, HANDLE printer,
                             const char* classKeyword, const char* featureType,
                             const char* featureProperty, bool writeCache);
@@ -88,7 +90,7 @@ public:
     virtual const WCHAR* GetCacheValueNameEx(const char* classKeyword, const char* featureType,
                                              const char* featureProperty) const;
     // The records of the class's features in layout order with their offsets; the layout size
-    // grows by their bytes.
+    // grows by their bytes. Raises as Initialize does for a layout the records cannot hold.
     virtual bool BuildLayout(const CDeviceDescription_PlugIn* description, const char* classKeyword,
                              const char* featureType, const char* featureProperty,
                              std::vector<FeatureLayoutRecord>& records);
