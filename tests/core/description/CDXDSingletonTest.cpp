@@ -122,6 +122,20 @@ TEST_F(CDXDSingletonTest, BuildWritesCacheThatTheNextLoadUses)
     EXPECT_EQ(description->GetBaseDirectory(), QvEmu::DriverFolder() + u"\\");
 }
 
+// A cache file damaged in its strings alone (sizes and tables intact) is built again, not served.
+TEST_F(CDXDSingletonTest, CacheWithAFlippedStringByteIsRebuilt)
+{
+    EXPECT_EQ(Reload(), EDescriptionSource::Built);
+    std::string cache = QvTest::ReadHostFile(DriverCache());
+    const size_t at = cache.find("Halden");
+    ASSERT_NE(at, std::string::npos);
+    cache[at] = 'W';
+    QvTest::WriteHostFile(DriverCache(), cache);
+    EXPECT_EQ(Reload(), EDescriptionSource::Built);
+    EXPECT_EQ(Value("*RegSubKey:"), "Halden\\QVOffice");
+    EXPECT_EQ(Reload(), EDescriptionSource::DriverFolderCache);
+}
+
 TEST_F(CDXDSingletonTest, RewritingTheCacheKeepsItsLastWriteTime)
 {
     EXPECT_EQ(Reload(), EDescriptionSource::Built);
