@@ -51,6 +51,9 @@ public:
     virtual bool IsNavigationDialogOpen(int32_t action,
                                         const std::vector<CConstraint::Solution>& solutions);
 
+    // The features whose option states CollectOptionStates can report: the targets of its
+    // restricting conditional rules, each once, in rule order.
+    [[nodiscard]] std::vector<std::string> RestrictedFeatures() const;
     // Adds a rule parsed from a text, as Load does for each entry.
     void AddRuleText(const std::string& text);
     [[nodiscard]] const std::vector<std::unique_ptr<CConstraint>>& GetRules() const

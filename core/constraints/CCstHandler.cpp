@@ -60,6 +60,7 @@ void CCstHandler::LoadArrays(const char* keyword,
 void CCstHandler::LoadConstraintsArrays()
 {
     LoadArrays("*ConstraintsArray:", m_normalArrays, false);
+    m_arraysIndexed = false;
 }
 
 void CCstHandler::LoadConstraintsArraysFor()
@@ -70,6 +71,7 @@ void CCstHandler::LoadConstraintsArraysFor()
 void CCstHandler::LoadForcedConstraintsArrays()
 {
     LoadArrays("*ForcedConstraintsArray:", m_forcedArrays, false);
+    m_arraysIndexed = false;
 }
 
 void CCstHandler::RebindDeviceModelMgr(IDeviceModelMgr* manager)
@@ -101,12 +103,32 @@ bool CCstHandler::CollectFeatures(CCstFeaturesInfo** hidden)
     return true;
 }
 
+const CCstHandler::CArraysOfFeature* CCstHandler::ArraysOf(const std::string& feature)
+{
+    if (!m_arraysIndexed) {
+        // Asked for every feature in turn, so walking every array each time would be quadratic.
+        m_arraysByFeature.clear();
+        for (const auto& array : m_normalArrays)
+            for (const std::string& restricted : array->RestrictedFeatures())
+                m_arraysByFeature[restricted].normal.push_back(array.get());
+        for (const auto& array : m_forcedArrays)
+            for (const std::string& restricted : array->RestrictedFeatures())
+                m_arraysByFeature[restricted].forced.push_back(array.get());
+        m_arraysIndexed = true;
+    }
+    const auto found = m_arraysByFeature.find(feature);
+    return found == m_arraysByFeature.end() ? nullptr : &found->second;
+}
+
 bool CCstHandler::CheckArraysEx(const std::string& feature, CCstOptionsInfo& options)
 {
-    for (const auto& array : m_normalArrays)
+    const CArraysOfFeature* arrays = ArraysOf(feature);
+    if (arrays == nullptr)
+        return true;
+    for (CConstraintsArray* array : arrays->normal)
         (void)array->CollectOptionStates(feature, options);
     CCstOptionsInfo forced;
-    for (const auto& array : m_forcedArrays)
+    for (CConstraintsArray* array : arrays->forced)
         (void)array->CollectOptionStates(feature, forced);
     options.Merge(forced);
     return true;

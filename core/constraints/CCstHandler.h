@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/constraints/CCstFeaturesInfo.h"
@@ -91,9 +92,19 @@ public:
     [[nodiscard]] size_t ForcedArrayCount() const { return m_forcedArrays.size(); }
 
 private:
+    // The arrays (normal, forced) that may restrict options of each feature, in load order.
+    struct CArraysOfFeature
+    {
+        std::vector<CConstraintsArray*> normal;
+        std::vector<CConstraintsArray*> forced;
+    };
+
     void LoadArrays(const char* keyword, std::vector<std::unique_ptr<CConstraintsArray>>& list,
                     bool hideOnly);
     void CopyPending(CFinalSolutionsInfo& finals) const;
+    // The arrays CheckArraysEx asks for a feature; the index is made on the first ask after a
+    // load.
+    const CArraysOfFeature* ArraysOf(const std::string& feature);
 
     const CDeviceDescription_PlugIn* m_description;
     std::unique_ptr<CCstDMM> m_facade;
@@ -104,6 +115,8 @@ private:
     CCstFeaturesInfo m_constraintStates;
     CCstFeaturesInfo m_hiddenFeatures;
     bool m_hiddenFeaturesLoaded = false;
+    std::unordered_map<std::string, CArraysOfFeature> m_arraysByFeature;
+    bool m_arraysIndexed = false;
 };
 
 } // namespace Qvpf
