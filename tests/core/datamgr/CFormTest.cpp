@@ -22,6 +22,7 @@
 #include "platform/emu/EmuResources.h"
 #include "platform/emu/EmuSpooler.h"
 #include "tests/core/model/ModelTestSupport.h"
+#include "tests/core/util/PrinterFixture.h"
 #include "tests/support/TestFiles.h"
 #include "tools/sample/SamplePrinter.h"
 
@@ -466,18 +467,8 @@ TEST_F(CFormTest, LocalFormsOfAnotherModelLiveUnderItsOwnKey)
 {
     QvTest::WriteHostFile(QvEmu::DriverFolder() + u"\\OTHER.DXD",
                           "*RegSubKey: Halden\\QVOther\r\n");
-    QvEmu::CDriverSpec driver;
-    driver.name = u"QV Other Driver";
-    driver.dependentFiles = {u"OTHER.DXD"};
-    ASSERT_EQ(QvEmu::InstallDriver(driver), 0u);
-    QvEmu::CPrinterSpec spec;
-    spec.name = u"QV Other";
-    spec.driverName = driver.name;
-    spec.port = u"LPT1:";
-    ASSERT_EQ(QvEmu::AddPrinter(spec), 0u);
-    std::u16string name = spec.name;
-    HANDLE second = nullptr;
-    ASSERT_TRUE(OpenPrinterW(name.data(), &second, nullptr));
+    HANDLE second = QvTest::InstallPrinterOfDriver(u"QV Other", u"QV Other Driver", {u"OTHER.DXD"});
+    ASSERT_NE(second, nullptr);
     const std::u16string otherKey = GetDriverRegistryKey(second) + u"\\CustomForms";
     ASSERT_NE(otherKey, m_formsKey);
     CFormsMgr other = m_manager;

@@ -88,19 +88,9 @@ TEST_F(CDXDSingletonTest, SourcesMergeInExtensionPassOrder)
 
 TEST_F(CDXDSingletonTest, CacheFileNameReplacesCharactersFileNamesCannotHold)
 {
-    QvEmu::CDriverSpec driver;
-    driver.name = u"Model A/B-1";
-    driver.dependentFiles = {u"m.dxd"};
     WriteDriverFile(u"m.dxd", kDescription);
-    ASSERT_EQ(QvEmu::InstallDriver(driver), 0u);
-    QvEmu::CPrinterSpec spec;
-    spec.name = u"Model printer";
-    spec.driverName = driver.name;
-    spec.port = u"LPT1:";
-    ASSERT_EQ(QvEmu::AddPrinter(spec), 0u);
-    std::u16string name = spec.name;
-    HANDLE printer = nullptr;
-    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
+    HANDLE printer = QvTest::InstallPrinterOfDriver(u"Model printer", u"Model A/B-1", {u"m.dxd"});
+    ASSERT_NE(printer, nullptr);
     const CDxdFileInfo info(printer);
     EXPECT_EQ(getCacheFileName(info), u"Model A_B-1.dxdc");
     EXPECT_EQ(info.GetCachePath(0), QvEmu::DriverFolder() + u"\\Model A_B-1.dxdc");
