@@ -110,7 +110,9 @@ public:
     // Loads the value into the attached blob first when it is not loaded, then reads it from the
     // blob. E_FAIL for a null or unknown keyword, no blob, or a value the accessor cannot read.
     virtual HRESULT GetValue(ConstSettingsBlob blob, const char* keyword, std::string& text);
-    // Loads what is not loaded yet, then stores every value in the mode.
+    // Loads what is not loaded yet, then stores every value in the mode. Into the shared store
+    // the values were loaded from (SavesChangesOnly) only the changed values go, and they count
+    // as loaded afterwards: another container's change of another value is kept.
     virtual void SaveAll(HANDLE printer, StoreMode mode);
     // Store kind 8 resets every value first; values then load one by one on their first read.
     virtual void Load(HANDLE printer, StoreMode mode, int32_t storeKind);
@@ -207,6 +209,21 @@ protected:
     // Replaces `values` by those the previous layout reads from the stored blob, encrypted ones
     // in their ScrambleToBase64 form (ApplyValues decodes them again).
     void CollectCachedValues(ConstSettingsBlob buffer, MigratedValues& values) const;
+
+    // True when a save in the mode writes only the changed values: the store is shared with
+    // other containers (printer data, the user's key, both) and is the one the values were
+    // loaded from. Into another store (a favorite, the document-property file, printer data
+    // after the defaults were loaded) every value goes.
+    [[nodiscard]] bool SavesChangesOnly(StoreMode mode) const;
+    [[nodiscard]] bool HasChangedValues() const;
+    // Loads every value not loaded yet, from the current mode.
+    void LoadMissingValues();
+    // `stored` is the blob as its store holds it now (the layout size): it becomes the attached
+    // blob's content with this object's changed values kept over it; the other values count as
+    // loaded (SetAllStates) and the changed ones stay changed. Nothing for another size.
+    void MergeChangedValues(std::span<const BYTE> stored);
+    // Changed values count as loaded: they are stored now.
+    void MarkChangesSaved();
 
     // The accessor of the current layout; null for an unknown or null keyword.
     CFeatureOnDevmode* FindAccessor(const char* keyword) const;
