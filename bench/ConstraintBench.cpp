@@ -17,7 +17,7 @@
 #include "core/description/DxdImage.h"
 #include "core/util/CQvFile.h"
 #include "platform/WinFile.h"
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 #include "tests/core/constraints/CstTestModel.h"
 
 namespace {

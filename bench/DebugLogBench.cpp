@@ -14,7 +14,7 @@
 #include "platform/WinIni.h"
 #include "platform/WinSpool.h"
 #include "platform/WinTime.h"
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 #include "tools/sample/SamplePrinter.h"
 
 #include "bench/support/BenchPrinter.h"

@@ -12,7 +12,7 @@
 #include "core/description/DxdImage.h"
 #include "core/util/CQvFile.h"
 #include "platform/WinFile.h"
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "platform/WinFile.h"
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuSpooler.h"
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 #include "tools/sample/SamplePrinter.h"
 
 #include "bench/support/BenchPrinter.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/model/CDMLiteAccess.h"
-#include "core/model/CDeviceModelMgr.h"
+#include "core/manager/CDeviceModelMgr.h"
 
 #include "bench/support/BenchPrinter.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/datamgr/CForm.h"
+#include "core/model/CForm.h"
 #include "core/features/CFeature_PaperSize.h"
-#include "core/model/CDeviceModelMgr.h"
+#include "core/manager/CDeviceModelMgr.h"
 
 #include "bench/support/BenchPrinter.h"
 

@@ -21,7 +21,7 @@
 #include "devmgmt/snmp/IPmsPdu.h"
 #include "devmgmt/snmp/IPmsValue.h"
 #include "platform/emu/EmuSock.h"
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 
 namespace {
 

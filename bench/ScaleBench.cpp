@@ -13,7 +13,7 @@
 #include "bench/support/BenchPrinter.h"
 #include "core/constraints/CCstHandler.h"
 #include "core/constraints/CCstOptionsInfo.h"
-#include "core/model/CDeviceModelMgr.h"
+#include "core/manager/CDeviceModelMgr.h"
 #include "core/util/TextConvert.h"
 #include "tests/core/constraints/CstTestModel.h"
 

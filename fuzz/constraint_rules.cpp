@@ -15,12 +15,12 @@
 #include "core/constraints/CMacroSwitchMap.h"
 #include "core/constraints/CTarget.h"
 #include "core/constraints/CWhyCstInfo.h"
-#include "core/constraints/EvaluateCstMacro.h"
+#include "core/constraints/EvaluateConstraintMacro.h"
 #include "core/description/CDXDAccess.h"
 #include "core/description/CDeviceDescription_PlugIn_bin.h"
 #include "core/description/CDxdTree.h"
 #include "core/description/DxdImage.h"
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 #include "tests/core/constraints/CstTestModel.h"
 
 namespace {
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 Exercise(*target, "A4");
         }
         std::vector<std::string> values;
-        (void)Qvpf::EvaluateCstMacro(g_description.get(), &model, line, "Staple", values);
+        (void)Qvpf::EvaluateConstraintMacro(g_description.get(), &model, line, "Staple", values);
     }
 
     Qvpf::CCstFeaturesInfo features;

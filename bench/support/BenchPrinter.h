@@ -17,7 +17,7 @@
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuPrintCore.h"
 #include "platform/emu/EmuSpooler.h"
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 
 namespace QvBench {
 

@@ -9,7 +9,7 @@
 #include "core/constraints/CFinalSolutionsInfo.h"
 #include "core/constraints/CWhyCstInfo.h"
 #include "core/constraints/internal/CustomizeLocks.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "platform/WinTypes.h"
 
 namespace Qvpf {

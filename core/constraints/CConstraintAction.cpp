@@ -9,18 +9,13 @@
 #include "core/constraints/CCstMessage.h"
 #include "core/constraints/CCstMessageCreator.h"
 #include "core/constraints/CWhyCstInfo.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/features/SettingSwitches.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "platform/WinTypes.h"
 
 namespace Qvpf {
 
 namespace {
-
-bool IsWarningDisplayOn(IDeviceModelMgr& manager)
-{
-    std::string value;
-    return manager.GetCurrentOptionString("WarningDisplaying", value) == S_OK && value == "Show";
-}
 
 std::vector<std::pair<std::string, std::string>>
 Records(const std::vector<CFinalSolutionsInfo::Entry>& entries)
@@ -142,7 +137,7 @@ bool CConstraintAction_Change::Execute(const std::string& feature, const std::st
     CFinalSolutionsInfo finals;
     if (!ApplyConstrainedChange(handler, feature, option, finals))
         return HandleFailure(manager, finals, messages, false);
-    if (IsWarningDisplayOn(manager)) {
+    if (IsWarningDisplayOn(&manager)) {
         // Tells the user what else changes; the answer does not stop the change.
         const auto message = messages.CreateByActionType(GetCode(), why.GetMessageName());
         if (message != nullptr)
@@ -160,7 +155,7 @@ bool CConstraintAction_SelectionChange::Execute(const std::string& feature,
     if (!ApplyConstrainedChange(handler, feature, option, finals) &&
         !HandleFailure(manager, finals, messages, true))
         return false;
-    if (IsWarningDisplayOn(manager)) {
+    if (IsWarningDisplayOn(&manager)) {
         const auto message = messages.CreateByActionType(GetCode(), why.GetMessageName());
         auto* const box = dynamic_cast<CCstMessage_08*>(message.get());
         if (box != nullptr &&

@@ -1,7 +1,7 @@
 // The constraint engine's facade over the device model manager.
 #include "core/constraints/CCstDMM.h"
 
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "core/util/NumberText.h"
 #include "core/util/TextConvert.h"
 

@@ -12,7 +12,7 @@
 #include "core/constraints/CFinalSolutionsInfo.h"
 #include "core/constraints/CMacroSwitchMap.h"
 #include "core/constraints/CTarget_Macro.h"
-#include "core/constraints/EvaluateCstMacro.h"
+#include "core/constraints/EvaluateConstraintMacro.h"
 #include "core/description/CDXDAccess.h"
 #include "platform/WinTypes.h"
 
@@ -271,24 +271,8 @@ int32_t CCstHandler::GetConstraintAction(const std::string& feature)
 bool CCstHandler::EvaluateMacro(const std::string& macro, const std::string& feature,
                                 std::vector<std::string>& options)
 {
-    const std::unique_ptr<CTarget> target =
-        CTarget::Create(feature, macro, m_descriptionAccess.get(), m_facade.get());
-    auto* macroTarget = dynamic_cast<CTarget_Macro*>(target.get());
-    if (macroTarget == nullptr)
-        return false;
-    std::vector<std::string> found;
-    if (!macroTarget->EvaluateOptions(found))
-        return false;
-    options.insert(options.end(), found.begin(), found.end());
-    return true;
-}
-
-bool CCstHandler::EvaluateConstraintMacro(const CDeviceDescription_PlugIn* description,
-                                          IDeviceModelMgr* manager, const std::string& macro,
-                                          const std::string& feature,
-                                          std::vector<std::string>& options)
-{
-    return EvaluateCstMacro(description, manager, macro, feature, options);
+    return EvaluateConstraintMacro(m_descriptionAccess.get(), m_facade.get(), macro, feature,
+                                   options);
 }
 
 std::unique_ptr<CConstraintAction> CCstHandler::CreateActionFor(const std::string& feature,

@@ -9,7 +9,7 @@
 
 #include "core/constraints/CCstFeaturesInfo.h"
 #include "core/constraints/CWhyCstInfo.h"
-#include "core/constraints/ICstHandler.h"
+#include "core/interfaces/ICstHandler.h"
 
 namespace Qvpf {
 
@@ -81,12 +81,6 @@ public:
     // "InstallableOptionList".
     void MarkUnresolvedChange(CFinalSolutionsInfo& finals,
                               const std::vector<std::string>& features);
-    // A macro without a handler: a short-lived accessor and facade.
-    [[nodiscard]] static bool EvaluateConstraintMacro(const CDeviceDescription_PlugIn* description,
-                                                      IDeviceModelMgr* manager,
-                                                      const std::string& macro,
-                                                      const std::string& feature,
-                                                      std::vector<std::string>& options);
 
     [[nodiscard]] size_t NormalArrayCount() const { return m_normalArrays.size(); }
     [[nodiscard]] size_t ForcedArrayCount() const { return m_forcedArrays.size(); }

@@ -5,10 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/constraints/CConstraintAction.h"
 #include "core/constraints/CCstDMM.h"
 #include "core/constraints/CFinalSolutionsInfo.h"
 #include "core/constraints/CWhyCstInfo.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "core/util/FinishingCodes.h"
 #include "platform/WinTypes.h"
 

@@ -1,7 +1,7 @@
 // Base of constraint-handler decorators: every operation goes to the wrapped handler.
 #pragma once
 
-#include "core/constraints/ICstHandler.h"
+#include "core/interfaces/ICstHandler.h"
 
 namespace Qvpf {
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "core/constraints/CMessage.h"
-#include "core/constraints/ICstHandler.h"
+#include "core/interfaces/ICstHandler.h"
 #include "core/constraints/internal/CustomizeLocks.h"
-#include "core/datamgr/IDataMgr.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDataMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "core/storage/CCurrentUserRegAccess.h"
 #include "core/util/HostInfo.h"
 #include "core/util/MessageText.h"

@@ -1,7 +1,7 @@
 // Message boxes built from resource strings with inserts.
 #include "core/constraints/CMessage.h"
 
-#include "core/datamgr/IDataMgr.h"
+#include "core/interfaces/IDataMgr.h"
 #include "platform/WinFormat.h"
 #include "platform/WinMemory.h"
 #include "platform/WinUser.h"

@@ -9,10 +9,9 @@
 #include "core/constraints/CConstraintAction.h"
 #include "core/constraints/CCstMessageCreator.h"
 #include "core/constraints/CWhyCstInfo.h"
-#include "core/constraints/ICstHandler.h"
+#include "core/interfaces/ICstHandler.h"
 #include "core/description/IResourceHandler.h"
-#include "core/features/EvaluateConstraintMacro.h"
-#include "core/layout/ILayoutHandler.h"
+#include "core/interfaces/ILayoutHandler.h"
 #include "platform/WinNls.h"
 
 namespace Qvpf {
@@ -146,8 +145,7 @@ bool CDataMgr::EvaluateIdentifierMacro(std::string& identifier)
         (void)m_cstHandler->EvaluateMacro(identifier, std::string(), values);
     } else if (m_manager != nullptr) {
         // Without a constraint handler the description's own macro evaluation answers.
-        (void)EvaluateConstraintMacro(m_manager->GetDeviceDescription(), m_manager, identifier,
-                                      std::string(), values);
+        (void)m_manager->EvaluateConstraintMacro(identifier, std::string(), values);
     }
     // A macro without a value leaves the identifier as it was.
     if (values.empty())

@@ -2,7 +2,7 @@
 // handlers; sends "UsedPSMemory" to the PostScript core and resolves picture attributes.
 #pragma once
 
-#include "core/datamgr/IDataMgr.h"
+#include "core/interfaces/IDataMgr.h"
 
 namespace Qvpf {
 

@@ -4,10 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/features/EvaluateConstraintMacro.h"
 #include "core/model/CDeviceModel.h"
 #include "core/model/CDeviceModelContainer.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "core/util/HexText.h"
 #include "core/util/NumberText.h"
 
@@ -23,16 +22,6 @@ bool Equal(const char* a, const char* b)
 constexpr uint32_t kModelOrder[] = {0, 1, 2};
 
 } // namespace
-
-void CCustomizeState::Parse(const char* text)
-{
-    if (Equal(text, "DefaultOption"))
-        m_flags |= CustomizeFlagDefault;
-    else if (Equal(text, "NotChange"))
-        m_flags |= CustomizeFlagDefault | CustomizeFlagLocked;
-    else if (Equal(text, "None"))
-        m_flags = CustomizeFlagNone;
-}
 
 CFeature::CFeature(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* keyword,
                    uint32_t modelIndex, bool needOptionUpdate)
@@ -348,8 +337,8 @@ HRESULT CFeature::FilterOptionsByMacro(const char* const* names, DWORD count,
     filtered.clear();
     std::vector<std::string> allowed;
     const bool evaluated =
-        EvaluateConstraintMacro(m_manager != nullptr ? m_manager->GetDeviceDescription() : nullptr,
-                                m_manager, std::string("@CM_") + m_keyword, std::string(), allowed);
+        m_manager != nullptr &&
+        m_manager->EvaluateConstraintMacro(std::string("@CM_") + m_keyword, std::string(), allowed);
     for (DWORD i = 0; i < count; ++i) {
         if (names[i] == nullptr)
             continue;
@@ -362,9 +351,9 @@ HRESULT CFeature::FilterOptionsByMacro(const char* const* names, DWORD count,
 HRESULT CFeature::RemoveForbiddenOptions(const char* name, std::vector<const char*>& options)
 {
     std::vector<std::string> allowed;
-    if (!EvaluateConstraintMacro(m_manager != nullptr ? m_manager->GetDeviceDescription() : nullptr,
-                                 m_manager, std::string("@CM_") + (name != nullptr ? name : ""),
-                                 std::string(), allowed))
+    if (m_manager == nullptr ||
+        !m_manager->EvaluateConstraintMacro(std::string("@CM_") + (name != nullptr ? name : ""),
+                                            std::string(), allowed))
         return S_OK;
     std::erase_if(options, [&](const char* option) {
         return option == nullptr ||

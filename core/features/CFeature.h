@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/model/CCustomizeState.h"
 #include "platform/WinPrintCore.h"
 #include "platform/WinTypes.h"
 
@@ -15,31 +16,6 @@ class CDDAttribute;
 class CDeviceModel;
 class CDeviceModelContainer;
 class IDeviceModelMgr;
-
-// The flag word of a `*CustomizeFlag:` text.
-class CCustomizeState
-{
-public:
-    static constexpr uint16_t CustomizeFlagNone = 0x1;
-    static constexpr uint16_t CustomizeFlagDefault = 0x2;
-    static constexpr uint16_t CustomizeFlagLocked = 0x4;
-
-    CCustomizeState() = default;
-    virtual ~CCustomizeState() = default;
-
-    // Case-sensitive: "DefaultOption" adds 0x2, "NotChange" adds 0x6, "None" sets 0x1; any other
-    // text (or null) changes nothing.
-    void Parse(const char* text);
-    [[nodiscard]] uint16_t Flags() const { return m_flags; }
-    [[nodiscard]] bool HasCustomizedDefault() const
-    {
-        return (m_flags & CustomizeFlagDefault) != 0;
-    }
-    [[nodiscard]] bool IsLocked() const { return (m_flags & CustomizeFlagLocked) != 0; }
-
-private:
-    uint16_t m_flags = 0;
-};
 
 // What a feature read of its customisation when it was built.
 class CFeatureCustomizeInfo

@@ -2,7 +2,7 @@
 #include "core/features/CFeature_AccountingSystem.h"
 
 #include "core/features/internal/SpecialFeatureHelpers.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "core/util/CHandleOwner.h"
 
 namespace Qvpf {

@@ -7,7 +7,7 @@
 #include "core/features/internal/PaperFeatureHelpers.h"
 #include "core/model/CDeviceModel.h"
 #include "core/model/CDeviceModelContainer.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 
 namespace Qvpf {
 

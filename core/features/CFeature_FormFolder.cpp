@@ -5,7 +5,7 @@
 #include "core/description/CResourceHandler.h"
 #include "core/description/SharedFormFolder.h"
 #include "core/features/internal/SpecialFeatureHelpers.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "core/util/TextConvert.h"
 
 namespace Qvpf {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/features/internal/SpecialFeatureHelpers.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 
 namespace Qvpf {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/config/CPreConfigInfo.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 
 namespace Qvpf {
 

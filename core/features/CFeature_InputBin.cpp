@@ -6,9 +6,8 @@
 #include <iterator>
 #include <vector>
 
-#include "core/features/EvaluateConstraintMacro.h"
 #include "core/model/CDeviceModel.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 
 namespace Qvpf {
 
@@ -55,9 +54,9 @@ bool CFeature_InputBin::IsInStepWithInputSlotEx(const DEVMODEW* devmode, DWORD d
 const char* CFeature_InputBin::FindBinForSlot(const std::string& slot)
 {
     std::vector<std::string> forbidden;
-    (void)EvaluateConstraintMacro(
-        Manager() != nullptr ? Manager()->GetDeviceDescription() : nullptr, Manager(),
-        "@CM_InputBin_CannotSelectWhen_HCFTray", "InputBin", forbidden);
+    if (Manager() != nullptr)
+        (void)Manager()->EvaluateConstraintMacro("@CM_InputBin_CannotSelectWhen_HCFTray",
+                                                 "InputBin", forbidden);
     // The option map in key order: the description's options that carry a map. The names
     // belong to the description model and outlive the feature's answers.
     CDeviceModel* description = Model(kDescriptionModel);

@@ -8,7 +8,7 @@
 
 #include "core/description/CDeviceDescription_PlugIn.h"
 #include "core/description/CResourceHandler.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "core/util/CByteWriter.h"
 #include "core/util/HexText.h"
 #include "core/util/NumberText.h"

@@ -7,7 +7,7 @@
 
 #include "core/features/CFeature_PaperSize.h"
 #include "core/features/internal/PaperFeatureHelpers.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "core/util/FormNameCrc16.h"
 
 namespace Qvpf {

@@ -4,9 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/features/EvaluateConstraintMacro.h"
 #include "core/model/CDeviceModel.h"
-#include "core/model/CDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "core/util/LanguageHelpers.h"
 #include "core/util/TextConvert.h"
 #include "platform/WinNls.h"
@@ -346,9 +345,8 @@ HRESULT CFeature_PaperSize::GetOptions(const char* const** names, DWORD* count, 
         bool add = true;
         std::vector<std::string> blocked;
         if (IsOversizedPaperHidden() &&
-            !EvaluateConstraintMacro(manager != nullptr ? manager->GetDeviceDescription() : nullptr,
-                                     manager, "@CM_PaperSize_Fixed_CannotOutput", "PaperSize",
-                                     blocked))
+            (manager == nullptr || !manager->EvaluateConstraintMacro(
+                                       "@CM_PaperSize_Fixed_CannotOutput", "PaperSize", blocked)))
             add = false;
         if (add) {
             std::vector<const char*> group;
@@ -754,7 +752,7 @@ bool CFeature_PaperSize::ArePaperTypesShown()
 {
     if (m_paperTypeKnown)
         return m_paperTypeShown;
-    auto* manager = dynamic_cast<CDeviceModelMgr*>(Manager());
+    IDeviceModelMgr* manager = Manager();
     if (manager == nullptr)
         return m_paperTypeShown;
     std::string value;

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/datamgr/CForm.h"
+#include "core/model/CForm.h"
 #include "core/features/CFeature_PaperSize_Common.h"
 #include "core/util/PaperUnits.h"
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 
 namespace Qvpf {
 

@@ -3,7 +3,7 @@
 
 #include "core/config/CPreConfigInfo.h"
 #include "core/features/internal/SpecialFeatureHelpers.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "core/model/PaperGeometry.h"
 
 namespace Qvpf {

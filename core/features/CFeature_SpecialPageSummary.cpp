@@ -6,7 +6,7 @@
 
 #include "core/description/CDeviceDescription_PlugIn.h"
 #include "core/features/internal/SpecialFeatureHelpers.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "core/util/NumberText.h"
 
 namespace Qvpf {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/features/internal/SpecialFeatureHelpers.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "core/model/PaperGeometry.h"
 
 namespace Qvpf {

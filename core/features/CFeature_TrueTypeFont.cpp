@@ -5,7 +5,7 @@
 
 #include "core/config/CPreConfigInfo.h"
 #include "core/features/internal/SpecialFeatureHelpers.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 
 namespace Qvpf {
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "core/storage/CCurrentUserRegAccess.h"
 #include "core/storage/PerPrinterUserKey.h"
 #include "core/util/PrinterData.h"

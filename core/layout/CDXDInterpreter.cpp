@@ -6,7 +6,7 @@
 
 #include "core/description/CResourceHandler.h"
 #include "core/layout/CDXDLayoutAccess.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "core/util/NumberText.h"
 #include "core/util/TextConvert.h"
 

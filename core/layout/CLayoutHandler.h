@@ -9,7 +9,7 @@
 #include "core/layout/CDXDInterpreter.h"
 #include "core/layout/CDXDLayoutAccess.h"
 #include "core/layout/CLayoutInfo.h"
-#include "core/layout/ILayoutHandler.h"
+#include "core/interfaces/ILayoutHandler.h"
 
 namespace Qvpf {
 

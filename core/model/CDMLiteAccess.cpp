@@ -8,7 +8,7 @@
 
 #include "core/config/CLog.h"
 #include "core/description/CDeviceDescription_PlugIn.h"
-#include "core/description/FeatureDataCache.h"
+#include "core/description/FeatureDataCacheValues.h"
 #include "core/model/CCustomizeInfo.h"
 #include "core/model/CDeviceModel_public.h"
 #include "core/model/CDriverCustomizeInfo.h"

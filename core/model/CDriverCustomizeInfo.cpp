@@ -2,7 +2,7 @@
 #include "core/model/CDriverCustomizeInfo.h"
 
 #include "core/model/CDMLiteAccess.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "core/util/PrinterData.h"
 
 namespace Qvpf {

@@ -1,7 +1,7 @@
 // The feature-layout cache operations on their stack object.
 #include "core/model/CFeatureDataCache.h"
 
-#include "core/description/FeatureDataCache.h"
+#include "core/description/FeatureDataCacheValues.h"
 
 namespace Qvpf {
 

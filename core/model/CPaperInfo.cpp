@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "core/util/PaperUnits.h"
 
 namespace Qvpf {

@@ -2,17 +2,25 @@
 #include "core/model/PaperGeometry.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <vector>
 
 #include "core/model/CPaperInfo.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "core/util/PaperUnits.h"
 #include "platform/WinNls.h"
 
 namespace Qvpf {
 
 namespace {
+
+int32_t DecimalOrZero(const std::string& text)
+{
+    int32_t value = 0;
+    (void)std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
 
 int32_t ToInt32(int64_t value)
 {
@@ -302,6 +310,26 @@ uint32_t CalcPaperZoomPercent(IDeviceModelMgr* manager, const std::string& sourc
         return 0;
     return std::min(ZoomAxisPercent(NonNegative(from->width), NonNegative(to->width)),
                     ZoomAxisPercent(NonNegative(from->length), NonNegative(to->length)));
+}
+
+bool GetPaperEdgeLengths(IDeviceModelMgr* manager, const std::string& feature, int32_t* shortEdge,
+                         int32_t* longEdge)
+{
+    if (shortEdge == nullptr || longEdge == nullptr)
+        return false;
+    *shortEdge = 0;
+    *longEdge = 0;
+    std::string option;
+    std::vector<std::string> values;
+    if (manager == nullptr || manager->GetCurrentOptionString(feature, option) != S_OK ||
+        manager->GetOptionAttribute(feature, option, "PaperDimension", values) != S_OK ||
+        values.size() < 2)
+        return false;
+    const int32_t first = DecimalOrZero(values[0]) / 100;
+    const int32_t second = DecimalOrZero(values[1]) / 100;
+    *shortEdge = first < second ? first : second;
+    *longEdge = first < second ? second : first;
+    return true;
 }
 
 std::span<const RegionalPaperDefaults> RegionalPaperTable()

@@ -73,6 +73,11 @@ GetPrintableSize(IDeviceModelMgr* manager, const std::string& paperName, const C
 [[nodiscard]] uint32_t CalcPaperZoomPercent(IDeviceModelMgr* manager, const std::string& source,
                                             const std::string& target);
 
+// The current paper size's edges in tenths of a millimetre, short then long; false (both 0) when
+// the size or its dimensions cannot be read.
+[[nodiscard]] bool GetPaperEdgeLengths(IDeviceModelMgr* manager, const std::string& feature,
+                                       int32_t* shortEdge, int32_t* longEdge);
+
 // The row of the user's country; null when the table has none (callers fall back to "Legal13"
 // and "Taiwan").
 [[nodiscard]] const RegionalPaperDefaults* FindRegionalPaperDefaults();

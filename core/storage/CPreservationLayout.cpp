@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/description/CDeviceDescription_PlugIn.h"
-#include "core/description/FeatureDataCache.h"
+#include "core/description/FeatureDataCacheValues.h"
 #include "core/storage/CAttributeCache_Singleton.h"
 #include "core/storage/CPrinterDriverSettings.h"
 #include "core/util/CByteReader.h"

@@ -2,7 +2,7 @@
 // carried over to a new layout, and the accounting portal.
 #include "core/storage/CPreservation_PrinterData_PS.h"
 
-#include "core/description/FeatureDataCache.h"
+#include "core/description/FeatureDataCacheValues.h"
 #include "core/util/PrinterData.h"
 #include "core/util/SpoolerInfo.h"
 #include "core/util/TextConvert.h"

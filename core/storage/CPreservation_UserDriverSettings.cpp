@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/description/CDeviceDescription_PlugIn.h"
-#include "core/description/FeatureDataCache.h"
+#include "core/description/FeatureDataCacheValues.h"
 #include "core/description/ModelFamily.h"
 #include "core/storage/PerPrinterUserKey.h"
 #include "core/util/CByteReader.h"

@@ -18,7 +18,7 @@
 #include "core/util/PrinterData.h"
 #include "core/util/SpoolerInfo.h"
 #include "core/util/TextConvert.h"
-#include "core/description/FeatureDataCache.h"
+#include "core/description/FeatureDataCacheValues.h"
 #include "platform/WinSync.h"
 
 namespace Qvpf {

@@ -10,7 +10,7 @@
 #include "devmgmt/api/internal/PSWText.h"
 #include "devmgmt/log/PmcLog.h"
 #include "devmgmt/snmp/CPmsList.h"
-#include "devmgmt/snmp/CPmsOctetBuffer.h"
+#include "devmgmt/net/CPmsOctetBuffer.h"
 #include "devmgmt/snmp/CPmsVarBind.h"
 #include "devmgmt/snmp/CPmsVarBindList.h"
 #include "devmgmt/snmp/IPmsValue.h"

@@ -13,7 +13,7 @@
 #include "devmgmt/snmp/CPmcGetData.h"
 #include "devmgmt/snmp/CPmsList.h"
 #include "devmgmt/snmp/CPmsObjectId.h"
-#include "devmgmt/snmp/CPmsOctetBuffer.h"
+#include "devmgmt/net/CPmsOctetBuffer.h"
 #include "devmgmt/snmp/CPmsVarBind.h"
 #include "devmgmt/snmp/CPmsVarBindList.h"
 #include "devmgmt/snmp/IPmsValue.h"

@@ -11,7 +11,7 @@
 #include "devmgmt/snmp/CPmsVarBind.h"
 #include "devmgmt/snmp/CPmsVarBindList.h"
 #include "devmgmt/snmp/IPmsValue.h"
-#include "devmgmt/snmp/CPmsOctetBuffer.h"
+#include "devmgmt/net/CPmsOctetBuffer.h"
 #include "devmgmt/snmp/IPmsSnmpTarget.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "devmgmt/net/IPmcNetworkAddress.h"
-#include "devmgmt/snmp/CPmsOctetBuffer.h"
+#include "devmgmt/net/CPmsOctetBuffer.h"
 
 class CPmcNetworkAddress : public IPmcNetworkAddress
 {

@@ -17,7 +17,7 @@
 #include "devmgmt/net/NPmcSocketAPI.h"
 #include "devmgmt/net/PmcNetStatus.h"
 #include "devmgmt/net/internal/PmcAddressText.h"
-#include "devmgmt/snmp/CPmsOctetBuffer.h"
+#include "devmgmt/net/CPmsOctetBuffer.h"
 #include "platform/WinSock.h"
 
 namespace {

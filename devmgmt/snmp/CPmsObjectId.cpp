@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "devmgmt/snmp/CPmsOctetBuffer.h"
+#include "devmgmt/net/CPmsOctetBuffer.h"
 #include "devmgmt/snmp/PmsStatus.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "devmgmt/snmp/CPmsOctetBuffer.h"
+#include "devmgmt/net/CPmsOctetBuffer.h"
 #include "devmgmt/snmp/CPmsString.h"
 #include "devmgmt/snmp/IPmsSnmpTarget.h"
 

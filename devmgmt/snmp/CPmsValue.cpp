@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "devmgmt/snmp/CPmsObjectId.h"
-#include "devmgmt/snmp/CPmsOctetBuffer.h"
+#include "devmgmt/net/CPmsOctetBuffer.h"
 #include "devmgmt/snmp/PmsStatus.h"
 #include "devmgmt/snmp/internal/PmsObjects.h"
 #include "devmgmt/snmp/internal/PmsText.h"

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "devmgmt/net/PmcNetStatus.h"
+
 constexpr int32_t kPmsOk = 0;
 constexpr int32_t kPmsBadArgument = -2; // null argument, kind mismatch, bad text or index
 constexpr int32_t kPmsNoMemory = -3;
@@ -17,3 +19,8 @@ constexpr int32_t kPmsNotIndex = -401;        // an OID does not hold the kind's
 constexpr uint32_t kPmsAllSubIds = 0xFFFFFFFFu;
 // The all-ones position: no position.
 constexpr uint64_t kPmsNoPosition = ~uint64_t{0};
+
+// The octet buffer lives with the network addresses that keep their text in it and answers the
+// network layer's codes; the engine reads them as its own.
+static_assert(kPmsOk == kPmcOk && kPmsBadArgument == kPmcBadArgument &&
+              kPmsNoMemory == kPmcNoMemory);

@@ -13,7 +13,7 @@
 #include "devmgmt/log/PmcLog.h"
 #include "devmgmt/net/CPmcNetworkAddress.h"
 #include "devmgmt/snmp/CPmsObjectId.h"
-#include "devmgmt/snmp/CPmsOctetBuffer.h"
+#include "devmgmt/net/CPmsOctetBuffer.h"
 #include "devmgmt/snmp/CPmsTarget.h"
 #include "devmgmt/snmp/CPmsValue.h"
 #include "devmgmt/snmp/CPmsVarBind.h"

@@ -1,5 +1,5 @@
 // Control of the machine's time zone for tests and host programs (the clock itself is
-// QvEmu::SetClock in platform/emu/Machine.h).
+// QvEmu::SetClock in platform/emu/EmuMachine.h).
 #pragma once
 
 #include <optional>

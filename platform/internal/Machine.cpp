@@ -13,7 +13,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 
 namespace fs = std::filesystem;
 

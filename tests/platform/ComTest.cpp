@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "platform/emu/EmuCom.h"
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/emu/EmuEnv.h"
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 #include "platform/internal/Machine.h"
 #include "tests/support/TestFiles.h"
 

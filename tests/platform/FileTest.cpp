@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "platform/WinIni.h"
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 #include "platform/internal/Machine.h"
 #include "tests/platform/HostProcess.h"
 #include "tests/support/TestFiles.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/emu/EmuSpooler.h"
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 #include "platform/internal/BuiltinForms.h"
 
 namespace {

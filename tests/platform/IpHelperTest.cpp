@@ -9,7 +9,7 @@
 
 #include "platform/WinModule.h"
 #include "platform/emu/EmuNet.h"
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 
 namespace {
 

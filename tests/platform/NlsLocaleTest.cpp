@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "platform/emu/EmuNls.h"
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 #include "tests/support/ScopedHostEnv.h"
 
 namespace {

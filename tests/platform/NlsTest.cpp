@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/emu/EmuNls.h"
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 #include "tests/support/ScopedHostEnv.h"
 
 namespace {

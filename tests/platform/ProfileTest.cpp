@@ -11,7 +11,7 @@
 
 #include "platform/WinFile.h"
 #include "platform/emu/EmuNls.h"
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 #include "tests/platform/HostProcess.h"
 #include "tests/support/TestFiles.h"
 

@@ -14,7 +14,7 @@
 
 #include "platform/emu/EmuEnv.h"
 #include "platform/emu/EmuSpooler.h"
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 #include "platform/internal/Hive.h"
 #include "tests/platform/HostProcess.h"
 

@@ -7,7 +7,7 @@
 
 #include "platform/WinCom.h"
 #include "platform/emu/EmuRpc.h"
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 
 namespace {
 

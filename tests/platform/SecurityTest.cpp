@@ -11,7 +11,7 @@
 #include "platform/WinMemory.h"
 #include "platform/WinSystem.h"
 #include "platform/emu/EmuSpooler.h"
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 #include "tests/support/TestFiles.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "platform/emu/EmuSpooler.h"
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 #include "tests/support/TestFiles.h"
 
 namespace fs = std::filesystem;

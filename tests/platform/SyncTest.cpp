@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 #include "tests/platform/HostProcess.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/WinMemory.h"
 #include "platform/WinModule.h"
 #include "platform/emu/EmuSystem.h"
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 
 namespace {
 

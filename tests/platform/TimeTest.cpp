@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/emu/EmuTime.h"
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 
 namespace QvTest {
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 
 namespace QvTest {
 

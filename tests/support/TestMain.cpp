@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 
 namespace {
 

@@ -2,49 +2,22 @@
 // exit codes for the failures it names; its text tables.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "platform/emu/Machine.h"
 #include "tests/devmgmt/snmp/AgentProcessSupport.h"
+#include "tests/support/TestProcess.h"
 #include "tools/pswhost/TextTable.h"
 
 namespace {
 
-struct CRun
-{
-    int code = -1;
-    std::string out;
-    std::string err;
-};
+using CRun = QvTest::CCommandRun;
 
-std::string ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Runs pswhost with the arguments (each quoted by the caller where needed); the shell writes the
-// exit code into a file, so no wait-status decoding is needed.
 CRun RunHost(const std::string& arguments)
 {
-    const std::filesystem::path folder = QvEmu::MachineRoot();
-    const std::string command = std::string("'") + QVPF_PSWHOST + "' " + arguments + " > '" +
-                                (folder / "out").string() + "' 2> '" + (folder / "err").string() +
-                                "'; echo $? > '" + (folder / "code").string() + "'";
-    (void)std::system(command.c_str());
-    CRun run;
-    run.out = ReadAll(folder / "out");
-    run.err = ReadAll(folder / "err");
-    run.code = std::atoi(ReadAll(folder / "code").c_str());
-    return run;
+    return QvTest::RunCommand(std::string("'") + QVPF_PSWHOST + "' " + arguments);
 }
 
 // The cells of a table line: runs of two or more spaces part them (empty cells vanish).

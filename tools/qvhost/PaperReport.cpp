@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/description/CDXDSingleton.h"
-#include "core/model/CDeviceModelMgr.h"
+#include "core/manager/CDeviceModelMgr.h"
 #include "core/storage/CPrinterDriverSettings.h"
 #include "core/util/CoreDriverKind.h"
 #include "core/util/TextConvert.h"

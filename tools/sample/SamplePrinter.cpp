@@ -10,7 +10,7 @@
 #include "core/util/CHandleOwner.h"
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuSpooler.h"
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 
 namespace fs = std::filesystem;
 

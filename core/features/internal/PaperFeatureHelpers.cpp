@@ -7,8 +7,7 @@
 #include "core/description/CResourceHandler.h"
 #include "core/features/CFeature.h"
 #include "core/features/CFeature_PaperSize.h"
-#include "core/features/EvaluateConstraintMacro.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 
 namespace Qvpf {
 
@@ -20,8 +19,7 @@ bool IsText(const char* a, const char* b)
 bool EvaluateManagerMacro(IDeviceModelMgr* manager, const char* macro, const char* feature,
                           std::vector<std::string>& values)
 {
-    return manager != nullptr && EvaluateConstraintMacro(manager->GetDeviceDescription(), manager,
-                                                         macro, feature, values);
+    return manager != nullptr && manager->EvaluateConstraintMacro(macro, feature, values);
 }
 
 bool CopyPaperSizeOptions(IDeviceModelMgr* manager, DWORD selector,

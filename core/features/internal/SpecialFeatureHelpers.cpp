@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "platform/WinNls.h"
 
 namespace Qvpf::SpecialFeature {

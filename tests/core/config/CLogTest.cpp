@@ -16,7 +16,7 @@
 #include "platform/WinEnv.h"
 #include "platform/WinFile.h"
 #include "platform/emu/EmuSpooler.h"
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 #include "tests/core/util/PrinterFixture.h"
 #include "tests/support/TestFiles.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/WinMemory.h"
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 #include "tests/support/TestFiles.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "core/constraints/CMacroSwitchMap.h"
 #include "core/constraints/CTarget.h"
 #include "core/constraints/CWhyCstInfo.h"
-#include "core/constraints/EvaluateCstMacro.h"
+#include "core/constraints/EvaluateConstraintMacro.h"
 #include "core/description/CDXDAccess.h"
 #include "tests/core/constraints/CstTestModel.h"
 
@@ -477,10 +477,10 @@ TEST_F(CSampleConstraintsTest, SampleRulesResolveChangesAndEvents)
     // The macro's missing-feature branch, and its branch for narrow paper.
     std::vector<std::string> values;
     model->Set("PaperSize", "A4");
-    EXPECT_TRUE(EvaluateCstMacro(&context.Description(), model.get(), "@CM_StapleFallback",
-                                 "Staple", values));
-    EXPECT_TRUE(
-        EvaluateCstMacro(&context.Description(), model.get(), "@CM_OutputColor", "", values));
+    EXPECT_TRUE(EvaluateConstraintMacro(&context.Description(), model.get(), "@CM_StapleFallback",
+                                        "Staple", values));
+    EXPECT_TRUE(EvaluateConstraintMacro(&context.Description(), model.get(), "@CM_OutputColor", "",
+                                        values));
     EXPECT_EQ(values, (std::vector<std::string>{"TopLeft", "Color", "Monochrome"}));
 
     // Events: the pre-configured switch is set back at print start; CURRENT is taken at load.

@@ -6,7 +6,7 @@
 
 #include "core/constraints/CCstDMM.h"
 #include "core/constraints/CMacroSwitchMap.h"
-#include "core/constraints/EvaluateCstMacro.h"
+#include "core/constraints/EvaluateConstraintMacro.h"
 #include "core/description/CDXDAccess.h"
 #include "core/features/CFeature.h"
 #include "tests/core/constraints/CstTestModel.h"
@@ -251,11 +251,11 @@ TEST_F(CTarget_MacroTest, SwitchRecordHoldsEverySwitchVisited)
 TEST_F(CTarget_MacroTest, EngineEvaluationServesTheFeaturesOptionFilter)
 {
     std::vector<std::string> values{"kept"};
-    EXPECT_TRUE(EvaluateCstMacro(description.get(), &model, "@CM_Staple", "Staple", values));
+    EXPECT_TRUE(EvaluateConstraintMacro(description.get(), &model, "@CM_Staple", "Staple", values));
     EXPECT_EQ(values, (std::vector<std::string>{"kept", "Off", "On"}));
-    EXPECT_FALSE(EvaluateCstMacro(description.get(), &model, "@CM_Unknown", "", values));
-    EXPECT_FALSE(EvaluateCstMacro(description.get(), &model, "Staple", "", values));
-    EXPECT_FALSE(EvaluateCstMacro(nullptr, &model, "@CM_Staple", "", values));
+    EXPECT_FALSE(EvaluateConstraintMacro(description.get(), &model, "@CM_Unknown", "", values));
+    EXPECT_FALSE(EvaluateConstraintMacro(description.get(), &model, "Staple", "", values));
+    EXPECT_FALSE(EvaluateConstraintMacro(nullptr, &model, "@CM_Staple", "", values));
     EXPECT_EQ(values.size(), 3u);
 
     // Through the features: the "@CM_Staple" filter of the feature Staple.
@@ -284,7 +284,7 @@ TEST(CTarget_MacroLimitsTest, HostileMacrosFailWithinBoundedWork)
     const auto description = QvTest::MakeTextDescription(text);
     QvTest::CCstTestModel model(description.get());
     std::vector<std::string> values;
-    EXPECT_FALSE(EvaluateCstMacro(description.get(), &model, "@M0", "Duplex", values));
+    EXPECT_FALSE(EvaluateConstraintMacro(description.get(), &model, "@M0", "Duplex", values));
 
     // A chain deeper than the nesting limit fails; a short one works.
     std::string chain;
@@ -293,8 +293,8 @@ TEST(CTarget_MacroLimitsTest, HostileMacrosFailWithinBoundedWork)
             "*Macro: C" + std::to_string(i) + "\n{\n*Return: @C" + std::to_string(i + 1) + "\n}\n";
     chain += "*Macro: C100\n{\n*Return: End\n}\n";
     const auto chained = QvTest::MakeTextDescription(chain);
-    EXPECT_FALSE(EvaluateCstMacro(chained.get(), &model, "@C0", "Duplex", values));
-    EXPECT_TRUE(EvaluateCstMacro(chained.get(), &model, "@C90", "Duplex", values));
+    EXPECT_FALSE(EvaluateConstraintMacro(chained.get(), &model, "@C0", "Duplex", values));
+    EXPECT_TRUE(EvaluateConstraintMacro(chained.get(), &model, "@C90", "Duplex", values));
     EXPECT_EQ(values, std::vector<std::string>{"End"});
 }
 

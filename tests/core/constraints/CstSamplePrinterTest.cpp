@@ -16,7 +16,7 @@
 #include "core/constraints/CWhyCstInfo.h"
 #include "core/datamgr/CDataMgr.h"
 #include "core/description/CResourceHandler.h"
-#include "core/model/CDeviceModelMgr.h"
+#include "core/manager/CDeviceModelMgr.h"
 #include "core/storage/PerPrinterUserKey.h"
 #include "platform/WinUser.h"
 #include "platform/emu/EmuUser.h"

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "core/constraints/CConstraintAction.h"
-#include "core/constraints/ICstHandler.h"
-#include "core/features/EvaluateConstraintMacro.h"
+#include "core/interfaces/ICstHandler.h"
 #include "tests/core/model/ModelTestSupport.h"
 
 namespace {
@@ -164,7 +163,7 @@ bool IconMacro(const CDeviceDescription_PlugIn*, IDeviceModelMgr*, const std::st
 
 TEST_F(CDataMgrTest, PictureAttributesResolveToResourceAndIdentifier)
 {
-    SetConstraintMacroEvaluator(&IconMacro);
+    QvTest::SetConstraintMacroEvaluator(&IconMacro);
     m_manager.optionAttributes["Staple/On/*Icon:"] = {"QVRes.dll=@CM_Icon"};
     m_manager.optionAttributes["Staple/Off/*Icon:"] = {"plain"};
     m_manager.optionAttributes["Staple/Two/*Icon:"] = {"a=1", "b=2"};
@@ -199,7 +198,7 @@ TEST_F(CDataMgrTest, PictureAttributesResolveToResourceAndIdentifier)
         expected.insert(expected.end(), test.appended.begin(), test.appended.end());
         EXPECT_EQ(values, expected);
     }
-    SetConstraintMacroEvaluator(nullptr);
+    QvTest::SetConstraintMacroEvaluator(nullptr);
 }
 
 // Answers only macros; the data manager asks nothing else of it here.

@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 #include "tests/support/TestFiles.h"
 
 namespace QvTest {

@@ -2,7 +2,7 @@
 // DLL lists, UI language and OS generation go with the old one.
 #include "core/description/CResourceAccess.h"
 #include "core/util/HostInfo.h"
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 
 namespace {
 

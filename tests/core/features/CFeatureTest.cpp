@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/constraints/EvaluateCstMacro.h"
-#include "core/features/EvaluateConstraintMacro.h"
+#include "core/constraints/EvaluateConstraintMacro.h"
 #include "core/model/CDeviceModelContainer.h"
 #include "core/model/CDeviceModel_public.h"
 #include "core/util/HexText.h"
@@ -226,7 +225,7 @@ bool CountedMacroEvaluation(const CDeviceDescription_PlugIn* description, IDevic
                             std::vector<std::string>& values)
 {
     ++g_evaluations;
-    return EvaluateCstMacro(description, manager, macro, feature, values);
+    return EvaluateConstraintMacro(description, manager, macro, feature, values);
 }
 
 TEST_F(CFeatureCustomizeTest, OptionListsAreFilteredByTheFeaturesMacro)
@@ -234,7 +233,7 @@ TEST_F(CFeatureCustomizeTest, OptionListsAreFilteredByTheFeaturesMacro)
     Build(false, "*Macro: CM_PaperSize\n{\n*Return: LIST(A4, Tabloid)\n}\n"
                  "*Macro: CM_Duplex\n{\n*Return: Nothing\n}\n");
     g_evaluations = 0;
-    SetConstraintMacroEvaluator(CountedMacroEvaluation);
+    QvTest::SetConstraintMacroEvaluator(CountedMacroEvaluation);
 
     auto paper = Feature("PaperSize");
     const char* const* names = nullptr;
@@ -262,7 +261,7 @@ TEST_F(CFeatureCustomizeTest, OptionListsAreFilteredByTheFeaturesMacro)
     EXPECT_EQ(paper->RemoveForbiddenOptions("PaperSize", options), S_OK);
     EXPECT_EQ(options, (std::vector<const char*>{options[0]}));
     EXPECT_STREQ(options[0], "A4");
-    SetConstraintMacroEvaluator(nullptr);
+    QvTest::SetConstraintMacroEvaluator(nullptr);
 
     EXPECT_EQ(Feature("NoSuchFeature")->GetOptions(&names, &count), E_FAIL);
 }

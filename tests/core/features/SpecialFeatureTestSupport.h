@@ -10,7 +10,7 @@
 
 #include "core/features/CFeature.h"
 #include "core/model/CDeviceModel.h"
-#include "core/model/CDeviceModelMgr.h"
+#include "core/manager/CDeviceModelMgr.h"
 #include "tests/core/model/ModelTestSupport.h"
 
 namespace QvTest {

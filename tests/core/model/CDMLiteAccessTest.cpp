@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/description/FeatureDataCache.h"
-#include "core/model/CDeviceModelMgr.h"
+#include "core/description/FeatureDataCacheValues.h"
+#include "core/manager/CDeviceModelMgr.h"
 #include "core/storage/CPrinterDriverSettings.h"
 #include "core/storage/FeatureLayoutRecord.h"
 #include "core/util/CByteWriter.h"

@@ -3,19 +3,37 @@
 // or over description and core-description texts.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/constraints/EvaluateConstraintMacro.h"
 #include "core/description/CDeviceDescription_PlugIn.h"
 #include "core/model/CDeviceModelContainer.h"
-#include "core/model/IDeviceModelMgr.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "platform/emu/EmuPrintCore.h"
 #include "tools/sample/SamplePrinter.h"
 
 namespace QvTest {
+
+// Tests may wrap the engine to observe its evaluations through the managers below, or script
+// them; null restores the engine itself.
+using ConstraintMacroEvaluator = bool (*)(const Qvpf::CDeviceDescription_PlugIn* description,
+                                          Qvpf::IDeviceModelMgr* manager, const std::string& macro,
+                                          const std::string& feature,
+                                          std::vector<std::string>& values);
+inline std::atomic<ConstraintMacroEvaluator>& ConstraintMacroEvaluatorSlot()
+{
+    static std::atomic<ConstraintMacroEvaluator> evaluator{nullptr};
+    return evaluator;
+}
+inline void SetConstraintMacroEvaluator(ConstraintMacroEvaluator evaluator)
+{
+    ConstraintMacroEvaluatorSlot().store(evaluator);
+}
 
 // Answers what the models and features ask of a manager (description, customised edition); the
 // rest fails with E_NOTIMPL, false or a null.
@@ -138,6 +156,16 @@ public:
     {
         return E_NOTIMPL;
     }
+    bool IsFeatureHidden(const std::string&) override { return false; }
+    // The constraint engine's evaluation, or the evaluator the test set.
+    bool EvaluateConstraintMacro(const std::string& macro, const std::string& feature,
+                                 std::vector<std::string>& values) override
+    {
+        const ConstraintMacroEvaluator evaluator = ConstraintMacroEvaluatorSlot().load();
+        if (evaluator != nullptr)
+            return evaluator(GetDeviceDescription(), this, macro, feature, values);
+        return Qvpf::EvaluateConstraintMacro(GetDeviceDescription(), this, macro, feature, values);
+    }
     std::unique_ptr<Qvpf::SettingsSnapshot> SnapshotSettings() override { return nullptr; }
     void RestoreSettings(const Qvpf::SettingsSnapshot&) override {}
     bool SaveSettings(HANDLE, Qvpf::SettingsStoreKind) override { return false; }
@@ -173,6 +201,14 @@ public:
     Qvpf::CGmbInfo* GetGmbInfo() const override { return nullptr; }
     bool IsCustomizedDriver() const override { return customized; }
 };
+
+// Tests may wrap the engine to observe its evaluations through the managers above, or script
+// them; null restores the engine itself.
+using ConstraintMacroEvaluator = bool (*)(const Qvpf::CDeviceDescription_PlugIn* description,
+                                          Qvpf::IDeviceModelMgr* manager, const std::string& macro,
+                                          const std::string& feature,
+                                          std::vector<std::string>& values);
+void SetConstraintMacroEvaluator(ConstraintMacroEvaluator evaluator);
 
 // Bytes of the plug-in's private part the test DEVMODEs carry behind the core's block.
 inline constexpr WORD kTestPrivateSize = 8192;

@@ -9,6 +9,7 @@
 #include "core/model/CPaperInfo.h"
 #include "platform/WinNls.h"
 #include "platform/emu/EmuNls.h"
+#include "tests/core/features/SettingsTestMgr.h"
 #include "tests/core/model/PaperTestManager.h"
 
 namespace {
@@ -262,6 +263,21 @@ TEST(PaperGeometryTest, RegionalTableHasOneSortedRowPerCountry)
         EXPECT_STREQ(row->regionalPaperSetting, c.regional);
         EXPECT_STREQ(row->switchPaperSize, c.switchSize);
     }
+}
+
+TEST(PaperGeometryTest, PaperEdgesComeShortThenLongInTenthsOfAMillimetre)
+{
+    QvTest::CSettingsMgr manager;
+    manager.options["PaperSize"] = "A4";
+    EXPECT_FALSE(GetPaperEdgeLengths(&manager, "PaperSize", nullptr, nullptr));
+    int32_t shortEdge = 5;
+    int32_t longEdge = 5;
+    EXPECT_FALSE(GetPaperEdgeLengths(&manager, "PaperSize", &shortEdge, &longEdge));
+    EXPECT_EQ(shortEdge, 0);
+    manager.attributes["PaperSize/A4/PaperDimension"] = {"29700", "21000"};
+    ASSERT_TRUE(GetPaperEdgeLengths(&manager, "PaperSize", &shortEdge, &longEdge));
+    EXPECT_EQ(shortEdge, 210);
+    EXPECT_EQ(longEdge, 297);
 }
 
 } // namespace

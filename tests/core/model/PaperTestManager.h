@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/features/EvaluateConstraintMacro.h"
 #include "core/util/TextConvert.h"
 #include "tests/core/model/ModelTestSupport.h"
 
@@ -198,10 +197,10 @@ private:
 class CScriptedMacros
 {
 public:
-    CScriptedMacros() { Qvpf::SetConstraintMacroEvaluator(&Evaluate); }
+    CScriptedMacros() { SetConstraintMacroEvaluator(&Evaluate); }
     ~CScriptedMacros()
     {
-        Qvpf::SetConstraintMacroEvaluator(nullptr);
+        SetConstraintMacroEvaluator(nullptr);
         Macros().clear();
     }
     CScriptedMacros(const CScriptedMacros&) = delete;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/description/FeatureDataCache.h"
+#include "core/description/FeatureDataCacheValues.h"
 #include "core/util/CByteWriter.h"
 #include "core/util/HexText.h"
 #include "core/util/PrinterData.h"
@@ -381,7 +381,7 @@ TEST_F(CPreservationPrinterDataTest, BlobSavedByAnotherProcessLaterDoesNotOverwr
     Set(mine->object, "Copies", "3");
     SaveSample(*description); // another process stores Copies 5
     EXPECT_EQ(Get(mine->object, "Copies"), "3");
-    EXPECT_EQ(Get(mine->object, "Name"), "none"); // loaded one by one from now on
+    EXPECT_EQ(Get(mine->object, "Name"), "none");            // loaded one by one from now on
     mine->object.Load(Printer(), StoreMode::PrinterData, 8); // a reset looks again
     EXPECT_EQ(Get(mine->object, "Copies"), "5");
 }

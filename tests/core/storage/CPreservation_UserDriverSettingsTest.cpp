@@ -19,7 +19,7 @@
 #include "platform/WinSpool.h"
 #include "platform/WinTime.h"
 #include "platform/emu/EmuSpooler.h"
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 #include "tests/core/storage/StorageTestSupport.h"
 #include "tests/core/util/PrinterFixture.h"
 

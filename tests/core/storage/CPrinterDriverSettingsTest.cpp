@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/description/FeatureDataCache.h"
+#include "core/description/FeatureDataCacheValues.h"
 #include "core/storage/PerPrinterUserKey.h"
 #include "core/util/CoreDriverKind.h"
 #include "core/util/PrinterData.h"

@@ -14,7 +14,7 @@
 #include "devmgmt/api/internal/CPSWContext.h"
 #include "devmgmt/log/CPmcLogManager.h"
 #include "platform/emu/EmuSock.h"
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 #include "tests/devmgmt/log/LogTestSupport.h"
 #include "tests/devmgmt/snmp/AgentProcessSupport.h"
 

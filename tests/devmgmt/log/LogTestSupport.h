@@ -11,7 +11,7 @@
 #include "devmgmt/log/IPmcLogSink.h"
 #include "platform/WinTime.h"
 #include "platform/emu/EmuTime.h"
-#include "platform/emu/Machine.h"
+#include "platform/emu/EmuMachine.h"
 
 namespace QvTest {
 

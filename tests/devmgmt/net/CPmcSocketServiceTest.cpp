@@ -6,7 +6,7 @@
 #include <string>
 
 #include "devmgmt/net/PmcNetStatus.h"
-#include "devmgmt/snmp/CPmsOctetBuffer.h"
+#include "devmgmt/net/CPmsOctetBuffer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "devmgmt/net/CPmcSocketService.h"
 #include "devmgmt/net/DataGramSocket.h"
 #include "devmgmt/net/PmcNetStatus.h"
-#include "devmgmt/snmp/CPmsOctetBuffer.h"
+#include "devmgmt/net/CPmsOctetBuffer.h"
 #include "platform/emu/EmuNet.h"
 #include "tests/devmgmt/net/NetTestSupport.h"
 

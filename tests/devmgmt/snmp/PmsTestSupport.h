@@ -5,7 +5,7 @@
 #include <string>
 
 #include "devmgmt/snmp/CPmsObjectId.h"
-#include "devmgmt/snmp/CPmsOctetBuffer.h"
+#include "devmgmt/net/CPmsOctetBuffer.h"
 #include "devmgmt/snmp/IPmsValue.h"
 
 namespace NPmsTest {

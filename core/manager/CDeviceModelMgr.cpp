@@ -1,0 +1,583 @@
+// The device model manager: set-up, the feature map and its factory, settings load and save.
+#include "core/manager/CDeviceModelMgr.h"
+
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "core/constraints/CCstHandler.h"
+#include "core/model/CForm.h"
+#include "core/description/CDeviceDescription_PlugIn.h"
+#include "core/features/CFeature.h"
+#include "core/features/CFeature_GpdPpd.h"
+#include "core/features/CFeature_PlugIn.h"
+#include "core/features/CFeature_System.h"
+#include "core/features/FeatureFactory.h"
+#include "core/model/CCustomizeInfo.h"
+#include "core/model/CDriverCustomizeInfo.h"
+#include "core/storage/CGmbInfo.h"
+#include "core/util/CoreDriverKind.h"
+#include "core/util/FileHelpers.h"
+
+namespace Qvpf {
+
+namespace {
+
+// Factory table: the first row whose keyword matches decides the class. A class without its own
+// code is built as the description feature class.
+struct FeatureClassRow
+{
+    std::string_view keyword;
+    std::string_view className;
+};
+
+constexpr FeatureClassRow kFeatureClasses[] = {
+    {"OutputPaperSize", "CFeature_OutputPaperSize"},
+    {"CustomPageWidth", "CFeature_CustomSize"},
+    {"CustomPageLength", "CFeature_CustomSize"},
+    {"BookletOutputPaperSize", "CFeature_PaperSize_Common"},
+    {"SPPaperSize", "CFeature_PaperSize_SPPaperSize"},
+    {"SPPaperSize2nd", "CFeature_PaperSize_SPPaperSize2nd"},
+    {"AccountingSystem", "CFeature_AccountingSystem"},
+    {"wmPreviewPaperSize", "CFeature_wmPreviewPaperSize"},
+    {"wmLogfont", "CFeature_LogFont"},
+    {"FormFolder", "CFeature_FormFolder"},
+    {"SpecialPagesSummary", "CFeature_SpecialPageSummary"},
+    {"InputBin", "CFeature_InputBin"},
+    {"WarningDisplaying", "CFeature_WarningDisplaying"},
+    {"MarginsEntry1_PaperSize", "CFeature_MarginsPaperSize"},
+    {"MarginsEntry2_PaperSize", "CFeature_MarginsPaperSize"},
+    {"MarginsEntry3_PaperSize", "CFeature_MarginsPaperSize"},
+    {"MarginsEntry4_PaperSize", "CFeature_MarginsPaperSize"},
+    {"MarginsEntry5_PaperSize", "CFeature_MarginsPaperSize"},
+    {"MarginsEntry6_PaperSize", "CFeature_MarginsPaperSize"},
+    {"DefaultSource", "CFeature_DefaultSource"},
+    {"FunctionSettings", "CFeature_FunctionSettings"},
+    {"TTOption", "CFeature_TrueTypeFont"},
+    {"FoldingBookletFinishingCrease", "CFeature_FoldingBookletFinishingCrease"},
+    {"SpecifyZoomValue", "CFeature_SpecifyZoomValue"},
+    {"IndependentScaling", "CFeature_IndependentScaling"},
+    {"wmPreviewInColor", "CFeature_PreviewInColor"},
+    {"Units", "CFeature_Units"},
+    {"PerfectBindingUnits", "CFeature_Units"},
+    {"RegionalPaperSetting", "CFeature_RegionalPaperSetting"},
+    {"SwitchPaperSize", "CFeature_SwitchPaperSize"},
+    {"MarginShiftPosition", "CFeature_MarginShiftPosition"},
+    {"FinishingSize", "CFeature_PaperSize_PerfectBinding_FinishingSize"},
+    {"BodyPaperSize", "CFeature_PaperSize_PerfectBinding"},
+    {"CoverPaperSize", "CFeature_PaperSize_PerfectBinding_CoverPaperSize"},
+    {"DualColorMode", "CFeature_DualColorMode"},
+};
+
+// Features reset to their defaults after a load of store kind 7 or 8, with the storage class
+// index whose value state decides the reset for kind 8.
+struct StoreKindResetRow
+{
+    const char* keyword;
+    int32_t storageClass;
+};
+
+constexpr StoreKindResetRow kStoreKindResetTable[] = {
+    {"AccountingSystem", 1}, {"Mirren_IF_Version", 1}, {"JobMon_IF_Version", 1},
+    {"wmLogfont", 5},        {"FormFolder", 5},        {"RegionalPaperSetting", 7},
+    {"SwitchPaperSize", 7},
+};
+
+constexpr const char* kSpecialPaperResetList[] = {"SPPaperSize", "SPPaperSize2nd",
+                                                  "wmPreviewPaperSize", "Units"};
+
+constexpr SettingsStoreKind kStoreKindFavorite = 5;
+constexpr SettingsStoreKind kStoreKindDeviceReset = 7;
+constexpr SettingsStoreKind kStoreKindDeviceLoad = 8;
+
+} // namespace
+
+CDeviceModelMgr::CDeviceModelMgr() = default;
+
+CDeviceModelMgr::~CDeviceModelMgr()
+{
+    // Features first: they point at the models and at the keyword storage.
+    m_featureOrder.clear();
+    m_features.clear();
+    m_cstHandler.reset();
+    m_cstDescription.reset();
+    CForm::ReleaseManager(this);
+    m_gmbInfo.reset();
+    m_dmeRules.reset();
+    m_coreKeywords.clear();
+    m_keywordList.clear();
+    m_container.DeleteAllModels();
+}
+
+void CDeviceModelMgr::SetCoreHelperPS(IPrintCoreHelperPS* helper)
+{
+    m_helperPS = helper;
+}
+
+void CDeviceModelMgr::SetCoreHelperUni(IPrintCoreHelperUni* helper)
+{
+    m_helperUni = helper;
+}
+
+void CDeviceModelMgr::SetDeviceDescription(const CDeviceDescription_PlugIn* description)
+{
+    m_description = description;
+}
+
+void CDeviceModelMgr::SetPublicDevmode(DEVMODEW* devmode)
+{
+    m_publicDevmode = devmode;
+}
+
+void CDeviceModelMgr::SetPrivateDevmode(SettingsBlob privatePart)
+{
+    m_privatePart = privatePart;
+}
+
+void CDeviceModelMgr::SetPrinter(HANDLE printer)
+{
+    m_printer = printer;
+}
+
+HRESULT CDeviceModelMgr::Initialize(InitMode mode)
+{
+    m_initialized = false;
+    m_initMode = mode;
+
+    if (!m_keywordList.empty())
+        return Reinitialize(mode);
+
+    m_container.DeleteAllModels();
+    if (m_publicDevmode != nullptr)
+        m_container.CreatePublicModel(m_publicDevmode);
+    if (m_helperPS != nullptr) {
+        m_container.CreatePpdModel(m_helperPS);
+        SetIsPostScriptCore(kPostScriptCore);
+    }
+    if (m_helperUni != nullptr) {
+        m_container.CreateGpdModel(m_helperUni);
+        SetIsPostScriptCore(kUnidrvCore);
+    }
+    if (m_description != nullptr)
+        m_container.CreatePlugInModel(m_description, m_privatePart, m_printer);
+
+    DetectCustomizedDriver();
+    if (!BuildFeatureMap())
+        return E_FAIL;
+
+    if (!m_gmbInfo) {
+        m_gmbInfo = std::make_unique<CGmbInfo>([this](std::u16string& fileName) {
+            return GetCurrentOptionW("DocPropFileName", fileName) == S_OK;
+        });
+    }
+    if (!m_dmeRules) {
+        const std::u16string config = FindDependentFile(m_printer, u".cfg");
+        m_dmeRules = std::make_unique<CDmeRulesHolder>(
+            LoadDmeRules(config.empty() ? nullptr : config.c_str(), 0));
+    }
+    m_initialized = true;
+    return S_OK;
+}
+
+HRESULT CDeviceModelMgr::Reinitialize(InitMode mode)
+{
+    m_initMode = mode;
+    if (m_keywordList.empty()) {
+        m_initialized = false;
+        return E_FAIL;
+    }
+    if (m_helperPS != nullptr)
+        m_container.SetCoreHelperPS(m_helperPS);
+    if (m_helperUni != nullptr)
+        m_container.SetCoreHelperUni(m_helperUni);
+    m_container.SetPublicDevmode(m_publicDevmode);
+    m_container.SetPrivateDevmode(m_privatePart);
+    m_initialized = true;
+    return S_OK;
+}
+
+void CDeviceModelMgr::DetectCustomizedDriver()
+{
+    CDriverCustomizeInfo info(this, m_printer);
+    (void)info.DetectCustomizedDriver();
+    m_customizedDriver = info.Kind() != CDriverCustomizeInfo::kNotCustomized;
+}
+
+bool CDeviceModelMgr::BuildFeatureMap()
+{
+    CDeviceModel* description = Model(kDescriptionModel);
+    CDeviceModel* core = Model(kCoreDriverModel);
+    if (description == nullptr || core == nullptr)
+        return false;
+
+    std::vector<DxdNodeRef> entries;
+    const char* const* coreNames = nullptr;
+    DWORD coreCount = 0;
+    if (description->EnumFeatureNodes(&entries) != S_OK ||
+        core->GetFeatureNames(&coreNames, &coreCount) != S_OK)
+        return false;
+    if (coreNames == nullptr)
+        coreCount = 0;
+
+    std::vector<bool> claimed(coreCount, false);
+    MatchMappedFeatures(entries, coreNames, coreCount, claimed);
+    m_descriptionFeatureCount = static_cast<uint32_t>(m_keywordList.size());
+    CollectCoreDriverKeywords(coreNames, coreCount, claimed);
+
+    // The entries left by the matching and the first part of the keyword list run in step.
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const DxdNodeRef entry = entries[i];
+        InsertFeature(m_keywordList[i],
+                      [&](const char* keyword) { return CreateFeature(keyword, entry); });
+    }
+    for (const std::string& keyword : m_coreKeywords) {
+        InsertFeature(keyword.c_str(), [&](const char* key) {
+            return std::make_unique<CFeature_GpdPpd>(this, &m_container, key);
+        });
+    }
+    AddPublicModelFeatures();
+    InsertFeature("OSType", [&](const char*) {
+        return std::make_unique<CFeature_OSType>(this, &m_container);
+    });
+    InsertFeature("CPUType", [&](const char*) {
+        return std::make_unique<CFeature_CPUType>(this, &m_container);
+    });
+    InsertFeature("PluginType", [&](const char*) {
+        return std::make_unique<CFeature_PluginType>(this, &m_container);
+    });
+    return true;
+}
+
+void CDeviceModelMgr::MatchMappedFeatures(std::vector<DxdNodeRef>& entries,
+                                          const char* const* coreNames, DWORD coreCount,
+                                          std::vector<bool>& claimed)
+{
+    const char* mapKeyword = m_container.IsUnidrvCore() ? "*GPDKeywordMap:" : "*PPDKeywordMap:";
+    CDeviceModel* description = Model(kDescriptionModel);
+    std::vector<DxdNodeRef> kept;
+    kept.reserve(entries.size());
+    for (const DxdNodeRef& entry : entries) {
+        const char* keyword = m_description->GetNodeValue(&entry);
+        if (keyword == nullptr)
+            continue;
+        DWORD type = 0;
+        const BYTE* data = nullptr;
+        DWORD size = 0;
+        if (description->GetFeatureAttribute(&entry, mapKeyword, &type, &data, &size) != S_OK ||
+            data == nullptr) {
+            m_keywordList.push_back(keyword);
+            kept.push_back(entry);
+            continue;
+        }
+        const std::string mapped(reinterpret_cast<const char*>(data),
+                                 strnlen(reinterpret_cast<const char*>(data), size));
+        bool found = false;
+        for (DWORD i = 0; i < coreCount && !found; ++i) {
+            if (coreNames[i] != nullptr && mapped == coreNames[i]) {
+                claimed[i] = true;
+                found = true;
+            }
+        }
+        // A map onto a feature the core driver does not have drops the feature.
+        if (found) {
+            m_keywordList.push_back(keyword);
+            kept.push_back(entry);
+        }
+    }
+    entries = std::move(kept);
+}
+
+void CDeviceModelMgr::CollectCoreDriverKeywords(const char* const* coreNames, DWORD coreCount,
+                                                const std::vector<bool>& claimed)
+{
+    for (DWORD i = 0; i < coreCount; ++i) {
+        const char* name = coreNames[i];
+        if (name == nullptr || claimed[i] || std::strcmp(name, "RESDLL") == 0 || name[0] == '%')
+            continue;
+        m_coreKeywords.emplace_back(name);
+    }
+    for (const std::string& keyword : m_coreKeywords)
+        m_keywordList.push_back(keyword.c_str());
+}
+
+std::string_view CDeviceModelMgr::FeatureClassOf(std::string_view keyword, bool unidrvCore)
+{
+    if (keyword == "PaperSize")
+        return unidrvCore ? "CFeature_PaperSize_Uni" : "CFeature_PaperSize_PS";
+    if (keyword == "TrueTypeFont" && unidrvCore)
+        return "CFeature_TrueTypeFont";
+    for (const FeatureClassRow& row : kFeatureClasses) {
+        if (row.keyword == keyword)
+            return row.className;
+    }
+    return "CFeature_PlugIn";
+}
+
+std::unique_ptr<CFeature> CDeviceModelMgr::CreateFeature(const char* keyword,
+                                                         const DxdNodeRef& entry)
+{
+    const FeatureMaker make = FindFeatureMaker(FeatureClassOf(keyword, m_container.IsUnidrvCore()));
+    if (make != nullptr)
+        return make(this, &m_container, keyword, entry);
+    return std::make_unique<CFeature_PlugIn>(this, &m_container, keyword, entry, false);
+}
+
+void CDeviceModelMgr::InsertFeature(
+    const char* keyword, const std::function<std::unique_ptr<CFeature>(const char*)>& make)
+{
+    auto [slot, inserted] = m_features.try_emplace(keyword);
+    if (!inserted)
+        return;
+    try {
+        slot->second = make(slot->first.c_str());
+    } catch (const std::bad_alloc&) {
+        slot->second.reset();
+    }
+    if (!slot->second) {
+        m_features.erase(slot);
+        return;
+    }
+    m_featureOrder.push_back(slot->second.get());
+}
+
+void CDeviceModelMgr::AddPublicModelFeatures()
+{
+    CDeviceModel* model = Model(kPublicModel);
+    const char* const* names = nullptr;
+    DWORD count = 0;
+    if (model == nullptr || model->GetFeatureNames(&names, &count) != S_OK || names == nullptr)
+        return;
+    for (DWORD i = 0; i < count; ++i) {
+        if (names[i] == nullptr)
+            continue;
+        InsertFeature(names[i], [&](const char* key) {
+            return std::make_unique<CFeature>(this, &m_container, key, kPublicModel, false);
+        });
+    }
+}
+
+CFeature* CDeviceModelMgr::FindFeature(const char* keyword) const
+{
+    if (keyword == nullptr)
+        return nullptr;
+    const auto found = m_features.find(keyword);
+    return found != m_features.end() ? found->second.get() : nullptr;
+}
+
+// Settings load and save.
+
+bool CDeviceModelMgr::SaveSettings(HANDLE printer, SettingsStoreKind storeKind)
+{
+    if (storeKind == kStoreKindFavorite) {
+        std::u16string name;
+        if (GetCurrentOptionW("SettingName", name) == S_OK) {
+            for (const int32_t index : {kPublicModel, kCoreDriverModel}) {
+                if (CDeviceModel* model = Model(index))
+                    model->SaveToFavorite(printer, name);
+            }
+        }
+    }
+    CDeviceModel* description = Model(kDescriptionModel);
+    return description != nullptr && description->SaveSettings(printer, storeKind);
+}
+
+void CDeviceModelMgr::LoadSettings(HANDLE printer, SettingsStoreKind storeKind, bool markLoaded,
+                                   bool reset)
+{
+    if (storeKind == kStoreKindFavorite) {
+        std::u16string name;
+        if (GetCurrentOptionW("SettingName", name) == S_OK) {
+            for (const int32_t index : {kPublicModel, kCoreDriverModel}) {
+                if (CDeviceModel* model = Model(index))
+                    model->LoadFromFavorite(printer, name);
+            }
+        }
+    }
+    if (CDeviceModel* description = Model(kDescriptionModel))
+        (void)description->LoadSettings(printer, storeKind);
+    OnSettingsLoaded(storeKind, reset);
+    if (markLoaded)
+        m_settingsLoaded = true;
+    SetLastStoreKind(storeKind);
+}
+
+void CDeviceModelMgr::OnSettingsLoaded(SettingsStoreKind storeKind, bool reset)
+{
+    ResetFeaturesForStoreKind(storeKind, reset);
+    if (!IsCustomizedDriver())
+        return;
+    if (storeKind == kStoreKindDeviceReset || storeKind == kStoreKindDeviceLoad)
+        ResetAllCustomizedFeatures();
+    else
+        ResetTemporaryFeatures();
+}
+
+void CDeviceModelMgr::ResetFeaturesForStoreKind(SettingsStoreKind storeKind, bool reset)
+{
+    if (storeKind == kStoreKindDeviceReset) {
+        for (const StoreKindResetRow& row : kStoreKindResetTable)
+            ResetToDefault(row.keyword);
+        return;
+    }
+    if (storeKind == kStoreKindDeviceLoad) {
+        for (const StoreKindResetRow& row : kStoreKindResetTable) {
+            bool needed = std::strcmp(row.keyword, "Mirren_IF_Version") == 0 ||
+                          std::strcmp(row.keyword, "JobMon_IF_Version") == 0;
+            if (!needed) {
+                CDeviceModel* description = Model(kDescriptionModel);
+                int32_t state = kValueNotStored;
+                if (description != nullptr) {
+                    // The storage classes read their stores on first use: a read first, or a
+                    // value just loaded would count as missing and be reset.
+                    const char* option = nullptr;
+                    (void)description->GetCurrentOption(row.keyword, &option);
+                    state = description->GetStoredValueState(row.storageClass, row.keyword);
+                }
+                needed = state == 0 || state == kValueNotStored;
+            }
+            if (needed)
+                ResetToDefault(row.keyword);
+        }
+        return;
+    }
+    if (reset || storeKind == 1 || storeKind == 2 || storeKind == 3) {
+        for (const char* keyword : kSpecialPaperResetList)
+            ResetToDefault(keyword);
+    }
+}
+
+void CDeviceModelMgr::ResetAllCustomizedFeatures()
+{
+    // A copy: resets do not add features, but the walk should not depend on that.
+    const std::vector<CFeature*> features = m_featureOrder;
+    for (CFeature* feature : features)
+        ResetIfCustomizedDefault(feature->GetName());
+}
+
+void CDeviceModelMgr::ResetTemporaryFeatures()
+{
+    const std::vector<CFeature*> features = m_featureOrder;
+    for (CFeature* feature : features) {
+        const std::string keyword = feature->GetName();
+        std::vector<std::string> values;
+        if (GetFeatureAttribute(keyword, "*OEMDataType:", values) == S_OK && !values.empty() &&
+            values.front() == "TEMPORARY" && keyword != "WarningDisplaying")
+            ResetIfCustomizedDefault(keyword);
+    }
+}
+
+void CDeviceModelMgr::ResetIfCustomizedDefault(const std::string& keyword)
+{
+    if (CCustomizeInfo(this).HasCustomizedDefault(keyword))
+        ResetToDefault(keyword.c_str());
+}
+
+void CDeviceModelMgr::ResetToDefault(const char* keyword)
+{
+    CFeature* feature = FindFeature(keyword);
+    if (feature == nullptr)
+        return;
+    DWORD type = 0;
+    const BYTE* data = nullptr;
+    DWORD size = 0;
+    if (feature->GetAttribute("DefaultOption", &type, &data, &size) != S_OK || data == nullptr)
+        return;
+    const std::string value(reinterpret_cast<const char*>(data),
+                            strnlen(reinterpret_cast<const char*>(data), size));
+    (void)SetCurrentOptionString(keyword, value);
+}
+
+std::unique_ptr<SettingsSnapshot> CDeviceModelMgr::SnapshotSettings()
+{
+    auto snapshot = std::make_unique<SettingsSnapshot>();
+    for (const char* keyword : m_keywordList) {
+        const char* option = nullptr;
+        if (GetCurrentOption(keyword, &option) >= 0 && option != nullptr)
+            (*snapshot)[keyword] = option;
+    }
+    return snapshot;
+}
+
+void CDeviceModelMgr::RestoreSettings(const SettingsSnapshot& snapshot)
+{
+    for (const auto& [keyword, option] : snapshot) {
+        std::string current;
+        if (GetCurrentOptionString(keyword, current) != S_OK || current != option)
+            (void)SetCurrentOptionString(keyword, option);
+    }
+}
+
+// Data items: nothing in this class.
+
+HRESULT CDeviceModelMgr::SetItemInt(DEVMODEW*, DWORD, uint16_t, int32_t)
+{
+    return E_FAIL;
+}
+
+HRESULT CDeviceModelMgr::GetItemInt(DEVMODEW*, DWORD, uint16_t, int32_t*)
+{
+    return E_FAIL;
+}
+
+HRESULT CDeviceModelMgr::SetItemString(DEVMODEW*, DWORD, uint16_t, const char*, DWORD)
+{
+    return E_FAIL;
+}
+
+HRESULT CDeviceModelMgr::GetItemStringPtr(DEVMODEW*, DWORD, uint16_t, const char**)
+{
+    return E_FAIL;
+}
+
+HRESULT CDeviceModelMgr::GetItemStringBuf(DEVMODEW*, DWORD, uint16_t, char*, DWORD*)
+{
+    return E_FAIL;
+}
+
+HRESULT CDeviceModelMgr::SetItemFontW(uint16_t, ItemLogFontW)
+{
+    return E_FAIL;
+}
+
+HRESULT CDeviceModelMgr::SetItemFontA(uint16_t, ItemLogFontA)
+{
+    return E_FAIL;
+}
+
+HRESULT CDeviceModelMgr::GetItemFontA(uint16_t, ItemLogFontA*)
+{
+    return E_FAIL;
+}
+
+HRESULT CDeviceModelMgr::GetItemFontW(uint16_t, ItemLogFontW*)
+{
+    return E_FAIL;
+}
+
+void CDeviceModelMgr::GetItemList(std::vector<uint16_t>&) {}
+
+int32_t CDeviceModelMgr::GetItemRange(uint16_t, int32_t*)
+{
+    return 0;
+}
+
+bool CDeviceModelMgr::GetItemValueList(uint16_t, std::vector<int32_t>&)
+{
+    return false;
+}
+
+void CDeviceModelMgr::SetMergePaperSize(int16_t paperSize, uint32_t flag)
+{
+    m_mergePaperSize = paperSize;
+    m_mergePaperSizeFlag = flag;
+}
+
+void CDeviceModelMgr::GetMergePaperSize(int16_t* paperSize, uint32_t* flag) const
+{
+    if (paperSize != nullptr)
+        *paperSize = m_mergePaperSize;
+    if (flag != nullptr)
+        *flag = m_mergePaperSizeFlag;
+}
+
+} // namespace Qvpf
