@@ -105,16 +105,26 @@ bool CConstraintsArray::CollectOptionStates(const std::string& feature, CCstOpti
     return true;
 }
 
-std::vector<std::string> CConstraintsArray::RestrictedFeatures() const
+std::vector<std::string> CConstraintsArray::FeaturesOf(bool conditionsOnly) const
 {
     std::vector<std::string> features;
     for (const auto& rule : m_rules) {
         const std::string& feature = rule->GetTargetFeature();
-        if (rule->GetAction() != kActionNormal && IsCondition(*rule) &&
+        if (rule->GetAction() != kActionNormal && (!conditionsOnly || IsCondition(*rule)) &&
             std::find(features.begin(), features.end(), feature) == features.end())
             features.push_back(feature);
     }
     return features;
+}
+
+std::vector<std::string> CConstraintsArray::RestrictedFeatures() const
+{
+    return FeaturesOf(true);
+}
+
+std::vector<std::string> CConstraintsArray::TriggerFeatures() const
+{
+    return FeaturesOf(false);
 }
 
 bool CConstraintsArray::CollectConflicts(const std::string& feature, const std::string& option,
