@@ -112,15 +112,27 @@ std::unique_ptr<CDeviceDescription_PlugIn_bin> g_crowd;
 std::unique_ptr<CDeviceDescription_PlugIn_bin> g_fanOut;
 std::unique_ptr<CDeviceDescription_PlugIn_bin> g_crowdedFanOut;
 
+// A handler over the description and a test model of its features.
+struct CBenchHandler
+{
+    explicit CBenchHandler(const CDeviceDescription_PlugIn* description)
+        : model(description), handler(CCstHandler::Create(description, &model))
+    {
+        if (!handler)
+            QvBench::Die("no handler");
+    }
+
+    QvTest::CCstTestModel model;
+    std::unique_ptr<CCstHandler> handler;
+};
+
 // Arg 0: the chain alone; 1: the chain among 2,000 rules.
 void BM_ApplyChangeTenLinkChain(benchmark::State& state)
 {
     const CDeviceDescription_PlugIn* description =
         state.range(0) == 0 ? g_chain.get() : g_crowd.get();
-    QvTest::CCstTestModel model(description);
-    const auto handler = CCstHandler::Create(description, &model);
-    if (!handler)
-        QvBench::Die("no handler");
+    CBenchHandler bench(description);
+    CCstHandler* const handler = bench.handler.get();
     size_t solutions = 0;
     for (auto _ : state) {
         CFinalSolutionsInfo finals;
@@ -141,10 +153,8 @@ void BM_ApplyChangeFanOut(benchmark::State& state)
 {
     const CDeviceDescription_PlugIn* description =
         state.range(0) == 0 ? g_fanOut.get() : g_crowdedFanOut.get();
-    QvTest::CCstTestModel model(description);
-    const auto handler = CCstHandler::Create(description, &model);
-    if (!handler)
-        QvBench::Die("no handler");
+    CBenchHandler bench(description);
+    CCstHandler* const handler = bench.handler.get();
     bool resolved = false;
     for (auto _ : state) {
         CFinalSolutionsInfo finals;
@@ -157,10 +167,8 @@ BENCHMARK(BM_ApplyChangeFanOut)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_OnEventTwoThousandRules(benchmark::State& state)
 {
-    QvTest::CCstTestModel model(g_crowd.get());
-    const auto handler = CCstHandler::Create(g_crowd.get(), &model);
-    if (!handler)
-        QvBench::Die("no handler");
+    CBenchHandler bench(g_crowd.get());
+    CCstHandler* const handler = bench.handler.get();
     for (auto _ : state) {
         if (!handler->OnEvent())
             QvBench::Die("OnEvent fails");
