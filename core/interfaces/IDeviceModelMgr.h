@@ -32,6 +32,18 @@ using SettingsStoreKind = int32_t;
 // A feature keyword -> option keyword snapshot, ordered by keyword; owned by the caller.
 using SettingsSnapshot = std::map<std::string, std::string>;
 
+// A data item's number; 0 is never an item.
+using DdmItemId = uint16_t;
+
+// How an item's value travels as raw bytes, with the size GetDdmItemSize gives: Integer 4 bytes,
+// String the maximum number of characters, Font the 60-byte LOGFONTA.
+enum class DdmValueType : uint32_t
+{
+    Integer = 0,
+    String = 1,
+    Font = 2,
+};
+
 // Keywords and options are 8-bit (UTF-8), compared exactly. Pointers handed out (keyword lists,
 // options, display names, attribute data) belong to the manager, its features or its models.
 // Results: S_OK; S_FALSE when a customised edition's lock refuses an option; E_FAIL for an
@@ -160,6 +172,37 @@ public:
     [[nodiscard]] virtual CGmbInfo* GetGmbInfo() const = 0;
     // True in a customised edition of the driver; set before any feature is created.
     [[nodiscard]] virtual bool IsCustomizedDriver() const = 0;
+
+    // Data items, each served by the adapter registered first for its number. `devmode` and
+    // `devmodeSize` name the settings to use (a public DEVMODE with its private part, and the
+    // bytes of that buffer), null and 0 the manager's own. An item without an adapter fails with
+    // E_FAIL, size 0 or false; otherwise the adapter's result passes unchanged.
+    virtual HRESULT SetDdmItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
+                                  int32_t value) = 0;
+    virtual HRESULT GetDdmItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
+                                  int32_t* value) = 0;
+    // `text` in the ANSI code page; `length` its characters, at most the item's capacity.
+    virtual HRESULT SetDdmItemString(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
+                                     const char* text, DWORD length) = 0;
+    // The text stays valid while the manager lives.
+    virtual HRESULT GetDdmItemStringPtr(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
+                                        const WCHAR** text) = 0;
+    // ANSI text cut to `*length` bytes with its terminator; a buffer below the item's capacity
+    // fails with the capacity stored in `*length`.
+    virtual HRESULT GetDdmItemStringBuf(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
+                                        char* buffer, DWORD* length) = 0;
+    virtual HRESULT SetDdmItemFontW(DdmItemId item, const LOGFONTW& font) = 0;
+    virtual HRESULT SetDdmItemFontA(DdmItemId item, const LOGFONTA& font) = 0;
+    virtual HRESULT GetDdmItemFontW(DdmItemId item, LOGFONTW* font) = 0;
+    virtual HRESULT GetDdmItemFontA(DdmItemId item, LOGFONTA* font) = 0;
+    // Appends every adapter's items in registration order; a number two adapters serve comes
+    // twice.
+    virtual void GetDdmItemList(std::vector<DdmItemId>& items) = 0;
+    // The value's size as its type counts it (0 for an item without an adapter, `type` then
+    // untouched); `type` may be null.
+    virtual uint32_t GetDdmItemSize(DdmItemId item, DdmValueType* type) = 0;
+    // The values the item can take, in place of the vector's content; false when it has none.
+    virtual bool GetDdmItemValues(DdmItemId item, std::vector<int32_t>& values) = 0;
 };
 
 } // namespace Qvpf

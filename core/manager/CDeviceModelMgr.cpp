@@ -509,59 +509,59 @@ void CDeviceModelMgr::RestoreSettings(const SettingsSnapshot& snapshot)
 
 // Data items: nothing in this class.
 
-HRESULT CDeviceModelMgr::SetItemInt(DEVMODEW*, DWORD, uint16_t, int32_t)
+HRESULT CDeviceModelMgr::SetDdmItemInt(DEVMODEW*, DWORD, DdmItemId, int32_t)
 {
     return E_FAIL;
 }
 
-HRESULT CDeviceModelMgr::GetItemInt(DEVMODEW*, DWORD, uint16_t, int32_t*)
+HRESULT CDeviceModelMgr::GetDdmItemInt(DEVMODEW*, DWORD, DdmItemId, int32_t*)
 {
     return E_FAIL;
 }
 
-HRESULT CDeviceModelMgr::SetItemString(DEVMODEW*, DWORD, uint16_t, const char*, DWORD)
+HRESULT CDeviceModelMgr::SetDdmItemString(DEVMODEW*, DWORD, DdmItemId, const char*, DWORD)
 {
     return E_FAIL;
 }
 
-HRESULT CDeviceModelMgr::GetItemStringPtr(DEVMODEW*, DWORD, uint16_t, const char**)
+HRESULT CDeviceModelMgr::GetDdmItemStringPtr(DEVMODEW*, DWORD, DdmItemId, const WCHAR**)
 {
     return E_FAIL;
 }
 
-HRESULT CDeviceModelMgr::GetItemStringBuf(DEVMODEW*, DWORD, uint16_t, char*, DWORD*)
+HRESULT CDeviceModelMgr::GetDdmItemStringBuf(DEVMODEW*, DWORD, DdmItemId, char*, DWORD*)
 {
     return E_FAIL;
 }
 
-HRESULT CDeviceModelMgr::SetItemFontW(uint16_t, ItemLogFontW)
+HRESULT CDeviceModelMgr::SetDdmItemFontW(DdmItemId, const LOGFONTW&)
 {
     return E_FAIL;
 }
 
-HRESULT CDeviceModelMgr::SetItemFontA(uint16_t, ItemLogFontA)
+HRESULT CDeviceModelMgr::SetDdmItemFontA(DdmItemId, const LOGFONTA&)
 {
     return E_FAIL;
 }
 
-HRESULT CDeviceModelMgr::GetItemFontA(uint16_t, ItemLogFontA*)
+HRESULT CDeviceModelMgr::GetDdmItemFontW(DdmItemId, LOGFONTW*)
 {
     return E_FAIL;
 }
 
-HRESULT CDeviceModelMgr::GetItemFontW(uint16_t, ItemLogFontW*)
+HRESULT CDeviceModelMgr::GetDdmItemFontA(DdmItemId, LOGFONTA*)
 {
     return E_FAIL;
 }
 
-void CDeviceModelMgr::GetItemList(std::vector<uint16_t>&) {}
+void CDeviceModelMgr::GetDdmItemList(std::vector<DdmItemId>&) {}
 
-int32_t CDeviceModelMgr::GetItemRange(uint16_t, int32_t*)
+uint32_t CDeviceModelMgr::GetDdmItemSize(DdmItemId, DdmValueType*)
 {
     return 0;
 }
 
-bool CDeviceModelMgr::GetItemValueList(uint16_t, std::vector<int32_t>&)
+bool CDeviceModelMgr::GetDdmItemValues(DdmItemId, std::vector<int32_t>&)
 {
     return false;
 }

@@ -37,16 +37,6 @@ private:
     CDmeRulesOwner m_rules;
 };
 
-// LOGFONT as the item operations pass it: 92 bytes wide, 60 bytes 8-bit.
-struct ItemLogFontW
-{
-    BYTE bytes[92];
-};
-struct ItemLogFontA
-{
-    BYTE bytes[60];
-};
-
 // One manager per printer context, used on the thread that built it. The DEVMODEs, helpers,
 // description and printer handle belong to the caller and must outlive the manager. Every
 // operation is virtual so that the variant with data-item adapters overrides the load and the
@@ -161,22 +151,24 @@ public:
     [[nodiscard]] virtual IPrintCoreHelperPS* GetCoreHelperPS() const { return m_helperPS; }
     [[nodiscard]] virtual IPrintCoreHelperUni* GetCoreHelperUni() const { return m_helperUni; }
 
-    // Data items: this class has no adapters, so each answers without doing anything.
-    virtual HRESULT SetItemInt(DEVMODEW* devmode, DWORD size, uint16_t item, int32_t value);
-    virtual HRESULT GetItemInt(DEVMODEW* devmode, DWORD size, uint16_t item, int32_t* value);
-    virtual HRESULT SetItemString(DEVMODEW* devmode, DWORD size, uint16_t item, const char* text,
-                                  DWORD length);
-    virtual HRESULT GetItemStringPtr(DEVMODEW* devmode, DWORD size, uint16_t item,
-                                     const char** text);
-    virtual HRESULT GetItemStringBuf(DEVMODEW* devmode, DWORD size, uint16_t item, char* buffer,
-                                     DWORD* length);
-    virtual HRESULT SetItemFontW(uint16_t item, ItemLogFontW font);
-    virtual HRESULT SetItemFontA(uint16_t item, ItemLogFontA font);
-    virtual HRESULT GetItemFontA(uint16_t item, ItemLogFontA* font);
-    virtual HRESULT GetItemFontW(uint16_t item, ItemLogFontW* font);
-    virtual void GetItemList(std::vector<uint16_t>& items);
-    virtual int32_t GetItemRange(uint16_t item, int32_t* value);
-    virtual bool GetItemValueList(uint16_t item, std::vector<int32_t>& values);
+    // Data items: this class has no adapters, so each answers as for an unknown item.
+    HRESULT SetDdmItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
+                          int32_t value) override;
+    HRESULT GetDdmItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
+                          int32_t* value) override;
+    HRESULT SetDdmItemString(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item, const char* text,
+                             DWORD length) override;
+    HRESULT GetDdmItemStringPtr(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
+                                const WCHAR** text) override;
+    HRESULT GetDdmItemStringBuf(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item, char* buffer,
+                                DWORD* length) override;
+    HRESULT SetDdmItemFontW(DdmItemId item, const LOGFONTW& font) override;
+    HRESULT SetDdmItemFontA(DdmItemId item, const LOGFONTA& font) override;
+    HRESULT GetDdmItemFontW(DdmItemId item, LOGFONTW* font) override;
+    HRESULT GetDdmItemFontA(DdmItemId item, LOGFONTA* font) override;
+    void GetDdmItemList(std::vector<DdmItemId>& items) override;
+    uint32_t GetDdmItemSize(DdmItemId item, DdmValueType* type) override;
+    bool GetDdmItemValues(DdmItemId item, std::vector<int32_t>& values) override;
 
     // At document start: loads store kind 4, applies the output-bin rule's one solution and the
     // solutions of the print-start event. False when the output-bin rule is ambiguous (two or

@@ -1,7 +1,6 @@
 // The device model manager's option access and attribute queries: most go to the feature of the
 // keyword; a few fall back to the core-driver model or go to a model directly.
 #include <cstring>
-#include <limits>
 
 #include "core/description/CDDAttribute.h"
 #include "core/description/CDeviceDescription_PlugIn.h"
@@ -9,6 +8,7 @@
 #include "core/constraints/EvaluateConstraintMacro.h"
 #include "core/manager/CDeviceModelMgr.h"
 #include "core/util/HexText.h"
+#include "core/util/NumberText.h"
 #include "core/util/TextConvert.h"
 
 namespace Qvpf {
@@ -34,29 +34,6 @@ bool IsTextLimitAttribute(const std::string& attribute)
             return true;
     }
     return false;
-}
-
-// The standard decimal conversion: leading blanks, an optional sign, digits up to the first other
-// character; 0 without digits. Values beyond 32 bits saturate.
-int32_t DecimalValue(const std::string& text)
-{
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    int64_t value = 0;
-    constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > kLimit)
-            value = kLimit;
-    }
-    if (negative)
-        return static_cast<int32_t>(-value);
-    return static_cast<int32_t>(
-        value > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max() : value);
 }
 
 int32_t ReadInt32(const BYTE* data, size_t index)
@@ -137,7 +114,7 @@ HRESULT CDeviceModelMgr::GetCurrentOptionInt(const std::string& keyword, int32_t
         value = 0;
         return E_FAIL;
     }
-    value = DecimalValue(option);
+    value = StringToLong(option);
     return S_OK;
 }
 

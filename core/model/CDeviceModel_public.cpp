@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
-#include <limits>
 #include <vector>
 
 #include "core/model/internal/Favorites.h"
+#include "core/util/NumberText.h"
 #include "core/util/TextConvert.h"
 
 namespace Qvpf {
@@ -126,9 +126,11 @@ const PublicRow* FindRow(const char* keyword)
     return nullptr;
 }
 
-bool FitsIn(const PublicRow& row, DWORD devmodeSize)
+// A DEVMODE handed in may come from an application: the field must lie inside the bytes it
+// was given with (none for a size of 0). The model's own DEVMODE is whole.
+bool FitsIn(const PublicRow& row, const DEVMODEW* given, DWORD devmodeSize)
 {
-    return devmodeSize == 0 || row.offset + row.width <= devmodeSize;
+    return given == nullptr || row.offset + row.width <= devmodeSize;
 }
 
 int32_t ReadField(const BYTE* base, const PublicRow& row)
@@ -157,25 +159,7 @@ void WriteField(BYTE* base, const PublicRow& row, int32_t value)
 // 0 without digits, saturated at the 32-bit limits.
 int32_t ParseLenientInt(const char* text)
 {
-    if (text == nullptr)
-        return 0;
-    while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
-        ++text;
-    bool negative = false;
-    if (*text == '+' || *text == '-')
-        negative = *text++ == '-';
-    int64_t value = 0;
-    for (; *text >= '0' && *text <= '9'; ++text) {
-        value = value * 10 + (*text - '0');
-        if (value > int64_t{std::numeric_limits<int32_t>::max()} + 1)
-            break;
-    }
-    value = negative ? -value : value;
-    if (value > std::numeric_limits<int32_t>::max())
-        return std::numeric_limits<int32_t>::max();
-    if (value < std::numeric_limits<int32_t>::min())
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
+    return text != nullptr ? StringToLong(text) : 0;
 }
 
 } // namespace
@@ -238,7 +222,7 @@ HRESULT CDeviceModel_public::GetCurrentOptionEx(const DEVMODEW* devmode, DWORD d
     if (source == nullptr || option == nullptr)
         return E_INVALIDARG;
     const PublicRow* row = FindRow(feature);
-    if (row == nullptr || !FitsIn(*row, devmode != nullptr ? devmodeSize : 0))
+    if (row == nullptr || !FitsIn(*row, devmode, devmodeSize))
         return E_FAIL;
     const BYTE* base = reinterpret_cast<const BYTE*>(source);
 
@@ -290,7 +274,7 @@ HRESULT CDeviceModel_public::SetCurrentOptionInDevmode(DEVMODEW* devmode, DWORD 
     if (target == nullptr || pair == nullptr)
         return E_INVALIDARG;
     const PublicRow* row = FindRow(pair->pszFeature);
-    if (row == nullptr || !FitsIn(*row, devmode != nullptr ? devmodeSize : 0))
+    if (row == nullptr || !FitsIn(*row, devmode, devmodeSize))
         return E_FAIL;
     BYTE* base = reinterpret_cast<BYTE*>(target);
     if (result != nullptr)

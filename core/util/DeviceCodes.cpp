@@ -41,7 +41,7 @@ constexpr size_t kLongestDataType = 63;
 bool DdmMapOf(ISettingsQuery& settings, const std::string& option, std::string& number)
 {
     std::vector<std::string> values;
-    if (settings.GetOptionAttribute("PaperSize", option, "DdmMap", values) != S_OK ||
+    if (settings.GetOptionAttribute("PaperSize", option, "*DdmMap:", values) != S_OK ||
         values.empty())
         return false;
     number = std::to_string(StringToULong(values.front()));
@@ -82,7 +82,7 @@ UINT GetFeatureSetCodePage(ISettingsQuery& settings)
     std::string option;
     std::vector<std::string> values;
     if (settings.GetCurrentOptionString("pfsst_FeatureSet", option) != S_OK ||
-        settings.GetOptionAttribute("pfsst_FeatureSet", option, "CodePage", values) != S_OK ||
+        settings.GetOptionAttribute("pfsst_FeatureSet", option, "*CodePage:", values) != S_OK ||
         values.empty())
         return ansi;
     uint32_t codePage = 0;

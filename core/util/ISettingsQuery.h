@@ -21,7 +21,8 @@ public:
     // The option list of the feature chosen by the selector bits; appended to `names`.
     virtual HRESULT GetOptionNames(const std::string& keyword, std::vector<std::string>& names,
                                    DWORD optionFlag) = 0;
-    // The values of an option's attribute (its name without '*' and ':').
+    // The values of an option's attribute, named as the description writes it ("*DdmMap:") or
+    // by the manager's own names ("FormID", "PaperDimension").
     virtual HRESULT GetOptionAttribute(const std::string& keyword, const std::string& option,
                                        const std::string& attribute,
                                        std::vector<std::string>& values) = 0;

@@ -104,6 +104,26 @@ uint32_t StringToULong(std::string text)
     return Internal::ReadLongText(view, hex ? 16 : 10).value;
 }
 
+int32_t StringToLong(std::string_view text)
+{
+    text = Internal::UpToNul(text);
+    size_t pos = 0;
+    while (pos < text.size() && (text[pos] == ' ' || (text[pos] >= '\t' && text[pos] <= '\r')))
+        ++pos;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
+        negative = text[pos++] == '-';
+    uint64_t magnitude = 0;
+    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+        magnitude = magnitude * 10 + static_cast<uint64_t>(text[pos] - '0');
+        if (magnitude > kInt32Magnitude)
+            magnitude = kInt32Magnitude;
+    }
+    if (negative)
+        return static_cast<int32_t>(-static_cast<int64_t>(magnitude));
+    return static_cast<int32_t>(magnitude >= kInt32Magnitude ? kInt32Magnitude - 1 : magnitude);
+}
+
 std::string IntToString(int32_t value)
 {
     return std::to_string(value);

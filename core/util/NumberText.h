@@ -30,6 +30,10 @@ namespace Qvpf {
 // there is no digit, 4294967295 when out of range; a '-' negates modulo 2^32.
 [[nodiscard]] uint32_t StringToULong(std::string text);
 
+// The lenient signed decimal reader: leading white space and a sign accepted, stops at the first
+// non-digit, 0 when there is no digit, saturated at the 32-bit limits. Reads up to the first NUL.
+[[nodiscard]] int32_t StringToLong(std::string_view text);
+
 // Plain decimal, '-' for negative values.
 [[nodiscard]] std::string IntToString(int32_t value);
 

@@ -65,34 +65,14 @@ bool ShowPaperSizes(HANDLE printer)
     if (!OpenUnidrvPrinter(printer, "Paper sizes", opened))
         return false;
     const auto& description = opened.description;
-    const auto& core = opened.core;
-    constexpr WORD kPrivateSize = Qvpf::kPrivatePartHeaderSize + 16384;
-    std::vector<BYTE> devmode = core->DefaultDevmode(kPrivateSize);
-    auto* publicPart = reinterpret_cast<DEVMODEW*>(devmode.data());
-    const auto helper = core->HelperUni(publicPart, static_cast<DWORD>(devmode.size()));
-    if (!helper) {
-        std::printf("Paper sizes: the core driver is not the Unidrv core\n");
+    CReportDevmode devmode;
+    if (!MakeDefaultDevmode(printer, opened, "Paper sizes", devmode))
         return false;
-    }
-    // The description's defaults in the private part, as the DEVMODE handler writes them.
-    const Qvpf::SettingsBlob privatePart(devmode.data() + devmode.size() - kPrivateSize,
-                                         kPrivateSize);
-    {
-        Qvpf::CPrinterDriverSettings defaults(description.get(), printer, privatePart);
-        std::vector<Qvpf::DxdNodeRef> all;
-        (void)description->FindNodes(nullptr, "*Feature:", all);
-        for (const Qvpf::DxdNodeRef& node : all) {
-            const char* keyword = description->GetNodeValue(&node);
-            std::string text;
-            if (keyword != nullptr && defaults.Storage(0).GetDefaultText(keyword, text))
-                (void)defaults.Storage(0).SetValue({}, keyword, text);
-        }
-    }
     Qvpf::CDeviceModelMgr manager;
-    manager.SetCoreHelperUni(helper.get());
+    manager.SetCoreHelperUni(devmode.helper.get());
     manager.SetDeviceDescription(description.get());
-    manager.SetPublicDevmode(publicPart);
-    manager.SetPrivateDevmode(privatePart);
+    manager.SetPublicDevmode(devmode.Public());
+    manager.SetPrivateDevmode(devmode.PrivatePart());
     manager.SetPrinter(printer);
     if (manager.Initialize(Qvpf::kInitModeUserInterface) != S_OK) {
         std::printf("Paper sizes: the device model manager cannot be initialised\n");

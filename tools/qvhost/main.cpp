@@ -29,6 +29,7 @@
 #include "platform/emu/EmuPrintCore.h"
 #include "platform/emu/EmuMachine.h"
 #include "tools/qvhost/DevmodeReport.h"
+#include "tools/qvhost/ItemReport.h"
 #include "tools/qvhost/PaperReport.h"
 #include "tools/sample/SamplePrinter.h"
 
@@ -382,6 +383,8 @@ int main(int argc, char** argv)
     if (!ShowPrinter(printer) || !ShowDescription(printer))
         return 1;
     if (!QvHost::ShowPaperSizes(printer))
+        return 1;
+    if (!QvHost::ShowItems(printer))
         return 1;
     return QvHost::ShowDevmodeMerge(printer) ? 0 : 1;
 }

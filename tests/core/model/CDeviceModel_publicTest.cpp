@@ -116,6 +116,11 @@ TEST(CDeviceModel_publicTest, OddFieldValuesAndOptions)
     EXPECT_EQ(model.GetCurrentOption("Staple", &option), E_FAIL);
     // A field beyond the DEVMODE size given is not read.
     EXPECT_EQ(model.GetCurrentOptionEx(&devmode, 100, "ICMMethod", &option), E_FAIL);
+    // A DEVMODE given without its size reaches no field.
+    EXPECT_EQ(model.GetCurrentOptionEx(&devmode, 0, "Copies", &option), E_FAIL);
+    const PRINT_FEATURE_OPTION copies{"Copies", "3"};
+    DWORD written = 0;
+    EXPECT_EQ(model.SetCurrentOptionEx(&devmode, 0, FALSE, &copies, 1, &written, &result), E_FAIL);
 
     CDeviceModel_public detached(nullptr);
     EXPECT_EQ(detached.GetCurrentOption("Copies", &option), E_INVALIDARG);

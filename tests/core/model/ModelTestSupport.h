@@ -200,6 +200,27 @@ public:
     bool IsDevmodeEmulationOn() override { return false; }
     Qvpf::CGmbInfo* GetGmbInfo() const override { return nullptr; }
     bool IsCustomizedDriver() const override { return customized; }
+    HRESULT SetDdmItemInt(DEVMODEW*, DWORD, Qvpf::DdmItemId, int32_t) override { return E_FAIL; }
+    HRESULT GetDdmItemInt(DEVMODEW*, DWORD, Qvpf::DdmItemId, int32_t*) override { return E_FAIL; }
+    HRESULT SetDdmItemString(DEVMODEW*, DWORD, Qvpf::DdmItemId, const char*, DWORD) override
+    {
+        return E_FAIL;
+    }
+    HRESULT GetDdmItemStringPtr(DEVMODEW*, DWORD, Qvpf::DdmItemId, const WCHAR**) override
+    {
+        return E_FAIL;
+    }
+    HRESULT GetDdmItemStringBuf(DEVMODEW*, DWORD, Qvpf::DdmItemId, char*, DWORD*) override
+    {
+        return E_FAIL;
+    }
+    HRESULT SetDdmItemFontW(Qvpf::DdmItemId, const LOGFONTW&) override { return E_FAIL; }
+    HRESULT SetDdmItemFontA(Qvpf::DdmItemId, const LOGFONTA&) override { return E_FAIL; }
+    HRESULT GetDdmItemFontW(Qvpf::DdmItemId, LOGFONTW*) override { return E_FAIL; }
+    HRESULT GetDdmItemFontA(Qvpf::DdmItemId, LOGFONTA*) override { return E_FAIL; }
+    void GetDdmItemList(std::vector<Qvpf::DdmItemId>&) override {}
+    uint32_t GetDdmItemSize(Qvpf::DdmItemId, Qvpf::DdmValueType*) override { return 0; }
+    bool GetDdmItemValues(Qvpf::DdmItemId, std::vector<int32_t>&) override { return false; }
 };
 
 // Tests may wrap the engine to observe its evaluations through the managers above, or script

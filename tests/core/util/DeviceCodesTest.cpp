@@ -44,9 +44,9 @@ TEST(DeviceCodesTest, CodePageComesFromTheFeatureSetOption)
     EXPECT_EQ(GetFeatureSetCodePage(settings), GetACP()); // no feature set
     settings.options["pfsst_FeatureSet"] = "Japan";
     EXPECT_EQ(GetFeatureSetCodePage(settings), GetACP()); // no attribute
-    settings.attributes[{"pfsst_FeatureSet", "Japan", "CodePage"}] = {"932", "1252"};
+    settings.attributes[{"pfsst_FeatureSet", "Japan", "*CodePage:"}] = {"932", "1252"};
     EXPECT_EQ(GetFeatureSetCodePage(settings), 932u);
-    settings.attributes[{"pfsst_FeatureSet", "Japan", "CodePage"}] = {"SJIS"};
+    settings.attributes[{"pfsst_FeatureSet", "Japan", "*CodePage:"}] = {"SJIS"};
     EXPECT_EQ(GetFeatureSetCodePage(settings), GetACP());
 }
 
@@ -96,9 +96,9 @@ protected:
         m_settings.lists[{"PaperSize", 1}] = {"A4", "Letter", "NoNumber"};
         m_settings.lists[{"PaperSize", 20}] = {"QVC_1", "QVC_2", "QVC_3"};
         m_settings.lists[{"PaperSize", 8}] = {"QVL_1", "QVL_2"};
-        m_settings.attributes[{"PaperSize", "A4", "DdmMap"}] = {"0x0B"};
-        m_settings.attributes[{"PaperSize", "Letter", "DdmMap"}] = {"1", "7"};
-        m_settings.attributes[{"PaperSize", "Other", "DdmMap"}] = {"300"};
+        m_settings.attributes[{"PaperSize", "A4", "*DdmMap:"}] = {"0x0B"};
+        m_settings.attributes[{"PaperSize", "Letter", "*DdmMap:"}] = {"1", "7"};
+        m_settings.attributes[{"PaperSize", "Other", "*DdmMap:"}] = {"300"};
     }
 
     CFakeSettingsQuery m_settings;

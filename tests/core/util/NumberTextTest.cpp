@@ -150,6 +150,33 @@ TEST(NumberTextTest, StringToULongFollowsTheLenientRules)
     }
 }
 
+TEST(NumberTextTest, StringToLongReadsSignedDecimalsLeniently)
+{
+    const struct
+    {
+        std::string text;
+        int32_t value;
+    } cases[] = {
+        {"", 0},
+        {"x1", 0},
+        {" \t-42abc", -42},
+        {"+7", 7},
+        {"0x10", 0},
+        {"2147483647", 2147483647},
+        {"2147483648", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"-99999999999", -2147483647 - 1},
+        {std::string("12\0"
+                     "3",
+                     4),
+         12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(StringToLong(c.text), c.value);
+    }
+}
+
 TEST(NumberTextTest, FormatsAndUpperCases)
 {
     EXPECT_EQ(IntToString(0), "0");

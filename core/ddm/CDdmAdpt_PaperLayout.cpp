@@ -1,0 +1,227 @@
+// The N-up order, output paper size and perfect-binding paper size adapters.
+#include "core/ddm/CDdmAdpt_PaperLayout.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/util/DeviceCodes.h"
+#include "core/util/NumberText.h"
+
+namespace Qvpf {
+
+namespace {
+
+constexpr DdmItemId kNupItems[] = {264};
+constexpr int32_t kNupValues[] = {0, 1, 2, 3, 4, 5, 6};
+constexpr DdmItemId kOutputPaperItems[] = {262};
+constexpr DdmItemId kPerfectBindingItems[] = {29280, 29277, 29299};
+constexpr int32_t kSameAsPaperSize = 267;
+
+struct LongSizeRow
+{
+    int32_t number;
+    const char* option;
+};
+constexpr LongSizeRow kLongSizes[] = {{311, "LONG_A"}, {312, "LONG_B"}};
+
+struct PerfectBindingRow
+{
+    DdmItemId item;
+    const char* feature;
+};
+constexpr PerfectBindingRow kPerfectBinding[] = {
+    {29280, "FinishingSize"},
+    {29277, "BodyPaperSize"},
+    {29299, "CoverPaperSize"},
+};
+
+int32_t PaperNumber(IDeviceModelMgr& owner, std::string_view option)
+{
+    return StringToLong(PaperSizeToDdmNumber(owner, std::string(option)));
+}
+
+// The `*DdmMap:` numbers of the paper sizes named like the feature's options, in their order.
+void AppendPaperMaps(IDeviceModelMgr& owner, const char* feature, std::vector<int32_t>& values,
+                     const char* skipped)
+{
+    std::vector<std::string> options;
+    if (owner.GetOptionNames(feature, options, 0) != S_OK)
+        return;
+    for (const std::string& option : options) {
+        std::vector<std::string> map;
+        if ((skipped == nullptr || option != skipped) &&
+            owner.GetOptionAttribute("PaperSize", option, "*DdmMap:", map) == S_OK && !map.empty())
+            values.push_back(static_cast<int32_t>(StringToULong(map.front())));
+    }
+}
+
+const char* PerfectBindingFeature(DdmItemId item)
+{
+    for (const PerfectBindingRow& row : kPerfectBinding) {
+        if (row.item == item)
+            return row.feature;
+    }
+    return "";
+}
+
+} // namespace
+
+// --- N-up order ---
+
+CDdmAdpt_NupType::CDdmAdpt_NupType(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size)
+    : CDdmAdpt_Listed(owner, kind, size, kNupItems, kNupValues)
+{}
+
+void CDdmAdpt_NupType::GetItemList(std::vector<DdmItemId>& items)
+{
+    const char* pdlKind = nullptr;
+    if (Owner().GetCurrentOption("PDLKind", &pdlKind) != S_OK || pdlKind == nullptr)
+        return;
+    const char* osType = nullptr;
+    if (std::strcmp(pdlKind, "PS") != 0 ||
+        (Owner().GetCurrentOption("OSType", &osType) == S_OK && osType != nullptr &&
+         std::strcmp(osType, "WindowsVista") == 0))
+        CDdmAdpt_Listed::GetItemList(items);
+}
+
+HRESULT CDdmAdpt_NupType::GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId,
+                                     int32_t* value)
+{
+    std::string_view pages;
+    std::string_view order;
+    if (value == nullptr || FAILED(ReadOption(devmode, devmodeSize, "MultipleUp", pages)))
+        return E_FAIL;
+    // A view lasts only until its feature's next read.
+    const std::string pagesText(pages);
+    if (FAILED(ReadOption(devmode, devmodeSize, "ImageOrder", order)))
+        return E_FAIL;
+    if (pagesText == "None")
+        *value = 0;
+    else if (pagesText == "2Up")
+        *value = order == "Converse_Horz" ? 2 : 1;
+    else if (order == "Regular_Horz")
+        *value = 3;
+    else if (order == "Regular_Vert")
+        *value = 4;
+    else if (order == "Converse_Horz")
+        *value = 5;
+    else
+        *value = 6;
+    return S_OK;
+}
+
+HRESULT CDdmAdpt_NupType::SetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId, int32_t value)
+{
+    constexpr const char* kOrders[] = {"Regular_Horz", "Regular_Horz", "Converse_Horz",
+                                       "Regular_Horz", "Regular_Vert", "Converse_Horz",
+                                       "Converse_Vert"};
+    if (value < 0 || value >= static_cast<int32_t>(std::size(kOrders)))
+        return E_FAIL;
+    // The pages per sheet stay; what the write answered is not passed on.
+    (void)WriteOption(devmode, devmodeSize, "ImageOrder", kOrders[value]);
+    return S_OK;
+}
+
+// --- Output paper size ---
+
+CDdmAdpt_OutputPaperSize::CDdmAdpt_OutputPaperSize(IDeviceModelMgr& owner, DdmValueKind kind,
+                                                   uint32_t size)
+    : CDdmAdpt_Listed(owner, kind, size, kOutputPaperItems)
+{}
+
+HRESULT CDdmAdpt_OutputPaperSize::GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId,
+                                             int32_t* value)
+{
+    if (value == nullptr)
+        return E_FAIL;
+    std::string_view text;
+    if (SUCCEEDED(ReadOption(devmode, devmodeSize, "PDLKind", text)) && text != "RDK" &&
+        SUCCEEDED(ReadOption(devmode, devmodeSize, "FitToNewPage", text)) && text == "Off") {
+        *value = kSameAsPaperSize;
+        return S_OK;
+    }
+    if (FAILED(ReadOption(devmode, devmodeSize, "OutputPaperSize", text)))
+        return E_FAIL;
+    *value = text == "SameAsPaperSize" ? kSameAsPaperSize : PaperNumber(Owner(), text);
+    return S_OK;
+}
+
+HRESULT CDdmAdpt_OutputPaperSize::SetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId,
+                                             int32_t value)
+{
+    if (value == kSameAsPaperSize) {
+        std::string_view pdlKind;
+        if (const HRESULT status = ReadOption(devmode, devmodeSize, "PDLKind", pdlKind);
+            FAILED(status))
+            return status;
+        if (pdlKind != "RDK")
+            return WriteOption(devmode, devmodeSize, "FitToNewPage", "Off");
+        return WriteOption(devmode, devmodeSize, "OutputPaperSize", "SameAsPaperSize");
+    }
+    std::vector<std::string> sizes;
+    HRESULT status = Owner().GetOptionNames("PaperSize", sizes, 0);
+    if (SUCCEEDED(status)) {
+        for (const std::string& size : sizes) {
+            if (PaperNumber(Owner(), size) == value) {
+                (void)WriteOption(devmode, devmodeSize, "FitToNewPage", "On");
+                status = WriteOption(devmode, devmodeSize, "OutputPaperSize", size.c_str());
+                break;
+            }
+        }
+    }
+    for (const LongSizeRow& row : kLongSizes) {
+        if (row.number == value) {
+            (void)WriteOption(devmode, devmodeSize, "FitToNewPage", "On");
+            status = WriteOption(devmode, devmodeSize, "OutputPaperSize", row.option);
+        }
+    }
+    return status;
+}
+
+bool CDdmAdpt_OutputPaperSize::GetItemValues(DdmItemId, std::vector<int32_t>& values)
+{
+    values.push_back(kSameAsPaperSize);
+    AppendPaperMaps(Owner(), "OutputPaperSize", values, "SameAsPaperSize");
+    return true;
+}
+
+// --- Perfect-binding paper sizes ---
+
+CDdmAdpt_PaperSize_PerfectBinding::CDdmAdpt_PaperSize_PerfectBinding(IDeviceModelMgr& owner,
+                                                                     DdmValueKind kind,
+                                                                     uint32_t size)
+    : CDdmAdpt_Listed(owner, kind, size, kPerfectBindingItems)
+{}
+
+HRESULT CDdmAdpt_PaperSize_PerfectBinding::GetItemInt(DEVMODEW* devmode, DWORD devmodeSize,
+                                                      DdmItemId item, int32_t* value)
+{
+    std::string_view option;
+    if (value == nullptr ||
+        FAILED(ReadOption(devmode, devmodeSize, PerfectBindingFeature(item), option)))
+        return E_FAIL;
+    *value = PaperNumber(Owner(), option);
+    return S_OK;
+}
+
+HRESULT CDdmAdpt_PaperSize_PerfectBinding::SetItemInt(DEVMODEW* devmode, DWORD devmodeSize,
+                                                      DdmItemId item, int32_t value)
+{
+    const char* feature = PerfectBindingFeature(item);
+    std::vector<std::string> options;
+    if (const HRESULT status = Owner().GetOptionNames(feature, options, 0); FAILED(status))
+        return status;
+    for (const std::string& option : options) {
+        if (PaperNumber(Owner(), option) == value)
+            return WriteOption(devmode, devmodeSize, feature, option.c_str());
+    }
+    return S_OK;
+}
+
+bool CDdmAdpt_PaperSize_PerfectBinding::GetItemValues(DdmItemId item, std::vector<int32_t>& values)
+{
+    AppendPaperMaps(Owner(), PerfectBindingFeature(item), values, nullptr);
+    return true;
+}
+
+} // namespace Qvpf

@@ -1,0 +1,60 @@
+// The data items the device description maps onto its own features with `*DdmMap:` numbers.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/ddm/DdmValueKind.h"
+#include "core/interfaces/IDeviceModelMgr.h"
+
+namespace Qvpf {
+
+// One description-mapped item.
+struct DdmFeatureEntry
+{
+    const char* feature = nullptr; // the `*Feature:` value, owned by the loaded description
+    DdmValueKind kind = DdmValueKind::Enumerated;
+    uint32_t size = 4; // bytes, from `*DataType:`; 4 without one
+};
+
+// Built from the description on first use (again while it maps no item) and never refreshed;
+// used on its manager's thread. The manager must outlive the table.
+class CDdmFeature
+{
+public:
+    // Reads the PDLKind once, now.
+    explicit CDdmFeature(IDeviceModelMgr& owner);
+    CDdmFeature(const CDdmFeature&) = delete;
+    CDdmFeature& operator=(const CDdmFeature&) = delete;
+    virtual ~CDdmFeature();
+
+    // Appends the numbers of the items of that kind in ascending order; PerItem appends all.
+    virtual void GetItemNumbers(std::vector<DdmItemId>& items, DdmValueKind filter);
+    // Replaces `values` with the item's option numbers (enumerated) or its minimum and maximum
+    // (integer); false for an unknown item, a text or font item, or an unreadable source.
+    virtual bool GetItemValues(DdmItemId item, std::vector<int32_t>& values);
+    // False for an unknown item.
+    virtual bool GetItemFeature(DdmItemId item, const char*& feature, DdmValueKind& kind,
+                                uint32_t& size);
+    // The first option of the item's feature numbered `value`; false when none is.
+    virtual bool OptionForValue(DdmItemId item, int32_t value, std::string& option);
+    // The number of an option of an enumerated item; false for another kind or an option
+    // without a number.
+    virtual bool ValueForOption(DdmItemId item, const std::string& option, int32_t& value);
+
+private:
+    void BuildTable();
+    [[nodiscard]] const DdmFeatureEntry* Find(DdmItemId item);
+    // Paper sizes are numbered by their form identifier, other options by `*DdmMap:`.
+    [[nodiscard]] bool OptionNumber(const char* feature, const std::string& option,
+                                    uint32_t& number);
+
+    std::map<DdmItemId, DdmFeatureEntry> m_items;
+    IDeviceModelMgr& m_owner;
+    std::string m_pdlKind;
+};
+
+} // namespace Qvpf

@@ -1,0 +1,139 @@
+// qvhost's data-item report.
+#include "tools/qvhost/ItemReport.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/ddm/CDeviceModelMgrDdm.h"
+#include "core/util/TextConvert.h"
+#include "tools/qvhost/ReportSupport.h"
+
+namespace QvHost {
+
+namespace {
+
+using Qvpf::DdmItemId;
+using Qvpf::DdmValueKind;
+
+const char* KindText(DdmValueKind kind)
+{
+    switch (kind) {
+    case DdmValueKind::Enumerated:
+        return "enumerated";
+    case DdmValueKind::Integer:
+        return "integer";
+    case DdmValueKind::String:
+        return "string";
+    case DdmValueKind::Font:
+        return "font";
+    case DdmValueKind::PerItem:
+        break;
+    }
+    return "?";
+}
+
+const char* TypeText(Qvpf::DdmValueType type)
+{
+    switch (type) {
+    case Qvpf::DdmValueType::Integer:
+        return "bytes";
+    case Qvpf::DdmValueType::String:
+        return "chars";
+    case Qvpf::DdmValueType::Font:
+        return "bytes (LOGFONTA)";
+    }
+    return "?";
+}
+
+// True when the item's feature keeps a secret, which the report does not show.
+bool IsSecret(Qvpf::IDeviceModelMgr& manager, const char* feature)
+{
+    std::vector<std::string> security;
+    return feature != nullptr && *feature != '\0' &&
+           manager.GetFeatureAttribute(feature, "*Security:", security) == S_OK &&
+           !security.empty() && security.front() == "Encrypt";
+}
+
+std::string ValueText(Qvpf::CDeviceModelMgrDdm& manager, DdmItemId item, DdmValueKind kind)
+{
+    if (kind == DdmValueKind::String) {
+        const WCHAR* text = nullptr;
+        if (manager.GetDdmItemStringPtr(nullptr, 0, item, &text) != S_OK || text == nullptr)
+            return "(fails)";
+        return "\"" + Qvpf::WideToUtf8(text) + "\"";
+    }
+    if (kind == DdmValueKind::Font) {
+        LOGFONTW font{};
+        if (manager.GetDdmItemFontW(item, &font) != S_OK)
+            return "(fails)";
+        return "\"" + Qvpf::WideToUtf8(font.lfFaceName) + "\" " + std::to_string(font.lfHeight);
+    }
+    int32_t value = 0;
+    if (manager.GetDdmItemInt(nullptr, 0, item, &value) != S_OK)
+        return "(fails)";
+    return std::to_string(value);
+}
+
+// Up to eight values, then their count.
+std::string ValuesText(Qvpf::CDeviceModelMgrDdm& manager, DdmItemId item)
+{
+    std::vector<int32_t> values;
+    if (!manager.GetDdmItemValues(item, values))
+        return "-";
+    constexpr size_t kShown = 8;
+    std::string text;
+    for (size_t i = 0; i < values.size() && i < kShown; ++i)
+        text += (i == 0 ? "" : ",") + std::to_string(values[i]);
+    if (values.size() > kShown)
+        text += ",... (" + std::to_string(values.size()) + ")";
+    return text.empty() ? "(none)" : text;
+}
+
+} // namespace
+
+bool ShowItems(HANDLE printer)
+{
+    CReportPrinter opened;
+    CReportDevmode devmode;
+    if (!OpenUnidrvPrinter(printer, "Data items", opened) ||
+        !MakeDefaultDevmode(printer, opened, "Data items", devmode))
+        return false;
+    Qvpf::CDeviceModelMgrDdm manager;
+    manager.SetPublicDevmode(devmode.Public());
+    manager.SetPrivateDevmode(devmode.PrivatePart());
+    manager.SetDeviceDescription(opened.description.get());
+    manager.SetCoreHelperUni(devmode.helper.get());
+    manager.SetPrinter(printer);
+    if (manager.Initialize(Qvpf::kInitModeRender) != S_OK) {
+        std::printf("Data items: the device model manager cannot be initialised\n");
+        return false;
+    }
+    manager.LoadSettings(printer, 4, false, false);
+
+    std::vector<DdmItemId> items;
+    manager.GetDdmItemList(items);
+    std::printf("Data items (Unidrv core, store kind 4), in list order: number, kind, size, "
+                "value, values, adapter\n");
+    for (const DdmItemId item : items) {
+        Qvpf::CDdmAdapter* adapter = manager.FindDdmAdapter(item);
+        const char* feature = nullptr;
+        DdmValueKind kind = DdmValueKind::PerItem;
+        uint32_t bytes = 0;
+        if (adapter == nullptr || !adapter->GetItemInfo(item, feature, kind, bytes)) {
+            std::printf("  %-6u (not served)\n", item);
+            continue;
+        }
+        Qvpf::DdmValueType type = Qvpf::DdmValueType::Integer;
+        const uint32_t size = manager.GetDdmItemSize(item, &type);
+        const std::string sizeText = std::to_string(size) + " " + TypeText(type);
+        const std::string value =
+            IsSecret(manager, feature) ? "(not shown)" : ValueText(manager, item, kind);
+        std::printf("  %-6u %-11s %-22s %-22s %-40s %s\n", item, KindText(kind), sizeText.c_str(),
+                    value.c_str(), ValuesText(manager, item).c_str(),
+                    std::string(adapter->ClassName()).c_str());
+    }
+    return true;
+}
+
+} // namespace QvHost
