@@ -10,8 +10,8 @@
 #include "core/util/CQvFile.h"
 #include "platform/WinFile.h"
 #include "platform/WinSpool.h"
-#include "platform/emu/EmuSpooler.h"
 #include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuSpooler.h"
 #include "tools/sample/SamplePrinter.h"
 
 #include "bench/support/BenchPrinter.h"

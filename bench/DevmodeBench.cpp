@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "core/description/CDXDSingleton.h"
-#include "core/manager/CDeviceModelMgr.h"
 #include "core/devmode/CDevmodeHandler.h"
+#include "core/manager/CDeviceModelMgr.h"
 #include "core/util/CoreDriverKind.h"
 #include "platform/WinSpool.h"
-#include "platform/emu/EmuPrintCore.h"
 #include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuPrintCore.h"
 #include "tools/sample/SamplePrinter.h"
 
 #include "bench/support/BenchPrinter.h"

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "core/model/CDMLiteAccess.h"
 #include "core/manager/CDeviceModelMgr.h"
+#include "core/model/CDMLiteAccess.h"
 
 #include "bench/support/BenchPrinter.h"
 

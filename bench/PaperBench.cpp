@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/model/CForm.h"
 #include "core/features/CFeature_PaperSize.h"
 #include "core/manager/CDeviceModelMgr.h"
+#include "core/model/CForm.h"
 
 #include "bench/support/BenchPrinter.h"
 

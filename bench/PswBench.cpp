@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "devmgmt/api/PSW.h"
 #include "bench/support/SocketCounting.h"
+#include "devmgmt/api/PSW.h"
 #include "devmgmt/log/CPmcLogManager.h"
 #include "devmgmt/snmp/CPmsList.h"
 #include "devmgmt/snmp/CPmsObjectId.h"
@@ -20,8 +20,8 @@
 #include "devmgmt/snmp/CPmsVarBindList.h"
 #include "devmgmt/snmp/IPmsPdu.h"
 #include "devmgmt/snmp/IPmsValue.h"
-#include "platform/emu/EmuSock.h"
 #include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuSock.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "core/util/CoreDriverKind.h"
 #include "platform/WinFile.h"
 #include "platform/WinSpool.h"
+#include "platform/emu/EmuMachine.h"
 #include "platform/emu/EmuPrintCore.h"
 #include "platform/emu/EmuSpooler.h"
-#include "platform/emu/EmuMachine.h"
 
 namespace QvBench {
 

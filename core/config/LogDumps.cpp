@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/util/HexText.h"
 #include "core/util/TextConvert.h"
 #include "platform/WinPrintCore.h"
 
@@ -180,7 +181,8 @@ void DumpPrivateSettings(CLog& log, const CurrentOptionReader& readOption,
         }
         // The log is a plain file: a setting kept encrypted shows only whether it has a value.
         std::string security;
-        if (AttributeText(readAttribute, feature, "Security", security) && security == "Encrypt")
+        if (AttributeText(readAttribute, feature, kSecurityAttribute, security) &&
+            IsEncryptedSecurity(security.c_str()))
             Line(log, feature, *option != '\0' ? "set" : "not set");
         else
             Line(log, feature, option);

@@ -25,8 +25,8 @@ using FeatureAttributeReader = std::function<HRESULT(const char* feature, const 
 
 // "<PrivateDevmode>" and the current options of OutputBin, OutputMethod, OutputColor and
 // BypassPaperType (skipped when PDLKind's DefaultOption is "PS"); "Failed to get the setting of
-// <feature>" for one that cannot be read. A feature whose Security attribute is "Encrypt" shows
-// "set" or "not set" instead of its value.
+// <feature>" for one that cannot be read. A secret (IsEncryptedSecurity of its `*Security:`)
+// shows "set" or "not set" instead of its value.
 void DumpPrivateSettings(CLog& log, const CurrentOptionReader& readOption,
                          const FeatureAttributeReader& readAttribute);
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "core/constraints/CMessage.h"
-#include "core/interfaces/ICstHandler.h"
 #include "core/constraints/internal/CustomizeLocks.h"
+#include "core/interfaces/ICstHandler.h"
 #include "core/interfaces/IDataMgr.h"
 #include "core/interfaces/IDeviceModelMgr.h"
 #include "core/storage/CCurrentUserRegAccess.h"

@@ -9,8 +9,8 @@
 #include "core/constraints/CConstraintAction.h"
 #include "core/constraints/CCstMessageCreator.h"
 #include "core/constraints/CWhyCstInfo.h"
-#include "core/interfaces/ICstHandler.h"
 #include "core/description/IResourceHandler.h"
+#include "core/interfaces/ICstHandler.h"
 #include "core/interfaces/ILayoutHandler.h"
 #include "platform/WinNls.h"
 

@@ -11,9 +11,9 @@
 
 #include "core/config/CLog.h"
 #include "core/description/CDXDSingleton.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "core/model/CDMLiteAccess.h"
 #include "core/model/CDeviceModel_PlugIn.h"
-#include "core/interfaces/IDeviceModelMgr.h"
 #include "core/storage/CPreservation_Devmode.h"
 #include "core/util/CHandleOwner.h"
 #include "core/util/CQvFile.h"

@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "core/config/CPreConfigInfo.h"
-#include "core/model/CCustomizeState.h"
+#include "core/devmode/CModifyDevmode.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "core/model/CCustomizeInfo.h"
+#include "core/model/CCustomizeState.h"
 #include "core/model/CDMLiteAccess.h"
 #include "core/model/CDriverCustomizeInfo.h"
-#include "core/interfaces/IDeviceModelMgr.h"
-#include "core/devmode/CModifyDevmode.h"
+#include "core/util/CoreCallGuard.h"
 #include "core/util/CoreDriverKind.h"
 #include "core/util/DeviceCodes.h"
 #include "core/util/NumberText.h"
@@ -80,9 +81,8 @@ HRESULT SetCoreOption(IPrintCoreHelper* core, DEVMODEW* devmode, const std::stri
     const PRINT_FEATURE_OPTION pair{feature.c_str(), option.c_str()};
     DWORD written = 0;
     DWORD result = 0;
-    const HRESULT status =
-        core->SetOptions(devmode, WholeSize(devmode), TRUE, &pair, 1, &written, &result);
-    return status == PRINTCORE_E_ACCESS_VIOLATION ? E_FAIL : status;
+    return GuardedCoreCall(
+        core->SetOptions(devmode, WholeSize(devmode), TRUE, &pair, 1, &written, &result));
 }
 
 std::string FirstValue(HRESULT status, const std::vector<std::string>& values)

@@ -1,8 +1,8 @@
 // Public DEVMODE synchronisation: each rule reads a few features and writes one.
 #include "core/devmode/CModifyDevmode.h"
 
-#include "core/model/CDMLiteAccess.h"
 #include "core/interfaces/IDeviceModelMgr.h"
+#include "core/model/CDMLiteAccess.h"
 #include "core/util/CoreDriverKind.h"
 #include "core/util/DeviceCodes.h"
 #include "core/util/HostInfo.h"

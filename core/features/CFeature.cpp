@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "core/model/CDeviceModel.h"
 #include "core/model/CDeviceModelContainer.h"
-#include "core/interfaces/IDeviceModelMgr.h"
 #include "core/util/HexText.h"
 #include "core/util/NumberText.h"
 
@@ -63,9 +63,9 @@ void CFeature::LoadCustomizeState()
     DWORD securityType = 0;
     const BYTE* security = nullptr;
     DWORD securitySize = 0;
-    if (CFeature::GetAttributeValue("*Security:", &securityType, &security, &securitySize) ==
+    if (CFeature::GetAttributeValue(kSecurityAttribute, &securityType, &security, &securitySize) ==
             S_OK &&
-        Equal(reinterpret_cast<const char*>(security), "Encrypt"))
+        IsEncryptedSecurity(reinterpret_cast<const char*>(security)))
         text = Base64ToUnscramble(text);
     // The size stays the one read, also for an unscrambled text.
     m_customize.customizedDefault = std::move(text);
@@ -242,12 +242,13 @@ HRESULT CFeature::LoadCurrentOptionBytes(BYTE*, DWORD*)
     return E_FAIL;
 }
 
-HRESULT CFeature::LoadCurrentOption(const char** option)
+template <typename Ask>
+HRESULT CFeature::AskModelsInOrder(Ask ask) const
 {
     HRESULT result = E_FAIL;
     for (const uint32_t index : kModelOrder) {
         if (CDeviceModel* model = Model(index)) {
-            result = model->GetCurrentOption(m_keyword, option);
+            result = ask(*model);
             if (result == S_OK)
                 break;
         }
@@ -255,34 +256,28 @@ HRESULT CFeature::LoadCurrentOption(const char** option)
     return result;
 }
 
+HRESULT CFeature::LoadCurrentOption(const char** option)
+{
+    return AskModelsInOrder(
+        [&](CDeviceModel& model) { return model.GetCurrentOption(m_keyword, option); });
+}
+
 HRESULT CFeature::LoadCurrentOptionEx(const DEVMODEW* devmode, DWORD devmodeSize,
                                       const char** option)
 {
-    HRESULT result = E_FAIL;
-    for (const uint32_t index : kModelOrder) {
-        if (CDeviceModel* model = Model(index)) {
-            result = model->GetCurrentOptionEx(devmode, devmodeSize, m_keyword, option);
-            if (result == S_OK)
-                break;
-        }
-    }
-    return result;
+    return AskModelsInOrder([&](CDeviceModel& model) {
+        return model.GetCurrentOptionEx(devmode, devmodeSize, m_keyword, option);
+    });
 }
 
 HRESULT CFeature::StoreCurrentOptionEx(DEVMODEW* devmode, DWORD devmodeSize, BOOL resolveConflicts,
                                        const PRINT_FEATURE_OPTION* pairs, DWORD pairCount,
                                        DWORD* pairsWritten, DWORD* result)
 {
-    HRESULT status = E_FAIL;
-    for (const uint32_t index : kModelOrder) {
-        if (CDeviceModel* model = Model(index)) {
-            status = model->SetCurrentOptionEx(devmode, devmodeSize, resolveConflicts, pairs,
-                                               pairCount, pairsWritten, result);
-            if (status == S_OK)
-                break;
-        }
-    }
-    return status;
+    return AskModelsInOrder([&](CDeviceModel& model) {
+        return model.SetCurrentOptionEx(devmode, devmodeSize, resolveConflicts, pairs, pairCount,
+                                        pairsWritten, result);
+    });
 }
 
 HRESULT CFeature::StoreCurrentOptionBytes(const BYTE*, DWORD)
@@ -293,15 +288,8 @@ HRESULT CFeature::StoreCurrentOptionBytes(const BYTE*, DWORD)
 HRESULT CFeature::StoreCurrentOption(const char* option, DWORD* result)
 {
     const PRINT_FEATURE_OPTION pair{m_keyword, option};
-    HRESULT status = E_FAIL;
-    for (const uint32_t index : kModelOrder) {
-        if (CDeviceModel* model = Model(index)) {
-            status = model->SetCurrentOption(&pair, result);
-            if (status == S_OK)
-                break;
-        }
-    }
-    return status;
+    return AskModelsInOrder(
+        [&](CDeviceModel& model) { return model.SetCurrentOption(&pair, result); });
 }
 
 // --- Options ---

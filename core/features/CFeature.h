@@ -123,6 +123,10 @@ protected:
 
 private:
     void LoadCustomizeState();
+    // Asks the models in the order 0, 1, 2 until one answers exactly S_OK; otherwise the last
+    // answer, E_FAIL when there is no model.
+    template <typename Ask>
+    HRESULT AskModelsInOrder(Ask ask) const;
     HRESULT AnswerNone(DWORD* type, const BYTE** data, DWORD* size) const;
 
     CDeviceModelContainer* m_container;

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "core/features/internal/PaperFeatureHelpers.h"
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "core/model/CDeviceModel.h"
 #include "core/model/CDeviceModelContainer.h"
-#include "core/interfaces/IDeviceModelMgr.h"
 
 namespace Qvpf {
 

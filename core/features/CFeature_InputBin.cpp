@@ -6,8 +6,8 @@
 #include <iterator>
 #include <vector>
 
-#include "core/model/CDeviceModel.h"
 #include "core/interfaces/IDeviceModelMgr.h"
+#include "core/model/CDeviceModel.h"
 
 namespace Qvpf {
 

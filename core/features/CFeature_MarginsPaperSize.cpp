@@ -6,8 +6,8 @@
 
 #include "core/features/CFeature_PaperSize.h"
 #include "core/features/internal/PaperFeatureHelpers.h"
-#include "core/model/CDeviceModel.h"
 #include "core/interfaces/IDeviceModelMgr.h"
+#include "core/model/CDeviceModel.h"
 #include "core/util/FormNameCrc16.h"
 #include "core/util/NumberText.h"
 

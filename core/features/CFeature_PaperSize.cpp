@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/model/CDeviceModel.h"
 #include "core/interfaces/IDeviceModelMgr.h"
+#include "core/model/CDeviceModel.h"
 #include "core/util/LanguageHelpers.h"
 #include "core/util/TextConvert.h"
 #include "platform/WinNls.h"

@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/model/CForm.h"
 #include "core/features/CFeature_PaperSize_Common.h"
+#include "core/model/CForm.h"
 #include "core/util/PaperUnits.h"
 
 namespace Qvpf {

@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "core/features/CFeature_PaperSize.h"
-#include "core/model/PaperGeometry.h"
 #include "core/features/internal/PaperFeatureHelpers.h"
 #include "core/interfaces/IDeviceModelMgr.h"
+#include "core/model/PaperGeometry.h"
 #include "core/util/DeviceCodes.h"
 #include "core/util/PaperUnits.h"
 

@@ -1,7 +1,7 @@
 // Application prefixes of document names.
 #include "core/features/DocumentNames.h"
 
-#include "core/features/SettingSwitches.h"
+#include "core/features/internal/SpecialFeatureHelpers.h"
 #include "core/interfaces/IDeviceModelMgr.h"
 #include "core/util/TextConvert.h"
 
@@ -22,7 +22,7 @@ void GetExePrefixList(IDeviceModelMgr* manager, std::vector<std::u16string>& pre
 
 void StripAppNameFromDocName(IDeviceModelMgr* manager, std::u16string& documentName)
 {
-    if (!IsOptionSet(manager, "RemoveAppNamefromDocName", "On"))
+    if (!SpecialFeature::OptionIs(manager, "RemoveAppNamefromDocName", "On"))
         return;
     std::vector<std::u16string> prefixes;
     GetExePrefixList(manager, prefixes);

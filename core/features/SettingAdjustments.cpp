@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/features/SettingSwitches.h"
+#include "core/features/internal/SpecialFeatureHelpers.h"
 #include "core/interfaces/IDeviceModelMgr.h"
 
 namespace Qvpf {
@@ -37,7 +37,7 @@ void ApplyNameValuePairs(IDeviceModelMgr* manager, DWORD size, const BYTE* pairs
 
 bool ApplySystemMailboxBin(IDeviceModelMgr* manager, std::string binOption)
 {
-    if (!IsOptionSet(manager, "SpecifyMailboxBin", "System"))
+    if (!SpecialFeature::OptionIs(manager, "SpecifyMailboxBin", "System"))
         return false;
     std::string method;
     std::string bin;

@@ -1,16 +1,12 @@
 // Named on/off questions over the current settings.
 #include "core/features/SettingSwitches.h"
 
+#include "core/features/internal/SpecialFeatureHelpers.h"
 #include "core/interfaces/IDeviceModelMgr.h"
 
 namespace Qvpf {
 
-bool IsOptionSet(IDeviceModelMgr* manager, const char* feature, const char* option)
-{
-    std::string current;
-    return manager != nullptr && manager->GetCurrentOptionString(feature, current) == S_OK &&
-           current == option;
-}
+using SpecialFeature::OptionIs;
 
 bool HasWatermark(IDeviceModelMgr* manager)
 {
@@ -24,7 +20,7 @@ bool HasHeaderFooterPrint(IDeviceModelMgr* manager)
     constexpr const char* kItems[] = {"HFUserNameToPrint",   "HFUserIDToPrint", "HFDocNameToPrint",
                                       "HFPageNumberToPrint", "HFDateToPrint",   "HFTimeToPrint"};
     for (const char* item : kItems) {
-        if (IsOptionSet(manager, item, "On"))
+        if (OptionIs(manager, item, "On"))
             return true;
     }
     return false;
@@ -40,12 +36,12 @@ bool SupportsCenterTrayDefaultOutBin(IDeviceModelMgr* manager, int32_t)
 
 bool IsWarningDisplayOn(IDeviceModelMgr* manager)
 {
-    return IsOptionSet(manager, "WarningDisplaying", "Show");
+    return OptionIs(manager, "WarningDisplaying", "Show");
 }
 
 bool IsPjlUtf8On(IDeviceModelMgr* manager)
 {
-    return IsOptionSet(manager, "pfsst_PJLUTF8", "On");
+    return OptionIs(manager, "pfsst_PJLUTF8", "On");
 }
 
 } // namespace Qvpf

@@ -9,10 +9,6 @@ namespace Qvpf {
 
 class IDeviceModelMgr;
 
-// True when the feature's current option is exactly `option`; false without a manager or when
-// the option cannot be read.
-[[nodiscard]] bool IsOptionSet(IDeviceModelMgr* manager, const char* feature, const char* option);
-
 // True when a watermark ("wmName") is chosen.
 [[nodiscard]] bool HasWatermark(IDeviceModelMgr* manager);
 // True when any header/footer item is "On".

@@ -172,6 +172,9 @@ public:
     [[nodiscard]] virtual CGmbInfo* GetGmbInfo() const = 0;
     // True in a customised edition of the driver; set before any feature is created.
     [[nodiscard]] virtual bool IsCustomizedDriver() const = 0;
+    // Builds the constraint handler when there is none and evaluates every rule for the current
+    // settings; false when no handler can be had.
+    virtual bool CreateCstHandler() = 0;
 
     // Data items, each served by the adapter registered first for its number. `devmode` and
     // `devmodeSize` name the settings to use (a public DEVMODE with its private part, and the

@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "core/description/CResourceHandler.h"
-#include "core/layout/CDXDLayoutAccess.h"
 #include "core/interfaces/IDeviceModelMgr.h"
+#include "core/layout/CDXDLayoutAccess.h"
 #include "core/util/NumberText.h"
 #include "core/util/TextConvert.h"
 

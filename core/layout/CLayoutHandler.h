@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
+#include "core/interfaces/ILayoutHandler.h"
 #include "core/layout/CDXDInterpreter.h"
 #include "core/layout/CDXDLayoutAccess.h"
 #include "core/layout/CLayoutInfo.h"
-#include "core/interfaces/ILayoutHandler.h"
 
 namespace Qvpf {
 

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "core/constraints/CCstHandler.h"
-#include "core/model/CForm.h"
 #include "core/description/CDeviceDescription_PlugIn.h"
 #include "core/features/CFeature.h"
 #include "core/features/CFeature_GpdPpd.h"
@@ -15,6 +14,7 @@
 #include "core/features/FeatureFactory.h"
 #include "core/model/CCustomizeInfo.h"
 #include "core/model/CDriverCustomizeInfo.h"
+#include "core/model/CForm.h"
 #include "core/storage/CGmbInfo.h"
 #include "core/util/CoreDriverKind.h"
 #include "core/util/FileHelpers.h"

@@ -14,8 +14,8 @@
 
 #include "core/config/DmeRules.h"
 #include "core/description/DxdNodeRef.h"
-#include "core/model/CDeviceModelContainer.h"
 #include "core/interfaces/IDeviceModelMgr.h"
+#include "core/model/CDeviceModelContainer.h"
 
 namespace Qvpf {
 
@@ -177,7 +177,7 @@ public:
     // Builds the owned constraint handler over the printer's description when there is none, then
     // evaluates every rule for the current settings. False without a printer, a description for
     // it or a handler.
-    virtual bool CreateCstHandler();
+    bool CreateCstHandler() override;
     // True unless the constraints dim or hide the feature (true without a handler).
     virtual bool IsFeatureEnabled(const std::string& keyword);
     bool IsFeatureHidden(const std::string& keyword) override;

@@ -2,10 +2,10 @@
 // keyword; a few fall back to the core-driver model or go to a model directly.
 #include <cstring>
 
+#include "core/constraints/EvaluateConstraintMacro.h"
 #include "core/description/CDDAttribute.h"
 #include "core/description/CDeviceDescription_PlugIn.h"
 #include "core/features/CFeature.h"
-#include "core/constraints/EvaluateConstraintMacro.h"
 #include "core/manager/CDeviceModelMgr.h"
 #include "core/util/HexText.h"
 #include "core/util/NumberText.h"

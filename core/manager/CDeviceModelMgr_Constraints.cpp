@@ -9,11 +9,11 @@
 #include "core/constraints/CCstHandler_OutputBin.h"
 #include "core/constraints/CFinalSolutionsInfo.h"
 #include "core/datamgr/CDataMgr.h"
-#include "core/model/CForm.h"
-#include "core/description/CDXDSingleton.h"
 #include "core/datamgr/LayoutReset.h"
 #include "core/datamgr/OptionStates.h"
+#include "core/description/CDXDSingleton.h"
 #include "core/layout/CLayoutHandler.h"
+#include "core/model/CForm.h"
 
 namespace Qvpf {
 

@@ -1,9 +1,9 @@
 // Customisation queries of one feature over either accessor.
 #include "core/model/CCustomizeInfo.h"
 
+#include "core/interfaces/IDeviceModelMgr.h"
 #include "core/model/CCustomizeState.h"
 #include "core/model/CDMLiteAccess.h"
-#include "core/interfaces/IDeviceModelMgr.h"
 
 namespace Qvpf {
 

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "core/config/CLog.h"
 #include "core/description/CDeviceDescription_PlugIn.h"
@@ -16,6 +17,7 @@
 #include "core/storage/CPrinterDriverSettings.h"
 #include "core/storage/FeatureLayoutRecord.h"
 #include "core/util/CByteReader.h"
+#include "core/util/CoreCallGuard.h"
 #include "core/util/CoreDriverKind.h"
 #include "core/util/NumberText.h"
 #include "core/util/PrinterData.h"
@@ -53,13 +55,6 @@ bool IsOneOf(const std::string& text, const char* const (&names)[N])
     return false;
 }
 
-// The real core driver may fault inside these calls; its stand-in answers this code instead,
-// which we take as the caught fault.
-HRESULT Guarded(HRESULT status)
-{
-    return status == PRINTCORE_E_ACCESS_VIOLATION ? E_FAIL : status;
-}
-
 const FeatureLayout* FindLayout(const std::vector<FeatureLayout>& layouts,
                                 const std::string& feature)
 {
@@ -87,6 +82,22 @@ public:
         const StorageClassRow& entry = kStorageClassTable[row];
         return BuildLayout(m_description, entry.classKeyword, entry.featureType,
                            entry.featureProperty, records);
+    }
+
+    // The row's features that the storage classes leave out only for a data type outside their
+    // table: such a value has no size, so it takes no room and shifts nothing.
+    std::vector<DxdNodeRef> SizelessFeatures(int32_t row)
+    {
+        const StorageClassRow& entry = kStorageClassTable[row];
+        std::vector<DxdNodeRef> nodes;
+        if (!CollectFeatureNodes(m_description, entry.classKeyword, entry.featureType,
+                                 entry.featureProperty, nodes))
+            return {};
+        std::erase_if(nodes, [&](const DxdNodeRef& node) {
+            FeatureLayoutRecord record;
+            return ReadDataType(node, record);
+        });
+        return nodes;
     }
 };
 
@@ -200,13 +211,34 @@ void CDMLiteAccess::BuildDescriptionLayouts(bool withUserExternal, bool cachesCo
                                record.ByteSize(), record.offset});
         }
     };
-    if (!cachesComplete) {
-        append(kDevmodeRow, m_devmodeLayouts);
-        append(kPrinterDataRow, m_printerDataLayouts);
-        if (withUserExternal) {
-            append(kUserDeviceOptionsRow, m_printerDataLayouts);
-            append(kUserDeviceCommunicationRow, m_printerDataLayouts);
+    // Neither the storage layouts nor their caches hold the features without a size; they read
+    // as the value 0 wherever the caches came from.
+    const auto appendSizeless = [&](int32_t row, std::vector<FeatureLayout>& layouts) {
+        CStorageLayout storage(&description);
+        for (const DxdNodeRef& node : storage.SizelessFeatures(row)) {
+            const char* keyword = description.GetNodeValue(&node);
+            if (keyword != nullptr)
+                layouts.push_back(
+                    {ChildValue(description, node, "*DMOrder:"), keyword, node, 0, 0});
         }
+    };
+    const struct
+    {
+        int32_t row;
+        std::vector<FeatureLayout>& layouts;
+        bool counted;
+    } rows[] = {
+        {kDevmodeRow, m_devmodeLayouts, true},
+        {kPrinterDataRow, m_printerDataLayouts, true},
+        {kUserDeviceOptionsRow, m_printerDataLayouts, withUserExternal},
+        {kUserDeviceCommunicationRow, m_printerDataLayouts, withUserExternal},
+    };
+    for (const auto& entry : rows) {
+        if (!entry.counted)
+            continue;
+        if (!cachesComplete)
+            append(entry.row, entry.layouts);
+        appendSizeless(entry.row, entry.layouts);
     }
 
     // No storage class keeps the public fields; their layouts only name the features.
@@ -558,8 +590,8 @@ HRESULT CDMLiteAccess::GetCoreSetting(const std::string& feature, std::string& o
         !CoreFeatureKeyword(feature, coreFeature))
         return E_FAIL;
     PCSTR coreOption = nullptr;
-    const HRESULT status = Guarded(m_coreHelper->GetOption(m_publicDevmode, WholeDevmodeSize(),
-                                                           coreFeature.c_str(), &coreOption));
+    const HRESULT status = GuardedCoreCall(m_coreHelper->GetOption(
+        m_publicDevmode, WholeDevmodeSize(), coreFeature.c_str(), &coreOption));
     if (FAILED(status) || coreOption == nullptr)
         return FAILED(status) ? status : E_FAIL;
     std::vector<std::string> options;
@@ -623,8 +655,8 @@ HRESULT CDMLiteAccess::SetSetting(const std::string& feature, const std::string&
     const PRINT_FEATURE_OPTION pair{coreFeature.c_str(), coreOption.c_str()};
     DWORD written = 0;
     DWORD result = 0;
-    return Guarded(m_coreHelper->SetOptions(m_publicDevmode, WholeDevmodeSize(), FALSE, &pair, 1,
-                                            &written, &result));
+    return GuardedCoreCall(m_coreHelper->SetOptions(m_publicDevmode, WholeDevmodeSize(), FALSE,
+                                                    &pair, 1, &written, &result));
 }
 
 HRESULT CDMLiteAccess::SetSettingInt(const std::string& feature, int32_t value)

@@ -7,18 +7,12 @@
 
 #include "core/model/CDeviceModel_public.h"
 #include "core/model/internal/Favorites.h"
+#include "core/util/CoreCallGuard.h"
 #include "core/util/TextConvert.h"
 
 namespace Qvpf {
 
 namespace {
-
-// The real core driver may fault inside these calls; its stand-in answers this code instead,
-// which the plug-in takes as the caught fault.
-HRESULT Guarded(HRESULT status)
-{
-    return status == PRINTCORE_E_ACCESS_VIOLATION ? E_FAIL : status;
-}
 
 bool IsCoreOwnKeyword(const char* keyword)
 {
@@ -66,7 +60,7 @@ HRESULT CDeviceModel_GpdPpd::GetCurrentOptionEx(const DEVMODEW* devmode, DWORD d
     IPrintCoreHelper* helper = Helper();
     if (helper == nullptr)
         return E_FAIL;
-    return Guarded(helper->GetOption(devmode, devmodeSize, feature, option));
+    return GuardedCoreCall(helper->GetOption(devmode, devmodeSize, feature, option));
 }
 
 HRESULT CDeviceModel_GpdPpd::SetCurrentOption(const PRINT_FEATURE_OPTION* pair, DWORD* result)
@@ -83,8 +77,8 @@ HRESULT CDeviceModel_GpdPpd::SetCurrentOptionEx(DEVMODEW* devmode, DWORD devmode
     IPrintCoreHelper* helper = Helper();
     if (helper == nullptr)
         return E_FAIL;
-    return Guarded(helper->SetOptions(devmode, devmodeSize, resolveConflicts, pairs, pairCount,
-                                      pairsWritten, result));
+    return GuardedCoreCall(helper->SetOptions(devmode, devmodeSize, resolveConflicts, pairs,
+                                              pairCount, pairsWritten, result));
 }
 
 bool CDeviceModel_GpdPpd::GetUserFeatureNames(std::vector<std::string>& names)

@@ -1,8 +1,8 @@
 // Detection of a customised driver edition.
 #include "core/model/CDriverCustomizeInfo.h"
 
-#include "core/model/CDMLiteAccess.h"
 #include "core/interfaces/IDeviceModelMgr.h"
+#include "core/model/CDMLiteAccess.h"
 #include "core/util/PrinterData.h"
 
 namespace Qvpf {

@@ -3,10 +3,10 @@
 
 #include <utility>
 
-#include "core/interfaces/IDataMgr.h"
 #include "core/description/CCriticalSection2.h"
 #include "core/description/CDeviceDescription_PlugIn.h"
 #include "core/description/CResourceHandler.h"
+#include "core/interfaces/IDataMgr.h"
 #include "core/interfaces/IDeviceModelMgr.h"
 #include "core/util/MeasurementText.h"
 #include "core/util/NumberText.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/model/CPaperInfo.h"
 #include "core/interfaces/IDeviceModelMgr.h"
+#include "core/model/CPaperInfo.h"
 #include "core/util/PaperUnits.h"
 #include "platform/WinNls.h"
 

@@ -389,7 +389,7 @@ bool CPreservation::ReadPickOne(const DxdNodeRef& feature, FeatureLayoutRecord& 
 
 bool CPreservation::ReadEncrypt(const DxdNodeRef& feature, FeatureLayoutRecord& record)
 {
-    if (SameText(GetAttributeCached(feature, "*Security:"), "Encrypt"))
+    if (IsEncryptedSecurity(GetAttributeCached(feature, kSecurityAttribute)))
         record.typeByte |= kTypeEncryptBit;
     return true;
 }

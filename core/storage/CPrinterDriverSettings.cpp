@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/description/CDeviceDescription_PlugIn.h"
+#include "core/description/FeatureDataCacheValues.h"
 #include "core/storage/CPreservation_Devmode.h"
 #include "core/storage/CPreservation_NonDev.h"
 #include "core/storage/CPreservation_PrinterData_PS.h"
@@ -18,7 +19,7 @@
 #include "core/util/PrinterData.h"
 #include "core/util/SpoolerInfo.h"
 #include "core/util/TextConvert.h"
-#include "core/description/FeatureDataCacheValues.h"
+
 #include "platform/WinSync.h"
 
 namespace Qvpf {

@@ -3,6 +3,7 @@
 
 #include "core/util/internal/HexDigit.h"
 
+#include <string_view>
 #include <vector>
 
 #include "core/util/Base64.h"
@@ -97,6 +98,11 @@ std::string ScrambleToBase64(std::string text)
                      static_cast<int32_t>(encoded.size())) != kCodecOk)
         return {};
     return std::string(encoded.begin(), encoded.begin() + encodedLength);
+}
+
+bool IsEncryptedSecurity(const char* value)
+{
+    return value != nullptr && std::string_view(value) == "Encrypt";
 }
 
 std::string Base64ToUnscramble(std::string text)

@@ -35,4 +35,11 @@ namespace Qvpf {
 // The inverse of ScrambleToBase64, up to the first NUL of the result; empty when a step fails.
 [[nodiscard]] std::string Base64ToUnscramble(std::string text);
 
+// The description attribute that marks a feature's values as secrets (password-type values).
+inline constexpr char kSecurityAttribute[] = "*Security:";
+
+// True when a value of kSecurityAttribute makes the feature a secret: exactly "Encrypt". Every
+// place that keeps a setting scrambled or out of sight asks this; null is no secret.
+[[nodiscard]] bool IsEncryptedSecurity(const char* value);
+
 } // namespace Qvpf

@@ -28,17 +28,11 @@ int32_t CPSWBrisaPIBGOption::Init(EProtocol protocol, const char* address, IPSWP
 int32_t CPSWBrisaPIBGOption::is_supported_device() const
 {
     int32_t code = kPSWOk;
-    CPmcGetData* request = pmc_create_get_data(&code);
+    const CPmcOwned<CPmcGetData> request(pmc_create_get_data(&code));
     if (request == nullptr) {
         (void)pmc_log_write("PSW", 1, "pmc_create_get_data()");
         return code;
     }
-    // Released on every path.
-    struct COwner
-    {
-        CPmcGetData* request;
-        ~COwner() { request->release(); }
-    } owner{request};
 
     EProtocol kind = EProtocol::None;
     if (code = request->get_protocol(m_data.address, &kind); code != kPSWOk)

@@ -8,11 +8,10 @@
 
 CPSWContext::~CPSWContext()
 {
-    replace_option(nullptr);
+    // The objects that read through the plug-in end before it.
+    m_option.reset();
     m_finder.reset();
     m_dev_info.reset();
-    if (m_usm != nullptr)
-        m_usm->release();
 }
 
 int32_t CPSWContext::create_objects()
@@ -20,15 +19,13 @@ int32_t CPSWContext::create_objects()
     if (!m_finder)
         m_finder.reset(new (std::nothrow) CPSWFindDevice);
     if (m_usm == nullptr)
-        m_usm = psw_create_plugin_usm();
+        m_usm.reset(psw_create_plugin_usm());
     return m_finder && m_usm != nullptr ? kPSWOk : kPSWNoMemory;
 }
 
 void CPSWContext::replace_option(CPSWBrisaPIBGOption* option)
 {
-    if (m_option != nullptr)
-        m_option->destroy();
-    m_option = option;
+    m_option.reset(option);
 }
 
 int32_t CPSWContext::command_string(const char* name, const char* value)

@@ -7,10 +7,11 @@
 #include <iterator>
 #include <limits>
 
+#include "devmgmt/api/CPSWDevInfoRows.h"
 #include "devmgmt/api/internal/PSWText.h"
 #include "devmgmt/log/PmcLog.h"
-#include "devmgmt/snmp/CPmsList.h"
 #include "devmgmt/net/CPmsOctetBuffer.h"
+#include "devmgmt/snmp/CPmsList.h"
 #include "devmgmt/snmp/CPmsVarBind.h"
 #include "devmgmt/snmp/CPmsVarBindList.h"
 #include "devmgmt/snmp/IPmsValue.h"
@@ -22,23 +23,26 @@ constexpr int32_t kControllerIndex = 10;
 constexpr int32_t kFaxIndex = 104;
 constexpr int32_t kUnknownSize = 10000;
 
+// The walked tables' columns, in the order their rows are read.
+constexpr const char* kDeviceColumns[] = {"1.3.6.1.2.1.25.3.2.1.1", "1.3.6.1.2.1.25.3.2.1.3",
+                                          "1.3.6.1.2.1.25.3.2.1.5"};
+constexpr const char* kInputTrayColumns[] = {"1.3.6.1.2.1.43.8.2.1.2",  "1.3.6.1.2.1.43.8.2.1.3",
+                                             "1.3.6.1.2.1.43.8.2.1.6",  "1.3.6.1.2.1.43.8.2.1.7",
+                                             "1.3.6.1.2.1.43.8.2.1.8",  "1.3.6.1.2.1.43.8.2.1.9",
+                                             "1.3.6.1.2.1.43.8.2.1.10", "1.3.6.1.2.1.43.8.2.1.13",
+                                             "1.3.6.1.2.1.43.8.2.1.18", "1.3.6.1.2.1.43.8.2.1.21"};
+constexpr const char* kOutputTrayColumns[] = {"1.3.6.1.2.1.43.9.2.1.2", "1.3.6.1.2.1.43.9.2.1.7",
+                                              "1.3.6.1.2.1.43.9.2.1.24"};
+constexpr const char* kMediaPathColumns[] = {"1.3.6.1.2.1.43.13.4.1.9"};
+
 void log_error(const char* step)
 {
     (void)pmc_log_write("PSW", kLogError, "%s", step);
 }
 
 // The get-data object and the row list of one reader, released on every path.
-struct CRequest
+struct CRequest : NPSWDevInfoRows::COwnedRequest
 {
-    CPmcGetData* get_data = nullptr;
-    CPmsPduList* rows = nullptr;
-    ~CRequest()
-    {
-        if (rows != nullptr)
-            rows->release();
-        if (get_data != nullptr)
-            get_data->release();
-    }
     // The OIDs in order; the log line of the step on failure.
     [[nodiscard]] int32_t add(std::initializer_list<const char*> oids, bool instance)
     {
@@ -49,59 +53,21 @@ struct CRequest
             }
         return 0;
     }
-    // A walk of the first column into rows.
-    [[nodiscard]] int32_t walk(const char* column)
+    template <size_t N>
+    [[nodiscard]] int32_t walk(const char* const (&columns)[N])
     {
-        int32_t code = 0;
-        rows = pms_create_pdu_list(&code);
-        if (rows == nullptr)
-            return code;
-        if (code = get_data->get_data(rows, column); code != 0)
-            log_error("pGetData->get_data()");
-        return code;
+        return NPSWDevInfoRows::walk_columns(*get_data, columns, N, &rows);
     }
 };
 
-const IPmsValue* value_at(const IPmsPdu& row, uint64_t column)
+// Calls visit with a view of each row of the walk over the columns, in order.
+template <size_t N, typename Visit>
+void for_each_row(CPmsPduList& rows, const char* const (&columns)[N], Visit visit)
 {
-    const CPmsVarBindList* binds = row.get_var_binds();
-    const CPmsVarBind* bind = binds != nullptr ? binds->at(column) : nullptr;
-    return bind != nullptr ? bind->get_value() : nullptr;
-}
-
-// The signed integer view: INTEGER values as they are, every other kind -1.
-int32_t integer_at(const IPmsPdu& row, uint64_t column)
-{
-    const IPmsValue* value = value_at(row, column);
-    return value != nullptr ? value->get_int32(nullptr) : -1;
-}
-
-// The text form up to its first zero, cut to the field.
-void text_at(const IPmsPdu& row, uint64_t column, char* field, size_t capacity)
-{
-    const IPmsValue* value = value_at(row, column);
-    if (value == nullptr)
-        return;
-    int32_t code = 0;
-    CPmsOctetBuffer* text = value->to_text(&code);
-    if (text == nullptr)
-        return;
-    if (code == 0)
-        psw_copy_text(field, capacity, text->text());
-    text->release();
-}
-
-// Calls visit with each row of the walk, in order.
-template <typename Visit>
-void for_each_row(CPmsPduList& rows, Visit visit)
-{
-    auto* at = rows.new_iterator(nullptr);
-    if (at == nullptr)
-        return;
-    for (const IPmsPdu* row = rows.current(at); row != nullptr;
-         rows.next(at), row = rows.current(at))
-        visit(*row);
-    rows.release_iterator(at);
+    (void)NPSWDevInfoRows::for_each_row(rows, [&](const IPmsPdu& row) {
+        visit(NPSWDevInfoRows::CRowView(row, columns, N));
+        return 0;
+    });
 }
 
 struct CMediumSize
@@ -257,11 +223,11 @@ int32_t CPSWDevCommOption::Init(EProtocol protocol, const char* address, IPSWPlu
     return kPSWOk;
 }
 
-int32_t CPSWDevCommOption::open_request(CPmcGetData** out) const
+int32_t CPSWDevCommOption::open_request(CPmcOwned<CPmcGetData>* out) const
 {
-    *out = nullptr;
+    out->reset();
     int32_t code = 0;
-    CPmcGetData* request = pmc_create_get_data(&code);
+    CPmcOwned<CPmcGetData> request(pmc_create_get_data(&code));
     if (request == nullptr) {
         log_error("pmc_create_get_data()");
         return code;
@@ -273,10 +239,9 @@ int32_t CPSWDevCommOption::open_request(CPmcGetData** out) const
                          static_cast<int32_t>(m_data.retries), m_data.max_message_size);
     if (code != 0) {
         log_error("pGetData->init()");
-        request->release();
         return code;
     }
-    *out = request;
+    *out = std::move(request);
     return kPSWOk;
 }
 
@@ -319,16 +284,12 @@ int32_t CPSWDevCommOption::refresh_hrdevice_table()
     CRequest request;
     if (const int32_t code = open_request(&request.get_data); code != 0)
         return code;
-    if (const int32_t code = request.add(
-            {"1.3.6.1.2.1.25.3.2.1.1", "1.3.6.1.2.1.25.3.2.1.3", "1.3.6.1.2.1.25.3.2.1.5"}, false);
-        code != 0)
-        return code;
-    if (const int32_t code = request.walk("1.3.6.1.2.1.25.3.2.1.1"); code != 0)
+    if (const int32_t code = request.walk(kDeviceColumns); code != 0)
         return code;
     int32_t status = kPSWOk;
-    for_each_row(*request.rows, [&](const IPmsPdu& row) {
-        PSWDeviceEntry entry{integer_at(row, 0), integer_at(row, 2), {}};
-        text_at(row, 1, entry.description, sizeof entry.description);
+    for_each_row(*request.rows, kDeviceColumns, [&](const NPSWDevInfoRows::CRowView& row) {
+        PSWDeviceEntry entry{row.integer(0), row.integer(2), {}};
+        row.text(1, entry.description);
         if (entry.hr_device_index == kControllerIndex) {
             psw_copy_text(m_data.controller_version, sizeof m_data.controller_version,
                           entry.description);
@@ -345,38 +306,30 @@ int32_t CPSWDevCommOption::refresh_input_tray_table()
     CRequest request;
     if (const int32_t code = open_request(&request.get_data); code != 0)
         return code;
-    if (const int32_t code = request.add({"1.3.6.1.2.1.43.8.2.1.2", "1.3.6.1.2.1.43.8.2.1.3",
-                                          "1.3.6.1.2.1.43.8.2.1.6", "1.3.6.1.2.1.43.8.2.1.7",
-                                          "1.3.6.1.2.1.43.8.2.1.8", "1.3.6.1.2.1.43.8.2.1.9",
-                                          "1.3.6.1.2.1.43.8.2.1.10", "1.3.6.1.2.1.43.8.2.1.13",
-                                          "1.3.6.1.2.1.43.8.2.1.18", "1.3.6.1.2.1.43.8.2.1.21"},
-                                         false);
-        code != 0)
-        return code;
-    if (const int32_t code = request.walk("1.3.6.1.2.1.43.8.2.1.2"); code != 0)
+    if (const int32_t code = request.walk(kInputTrayColumns); code != 0)
         return code;
     int32_t rowNumber = 0;
-    for_each_row(*request.rows, [&](const IPmsPdu& row) {
+    for_each_row(*request.rows, kInputTrayColumns, [&](const NPSWDevInfoRows::CRowView& row) {
         PSWInputTrayEntry tray{};
         tray.tray_number = ++rowNumber; // every row counts, stored or not
-        tray.type = integer_at(row, 0);
-        tray.dim_feed = integer_at(row, 2);
-        tray.dim_xfeed = integer_at(row, 3);
+        tray.type = row.integer(0);
+        tray.dim_feed = row.integer(2);
+        tray.dim_xfeed = row.integer(3);
         tray.media_size = kUnknownSize;
         tray.media_direction = 1;
-        MediaDimensionToMediumSize(integer_at(row, 1), tray.dim_feed, tray.dim_xfeed,
-                                   &tray.media_size, &tray.media_direction);
+        MediaDimensionToMediumSize(row.integer(1), tray.dim_feed, tray.dim_xfeed, &tray.media_size,
+                                   &tray.media_direction);
         tray.max_capacity = -1;
         tray.current_level = -1;
-        ConvertMediumLevel(integer_at(row, 4), integer_at(row, 5), integer_at(row, 6),
-                           &tray.max_capacity, &tray.current_level);
+        ConvertMediumLevel(row.integer(4), row.integer(5), row.integer(6), &tray.max_capacity,
+                           &tray.current_level);
         if (tray.type == 5) // manual sheet feed
             m_data.manual_feed = 1;
         if (m_data.input_tray_count >= PSWDevCommOptionData::kMaxTrays)
             return;
-        text_at(row, 7, tray.name, sizeof tray.name);
-        text_at(row, 8, tray.description, sizeof tray.description);
-        text_at(row, 9, tray.media_type, sizeof tray.media_type);
+        row.text(7, tray.name);
+        row.text(8, tray.description);
+        row.text(9, tray.media_type);
         m_data.input_trays[m_data.input_tray_count++] = tray;
     });
     return kPSWOk;
@@ -387,20 +340,16 @@ int32_t CPSWDevCommOption::refresh_output_tray_table()
     CRequest request;
     if (const int32_t code = open_request(&request.get_data); code != 0)
         return code;
-    if (const int32_t code = request.add(
-            {"1.3.6.1.2.1.43.9.2.1.2", "1.3.6.1.2.1.43.9.2.1.7", "1.3.6.1.2.1.43.9.2.1.24"}, false);
-        code != 0)
-        return code;
-    if (const int32_t code = request.walk("1.3.6.1.2.1.43.9.2.1.2"); code != 0)
+    if (const int32_t code = request.walk(kOutputTrayColumns); code != 0)
         return code;
     int32_t rowNumber = 0;
-    for_each_row(*request.rows, [&](const IPmsPdu& row) {
-        PSWOutputTrayEntry tray{++rowNumber, integer_at(row, 0), integer_at(row, 2), {}};
+    for_each_row(*request.rows, kOutputTrayColumns, [&](const NPSWDevInfoRows::CRowView& row) {
+        PSWOutputTrayEntry tray{++rowNumber, row.integer(0), row.integer(2), {}};
         if (tray.offset_stacking == 3) // on
             m_data.offset_catch = 1;
         if (m_data.output_tray_count >= PSWDevCommOptionData::kMaxTrays)
             return;
-        text_at(row, 1, tray.name, sizeof tray.name);
+        row.text(1, tray.name);
         m_data.output_trays[m_data.output_tray_count++] = tray;
     });
     return kPSWOk;
@@ -424,12 +373,10 @@ int32_t CPSWDevCommOption::refresh_prt_media_table()
     CRequest request;
     if (const int32_t code = open_request(&request.get_data); code != 0)
         return code;
-    if (const int32_t code = request.add({"1.3.6.1.2.1.43.13.4.1.9"}, false); code != 0)
+    if (const int32_t code = request.walk(kMediaPathColumns); code != 0)
         return code;
-    if (const int32_t code = request.walk("1.3.6.1.2.1.43.13.4.1.9"); code != 0)
-        return code;
-    for_each_row(*request.rows, [&](const IPmsPdu& row) {
-        const int32_t pathType = integer_at(row, 0);
+    for_each_row(*request.rows, kMediaPathColumns, [&](const NPSWDevInfoRows::CRowView& row) {
+        const int32_t pathType = row.integer(0);
         if (pathType == 3 || pathType == 4) // long-edge or short-edge duplex
             m_data.duplex_module = 1;
     });

@@ -9,6 +9,7 @@
 #include "devmgmt/api/IPSWPluginUSM.h"
 #include "devmgmt/api/PSW.h"
 #include "devmgmt/net/IPmcNetworkAddress.h"
+#include "devmgmt/net/PmcOwned.h"
 #include "devmgmt/snmp/CPmcGetData.h"
 
 struct PSWDeviceEntry
@@ -173,7 +174,7 @@ protected:
 
     // A get-data object set up for the kept device (community, init), in *out: 0; else the
     // failing step's status with its log line, and nothing in *out.
-    int32_t open_request(CPmcGetData** out) const;
+    int32_t open_request(CPmcOwned<CPmcGetData>* out) const;
 
     PSWDevCommOptionData m_data;
 };

@@ -137,11 +137,11 @@ int32_t CPSWDevInfo::init(EProtocol protocol, const char* address, IPSWPluginUSM
     return kPSWOk;
 }
 
-int32_t CPSWDevInfo::open_request(CPmcGetData** out, const char* community) const
+int32_t CPSWDevInfo::open_request(CPmcOwned<CPmcGetData>* out, const char* community) const
 {
-    *out = nullptr;
+    out->reset();
     int32_t code = 0;
-    CPmcGetData* request = pmc_create_get_data(&code);
+    CPmcOwned<CPmcGetData> request(pmc_create_get_data(&code));
     if (request == nullptr) {
         log_error("pmc_create_get_data()");
         return code != 0 ? code : kPSWNoMemory;
@@ -155,29 +155,10 @@ int32_t CPSWDevInfo::open_request(CPmcGetData** out, const char* community) cons
                          m_max_message_size);
     if (code != 0) {
         log_error("pGetData->init()");
-        request->release();
         return code;
     }
-    *out = request;
+    *out = std::move(request);
     return kPSWOk;
-}
-
-int32_t CPSWDevInfo::walk(CPmcGetData* request, const char* const* columns, size_t count,
-                          CPmsPduList** rows) const
-{
-    *rows = nullptr;
-    for (size_t i = 0; i < count; ++i)
-        if (const int32_t code = request->add_oid_string(columns[i], false); code != 0) {
-            log_error("pGetData->add_oid_string()");
-            return code;
-        }
-    int32_t code = 0;
-    *rows = pms_create_pdu_list(&code);
-    if (*rows == nullptr)
-        return code != 0 ? code : kPSWNoMemory;
-    if (code = request->get_data(*rows, columns[0]); code != 0)
-        log_error("pGetData->get_data()");
-    return code;
 }
 
 template <typename Record, typename Fill>
@@ -188,7 +169,8 @@ int32_t CPSWDevInfo::read_table(std::vector<Record>& table, std::span<const char
     COwnedRequest request;
     if (const int32_t code = open_request(&request.get_data, nullptr); code != 0)
         return code;
-    if (const int32_t code = walk(request.get_data, columns.data(), columns.size(), &request.rows);
+    if (const int32_t code =
+            walk_columns(*request.get_data, columns.data(), columns.size(), &request.rows);
         code != 0)
         return code;
     const int32_t code = for_each_row(*request.rows, [&](const IPmsPdu& row) {
@@ -311,7 +293,7 @@ int32_t CPSWDevInfo::get_number_of_input_tray_info_ex(int32_t* count)
     if (const int32_t opened = open_request(&request.get_data, nullptr); opened != 0)
         return opened;
     const char* const columns[] = {kPrivateTrayColumn};
-    const int32_t walked = walk(request.get_data, columns, 1, &request.rows);
+    const int32_t walked = walk_columns(*request.get_data, columns, 1, &request.rows);
     if (walked == kPSWOk) {
         size_t at = 0;
         (void)for_each_row(*request.rows, [&](const IPmsPdu& row) {

@@ -12,6 +12,7 @@
 #include "devmgmt/api/IPSWPluginUSM.h"
 #include "devmgmt/api/PSWRecords.h"
 #include "devmgmt/net/IPmcNetworkAddress.h"
+#include "devmgmt/net/PmcOwned.h"
 #include "devmgmt/snmp/CPmcGetData.h"
 
 // A job identifier's index held a sub-identifier above 255.
@@ -85,10 +86,7 @@ public:
 private:
     // A get-data object with the read community (or the given one) and the address data, or the
     // failing step's code with its log line.
-    [[nodiscard]] int32_t open_request(CPmcGetData** out, const char* community) const;
-    // Walks the columns (the first ends the table) into rows; the rows are the caller's.
-    [[nodiscard]] int32_t walk(CPmcGetData* request, const char* const* columns, size_t count,
-                               CPmsPduList** rows) const;
+    [[nodiscard]] int32_t open_request(CPmcOwned<CPmcGetData>* out, const char* community) const;
     // Walks the columns into one record per row that fill keeps; on success the number of
     // records goes to count (when given).
     template <typename Record, typename Fill>

@@ -79,13 +79,12 @@ int32_t CPSWDevInfo::decode_job_id(const char* index, char* field, size_t capaci
             ++at;
     }
     int32_t code = 0;
-    IPmsValue* text = pms_create_value(kPmsOctetString, &code);
+    const CPmcOwned<IPmsValue> text(pms_create_value(kPmsOctetString, &code));
     if (text == nullptr)
         return code;
     code = text->set_octets(octets, count);
     if (code == 0)
-        CRowView::text_into(text, field, capacity);
-    text->release();
+        CRowView::text_into(text.get(), field, capacity);
     return code;
 }
 
@@ -133,7 +132,7 @@ int32_t CPSWDevInfo::read_char_set(uint32_t selector)
     if (const int32_t code = open_request(&request.get_data, nullptr); code != 0)
         return code;
     const char* const walked[] = {columns.localization};
-    if (const int32_t code = walk(request.get_data, walked, 1, &request.rows); code != 0)
+    if (const int32_t code = walk_columns(*request.get_data, walked, 1, &request.rows); code != 0)
         return code;
     return for_each_row(*request.rows, [&](const IPmsPdu& row) {
         const CRowView view(row, walked, 1);
@@ -207,7 +206,7 @@ int32_t CPSWDevInfo::get_number_of_job_info(uint32_t kind, int32_t* count)
     if (const int32_t code = open_request(&request.get_data, nullptr); code != 0)
         return code;
     if (const int32_t code =
-            walk(request.get_data, kJobColumns, std::size(kJobColumns), &request.rows);
+            walk_columns(*request.get_data, kJobColumns, std::size(kJobColumns), &request.rows);
         code != 0)
         return code;
     const int32_t code = for_each_row(*request.rows, [&](const IPmsPdu& row) {

@@ -8,15 +8,20 @@
 #include <cstring>
 #include <iterator>
 
+#include "devmgmt/api/PSWStatus.h"
 #include "devmgmt/api/internal/PSWText.h"
 #include "devmgmt/log/PmcLog.h"
+#include "devmgmt/net/CPmsOctetBuffer.h"
+#include "devmgmt/net/PmcOwned.h"
 #include "devmgmt/snmp/CPmcGetData.h"
 #include "devmgmt/snmp/CPmsList.h"
 #include "devmgmt/snmp/CPmsObjectId.h"
-#include "devmgmt/net/CPmsOctetBuffer.h"
 #include "devmgmt/snmp/CPmsVarBind.h"
 #include "devmgmt/snmp/CPmsVarBindList.h"
 #include "devmgmt/snmp/IPmsValue.h"
+
+// The walk's own bound reaches the callers unchanged.
+static_assert(kPSWWalkOutOfBounds == kPmcWalkOutOfBounds);
 
 namespace NPSWDevInfoRows {
 
@@ -25,22 +30,32 @@ inline void log_error(const char* step)
     (void)pmc_log_write("PSW", 1, "%s", step);
 }
 
-// The get-data object and the row list of one read, released on every path.
+// The get-data object and the row list of one read; the rows end first.
 struct COwnedRequest
 {
-    CPmcGetData* get_data = nullptr;
-    CPmsPduList* rows = nullptr;
-    COwnedRequest() = default;
-    COwnedRequest(const COwnedRequest&) = delete;
-    COwnedRequest& operator=(const COwnedRequest&) = delete;
-    ~COwnedRequest()
-    {
-        if (rows != nullptr)
-            rows->release();
-        if (get_data != nullptr)
-            get_data->release();
-    }
+    CPmcOwned<CPmcGetData> get_data;
+    CPmcOwned<CPmsPduList> rows;
 };
+
+// Adds the columns in order and walks them (the first ends the table) into *rows, a new list
+// that is the caller's even on failure; the failing step's code with its log line.
+inline int32_t walk_columns(CPmcGetData& request, const char* const* columns, size_t count,
+                            CPmcOwned<CPmsPduList>* rows)
+{
+    rows->reset();
+    for (size_t i = 0; i < count; ++i)
+        if (const int32_t code = request.add_oid_string(columns[i], false); code != 0) {
+            log_error("pGetData->add_oid_string()");
+            return code;
+        }
+    int32_t code = 0;
+    rows->reset(pms_create_pdu_list(&code));
+    if (*rows == nullptr)
+        return code != 0 ? code : kPSWNoMemory;
+    if (code = request.get_data(rows->get(), columns[0]); code != 0)
+        log_error("pGetData->get_data()");
+    return code;
+}
 
 // The index text after the column in a name, or null when the name does not lie under it.
 inline const char* index_after(const char* name, const char* column)
@@ -122,12 +137,9 @@ public:
         if (value == nullptr)
             return;
         int32_t code = 0;
-        CPmsOctetBuffer* text = value->to_text(&code);
-        if (text == nullptr)
-            return;
-        if (code == 0)
+        const CPmcOwned<CPmsOctetBuffer> text(value->to_text(&code));
+        if (text != nullptr && code == 0)
             psw_copy_text(field, capacity, text->text());
-        text->release();
     }
 
 private:

@@ -2,34 +2,24 @@
 #include "devmgmt/api/internal/CPSWFindDevice.h"
 
 #include <cstring>
-#include <memory>
 
 #include "devmgmt/api/PSWStatus.h"
 #include "devmgmt/api/internal/PSWText.h"
 #include "devmgmt/log/PmcLog.h"
+#include "devmgmt/net/CPmsOctetBuffer.h"
+#include "devmgmt/net/PmcOwned.h"
 #include "devmgmt/snmp/CPmcFindDeviceSnmp.h"
 #include "devmgmt/snmp/CPmsVarBind.h"
 #include "devmgmt/snmp/CPmsVarBindList.h"
-#include "devmgmt/snmp/IPmsValue.h"
-#include "devmgmt/net/CPmsOctetBuffer.h"
 #include "devmgmt/snmp/IPmsSnmpTarget.h"
+#include "devmgmt/snmp/IPmsValue.h"
 
 namespace {
 
 constexpr uint32_t kLogError = 1;
 
-// Ends an engine object through its own release.
-struct CReleaser
-{
-    template <class T>
-    void operator()(T* object) const
-    {
-        object->release();
-    }
-};
-
 // The text form of the first binding's value; null without one.
-std::unique_ptr<CPmsOctetBuffer, CReleaser> first_value_text(const IPmsSnmpPacket& packet)
+CPmcOwned<CPmsOctetBuffer> first_value_text(const IPmsSnmpPacket& packet)
 {
     const IPmsPdu* pdu = packet.get_pdu();
     const CPmsVarBindList* binds = pdu != nullptr ? pdu->get_var_binds() : nullptr;
@@ -37,13 +27,15 @@ std::unique_ptr<CPmsOctetBuffer, CReleaser> first_value_text(const IPmsSnmpPacke
     if (bind == nullptr || bind->get_value() == nullptr)
         return nullptr;
     int32_t code = 0;
-    std::unique_ptr<CPmsOctetBuffer, CReleaser> text(bind->get_value()->to_text(&code));
+    CPmcOwned<CPmsOctetBuffer> text(bind->get_value()->to_text(&code));
     if (code != 0 || text == nullptr || text->text() == nullptr)
         return nullptr;
     return text;
 }
 
 } // namespace
+
+CPSWFindDevice::CPSWFindDevice() = default;
 
 CPSWFindDevice::~CPSWFindDevice()
 {
@@ -52,9 +44,7 @@ CPSWFindDevice::~CPSWFindDevice()
 
 void CPSWFindDevice::discard_run()
 {
-    if (m_pFindDeviceSnmp != nullptr)
-        m_pFindDeviceSnmp->release();
-    m_pFindDeviceSnmp = nullptr;
+    m_pFindDeviceSnmp.reset();
     m_found.clear();
     m_position = 0;
 }
@@ -89,7 +79,7 @@ int32_t CPSWFindDevice::prepare(EProtocol kind, const char* address, const IPSWP
     if (address == nullptr || usm == nullptr)
         return kPSWInvalidArgument;
     int32_t code = kPSWOk;
-    m_pFindDeviceSnmp = pmc_create_find_device_snmp(&code);
+    m_pFindDeviceSnmp.reset(pmc_create_find_device_snmp(&code));
     if (m_pFindDeviceSnmp == nullptr) {
         (void)pmc_log_write("PSW", kLogError, "pmc_create_find_device_snmp()");
         return code;
@@ -143,7 +133,7 @@ int32_t CPSWFindDevice::find(const PSWModelRow* table, int32_t* count)
         (void)pmc_log_write("PSW", kLogError, "m_pFindDeviceSnmp->send_broad_cast()");
         return code;
     }
-    const std::unique_ptr<IPmsSnmpPacketList, CReleaser> answers(raw);
+    const CPmcOwned<IPmsSnmpPacketList> answers(raw);
     // Reserved first, so that nothing below throws while the iterator is out.
     m_found.reserve(answers->size());
     auto* at = answers->new_iterator(&code);

@@ -20,6 +20,9 @@ constexpr int32_t kPSWReceiveFailed = -204;
 constexpr int32_t kPSWSendFailed = -205;
 constexpr int32_t kPSWMessageTooLarge = -211; // the request exceeds the maximum message size
 constexpr int32_t kPSWTooBig = -212;          // tooBig, and the request cannot be split further
+// A table walk reached its bound of rows, of requests per row, or of name length (a hostile or
+// broken agent); the rows read so far stay.
+constexpr int32_t kPSWWalkOutOfBounds = -213;
 constexpr int32_t kPSWSecurityRefused = -214; // SNMPv3 security parameters refused
 constexpr int32_t kPSWUndecodable = -250;
 constexpr int32_t kPSWRequestIdMismatch = -251;

@@ -6,6 +6,7 @@
 
 #include "devmgmt/net/CPmcSocketService.h"
 #include "devmgmt/net/PmcNetStatus.h"
+#include "devmgmt/net/PmcOwned.h"
 
 namespace {
 
@@ -121,16 +122,14 @@ int32_t CPmcNetworkAddress::clone(IPmcNetworkAddress** out) const
     if (out == nullptr)
         return kPmcBadArgument;
     *out = nullptr;
-    auto* copy = new (std::nothrow) CPmcNetworkAddress;
+    CPmcOwned<CPmcNetworkAddress> copy(new (std::nothrow) CPmcNetworkAddress);
     if (copy == nullptr)
         return kPmcBadArgument;
-    if (const int32_t status = replace_text(copy->m_text, m_text); status != kPmcOk) {
-        delete copy;
+    if (const int32_t status = replace_text(copy->m_text, m_text); status != kPmcOk)
         return status;
-    }
     copy->m_protocol = m_protocol;
     copy->m_port = m_port;
-    *out = copy;
+    *out = copy.release();
     return kPmcOk;
 }
 
@@ -142,12 +141,12 @@ bool CPmcNetworkAddress::is_valid() const
 
 int32_t CPmcNetworkAddress::normalize()
 {
-    CPmsOctetBuffer* canonical = nullptr;
-    if (const int32_t status = normalize_address(m_text.text(), &canonical); status != kPmcOk)
+    CPmsOctetBuffer* made = nullptr;
+    const int32_t status = normalize_address(m_text.text(), &made);
+    const CPmcOwned<CPmsOctetBuffer> canonical(made);
+    if (status != kPmcOk)
         return status;
-    const int32_t status = replace_text(m_text, *canonical);
-    canonical->release();
-    return status;
+    return replace_text(m_text, *canonical);
 }
 
 const char* CPmcNetworkAddress::get_text() const
@@ -174,18 +173,17 @@ IPmcNetworkAddress* pmc_create_network_address(const char* host, uint16_t port, 
         report(status);
         return nullptr;
     }
-    auto* address = new (std::nothrow) CPmcNetworkAddress;
+    CPmcOwned<CPmcNetworkAddress> address(new (std::nothrow) CPmcNetworkAddress);
     if (address == nullptr) {
         report(kPmcNoMemory);
         return nullptr;
     }
     if (const int32_t status = address->set_address(host, kind, port); status != kPmcOk) {
-        delete address;
         report(status);
         return nullptr;
     }
     report(kPmcOk);
-    return address;
+    return address.release();
 }
 
 int32_t pmc_family_of_protocol(IPmcNetworkAddress::EProtocol protocol)

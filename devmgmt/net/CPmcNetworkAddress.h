@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "devmgmt/net/IPmcNetworkAddress.h"
 #include "devmgmt/net/CPmsOctetBuffer.h"
+#include "devmgmt/net/IPmcNetworkAddress.h"
 
 class CPmcNetworkAddress : public IPmcNetworkAddress
 {

@@ -12,12 +12,13 @@
 #include "devmgmt/log/CPmcLock.h"
 #include "devmgmt/log/CPmcLogCategoryHandle.h"
 #include "devmgmt/net/CPmcNetworkAddress.h"
+#include "devmgmt/net/CPmsOctetBuffer.h"
 #include "devmgmt/net/DataGramSocket.h"
 #include "devmgmt/net/NPmcIpHelpAPI.h"
 #include "devmgmt/net/NPmcSocketAPI.h"
 #include "devmgmt/net/PmcNetStatus.h"
+#include "devmgmt/net/PmcOwned.h"
 #include "devmgmt/net/internal/PmcAddressText.h"
-#include "devmgmt/net/CPmsOctetBuffer.h"
 #include "platform/WinSock.h"
 
 namespace {
@@ -29,14 +30,10 @@ constexpr UINT kTunnelType = 131;
 
 int32_t new_buffer(const char* text, CPmsOctetBuffer** out)
 {
-    CPmsOctetBuffer* buffer = CPmsOctetBuffer::create();
-    if (buffer == nullptr)
+    CPmcOwned<CPmsOctetBuffer> buffer(CPmsOctetBuffer::create());
+    if (buffer == nullptr || buffer->set_text(text) != 0)
         return kPmcNoMemory;
-    if (buffer->set_text(text) != 0) {
-        buffer->release();
-        return kPmcNoMemory;
-    }
-    *out = buffer;
+    *out = buffer.release();
     return kPmcOk;
 }
 
@@ -246,10 +243,9 @@ bool ipv6_adapter_present(int32_t* status)
 bool socket_opens(EProtocol kind)
 {
     DataGramSocket* socket = nullptr;
-    if (pmc_create_datagram_socket(kind, 0, &socket) != kPmcOk)
-        return false;
-    socket->destroy();
-    return true;
+    const int32_t opened = pmc_create_datagram_socket(kind, 0, &socket);
+    const CPmcOwned<DataGramSocket> owned(socket);
+    return opened == kPmcOk;
 }
 
 int32_t transport_available(EProtocol kind, bool* out)
@@ -355,14 +351,12 @@ int32_t is_same_host(const char* first, const char* second, bool* out)
     CPmsOctetBuffer* a = nullptr;
     CPmsOctetBuffer* b = nullptr;
     int32_t status = normalize_address(first, &a);
+    const CPmcOwned<CPmsOctetBuffer> first_text(a);
     if (status == kPmcOk)
         status = normalize_address(second, &b);
+    const CPmcOwned<CPmsOctetBuffer> second_text(b);
     if (status == kPmcOk)
         *out = a->equals(b);
-    if (a != nullptr)
-        a->release();
-    if (b != nullptr)
-        b->release();
     return status;
 }
 

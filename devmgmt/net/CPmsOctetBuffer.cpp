@@ -6,6 +6,7 @@
 #include <new>
 
 #include "devmgmt/net/PmcNetStatus.h"
+#include "devmgmt/net/PmcOwned.h"
 
 CPmsOctetBuffer::~CPmsOctetBuffer()
 {
@@ -82,14 +83,10 @@ int32_t CPmsOctetBuffer::clone(CPmsOctetBuffer** out) const
     if (out == nullptr)
         return kPmcBadArgument;
     *out = nullptr;
-    CPmsOctetBuffer* copy = create();
-    if (copy == nullptr)
+    CPmcOwned<CPmsOctetBuffer> copy(create());
+    if (copy == nullptr || copy->set(m_data, m_length) != kPmcOk)
         return kPmcNoMemory;
-    if (copy->set(m_data, m_length) != kPmcOk) {
-        copy->release();
-        return kPmcNoMemory;
-    }
-    *out = copy;
+    *out = copy.release();
     return kPmcOk;
 }
 

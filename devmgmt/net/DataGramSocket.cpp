@@ -10,6 +10,7 @@
 #include "devmgmt/log/CPmcLogCategoryHandle.h"
 #include "devmgmt/net/NPmcSocketAPI.h"
 #include "devmgmt/net/PmcNetStatus.h"
+#include "devmgmt/net/PmcOwned.h"
 
 namespace {
 
@@ -281,17 +282,27 @@ int32_t DataGramSocket::receive(uint8_t* buffer, int32_t size, int32_t timeout_m
     const int received = api().recvfrom(m_socket, reinterpret_cast<char*>(buffer), size, 0,
                                         reinterpret_cast<sockaddr*>(source), &source_length);
     if (received == SOCKET_ERROR) {
-        (void)logger()->write(kPmcLogError, "fail recvfrom(). WSAGetLastError()=%d", last_error());
+        const int error = last_error();
+        (void)logger()->write(kPmcLogError, "fail recvfrom(). WSAGetLastError()=%d", error);
+        // Windows still names the sender of a datagram longer than the buffer: a stranger's
+        // must not pass for the peer's.
+        if (error == WSAEMSGSIZE) {
+            CPmcOwned<CPmcNetworkAddress> address(new (std::nothrow) CPmcNetworkAddress);
+            if (address != nullptr &&
+                to_network_address(reinterpret_cast<sockaddr*>(source), *address)) {
+                *length = size;
+                *from = address.release();
+            }
+        }
         return kPmcReceiveFailed;
     }
     *length = received;
-    auto* address = new (std::nothrow) CPmcNetworkAddress;
+    CPmcOwned<CPmcNetworkAddress> address(new (std::nothrow) CPmcNetworkAddress);
     if (address == nullptr)
         return kPmcNoMemory;
     if (!to_network_address(reinterpret_cast<sockaddr*>(source), *address)) {
         (void)logger()->write(kPmcLogError, "[DataGramSocket::receive] fail create "
                                             "CPmcNetworkAddress ( success recvfrom() ).");
-        delete address;
         return kPmcSocketFailed;
     }
     const int local = m_local_address.get_port();
@@ -299,7 +310,7 @@ int32_t DataGramSocket::receive(uint8_t* buffer, int32_t size, int32_t timeout_m
     (void)logger()->write(kPmcLogDebug,
                           "[DataGramSocket::receive] receive packet port:%d(0x%x) <- %s:%d(0x%x).",
                           local, local, address->get_text(), remote, remote);
-    *from = address;
+    *from = address.release();
     return kPmcOk;
 }
 
@@ -371,16 +382,16 @@ int32_t pmc_create_datagram_socket(IPmcNetworkAddress::EProtocol kind, uint16_t 
     if (out == nullptr)
         return kPmcBadArgument;
     *out = nullptr;
-    DataGramSocket* socket = nullptr;
+    CPmcOwned<DataGramSocket> socket;
     switch (kind) {
     case EProtocol::IPv4:
-        socket = new (std::nothrow) CIpv4Socket;
+        socket.reset(new (std::nothrow) CIpv4Socket);
         break;
     case EProtocol::IPX:
-        socket = new (std::nothrow) CIpxSocket;
+        socket.reset(new (std::nothrow) CIpxSocket);
         break;
     case EProtocol::IPv6:
-        socket = new (std::nothrow) CIpv6Socket;
+        socket.reset(new (std::nothrow) CIpv6Socket);
         break;
     default:
         return kPmcBadArgument;
@@ -393,11 +404,9 @@ int32_t pmc_create_datagram_socket(IPmcNetworkAddress::EProtocol kind, uint16_t 
         status = socket->m_local_address.set_port(port);
     if (status == kPmcOk)
         status = socket->open();
-    if (status != kPmcOk) {
-        socket->destroy();
+    if (status != kPmcOk)
         return status;
-    }
-    *out = socket;
+    *out = socket.release();
     return kPmcOk;
 }
 

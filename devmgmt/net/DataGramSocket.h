@@ -27,7 +27,8 @@ public:
     virtual int32_t send(const uint8_t* bytes, int32_t length, const IPmcNetworkAddress* to);
     // Waits at most timeout_ms (-1: without limit) for one datagram: 0 with its length and a new
     // source address (the caller owns it); -203 when none came; -204 when select or recvfrom
-    // fails, also for a datagram longer than the buffer; -1 when the source cannot be read (the
+    // fails, also for a datagram longer than the buffer, which is lost but whose source is still
+    // given out (the caller owns it) when it can be read; -1 when the source cannot be read (the
     // length is still given out); -2 for null arguments; -3 out of memory.
     virtual int32_t receive(uint8_t* buffer, int32_t size, int32_t timeout_ms, int32_t* length,
                             IPmcNetworkAddress** from);

@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "devmgmt/net/PmcOwned.h"
 #include "devmgmt/snmp/PmsStatus.h"
 #include "devmgmt/snmp/RequestSession.h"
 
@@ -43,14 +44,13 @@ int32_t CPmcFindDeviceSnmp::send_broad_cast(IPmsSnmpPacketList** answers)
         return kPmsBadArgument;
     m_core.m_pdu->set_type(kPmsPduGet);
     int32_t code = kPmsOk;
-    SessionDispatcher* dispatcher = pmc_create_session_dispatcher(&code);
+    const CPmcOwned<SessionDispatcher> dispatcher(pmc_create_session_dispatcher(&code));
     if (dispatcher == nullptr)
         return code;
     IPmsSnmpPacketList* list = nullptr;
-    code = dispatcher->send_broad_cast_sync(m_core.m_pdu, target, &list);
+    code = dispatcher->send_broad_cast_sync(m_core.m_pdu.get(), target, &list);
     if (code == kPmsOk)
         *answers = list;
-    dispatcher->release();
     return code;
 }
 

@@ -39,7 +39,7 @@ public:
 
     // For tests: the target init made, lent.
     [[nodiscard]] IPmsSnmpTarget* get_target() const { return m_core.target(); }
-    [[nodiscard]] IPmsPdu* get_pdu() const { return m_core.m_pdu; }
+    [[nodiscard]] IPmsPdu* get_pdu() const { return m_core.m_pdu.get(); }
 
 private:
     CPmcRequestCore m_core;

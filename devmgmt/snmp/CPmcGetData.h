@@ -11,8 +11,10 @@
 
 // The answer holds no (or no further) binding; a SET refused with noSuchName or noAccess.
 constexpr int32_t kPmcNoVarBind = -7;
-// A walk reached kPmcMaxWalkRows rows without leaving its column; the rows stay.
-constexpr int32_t kPmcTooManyRows = -213;
+// A walk reached one of its bounds without leaving its column: kPmcMaxWalkRows rows, more
+// requests than one per column and row on average (splits included), or an answer naming an
+// object beyond SNMP's kPmsMaxSubIds sub-identifiers. The rows stay.
+constexpr int32_t kPmcWalkOutOfBounds = -213;
 // Rows one walk collects at most: far beyond any printer table, small enough to bound memory.
 constexpr uint64_t kPmcMaxWalkRows = 10000;
 
@@ -55,10 +57,15 @@ public:
     // A SET of the bindings: 0, also for most error statuses; -7 for noSuchName or noAccess.
     virtual int32_t set_data();
     // Walks the column with GETNEXT and appends one PDU per row to rows (the caller's). The
-    // PDU's bindings name the columns, column first. Ends with 0 when the first answer leaves
+    // PDU's bindings name the columns, column first; bindings of an answer beyond those are
+    // dropped (logged once), so each row and request has one per column. Each step asks the
+    // columns of the first column's table from the row index that column reached, so a column
+    // missing a row gives that row a cell of a later one (its name tells) and then falls in line
+    // again; columns of other tables go on from their own answers. Ends with 0 when the
+    // first answer leaves
     // the column, carries an error status or an exception value, or does not move past the
-    // previous name in numeric order; -7 for an answer without bindings; -213 after
-    // kPmcMaxWalkRows rows; a session's code. Rows appended stay on failure.
+    // previous name in numeric order; -7 for an answer without bindings; -213 at a bound of
+    // kPmcWalkOutOfBounds; a session's code. Rows appended stay on failure.
     virtual int32_t get_data(CPmsPduList* rows, const char* column);
     // A GET; the first answer value's text, up to its first zero byte and cut at capacity - 1,
     // into destination. An empty text leaves destination untouched. -7 without bindings.
@@ -77,7 +84,7 @@ public:
 
     // For tests: the target init made, lent.
     [[nodiscard]] IPmsSnmpTarget* get_target() const { return m_core.target(); }
-    [[nodiscard]] IPmsPdu* get_pdu() const { return m_core.m_pdu; }
+    [[nodiscard]] IPmsPdu* get_pdu() const { return m_core.m_pdu.get(); }
 
 private:
     // Sends the PDU as the type through a dispatcher of its own.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "devmgmt/net/PmcOwned.h"
 #include "devmgmt/snmp/CPmsObjectId.h"
 #include "devmgmt/snmp/CPmsRawPacket.h"
 #include "devmgmt/snmp/CPmsString.h"
@@ -236,13 +237,12 @@ int32_t CPmsBerDecoder::translate_var_bind_list(CPmsVarBindList* list)
             if (bind == nullptr)
                 return kPmsBadArgument;
         } else {
-            bind = pms_create_var_bind(&status);
-            if (bind == nullptr)
+            CPmcOwned<CPmsVarBind> made(pms_create_var_bind(&status));
+            if (made == nullptr)
                 return status;
-            if (status = list->push_back(bind); status != kPmsOk) {
-                bind->release();
+            if (status = list->push_back(made.get()); status != kPmsOk)
                 return status;
-            }
+            bind = made.release(); // the list has it
         }
         if (status = translate_var_bind(bind); status != kPmsOk)
             return status;

@@ -183,6 +183,7 @@ int32_t CPmsBerEncoder::translate_pdu(IPmsPdu* pdu)
     CPmsVarBindList* list = pms_var_binds_of(pdu, &made);
     if (list == nullptr)
         return made;
+    m_names_only = pms_sends_names_only(pdu->get_type());
     if (const int32_t status = translate_var_bind_list(list); status != kPmsOk)
         return status;
     int32_t status = kPmsOk;
@@ -213,7 +214,8 @@ int32_t CPmsBerEncoder::translate_var_bind(CPmsVarBind* bind)
 {
     if (bind == nullptr || bind->get_oid() == nullptr || bind->get_value() == nullptr)
         return kPmsBadArgument;
-    if (const int32_t status = bind->get_value()->accept(this); status != kPmsOk)
+    if (const int32_t status = m_names_only ? visit_null(nullptr) : bind->get_value()->accept(this);
+        status != kPmsOk)
         return status;
     const uint64_t value_length = m_last_length;
     if (const int32_t status = visit_object_id(bind->get_oid()); status != kPmsOk)

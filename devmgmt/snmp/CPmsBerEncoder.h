@@ -55,4 +55,5 @@ private:
     uint64_t m_count = 0;
     std::optional<CPmsBerWriter> m_writer;
     uint64_t m_last_length = 0; // tag + length octets + content of the last element
+    bool m_names_only = false;  // the PDU's values go out as NULL
 };

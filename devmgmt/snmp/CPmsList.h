@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <new>
 
+#include "devmgmt/net/PmcOwned.h"
+
 #include "devmgmt/snmp/IPmsPdu.h"
 #include "devmgmt/snmp/IPmsSnmpPacket.h"
 #include "devmgmt/snmp/PmsStatus.h"
@@ -21,7 +23,7 @@ struct CPmsElementPolicy
 template <class T>
 constexpr CPmsElementPolicy<T> kPmsOwningPolicy = {
     [](T* element) { return element; },
-    [](T* element) { element->release(); },
+    [](T* element) { CPmcEnd()(element); },
 };
 
 template <class T>

@@ -6,15 +6,13 @@
 #include <new>
 
 #include "devmgmt/net/CPmsOctetBuffer.h"
+#include "devmgmt/net/PmcOwned.h"
 #include "devmgmt/snmp/PmsStatus.h"
+#include "devmgmt/snmp/internal/PmsObjects.h"
 
 namespace {
 
-void set_err(int32_t* err, int32_t status)
-{
-    if (err != nullptr)
-        *err = status;
-}
+using NPms::set_err;
 
 uint64_t count_dots(const char* text, uint64_t length)
 {
@@ -62,20 +60,11 @@ uint32_t pms_parse_subid(const char* text, const char* end)
 
 CPmsObjectId* CPmsObjectId::clone(int32_t* err) const
 {
-    auto* copy = new (std::nothrow) CPmsObjectId;
-    if (copy == nullptr) {
-        set_err(err, kPmsNoMemory);
-        return nullptr;
-    }
-    copy->m_text.assign(m_text);
-    if (copy->m_text.length() != m_text.length()) {
-        copy->release();
-        set_err(err, kPmsNoMemory);
-        return nullptr;
-    }
-    copy->m_count = m_count;
-    set_err(err, kPmsOk);
-    return copy;
+    return NPms::fill_or_end(pms_create_empty_oid(err), err, [this](CPmsObjectId& copy) {
+        copy.m_text.assign(m_text);
+        copy.m_count = m_count;
+        return copy.m_text.length() == m_text.length() ? kPmsOk : kPmsNoMemory;
+    });
 }
 
 int32_t CPmsObjectId::assign(const IPmsValue* other)
@@ -377,13 +366,12 @@ int32_t CPmsObjectId::append_index_text(const char* text, int32_t type, int32_t 
     if (text == nullptr)
         return kPmsBadArgument;
     int32_t status = kPmsOk;
-    IPmsValue* value = pms_create_value(type, &status);
+    const CPmcOwned<IPmsValue> value(pms_create_value(type, &status));
     if (value == nullptr)
         return status;
     status = value->set_from_text(text);
     if (status == kPmsOk)
-        status = append_index_value(value, implied);
-    value->release();
+        status = append_index_value(value.get(), implied);
     return status;
 }
 
@@ -409,16 +397,8 @@ uint64_t CPmsObjectId::front_length(uint64_t n) const
 
 CPmsObjectId* CPmsObjectId::take_front_oid(uint64_t n, int32_t* err)
 {
-    CPmsObjectId* front = pms_create_empty_oid(err);
-    if (front == nullptr)
-        return nullptr;
-    if (const int32_t status = take_front_into(front, n); status != kPmsOk) {
-        front->release();
-        set_err(err, status);
-        return nullptr;
-    }
-    set_err(err, kPmsOk);
-    return front;
+    return NPms::fill_or_end(pms_create_empty_oid(err), err,
+                             [&](CPmsObjectId& front) { return take_front_into(&front, n); });
 }
 
 int32_t CPmsObjectId::take_front_into(CPmsObjectId* other, uint64_t n)
@@ -454,13 +434,8 @@ CPmsOctetBuffer* CPmsObjectId::take_front_text(uint64_t n, int32_t* err)
         set_err(err, kPmsNoMemory);
         return nullptr;
     }
-    if (const int32_t status = take_front_text_into(buffer, n); status != kPmsOk) {
-        buffer->release();
-        set_err(err, status);
-        return nullptr;
-    }
-    set_err(err, kPmsOk);
-    return buffer;
+    return NPms::fill_or_end(
+        buffer, err, [&](CPmsOctetBuffer& front) { return take_front_text_into(&front, n); });
 }
 
 int32_t CPmsObjectId::take_front_text_into(CPmsOctetBuffer* buffer, uint64_t n)
@@ -476,15 +451,9 @@ int32_t CPmsObjectId::take_front_text_into(CPmsOctetBuffer* buffer, uint64_t n)
 
 IPmsValue* CPmsObjectId::decode_index(int32_t type, int32_t implied, uint32_t count, int32_t* err)
 {
-    IPmsValue* value = pms_create_value(type, err);
-    if (value == nullptr)
-        return nullptr;
-    if (const int32_t status = decode_index_into(value, implied, count); status != kPmsOk) {
-        value->release();
-        set_err(err, status);
-        return nullptr;
-    }
-    return value;
+    return NPms::fill_or_end(pms_create_value(type, err), err, [&](IPmsValue& value) {
+        return decode_index_into(&value, implied, count);
+    });
 }
 
 int32_t CPmsObjectId::decode_index_into(IPmsValue* value, int32_t implied, uint32_t count)
@@ -532,15 +501,9 @@ int32_t CPmsObjectId::erase(uint64_t position, uint64_t count)
 
 IPmsValue* CPmsObjectId::index_value(int32_t type, int32_t implied, int32_t* err) const
 {
-    IPmsValue* value = pms_create_value(type, err);
-    if (value == nullptr)
-        return nullptr;
-    if (const int32_t status = value->from_index(this, implied, kPmsAllSubIds); status != kPmsOk) {
-        value->release();
-        set_err(err, status);
-        return nullptr;
-    }
-    return value;
+    return NPms::fill_or_end(pms_create_value(type, err), err, [&](IPmsValue& value) {
+        return value.from_index(this, implied, kPmsAllSubIds);
+    });
 }
 
 int32_t CPmsObjectId::index_into(IPmsValue* value, int32_t implied) const
@@ -568,16 +531,8 @@ CPmsObjectId* pms_create_empty_oid(int32_t* err)
 
 CPmsObjectId* pms_create_oid(const char* text, int32_t* err)
 {
-    CPmsObjectId* oid = pms_create_empty_oid(err);
-    if (oid == nullptr)
-        return nullptr;
-    int32_t status = oid->set_from_text(text);
-    if (status == kPmsOk && !oid->is_valid())
-        status = kPmsBadArgument;
-    if (status != kPmsOk) {
-        oid->release();
-        set_err(err, status);
-        return nullptr;
-    }
-    return oid;
+    return NPms::fill_or_end(pms_create_empty_oid(err), err, [text](CPmsObjectId& oid) {
+        const int32_t status = oid.set_from_text(text);
+        return status == kPmsOk && !oid.is_valid() ? kPmsBadArgument : status;
+    });
 }

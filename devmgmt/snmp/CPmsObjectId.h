@@ -13,6 +13,9 @@ constexpr int32_t kPmsOidOtherIsPrefix = 2; // the other is a proper prefix of t
 constexpr int32_t kPmsOidBefore = 3;        // by characters, not by numbers: 1.10 before 1.9
 constexpr int32_t kPmsOidAfter = 4;
 
+// The most sub-identifiers an OBJECT IDENTIFIER of SNMP has.
+constexpr uint64_t kPmsMaxSubIds = 128;
+
 // Sub-identifiers are unsigned decimal numbers read in 32-bit arithmetic, wrapping modulo 2^32.
 // set_from_text keeps any text; is_valid checks the syntax.
 class CPmsObjectId : public CPmsValue

@@ -1,8 +1,6 @@
 // The PDU of the SNMP engine.
 #include "devmgmt/snmp/CPmsPdu.h"
 
-#include <utility>
-
 #include "devmgmt/snmp/CPmsObjectId.h"
 #include "devmgmt/snmp/CPmsVarBindList.h"
 #include "devmgmt/snmp/PmsStatus.h"
@@ -10,28 +8,23 @@
 
 namespace {
 
-template <class T>
-void release_field(T*& field)
+// Takes the object, ending the one held unless it is the same.
+template <class T, class U>
+void replace(CPmcOwned<T>& field, U* object)
 {
-    if (field != nullptr)
-        field->release();
-    field = nullptr;
+    if (field.get() != object)
+        field.reset(object);
 }
 
 } // namespace
 
-CPmsPdu::~CPmsPdu()
-{
-    release_field(m_var_binds);
-    release_field(m_time_stamp);
-    release_field(m_enterprise);
-}
+CPmsPdu::~CPmsPdu() = default;
 
 void CPmsPdu::clear()
 {
-    release_field(m_var_binds);
-    release_field(m_time_stamp);
-    release_field(m_enterprise);
+    m_var_binds.reset();
+    m_time_stamp.reset();
+    m_enterprise.reset();
     m_type = kPmsPduUnset;
     m_error_status = -1;
     m_error_index = 0;
@@ -57,7 +50,7 @@ int32_t CPmsPdu::assign(const IPmsPdu* other)
         if (list == nullptr)
             return status;
     }
-    set_var_binds(list);
+    m_var_binds.reset(list);
     return kPmsOk;
 }
 
@@ -76,15 +69,13 @@ int32_t CPmsPdu::copy_header(const IPmsPdu* other)
         IPmsValue* copy = stamp->clone(&status);
         if (copy == nullptr)
             return status;
-        release_field(m_time_stamp);
-        m_time_stamp = copy;
+        m_time_stamp.reset(copy);
     }
     if (const CPmsObjectId* enterprise = other->get_enterprise(); enterprise != nullptr) {
         CPmsObjectId* copy = enterprise->clone(&status);
         if (copy == nullptr)
             return status;
-        release_field(m_enterprise);
-        m_enterprise = copy;
+        m_enterprise.reset(copy);
     }
     return kPmsOk;
 }
@@ -96,7 +87,8 @@ bool CPmsPdu::equals(const IPmsPdu* other) const
     if (m_type == kPmsPduTrap) {
         const IPmsValue* stamp = other->get_time_stamp();
         const CPmsObjectId* enterprise = other->get_enterprise();
-        if (!NPms::parts_equal(m_time_stamp, stamp) || !NPms::parts_equal(m_enterprise, enterprise))
+        if (!NPms::parts_equal(m_time_stamp.get(), stamp) ||
+            !NPms::parts_equal(m_enterprise.get(), enterprise))
             return false;
     } else if (m_request_id != other->get_request_id() ||
                m_error_index != other->get_error_index() ||
@@ -105,22 +97,18 @@ bool CPmsPdu::equals(const IPmsPdu* other) const
     }
     const CPmsVarBindList* theirs = other->get_var_binds();
     if (m_var_binds == nullptr || theirs == nullptr)
-        return m_var_binds == theirs;
+        return m_var_binds.get() == theirs;
     return m_var_binds->equals(theirs);
 }
 
 void CPmsPdu::set_var_binds(CPmsVarBindList* list)
 {
-    if (m_var_binds != list)
-        release_field(m_var_binds);
-    m_var_binds = list;
+    replace(m_var_binds, list);
 }
 
 CPmsVarBindList* CPmsPdu::take_var_binds()
 {
-    CPmsVarBindList* list = m_var_binds;
-    m_var_binds = nullptr;
-    return list;
+    return m_var_binds.release();
 }
 
 int32_t CPmsPdu::ensure_list()
@@ -128,7 +116,7 @@ int32_t CPmsPdu::ensure_list()
     if (m_var_binds != nullptr)
         return kPmsOk;
     int32_t status = kPmsOk;
-    m_var_binds = pms_create_var_bind_list(&status);
+    m_var_binds.reset(pms_create_var_bind_list(&status));
     return m_var_binds != nullptr ? kPmsOk : kPmsNoMemory;
 }
 
@@ -173,21 +161,19 @@ CPmsVarBind* CPmsPdu::pop_front()
 
 IPmsValue* CPmsPdu::take_time_stamp()
 {
-    return std::exchange(m_time_stamp, nullptr);
+    return m_time_stamp.release();
 }
 
 CPmsObjectId* CPmsPdu::take_enterprise()
 {
-    return std::exchange(m_enterprise, nullptr);
+    return m_enterprise.release();
 }
 
 int32_t CPmsPdu::set_time_stamp(IPmsValue* value)
 {
     if (value == nullptr || value->type() != kPmsTimeTicksType)
         return kPmsBadArgument;
-    if (m_time_stamp != value)
-        release_field(m_time_stamp);
-    m_time_stamp = value;
+    replace(m_time_stamp, value);
     return kPmsOk;
 }
 
@@ -197,10 +183,7 @@ int32_t CPmsPdu::set_enterprise(IPmsValue* value)
         return kPmsBadArgument;
     void* part = nullptr;
     value->query_face(kPmsFaceOid, &part);
-    auto* oid = static_cast<CPmsObjectId*>(part);
-    if (m_enterprise != oid)
-        release_field(m_enterprise);
-    m_enterprise = oid;
+    replace(m_enterprise, static_cast<CPmsObjectId*>(part));
     return kPmsOk;
 }
 

@@ -1,6 +1,7 @@
 // The packet of the SNMP engine.
 #pragma once
 
+#include "devmgmt/net/PmcOwned.h"
 #include "devmgmt/snmp/IPmsSnmpPacket.h"
 
 class CPmsSnmpPacket : public IPmsSnmpPacket
@@ -18,10 +19,10 @@ public:
     void set_pdu(IPmsPdu* pdu) override;
     IPmsSnmpTarget* take_target() override;
     IPmsPdu* take_pdu() override;
-    IPmsSnmpTarget* get_target() const override { return m_target; }
-    IPmsPdu* get_pdu() const override { return m_pdu; }
+    IPmsSnmpTarget* get_target() const override { return m_target.get(); }
+    IPmsPdu* get_pdu() const override { return m_pdu.get(); }
 
 private:
-    IPmsPdu* m_pdu = nullptr;
-    IPmsSnmpTarget* m_target = nullptr;
+    CPmcOwned<IPmsPdu> m_pdu;
+    CPmcOwned<IPmsSnmpTarget> m_target;
 };

@@ -48,10 +48,7 @@ void replace_secret(CPmsString& text, const CPmsString& value)
 
 // ---- Common part
 
-CPmsTarget::~CPmsTarget()
-{
-    delete m_address;
-}
+CPmsTarget::~CPmsTarget() = default;
 
 void CPmsTarget::query_face(uint32_t id, void** out)
 {
@@ -67,16 +64,11 @@ void CPmsTarget::query_face(uint32_t id, void** out)
 
 int32_t CPmsTarget::set_address(const IPmcNetworkAddress* address)
 {
-    delete m_address;
-    m_address = nullptr;
-    if (address == nullptr)
-        return kPmsOk;
+    // Copied before the old one ends: the address given may be the target's own.
     IPmcNetworkAddress* copy = nullptr;
-    const int32_t status = address->clone(&copy);
-    if (status == kPmsOk)
-        m_address = copy;
-    else
-        delete copy;
+    const int32_t status = address != nullptr ? address->clone(&copy) : kPmsOk;
+    CPmcOwned<IPmcNetworkAddress> made(copy);
+    m_address.reset(status == kPmsOk ? made.release() : nullptr);
     return status;
 }
 

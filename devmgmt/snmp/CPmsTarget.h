@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "devmgmt/net/CPmsOctetBuffer.h"
+#include "devmgmt/net/IPmcNetworkAddress.h"
+#include "devmgmt/net/PmcOwned.h"
 #include "devmgmt/snmp/CPmsString.h"
 #include "devmgmt/snmp/IPmsSnmpTarget.h"
 
@@ -25,7 +27,7 @@ public:
     uint64_t get_max_message_size() const override { return m_max_message_size; }
     uint16_t get_local_port() const override { return m_local_port; }
     int32_t set_address(const IPmcNetworkAddress* address) override;
-    IPmcNetworkAddress* get_address() const override { return m_address; }
+    IPmcNetworkAddress* get_address() const override { return m_address.get(); }
 
     virtual ~CPmsTarget();
 
@@ -38,7 +40,7 @@ private:
     int32_t m_timeout = -1;
     int32_t m_retries = 0;
     uint64_t m_max_message_size = 0;
-    IPmcNetworkAddress* m_address = nullptr;
+    CPmcOwned<IPmcNetworkAddress> m_address;
     uint16_t m_local_port = 0;
 };
 

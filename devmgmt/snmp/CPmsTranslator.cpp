@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "devmgmt/net/PmcOwned.h"
 #include "devmgmt/snmp/CPmsBerDecoder.h"
 #include "devmgmt/snmp/CPmsBerEncoder.h"
 #include "devmgmt/snmp/CPmsSnmpPacket.h"
@@ -51,12 +52,12 @@ public:
     ~CBorrowedPacket()
     {
         // What the codec made in place of a missing PDU or target is not the caller's.
-        IPmsPdu* pdu = m_packet.take_pdu();
-        IPmsSnmpTarget* target = m_packet.take_target();
-        if (pdu != nullptr && pdu != m_pdu)
-            pdu->release();
-        if (target != nullptr && target != m_target)
-            target->release();
+        CPmcOwned<IPmsPdu> pdu(m_packet.take_pdu());
+        CPmcOwned<IPmsSnmpTarget> target(m_packet.take_target());
+        if (pdu.get() == m_pdu)
+            (void)pdu.release();
+        if (target.get() == m_target)
+            (void)target.release();
     }
     CPmsSnmpPacket* get() { return &m_packet; }
 
@@ -92,13 +93,12 @@ int32_t CPmsTranslator::encode_packet(IPmsSnmpPacket* packet, CPmsRawPacket* buf
     if (packet == nullptr || buffer == nullptr)
         return kPmsBadArgument;
     int32_t status = kPmsOk;
-    CPmsBerEncoder* encoder = m_provider->create_encoder(buffer, &status);
+    const CPmcOwned<CPmsBerEncoder> encoder(m_provider->create_encoder(buffer, &status));
     if (encoder == nullptr)
         return status;
     status = encoder->translate_packet(packet);
     if (count != nullptr)
         *count = encoder->encoded_count();
-    encoder->destroy();
     return status;
 }
 
@@ -139,11 +139,10 @@ int32_t CPmsTranslator::decode(CPmsRawPacket* buffer, IPmsSnmpPacket* packet,
     if (packet == nullptr || buffer == nullptr)
         return kPmsBadArgument;
     int32_t status = kPmsOk;
-    CPmsBerDecoder* decoder = m_provider->create_decoder(buffer, translate_type, &status);
+    const CPmcOwned<CPmsBerDecoder> decoder(
+        m_provider->create_decoder(buffer, translate_type, &status));
     if (decoder == nullptr)
         return status;
     decoder->set_header_only(header_only);
-    status = decoder->translate_packet(packet);
-    decoder->destroy();
-    return status;
+    return decoder->translate_packet(packet);
 }

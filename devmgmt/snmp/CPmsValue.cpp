@@ -7,8 +7,8 @@
 #include <new>
 #include <type_traits>
 
-#include "devmgmt/snmp/CPmsObjectId.h"
 #include "devmgmt/net/CPmsOctetBuffer.h"
+#include "devmgmt/snmp/CPmsObjectId.h"
 #include "devmgmt/snmp/PmsStatus.h"
 #include "devmgmt/snmp/internal/PmsObjects.h"
 #include "devmgmt/snmp/internal/PmsText.h"
@@ -198,17 +198,8 @@ int32_t CPmsValue::from_index(const CPmsObjectId*, int32_t, uint32_t)
 
 IPmsValue* CPmsValue::clone_by_assign(int32_t* err) const
 {
-    int32_t status = kPmsOk;
-    IPmsValue* copy = pms_create_value(type(), &status);
-    if (copy != nullptr) {
-        status = copy->assign(this);
-        if (status != kPmsOk) {
-            copy->release();
-            copy = nullptr;
-        }
-    }
-    set_err(err, status);
-    return copy;
+    return NPms::assign_into(pms_create_value(type(), err), static_cast<const IPmsValue*>(this),
+                             err);
 }
 
 // ---- Scalars
@@ -978,26 +969,14 @@ IPmsValue* pms_create_value(int32_t type, int32_t* err)
         set_err(err, kPmsNoMemory);
         return nullptr;
     }
-    if (const int32_t status = value->finish_construction(); status != kPmsOk) {
-        value->release();
-        set_err(err, status);
-        return nullptr;
-    }
-    set_err(err, kPmsOk);
-    return value;
+    return NPms::fill_or_end(value, err,
+                             [](CPmsValue& made) { return made.finish_construction(); });
 }
 
 IPmsValue* pms_create_value_int(int32_t number, int32_t type, int32_t* err)
 {
-    IPmsValue* value = pms_create_value(type, err);
-    if (value == nullptr)
-        return nullptr;
-    if (const int32_t status = value->set_int32(number); status != kPmsOk) {
-        value->release();
-        set_err(err, status);
-        return nullptr;
-    }
-    return value;
+    return NPms::fill_or_end(pms_create_value(type, err), err,
+                             [number](IPmsValue& value) { return value.set_int32(number); });
 }
 
 IPmsValue* pms_create_value_text(const char* text, int32_t type, int32_t* err)
@@ -1006,16 +985,8 @@ IPmsValue* pms_create_value_text(const char* text, int32_t type, int32_t* err)
         set_err(err, kPmsBadArgument);
         return nullptr;
     }
-    IPmsValue* value = pms_create_value(type, err);
-    if (value == nullptr)
-        return nullptr;
-    int32_t status = value->set_from_text(text);
-    if (status == kPmsOk && !value->is_valid())
-        status = kPmsBadArgument;
-    if (status != kPmsOk) {
-        value->release();
-        set_err(err, status);
-        return nullptr;
-    }
-    return value;
+    return NPms::fill_or_end(pms_create_value(type, err), err, [text](IPmsValue& value) {
+        const int32_t status = value.set_from_text(text);
+        return status == kPmsOk && !value.is_valid() ? kPmsBadArgument : status;
+    });
 }

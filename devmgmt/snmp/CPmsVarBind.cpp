@@ -6,13 +6,7 @@
 #include "devmgmt/snmp/CPmsObjectId.h"
 #include "devmgmt/snmp/PmsStatus.h"
 
-CPmsVarBind::~CPmsVarBind()
-{
-    if (m_oid != nullptr)
-        m_oid->release();
-    if (m_value != nullptr)
-        m_value->release();
-}
+CPmsVarBind::~CPmsVarBind() = default;
 
 void CPmsVarBind::release()
 {
@@ -22,29 +16,16 @@ void CPmsVarBind::release()
 CPmsVarBind* CPmsVarBind::clone(int32_t* err) const
 {
     int32_t status = kPmsOk;
-    CPmsVarBind* copy = pms_create_var_bind(&status);
-    CPmsObjectId* oid = nullptr;
-    IPmsValue* value = nullptr;
+    CPmcOwned<CPmsVarBind> copy(pms_create_var_bind(&status));
     if (copy != nullptr && m_oid != nullptr)
-        oid = m_oid->clone(&status);
+        copy->m_oid.reset(m_oid->clone(&status));
     if (copy != nullptr && status == kPmsOk && m_value != nullptr)
-        value = m_value->clone(&status);
-    if (copy != nullptr && status == kPmsOk) {
-        copy->m_oid = oid;
-        copy->m_value = value;
+        copy->m_value.reset(m_value->clone(&status));
+    if (copy != nullptr)
         copy->m_status = m_status;
-    } else {
-        if (oid != nullptr)
-            oid->release();
-        if (value != nullptr)
-            value->release();
-        if (copy != nullptr)
-            copy->release();
-        copy = nullptr;
-    }
     if (err != nullptr)
         *err = status;
-    return copy;
+    return status == kPmsOk ? copy.release() : nullptr;
 }
 
 bool CPmsVarBind::equals(const CPmsVarBind* other) const
@@ -53,9 +34,10 @@ bool CPmsVarBind::equals(const CPmsVarBind* other) const
         return false;
     const bool values = m_value == nullptr || other->m_value == nullptr
                             ? m_value == other->m_value
-                            : m_value->equals(other->m_value);
-    const bool oids = m_oid == nullptr || other->m_oid == nullptr ? m_oid == other->m_oid
-                                                                  : m_oid->equals(other->m_oid);
+                            : m_value->equals(other->m_value.get());
+    const bool oids = m_oid == nullptr || other->m_oid == nullptr
+                          ? m_oid == other->m_oid
+                          : m_oid->equals(other->m_oid.get());
     return values && oids && m_status == other->m_status;
 }
 
@@ -75,29 +57,23 @@ int32_t CPmsVarBind::set(CPmsObjectId* oid, IPmsValue* value)
 void CPmsVarBind::detach(CPmsObjectId** oid, IPmsValue** value)
 {
     if (oid != nullptr)
-        *oid = m_oid;
-    else if (m_oid != nullptr)
-        m_oid->release();
+        *oid = m_oid.release();
     if (value != nullptr)
-        *value = m_value;
-    else if (m_value != nullptr)
-        m_value->release();
-    m_oid = nullptr;
-    m_value = nullptr;
+        *value = m_value.release();
+    m_oid.reset();
+    m_value.reset();
 }
 
 void CPmsVarBind::set_oid(CPmsObjectId* oid)
 {
-    if (m_oid != nullptr && m_oid != oid)
-        m_oid->release();
-    m_oid = oid;
+    if (m_oid.get() != oid)
+        m_oid.reset(oid);
 }
 
 void CPmsVarBind::set_value(IPmsValue* value)
 {
-    if (m_value != nullptr && m_value != value)
-        m_value->release();
-    m_value = value;
+    if (m_value.get() != value)
+        m_value.reset(value);
 }
 
 CPmsVarBind* pms_create_var_bind(int32_t* err)

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "devmgmt/net/PmcOwned.h"
+
 class CPmsObjectId;
 class IPmsValue;
 
@@ -28,16 +30,16 @@ public:
     void detach(CPmsObjectId** oid, IPmsValue** value);
     void set_oid(CPmsObjectId* oid);
     void set_value(IPmsValue* value);
-    [[nodiscard]] CPmsObjectId* get_oid() const { return m_oid; }
-    [[nodiscard]] IPmsValue* get_value() const { return m_value; }
+    [[nodiscard]] CPmsObjectId* get_oid() const { return m_oid.get(); }
+    [[nodiscard]] IPmsValue* get_value() const { return m_value.get(); }
     [[nodiscard]] int32_t get_status() const { return m_status; }
     void set_status(int32_t status) { m_status = status; }
 
 private:
     ~CPmsVarBind();
 
-    CPmsObjectId* m_oid = nullptr;
-    IPmsValue* m_value = nullptr;
+    CPmcOwned<CPmsObjectId> m_oid;
+    CPmcOwned<IPmsValue> m_value;
     int32_t m_status = 0;
 };
 

@@ -3,7 +3,9 @@
 
 #include <cstddef>
 #include <new>
+#include <utility>
 
+#include "devmgmt/net/PmcOwned.h"
 #include "devmgmt/snmp/CPmsObjectId.h"
 #include "devmgmt/snmp/IPmsPdu.h"
 #include "devmgmt/snmp/PmsStatus.h"
@@ -21,25 +23,21 @@ int32_t add_pair(CPmsObjectId* oid, IPmsValue* value, Insert insert)
     if (oid == nullptr)
         return kPmsBadArgument;
     int32_t status = kPmsOk;
-    CPmsVarBind* bind = pms_create_var_bind(&status);
+    CPmcOwned<CPmsVarBind> bind(pms_create_var_bind(&status));
     if (bind == nullptr)
         return status;
     if (status = bind->set(oid, value); status == kPmsOk)
-        status = insert(bind);
-    if (status != kPmsOk) {
+        status = insert(bind.get());
+    if (status == kPmsOk)
+        (void)bind.release(); // the list has it
+    else
         bind->detach(nullptr, nullptr);
-        bind->release();
-    }
     return status;
 }
 
 } // namespace
 
-CPmsVarBindList::~CPmsVarBindList()
-{
-    for (CPmsVarBind* bind : m_binds)
-        bind->release();
-}
+CPmsVarBindList::~CPmsVarBindList() = default;
 
 void CPmsVarBindList::release()
 {
@@ -48,11 +46,13 @@ void CPmsVarBindList::release()
 
 int32_t CPmsVarBindList::insert(uint64_t position, CPmsVarBind* bind)
 {
+    // Room first, so that a refused binding is never taken.
     try {
-        m_binds.insert(m_binds.begin() + static_cast<std::ptrdiff_t>(position), bind);
+        m_binds.reserve(m_binds.size() + 1);
     } catch (const std::bad_alloc&) {
         return kPmsNoMemory;
     }
+    m_binds.emplace(m_binds.begin() + static_cast<std::ptrdiff_t>(position), bind);
     return kPmsOk;
 }
 
@@ -68,7 +68,7 @@ bool CPmsVarBindList::equals(const CPmsVarBindList* other) const
     if (other == nullptr || other->m_binds.size() != m_binds.size())
         return false;
     for (size_t i = 0; i < m_binds.size(); ++i) {
-        if (!m_binds[i]->equals(other->m_binds[i]))
+        if (!m_binds[i]->equals(other->m_binds[i].get()))
             return false;
     }
     return true;
@@ -102,36 +102,32 @@ int32_t CPmsVarBindList::remove_at(uint64_t index, CPmsVarBind** out)
 {
     if (index >= m_binds.size())
         return kPmsBadArgument;
-    CPmsVarBind* bind = m_binds[index];
+    CPmcOwned<CPmsVarBind> bind = std::move(m_binds[index]);
     m_binds.erase(m_binds.begin() + static_cast<std::ptrdiff_t>(index));
     if (out != nullptr)
-        *out = bind;
-    else
-        bind->release();
+        *out = bind.release();
     return kPmsOk;
 }
 
 void CPmsVarBindList::pop_front_detach(CPmsObjectId** oid, IPmsValue** value)
 {
-    CPmsVarBind* bind = pop_front();
-    if (bind == nullptr)
-        return;
-    bind->detach(oid, value);
-    bind->release();
+    const CPmcOwned<CPmsVarBind> bind(pop_front());
+    if (bind != nullptr)
+        bind->detach(oid, value);
 }
 
 CPmsVarBind* CPmsVarBindList::pop_front()
 {
     if (m_binds.empty())
         return nullptr;
-    CPmsVarBind* bind = m_binds.front();
+    CPmsVarBind* bind = m_binds.front().release();
     m_binds.erase(m_binds.begin());
     return bind;
 }
 
 CPmsVarBind* CPmsVarBindList::at(uint64_t index) const
 {
-    return index < m_binds.size() ? m_binds[index] : nullptr;
+    return index < m_binds.size() ? m_binds[index].get() : nullptr;
 }
 
 CPmsVarBindList* CPmsVarBindList::copy_range(uint64_t start, uint64_t count, int32_t* err) const
@@ -140,40 +136,40 @@ CPmsVarBindList* CPmsVarBindList::copy_range(uint64_t start, uint64_t count, int
         set_err(err, kPmsBadArgument);
         return nullptr;
     }
-    CPmsVarBindList* copy = pms_create_var_bind_list(err);
+    CPmcOwned<CPmsVarBindList> copy(pms_create_var_bind_list(err));
     if (copy == nullptr)
         return nullptr;
     const uint64_t end = count > m_binds.size() - start ? m_binds.size() : start + count;
     for (uint64_t i = start; i < end; ++i) {
         int32_t status = kPmsOk;
-        CPmsVarBind* bind = m_binds[i]->clone(&status);
-        if (bind != nullptr && (status = copy->push_back(bind)) != kPmsOk)
-            bind->release();
+        CPmcOwned<CPmsVarBind> bind(m_binds[i]->clone(&status));
+        if (bind != nullptr && (status = copy->push_back(bind.get())) == kPmsOk)
+            (void)bind.release(); // the copy has it
         if (status != kPmsOk) {
-            copy->release();
             set_err(err, status);
             return nullptr;
         }
     }
     set_err(err, kPmsOk);
-    return copy;
+    return copy.release();
 }
 
 CPmsVarBindList* CPmsVarBindList::split_front(uint64_t count, int32_t* err)
 {
-    CPmsVarBindList* front = pms_create_var_bind_list(err);
+    CPmcOwned<CPmsVarBindList> front(pms_create_var_bind_list(err));
     if (front == nullptr)
         return nullptr;
     const auto moved = static_cast<std::ptrdiff_t>(count < m_binds.size() ? count : m_binds.size());
     try {
-        front->m_binds.assign(m_binds.begin(), m_binds.begin() + moved);
+        front->m_binds.reserve(static_cast<size_t>(moved));
     } catch (const std::bad_alloc&) {
-        front->release();
         set_err(err, kPmsNoMemory);
         return nullptr;
     }
+    for (auto bind = m_binds.begin(); bind != m_binds.begin() + moved; ++bind)
+        front->m_binds.push_back(std::move(*bind));
     m_binds.erase(m_binds.begin(), m_binds.begin() + moved);
-    return front;
+    return front.release();
 }
 
 void CPmsVarBindList::set_error(int32_t error_status, int64_t error_index)
@@ -186,7 +182,7 @@ void CPmsVarBindList::set_error(int32_t error_status, int64_t error_index)
 
 void CPmsVarBindList::set_status_all(int32_t status)
 {
-    for (CPmsVarBind* bind : m_binds)
+    for (const CPmcOwned<CPmsVarBind>& bind : m_binds)
         bind->set_status(status);
 }
 

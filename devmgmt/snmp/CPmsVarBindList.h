@@ -48,7 +48,7 @@ private:
     ~CPmsVarBindList();
     [[nodiscard]] int32_t insert(uint64_t position, CPmsVarBind* bind);
 
-    std::vector<CPmsVarBind*> m_binds;
+    std::vector<CPmcOwned<CPmsVarBind>> m_binds;
 };
 
 [[nodiscard]] CPmsVarBindList* pms_create_var_bind_list(int32_t* err);

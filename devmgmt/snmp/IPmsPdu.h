@@ -19,6 +19,13 @@ constexpr int32_t kPmsPduGetBulk = 5;
 constexpr int32_t kPmsPduInform = 6;
 constexpr int32_t kPmsPduReport = 8;
 
+// GETNEXT and GETBULK ask for the names after theirs: their bindings go out with NULL values,
+// whatever they hold (a walk's PDU still holds the last answer), as agents expect.
+[[nodiscard]] constexpr bool pms_sends_names_only(int32_t type)
+{
+    return type == kPmsPduGetNext || type == kPmsPduGetBulk;
+}
+
 // Set operations take what they are given and release what they replace; take operations hand
 // it to the caller; get operations lend.
 class IPmsPdu

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "devmgmt/log/CPmcLogCategoryHandle.h"
@@ -67,11 +68,7 @@ int32_t pms_next_request_id()
 
 // ---- RequestSession
 
-RequestSession::~RequestSession()
-{
-    if (m_socket != nullptr)
-        m_socket->destroy();
-}
+RequestSession::~RequestSession() = default;
 
 void RequestSession::release()
 {
@@ -80,25 +77,23 @@ void RequestSession::release()
 
 int32_t RequestSession::open_socket(EProtocol kind, uint16_t local_port)
 {
-    if (m_socket != nullptr) {
-        m_socket->destroy();
-        m_socket = nullptr;
-    }
-    return pmc_create_datagram_socket(kind, local_port, &m_socket);
+    m_socket.reset();
+    DataGramSocket* socket = nullptr;
+    const int32_t code = pmc_create_datagram_socket(kind, local_port, &socket);
+    m_socket.reset(socket);
+    return code;
 }
 
-CPmsRawPacket* RequestSession::encode_request(IPmsPdu* pdu, IPmsSnmpTarget* target, int32_t* code,
-                                              uint64_t* fitted)
+CPmcOwned<CPmsRawPacket> RequestSession::encode_request(IPmsPdu* pdu, IPmsSnmpTarget* target,
+                                                        int32_t* code, uint64_t* fitted)
 {
-    CPmsRawPacket* buffer = pms_create_raw_packet(code);
+    CPmcOwned<CPmsRawPacket> buffer(pms_create_raw_packet(code));
     if (buffer == nullptr)
         return nullptr;
     pdu->set_request_id(pms_next_request_id());
-    *code = CPmsTranslator::instance().encode_pdu(pdu, target, buffer, fitted);
-    if (*code != kPmsOk) {
-        buffer->release();
+    *code = CPmsTranslator::instance().encode_pdu(pdu, target, buffer.get(), fitted);
+    if (*code != kPmsOk)
         return nullptr;
-    }
     return buffer;
 }
 
@@ -108,32 +103,36 @@ int32_t RequestSession::send_raw(CPmsRawPacket* buffer, const IPmcNetworkAddress
                           destination);
 }
 
-CPmsRawPacket* RequestSession::receive_raw(int32_t timeout_ms, IPmcNetworkAddress** source,
-                                           int32_t* code)
+CPmcOwned<CPmsRawPacket> RequestSession::receive_raw(int32_t timeout_ms,
+                                                     CPmcOwned<IPmcNetworkAddress>* source,
+                                                     int32_t* code)
 {
-    *source = nullptr;
+    source->reset();
     auto* block = static_cast<uint8_t*>(std::malloc(kReceiveBlock));
     if (block == nullptr) {
         *code = kPmsNoMemory;
         return nullptr;
     }
     int32_t length = 0;
-    *code = m_socket->receive(block, kReceiveBlock, timeout_ms, &length, source);
+    IPmcNetworkAddress* from = nullptr;
+    *code = m_socket->receive(block, kReceiveBlock, timeout_ms, &length, &from);
+    source->reset(from);
     if (*code != kPmsOk || length <= 0) {
         if (*code == kPmsOk)
             *code = kPmsMalformed; // an empty datagram is no message
         std::free(block);
-        delete *source;
-        *source = nullptr;
+        // The sender of a datagram too long for the block stays: the caller tells its own
+        // peer's from a stranger's.
+        if (*code != kPmcReceiveFailed)
+            source->reset();
         return nullptr;
     }
     if (auto* shrunk = static_cast<uint8_t*>(std::realloc(block, static_cast<size_t>(length))))
         block = shrunk;
-    CPmsRawPacket* buffer = pms_create_raw_packet(code);
+    CPmcOwned<CPmsRawPacket> buffer(pms_create_raw_packet(code));
     if (buffer == nullptr) {
         std::free(block);
-        delete *source;
-        *source = nullptr;
+        source->reset();
         return nullptr;
     }
     buffer->attach(block, static_cast<uint64_t>(length), kRawPacketCrt);
@@ -181,7 +180,7 @@ int32_t RequestSession::send_and_receive(IPmsPdu* pdu, IPmsSnmpTarget* target, u
     const IPmcNetworkAddress* destination = target->get_address();
     int32_t code = kPmsOk;
     uint64_t fitted = 0;
-    CPmsRawPacket* request = encode_request(pdu, target, &code, &fitted);
+    const CPmcOwned<CPmsRawPacket> request = encode_request(pdu, target, &code, &fitted);
     if (request == nullptr) {
         if (code == kPmsMessageTooLarge && fitted > 0) {
             const uint64_t all =
@@ -193,11 +192,11 @@ int32_t RequestSession::send_and_receive(IPmsPdu* pdu, IPmsSnmpTarget* target, u
     if (target->get_max_message_size() < request->get_data_length()) {
         const uint64_t max = target->get_max_message_size();
         *fragments = max == 0 ? 0 : (request->get_data_length() + max - 1) / max;
-        request->release();
         return kPmsMessageTooLarge;
     }
     (void)logger()->write(kPmcLogInfo, "_send_and_receive(): timeout= %d, retries=%d",
                           target->get_timeout(), target->get_retries());
+    ++m_requests;
 
     code = kPmcReceiveTimeout;
     bool ended = false;
@@ -205,7 +204,7 @@ int32_t RequestSession::send_and_receive(IPmsPdu* pdu, IPmsSnmpTarget* target, u
          !ended && attempt < static_cast<uint32_t>(target->get_retries()) + 1u; ++attempt) {
         (void)logger()->write(kPmcLogDebug, "_send_and_receive(): try %d, destination=%s",
                               static_cast<int>(attempt), text_of(destination));
-        code = send_raw(request, destination);
+        code = send_raw(request.get(), destination);
         if (code != kPmsOk)
             break;
         // A try that only heard strays ends with what made it drop the last one.
@@ -213,14 +212,17 @@ int32_t RequestSession::send_and_receive(IPmsPdu* pdu, IPmsSnmpTarget* target, u
         int32_t remaining = target->get_timeout();
         DWORD start = GetTickCount();
         while (remaining > 0) {
-            IPmcNetworkAddress* source = nullptr;
+            CPmcOwned<IPmcNetworkAddress> source;
             int32_t received = kPmsOk;
-            CPmsRawPacket* answer = receive_raw(remaining, &source, &received);
+            const CPmcOwned<CPmsRawPacket> answer = receive_raw(remaining, &source, &received);
             if (received == kPmcReceiveTimeout) {
                 (void)logger()->write(kPmcLogError, "_send_and_receive(): receive timeout.");
                 break;
             }
-            if (answer == nullptr && received != kPmsMalformed) {
+            // Only the address and port asked may answer; any other sender is stray, whatever
+            // the size of its datagram.
+            const bool asked = is_asked_source(destination, source.get());
+            if (answer == nullptr && received != kPmsMalformed && (asked || source == nullptr)) {
                 (void)logger()->write(kPmcLogError, "_send_and_receive(): error=%d.", received);
                 code = received;
                 ended = true;
@@ -228,24 +230,20 @@ int32_t RequestSession::send_and_receive(IPmsPdu* pdu, IPmsSnmpTarget* target, u
             }
             if (answer != nullptr) {
                 (void)logger()->write(kPmcLogDebug, "_send_and_receive(): receive from %s",
-                                      text_of(source));
-                // Only the address and port asked may answer; any other sender is stray.
-                code = is_asked_source(destination, source)
-                           ? check_received_raw_packet(pdu, target, answer)
-                           : kPmsOtherRequestId;
+                                      text_of(source.get()));
+                code = asked ? check_received_raw_packet(pdu, target, answer.get())
+                             : kPmsOtherRequestId;
                 if (code == kPmsTooBig) {
                     (void)logger()->write(kPmcLogDebug,
                                           "_send_and_receive(): receive packet is too big.");
                     ended = true;
                 } else if (code == kPmsOk) {
-                    code = decode_answer(answer, pdu, target);
+                    code = decode_answer(answer.get(), pdu, target);
                     ended = code != kPmsMalformed;
                 }
-                answer->release();
             } else {
-                code = received;
+                code = source != nullptr ? kPmsOtherRequestId : received;
             }
-            delete source;
             if (ended)
                 break;
             remaining = remaining_after(remaining, start);
@@ -253,7 +251,6 @@ int32_t RequestSession::send_and_receive(IPmsPdu* pdu, IPmsSnmpTarget* target, u
     }
     if (code == kPmsTooBig)
         *fragments = 2;
-    request->release();
     return code;
 }
 
@@ -296,27 +293,24 @@ int32_t RequestSession::add_broadcast_answer(IPmsSnmpPacketList* list, CPmsRawPa
                                              IPmsSnmpTarget* request)
 {
     int32_t code = kPmsOk;
-    IPmsSnmpTarget* target = pms_create_target(request->security_kind(), &code);
-    IPmsPdu* pdu = target != nullptr ? pms_create_pdu(&code) : nullptr;
-    IPmsSnmpPacket* packet = pdu != nullptr ? pms_create_snmp_packet(&code) : nullptr;
-    if (packet != nullptr) {
-        code = decode_answer(answer, pdu, target);
-        if (code == kPmsOk)
-            code = target->set_address(source);
-    }
-    if (packet == nullptr || code != kPmsOk) {
-        if (packet != nullptr)
-            packet->release();
-        if (pdu != nullptr)
-            pdu->release();
-        if (target != nullptr)
-            target->release();
+    CPmcOwned<IPmsSnmpTarget> target(pms_create_target(request->security_kind(), &code));
+    if (target == nullptr)
         return code;
-    }
-    packet->set_pdu(pdu);
-    packet->set_target(target);
-    if (list->push_back(packet) != kPmsOk)
-        packet->release(); // the answer is lost, the collection goes on
+    CPmcOwned<IPmsPdu> pdu(pms_create_pdu(&code));
+    if (pdu == nullptr)
+        return code;
+    CPmcOwned<IPmsSnmpPacket> packet(pms_create_snmp_packet(&code));
+    if (packet == nullptr)
+        return code;
+    if (code = decode_answer(answer, pdu.get(), target.get()); code != kPmsOk)
+        return code;
+    if (code = target->set_address(source); code != kPmsOk)
+        return code;
+    packet->set_pdu(pdu.release());
+    packet->set_target(target.release());
+    // A refused packet is lost with its answer; the collection goes on.
+    if (list->push_back(packet.get()) == kPmsOk)
+        (void)packet.release();
     return kPmsOk;
 }
 
@@ -333,14 +327,12 @@ int32_t RequestSession::send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget* targe
     if (code != kPmsOk)
         return code;
     uint64_t fitted = 0;
-    CPmsRawPacket* request = encode_request(pdu, target, &code, &fitted);
+    const CPmcOwned<CPmsRawPacket> request = encode_request(pdu, target, &code, &fitted);
     if (request == nullptr)
         return code;
-    IPmsSnmpPacketList* list = pms_create_packet_list(&code);
-    if (list == nullptr) {
-        request->release();
+    CPmcOwned<IPmsSnmpPacketList> list(pms_create_packet_list(&code));
+    if (list == nullptr)
         return code;
-    }
     (void)logger()->write(kPmcLogInfo, "broad cast: timeout= %d, retries=%d, destination=%s",
                           target->get_timeout(), target->get_retries(), text_of(destination));
     code = kPmsOk;
@@ -348,27 +340,28 @@ int32_t RequestSession::send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget* targe
     for (uint32_t attempt = 0;
          !ended && attempt < static_cast<uint32_t>(target->get_retries()) + 1u; ++attempt) {
         (void)logger()->write(kPmcLogDebug, "broad cast: try %d.", static_cast<int>(attempt));
-        code = send_raw(request, destination);
+        code = send_raw(request.get(), destination);
         if (code != kPmsOk)
             break;
         int32_t remaining = target->get_timeout();
         DWORD start = GetTickCount();
         while (remaining > 0) {
-            IPmcNetworkAddress* source = nullptr;
+            CPmcOwned<IPmcNetworkAddress> source;
             int32_t received = kPmsOk;
-            CPmsRawPacket* answer = receive_raw(remaining, &source, &received);
+            const CPmcOwned<CPmsRawPacket> answer = receive_raw(remaining, &source, &received);
             if (received == kPmcReceiveTimeout) {
                 code = received;
                 break;
             }
-            if (answer == nullptr && received != kPmsMalformed) {
+            // A datagram too long for the block is no well-formed answer, whoever sent it.
+            if (answer == nullptr && received != kPmsMalformed && source == nullptr) {
                 code = received;
                 ended = true;
                 break;
             }
             // Only answers to this request count: a foreign request-id is a stray datagram.
-            if (answer != nullptr && is_acceptable_source(destination, source) &&
-                check_received_raw_packet(pdu, target, answer) != kPmsOtherRequestId) {
+            if (answer != nullptr && is_acceptable_source(destination, source.get()) &&
+                check_received_raw_packet(pdu, target, answer.get()) != kPmsOtherRequestId) {
                 bool known = false;
                 int32_t searched = kPmsOk;
                 auto* at = list->new_iterator(&searched);
@@ -386,14 +379,11 @@ int32_t RequestSession::send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget* targe
                     if (!known) {
                         (void)logger()->write(kPmcLogDebug,
                                               "broad cast: receive from new address:%s",
-                                              text_of(source));
-                        code = add_broadcast_answer(list, answer, source, target);
+                                              text_of(source.get()));
+                        code = add_broadcast_answer(list.get(), answer.get(), source.get(), target);
                     }
                 }
             }
-            if (answer != nullptr)
-                answer->release();
-            delete source;
             if (ended)
                 break;
             remaining = remaining_after(remaining, start);
@@ -401,13 +391,11 @@ int32_t RequestSession::send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget* targe
         if (!ended && code != kPmsOk && code != kPmcReceiveTimeout)
             ended = true;
     }
-    request->release();
     if (code == kPmsOk || code == kPmcReceiveTimeout) {
-        *out = list;
+        *out = list.release();
         return kPmsOk;
     }
     (void)logger()->write(kPmcLogError, "broad cast: error=%d.", code);
-    list->release();
     return code;
 }
 
@@ -421,17 +409,16 @@ SessionDispatcher* pmc_create_session_dispatcher(int32_t* code)
     return dispatcher;
 }
 
-SessionDispatcher::~SessionDispatcher()
-{
-    if (m_request_session != nullptr)
-        m_request_session->release();
-    if (m_v3_session != nullptr)
-        m_v3_session->release();
-}
+SessionDispatcher::~SessionDispatcher() = default;
 
 void SessionDispatcher::release()
 {
     delete this;
+}
+
+uint64_t SessionDispatcher::requests() const
+{
+    return m_request_session != nullptr ? m_request_session->requests() : 0;
 }
 
 int32_t SessionDispatcher::get_session(IPmsSnmpTarget* target, IPmsRequestSession** out)
@@ -443,11 +430,11 @@ int32_t SessionDispatcher::get_session(IPmsSnmpTarget* target, IPmsRequestSessio
         if (m_v3_session == nullptr) {
             CPmcLockGuard guard(m_lock);
             if (m_v3_session == nullptr)
-                m_v3_session = new (std::nothrow) v3RequestSession;
+                m_v3_session.reset(new (std::nothrow) v3RequestSession);
             if (m_v3_session == nullptr)
                 return kPmsNoMemory;
         }
-        *out = m_v3_session;
+        *out = m_v3_session.get();
         return kPmsOk;
     }
     if (target->security_kind() != kCommunity || (version != 0 && version != 1))
@@ -455,11 +442,11 @@ int32_t SessionDispatcher::get_session(IPmsSnmpTarget* target, IPmsRequestSessio
     if (m_request_session == nullptr) {
         CPmcLockGuard guard(m_lock);
         if (m_request_session == nullptr)
-            m_request_session = new (std::nothrow) RequestSession;
+            m_request_session.reset(new (std::nothrow) RequestSession);
         if (m_request_session == nullptr)
             return kPmsNoMemory;
     }
-    *out = m_request_session;
+    *out = m_request_session.get();
     return kPmsOk;
 }
 

@@ -4,6 +4,7 @@
 
 #include "devmgmt/log/CPmcLock.h"
 #include "devmgmt/net/DataGramSocket.h"
+#include "devmgmt/net/PmcOwned.h"
 #include "devmgmt/snmp/CPmsRawPacket.h"
 #include "devmgmt/snmp/IPmsRequestSession.h"
 
@@ -28,31 +29,38 @@ public:
     // 0 when the answer carries the PDU's request-id, -210 when it is then tooBig, -251
     // otherwise (also for an unreadable header).
     int32_t check_received_raw_packet(IPmsPdu* pdu, IPmsSnmpTarget* target, CPmsRawPacket* answer);
+    // Requests encoded and sent (each at most retries + 1 times) since the session was made,
+    // those of split requests included.
+    [[nodiscard]] uint64_t requests() const { return m_requests; }
     // For IPX: a broadcast to network 00000000 hears every network, else only its own.
     [[nodiscard]] static bool is_acceptable_source(const IPmcNetworkAddress* destination,
                                                    const IPmcNetworkAddress* source);
 
 private:
     int32_t open_socket(IPmcNetworkAddress::EProtocol kind, uint16_t local_port);
-    CPmsRawPacket* encode_request(IPmsPdu* pdu, IPmsSnmpTarget* target, int32_t* code,
-                                  uint64_t* fitted);
+    CPmcOwned<CPmsRawPacket> encode_request(IPmsPdu* pdu, IPmsSnmpTarget* target, int32_t* code,
+                                            uint64_t* fitted);
     int32_t send_raw(CPmsRawPacket* buffer, const IPmcNetworkAddress* destination);
-    CPmsRawPacket* receive_raw(int32_t timeout_ms, IPmcNetworkAddress** source, int32_t* code);
+    // A datagram and its source; on failure none, but the source of a datagram too long for
+    // the block stays (-204).
+    CPmcOwned<CPmsRawPacket> receive_raw(int32_t timeout_ms, CPmcOwned<IPmcNetworkAddress>* source,
+                                         int32_t* code);
     int32_t decode_answer(CPmsRawPacket* buffer, IPmsPdu* pdu, IPmsSnmpTarget* target);
     int32_t send_and_receive(IPmsPdu* pdu, IPmsSnmpTarget* target, uint64_t* fragments);
     // Splits the PDU's bindings over n clones in order (the first m mod n one longer): -212
     // when n exceeds the bindings (the PDU keeps them), null with the failure otherwise.
-    CPmsPduList* fragment_pdu(IPmsPdu* pdu, uint64_t n, int32_t* code);
+    CPmcOwned<CPmsPduList> fragment_pdu(IPmsPdu* pdu, uint64_t n, int32_t* code);
     // Sends the n fragments one after the other (splitting again where asked) and merges the
     // answers into the PDU; on failure the PDU gets its bindings back, in order.
     int32_t fragment_process(IPmsPdu* pdu, IPmsSnmpTarget* target, uint64_t n);
     int32_t merge_fragments(CPmsPduList* list, IPmsPdu* pdu);
-    // Gives the PDU back the bindings of the fragments, of extra and of rest (released), in order.
-    void restore(IPmsPdu* pdu, CPmsPduList* list, IPmsPdu* extra, CPmsVarBindList* rest);
+    // Gives the PDU back the bindings of the fragments, of extra and of rest, in order.
+    void restore(IPmsPdu* pdu, CPmsPduList* list, IPmsPdu* extra, CPmcOwned<CPmsVarBindList> rest);
     int32_t add_broadcast_answer(IPmsSnmpPacketList* list, CPmsRawPacket* answer,
                                  const IPmcNetworkAddress* source, IPmsSnmpTarget* request);
 
-    DataGramSocket* m_socket = nullptr;
+    CPmcOwned<DataGramSocket> m_socket;
+    uint64_t m_requests = 0;
 };
 
 class v3RequestSession;
@@ -68,6 +76,9 @@ public:
     int32_t send_broad_cast_sync(IPmsSnmpPacket* packet, IPmsSnmpPacketList** out) override;
     int32_t send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget* target,
                                  IPmsSnmpPacketList** out) override;
+    // The requests of its request session, split ones included; an SNMPv3 session sends one
+    // per call and is not counted.
+    [[nodiscard]] uint64_t requests() const;
     // The session for the target, made on first need and kept; -2 for null arguments or a kind
     // no session serves, -3 out of memory.
     int32_t get_session(IPmsSnmpTarget* target, IPmsRequestSession** out);
@@ -76,8 +87,8 @@ protected:
     ~SessionDispatcher() override;
 
 private:
-    RequestSession* m_request_session = nullptr;
-    v3RequestSession* m_v3_session = nullptr;
+    CPmcOwned<RequestSession> m_request_session;
+    CPmcOwned<v3RequestSession> m_v3_session;
     CPmcLock m_lock; // guards the creation of the sessions
 };
 

@@ -12,8 +12,9 @@
 #include "devmgmt/log/CPmcLogTracer.h"
 #include "devmgmt/log/PmcLog.h"
 #include "devmgmt/net/CPmcNetworkAddress.h"
-#include "devmgmt/snmp/CPmsObjectId.h"
 #include "devmgmt/net/CPmsOctetBuffer.h"
+#include "devmgmt/net/PmcOwned.h"
+#include "devmgmt/snmp/CPmsObjectId.h"
 #include "devmgmt/snmp/CPmsTarget.h"
 #include "devmgmt/snmp/CPmsValue.h"
 #include "devmgmt/snmp/CPmsVarBind.h"
@@ -30,7 +31,7 @@ constexpr int32_t kSendFailed = -205;
 constexpr int32_t kSecurity = -214;
 constexpr int32_t kOtherLibraryError = -200;
 constexpr int32_t kUnknownAnswerType = -10;
-constexpr size_t kMaxOidLength = 128;
+constexpr size_t kMaxOidLength = kPmsMaxSubIds;
 constexpr int kKeepWaiting = 2;
 
 IPmcLogCategory* logger()
@@ -161,17 +162,15 @@ void add_engine(CPmsList<IPmsSnmpTarget>* engines, const netsnmp_pdu* answer)
     const CPmsNetSnmpTransport::CSource* source = source_of(answer);
     if (source == nullptr || has_engine(engines, source->text, source->port))
         return;
-    IPmcNetworkAddress* address = pmc_create_network_address(source->text, source->port, nullptr);
+    const CPmcOwned<IPmcNetworkAddress> address(
+        pmc_create_network_address(source->text, source->port, nullptr));
     if (address == nullptr)
         return;
-    CPmsUsmTarget* engine = pms_create_usm_target(nullptr);
-    if (engine != nullptr && engine->set_address(address) == kPmsOk &&
+    CPmcOwned<CPmsUsmTarget> engine(pms_create_usm_target(nullptr));
+    if (engine != nullptr && engine->set_address(address.get()) == kPmsOk &&
         engine->set_engine_id(answer->securityEngineID, answer->securityEngineIDLen) == kPmsOk &&
-        engines->push_back(engine) == kPmsOk)
-        engine = nullptr;
-    if (engine != nullptr)
-        engine->release();
-    delete address;
+        engines->push_back(engine.get()) == kPmsOk)
+        (void)engine.release(); // the list has it
 }
 
 // The engine discovery's callback: every message to the probe. For a broadcast it keeps the
@@ -499,7 +498,8 @@ public:
 private:
     int32_t open(CPmsUsmTarget* target);
     int32_t build_pdu(IPmsPdu* pdu);
-    int32_t add_var_bind(CPmsVarBind* bind);
+    // The binding's name with its value, or with NULL when the request sends names only.
+    int32_t add_var_bind(CPmsVarBind* bind, bool names_only);
     // Sends a PDU (taken over) with the callback and runs the session until the wait is over.
     int32_t send_and_wait(netsnmp_pdu* request, netsnmp_callback callback, CWait& wait,
                           const char* function);
@@ -625,13 +625,11 @@ int32_t CPmsNetSnmpSession::open(CPmsUsmTarget* target)
 
     // The port of the address, else the target's local port, else SNMP's own.
     const uint16_t port = address->get_port() != 0 ? address->get_port() : target->get_local_port();
-    IPmcNetworkAddress* destination =
-        pmc_create_network_address(address->get_text(), port, &status);
+    const CPmcOwned<IPmcNetworkAddress> destination(
+        pmc_create_network_address(address->get_text(), port, &status));
     if (destination == nullptr)
         return status != kPmsOk ? status : kPmsBadArgument;
-    status = m_transport.open(*destination, 0, m_probe);
-    delete destination;
-    if (status != kPmsOk)
+    if (status = m_transport.open(*destination, 0, m_probe); status != kPmsOk)
         return status;
     netsnmp_transport* transport = m_transport.make_library_transport();
     if (transport == nullptr)
@@ -694,15 +692,16 @@ int32_t CPmsNetSnmpSession::build_pdu(IPmsPdu* pdu)
     CPmsVarBindList* list = pms_var_binds_of(pdu, &made);
     if (list == nullptr)
         return made;
+    const bool names_only = pms_sends_names_only(pdu->get_type());
     for (uint64_t i = 0; i < list->count(); ++i) {
-        const int32_t status = add_var_bind(list->at(i));
+        const int32_t status = add_var_bind(list->at(i), names_only);
         if (status != kPmsOk)
             return status;
     }
     return kPmsOk;
 }
 
-int32_t CPmsNetSnmpSession::add_var_bind(CPmsVarBind* bind)
+int32_t CPmsNetSnmpSession::add_var_bind(CPmsVarBind* bind, bool names_only)
 {
     if (bind == nullptr || bind->get_oid() == nullptr || bind->get_value() == nullptr)
         return kPmsBadArgument;
@@ -710,7 +709,7 @@ int32_t CPmsNetSnmpSession::add_var_bind(CPmsVarBind* bind)
         log_error("snmp_parse_oid", 0, SNMPERR_BAD_NAME, nullptr);
         return kPmsBadArgument;
     }
-    return bind->get_value()->accept(this);
+    return names_only ? visit_null(nullptr) : bind->get_value()->accept(this);
 }
 
 int32_t CPmsNetSnmpSession::send_and_wait(netsnmp_pdu* request, netsnmp_callback callback,
@@ -924,13 +923,11 @@ int32_t CPmsNetSnmpResponseReader::read_usm_target(CPmsUsmTarget* target)
     // The port the answer came from stays: the next request of a walk must reach the same agent.
     if (const CPmsNetSnmpTransport::CSource* source = source_of(m_answer)) {
         int32_t status = kPmsOk;
-        IPmcNetworkAddress* address =
-            pmc_create_network_address(source->text, source->port, &status);
+        const CPmcOwned<IPmcNetworkAddress> address(
+            pmc_create_network_address(source->text, source->port, &status));
         if (address == nullptr)
             return status != kPmsOk ? status : kPmsBadArgument;
-        status = target->set_address(address);
-        delete address;
-        if (status != kPmsOk)
+        if (status = target->set_address(address.get()); status != kPmsOk)
             return status;
     }
     return target->set_engine_id(m_answer->securityEngineID, m_answer->securityEngineIDLen);
@@ -950,13 +947,10 @@ int32_t CPmsNetSnmpResponseReader::read_pdu(IPmsPdu* pdu)
         CPmsVarBind* bind = list->at(index);
         if (bind == nullptr) {
             int32_t status = kPmsOk;
-            bind = pms_create_var_bind(&status);
-            if (bind == nullptr)
+            CPmcOwned<CPmsVarBind> made(pms_create_var_bind(&status));
+            if (made == nullptr || list->push_back(made.get()) != kPmsOk)
                 break;
-            if (list->push_back(bind) != kPmsOk) {
-                bind->release();
-                break;
-            }
+            bind = made.release(); // the list has it
         }
         if (read_variable(bind) != kPmsOk) {
             ++index;
@@ -1303,14 +1297,12 @@ int32_t v3RequestSession::get_engine_id_broad_cast(IPmsSnmpTarget* target,
     if (target == nullptr || engines == nullptr)
         return kPmsBadArgument;
     int32_t status = kPmsOk;
-    IPmsPdu* pdu = pms_create_pdu(&status);
+    const CPmcOwned<IPmsPdu> pdu(pms_create_pdu(&status));
     if (pdu == nullptr)
         return status;
     pdu->set_request_id(pms_next_request_id());
     CPmsNetSnmpSession builder(true, m_keys);
-    status = builder.prepare(pdu, target);
-    pdu->release();
-    if (status != kPmsOk)
+    if (status = builder.prepare(pdu.get(), target); status != kPmsOk)
         return status;
     return builder.collect_engines(engines);
 }
@@ -1323,29 +1315,25 @@ int32_t v3RequestSession::send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget* tar
         "v3RequestSession::send_broad_cast_sync(IPmsPdu*, IPmsSnmpTarget*, IPmsSnmpPacketList**)");
     if (pdu == nullptr || target == nullptr || out == nullptr)
         return kPmsBadArgument;
-    auto* engines = new (std::nothrow) CPmsList<IPmsSnmpTarget>;
+    const CPmcOwned<CPmsList<IPmsSnmpTarget>> engines(new (std::nothrow) CPmsList<IPmsSnmpTarget>);
     if (engines == nullptr)
         return kPmsNoMemory;
-    int32_t status = get_engine_id_broad_cast(target, engines);
-    IPmsSnmpPacketList* packets = nullptr;
+    int32_t status = get_engine_id_broad_cast(target, engines.get());
+    CPmcOwned<IPmsSnmpPacketList> packets;
     if (status == kPmsOk)
-        packets = pms_create_packet_list(&status);
+        packets.reset(pms_create_packet_list(&status));
     CPmsListIterator<IPmsSnmpTarget>* it = nullptr;
     if (packets != nullptr)
         it = engines->new_iterator(&status);
-    if (it == nullptr) {
-        engines->release();
-        if (packets != nullptr)
-            packets->release();
+    if (it == nullptr)
         return status != kPmsOk ? status : kPmsNoMemory;
-    }
     // One engine after the other; an engine that stays silent or refuses us is only dropped.
     const auto skips = [](int32_t code) {
         return code == kTimeout || code == kNoAnswer || code == kSecurity || code == kPmsMalformed;
     };
     for (IPmsSnmpTarget* engine = engines->current(it); engine != nullptr;
          engines->next(it), engine = engines->current(it)) {
-        IPmsSnmpTarget* request_target = target->clone(&status);
+        CPmcOwned<IPmsSnmpTarget> request_target(target->clone(&status));
         if (request_target == nullptr)
             continue;
         CPmsUsmTarget* usm = nullptr;
@@ -1353,41 +1341,32 @@ int32_t v3RequestSession::send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget* tar
         request_target->query_face(kPmsTargetFaceUsm, reinterpret_cast<void**>(&usm));
         engine->query_face(kPmsTargetFaceUsm, reinterpret_cast<void**>(&found));
         if (usm == nullptr || found == nullptr) {
-            request_target->release();
             status = kPmsBadArgument;
             break;
         }
         (void)usm->set_address(found->get_address());
         (void)usm->set_engine_id(found->get_engine_id().data(), found->get_engine_id().length());
-        IPmsPdu* request = pdu->clone(&status);
-        if (request == nullptr) {
-            request_target->release();
+        CPmcOwned<IPmsPdu> request(pdu->clone(&status));
+        if (request == nullptr)
             continue;
-        }
-        status = send_sync_internal(request, request_target);
+        status = send_sync_internal(request.get(), request_target.get());
         if (status == kPmsOk) {
-            IPmsSnmpPacket* packet = pms_create_snmp_packet(&status);
-            if (packet == nullptr) {
-                request->release();
-                request_target->release();
+            CPmcOwned<IPmsSnmpPacket> packet(pms_create_snmp_packet(&status));
+            if (packet == nullptr)
                 break;
-            }
-            packet->set_pdu(request);
-            packet->set_target(request_target);
-            (void)packets->push_back(packet);
+            packet->set_pdu(request.release());
+            packet->set_target(request_target.release());
+            // A packet the list refuses is lost with its answer; the collection goes on.
+            if (packets->push_back(packet.get()) == kPmsOk)
+                (void)packet.release();
             continue;
         }
-        request->release();
-        request_target->release();
         if (!skips(status))
             break;
     }
     engines->release_iterator(it);
-    engines->release();
-    if (status != kPmsOk && !skips(status)) {
-        packets->release();
+    if (status != kPmsOk && !skips(status))
         return status;
-    }
-    *out = packets;
+    *out = packets.release();
     return kPmsOk;
 }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/emu/EmuSpooler.h"
 #include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuSpooler.h"
 #include "platform/internal/BuiltinForms.h"
 
 namespace {

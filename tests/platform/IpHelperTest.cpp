@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/WinModule.h"
-#include "platform/emu/EmuNet.h"
 #include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuNet.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "platform/WinNls.h"
 #include "platform/WinSystem.h"
-#include "platform/emu/EmuResources.h"
 #include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuResources.h"
 #include "platform/internal/Machine.h"
 #include "platform/internal/ModuleTable.h"
 #include "tests/support/TestFiles.h"

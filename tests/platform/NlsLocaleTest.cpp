@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/emu/EmuNls.h"
 #include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuNls.h"
 #include "tests/support/ScopedHostEnv.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/emu/EmuNls.h"
 #include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuNls.h"
 #include "tests/support/ScopedHostEnv.h"
 
 namespace {

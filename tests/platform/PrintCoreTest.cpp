@@ -1,5 +1,6 @@
 // The machine's core driver: helpers over the sample GPD and PPD, the DEVMODE block, conflicts,
-// PostScript attributes, failure injection and the call record.
+// PostScript attributes, the user-interface helper's option lists, failure injection and the
+// call record.
 #include "platform/emu/EmuPrintCore.h"
 
 #include <gtest/gtest.h>
@@ -544,6 +545,50 @@ TEST(PrintCoreTest, OpensTheCoreOfAnInstalledDriver)
     EXPECT_EQ(CPrintCore::Open(printer, error), nullptr);
     EXPECT_NE(error.find("no ppd file"), std::string::npos) << error;
     ClosePrinter(printer);
+}
+
+TEST(PrintCoreUI2Test, RefusesListsNotEndedWithinTheBytesSent)
+{
+    const auto core = SampleCore(EPrintCoreKind::PostScript);
+    ASSERT_NE(core, nullptr);
+    auto ui = core->HelperUI2();
+    ASSERT_NE(ui, nullptr);
+    OEMUIOBJ object{sizeof(OEMUIOBJ), nullptr};
+    const char good[] = "%PSMemory\0"
+                        "8\0";
+    const struct
+    {
+        POEMUIOBJ object;
+        DWORD flags;
+        const char* buffer;
+        DWORD size;
+        HRESULT status;
+    } cases[] = {
+        {&object, SETOPTIONS_FLAG_KEEP_CONFLICT, good, sizeof(good), S_OK},
+        {&object, SETOPTIONS_FLAG_KEEP_CONFLICT, good, sizeof(good) - 1, E_INVALIDARG},
+        {&object, SETOPTIONS_FLAG_KEEP_CONFLICT, good, 9, E_INVALIDARG},
+        {&object, SETOPTIONS_FLAG_KEEP_CONFLICT,
+         "NoSuch\0"
+         "1\0",
+         10, E_INVALIDARG},
+        {&object, 0, good, sizeof(good), E_INVALIDARG},
+        {nullptr, SETOPTIONS_FLAG_KEEP_CONFLICT, good, sizeof(good), E_INVALIDARG},
+        {&object, SETOPTIONS_FLAG_KEEP_CONFLICT, nullptr, 0, E_INVALIDARG},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ui->SetOptions(cases[i].object, cases[i].flags, cases[i].buffer, cases[i].size,
+                                 nullptr),
+                  cases[i].status);
+    }
+    EXPECT_EQ(core->Calls().size(), std::size(cases));
+    std::string error;
+    const auto unidrv = CPrintCore::FromText(
+        EPrintCoreKind::Unidrv,
+        "*GPDSpecVersion: \"1.0\"\r\n*Feature: F\r\n{\r\n    *Option: X\r\n    {\r\n    }\r\n}\r\n",
+        error);
+    ASSERT_NE(unidrv, nullptr) << error;
+    EXPECT_EQ(unidrv->HelperUI2(), nullptr);
 }
 
 } // namespace

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/WinFile.h"
-#include "platform/emu/EmuNls.h"
 #include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuNls.h"
 #include "tests/platform/HostProcess.h"
 #include "tests/support/TestFiles.h"
 

@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include "platform/emu/EmuEnv.h"
-#include "platform/emu/EmuSpooler.h"
 #include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuSpooler.h"
 #include "platform/internal/Hive.h"
 #include "tests/platform/HostProcess.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/WinCom.h"
-#include "platform/emu/EmuRpc.h"
 #include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuRpc.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "platform/WinFile.h"
 #include "platform/WinMemory.h"
 #include "platform/WinSystem.h"
-#include "platform/emu/EmuSpooler.h"
 #include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuSpooler.h"
 #include "tests/support/TestFiles.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "platform/WinMemory.h"
 #include "platform/WinModule.h"
-#include "platform/emu/EmuSystem.h"
 #include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuSystem.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/emu/EmuTime.h"
 #include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuTime.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/description/CDXDSingleton.h"
-#include "core/manager/CDeviceModelMgr.h"
 #include "core/devmode/CDevmodeHandler.h"
+#include "core/manager/CDeviceModelMgr.h"
 #include "core/storage/PrivateDevmodePart.h"
 #include "core/util/CoreDriverKind.h"
 #include "platform/WinSpool.h"

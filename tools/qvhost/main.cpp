@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/constraints/CCstHandler.h"
@@ -17,19 +18,21 @@
 #include "core/features/CFeature_System.h"
 #include "core/manager/CDeviceModelMgr.h"
 #include "core/storage/CPrinterDriverSettings.h"
-#include "core/util/CoreDriverKind.h"
-#include "core/util/LanguageHelpers.h"
 #include "core/util/CDriverInfo.h"
+#include "core/util/CoreDriverKind.h"
 #include "core/util/FileHelpers.h"
+#include "core/util/HexText.h"
+#include "core/util/LanguageHelpers.h"
 #include "core/util/PrinterData.h"
 #include "core/util/Scrambler.h"
 #include "core/util/SpoolerInfo.h"
 #include "core/util/TextConvert.h"
 #include "platform/WinSpool.h"
-#include "platform/emu/EmuPrintCore.h"
 #include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuPrintCore.h"
 #include "tools/qvhost/DevmodeReport.h"
 #include "tools/qvhost/ItemReport.h"
+#include "tools/qvhost/JobControlReport.h"
 #include "tools/qvhost/PaperReport.h"
 #include "tools/sample/SamplePrinter.h"
 
@@ -121,6 +124,14 @@ void ShowStrings(HANDLE printer, const Qvpf::CDeviceDescription_PlugIn& descript
 }
 
 // Where the settings of each row of the container live.
+// Secrets are not shown, only whether one is set; `unset` is how a missing value reads.
+std::string Shown(std::string value, bool secret, std::string_view unset = {})
+{
+    if (!secret)
+        return value;
+    return value.empty() || value == unset ? "(not set)" : "(set, not shown)";
+}
+
 constexpr const char* kRowPlaces[Qvpf::kStorageRowCount] = {
     "DEVMODE private part",
     "printer data, DriverSettings",
@@ -165,11 +176,11 @@ void ShowSettings(HANDLE printer, const Qvpf::CDeviceDescription_PlugIn& descrip
                 break;
             }
         }
-        // Secrets are not shown, only whether one is set.
         const char* security = nullptr;
-        if (SUCCEEDED(description.GetValueOf(&feature, &security, nullptr, "*Security:", 0)) &&
-            security != nullptr && std::strcmp(security, "Encrypt") == 0)
-            value = value.empty() ? "(not set)" : "(set, not shown)";
+        if (FAILED(
+                description.GetValueOf(&feature, &security, nullptr, Qvpf::kSecurityAttribute, 0)))
+            security = nullptr;
+        value = Shown(std::move(value), Qvpf::IsEncryptedSecurity(security));
         std::printf("  %-28s %-20s %s\n", keyword, value.c_str(), place);
     }
 }
@@ -309,11 +320,11 @@ void ShowFeatures(HANDLE printer, const Qvpf::CDeviceDescription_PlugIn& descrip
         std::string value;
         if (manager.GetCurrentOptionString(keyword, value) != S_OK)
             value = "(none)";
-        // Secrets are not shown, only whether one is set.
         const BYTE* security = nullptr;
-        if (feature->GetAttributeText("*Security:", &security) == S_OK && security != nullptr &&
-            std::strcmp(reinterpret_cast<const char*>(security), "Encrypt") == 0)
-            value = value.empty() || value == "(none)" ? "(not set)" : "(set, not shown)";
+        if (feature->GetAttributeText(Qvpf::kSecurityAttribute, &security) != S_OK)
+            security = nullptr;
+        value = Shown(std::move(value),
+                      Qvpf::IsEncryptedSecurity(reinterpret_cast<const char*>(security)), "(none)");
         std::printf("  %-28s %-20s %s\n", keyword.c_str(), value.c_str(),
                     AnsweringModel(*feature, manager.Container()));
     }
@@ -386,5 +397,5 @@ int main(int argc, char** argv)
         return 1;
     if (!QvHost::ShowItems(printer))
         return 1;
-    return QvHost::ShowDevmodeMerge(printer) ? 0 : 1;
+    return QvHost::ShowDevmodeMerge(printer) && QvHost::ShowJobControl(printer) ? 0 : 1;
 }

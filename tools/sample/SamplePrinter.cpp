@@ -9,8 +9,8 @@
 
 #include "core/util/CHandleOwner.h"
 #include "platform/WinSpool.h"
-#include "platform/emu/EmuSpooler.h"
 #include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuSpooler.h"
 
 namespace fs = std::filesystem;
 

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "core/model/CCustomizeState.h"
 #include "core/interfaces/IDeviceModelMgr.h"
+#include "core/model/CCustomizeState.h"
 #include "platform/WinTypes.h"
 
 namespace Qvpf {

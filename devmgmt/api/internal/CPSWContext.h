@@ -12,6 +12,7 @@
 #include "devmgmt/api/IPSWPluginUSM.h"
 #include "devmgmt/api/PSW.h"
 #include "devmgmt/api/internal/CPSWFindDevice.h"
+#include "devmgmt/net/PmcOwned.h"
 
 class CPSWContext
 {
@@ -40,7 +41,7 @@ public:
     [[nodiscard]] const char* write_community() const { return m_write_community; }
 
     // Null before the first bind.
-    [[nodiscard]] CPSWBrisaPIBGOption* option() const { return m_option; }
+    [[nodiscard]] CPSWBrisaPIBGOption* option() const { return m_option.get(); }
     // The new option object of a bind; the previous one is destroyed now.
     void replace_option(CPSWBrisaPIBGOption* option);
     [[nodiscard]] CPSWFindDevice* finder() const { return m_finder.get(); }
@@ -51,16 +52,16 @@ public:
     {
         m_dev_info = std::move(dev_info);
     }
-    [[nodiscard]] IPSWPluginUSM* usm() const { return m_usm; }
+    [[nodiscard]] IPSWPluginUSM* usm() const { return m_usm.get(); }
 
 private:
-    CPSWBrisaPIBGOption* m_option = nullptr; // ended through its destroy
+    CPmcOwned<CPSWBrisaPIBGOption> m_option;
     std::unique_ptr<CPSWFindDevice> m_finder;
     char m_find_community[kCommunitySize] = {};
     char m_get_option_community[kCommunitySize] = {};
     char m_write_community[kCommunitySize] = {};
     std::unique_ptr<CPSWDevInfo> m_dev_info;
-    IPSWPluginUSM* m_usm = nullptr; // ended through its release
+    CPmcOwned<IPSWPluginUSM> m_usm;
 };
 
 // Maps a protocol code of the interface onto the address kind of the network layer (1 IPv4,

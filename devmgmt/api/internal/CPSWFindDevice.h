@@ -9,6 +9,7 @@
 #include "devmgmt/api/IPSWPluginUSM.h"
 #include "devmgmt/api/internal/PSWModelTable.h"
 #include "devmgmt/net/IPmcNetworkAddress.h"
+#include "devmgmt/net/PmcOwned.h"
 
 class CPmcFindDeviceSnmp;
 
@@ -30,7 +31,7 @@ public:
     static constexpr uint16_t kPortIp = 161;
     static constexpr uint16_t kPortIpx = 36879;
 
-    CPSWFindDevice() = default;
+    CPSWFindDevice();
     ~CPSWFindDevice();
     CPSWFindDevice(const CPSWFindDevice&) = delete;
     CPSWFindDevice& operator=(const CPSWFindDevice&) = delete;
@@ -60,7 +61,7 @@ private:
     void discard_run();
     [[nodiscard]] bool passes_filters(const char* sys_object_id) const;
 
-    CPmcFindDeviceSnmp* m_pFindDeviceSnmp = nullptr;
+    CPmcOwned<CPmcFindDeviceSnmp> m_pFindDeviceSnmp;
     // The kept devices in the order of their answers; handed out from the back.
     std::vector<PSWFoundDevice> m_found;
     size_t m_position = 0;

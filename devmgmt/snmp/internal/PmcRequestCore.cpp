@@ -34,16 +34,7 @@ CPmcRequestCore::CPmcRequestCore()
     set_community("public");
 }
 
-CPmcRequestCore::~CPmcRequestCore()
-{
-    delete m_address;
-    if (m_pdu != nullptr)
-        m_pdu->release();
-    if (m_community_target != nullptr)
-        m_community_target->release();
-    if (m_usm_target != nullptr)
-        m_usm_target->release();
-}
+CPmcRequestCore::~CPmcRequestCore() = default;
 
 void CPmcRequestCore::set_community(const char* text)
 {
@@ -63,7 +54,7 @@ int32_t CPmcRequestCore::init(const char* address, IPmcNetworkAddress::EProtocol
     if (m_address != nullptr || m_pdu != nullptr)
         return kPmsBadArgument;
     int32_t code = kPmsOk;
-    m_address = pmc_create_network_address(&code);
+    m_address.reset(pmc_create_network_address(&code));
     if (m_address == nullptr)
         return code;
     if (code = m_address->set_address(address, kind, port); code != kPmsOk)
@@ -73,13 +64,13 @@ int32_t CPmcRequestCore::init(const char* address, IPmcNetworkAddress::EProtocol
 
     IPmsSnmpTarget* target = nullptr;
     if (snmp_mode == kUsmMode) {
-        m_usm_target = pms_create_usm_target(&code);
+        m_usm_target.reset(pms_create_usm_target(&code));
         if (m_usm_target == nullptr)
             return code;
         m_usm_target->set_timeout(timeout_ms);
         m_usm_target->set_retries(retries);
         m_usm_target->set_version(kVersionV3);
-        if (code = m_usm_target->set_address(m_address); code != kPmsOk)
+        if (code = m_usm_target->set_address(m_address.get()); code != kPmsOk)
             return code;
         // A refused setting (a user name over 32 characters) leaves the target's own.
         if (usm != nullptr) {
@@ -92,9 +83,9 @@ int32_t CPmcRequestCore::init(const char* address, IPmcNetworkAddress::EProtocol
             (void)m_usm_target->set_context_name(usm->context);
             m_usm_target->set_key_cache(pms_find_key_cache(usm->auth_pass_phrase));
         }
-        target = m_usm_target;
+        target = m_usm_target.get();
     } else {
-        m_community_target = pms_create_community_target(&code);
+        m_community_target.reset(pms_create_community_target(&code));
         if (m_community_target == nullptr)
             return code;
         m_community_target->set_timeout(timeout_ms);
@@ -102,20 +93,20 @@ int32_t CPmcRequestCore::init(const char* address, IPmcNetworkAddress::EProtocol
         m_community_target->set_version(kVersionV1); // whatever community mode was asked
         if (code = m_community_target->set_community(m_community); code != kPmsOk)
             return code;
-        if (code = m_community_target->set_address(m_address); code != kPmsOk)
+        if (code = m_community_target->set_address(m_address.get()); code != kPmsOk)
             return code;
-        target = m_community_target;
+        target = m_community_target.get();
     }
     target->set_max_message_size(size);
-    m_pdu = pms_create_pdu(&code);
+    m_pdu.reset(pms_create_pdu(&code));
     return m_pdu != nullptr ? kPmsOk : code;
 }
 
 IPmsSnmpTarget* CPmcRequestCore::target() const
 {
     if (m_snmp_mode == kUsmMode)
-        return m_usm_target;
-    return m_community_target;
+        return m_usm_target.get();
+    return m_community_target.get();
 }
 
 int32_t CPmcRequestCore::add_oid(const char* text, bool instance)
@@ -123,15 +114,13 @@ int32_t CPmcRequestCore::add_oid(const char* text, bool instance)
     if (m_pdu == nullptr)
         return kPmsBadArgument;
     int32_t code = kPmsOk;
-    CPmsObjectId* oid = pms_create_oid(text, &code);
+    CPmcOwned<CPmsObjectId> oid(pms_create_oid(text, &code));
     if (oid == nullptr)
         return code;
-    if (instance && (code = oid->append_text("0")) != kPmsOk) {
-        oid->release();
+    if (instance && (code = oid->append_text("0")) != kPmsOk)
         return code;
-    }
     // The binding list makes the NULL value.
-    if (code = m_pdu->add(oid, nullptr); code != kPmsOk)
-        oid->release();
+    if (code = m_pdu->add(oid.get(), nullptr); code == kPmsOk)
+        (void)oid.release(); // the PDU has it
     return code;
 }

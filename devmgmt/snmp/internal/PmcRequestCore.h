@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "devmgmt/net/IPmcNetworkAddress.h"
+#include "devmgmt/net/PmcOwned.h"
 #include "devmgmt/snmp/CPmsTarget.h"
 #include "devmgmt/snmp/IPmsPdu.h"
 
@@ -38,10 +39,10 @@ public:
     // value at the end of the PDU; -2 for an invalid text or before init.
     int32_t add_oid(const char* text, bool instance);
 
-    IPmsPdu* m_pdu = nullptr;
-    CPmsCommunityTarget* m_community_target = nullptr;
-    CPmsUsmTarget* m_usm_target = nullptr;
-    IPmcNetworkAddress* m_address = nullptr;
+    CPmcOwned<IPmsPdu> m_pdu;
+    CPmcOwned<CPmsCommunityTarget> m_community_target;
+    CPmcOwned<CPmsUsmTarget> m_usm_target;
+    CPmcOwned<IPmcNetworkAddress> m_address;
     char m_community[kPmcCommunityCapacity] = {};
     int32_t m_snmp_mode = -1;
 };

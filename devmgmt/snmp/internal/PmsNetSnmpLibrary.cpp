@@ -141,11 +141,7 @@ void pms_wipe(void* data, size_t length)
 
 // ---- transport
 
-CPmsNetSnmpTransport::~CPmsNetSnmpTransport()
-{
-    if (m_socket != nullptr)
-        m_socket->destroy();
-}
+CPmsNetSnmpTransport::~CPmsNetSnmpTransport() = default;
 
 int32_t CPmsNetSnmpTransport::open(const IPmcNetworkAddress& destination, uint16_t local_port,
                                    bool broadcast)
@@ -155,12 +151,14 @@ int32_t CPmsNetSnmpTransport::open(const IPmcNetworkAddress& destination, uint16
     if (port == 0)
         port = destination.get_protocol() == EProtocol::IPX ? kSnmpIpxPort : kSnmpPort;
     int32_t code = kPmsOk;
-    IPmcNetworkAddress* to = pmc_create_network_address(destination.get_text(), port, &code);
+    const CPmcOwned<IPmcNetworkAddress> to(
+        pmc_create_network_address(destination.get_text(), port, &code));
     if (to == nullptr)
         return code != kPmsOk ? code : kPmsBadArgument;
     m_buffer.resize(kMaxDatagram + 1);
-    code = CPmsV3Socket::open(*to, local_port, broadcast, &m_socket);
-    delete to;
+    CPmsV3Socket* socket = nullptr;
+    code = CPmsV3Socket::open(*to, local_port, broadcast, &socket);
+    m_socket.reset(socket);
     return code;
 }
 
@@ -268,9 +266,10 @@ int32_t CPmsNetSnmpTransport::run(void* library_session, const volatile bool& do
         }
         // The wait runs outside the lock, so that other threads' requests go on meanwhile.
         int32_t length = 0;
-        IPmcNetworkAddress* from = nullptr;
+        IPmcNetworkAddress* received = nullptr;
         code = m_socket->receive(m_buffer.data(), static_cast<int32_t>(m_buffer.size()),
-                                 std::max<int32_t>(wait_ms, 0), &length, &from);
+                                 std::max<int32_t>(wait_ms, 0), &length, &received);
+        const CPmcOwned<IPmcNetworkAddress> from(received);
         if (code == kPmsOk && from != nullptr) {
             m_source = {};
             const char* text = from->get_text();
@@ -279,7 +278,6 @@ int32_t CPmsNetSnmpTransport::run(void* library_session, const volatile bool& do
             m_source.port = from->get_port();
             m_received = length;
         }
-        delete from;
         const CPmsLibraryGuard guard;
         if (code == kPmsOk) {
             NETSNMP_LARGE_FD_ZERO(&set);

@@ -76,7 +76,7 @@ private:
     static char* format_callback(netsnmp_transport* transport, const void* data, int length);
     static CPmsNetSnmpTransport* owner_of(const netsnmp_transport* transport);
 
-    CPmsV3Socket* m_socket = nullptr;
+    CPmcOwned<CPmsV3Socket> m_socket;
     std::vector<uint8_t> m_buffer;
     int32_t m_received = -1; // length of the datagram waiting for the library, -1 for none
     CSource m_source{};

@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "devmgmt/net/PmcOwned.h"
 #include "devmgmt/snmp/PmsStatus.h"
 
 namespace NPms {
@@ -25,19 +26,27 @@ T* create_object(int32_t* err, Args&&... args)
     return object;
 }
 
-// Assigns the source into a freshly made copy (null when making it failed, err already set);
-// a failed assign releases the copy and reports its status.
-template <class T, class Source>
-T* assign_into(T* copy, const Source* source, int32_t* err)
+// The made object once step (which answers a status) has filled it, with err 0. A failing step
+// ends the object and reports its status; without an object err stays as its maker set it.
+template <class T, class Step>
+T* fill_or_end(T* made, int32_t* err, Step step)
 {
-    if (copy == nullptr)
+    CPmcOwned<T> object(made);
+    if (object == nullptr)
         return nullptr;
-    if (const int32_t status = copy->assign(source); status != kPmsOk) {
-        copy->release();
+    if (const int32_t status = step(*object); status != kPmsOk) {
         set_err(err, status);
         return nullptr;
     }
-    return copy;
+    set_err(err, kPmsOk);
+    return object.release();
+}
+
+// Assigns the source into a freshly made copy (null when making it failed, err already set).
+template <class T, class Source>
+T* assign_into(T* copy, const Source* source, int32_t* err)
+{
+    return fill_or_end(copy, err, [source](T& made) { return made.assign(source); });
 }
 
 // Two optional parts match when both are missing or both are present and equal.

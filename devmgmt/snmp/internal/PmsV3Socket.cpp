@@ -5,6 +5,7 @@
 
 #include "devmgmt/net/CPmcNetworkAddress.h"
 #include "devmgmt/net/DataGramSocket.h"
+#include "devmgmt/net/PmcOwned.h"
 #include "devmgmt/snmp/PmsStatus.h"
 
 int32_t CPmsV3Socket::open(const IPmcNetworkAddress& destination, uint16_t local_port,
@@ -12,33 +13,26 @@ int32_t CPmsV3Socket::open(const IPmcNetworkAddress& destination, uint16_t local
 {
     if (out == nullptr || destination.get_text() == nullptr)
         return kPmsBadArgument;
-    auto* self = new (std::nothrow) CPmsV3Socket;
+    CPmcOwned<CPmsV3Socket> self(new (std::nothrow) CPmsV3Socket);
     if (self == nullptr)
         return kPmsNoMemory;
     int32_t code = kPmsOk;
-    self->m_destination =
-        pmc_create_network_address(destination.get_text(), destination.get_port(), &code);
-    if (self->m_destination == nullptr) {
-        self->destroy();
+    self->m_destination.reset(
+        pmc_create_network_address(destination.get_text(), destination.get_port(), &code));
+    if (self->m_destination == nullptr)
         return code != kPmsOk ? code : kPmsBadArgument;
-    }
-    code = pmc_create_datagram_socket(destination.get_protocol(), local_port, &self->m_socket);
+    DataGramSocket* socket = nullptr;
+    code = pmc_create_datagram_socket(destination.get_protocol(), local_port, &socket);
+    self->m_socket.reset(socket);
     if (code == kPmsOk && broadcast)
         code = self->m_socket->set_broadcast(true);
-    if (code != kPmsOk) {
-        self->destroy();
+    if (code != kPmsOk)
         return code;
-    }
-    *out = self;
+    *out = self.release();
     return kPmsOk;
 }
 
-CPmsV3Socket::~CPmsV3Socket()
-{
-    if (m_socket != nullptr)
-        m_socket->destroy();
-    delete m_destination;
-}
+CPmsV3Socket::~CPmsV3Socket() = default;
 
 void CPmsV3Socket::destroy()
 {
@@ -47,7 +41,7 @@ void CPmsV3Socket::destroy()
 
 int32_t CPmsV3Socket::send(const uint8_t* bytes, int32_t length)
 {
-    return m_socket->send(bytes, length, m_destination);
+    return m_socket->send(bytes, length, m_destination.get());
 }
 
 int32_t CPmsV3Socket::receive(uint8_t* buffer, int32_t size, int32_t timeout_ms, int32_t* length,

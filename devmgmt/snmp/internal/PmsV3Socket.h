@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "devmgmt/net/PmcOwned.h"
+
 class DataGramSocket;
 class IPmcNetworkAddress;
 
@@ -29,6 +31,6 @@ private:
     CPmsV3Socket() = default;
     ~CPmsV3Socket();
 
-    DataGramSocket* m_socket = nullptr;
-    IPmcNetworkAddress* m_destination = nullptr;
+    CPmcOwned<DataGramSocket> m_socket;
+    CPmcOwned<IPmcNetworkAddress> m_destination;
 };

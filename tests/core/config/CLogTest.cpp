@@ -15,8 +15,8 @@
 #include "core/util/PrinterData.h"
 #include "platform/WinEnv.h"
 #include "platform/WinFile.h"
-#include "platform/emu/EmuSpooler.h"
 #include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuSpooler.h"
 #include "tests/core/util/PrinterFixture.h"
 #include "tests/support/TestFiles.h"
 

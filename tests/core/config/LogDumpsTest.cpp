@@ -11,6 +11,7 @@
 #include "core/config/CLog.h"
 #include "platform/WinPrintCore.h"
 #include "platform/WinTime.h"
+#include "tests/core/model/ModelTestSupport.h"
 #include "tests/core/util/PrinterFixture.h"
 #include "tests/support/TestFiles.h"
 
@@ -205,8 +206,8 @@ TEST_F(LogDumpsTest, PrivateSettingsLines)
     CFakeSource source;
     source.options = {{"OutputBin", "Tray1"}, {"OutputColor", "Color"}, {"BypassPaperType", ""}};
     source.attributes = {{"PDLKind/DefaultOption", "PCLXL"},
-                         {"OutputColor/Security", "Encrypt"},
-                         {"BypassPaperType/Security", "Encrypt"}};
+                         {"OutputColor/*Security:", "Encrypt"},
+                         {"BypassPaperType/*Security:", "Encrypt"}};
     {
         CLog log;
         DumpPrivateDevmode(log, source);
@@ -228,6 +229,35 @@ TEST_F(LogDumpsTest, PrivateSettingsLines)
                         "OutputBin                =  Tray1\r\n"
                         "Failed to get the setting of OutputMethod\r\n"
                         "OutputColor              =  set\r\n");
+}
+
+// The description's own keyword decides, through the model that reads it: an encrypted setting
+// never reaches the log in clear.
+TEST_F(LogDumpsTest, EncryptedSettingOfTheDescriptionShowsOnlyWhetherItIsSet)
+{
+    constexpr std::string_view kDescription =
+        "*Feature: OutputMethod\n{\n*OEMDataType: OEMDM_MUST\n*Security: Encrypt\n"
+        "*DataType: CHAR(16)\n*DefaultOption: s3cr3t\n}\n"
+        "*Feature: OutputBin\n{\n*OEMDataType: OEMDM_MUST\n*DataType: CHAR(16)\n"
+        "*DefaultOption: Tray1\n}\n";
+    constexpr std::string_view kGpd = "*GPDSpecVersion: \"1.0\"\n"
+                                      "*Feature: Core\n{\n*DefaultOption: X\n*Option: X\n{\n}\n}\n";
+    QvTest::CModelContext context(QvEmu::EPrintCoreKind::Unidrv, kDescription, kGpd);
+    ASSERT_TRUE(context.Ready());
+    CDeviceModel& model = context.Model(kDescriptionModel);
+    const char* option = nullptr;
+    ASSERT_EQ(model.GetCurrentOption("OutputMethod", &option), S_OK);
+    ASSERT_STREQ(option, "s3cr3t");
+
+    StartLog("0x4");
+    {
+        CLog log;
+        DumpPrivateDevmodeFromModel(log, model);
+    }
+    const std::string logged = Logged();
+    EXPECT_NE(logged.find("OutputBin                =  Tray1\r\n"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("OutputMethod             =  set\r\n"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("s3cr3t"), std::string::npos) << logged;
 }
 
 } // namespace

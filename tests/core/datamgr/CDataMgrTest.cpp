@@ -264,48 +264,4 @@ TEST(CDataMgrUnsetTest, MissingServicesAnswerFailure)
     EXPECT_EQ(data.GetInputType("PaperSize"), 11);
 }
 
-TEST(PrintCoreUI2Test, RefusesListsNotEndedWithinTheBytesSent)
-{
-    QvTest::CModelContext context(QvSample::ESampleCore::PostScript);
-    ASSERT_TRUE(context.Ready());
-    auto ui = context.Core().HelperUI2();
-    ASSERT_NE(ui, nullptr);
-    OEMUIOBJ object{sizeof(OEMUIOBJ), nullptr};
-    const char good[] = "%PSMemory\0"
-                        "8\0";
-    const struct
-    {
-        POEMUIOBJ object;
-        DWORD flags;
-        const char* buffer;
-        DWORD size;
-        HRESULT status;
-    } cases[] = {
-        {&object, SETOPTIONS_FLAG_KEEP_CONFLICT, good, sizeof(good), S_OK},
-        {&object, SETOPTIONS_FLAG_KEEP_CONFLICT, good, sizeof(good) - 1, E_INVALIDARG},
-        {&object, SETOPTIONS_FLAG_KEEP_CONFLICT, good, 9, E_INVALIDARG},
-        {&object, SETOPTIONS_FLAG_KEEP_CONFLICT,
-         "NoSuch\0"
-         "1\0",
-         10, E_INVALIDARG},
-        {&object, 0, good, sizeof(good), E_INVALIDARG},
-        {nullptr, SETOPTIONS_FLAG_KEEP_CONFLICT, good, sizeof(good), E_INVALIDARG},
-        {&object, SETOPTIONS_FLAG_KEEP_CONFLICT, nullptr, 0, E_INVALIDARG},
-    };
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(ui->SetOptions(cases[i].object, cases[i].flags, cases[i].buffer, cases[i].size,
-                                 nullptr),
-                  cases[i].status);
-    }
-    EXPECT_EQ(context.Core().Calls().size(), std::size(cases));
-    std::string error;
-    const auto unidrv = QvEmu::CPrintCore::FromText(
-        QvEmu::EPrintCoreKind::Unidrv,
-        "*GPDSpecVersion: \"1.0\"\r\n*Feature: F\r\n{\r\n    *Option: X\r\n    {\r\n    }\r\n}\r\n",
-        error);
-    ASSERT_NE(unidrv, nullptr) << error;
-    EXPECT_EQ(unidrv->HelperUI2(), nullptr);
-}
-
 } // namespace

@@ -9,13 +9,13 @@
 #include <string_view>
 
 #include "core/description/CMyHash.h"
-#include "core/description/FeatureDataCacheValues.h"
 #include "core/description/DxdImage.h"
+#include "core/description/FeatureDataCacheValues.h"
 #include "core/util/PrinterData.h"
 #include "platform/WinEnv.h"
 #include "platform/WinFile.h"
-#include "platform/emu/EmuSpooler.h"
 #include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuSpooler.h"
 #include "tests/core/util/PrinterFixture.h"
 #include "tests/support/TestFiles.h"
 

@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "core/description/CDXDSingleton.h"
-#include "core/model/CDMLiteAccess.h"
 #include "core/manager/CDeviceModelMgr.h"
+#include "core/model/CDMLiteAccess.h"
 #include "core/model/CDeviceModel_PlugIn.h"
 #include "core/util/CoreDriverKind.h"
 

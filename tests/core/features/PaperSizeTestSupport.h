@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/CForm.h"
 #include "core/features/CFeature_PaperSize_PS.h"
 #include "core/features/CFeature_PaperSize_Uni.h"
 #include "core/manager/CDeviceModelMgr.h"
+#include "core/model/CForm.h"
 #include "core/util/TextConvert.h"
 #include "platform/WinSpool.h"
 #include "tests/core/model/ModelTestSupport.h"

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "core/features/CFeature.h"
-#include "core/model/CDeviceModel.h"
 #include "core/manager/CDeviceModelMgr.h"
+#include "core/model/CDeviceModel.h"
 #include "tests/core/model/ModelTestSupport.h"
 
 namespace QvTest {

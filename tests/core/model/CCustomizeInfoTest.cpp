@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/features/CFeature.h"
-#include "core/model/CDMLiteAccess.h"
 #include "core/manager/CDeviceModelMgr.h"
+#include "core/model/CDMLiteAccess.h"
 #include "core/model/CDriverCustomizeInfo.h"
 #include "core/storage/CPrinterDriverSettings.h"
 #include "core/util/CoreDriverKind.h"

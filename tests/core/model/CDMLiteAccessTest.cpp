@@ -30,8 +30,9 @@ using Strings = std::vector<std::string>;
 constexpr uint32_t kStamp = 0x1234;
 
 // MediaSize is kept by the core driver (so the storage classes leave it out of the private
-// part); Mystery has a data type the storage classes do not know. The private part's layout is
-// Trays (no order, 6 bytes), Punch ("10"), Staple ("2"), Width ("3").
+// part); Mystery has a data type without a size, which the storage classes leave out and which
+// takes no room here. The private part's layout is Trays (no order, 6 bytes), Punch ("10"),
+// Staple ("2"), Width ("3").
 constexpr char kDescription[] =
     "*RegSubKey: Halden\\QVOffice\n"
     "*Feature: MediaSize\n{\n*OEMDataType: OEMDM_MUST\n*DataType: WORD\n*InputType: PickOne\n"
@@ -88,15 +89,17 @@ Strings Keywords(const std::vector<FeatureLayout>& layouts)
     return keywords;
 }
 
-// True when every layout came from a cache value (those carry no order text).
+// True when every layout with a size came from a cache value (those carry no order text); no
+// cache holds a feature without a size.
 bool FromCache(const std::vector<FeatureLayout>& layouts)
 {
-    return std::all_of(layouts.begin(), layouts.end(),
-                       [](const FeatureLayout& layout) { return layout.order.empty(); });
+    return std::all_of(layouts.begin(), layouts.end(), [](const FeatureLayout& layout) {
+        return layout.size == 0 || layout.order.empty();
+    });
 }
 
 const std::vector<LayoutRow> kStorageLayout = {
-    {"Trays", 0, 6}, {"Punch", 6, 1}, {"Staple", 7, 1}, {"Width", 8, 4}};
+    {"Trays", 0, 6}, {"Punch", 6, 1}, {"Staple", 7, 1}, {"Width", 8, 4}, {"Mystery", 0, 0}};
 
 class CDMLiteAccessTest : public QvTest::CCorePrinterTest
 {
@@ -183,8 +186,9 @@ TEST_F(CDMLiteAccessTest, ReadsWhatTheSettingsContainerWroteWhateverTheCaches)
         EXPECT_EQ(FromCache(lite->DevmodeLayouts()), caches == ECaches::Current);
         EXPECT_EQ(Setting(*lite, "Staple"), "Dual");
         EXPECT_EQ(Setting(*lite, "Punch"), "On");
-        // Six bytes are no number of 1, 2 or 4 bytes: they read as 0.
+        // Six bytes are no number of 1, 2 or 4 bytes, and no bytes at all: both read as 0.
         EXPECT_EQ(Setting(*lite, "Trays"), "Upper");
+        EXPECT_EQ(Setting(*lite, "Mystery"), "X");
         uint32_t width = 0;
         std::memcpy(&width, Area() + 8, sizeof(width));
         EXPECT_EQ(width, 2970u);
@@ -289,7 +293,7 @@ TEST_F(CDMLiteAccessTest, LayoutsBeyondThePrivatePartAreRefused)
                     {width, 1, kPrivateSize - kPrivatePartHeaderSize - 3, 0, 0, 4, 0}}));
     const std::vector<BYTE> before = m_devmode;
     const auto lite = MakeLite();
-    EXPECT_EQ(lite->DevmodeLayouts().size(), 2u);
+    EXPECT_EQ(Keywords(lite->DevmodeLayouts()), (Strings{"Staple", "Width", "Mystery"}));
     EXPECT_EQ(Setting(*lite, "Staple"), "<" + std::to_string(E_FAIL) + ">");
     EXPECT_EQ(lite->SetSettingInt("Staple", 1), E_FAIL);
     EXPECT_EQ(lite->SetSettingInt("Width", 7), E_FAIL);

@@ -12,8 +12,8 @@
 
 #include "core/constraints/EvaluateConstraintMacro.h"
 #include "core/description/CDeviceDescription_PlugIn.h"
-#include "core/model/CDeviceModelContainer.h"
 #include "core/interfaces/IDeviceModelMgr.h"
+#include "core/model/CDeviceModelContainer.h"
 #include "platform/emu/EmuPrintCore.h"
 #include "tools/sample/SamplePrinter.h"
 
@@ -200,6 +200,7 @@ public:
     bool IsDevmodeEmulationOn() override { return false; }
     Qvpf::CGmbInfo* GetGmbInfo() const override { return nullptr; }
     bool IsCustomizedDriver() const override { return customized; }
+    bool CreateCstHandler() override { return false; }
     HRESULT SetDdmItemInt(DEVMODEW*, DWORD, Qvpf::DdmItemId, int32_t) override { return E_FAIL; }
     HRESULT GetDdmItemInt(DEVMODEW*, DWORD, Qvpf::DdmItemId, int32_t*) override { return E_FAIL; }
     HRESULT SetDdmItemString(DEVMODEW*, DWORD, Qvpf::DdmItemId, const char*, DWORD) override

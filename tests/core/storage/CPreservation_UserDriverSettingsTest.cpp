@@ -18,8 +18,8 @@
 #include "core/util/TextConvert.h"
 #include "platform/WinSpool.h"
 #include "platform/WinTime.h"
-#include "platform/emu/EmuSpooler.h"
 #include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuSpooler.h"
 #include "tests/core/storage/StorageTestSupport.h"
 #include "tests/core/util/PrinterFixture.h"
 

@@ -1,10 +1,13 @@
 // The option object: its binary layout and slots, its helpers, its readers against agents of the
-// datagram switch, and every option name against the colour data set.
+// datagram switch, every option name against the colour data set, and a data set with a hole.
 #include "devmgmt/api/CPSWDevCommOption.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -329,6 +332,12 @@ struct CBoundOption
         EXPECT_EQ(option.get_option(name, &value, 0), 0) << name;
         return value;
     }
+    std::string Text(const char* name, int32_t index) const
+    {
+        const char* value = nullptr;
+        EXPECT_EQ(option.get_option(name, &value, index), 0) << name;
+        return value != nullptr ? value : "<null>";
+    }
     CPSWPluginUSM usm;
     COption option;
 };
@@ -397,6 +406,48 @@ TEST(CPSWDevCommOptionTest, TablesKeepTheirFirstRowsAndEveryRowSetsItsFlag)
     // A second refresh starts from the cleared state.
     ASSERT_EQ(bound.option.refresh_options(), 0);
     EXPECT_EQ(bound.Integer("NumberOfInputTray"), 20);
+}
+
+TEST(CPSWDevCommOptionTest, AMissingCellLeavesOnlyItsOwnTrayEmpty)
+{
+    // The second tray has no name and the third no feed dimension.
+    std::vector<CMibRow> mib = PrinterMib({1, 10}, "Printer Controller v1.0.0", {4, 4, 4, 4});
+    std::erase_if(mib, [](const CMibRow& row) {
+        return row.oid == "1.3.6.1.2.1.43.8.2.1.13.1.2" || row.oid == "1.3.6.1.2.1.43.8.2.1.6.1.3";
+    });
+    CSwitchSnmpAgent agent(kSwitchPrinter, 161, mib);
+    CBoundOption bound;
+    ASSERT_EQ(bound.option.refresh_options(), 0);
+    ASSERT_EQ(bound.Integer("NumberOfInputTray"), 4);
+    const struct
+    {
+        int32_t tray;
+        const char *name, *description;
+        int32_t feed;
+    } cases[] = {
+        {0, "tray.1.1", "tray.1.1", 1},
+        {1, "", "tray.1.2", 1},
+        {2, "tray.1.3", "tray.1.3", 0},
+        {3, "tray.1.4", "tray.1.4", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tray);
+        EXPECT_EQ(bound.Text("InputTrayName", c.tray), c.name);
+        EXPECT_EQ(bound.Text("InputTrayDescription", c.tray), c.description);
+        EXPECT_EQ(bound.Integer("InputTrayMediaDimFeedDirChosen", c.tray), c.feed);
+    }
+}
+
+TEST(CPSWDevCommOptionTest, AnAgentDeepeningItsRowsStopsTheRefreshEarly)
+{
+    // The device walk is the first; each of its steps costs one request until the names pass
+    // what SNMP allows.
+    CSwitchSnmpAgent agent(kSwitchPrinter, 161,
+                           PrinterMib({1, 10}, "Printer Controller v1.0.0", {4}),
+                           {.deepening = true});
+    CBoundOption bound;
+    EXPECT_EQ(bound.option.refresh_options(), kPSWWalkOutOfBounds);
+    EXPECT_LE(agent.heard().size(), kPmsMaxSubIds);
 }
 
 TEST(CPSWDevCommOptionTest, ARequestFailureStopsTheRefreshWithItsCode)
@@ -555,4 +606,102 @@ TEST_F(CPSWOptionNamesTest, NamesAreExactAndTrayIndexesChecked)
     EXPECT_STREQ(buffer, "untouched");
     EXPECT_EQ(value, 77);
     EXPECT_EQ(flag, 7);
+}
+
+namespace {
+
+constexpr const char* kMissingCell = "1.3.6.1.2.1.43.8.2.1.13.1.2"; // prtInputName of tray 2
+
+// snmpsim over the data sets and "colourhole", the colour data set without one cell.
+class CHoleSnmpSim : public NPmsTest::CSnmpSim
+{
+public:
+    CHoleSnmpSim() : CSnmpSim("snmpsim-hole", QVPF_SOURCE_DIR "/tests/devmgmt/data")
+    {
+        if (!m_installed)
+            return;
+        std::ifstream in(QVPF_SOURCE_DIR "/tests/devmgmt/data/colour.snmprec");
+        std::ofstream out(m_folder / "data" / "colourhole.snmprec");
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(std::string(kMissingCell) + "|", 0) != 0)
+                out << line << '\n';
+        out.close();
+        start("--logging-method=null");
+    }
+};
+
+class PSWMissingCellTest : public CDataSetAgentTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_agent = std::make_unique<CHoleSnmpSim>();
+        s_ready = false;
+    }
+
+    // Every tray option and every input-tray record of the data set, one "what=value" each.
+    static std::vector<std::string> Trays(const char* community)
+    {
+        std::vector<std::string> out;
+        CHandle handle;
+        EXPECT_EQ(Bind(handle.get(), community), 0);
+        EXPECT_EQ(PSWRefreshOptions(handle.get()), 0);
+        for (uint16_t i = 0; i < 20; ++i) {
+            const std::string at = "[" + std::to_string(i) + "]";
+            for (const char* name :
+                 {"InputTrayName", "InputTrayDescription", "InputTrayMediaType"}) {
+                char text[256] = {};
+                EXPECT_EQ(PSWGetOptionValueString(handle.get(), name, i, text), 0);
+                out.push_back(name + at + "=" + text);
+            }
+            for (const char* name :
+                 {"InputTrayIndex", "InputTrayType", "InputTrayMaxCapacityInSheets",
+                  "InputTrayCurrentLevelInPercent", "InputTrayMediaSize", "InputTrayMediaDirection",
+                  "InputTrayMediaDimFeedDirChosen", "InputTrayMediaDimXFeedDirChosen"}) {
+                int32_t value = 0;
+                EXPECT_EQ(PSWGetOptionValueInteger(handle.get(), name, i, &value), 0);
+                out.push_back(name + at + "=" + std::to_string(value));
+            }
+        }
+        int32_t count = 0;
+        EXPECT_EQ(PSWGetNumberOfInputTrayInfo(handle.get(), &count), 0);
+        for (int32_t i = 0; i < count; ++i) {
+            PSWInputTrayInfo tray{};
+            EXPECT_EQ(PSWGetInputTrayInfo(handle.get(), i, &tray), 0);
+            const std::string at = "record[" + std::to_string(i) + "].";
+            const int32_t numbers[] = {tray.type,
+                                       tray.dim_unit,
+                                       tray.media_dim_feed_declared,
+                                       tray.media_dim_xfeed_declared,
+                                       tray.media_dim_feed_chosen,
+                                       tray.media_dim_xfeed_chosen,
+                                       tray.capacity_unit,
+                                       tray.max_capacity,
+                                       tray.current_level,
+                                       tray.status};
+            for (size_t n = 0; n < std::size(numbers); ++n)
+                out.push_back(at + std::to_string(n) + "=" + std::to_string(numbers[n]));
+            out.push_back(at + "media_name=" + tray.media_name);
+            out.push_back(at + "name=" + tray.name);
+            out.push_back(at + "description=" + tray.description);
+            out.push_back(at + "media_type=" + tray.media_type);
+            out.push_back(at + "media_color=" + tray.media_color);
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(PSWMissingCellTest, OneMissingCellChangesOnlyItself)
+{
+    const std::vector<std::string> whole = Trays("colour");
+    const std::vector<std::string> holed = Trays("colourhole");
+    ASSERT_EQ(holed.size(), whole.size());
+    std::vector<std::string> changed;
+    for (size_t i = 0; i < whole.size(); ++i)
+        if (holed[i] != whole[i])
+            changed.push_back(whole[i] + " -> " + holed[i]);
+    EXPECT_EQ(changed, (std::vector<std::string>{"InputTrayName[1]=Tray 2 -> InputTrayName[1]=",
+                                                 "record[1].name=Tray 2 -> record[1].name="}));
 }

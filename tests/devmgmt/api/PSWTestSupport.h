@@ -13,8 +13,8 @@
 #include "devmgmt/api/PSW.h"
 #include "devmgmt/api/internal/CPSWContext.h"
 #include "devmgmt/log/CPmcLogManager.h"
-#include "platform/emu/EmuSock.h"
 #include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuSock.h"
 #include "tests/devmgmt/log/LogTestSupport.h"
 #include "tests/devmgmt/snmp/AgentProcessSupport.h"
 

@@ -10,8 +10,8 @@
 #include "devmgmt/log/CPmcLogManager.h"
 #include "devmgmt/log/IPmcLogSink.h"
 #include "platform/WinTime.h"
-#include "platform/emu/EmuTime.h"
 #include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuTime.h"
 
 namespace QvTest {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "devmgmt/net/PmcNetStatus.h"
 #include "devmgmt/net/CPmsOctetBuffer.h"
+#include "devmgmt/net/PmcNetStatus.h"
 
 namespace {
 

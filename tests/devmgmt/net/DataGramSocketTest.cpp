@@ -13,6 +13,7 @@
 
 #include "devmgmt/net/CPmcSocketService.h"
 #include "devmgmt/net/PmcNetStatus.h"
+#include "devmgmt/net/PmcOwned.h"
 #include "platform/emu/EmuNet.h"
 #include "tests/devmgmt/net/NetTestSupport.h"
 
@@ -21,11 +22,7 @@ namespace {
 using EProtocol = IPmcNetworkAddress::EProtocol;
 using testing::HasSubstr;
 
-struct CSocketDeleter
-{
-    void operator()(DataGramSocket* socket) const { socket->destroy(); }
-};
-using CSocketPtr = std::unique_ptr<DataGramSocket, CSocketDeleter>;
+using CSocketPtr = CPmcOwned<DataGramSocket>;
 
 CSocketPtr Open(EProtocol kind, uint16_t port = 0)
 {
@@ -114,7 +111,11 @@ TEST_F(DataGramSocketTest, DatagramLargerThanTheBufferFailsAsOnWindows)
     int32_t length = 0;
     IPmcNetworkAddress* from = nullptr;
     EXPECT_EQ(receiver->receive(buffer, sizeof(buffer), 1000, &length, &from), kPmcReceiveFailed);
-    EXPECT_EQ(from, nullptr);
+    // Its sender is known, so that a caller can tell a stranger's datagram from its peer's.
+    ASSERT_NE(from, nullptr);
+    EXPECT_STREQ(from->get_text(), "127.0.0.1");
+    EXPECT_EQ(from->get_port(), sender->get_local_address()->get_port());
+    delete from;
     EXPECT_EQ(LinesWith("fail recvfrom(). WSAGetLastError()=10040"), 1u);
 }
 

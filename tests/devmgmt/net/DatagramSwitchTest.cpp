@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "devmgmt/net/PmcNetStatus.h"
+#include "devmgmt/net/PmcOwned.h"
 #include "platform/emu/EmuSock.h"
 #include "tests/devmgmt/net/NetTestSupport.h"
 
@@ -18,11 +19,7 @@ namespace {
 using EProtocol = IPmcNetworkAddress::EProtocol;
 using Bytes = std::vector<uint8_t>;
 
-struct CSocketDeleter
-{
-    void operator()(DataGramSocket* socket) const { socket->destroy(); }
-};
-using CSocketPtr = std::unique_ptr<DataGramSocket, CSocketDeleter>;
+using CSocketPtr = CPmcOwned<DataGramSocket>;
 
 CSocketPtr Open(EProtocol kind, uint16_t port = 0)
 {

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "devmgmt/net/CPmcSocketService.h"
+#include "devmgmt/net/CPmsOctetBuffer.h"
 #include "devmgmt/net/DataGramSocket.h"
 #include "devmgmt/net/PmcNetStatus.h"
-#include "devmgmt/net/CPmsOctetBuffer.h"
 #include "platform/emu/EmuNet.h"
 #include "tests/devmgmt/net/NetTestSupport.h"
 

@@ -95,6 +95,26 @@ TEST(CPmcFindDeviceSnmpTest, BroadcastListsEachAnsweringAgentOnce)
     EXPECT_TRUE(elsewhere.heard().empty()) << "another port hears nothing";
 }
 
+TEST(CPmcFindDeviceSnmpTest, OversizeDatagramsAreDroppedAndTheCollectionGoesOn)
+{
+    // Before its answer the first agent sends datagrams too long for the receive block, from its
+    // own port and another.
+    CSwitchSnmpAgent first("127.0.0.11", 161, PrinterAnswering("1.3.6.1.4.1.32473.1.1"),
+                           {.before = [](size_t, const Bytes&) {
+                               return std::vector<QvEmu::CSwitchReply>{
+                                   {.bytes = Bytes(4096, 0x30), .fromPort = 162},
+                                   {.bytes = Bytes(4096, 0x30)}};
+                           }});
+    CSwitchSnmpAgent second("127.0.0.12", 161, PrinterAnswering("1.3.6.1.4.1.32473.1.2"));
+    Owned<CPmcFindDeviceSnmp> finder = FinderAt("255.255.255.255", EProtocol::IPv4, 161, 150, 0);
+    IPmsSnmpPacketList* answers = nullptr;
+    ASSERT_EQ(finder->send_broad_cast(&answers), 0);
+    Owned<IPmsSnmpPacketList> list(answers);
+    using Answer = std::pair<std::string, std::string>;
+    EXPECT_EQ(Answers(*list), (std::vector<Answer>{{"127.0.0.11", "1.3.6.1.4.1.32473.1.1"},
+                                                   {"127.0.0.12", "1.3.6.1.4.1.32473.1.2"}}));
+}
+
 TEST(CPmcFindDeviceSnmpTest, Ipv6MulticastReachesTheAgentsOfThePort)
 {
     CSwitchSnmpAgent first("fe80::11", 161, PrinterAnswering("1.3.6.1.4.1.32473.2.1"));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -50,6 +51,19 @@ std::vector<CMibRow> DeviceTable()
     }
     mib.push_back({"1.3.6.1.2.1.25.3.5.1.1.1", kPmsInteger, "3"});
     return mib;
+}
+
+const std::string kIndexColumn = std::string(kDevice) + ".1";
+const std::string kDescrColumn = std::string(kDevice) + ".3";
+
+// Walks the index and description columns of the device table at kPrinter into rows.
+int32_t WalkDevices(Owned<CPmsPduList>& rows)
+{
+    Owned<CPmcGetData> object = GetDataAt(kPrinter);
+    EXPECT_EQ(object->add_oid_string(kIndexColumn.c_str(), false), 0);
+    EXPECT_EQ(object->add_oid_string(kDescrColumn.c_str(), false), 0);
+    rows.reset(pms_create_pdu_list(nullptr));
+    return object->get_data(rows.get(), kIndexColumn.c_str());
 }
 
 std::string NameAt(const IPmsPdu& pdu, uint64_t index)
@@ -264,12 +278,8 @@ TEST(CPmcGetDataTest, SetAnswersByTheErrorStatus)
 TEST(CPmcGetDataTest, WalkCollectsRowsInTheNumericOrderOfTheirNames)
 {
     CSwitchSnmpAgent agent(kPrinter, 161, DeviceTable());
-    Owned<CPmcGetData> object = GetDataAt(kPrinter);
-    const std::string index = std::string(kDevice) + ".1";
-    ASSERT_EQ(object->add_oid_string(index.c_str(), false), 0);
-    ASSERT_EQ(object->add_oid_string((std::string(kDevice) + ".3").c_str(), false), 0);
-    Owned<CPmsPduList> rows(pms_create_pdu_list(nullptr));
-    ASSERT_EQ(object->get_data(rows.get(), index.c_str()), 0);
+    Owned<CPmsPduList> rows;
+    ASSERT_EQ(WalkDevices(rows), 0);
     // 45 -> 102 and 9 -> 10 go on, as agents order names.
     EXPECT_EQ(FirstValues(*rows), (std::vector<std::string>{"1", "9", "10", "45", "102"}));
     auto* at = rows->new_iterator(nullptr);
@@ -278,14 +288,85 @@ TEST(CPmcGetDataTest, WalkCollectsRowsInTheNumericOrderOfTheirNames)
         fourth = rows->current(at);
     rows->release_iterator(at);
     ASSERT_NE(fourth, nullptr);
-    EXPECT_EQ(NameAt(*fourth, 1), std::string(kDevice) + ".3.45");
+    EXPECT_EQ(NameAt(*fourth, 1), kDescrColumn + ".45");
     EXPECT_EQ(ValueAt(*fourth, 1), "device 45");
     // Each step asks from the names the previous answer gave; the sixth leaves the column.
     const std::vector<CHeard> heard = agent.heard();
     ASSERT_EQ(heard.size(), 6u);
-    EXPECT_EQ(heard[0].names, (std::vector<std::string>{index, std::string(kDevice) + ".3"}));
-    EXPECT_EQ(heard[5].names[0], index + ".102");
+    EXPECT_EQ(heard[0].names, (std::vector<std::string>{kIndexColumn, kDescrColumn}));
+    EXPECT_EQ(heard[5].names[0], kIndexColumn + ".102");
     EXPECT_EQ(heard[5].type, kPmsPduGetNext);
+}
+
+TEST(CPmcGetDataTest, WalkAsksWithNullValuesHoweverLongTheRowsAre)
+{
+    // Each value nearly fills a message: sent back, it would not fit a request.
+    const std::string column = "1.3.6.1.2.1.43.8.2.1.18";
+    const std::string text(1380, 'd');
+    CSwitchSnmpAgent agent(kPrinter, 161,
+                           {{column + ".1.1", kPmsOctetString, text},
+                            {column + ".1.2", kPmsOctetString, text},
+                            {"1.3.6.1.2.1.43.8.2.1.19.1.1", kPmsInteger, "0"}});
+    Owned<CPmcGetData> object = GetDataAt(kPrinter);
+    ASSERT_EQ(object->add_oid_string(column.c_str(), false), 0);
+    Owned<CPmsPduList> rows(pms_create_pdu_list(nullptr));
+    ASSERT_EQ(object->get_data(rows.get(), column.c_str()), 0);
+    EXPECT_EQ(FirstValues(*rows), (std::vector<std::string>{text, text}));
+    const std::vector<CHeard> heard = agent.heard();
+    ASSERT_EQ(heard.size(), 3u);
+    for (const CHeard& request : heard)
+        EXPECT_EQ(request.value_types, std::vector<int32_t>{kPmsNullType});
+}
+
+TEST(CPmcGetDataTest, WalkAsksEveryColumnFromTheRowOfTheFirst)
+{
+    // Row 9 has no description: the second column answers it with row 10's, then falls in line.
+    std::vector<CMibRow> mib = DeviceTable();
+    std::erase_if(mib, [](const CMibRow& row) { return row.oid == kDescrColumn + ".9"; });
+    CSwitchSnmpAgent agent(kPrinter, 161, mib);
+    Owned<CPmsPduList> rows;
+    ASSERT_EQ(WalkDevices(rows), 0);
+    const std::string& index = kIndexColumn;
+    const std::string& description = kDescrColumn;
+    std::vector<std::string> cells;
+    auto* at = rows->new_iterator(nullptr);
+    for (IPmsPdu* row = rows->current(at); row != nullptr; rows->next(at), row = rows->current(at))
+        cells.push_back(NameAt(*row, 1) + "=" + ValueAt(*row, 1));
+    rows->release_iterator(at);
+    EXPECT_EQ(cells, (std::vector<std::string>{
+                         description + ".1=device 1", description + ".10=device 10",
+                         description + ".10=device 10", description + ".45=device 45",
+                         description + ".102=device 102"}));
+    const std::vector<CHeard> heard = agent.heard();
+    ASSERT_EQ(heard.size(), 6u);
+    EXPECT_EQ(heard[2].names, (std::vector<std::string>{index + ".9", description + ".9"}));
+    EXPECT_EQ(heard[3].names, (std::vector<std::string>{index + ".10", description + ".10"}));
+}
+
+using CPmcGetDataWalkTest = CCodecLogTest;
+
+TEST_F(CPmcGetDataWalkTest, SurplusBindingsOfAnAnswerAreIgnored)
+{
+    CSwitchSnmpAgent agent(kPrinter, 161, DeviceTable(), {.surplus = 3});
+    Owned<CPmsPduList> rows;
+    ASSERT_EQ(WalkDevices(rows), 0);
+    EXPECT_EQ(FirstValues(*rows), (std::vector<std::string>{"1", "9", "10", "45", "102"}));
+    auto* at = rows->new_iterator(nullptr);
+    for (IPmsPdu* row = rows->current(at); row != nullptr; rows->next(at), row = rows->current(at))
+        EXPECT_EQ(row->get_var_binds()->count(), 2u);
+    rows->release_iterator(at);
+    // Every step asks for the two columns, from the first two names of the answer.
+    const std::vector<CHeard> heard = agent.heard();
+    ASSERT_EQ(heard.size(), 6u);
+    for (const CHeard& request : heard)
+        EXPECT_EQ(request.names.size(), 2u);
+    EXPECT_EQ(heard[5].names[1], kDescrColumn + ".102");
+    const std::vector<std::string> lines = messages();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.find("surplus") != std::string::npos;
+                            }),
+              1);
 }
 
 TEST(CPmcGetDataTest, WalkEndsWhereTheAgentStops)
@@ -327,8 +408,40 @@ TEST(CPmcGetDataTest, WalkOfAnEndlessColumnStopsAtTheRowLimit)
     Owned<CPmcGetData> object = GetDataAt(kPrinter);
     ASSERT_EQ(object->add_oid_string(column.c_str(), false), 0);
     Owned<CPmsPduList> rows(pms_create_pdu_list(nullptr));
-    EXPECT_EQ(object->get_data(rows.get(), column.c_str()), kPmcTooManyRows);
+    EXPECT_EQ(object->get_data(rows.get(), column.c_str()), kPmcWalkOutOfBounds);
     EXPECT_EQ(rows->size(), kPmcMaxWalkRows);
+}
+
+TEST(CPmcGetDataTest, HostileWalksEndWithinTheirBounds)
+{
+    const std::string table = "1.3.6.1.2.1.43.8.2.1";
+    const struct
+    {
+        const char* what;
+        CAgentFaults faults;
+        std::vector<int> columns;
+    } cases[] = {
+        // Each answer one level deeper: names soon too long for a request, split ever more.
+        {"deepening rows", {.deepening = true}, {2, 3, 6, 7, 8, 9, 10, 13, 18, 21}},
+        // One row more each time, and every request of more than one name refused as too big.
+        {"endless rows, each split",
+         {.too_big_above = 1, .endless_column = table + ".2"},
+         {2, 3, 6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSwitchSnmpAgent agent(kPrinter, 161, {}, c.faults);
+        Owned<CPmcGetData> object = GetDataAt(kPrinter);
+        for (const int column : c.columns)
+            ASSERT_EQ(object->add_oid_string((table + "." + std::to_string(column)).c_str(), false),
+                      0);
+        Owned<CPmsPduList> rows(pms_create_pdu_list(nullptr));
+        EXPECT_EQ(object->get_data(rows.get(), (table + ".2").c_str()), kPmcWalkOutOfBounds);
+        EXPECT_LT(rows->size(), kPmsMaxSubIds);
+        // On average one request per column and row, and the step that went beyond: at most
+        // 2n - 1 more.
+        EXPECT_LE(agent.heard().size(), c.columns.size() * (rows->size() + 4));
+    }
 }
 
 TEST(CPmcGetDataTest, WalkTimingOutOnTheSecondStepKeepsTheFirstRow)
@@ -363,14 +476,31 @@ TEST(CPmcGetDataTest, StrayForeignAndOversizeDatagramsThroughTheSwitch)
     EXPECT_EQ(value, 3);
     EXPECT_EQ(agent.heard().size(), 1u) << "accepted within the first try";
 
-    // A datagram larger than the receive block fails the receive as Windows does.
-    CSwitchSnmpAgent oversize("127.0.0.6", 161, DeviceTable(), {.before = [](size_t, const Bytes&) {
-                                  return std::vector<QvEmu::CSwitchReply>{
-                                      {.bytes = Bytes(3000, 0x30)}};
-                              }});
-    Owned<CPmcGetData> second = GetDataAt("127.0.0.6");
-    ASSERT_EQ(second->add_oid_string("1.3.6.1.2.1.25.3.5.1.1.1", false), 0);
-    EXPECT_EQ(second->get_integer(&value), kPmcReceiveFailed);
+    // A datagram larger than the receive block: from anyone but the target it is a stray like
+    // any other, whatever its size; the target's own cannot be read.
+    const struct
+    {
+        const char* what;
+        QvEmu::CSwitchReply oversize;
+        int32_t code;
+    } cases[] = {
+        {"another port of the agent's host", {.bytes = Bytes(4096, 0x30), .fromPort = 162}, 0},
+        {"another address", {.bytes = Bytes(4096, 0x30), .from = "127.0.0.9"}, 0},
+        {"the target itself", {.bytes = Bytes(4096, 0x30)}, kPmcReceiveFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSwitchSnmpAgent oversize("127.0.0.6", 161, DeviceTable(),
+                                  {.before = [&](size_t, const Bytes&) {
+                                      return std::vector<QvEmu::CSwitchReply>{c.oversize};
+                                  }});
+        Owned<CPmcGetData> second = GetDataAt("127.0.0.6");
+        ASSERT_EQ(second->add_oid_string("1.3.6.1.2.1.25.3.5.1.1.1", false), 0);
+        value = 0;
+        EXPECT_EQ(second->get_integer(&value), c.code);
+        EXPECT_EQ(value, c.code == 0 ? 3 : 0);
+        EXPECT_EQ(oversize.heard().size(), 1u);
+    }
 }
 
 TEST(CPmcGetDataTest, TooBigRequestIsSplitAndMergedWithTheErrorIndexOffset)

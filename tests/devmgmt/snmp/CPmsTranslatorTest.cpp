@@ -1,6 +1,7 @@
 // The BER codec: golden encodings, lenient reading, malformed datagrams and their log lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,35 @@ TEST_F(CPmsTranslatorTest, GetRequestEncodesByteForByteAtTheEndOfTheBlock)
     // The caller keeps PDU and target.
     EXPECT_EQ(pdu->get_var_binds()->count(), 1u);
     EXPECT_STREQ(target->get_community(), "public");
+}
+
+TEST_F(CPmsTranslatorTest, ReadsOfTheNextNamesSendNullWhateverTheBindingsHold)
+{
+    // A walk's PDU still holds the last answer's values; GETNEXT and GETBULK send only names.
+    const struct
+    {
+        int32_t type;
+        uint8_t tag;
+        Bytes value;
+    } cases[] = {
+        {kPmsPduGetNext, 0xa1, {0x05, 0x00}},
+        {kPmsPduGetBulk, 0xa5, {0x05, 0x00}},
+        {kPmsPduSet, 0xa3, {0x04, 0x03, 'a', 'b', 'c'}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        Owned<IPmsPdu> pdu = pdu_of(c.type, 1);
+        ASSERT_EQ(
+            pdu->add(pms_create_oid("1.3.6", nullptr), octets(kPmsOctetString, {'a', 'b', 'c'})),
+            kPmsOk);
+        Owned<CPmsCommunityTarget> target = community_target();
+        Bytes message;
+        ASSERT_EQ(encode(pdu.get(), target.get(), &message), kPmsOk);
+        EXPECT_EQ(tail(message, c.value.size()), c.value);
+        EXPECT_NE(std::find(message.begin(), message.end(), c.tag), message.end());
+        // The PDU keeps its values.
+        EXPECT_EQ(pdu->get_var_binds()->at(0)->get_value()->type(), kPmsOctetString);
+    }
 }
 
 TEST_F(CPmsTranslatorTest, EveryValueKindHasItsEncoding)

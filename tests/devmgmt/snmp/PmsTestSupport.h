@@ -4,23 +4,15 @@
 #include <memory>
 #include <string>
 
-#include "devmgmt/snmp/CPmsObjectId.h"
 #include "devmgmt/net/CPmsOctetBuffer.h"
+#include "devmgmt/net/PmcOwned.h"
+#include "devmgmt/snmp/CPmsObjectId.h"
 #include "devmgmt/snmp/IPmsValue.h"
 
 namespace NPmsTest {
 
-// Ends any engine object through its own release.
-struct CReleaser
-{
-    template <class T>
-    void operator()(T* object) const
-    {
-        object->release();
-    }
-};
 template <class T>
-using Owned = std::unique_ptr<T, CReleaser>;
+using Owned = CPmcOwned<T>;
 
 inline Owned<IPmsValue> make_value(int32_t type)
 {

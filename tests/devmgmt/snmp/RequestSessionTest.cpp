@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "devmgmt/net/CPmcNetworkAddress.h"
+#include "devmgmt/net/PmcOwned.h"
 #include "devmgmt/snmp/CPmsVarBind.h"
 #include "devmgmt/snmp/PmsStatus.h"
 #include "platform/emu/EmuTime.h"
@@ -25,11 +26,7 @@ namespace {
 
 using EProtocol = IPmcNetworkAddress::EProtocol;
 
-struct CSocketDeleter
-{
-    void operator()(DataGramSocket* socket) const { socket->destroy(); }
-};
-using CSocketPtr = std::unique_ptr<DataGramSocket, CSocketDeleter>;
+using CSocketPtr = CPmcOwned<DataGramSocket>;
 
 CSocketPtr OpenSocket()
 {
@@ -145,14 +142,9 @@ Owned<CPmsCommunityTarget> TargetAt(uint16_t port, int32_t timeout_ms, int32_t r
     return target;
 }
 
-struct CDispatcherDeleter
+CPmcOwned<SessionDispatcher> Dispatcher()
 {
-    void operator()(SessionDispatcher* dispatcher) const { dispatcher->release(); }
-};
-std::unique_ptr<SessionDispatcher, CDispatcherDeleter> Dispatcher()
-{
-    return std::unique_ptr<SessionDispatcher, CDispatcherDeleter>(
-        pmc_create_session_dispatcher(nullptr));
+    return CPmcOwned<SessionDispatcher>(pmc_create_session_dispatcher(nullptr));
 }
 
 std::string ValueOf(const IPmsPdu& pdu)

@@ -40,13 +40,17 @@ inline std::vector<uint32_t> subids_of(const std::string& text)
     return out;
 }
 
-// What a request heard: its type, request-id and binding names.
+// What a request heard: its type, request-id, binding names and the types of their values.
 struct CHeard
 {
     int32_t type = 0;
     int32_t request_id = 0;
     std::vector<std::string> names;
+    std::vector<int32_t> value_types;
 };
+
+// The largest answer the agents send.
+constexpr uint64_t kAnswerSize = 2000;
 
 struct CAgentFaults
 {
@@ -55,6 +59,8 @@ struct CAgentFaults
     uint64_t too_big_above = 0;    // requests of more bindings are refused as tooBig
     size_t silent_from = SIZE_MAX; // requests from this number (0-based) on get no answer
     std::string endless_column{};  // GETNEXT under this column always finds one row more
+    size_t surplus = 0;            // bindings added to each answer, copies of its last
+    bool deepening = false;        // GETNEXT of a name answers the name with ".1" appended
     // Datagrams sent before the real answer to request number n (0-based), given its bytes.
     std::function<std::vector<QvEmu::CSwitchReply>(size_t n, const Bytes& answer)> before{};
 };
@@ -96,16 +102,20 @@ private:
     std::vector<QvEmu::CSwitchReply> answer(const QvEmu::CSwitchDatagram& in)
     {
         Owned<IPmsPdu> request(pms_create_pdu(nullptr));
-        Owned<CPmsCommunityTarget> target = community_target();
+        // An agent's answers are bounded by what a datagram carries, not by our requests' size;
+        // they stay within the library's receive block.
+        Owned<CPmsCommunityTarget> target = community_target(0, kAnswerSize);
         Owned<CPmsRawPacket> raw = datagram(in.bytes);
         if (CPmsTranslator::instance().decode_pdu(raw.get(), request.get(), target.get(), 0) != 0)
             return {};
         const std::lock_guard<std::mutex> guard(m_lock);
-        CHeard heard{request->get_type(), request->get_request_id(), {}};
+        CHeard heard{request->get_type(), request->get_request_id(), {}, {}};
         const CPmsVarBindList* binds = request->get_var_binds();
         const uint64_t count = binds != nullptr ? binds->count() : 0;
-        for (uint64_t i = 0; i < count; ++i)
+        for (uint64_t i = 0; i < count; ++i) {
             heard.names.push_back(binds->at(i)->get_oid()->text());
+            heard.value_types.push_back(binds->at(i)->get_value()->type());
+        }
         const size_t n = m_heard.size();
         m_heard.push_back(heard);
         if (n >= m_faults.silent_from || std::string(target->get_community()) != "public")
@@ -117,6 +127,12 @@ private:
             copy_names(*request, *reply);
         } else {
             fill(heard, *request, *reply);
+            const CPmsVarBindList* answered = reply->get_var_binds();
+            const CPmsVarBind* last = answered != nullptr && answered->count() > 0
+                                          ? answered->at(answered->count() - 1)
+                                          : nullptr;
+            for (size_t i = 0; last != nullptr && i < m_faults.surplus; ++i)
+                EXPECT_EQ(reply->push_back(last->clone(nullptr)), 0);
         }
         Bytes bytes;
         EXPECT_EQ(encode(reply.get(), target.get(), &bytes), 0);
@@ -146,7 +162,10 @@ private:
             const CMibRow* row = nullptr;
             bool past_end = false;
             if (heard.type == kPmsPduGetNext) {
-                if (!m_faults.repeat_from.empty() && name == m_faults.repeat_from) {
+                if (m_faults.deepening) {
+                    m_made = CMibRow{name + ".1", kPmsInteger, "1"};
+                    row = &m_made;
+                } else if (!m_faults.repeat_from.empty() && name == m_faults.repeat_from) {
                     m_made = CMibRow{name, kPmsInteger, "7"};
                     row = &m_made;
                 } else if (!m_faults.endless_column.empty()) {

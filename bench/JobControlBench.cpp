@@ -1,0 +1,127 @@
+// What job control costs at the start of each document on the sample printer: a fresh
+// job-information record, its fill from the system and the settings (the job-owner text library
+// loaded and freed each time), and the header per job language; time and heap allocations.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "core/jobcontrol/CJclComposer.h"
+#include "core/jobcontrol/JobInfoBlock.h"
+#include "core/manager/CDeviceModelMgr.h"
+#include "platform/emu/EmuMachine.h"
+#include "tools/sample/SampleRenderDevice.h"
+
+#include "bench/support/BenchPrinter.h"
+
+namespace {
+
+std::atomic<uint64_t> g_allocations{0};
+
+} // namespace
+
+void* operator new(size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* block = std::malloc(size == 0 ? 1 : size))
+        return block;
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept
+{
+    std::free(block);
+}
+void operator delete(void* block, size_t) noexcept
+{
+    std::free(block);
+}
+
+namespace {
+
+using QvBench::Die;
+
+// The sample's manager, with the job language the benchmark asks for.
+class CLanguageMgr : public Qvpf::CDeviceModelMgr
+{
+public:
+    std::string language = "PCL";
+    HRESULT GetCurrentOptionString(const std::string& keyword, std::string& option) override
+    {
+        if (keyword == "PDLKind") {
+            option = language;
+            return S_OK;
+        }
+        return CDeviceModelMgr::GetCurrentOptionString(keyword, option);
+    }
+};
+
+QvSample::CSampleRenderDevice<CLanguageMgr>& Sample()
+{
+    static auto* device = [] {
+        QvEmu::UseFreshMachine();
+        auto* made = new QvSample::CSampleRenderDevice<CLanguageMgr>;
+        std::string error;
+        if (!QvSample::OpenSampleRenderDevice(*made, error))
+            Die(error.c_str());
+        return made;
+    }();
+    return *device;
+}
+
+void CountAllocations(benchmark::State& state, uint64_t before)
+{
+    state.counters["allocs"] = benchmark::Counter(
+        static_cast<double>(g_allocations.load() - before), benchmark::Counter::kAvgIterations);
+}
+
+void BM_FreshRecord(benchmark::State& state)
+{
+    (void)Sample();
+    const uint64_t before = g_allocations.load();
+    for (auto _ : state) {
+        Qvpf::JobInfoBlock record;
+        benchmark::DoNotOptimize(record.Bytes().data());
+    }
+    CountAllocations(state, before);
+}
+BENCHMARK(BM_FreshRecord);
+
+void BM_FillFromSystem(benchmark::State& state)
+{
+    auto& sample = Sample();
+    Qvpf::JobInfoBlock record;
+    record.SetModel(sample.manager.get());
+    const uint64_t before = g_allocations.load();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(record.FillFromSystem(sample.printer));
+    CountAllocations(state, before);
+}
+BENCHMARK(BM_FillFromSystem);
+
+void BM_MakeJclHeader(benchmark::State& state, const char* language)
+{
+    auto& sample = Sample();
+    sample.manager->language = language;
+    Qvpf::JobInfoBlock record;
+    record.SetModel(sample.manager.get());
+    (void)record.FillFromSystem(sample.printer);
+    int32_t sheets = 0;
+    const uint64_t before = g_allocations.load();
+    for (auto _ : state) {
+        std::string header;
+        Qvpf::CJclComposer composer(sample.manager.get(), &record, sheets);
+        (void)composer.MakeJclHeader(header);
+        benchmark::DoNotOptimize(header.data());
+    }
+    CountAllocations(state, before);
+}
+BENCHMARK_CAPTURE(BM_MakeJclHeader, PostScript, "PS");
+BENCHMARK_CAPTURE(BM_MakeJclHeader, PclXl, "PCL");
+BENCHMARK_CAPTURE(BM_MakeJclHeader, Rdk, "RDK");
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,193 @@
+// The command-maker base: running a maker, the line forms, the job kind, setting reads and the
+// value checks.
+#include "core/jobcontrol/CJclCommandMaker.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/interfaces/IDeviceModelMgr.h"
+#include "core/jobcontrol/JobInfoBlock.h"
+#include "core/util/TextConvert.h"
+
+namespace Qvpf {
+namespace {
+
+struct JobKindRow
+{
+    std::string_view text;
+    EJobKind kind;
+};
+constexpr JobKindRow kJobKinds[] = {
+    {"NormalPrint", EJobKind::Normal},
+    {"SecurePrint", EJobKind::Secure},
+    {"SamplePrint", EJobKind::Sample},
+    {"DelayedPrint", EJobKind::Delayed},
+    {"Fax", EJobKind::Fax},
+    {"SaveToMailBox", EJobKind::SaveToMailBox},
+    {"Form", EJobKind::Form},
+};
+
+// False when the text would end the line, start an escape sequence (a UEL) or, inside quotes,
+// end the quoted value early.
+bool IsSafeInLine(std::string_view text, bool quoted)
+{
+    return std::none_of(text.begin(), text.end(), [quoted](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F || (quoted && c == '"');
+    });
+}
+
+} // namespace
+
+CJclCommandMaker::CJclCommandMaker(IDeviceModelMgr* model, const JobInfoBlock* jobInfo)
+    : m_model(model), m_jobInfo(jobInfo), m_utf8(IsOption("pfsst_PJLUTF8", "On"))
+{}
+
+std::string CJclCommandMaker::RunMake()
+{
+    std::string out;
+    Make(out);
+    return out;
+}
+
+std::string CJclCommandMaker::Run(int32_t mode, int32_t pdlKind)
+{
+    m_mode = mode;
+    m_pdlKind = pdlKind;
+    m_terminator = pdlKind == kPdlPostScript ? "\r\n" : "\n";
+    return RunMake();
+}
+
+std::string CJclCommandMaker::RunPlain(int32_t mode)
+{
+    m_mode = mode;
+    return RunMake();
+}
+
+std::string CJclCommandMaker::RunWithSheetCount(int32_t mode, int32_t pdlKind, int32_t* sheetCount)
+{
+    m_sheetCount = sheetCount;
+    return Run(mode, pdlKind);
+}
+
+void CJclCommandMaker::Make(std::string& out)
+{
+    (void)out;
+}
+
+void CJclCommandMaker::WriteLine(std::string& out, std::string_view text) const
+{
+    if (m_mode != kJclModePjl || !IsSafeInLine(text, false))
+        return;
+    out.append(text).append(m_terminator);
+}
+
+void CJclCommandMaker::WriteSetLine(std::string& out, std::string_view key, std::string_view value,
+                                    bool quoted) const
+{
+    if (m_mode != kJclModePjl || !IsSafeInLine(key, true) || !IsSafeInLine(value, quoted))
+        return;
+    out.append("@PJL SET ").append(key).append("=");
+    if (quoted)
+        out.append("\"").append(value).append("\"");
+    else
+        out.append(value);
+    out.append(m_terminator);
+}
+
+std::string CJclCommandMaker::Narrow(std::u16string_view value) const
+{
+    const std::u16string wide(value);
+    return m_utf8 ? WideToUtf8(wide) : WideToAnsi(wide);
+}
+
+void CJclCommandMaker::WriteSetLineWide(std::string& out, std::string_view key,
+                                        std::u16string_view value) const
+{
+    WriteSetLine(out, key, Narrow(value), true);
+}
+
+void CJclCommandMaker::WriteJobAttrRaw(std::string& out, std::string_view text) const
+{
+    if (text.empty() || m_mode != kJclModePjl || !IsSafeInLine(text, true))
+        return;
+    out.append("@PJL SET JOBATTR=\"").append(text).append("\"").append(m_terminator);
+}
+
+void CJclCommandMaker::WriteOwnKey(std::string& out, std::string_view key,
+                                   std::string_view value) const
+{
+    if (m_mode != kJclModePjl || !IsSafeInLine(key, true) || !IsSafeInLine(value, true))
+        return;
+    out.append("@PJL SET JOBATTR=\"@").append(key).append("=").append(value).append("\"");
+    out.append(m_terminator);
+}
+
+void CJclCommandMaker::WriteOwnKeyWide(std::string& out, std::string_view key,
+                                       std::u16string_view value) const
+{
+    WriteOwnKey(out, key, Narrow(value));
+}
+
+EJobKind CJclCommandMaker::GetJobKind() const
+{
+    if (m_jobInfo == nullptr)
+        return EJobKind::Normal;
+    const std::string type = m_jobInfo->GetText(JobInfoId::kJobType);
+    for (const JobKindRow& row : kJobKinds)
+        if (row.text == type)
+            return row.kind;
+    return EJobKind::Normal;
+}
+
+bool CJclCommandMaker::IsOption(const std::string& feature, std::string_view option) const
+{
+    std::string current;
+    return m_model != nullptr && m_model->GetCurrentOptionString(feature, current) == S_OK &&
+           current == option;
+}
+
+bool CJclCommandMaker::GetDefaultOption(const std::string& feature, std::string& option) const
+{
+    if (m_model == nullptr)
+        return false;
+    if (std::string current; m_model->GetCurrentOptionString(feature, current) == S_OK) {
+        option = std::move(current);
+        return true;
+    }
+    std::vector<std::string> values;
+    if (m_model->GetFeatureAttribute(feature, "DefaultOption", values) != S_OK || values.empty())
+        return false;
+    option = values.front();
+    return true;
+}
+
+const JclValueLimitRow& CJclCommandMaker::RowOf(uint16_t kind) const
+{
+    for (const JclValueLimitRow& row : m_limits)
+        if (row.kind == kind && kind != 0)
+            return row;
+    return m_limits.back();
+}
+
+bool CJclCommandMaker::SetValueLimitMax(uint16_t kind, uint16_t maximum)
+{
+    for (JclValueLimitRow& row : m_limits) {
+        if (row.kind == kind && kind != 0) {
+            row.maximum = maximum;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CJclCommandMaker::CheckValue(uint16_t kind, std::u16string& value,
+                                  EJclValueProblem& problem) const
+{
+    const JclValueLimitRow& row = RowOf(kind);
+    if (m_utf8)
+        return CheckValueUtf8(value, row.flags, row.minimum, row.maximum, problem);
+    return ValidateJclValueAnsi(value, row.flags, row.minimum, row.maximum, problem);
+}
+
+} // namespace Qvpf

@@ -1,0 +1,20 @@
+// Fuzz target: a job-information packet of the user-interface plug-in read into the rendering
+// plug-in's job-information record, whose every entry must then read back within its maximum.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+#include "core/jobcontrol/JobInfoBlock.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Qvpf::JobInfoBlock record;
+    (void)record.LoadPacket(std::span<const BYTE>(data, size));
+    for (const Qvpf::JobInfoField& field : Qvpf::kJobInfoFieldTable) {
+        if (record.GetText(field.id).size() > field.maximum ||
+            record.GetSize(field.id) > field.maximum + 1)
+            std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,224 @@
+// Tests of the job-control composer: golden headers and trailers per job language, byte for byte,
+// over scripted settings and over the sample printer as the rendering plug-in starts a job; the
+// PCL XL ones also go through the PCL XL interpreter.
+#include "core/jobcontrol/CJclComposer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/jobcontrol/CJclCommandMaker.h"
+#include "core/jobcontrol/JobInfoBlock.h"
+#include "core/util/CHandleOwner.h"
+#include "platform/WinSpool.h"
+#include "platform/emu/EmuSock.h"
+#include "platform/emu/EmuSystem.h"
+#include "platform/emu/EmuMachine.h"
+#include "tests/core/jobcontrol/JobSettingsMgr.h"
+#include "tests/support/PclInterpreter.h"
+#include "tools/jobstart/RenderJobStart.h"
+#include "tools/sample/SamplePrinter.h"
+
+namespace {
+
+using namespace Qvpf;
+
+// Fails at the first byte where the two differ, showing it and what follows.
+void ExpectSameBytes(std::string_view actual, std::string_view expected)
+{
+    size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
+        ++at;
+    if (at == actual.size() && at == expected.size())
+        return;
+    ADD_FAILURE() << "first difference at offset " << at << "\n  actual:   \""
+                  << testing::PrintToString(std::string(actual.substr(at, 40)))
+                  << "\"\n  expected: \""
+                  << testing::PrintToString(std::string(expected.substr(at, 40))) << "\"";
+}
+
+constexpr std::string_view kUel = "\x1B%-12345X"; // universal exit, no terminator
+
+class CJclComposerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_settings.options = {{"BannerSheet", "StartPage"}, {"JobID", "J-42"}};
+        ASSERT_TRUE(m_record.SetText(JobInfoId::kMailAddress, "ops@example.com"));
+        ASSERT_TRUE(m_record.SetText(JobInfoId::kHostAddressText, "@HSAD=192.0.2.7"));
+    }
+    std::string Header()
+    {
+        std::string out;
+        CJclComposer composer(&m_settings, &m_record, m_sheets);
+        EXPECT_TRUE(composer.MakeJclHeader(out));
+        return out;
+    }
+    std::string Trailer()
+    {
+        std::string out;
+        CJclComposer composer(&m_settings, &m_record, m_sheets);
+        EXPECT_TRUE(composer.MakeJclTrailer(out));
+        return out;
+    }
+
+    QvTest::CJobSettingsMgr m_settings;
+    JobInfoBlock m_record;
+    int32_t m_sheets = 0;
+};
+
+TEST_F(CJclComposerTest, PclXlHeaderAndTrailer)
+{
+    m_settings.options["PDLKind"] = "PCL";
+    const std::string header = std::string(kUel) +       // universal exit; the next line follows
+                               "@PJL JOB MODE=PRINTER\n" // job mode
+                               "@PJL SET JOBATTR=\"@JCID=J-42\"\n"            // JobID setting
+                               "@PJL SET JOBATTR=\"@BANR=START\"\n"           // BannerSheet
+                               "@PJL SET JOBATTR=\"@JCRQ=ops@example.com\"\n" // entry 21
+                               "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"       // entry 15, raw
+                               "@PJL ENTER LANGUAGE=PCLXL\n";                 // language switch
+    ExpectSameBytes(Header(), header);
+    const std::string trailer = std::string(kUel) + "@PJL EOJ\n";
+    ExpectSameBytes(Trailer(), trailer);
+    QVPF_EXPECT_PCL_RENDERS(header + QvTest::BlankPclXlSession() + trailer);
+}
+
+TEST_F(CJclComposerTest, RdkHeaderRunsTheLongListWithoutTheComments)
+{
+    m_settings.options["PDLKind"] = "RDK";
+    ExpectSameBytes(Header(), std::string(kUel) + "@PJL JOB MODE=PRINTER\n"
+                                                  "@PJL SET JOBATTR=\"@JCID=J-42\"\n"
+                                                  "@PJL SET JOBATTR=\"@BANR=START\"\n"
+                                                  "@PJL SET JOBATTR=\"@JCRQ=ops@example.com\"\n"
+                                                  "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
+                                                  "@PJL ENTER LANGUAGE=RDK\n");
+    ExpectSameBytes(Trailer(), std::string(kUel) + "@PJL EOJ\n");
+}
+
+TEST_F(CJclComposerTest, PostScriptHeaderForPsMissingAndUnknownKinds)
+{
+    // The short list: the raw attribute right after the identifier, the banner later.
+    const std::string header = std::string(kUel) + "@PJL JOB MODE=PRINTER\r\n"
+                                                   "@PJL SET JOBATTR=\"@JCID=J-42\"\r\n"
+                                                   "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\r\n"
+                                                   "@PJL SET JOBATTR=\"@BANR=START\"\r\n"
+                                                   "@PJL SET JOBATTR=\"@JCRQ=ops@example.com\"\r\n"
+                                                   "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n";
+    for (const char* kind : {"PS", "pcl", "", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(kind != nullptr ? kind : "(missing)");
+        if (kind != nullptr)
+            m_settings.options["PDLKind"] = kind;
+        else
+            m_settings.options.erase("PDLKind");
+        int32_t sheets = 0;
+        EXPECT_EQ(CJclComposer(&m_settings, &m_record, sheets).PdlKind(), kPdlPostScript);
+        ExpectSameBytes(Header(), header);
+        ExpectSameBytes(Trailer(), std::string(kUel) + "@PJL EOJ\r\n");
+    }
+}
+
+TEST_F(CJclComposerTest, FaxJobAndEmptySettingsLeaveOnlyTheirLines)
+{
+    m_settings.options["PDLKind"] = "PCL";
+    ASSERT_TRUE(m_record.SetText(JobInfoId::kJobType, "Fax"));
+    ExpectSameBytes(Header(), std::string(kUel) + "@PJL JOB MODE=DIRECTFAX\n"
+                                                  "@PJL SET JOBATTR=\"@JCID=J-42\"\n"
+                                                  "@PJL SET JOBATTR=\"@JCRQ=ops@example.com\"\n"
+                                                  "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
+                                                  "@PJL ENTER LANGUAGE=PCLXL\n");
+
+    // Nothing to say: the opening and closing lines follow each other directly.
+    QvTest::CJobSettingsMgr none;
+    none.options["PDLKind"] = "PCL";
+    JobInfoBlock empty;
+    std::string out = "ticket";
+    int32_t sheets = 0;
+    ASSERT_TRUE(CJclComposer(&none, &empty, sheets).MakeJclHeader(out));
+    ExpectSameBytes(out, "ticket" + std::string(kUel) +
+                             "@PJL JOB MODE=PRINTER\n@PJL ENTER LANGUAGE=PCLXL\n");
+}
+
+TEST_F(CJclComposerTest, OnlyTheHeaderRefreshesTheConstraintStates)
+{
+    (void)Header();
+    EXPECT_EQ(m_settings.cstHandlerBuilds, 1);
+    (void)Trailer();
+    EXPECT_EQ(m_settings.cstHandlerBuilds, 1);
+    // Without a manager the composer still writes the frame, for PostScript.
+    std::string out;
+    int32_t sheets = 0;
+    ASSERT_TRUE(CJclComposer(nullptr, nullptr, sheets).MakeJclHeader(out));
+    ExpectSameBytes(out, std::string(kUel) +
+                             "@PJL JOB MODE=PRINTER\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n");
+}
+
+// The sample printer as the rendering plug-in starts a job on a machine of fixed facts.
+class CSampleJobControlTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QvEmu::SetUserName(u"alice");
+        QvEmu::SetComputerName(u"OFFICE7");
+        const std::string_view addresses[] = {"127.0.0.1", "192.0.2.7"};
+        ASSERT_TRUE(QvEmu::SetHostAddresses("office7", addresses));
+        ASSERT_EQ(QvSample::InstallSamplePrinter(), static_cast<DWORD>(ERROR_SUCCESS));
+        std::u16string name(QvSample::kPrinterName);
+        PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+        ASSERT_TRUE(OpenPrinterW(name.data(), m_printer.Out(), &access));
+        std::string error;
+        ASSERT_TRUE(m_job.Open(m_printer.Get(), error)) << error;
+    }
+    std::string JobControl(bool header)
+    {
+        const std::vector<BYTE> bytes = m_job.JobControl(header);
+        return {bytes.begin(), bytes.end()};
+    }
+
+    CPrinterHandle m_printer;
+    QvJobStart::CRenderJob m_job;
+};
+
+TEST_F(CSampleJobControlTest, DefaultsGiveTheBannerAndTheHostAddress)
+{
+    const std::string header = std::string(kUel) +
+                               "@PJL JOB MODE=PRINTER\n"
+                               "@PJL SET JOBATTR=\"@BANR=DEVICE\"\n"    // BannerSheet "Printer"
+                               "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n" // from QVDHLib.dll
+                               "@PJL ENTER LANGUAGE=PCLXL\n";           // PDLKind "PCL"
+    ExpectSameBytes(JobControl(true), header);
+    EXPECT_EQ(m_job.Record().GetText(JobInfoId::kJobOwnerText), "alice@OFFICE7");
+    EXPECT_EQ(m_job.Record().GetText(JobInfoId::kUserName), "alice");
+    const std::string trailer = std::string(kUel) + "@PJL EOJ\n";
+    ExpectSameBytes(JobControl(false), trailer);
+    QVPF_EXPECT_PCL_RENDERS(header + QvTest::BlankPclXlSession() + trailer);
+}
+
+TEST_F(CSampleJobControlTest, CompletionMailInTheRecordsEncoding)
+{
+    ASSERT_EQ(m_job.Manager().SetCurrentOptionString("MailNotify", "On"), S_OK);
+    ASSERT_EQ(m_job.Manager().SetCurrentOptionString("EMailAddress", "zo\xC3\xAB@example.com"),
+              S_OK);
+    // Without the UTF-8 switch the ANSI code page (1252) holds the e-diaeresis in one byte.
+    const std::string header = std::string(kUel) + "@PJL JOB MODE=PRINTER\n"
+                                                   "@PJL SET JOBATTR=\"@BANR=DEVICE\"\n"
+                                                   "@PJL SET JOBATTR=\"@JCRQ=zo\xEB@example.com\"\n"
+                                                   "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
+                                                   "@PJL ENTER LANGUAGE=PCLXL\n";
+    ExpectSameBytes(JobControl(true), header);
+    QVPF_EXPECT_PCL_RENDERS(header + QvTest::BlankPclXlSession() + JobControl(false));
+
+    ASSERT_EQ(m_job.Manager().SetCurrentOptionString("pfsst_PJLUTF8", "On"), S_OK);
+    ASSERT_EQ(m_job.Manager().SetCurrentOptionString("BannerSheet", "None"), S_OK);
+    ASSERT_EQ(m_job.Manager().SetCurrentOptionString("PDLKind", "RDK"), S_OK);
+    ExpectSameBytes(JobControl(true), std::string(kUel) +
+                                          "@PJL JOB MODE=PRINTER\n"
+                                          "@PJL SET JOBATTR=\"@BANR=OFF\"\n"
+                                          "@PJL SET JOBATTR=\"@JCRQ=zo\xC3\xAB@example.com\"\n"
+                                          "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
+                                          "@PJL ENTER LANGUAGE=RDK\n");
+}
+
+} // namespace

@@ -1,0 +1,12 @@
+// qvhost's job-control report: the header and trailer the rendering plug-in writes for a job.
+#pragma once
+
+#include "platform/WinTypes.h"
+
+namespace QvHost {
+
+// Prints the sample printer's header and trailer with its default settings, then the header with
+// the job-completion mail on; false when the job cannot be started.
+bool ShowJobControl(HANDLE printer);
+
+} // namespace QvHost
