@@ -5,8 +5,10 @@
 
 #include <bit>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/description/FeatureDataCacheValues.h"
@@ -75,6 +77,16 @@ protected:
         std::string text;
         EXPECT_EQ(settings.GetValue(nullptr, 0, keyword, text), S_OK) << keyword;
         return text;
+    }
+
+    // A container of the printer loads, changes the values and saves them as store kind 0.
+    void SaveChanges(std::initializer_list<std::pair<const char*, const char*>> values)
+    {
+        auto settings = Make();
+        settings->Load(Printer(), 0);
+        for (const auto& [keyword, text] : values)
+            ASSERT_EQ(settings->SetValue(nullptr, 0, keyword, text), S_OK) << keyword;
+        settings->Save(Printer(), 0);
     }
 
     bool HasPrinterData(const std::u16string& sub, const std::u16string& name)
@@ -315,13 +327,7 @@ TEST_F(CPrinterDriverSettingsTest, LayoutIdentityIsRecordedOnlyWithRightsToPrint
 
 TEST_F(CPrinterDriverSettingsTest, PrinterWideValuesCarryOverANewDescription)
 {
-    {
-        auto settings = Make();
-        settings->Load(Printer(), 0);
-        ASSERT_EQ(settings->SetValue(nullptr, 0, "StatusMonitor", "Off"), S_OK);
-        ASSERT_EQ(settings->SetValue(nullptr, 0, "FinisherUnit", "Installed"), S_OK);
-        settings->Save(Printer(), 0);
-    }
+    SaveChanges({{"StatusMonitor", "Off"}, {"FinisherUnit", "Installed"}});
     m_description = QvTest::MakeTextDescription(
         std::string(kDescription) +
         "*Feature: TrayCount\n{\n*OEMDataType: PRINTERDATA\n*DataType: DWORD\n"
@@ -348,6 +354,37 @@ TEST_F(CPrinterDriverSettingsTest, StoreKindNineSavesOnlyTheDeviceSettings)
     EXPECT_TRUE(HasPrinterData(u"DriverSettings\\DeviceCommunication",
                                u"PackageData_DeviceCommunication_Ex"));
     EXPECT_FALSE(HasPrinterData(u"DriverSettings", u"PackageData_DriverSettings_Ex"));
+}
+
+// A save into the store the values came from writes only the rows it changed: rows removed from
+// printer data since (as another manager or an administrator may) are not written back.
+TEST_F(CPrinterDriverSettingsTest, SaveWritesOnlyTheRowsItChanged)
+{
+    SaveChanges({{"FinisherUnit", "Installed"}, {"SnmpCommunity", "office"}});
+    auto settings = Make();
+    settings->Load(Printer(), 0);
+    for (const char* keyword : {"StatusMonitor", "FinisherUnit", "SnmpCommunity"})
+        (void)Get(*settings, keyword);
+    const struct
+    {
+        std::u16string_view sub, name;
+    } untouched[] = {
+        {u"DriverSettings\\DeviceOptions", u"PackageData_DeviceOptions_Ex"},
+        {u"DriverSettings\\DeviceCommunication", u"PackageData_DeviceCommunication_Ex"},
+    };
+    for (const auto& value : untouched) {
+        const std::u16string key = u"PrinterDriverData\\" + std::u16string(value.sub);
+        ASSERT_EQ(DeletePrinterDataExW(Printer(), key.c_str(), std::u16string(value.name).c_str()),
+                  static_cast<DWORD>(ERROR_SUCCESS));
+    }
+    ASSERT_EQ(settings->SetValue(nullptr, 0, "StatusMonitor", "Off"), S_OK);
+    settings->Save(Printer(), 0);
+    for (const auto& value : untouched)
+        EXPECT_FALSE(HasPrinterData(std::u16string(value.sub), std::u16string(value.name)))
+            << "an unchanged row was written";
+    auto fresh = Make();
+    fresh->Load(Printer(), 0);
+    EXPECT_EQ(Get(*fresh, "StatusMonitor"), "Off");
 }
 
 TEST_F(CPrinterDriverSettingsTest, FavoriteTakesItsNameFromTheTemporaryRow)
