@@ -190,19 +190,26 @@ protected:
     QvJobStart::CRenderJob m_job;
 };
 
-// The sample's defaults as the tray, duplex and paper makers write them: automatic tray, one
-// side, plain paper in the trays and the bypass.
+// The sample's defaults as the tray, duplex, paper and toner makers write them: automatic tray,
+// one side, plain paper in the trays and the bypass, no toner saving (TonerSave "Off").
 constexpr std::string_view kSampleTrayLines = "@PJL SET JOBATTR=\"@TRCH=ON\"\n"
                                               "@PJL SET DUPLEX=OFF\n"
                                               "@PJL SET BINDING=LONGEDGE\n"
                                               "@PJL SET JOBATTR=\"@MSIP=NORMAL\"\n"
-                                              "@PJL SET JOBATTR=\"@APSP=NORMAL\"\n";
-// And the finishing makers: no finisher, no staple or punch, no fold or booklet.
-constexpr std::string_view kSampleFinishingLines = "@PJL SET FINISH=NONE\n"
-                                                   "@PJL SET STAPLE=NONE\n"
-                                                   "@PJL SET PUNCH=NONE\n"
-                                                   "@PJL SET JOBATTR=\"@FOLD=OFF\"\n"
-                                                   "@PJL SET JOBATTR=\"@BKLT=OFF\"\n";
+                                              "@PJL SET JOBATTR=\"@APSP=NORMAL\"\n"
+                                              "@PJL SET ECONOMODE=OFF\n";
+// The paper colour's comment block, last before the language switch (PaperColor "White").
+constexpr std::string_view kSampleColourLines =
+    "@PJL COMMENT BVKbegin\n"
+    "@PJL COMMENT OID_ATT_DEFAULT_MEDIUM_COLOUR \"White\";\n"
+    "@PJL COMMENT BVKend\n";
+// And the finishing makers: no finisher, no staple or punch, no fold or booklet; then the colour.
+const std::string kSampleFinishingLines = std::string("@PJL SET FINISH=NONE\n"
+                                                      "@PJL SET STAPLE=NONE\n"
+                                                      "@PJL SET PUNCH=NONE\n"
+                                                      "@PJL SET JOBATTR=\"@FOLD=OFF\"\n"
+                                                      "@PJL SET JOBATTR=\"@BKLT=OFF\"\n") +
+                                          std::string(kSampleColourLines);
 
 TEST_F(CSampleJobControlTest, DefaultsGiveTheBannerAndTheHostAddress)
 {
@@ -262,7 +269,8 @@ TEST_F(CSampleJobControlTest, TwoStaplesAtTheLeftWithTheFinisherFitted)
                                "@PJL SET JOBATTR=\"@STLL=STAPLE\"\n" // with staples
                                "@PJL SET PUNCH=NONE\n"               // PunchHoleInMenu "None"
                                "@PJL SET JOBATTR=\"@FOLD=OFF\"\n"    // FoldingType "Off"
-                               "@PJL SET JOBATTR=\"@BKLT=OFF\"\n"    // PageLayout "None"
+                               "@PJL SET JOBATTR=\"@BKLT=OFF\"\n" +  // PageLayout "None"
+                               std::string(kSampleColourLines) +
                                "@PJL ENTER LANGUAGE=PCLXL\n";
     ExpectSameBytes(JobControl(true), header);
     QVPF_EXPECT_PCL_RENDERS(header + QvTest::BlankPclXlSession() + JobControl(false));
