@@ -120,10 +120,9 @@ bool EnsurePlainFolder(LPCWSTR folder)
         FindClose(search);
     else if (!CreateDirectoryW(folder, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
         return false;
-    CFileHandle held(CreateFileW(folder, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                 nullptr));
+    CFileHandle held(CreateFileW(
+        folder, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     BY_HANDLE_FILE_INFORMATION info{};
     return held && GetFileInformationByHandle(held.Get(), &info) &&
            (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
@@ -205,7 +204,8 @@ LPWSTR GetFormFolderPath(const RmPdev* pdev)
         return nullptr;
     IDeviceModelMgr* model = pdev->oemPdev->GetDeviceModelMgr();
     std::vector<std::string> values;
-    if (model == nullptr || model->GetFeatureAttribute("FormFolder", "DefaultOption", values) != S_OK ||
+    if (model == nullptr ||
+        model->GetFeatureAttribute("FormFolder", "DefaultOption", values) != S_OK ||
         values.empty() || values.front().empty())
         return nullptr;
     const std::u16string folder = Utf8ToWide(values.front());
@@ -254,8 +254,8 @@ int IsListedHostApplication()
     head[8] = 0;
     BYTE scrambled[19] = {};
     int32_t scrambledBytes = 0;
-    if (ScrambleXor4(reinterpret_cast<const BYTE*>(head), sizeof(head), scrambled,
-                     &scrambledBytes, sizeof(scrambled)) != kCodecOk)
+    if (ScrambleXor4(reinterpret_cast<const BYTE*>(head), sizeof(head), scrambled, &scrambledBytes,
+                     sizeof(scrambled)) != kCodecOk)
         return 0;
     BYTE encoded[25] = {};
     int32_t encodedBytes = 0;
@@ -293,10 +293,9 @@ void LocalizeResourceDllName(LPWSTR name)
     const std::u16string_view original(name, wcsnlen(name, kPathChars));
     if (original.size() < 8 || original.size() >= kPathChars)
         return;
-    const std::u16string candidate =
-        std::u16string(original.substr(0, original.size() - 4)) +
-        UiLanguageSuffix(GetUserDefaultUILanguage()) +
-        std::u16string(original.substr(original.size() - 4));
+    const std::u16string candidate = std::u16string(original.substr(0, original.size() - 4)) +
+                                     UiLanguageSuffix(GetUserDefaultUILanguage()) +
+                                     std::u16string(original.substr(original.size() - 4));
     if (candidate.size() >= kPathChars)
         return;
     std::u16string path = candidate;

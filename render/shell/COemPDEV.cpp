@@ -159,8 +159,8 @@ IDeviceModelMgr* COemPDEVUni::GetDeviceModelMgr()
 
 bool COemPDEVUni::MoveConstraintHandler(COemPDEVBase* other)
 {
-    auto* from = other != nullptr ? dynamic_cast<CDeviceModelMgr*>(other->GetDeviceModelMgr())
-                                  : nullptr;
+    auto* from =
+        other != nullptr ? dynamic_cast<CDeviceModelMgr*>(other->GetDeviceModelMgr()) : nullptr;
     if (from == nullptr || !m_model)
         return false;
     return from->HandOverCstHandler(*m_model);
@@ -213,9 +213,8 @@ void LogDevmode(CLog& log, const DEVMODEW* devmode)
 }
 
 COemPDEVUni* EnableOemPdev(PDEVOBJ devobj, PWSTR printerName, ULONG patternCount, HSURF* patterns,
-                           ULONG gdiInfoSize, GDIINFO* gdiInfo, ULONG devInfoSize,
-                           DEVINFO* devInfo, IPrintCoreHelperUni* coreHelper,
-                           SurfaceAdjustCache& cache)
+                           ULONG gdiInfoSize, GDIINFO* gdiInfo, ULONG devInfoSize, DEVINFO* devInfo,
+                           IPrintCoreHelperUni* coreHelper, SurfaceAdjustCache& cache)
 {
     if (devobj == nullptr)
         return nullptr;
@@ -275,8 +274,7 @@ int GetSurfaceAdjustment(PDEVOBJ devobj, HANDLE engine, HANDLE printer,
         if (slot == kNoTlsSlot || !TlsSetValue(slot, pdev))
             delete pdev;
     }
-    if (result != 0 && printableWidth != nullptr && printableHeight != nullptr &&
-        paper != nullptr)
+    if (result != 0 && printableWidth != nullptr && printableHeight != nullptr && paper != nullptr)
         cache = {1, *printableWidth, *printableHeight, paper->cx, paper->cy};
     return result;
 }

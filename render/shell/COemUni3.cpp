@@ -101,9 +101,9 @@ ULONG STDMETHODCALLTYPE COemUni3::Release()
 
 HRESULT STDMETHODCALLTYPE COemUni3::GetInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed)
 {
-    if (needed == nullptr || (mode != OEMGI_GETSIGNATURE && mode != OEMGI_GETVERSION &&
-                              mode != OEMGI_GETPUBLISHERINFO &&
-                              mode != OEMGI_GETREQUESTEDHELPERINTERFACES)) {
+    if (needed == nullptr ||
+        (mode != OEMGI_GETSIGNATURE && mode != OEMGI_GETVERSION && mode != OEMGI_GETPUBLISHERINFO &&
+         mode != OEMGI_GETREQUESTEDHELPERINTERFACES)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return E_FAIL;
     }
@@ -150,8 +150,8 @@ HRESULT STDMETHODCALLTYPE COemUni3::DevMode(DWORD mode, POEMDMPARAM param)
         return S_OK;
     return GuardHr([&]() -> HRESULT {
         if (!m_devmodeHandler)
-            m_devmodeHandler = std::make_unique<CDevmodeHandler>(param->hPrinter,
-                                                                 CDevmodeHandler::kCallerRender);
+            m_devmodeHandler =
+                std::make_unique<CDevmodeHandler>(param->hPrinter, CDevmodeHandler::kCallerRender);
         switch (mode) {
         case OEMDM_SIZE:
             param->cbBufSize = m_devmodeHandler->GetDevmodeSize();
@@ -245,8 +245,8 @@ HRESULT STDMETHODCALLTYPE COemUni3::DisableDriver()
 HRESULT STDMETHODCALLTYPE COemUni3::EnablePDEV(PDEVOBJ devobj, PWSTR printerName,
                                                ULONG patternCount, HSURF* patterns,
                                                ULONG gdiInfoSize, GDIINFO* gdiInfo,
-                                               ULONG devInfoSize, DEVINFO* devInfo,
-                                               DRVENABLEDATA*, PDEVOEM* devOem)
+                                               ULONG devInfoSize, DEVINFO* devInfo, DRVENABLEDATA*,
+                                               PDEVOEM* devOem)
 {
     return GuardHr([&]() -> HRESULT {
         COemPDEVUni* pdev =
@@ -309,8 +309,8 @@ HRESULT STDMETHODCALLTYPE COemUni3::ResetPDEV(PDEVOBJ oldDevobj, PDEVOBJ newDevo
             ReloadHotSettings(newPdev->RenderPdev());
         const DocumentInfoUni* info = newPdev->GetDocumentInfo();
         if (info != nullptr && !info->pageStarted && !newPdev->SavedOutputColor().empty())
-            (void)newPdev->GetDeviceModelMgr()->SetCurrentOptionString(
-                "OutputColor", newPdev->SavedOutputColor());
+            (void)newPdev->GetDeviceModelMgr()->SetCurrentOptionString("OutputColor",
+                                                                       newPdev->SavedOutputColor());
         return S_OK;
     });
 }
@@ -340,8 +340,7 @@ HRESULT STDMETHODCALLTYPE COemUni3::GetImplementedMethod(PSTR)
     return S_FALSE;
 }
 
-HRESULT STDMETHODCALLTYPE COemUni3::DriverDMS(PVOID devobj, PVOID buffer, DWORD size,
-                                              PDWORD needed)
+HRESULT STDMETHODCALLTYPE COemUni3::DriverDMS(PVOID devobj, PVOID buffer, DWORD size, PDWORD needed)
 {
     if (buffer == nullptr || size < sizeof(DWORD)) {
         if (needed != nullptr)
@@ -387,8 +386,8 @@ HRESULT STDMETHODCALLTYPE COemUni3::FilterGraphics(PDEVOBJ devobj, PBYTE buffer,
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE COemUni3::ImageProcessing(PDEVOBJ, PBYTE, PBITMAPINFOHEADER, PBYTE,
-                                                    DWORD, PIPPARAMS, PBYTE*)
+HRESULT STDMETHODCALLTYPE COemUni3::ImageProcessing(PDEVOBJ, PBYTE, PBITMAPINFOHEADER, PBYTE, DWORD,
+                                                    PIPPARAMS, PBYTE*)
 {
     return E_NOTIMPL;
 }
@@ -449,7 +448,8 @@ HRESULT STDMETHODCALLTYPE COemUni3::GetPDEVAdjustment(PDEVOBJ devobj, DWORD adju
                                                       BOOL* adjustmentDone)
 {
     if (devobj == nullptr || buffer == nullptr || adjustmentDone == nullptr ||
-        (adjustType != PDEV_ADJUST_IMAGEABLE_AREA_TYPE && adjustType != PDEV_ADJUST_PAPER_SIZE_TYPE))
+        (adjustType != PDEV_ADJUST_IMAGEABLE_AREA_TYPE &&
+         adjustType != PDEV_ADJUST_PAPER_SIZE_TYPE))
         return S_FALSE;
     // The buffer must hold what the request writes.
     if (size < (adjustType == PDEV_ADJUST_IMAGEABLE_AREA_TYPE ? sizeof(PDEV_IMAGEABLE_AREA)

@@ -30,8 +30,7 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override;
     ULONG STDMETHODCALLTYPE Release() override;
 
-    HRESULT STDMETHODCALLTYPE GetInfo(DWORD mode, PVOID buffer, DWORD size,
-                                      PDWORD needed) override;
+    HRESULT STDMETHODCALLTYPE GetInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed) override;
     HRESULT STDMETHODCALLTYPE DevMode(DWORD mode, POEMDMPARAM param) override;
     HRESULT STDMETHODCALLTYPE EnableDriver(DWORD driverVersion, DWORD size,
                                            PDRVENABLEDATA data) override;
@@ -62,8 +61,8 @@ public:
     HRESULT STDMETHODCALLTYPE TTDownloadMethod(PDEVOBJ, PUNIFONTOBJ, DWORD*) override;
     HRESULT STDMETHODCALLTYPE OutputCharStr(PDEVOBJ, PUNIFONTOBJ, DWORD, DWORD, PVOID) override;
     HRESULT STDMETHODCALLTYPE SendFontCmd(PDEVOBJ, PUNIFONTOBJ, PFINVOCATION) override;
-    HRESULT STDMETHODCALLTYPE TextOutAsBitmap(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*,
-                                              RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX) override;
+    HRESULT STDMETHODCALLTYPE TextOutAsBitmap(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*,
+                                              BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX) override;
     HRESULT STDMETHODCALLTYPE WritePrinter(PDEVOBJ, PVOID, DWORD, PDWORD) override;
     HRESULT STDMETHODCALLTYPE DownloadPattern(PDEVOBJ, SURFOBJ*, BRUSHOBJ*, XLATEOBJ*, DWORD,
                                               DWORD*) override;

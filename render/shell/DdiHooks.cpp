@@ -39,8 +39,8 @@ BOOL APIENTRY HookAlphaBlend(SURFOBJ* dest, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL
 {
     return Refuse(RenderPdevOf(dest), FALSE);
 }
-BOOL APIENTRY HookBitBlt(SURFOBJ* target, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*,
-                         POINTL*, POINTL*, BRUSHOBJ*, POINTL*, ROP4)
+BOOL APIENTRY HookBitBlt(SURFOBJ* target, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*,
+                         POINTL*, BRUSHOBJ*, POINTL*, ROP4)
 {
     return Refuse(RenderPdevOf(target), FALSE);
 }
@@ -72,8 +72,8 @@ BOOL APIENTRY HookLineTo(SURFOBJ* so, CLIPOBJ*, BRUSHOBJ*, LONG, LONG, LONG, LON
 {
     return Refuse(RenderPdevOf(so), FALSE);
 }
-BOOL APIENTRY HookPlgBlt(SURFOBJ* target, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*,
-                         COLORADJUSTMENT*, POINTL*, POINTFIX*, RECTL*, POINTL*, ULONG)
+BOOL APIENTRY HookPlgBlt(SURFOBJ* target, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*,
+                         POINTL*, POINTFIX*, RECTL*, POINTL*, ULONG)
 {
     return Refuse(RenderPdevOf(target), FALSE);
 }

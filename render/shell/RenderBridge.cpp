@@ -76,8 +76,8 @@ int GetResourceStringDllName(COemPDEVUni* pdev, LPWSTR buffer)
     if (pdev == nullptr || buffer == nullptr)
         return 0;
     const HANDLE printer = pdev->PrinterHandle();
-    if (std::u16string stored; GetPrinterDataString(printer, u"", kResourceDllValue, stored) &&
-                               !stored.empty())
+    if (std::u16string stored;
+        GetPrinterDataString(printer, u"", kResourceDllValue, stored) && !stored.empty())
         return CopyWide(stored, buffer);
     std::u16string entry;
     if (!GetDescriptionResourceDll(pdev->Description(), "String", entry) || entry.empty())

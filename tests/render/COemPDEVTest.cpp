@@ -56,8 +56,7 @@ TEST_F(COemPDEVTest, AdjustmentParksThePdevThatEnableOnTheSameThreadTakes)
               S_OK);
     void* parked = Parked();
     ASSERT_NE(parked, nullptr);
-    ASSERT_EQ(plugin.Oem().GetPDEVAdjustment(&device->devobj, 16, &m_area, sizeof(m_area),
-                                             &m_done),
+    ASSERT_EQ(plugin.Oem().GetPDEVAdjustment(&device->devobj, 16, &m_area, sizeof(m_area), &m_done),
               S_OK);
     EXPECT_EQ(Parked(), parked) << "the parked one is set up again, not another";
     PDEVOEM pdev = nullptr;
@@ -79,8 +78,7 @@ TEST_F(COemPDEVTest, ThePdevParkedOnOneThreadStaysThereUntilItsDisableDriver)
     ASSERT_TRUE(device);
     void* parkedThere = nullptr;
     std::thread adjust([&] {
-        (void)plugin.Oem().GetPDEVAdjustment(&device->devobj, 8, &m_area, sizeof(m_area),
-                                             &m_done);
+        (void)plugin.Oem().GetPDEVAdjustment(&device->devobj, 8, &m_area, sizeof(m_area), &m_done);
         parkedThere = Parked();
         // The core's other thread enables the device meanwhile.
         std::thread enable([&] {
@@ -107,7 +105,8 @@ TEST_F(COemPDEVTest, ThePdevParkedOnOneThreadStaysThereUntilItsDisableDriver)
 // printer takes RAW data only.
 TEST_F(COemPDEVTest, PrintHostSpoolsAMetafileForWatermarksUnlessThePrinterIsRawOnly)
 {
-    const auto samples = QvTest::SampleVariant({{"*DefaultOption: \"\"", "*DefaultOption: \"Draft\""}});
+    const auto samples =
+        QvTest::SampleVariant({{"*DefaultOption: \"\"", "*DefaultOption: \"Draft\""}});
     const struct
     {
         std::u16string_view host;

@@ -3,6 +3,8 @@
 // to the core.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,9 @@
 #include "tests/core/devmode/DevmodeShellHarness.h"
 #include "tests/render/RendplugHarness.h"
 #include "platform/WinSpool.h"
+#include "platform/emu/EmuMachine.h"
 #include "platform/emu/EmuSystem.h"
+#include "tools/sample/SamplePrinter.h"
 
 namespace {
 
@@ -96,7 +100,8 @@ TEST(COemUni3Test, HookTableAndFlagsFollowTheHostProgram)
         SCOPED_TRACE(std::string(c.commandLine.begin(), c.commandLine.end()));
         QvEmu::SetCommandLine(c.commandLine);
         DRVENABLEDATA table{};
-        ASSERT_EQ(plugin.Oem().EnableDriver(DDI_DRIVER_VERSION_NT5_01, sizeof(table), &table), S_OK);
+        ASSERT_EQ(plugin.Oem().EnableDriver(DDI_DRIVER_VERSION_NT5_01, sizeof(table), &table),
+                  S_OK);
         EXPECT_EQ(table.iDriverVersion, DWORD{PRINTER_OEMINTF_VERSION});
         std::vector<ULONG> indices;
         for (ULONG i = 0; i < table.c; ++i) {
@@ -159,13 +164,20 @@ TEST(COemUni3Test, CallsLeftToTheCore)
     EXPECT_EQ(oem.WritePrinter(nullptr, nullptr, 0, nullptr), E_NOTIMPL);
     EXPECT_EQ(oem.DownloadPattern(nullptr, nullptr, nullptr, nullptr, 0, nullptr), E_NOTIMPL);
 
-    // FilterGraphics writes the whole band through the core.
-    BYTE band[] = {1, 2, 3, 4, 5};
+    // FilterGraphics writes the whole band into the device's job through the core.
+    BYTE band[] = {'Q', 'V', 'b', 'a', 'n', 'd'};
     DEVOBJ devobj{};
+    devobj.hPrinter = plugin.Printer();
+    EXPECT_EQ(oem.FilterGraphics(&devobj, band, sizeof(band)), S_FALSE) << "no job to write to";
+    DOC_INFO_1W doc{const_cast<LPWSTR>(u"band"), nullptr, const_cast<LPWSTR>(u"RAW")};
+    ASSERT_NE(StartDocPrinterW(plugin.Printer(), 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
     EXPECT_EQ(oem.FilterGraphics(&devobj, band, sizeof(band)), S_OK);
-    EXPECT_EQ(plugin.CoreObject().written, std::vector<BYTE>(band, band + 5));
-    plugin.CoreObject().writeLimit = 2;
-    EXPECT_EQ(oem.FilterGraphics(&devobj, band, sizeof(band)), S_FALSE);
+    ASSERT_TRUE(EndDocPrinter(plugin.Printer()));
+    const auto job = QvEmu::HostPathOf(QvSample::kJobFile);
+    ASSERT_TRUE(job);
+    std::ifstream in(*job, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+              "QVband");
 
     IUnknown* unknown = nullptr;
     EXPECT_EQ(oem.QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
@@ -248,8 +260,7 @@ TEST(COemUni3Test, EnablePdevSucceedsWithoutARenderDeviceAndDisableFreesIt)
     EXPECT_EQ(plugin.Oem().GetPDEVAdjustment(&device->devobj, 8, &area, 8, &done), S_FALSE)
         << "a buffer short of the request";
     // No surface size can be computed yet: nothing is adjusted.
-    EXPECT_EQ(plugin.Oem().GetPDEVAdjustment(&device->devobj, 8, &area, sizeof(area), &done),
-              S_OK);
+    EXPECT_EQ(plugin.Oem().GetPDEVAdjustment(&device->devobj, 8, &area, sizeof(area), &done), S_OK);
     EXPECT_FALSE(done);
     EXPECT_EQ(area.cx, 3);
 

@@ -20,50 +20,6 @@ namespace QvTest {
 
 namespace fs = std::filesystem;
 
-CTestCoreObject::CTestCoreObject(QvEmu::ComOwner<IPrintCoreHelperUni> helper)
-    : m_helper(std::move(helper))
-{}
-
-HRESULT STDMETHODCALLTYPE CTestCoreObject::QueryInterface(REFIID iid, void** object)
-{
-    if (object == nullptr)
-        return E_POINTER;
-    *object = nullptr;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IPrintOemDriverUni)) {
-        *object = static_cast<IPrintOemDriverUni*>(this);
-        AddRef();
-        return S_OK;
-    }
-    if (IsEqualIID(iid, IID_IPrintCoreHelperUni) && m_helper)
-        return m_helper->QueryInterface(iid, object);
-    return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE CTestCoreObject::Release()
-{
-    const ULONG left = --m_references;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
-HRESULT STDMETHODCALLTYPE CTestCoreObject::DrvGetDriverSetting(PVOID, PCSTR, PVOID, DWORD, PDWORD,
-                                                               PDWORD)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE CTestCoreObject::DrvWriteSpoolBuf(PDEVOBJ, PVOID buffer, DWORD size,
-                                                            DWORD* result)
-{
-    const DWORD taken = std::min(size, writeLimit);
-    const auto* bytes = static_cast<const BYTE*>(buffer);
-    written.insert(written.end(), bytes, bytes + taken);
-    if (result != nullptr)
-        *result = taken;
-    return taken == size ? S_OK : E_FAIL;
-}
-
 CRendplug::CRendplug(EPluginSource source, const fs::path& samplesDir) : m_source(source)
 {
     const DWORD installed = samplesDir.empty() ? QvSample::InstallSamplePrinter()
@@ -96,9 +52,8 @@ CRendplug::CRendplug(EPluginSource source, const fs::path& samplesDir) : m_sourc
             reinterpret_cast<void (*)()>(GetProcAddress(m_module, "DllGetClassObject")));
     }
     IClassFactory* factory = nullptr;
-    if (getClassObject == nullptr ||
-        FAILED(getClassObject(CLSID_OEMRENDER, IID_IClassFactory,
-                              reinterpret_cast<void**>(&factory)))) {
+    if (getClassObject == nullptr || FAILED(getClassObject(CLSID_OEMRENDER, IID_IClassFactory,
+                                                           reinterpret_cast<void**>(&factory)))) {
         ADD_FAILURE() << "no class factory";
         return;
     }
@@ -111,10 +66,10 @@ CRendplug::CRendplug(EPluginSource source, const fs::path& samplesDir) : m_sourc
         return;
     }
     m_helperDevmode = m_core->DefaultDevmode(0x2000);
-    m_coreObject = new CTestCoreObject(
+    m_coreObject = QvEmu::NewUnidrvCoreObject(
         m_core->HelperUni(reinterpret_cast<DEVMODEW*>(m_helperDevmode.data()),
                           static_cast<DWORD>(m_helperDevmode.size())));
-    if (FAILED(oem->PublishDriverInterface(m_coreObject))) {
+    if (FAILED(oem->PublishDriverInterface(m_coreObject.get()))) {
         ADD_FAILURE() << "the core's interfaces are refused";
         oem->Release();
         return;
@@ -122,8 +77,7 @@ CRendplug::CRendplug(EPluginSource source, const fs::path& samplesDir) : m_sourc
     OEMDMPARAM size{};
     size.cbSize = sizeof(size);
     size.hPrinter = m_printer;
-    if (oem->DevMode(OEMDM_SIZE, &size) != S_OK || size.cbBufSize < 32 ||
-        size.cbBufSize > 0x2000) {
+    if (oem->DevMode(OEMDM_SIZE, &size) != S_OK || size.cbBufSize < 32 || size.cbBufSize > 0x2000) {
         ADD_FAILURE() << "no private DEVMODE size";
         oem->Release();
         return;
@@ -138,8 +92,7 @@ CRendplug::~CRendplug()
         (void)m_oem->DisableDriver();
         m_oem->Release();
     }
-    if (m_coreObject != nullptr)
-        m_coreObject->Release();
+    m_coreObject.reset();
     if (m_module != nullptr)
         FreeLibrary(m_module);
     if (m_printer != nullptr)
@@ -191,8 +144,8 @@ HRESULT CRendplug::Enable(CTestDevice& device)
     DRVENABLEDATA table{};
     (void)m_oem->EnableDriver(DDI_DRIVER_VERSION_NT5_01, sizeof(table), &table);
     const HRESULT hr = m_oem->EnablePDEV(&device.devobj, const_cast<PWSTR>(u"QV Vantor Color 7"),
-                                         HS_DDI_MAX, device.patterns, sizeof(GDIINFO),
-                                         &device.gdi, sizeof(DEVINFO), &device.dev, &table, &pdev);
+                                         HS_DDI_MAX, device.patterns, sizeof(GDIINFO), &device.gdi,
+                                         sizeof(DEVINFO), &device.dev, &table, &pdev);
     device.devobj.pdevOEM = pdev;
     return hr;
 }

@@ -24,50 +24,6 @@ enum class EPluginSource
     InProcess // the test's own objects, attached to the module handle given
 };
 
-// The core's object for the plug-in: IPrintOemDriverUni, and the core helper on request. What
-// the plug-in writes through DrvWriteSpoolBuf is kept.
-class CTestCoreObject final : public IPrintOemDriverUni
-{
-public:
-    explicit CTestCoreObject(QvEmu::ComOwner<IPrintCoreHelperUni> helper);
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
-    ULONG STDMETHODCALLTYPE Release() override;
-    HRESULT STDMETHODCALLTYPE DrvGetDriverSetting(PVOID, PCSTR, PVOID, DWORD, PDWORD,
-                                                  PDWORD) override;
-    HRESULT STDMETHODCALLTYPE DrvWriteSpoolBuf(PDEVOBJ, PVOID buffer, DWORD size,
-                                               DWORD* written) override;
-    HRESULT STDMETHODCALLTYPE DrvXMoveTo(PDEVOBJ, INT, DWORD, INT*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE DrvYMoveTo(PDEVOBJ, INT, DWORD, INT*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE DrvGetStandardVariable(PDEVOBJ, DWORD, PVOID, DWORD, PDWORD) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE DrvGetGPDData(PDEVOBJ, DWORD, PVOID, PVOID, DWORD, PDWORD) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE DrvUniTextOut(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*,
-                                            BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE DrvWriteAbortBuf(PDEVOBJ, PVOID, DWORD, DWORD) override
-    {
-        return E_NOTIMPL;
-    }
-
-    std::vector<BYTE> written;
-    // Bytes each write takes at most; fewer than asked fails the write.
-    DWORD writeLimit = 0xFFFFFFFF;
-
-private:
-    ~CTestCoreObject() = default;
-    ULONG m_references = 1;
-    QvEmu::ComOwner<IPrintCoreHelperUni> m_helper;
-};
-
 // One device: its device object over a DEVMODE of its own, and the core's GDIINFO and DEVINFO.
 struct CTestDevice
 {
@@ -93,7 +49,6 @@ public:
     IPrintOemUni3& Oem() { return *m_oem; }
     [[nodiscard]] HANDLE Printer() const { return m_printer; }
     QvEmu::CPrintCore& Core() { return *m_core; }
-    CTestCoreObject& CoreObject() { return *m_coreObject; }
     [[nodiscard]] WORD PrivateSize() const { return m_privateSize; }
 
     // The printer's DEVMODE as the core composes it with the plug-in (OEMDM_DEFAULT).
@@ -112,7 +67,7 @@ private:
     HMODULE m_module = nullptr;
     std::shared_ptr<QvEmu::CPrintCore> m_core;
     std::vector<BYTE> m_helperDevmode;
-    CTestCoreObject* m_coreObject = nullptr;
+    QvEmu::ComOwner<IUnknown> m_coreObject;
     IPrintOemUni3* m_oem = nullptr;
     WORD m_privateSize = 0;
 };

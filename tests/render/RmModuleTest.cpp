@@ -41,9 +41,9 @@ public:
     IClassFactory* Factory()
     {
         IClassFactory* factory = nullptr;
-        EXPECT_EQ(getClassObject(CLSID_OEMRENDER, IID_IClassFactory,
-                                 reinterpret_cast<void**>(&factory)),
-                  S_OK);
+        EXPECT_EQ(
+            getClassObject(CLSID_OEMRENDER, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
+            S_OK);
         return factory;
     }
 
@@ -72,8 +72,7 @@ TEST(RmModuleTest, ClassFactoryServesTheRenderingClassOnly)
     EXPECT_EQ(first->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
     EXPECT_EQ(unknown->Release(), 1u);
     object = &dll;
-    EXPECT_EQ(first->CreateInstance(reinterpret_cast<IUnknown*>(first), IID_IPrintOemUni3,
-                                    &object),
+    EXPECT_EQ(first->CreateInstance(reinterpret_cast<IUnknown*>(first), IID_IPrintOemUni3, &object),
               CLASS_E_NOAGGREGATION);
     EXPECT_EQ(object, nullptr);
     EXPECT_EQ(first->CreateInstance(nullptr, IID_IPrintOemUni3, nullptr), E_POINTER);
@@ -136,7 +135,8 @@ TEST(RmModuleTest, TheUnidrvStandInLoadsEnablesAndUnloadsIt)
     };
     EXPECT_LT(position("DevMode(OEMDM_SIZE"), position("EnableDriver("));
     EXPECT_LT(position("EnableDriver("), position("DevMode(OEMDM_DEFAULT"));
-    EXPECT_EQ(calls[position("EnableDriver(")], "EnableDriver(version=0x30100) -> S_OK functions=21");
+    EXPECT_EQ(calls[position("EnableDriver(")],
+              "EnableDriver(version=0x30100) -> S_OK functions=21");
     EXPECT_LT(position("GetPDEVAdjustment(type=8"), position("EnablePDEV("));
     EXPECT_EQ(calls[position("EnablePDEV(")],
               "EnablePDEV(printer=\"QV Vantor Color 7\" patterns=6) -> S_OK");
@@ -194,8 +194,8 @@ TEST_F(RmModuleInProcessTest, ResourceModuleIsSharedAndCountedAndLongNamesLoadNo
     ASSERT_TRUE(strings.Save(u"C:\\Plugin\\QVRmStr.dll"));
     ASSERT_TRUE(strings.Save(u"C:\\Plugin\\QVRmStr_1041.dll"));
     ASSERT_TRUE(QvEmu::SetUiLanguage(1041));
-    ASSERT_TRUE(Qvpf::SetPrinterDataString(plugin.Printer(), u"", u"ResourseStringdll",
-                                           u"QVRmStr.dll"));
+    ASSERT_TRUE(
+        Qvpf::SetPrinterDataString(plugin.Printer(), u"", u"ResourseStringdll", u"QVRmStr.dll"));
     Qvpf::AcquireResourceModule(pdev);
     Qvpf::AcquireResourceModule(pdev);
     const HMODULE resources = Qvpf::GetResourceModule();

@@ -52,9 +52,9 @@ protected:
     std::unique_ptr<CDevice> Device(const std::vector<std::pair<std::string, std::string>>& changes)
     {
         auto d = std::make_unique<CDevice>();
-        d->plugin = std::make_unique<CRendplug>(
-            EPluginSource::InProcess,
-            changes.empty() ? std::filesystem::path() : QvTest::SampleVariant(changes));
+        d->plugin = std::make_unique<CRendplug>(EPluginSource::InProcess,
+                                                changes.empty() ? std::filesystem::path()
+                                                                : QvTest::SampleVariant(changes));
         if (!d->plugin->Loaded())
             return nullptr;
         d->device = d->plugin->NewDevice();
@@ -88,7 +88,8 @@ TEST_F(RmUtilTest, DeviceKeywordsDecodeOnlyTheirExactValues)
         int result;
         uint8_t kind;
     } cases[] = {
-        {"COLOR", 0, 2}, {"BW", 0, 1}, {"COLORONLY", 0, 18}, {"Color", 1, 99}, {"\"COLOR \"", 1, 99},
+        {"COLOR", 0, 2},  {"BW", 0, 1},          {"COLORONLY", 0, 18},
+        {"Color", 1, 99}, {"\"COLOR \"", 1, 99},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.color);
@@ -129,9 +130,15 @@ TEST_F(RmUtilTest, CapabilitiesAreFixedOrTheKeywordsExactTrue)
         uint32_t code;
         int supported;
     } cases[] = {
-        {Qvpf::kCapBookletOrderFaceUp, 1}, {Qvpf::kCapKta, 1},         {Qvpf::kCapHeiseiFont, 1},
-        {Qvpf::kCapRyobiFont, 0},          {Qvpf::kCapPclNewSection, 0}, {0xFFFF0024, 0},
-        {Qvpf::kCapNeverSupported, 0},     {0x00010000, 1},            {0x00040000, 1},
+        {Qvpf::kCapBookletOrderFaceUp, 1},
+        {Qvpf::kCapKta, 1},
+        {Qvpf::kCapHeiseiFont, 1},
+        {Qvpf::kCapRyobiFont, 0},
+        {Qvpf::kCapPclNewSection, 0},
+        {0xFFFF0024, 0},
+        {Qvpf::kCapNeverSupported, 0},
+        {0x00010000, 1},
+        {0x00040000, 1},
         {0x00000001, 0},
     };
     for (const auto& c : cases) {
@@ -161,9 +168,9 @@ TEST_F(RmUtilTest, BridgeReadsAndPathsAreBoundedByTheirBuffers)
               1);
     EXPECT_EQ(low, 1);
     EXPECT_EQ(high, 999);
-    EXPECT_EQ(Qvpf::GetFeatureMinMax(d->record.oemPdev->GetDeviceModelMgr(), "OutputColor", &low,
-                                     &high),
-              0);
+    EXPECT_EQ(
+        Qvpf::GetFeatureMinMax(d->record.oemPdev->GetDeviceModelMgr(), "OutputColor", &low, &high),
+        0);
 
     LPWSTR key = nullptr;
     EXPECT_EQ(Qvpf::BuildDriverKeyPath(&d->record, &key), 0);
@@ -177,7 +184,8 @@ TEST_F(RmUtilTest, BridgeReadsAndPathsAreBoundedByTheirBuffers)
     EXPECT_EQ(Qvpf::GetResourceStringDllName(d->record.oemPdev, name), 1);
     EXPECT_EQ(std::u16string(name), u"QVVC7Str.dll");
     std::u16string stored;
-    EXPECT_TRUE(Qvpf::GetPrinterDataString(d->plugin->Printer(), u"", u"ResourseStringdll", stored));
+    EXPECT_TRUE(
+        Qvpf::GetPrinterDataString(d->plugin->Printer(), u"", u"ResourseStringdll", stored));
     EXPECT_EQ(stored, u"QVVC7Str.dll") << "kept for the next device";
 }
 
