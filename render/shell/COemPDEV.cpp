@@ -97,7 +97,12 @@ bool COemPDEVBase::SetOemDevmode(const BYTE* privatePart)
     const CCriticalSectionLock hold(OemPdevLock());
     if (privatePart == nullptr)
         return false;
-    const uint32_t size = PrivatePartSize(m_printer);
+    // The part's size is the printer driver's: measured once for the printer of this PDEV.
+    if (m_sizeOfPart == 0 || m_sizePrinter != m_printer) {
+        m_sizeOfPart = PrivatePartSize(m_printer);
+        m_sizePrinter = m_printer;
+    }
+    const uint32_t size = m_sizeOfPart;
     if (size == 0)
         return false;
     std::unique_ptr<BYTE[]> copy(new (std::nothrow) BYTE[size]);
@@ -111,7 +116,8 @@ bool COemPDEVBase::SetOemDevmode(const BYTE* privatePart)
 
 bool COemPDEVBase::IsSameOemDevmode(const BYTE* other)
 {
-    const uint32_t size = PrivatePartSize(m_printer);
+    const uint32_t size =
+        m_sizePrinter == m_printer && m_sizeOfPart != 0 ? m_sizeOfPart : PrivatePartSize(m_printer);
     auto carriesThisDriver = [&](const BYTE* part) {
         return part != nullptr && size >= kPrivatePartHeaderSize &&
                ReadU32(part, 4) == kDriverSignature &&

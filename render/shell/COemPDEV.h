@@ -89,6 +89,8 @@ protected:
     HANDLE m_printer = nullptr;
     std::unique_ptr<BYTE[]> m_oemDevmode;
     uint32_t m_oemDevmodeSize = 0;
+    uint32_t m_sizeOfPart = 0;      // the printer's part size, once measured
+    HANDLE m_sizePrinter = nullptr; // the printer it was measured for
     std::shared_ptr<CDeviceDescription_PlugIn_bin> m_description;
     RmPdev* m_renderPdev = nullptr; // freed by DisablePDEV, never by the destructor
 };

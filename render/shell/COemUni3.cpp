@@ -274,7 +274,8 @@ HRESULT STDMETHODCALLTYPE COemUni3::DisablePDEV(PDEVOBJ devobj)
             FreeRenderPdev(render);
             ReleaseResourceModule();
         } else {
-            ReleaseResourceModule();
+            // A render enable that failed gave its hold on the resource DLL back itself;
+            // releasing again would take another device's.
             SetLastError(ERROR_INVALID_PARAMETER);
         }
         pdev->SetRenderPdev(nullptr);

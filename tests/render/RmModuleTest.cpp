@@ -207,6 +207,9 @@ TEST_F(RmModuleInProcessTest, ResourceModuleIsSharedAndCountedAndLongNamesLoadNo
     int32_t number = 0;
     EXPECT_EQ(Qvpf::GetResourceNumber(&number), 1);
     EXPECT_EQ(number, 1234);
+    // A device without a render PDEV holds no reference, and its disable takes none away.
+    EXPECT_EQ(plugin.Disable(*device), S_OK);
+    EXPECT_EQ(Qvpf::ResourceModuleRefs(), 2u);
     Qvpf::ReleaseResourceModule();
     EXPECT_NE(Qvpf::GetResourceModule(), nullptr);
     Qvpf::ReleaseResourceModule();
@@ -214,7 +217,6 @@ TEST_F(RmModuleInProcessTest, ResourceModuleIsSharedAndCountedAndLongNamesLoadNo
     EXPECT_EQ(Qvpf::ResourceModuleRefs(), 0u);
     Qvpf::ReleaseResourceModule();
     EXPECT_EQ(Qvpf::ResourceModuleRefs(), 0u) << "never below 0";
-    EXPECT_EQ(plugin.Disable(*device), S_OK);
 }
 
 } // namespace
