@@ -49,8 +49,8 @@ struct CSession
     std::vector<BYTE> output;   // the core's output DEVMODE
     uint32_t partSize = 0;
     // The rendering plug-in object, in place of the handler (its own, made at its first call).
-    IPrintOemUni3* shell = nullptr;
     QvEmu::ComOwner<IUnknown> coreObject;
+    QvEmu::ComOwner<IPrintOemUni3> shell;
 };
 
 std::vector<CSession> g_sessions;
@@ -146,12 +146,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     Qvpf::RmProcessAttach(GetModuleHandleW(nullptr));
     CSession shell = MakeSession(unidrv, kUnidrvCore, CDevmodeHandler::kCallerRender);
     IClassFactory* factory = nullptr;
+    IPrintOemUni3* oem = nullptr;
     if (Qvpf::RmGetClassObject(CLSID_OEMRENDER, IID_IClassFactory,
                                reinterpret_cast<void**>(&factory)) != S_OK ||
-        factory->CreateInstance(nullptr, IID_IPrintOemUni3,
-                                reinterpret_cast<void**>(&shell.shell)) != S_OK)
+        factory->CreateInstance(nullptr, IID_IPrintOemUni3, reinterpret_cast<void**>(&oem)) != S_OK)
         Die("the rendering plug-in object cannot be made");
     factory->Release();
+    shell.shell.reset(oem);
     shell.coreObject = QvEmu::NewUnidrvCoreObject(shell.core->HelperUni(
         reinterpret_cast<DEVMODEW*>(shell.output.data()), static_cast<DWORD>(shell.output.size())));
     if (shell.shell->PublishDriverInterface(shell.coreObject.get()) != S_OK)
@@ -213,7 +214,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SetIsPostScriptCore(s.coreKind);
     CDevmodeHandler& handler = *s.handler;
     HRESULT status = S_OK;
-    if (s.shell != nullptr) {
+    if (s.shell) {
         status = s.shell->DevMode(merge ? OEMDM_MERGE : OEMDM_CONVERT, &param);
     } else if (!merge) {
         status = handler.ConvertDevmode(&param);
