@@ -182,8 +182,7 @@ public:
     // there; false (nothing moved) when this manager holds none.
     bool HandOverCstHandler(CDeviceModelMgr& other);
     [[nodiscard]] bool HasCstHandler() const { return m_cstHandler != nullptr; }
-    // True unless the constraints dim or hide the feature (true without a handler).
-    virtual bool IsFeatureEnabled(const std::string& keyword);
+    bool IsFeatureEnabled(const std::string& keyword) override;
     bool IsFeatureHidden(const std::string& keyword) override;
     bool EvaluateConstraintMacro(const std::string& macro, const std::string& feature,
                                  std::vector<std::string>& values) override;

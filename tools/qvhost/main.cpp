@@ -397,5 +397,9 @@ int main(int argc, char** argv)
         return 1;
     if (!QvHost::ShowItems(printer))
         return 1;
-    return QvHost::ShowDevmodeMerge(printer) && QvHost::ShowJobControl(printer) ? 0 : 1;
+    if (!QvHost::ShowDevmodeMerge(printer) || !QvHost::ShowJobControl(printer))
+        return 1;
+    if (!QvHost::ShowStapledJobControl(printer))
+        return 1;
+    return 0;
 }
