@@ -8,7 +8,11 @@
 #include <string_view>
 
 #include "core/jobcontrol/CJclCommandMaker.h"
+#include "core/jobcontrol/DocumentNameMakers.h"
+#include "core/jobcontrol/FaxMakers.h"
+#include "core/jobcontrol/HoldMakers.h"
 #include "core/jobcontrol/JobFrameMakers.h"
+#include "core/jobcontrol/UserMakers.h"
 
 namespace Qvpf::ComposerTables {
 
@@ -55,16 +59,16 @@ inline constexpr Row kOpening[] = {
 
 // PCL XL and RDK.
 inline constexpr Row kLongList[] = {
-    {"CLoginUserMaker", nullptr, Run, kLong},
+    {"CLoginUserMaker", Make<CLoginUserMaker>, Run, kLong},
     {"CTrayChangeMaker", nullptr, Run, kLong},
     {"CDuplexMaker", nullptr, Run, kLong},
     {"CSubstituteTrayMaker", nullptr, Run, kLong},
     {"CSubstituteLayoutMaker", nullptr, Run, kLong},
     {"CBypassPaperTypeMaker", nullptr, Run, kLong},
     {"CPaperTypeMaker", nullptr, Run, kLong},
-    {"CHoldMaker", nullptr, Run, kLong},
-    {"CUserNameMaker", nullptr, Run, kLong},
-    {"CJobNameMaker", nullptr, Run, kLong},
+    {"CHoldMaker", Make<CHoldMaker>, Run, kLong},
+    {"CUserNameMaker", Make<CUserNameMaker>, Run, kLong},
+    {"CJobNameMaker", Make<CJobNameMaker>, Run, kLong},
 
     {"CRenderModeMaker", nullptr, Run, kLong},
     {"CEconoModeMaker", nullptr, Run, kLong},
@@ -76,11 +80,11 @@ inline constexpr Row kLongList[] = {
     {"CMarginExtentMaker", nullptr, Run, kLong},
 
     {"CJobIdMaker", Make<CJobIdMaker>, Run, kLong},
-    {"CJobOwnerPasswordMaker", nullptr, Run, kLong},
+    {"CJobOwnerPasswordMaker", Make<CJobOwnerPasswordMaker>, Run, kLong},
     {"CAccountDisplayMaker", nullptr, Run, kLong},
-    {"CDomainIdMaker", nullptr, Run, kLong},
-    {"CAccountIdMaker", nullptr, Run, kLong},
-    {"CDocumentNameMaker", nullptr, Run, kLong},
+    {"CDomainIdMaker", Make<CDomainIdMaker>, Run, kLong},
+    {"CAccountIdMaker", Make<CAccountIdMaker>, Run, kLong},
+    {"CDocumentNameMaker", Make<CDocumentNameMaker>, Run, kLong},
 
     {"CSharpnessMaker", nullptr, Run, kLong},
     {"CTextSmoothingMaker", nullptr, Run, kLong},
@@ -90,11 +94,11 @@ inline constexpr Row kLongList[] = {
     {"CBannerMaker", Make<CBannerMaker>, Run, kLong},
     {"CMailNotifyMaker", Make<CMailNotifyMaker>, Run, kLong},
     {"CBookletSubsetMaker", nullptr, WithSheetCount, kLong},
-    {"CNupMaker", nullptr, Run, kLong},
+    {"CNupMaker", Make<CNupMaker>, Run, kLong},
     {"CRawJobAttrMaker", Make<CRawJobAttrMaker>, Run, kLong},
-    {"CFaxMaker", nullptr, Run, kLong},
-    {"CJobOwnerMaker", nullptr, Run, kLong},
-    {"CClientNameMaker", nullptr, Run, kLong},
+    {"CFaxMaker", Make<CFaxMaker>, Run, kLong},
+    {"CJobOwnerMaker", Make<CJobOwnerMaker>, Run, kLong},
+    {"CClientNameMaker", Make<CClientNameMaker>, Run, kLong},
 
     {"CSeparatorMaker", nullptr, Run, kLong},
     {"CBarcodeMaker", nullptr, Run, kLong},
@@ -112,7 +116,7 @@ inline constexpr Row kLongList[] = {
     {"CBookletDivideMaker", nullptr, Run, kLong},
     {"CTrimMaker", nullptr, Run, kLong},
     {"CSquareFoldMaker", nullptr, Run, kLong},
-    {"COffsetStackingMaker", nullptr, Run, kLong},
+    {"COffsetStackingMaker", Make<COffsetStackingMaker>, Run, kLong},
     {"CInputTrayMaker", nullptr, Run, kLong},
     {"CSlipSheetMaker", nullptr, Run, kLong},
     {"CPaperDirectionMaker", nullptr, Run, kLong},
@@ -124,8 +128,8 @@ inline constexpr Row kLongList[] = {
     {"CScreenMaker", nullptr, Run, kLong},
     {"CColorProcessingMaker", nullptr, Run, kLong},
     {"CGrayGuaranteeMaker", nullptr, Run, kLong},
-    {"CTabShiftMaker", nullptr, Run, kLong},
-    {"CSequenceNumberMaker", nullptr, Run, kLong},
+    {"CTabShiftMaker", Make<CTabShiftMaker>, Run, kLong},
+    {"CSequenceNumberMaker", Make<CSequenceNumberMaker>, Run, kLong},
     {"CTransparencyMaker", nullptr, Run, kLong},
     {"CGradationMaker", nullptr, Run, kLong},
     {"CPaperColorMaker", nullptr, Run, kLong},
@@ -143,26 +147,26 @@ inline constexpr Row kLongList[] = {
 inline constexpr Row kPostScriptList[] = {
     {"CJobIdMaker", Make<CJobIdMaker>, Plain, kPs},
     {"CRawJobAttrMaker", Make<CRawJobAttrMaker>, Plain, kPs},
-    {"CClientNameMaker", nullptr, Plain, kPs},
-    {"CNupMaker", nullptr, Plain, kPs},
-    {"CJobOwnerMaker", nullptr, Plain, kPs},
-    {"CJobOwnerPasswordMaker", nullptr, Plain, kPs},
+    {"CClientNameMaker", Make<CClientNameMaker>, Plain, kPs},
+    {"CNupMaker", Make<CNupMaker>, Plain, kPs},
+    {"CJobOwnerMaker", Make<CJobOwnerMaker>, Plain, kPs},
+    {"CJobOwnerPasswordMaker", Make<CJobOwnerPasswordMaker>, Plain, kPs},
     {"CAccountDisplayMaker", nullptr, Plain, kPs},
-    {"CDomainIdMaker", nullptr, Plain, kPs},
-    {"CAccountIdMaker", nullptr, Plain, kPs},
-    {"CDocumentNameMaker", nullptr, Plain, kPs},
-    {"CHoldMaker", nullptr, Plain, kPs},
-    {"CUserNameMaker", nullptr, Plain, kPs},
-    {"CJobNameMaker", nullptr, Plain, kPs},
+    {"CDomainIdMaker", Make<CDomainIdMaker>, Plain, kPs},
+    {"CAccountIdMaker", Make<CAccountIdMaker>, Plain, kPs},
+    {"CDocumentNameMaker", Make<CDocumentNameMaker>, Plain, kPs},
+    {"CHoldMaker", Make<CHoldMaker>, Plain, kPs},
+    {"CUserNameMaker", Make<CUserNameMaker>, Plain, kPs},
+    {"CJobNameMaker", Make<CJobNameMaker>, Plain, kPs},
     {"CRenderModeMaker", nullptr, Run, kPs},
     {"CReductionRateMaker", nullptr, Run, kPs},
     {"CBannerMaker", Make<CBannerMaker>, Plain, kPs},
     {"CMailNotifyMaker", Make<CMailNotifyMaker>, Plain, kPs},
-    {"CTabShiftMaker", nullptr, Plain, kPs},
-    {"CFaxMaker", nullptr, Plain, kPs},
-    {"CLoginUserMaker", nullptr, Plain, kPs},
-    {"COffsetStackingMaker", nullptr, Plain, kPs},
-    {"CSequenceNumberMaker", nullptr, Plain, kPs},
+    {"CTabShiftMaker", Make<CTabShiftMaker>, Plain, kPs},
+    {"CFaxMaker", Make<CFaxMaker>, Plain, kPs},
+    {"CLoginUserMaker", Make<CLoginUserMaker>, Plain, kPs},
+    {"COffsetStackingMaker", Make<COffsetStackingMaker>, Plain, kPs},
+    {"CSequenceNumberMaker", Make<CSequenceNumberMaker>, Plain, kPs},
     {"CTrimMaker", nullptr, Plain, kPs},
     {"CSquareFoldMaker", nullptr, Plain, kPs},
     {"CMixSizeMaker", nullptr, Plain, kPs},
