@@ -1,6 +1,8 @@
 // What job control costs at the start of each document on the sample printer: a fresh
 // job-information record, its fill from the system and the settings (the job-owner text library
-// loaded and freed each time), and the header per job language; time and heap allocations.
+// loaded and freed each time), the header per job language, the header of a secure job with
+// accounting against the frame alone, and the job client identifier over 1 and 32 adapters; time
+// and heap allocations.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -9,10 +11,15 @@
 #include <new>
 #include <string>
 
+#include <vector>
+
 #include "core/jobcontrol/CJclComposer.h"
+#include "core/jobcontrol/JobFrameMakers.h"
 #include "core/jobcontrol/JobInfoBlock.h"
 #include "core/manager/CDeviceModelMgr.h"
+#include "core/storage/JobClientId.h"
 #include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuNet.h"
 #include "tools/sample/SampleRenderDevice.h"
 
 #include "bench/support/BenchPrinter.h"
@@ -121,6 +128,73 @@ void BM_MakeJclHeader(benchmark::State& state, const char* language)
 BENCHMARK_CAPTURE(BM_MakeJclHeader, PostScript, "PS");
 BENCHMARK_CAPTURE(BM_MakeJclHeader, PclXl, "PCL");
 BENCHMARK_CAPTURE(BM_MakeJclHeader, Rdk, "RDK");
+
+// A secure PCL XL job with a passcode, billing identities and the job owner of the record.
+void BM_SecureAccountingHeader(benchmark::State& state)
+{
+    auto& sample = Sample();
+    sample.manager->language = "PCL";
+    auto& manager = *sample.manager;
+    for (const auto& [feature, option] : {std::pair{"JobType", "SecurePrint"},
+                                          {"SecurePrintPasscode", "4711"},
+                                          {"AccountIDSelection", "UseAll"},
+                                          {"BillingID_Admin", "BILL7"},
+                                          {"BillingIDPassword_Admin", "bill-pw"},
+                                          {"AccountID_Admin", "ACC1"}})
+        if (manager.SetCurrentOptionString(feature, option) != S_OK)
+            Die(feature);
+    Qvpf::JobInfoBlock record;
+    record.SetModel(&manager);
+    (void)record.FillFromSystem(sample.printer);
+    int32_t sheets = 0;
+    const uint64_t before = g_allocations.load();
+    for (auto _ : state) {
+        std::string header;
+        Qvpf::CJclComposer composer(&manager, &record, sheets);
+        (void)composer.MakeJclHeader(header);
+        benchmark::DoNotOptimize(header.data());
+    }
+    CountAllocations(state, before);
+    (void)manager.SetCurrentOptionString("JobType", "NormalPrint");
+}
+BENCHMARK(BM_SecureAccountingHeader);
+
+// The frame alone: universal exit, job mode and language switch.
+void BM_FrameOnly(benchmark::State& state)
+{
+    auto& sample = Sample();
+    Qvpf::JobInfoBlock record;
+    const uint64_t before = g_allocations.load();
+    for (auto _ : state) {
+        std::string header;
+        header += Qvpf::CUelMaker(sample.manager.get(), &record).Run(Qvpf::kJclModePjl, 1);
+        header += Qvpf::CJobModeMaker(sample.manager.get(), &record).Run(Qvpf::kJclModePjl, 1);
+        header +=
+            Qvpf::CEnterLanguageMaker(sample.manager.get(), &record).Run(Qvpf::kJclModePjl, 1);
+        benchmark::DoNotOptimize(header.data());
+    }
+    CountAllocations(state, before);
+}
+BENCHMARK(BM_FrameOnly);
+
+// The identifier over that many Ethernet adapters, each with an IPv4 address.
+void BM_JobClientId(benchmark::State& state)
+{
+    (void)Sample();
+    std::vector<QvEmu::CEmuAdapter> adapters;
+    for (int64_t i = 0; i < state.range(0); ++i)
+        adapters.push_back(
+            {"eth" + std::to_string(i), 6, 0, true, {"10.0." + std::to_string(i) + ".1"}});
+    if (!QvEmu::SetAdapters(adapters))
+        Die("the adapters cannot be set");
+    WCHAR id[Qvpf::kJcidBufferUnits] = {};
+    const uint64_t before = g_allocations.load();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Qvpf::GetJobClientIdGated(id, u"Software\\QV"));
+    CountAllocations(state, before);
+    QvEmu::UseHostAdapters();
+}
+BENCHMARK(BM_JobClientId)->Arg(1)->Arg(32);
 
 } // namespace
 

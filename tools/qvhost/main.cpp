@@ -33,6 +33,7 @@
 #include "tools/qvhost/DevmodeReport.h"
 #include "tools/qvhost/ItemReport.h"
 #include "tools/qvhost/JobControlReport.h"
+#include "tools/qvhost/JobIdentityReport.h"
 #include "tools/qvhost/PaperReport.h"
 #include "tools/sample/SamplePrinter.h"
 
@@ -397,5 +398,7 @@ int main(int argc, char** argv)
         return 1;
     if (!QvHost::ShowItems(printer))
         return 1;
-    return QvHost::ShowDevmodeMerge(printer) && QvHost::ShowJobControl(printer) ? 0 : 1;
+    if (!QvHost::ShowDevmodeMerge(printer) || !QvHost::ShowJobControl(printer))
+        return 1;
+    return QvHost::ShowJobIdentity(printer) ? 0 : 1;
 }

@@ -415,7 +415,7 @@ TEST(CstSamplePrinterTest, OutputBinFollowsFinisherOutputMethodAndJob)
         {"FoldingType", "Off"},       {"BookletFinishing", "None"},
         {"PageLayout", "None"},       {"EnablePerfectBinding", "False"},
         {"AddFrontCover", "Off"},     {"FrontCoverTray", "Tray1"},
-        {"JobType", "Normal"},        {"SideOutputTray", "False"},
+        {"JobType", "NormalPrint"},   {"SideOutputTray", "False"},
         {"UseSpecialPaper", "False"}, {"PaperSize", "A4"},
         {"PaperType", "Plain"},       {"InputBin", "Auto"},
         {"PDLKind", "PCL"},           {"FitToNewPage", "Off"},

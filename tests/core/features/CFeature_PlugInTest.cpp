@@ -69,9 +69,10 @@ TEST(CFeature_PlugInTest, SampleFeaturesUnderTheUnidrvCore)
          "Orientation",
          "LANDSCAPE_CC90"},
         {"JobType",
-         {"Normal", "SecurePrint", "HoldPrint", "SaveToMailBox"},
-         "Normal",
-         "HoldPrint",
+         {"NormalPrint", "SecurePrint", "SamplePrint", "SaveToMailBox", "DelayedPrint", "Fax",
+          "Form"},
+         "NormalPrint",
+         "SamplePrint",
          "",
          ""},
     };
@@ -101,7 +102,8 @@ TEST(CFeature_PlugInTest, SampleFeaturesUnderThePostScriptCore)
 {
     QvTest::CModelContext context(ESampleCore::PostScript);
     ASSERT_TRUE(context.Ready());
-    const struct {
+    const struct
+    {
         const char* feature;
         Names options;
         const char* current;
@@ -111,14 +113,23 @@ TEST(CFeature_PlugInTest, SampleFeaturesUnderThePostScriptCore)
     } cases[] = {
         {"OutputColor", {"Color", "Monochrome"}, "Color", "Monochrome", "ColorModel", "Gray"},
         // "None" has no map of its own: the PPD's option of the same name.
-        {"Duplex", {"None", "LongEdge", "ShortEdge"}, "None", "LongEdge", "Duplex",
+        {"Duplex",
+         {"None", "LongEdge", "ShortEdge"},
+         "None",
+         "LongEdge",
+         "Duplex",
          "DuplexNoTumble"},
         // Mapped onto a feature of the PostScript core's own.
-        {"Orientation", {"Portrait", "Landscape"}, "Portrait", "Landscape", "%PageOrientation",
+        {"Orientation",
+         {"Portrait", "Landscape"},
+         "Portrait",
+         "Landscape",
+         "%PageOrientation",
          "Landscape"},
         {"JobType",
-         {"Normal", "SecurePrint", "HoldPrint", "SaveToMailBox"},
-         "Normal",
+         {"NormalPrint", "SecurePrint", "SamplePrint", "SaveToMailBox", "DelayedPrint", "Fax",
+          "Form"},
+         "NormalPrint",
          "SecurePrint",
          "",
          ""},

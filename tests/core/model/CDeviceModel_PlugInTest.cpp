@@ -105,7 +105,7 @@ TEST(CDeviceModel_PlugInTest, SampleAttributesAndValuesUnderEitherCore)
         {
             const char* feature;
             const char* option;
-        } values[] = {{"JobType", "HoldPrint"}, {"Copies", "12"}, {"JobOwnerName", "Ada"}};
+        } values[] = {{"JobType", "SamplePrint"}, {"Copies", "12"}, {"JobOwnerName", "Ada"}};
         for (const auto& v : values) {
             SCOPED_TRACE(v.feature);
             const PRINT_FEATURE_OPTION pair{v.feature, v.option};
