@@ -101,39 +101,31 @@ void CJobOwnerMaker::Write(std::string& out, std::u16string value, bool entered)
         WriteOwnKey(out, "JOAU", "UnknownUser");
 }
 
-void CJobOwnerPasswordMaker::Make(std::string& out)
+void CAccountIdentityMaker::WriteIdentity(std::string& out, std::string_view key,
+                                          uint32_t overrideId, size_t popupOffset, size_t offset,
+                                          size_t units) const
 {
     if (!IsAccountingOn() || IsBlackAndWhiteFreeMode())
         return;
-    if (const auto password = EscapeOverride(28, kOverrideBytes, kOverrideBytes / 2)) {
-        WriteOwnKeyWide(out, "JOEP", *password);
+    if (const auto value = EscapeOverride(overrideId, kOverrideBytes, kOverrideBytes / 2)) {
+        WriteOwnKeyWide(out, key, *value);
         return;
     }
     if (ReadOption("AccountIDSelection") == "BillingID") {
-        WriteOwnKey(out, "JOEP", "");
+        WriteOwnKey(out, key, "");
         return;
     }
-    WriteOwnKeyWide(
-        out, "JOEP",
-        AccountField(IsAccountPopupOn() ? At::kPopupJobOwnerPassword : At::kJobOwnerPassword,
-                     kPassword));
+    WriteOwnKeyWide(out, key, AccountField(IsAccountPopupOn() ? popupOffset : offset, units));
+}
+
+void CJobOwnerPasswordMaker::Make(std::string& out)
+{
+    WriteIdentity(out, "JOEP", 28, At::kPopupJobOwnerPassword, At::kJobOwnerPassword, kPassword);
 }
 
 void CDomainIdMaker::Make(std::string& out)
 {
-    if (!IsAccountingOn() || IsBlackAndWhiteFreeMode())
-        return;
-    if (const auto account = EscapeOverride(31, kOverrideBytes, kOverrideBytes / 2)) {
-        WriteOwnKeyWide(out, "DAID", *account);
-        return;
-    }
-    if (ReadOption("AccountIDSelection") == "BillingID") {
-        WriteOwnKey(out, "DAID", "");
-        return;
-    }
-    WriteOwnKeyWide(
-        out, "DAID",
-        AccountField(IsAccountPopupOn() ? At::kPopupAccountId : At::kAccountId, kName33));
+    WriteIdentity(out, "DAID", 31, At::kPopupAccountId, At::kAccountId, kName33);
 }
 
 void CAccountIdMaker::Make(std::string& out)

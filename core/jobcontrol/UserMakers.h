@@ -3,6 +3,8 @@
 // and the user name of held jobs.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -48,21 +50,34 @@ private:
     void Write(std::string& out, std::u16string value, bool entered);
 };
 
-// Own key "JOEP": the job owner password as the record keeps it (scrambled); empty under billing.
-class CJobOwnerPasswordMaker : public CJclCommandMaker
+// The job owner password and the account ID share their rule: while accounting is on (not in
+// the free mode), an application's value, else empty under billing, else the popup's or the
+// record's field.
+class CAccountIdentityMaker : public CJclCommandMaker
 {
 public:
     using CJclCommandMaker::CJclCommandMaker;
+
+protected:
+    void WriteIdentity(std::string& out, std::string_view key, uint32_t overrideId,
+                       size_t popupOffset, size_t offset, size_t units) const;
+};
+
+// Own key "JOEP": the job owner password as the record keeps it (scrambled); empty under billing.
+class CJobOwnerPasswordMaker : public CAccountIdentityMaker
+{
+public:
+    using CAccountIdentityMaker::CAccountIdentityMaker;
 
 protected:
     void Make(std::string& out) override;
 };
 
 // Own key "DAID": the account ID; empty under billing.
-class CDomainIdMaker : public CJclCommandMaker
+class CDomainIdMaker : public CAccountIdentityMaker
 {
 public:
-    using CJclCommandMaker::CJclCommandMaker;
+    using CAccountIdentityMaker::CAccountIdentityMaker;
 
 protected:
     void Make(std::string& out) override;
