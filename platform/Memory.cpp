@@ -6,6 +6,7 @@
 #include <limits>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -24,6 +25,14 @@ struct CBlock
     UINT flags = 0;
     EBlockKind kind = EBlockKind::Fixed;
     DWORD locks = 0;
+    HANDLE heap = nullptr; // the heap of a heap block
+};
+
+// A private heap (HeapCreate): its limit and what its blocks hold now.
+struct CPrivateHeap
+{
+    SIZE_T maximum = 0; // 0: grows as needed
+    SIZE_T used = 0;
 };
 
 struct CMemoryState
@@ -33,6 +42,9 @@ struct CMemoryState
     std::unordered_map<ULONG_PTR, CBlock> blocks;
     // Movable handles are 4 mod 16, so they never equal a host allocation (16-aligned).
     ULONG_PTR nextHandle = 0x10004;
+    // Private heaps, by handle (8 mod 16: never a block or a movable handle).
+    std::unordered_map<ULONG_PTR, CPrivateHeap> heaps;
+    ULONG_PTR nextHeap = 0x10008;
 };
 
 CMemoryState& State()
@@ -162,6 +174,27 @@ bool IsProcessHeap(HANDLE heap)
     return heap == &g_processHeap;
 }
 
+// The process heap or a live private heap; caller holds the lock.
+bool IsHeap(CMemoryState& s, HANDLE heap)
+{
+    return IsProcessHeap(heap) || s.heaps.count(reinterpret_cast<ULONG_PTR>(heap)) != 0;
+}
+
+// The heap's use changes by delta; false (nothing changed) when a private heap's limit refuses
+// it. Caller holds the lock.
+bool ChargeHeap(CMemoryState& s, HANDLE heap, SIZE_T oldSize, SIZE_T newSize)
+{
+    auto it = s.heaps.find(reinterpret_cast<ULONG_PTR>(heap));
+    if (it == s.heaps.end())
+        return true;
+    CPrivateHeap& h = it->second;
+    const SIZE_T used = h.used - oldSize + newSize;
+    if (h.maximum != 0 && used > h.maximum)
+        return false;
+    h.used = used;
+    return true;
+}
+
 } // namespace
 
 extern "C" HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes)
@@ -277,37 +310,45 @@ extern "C" HANDLE WINAPI GetProcessHeap()
 
 extern "C" LPVOID WINAPI HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes)
 {
-    if (!IsProcessHeap(heap) || TooLarge(bytes))
-        return nullptr;
+    CMemoryState& s = State();
+    {
+        std::lock_guard guard(s.lock);
+        if (!IsHeap(s, heap) || TooLarge(bytes) || !ChargeHeap(s, heap, 0, bytes))
+            return nullptr;
+    }
     CBlock block;
     block.kind = EBlockKind::Heap;
+    block.heap = heap;
     block.size = bytes;
     block.capacity = bytes;
     block.data = Allocate(bytes, (flags & HEAP_ZERO_MEMORY) != 0);
-    if (block.data == nullptr)
-        return nullptr;
-    CMemoryState& s = State();
     std::lock_guard guard(s.lock);
+    if (block.data == nullptr) {
+        ChargeHeap(s, heap, bytes, 0);
+        return nullptr;
+    }
     s.blocks.emplace(reinterpret_cast<ULONG_PTR>(block.data), block);
     return block.data;
 }
 
 extern "C" BOOL WINAPI HeapFree(HANDLE heap, DWORD, LPVOID memory)
 {
-    if (!IsProcessHeap(heap)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (memory == nullptr)
-        return TRUE;
     CMemoryState& s = State();
     {
         std::lock_guard guard(s.lock);
+        if (!IsHeap(s, heap)) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        if (memory == nullptr)
+            return TRUE;
         auto it = s.blocks.find(reinterpret_cast<ULONG_PTR>(memory));
-        if (it == s.blocks.end() || it->second.kind != EBlockKind::Heap) {
+        if (it == s.blocks.end() || it->second.kind != EBlockKind::Heap ||
+            it->second.heap != heap) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return FALSE;
         }
+        ChargeHeap(s, heap, it->second.size, 0);
         s.blocks.erase(it);
     }
     std::free(memory);
@@ -316,17 +357,24 @@ extern "C" BOOL WINAPI HeapFree(HANDLE heap, DWORD, LPVOID memory)
 
 extern "C" LPVOID WINAPI HeapReAlloc(HANDLE heap, DWORD flags, LPVOID memory, SIZE_T bytes)
 {
-    if (!IsProcessHeap(heap) || memory == nullptr)
+    if (memory == nullptr)
         return nullptr;
     CMemoryState& s = State();
     std::lock_guard guard(s.lock);
+    if (!IsHeap(s, heap))
+        return nullptr;
     auto it = s.blocks.find(reinterpret_cast<ULONG_PTR>(memory));
-    if (it == s.blocks.end() || it->second.kind != EBlockKind::Heap)
+    if (it == s.blocks.end() || it->second.kind != EBlockKind::Heap || it->second.heap != heap)
         return nullptr;
     CBlock block = it->second;
-    if (!Resize(block, bytes, (flags & HEAP_ZERO_MEMORY) != 0,
-                (flags & HEAP_REALLOC_IN_PLACE_ONLY) == 0))
+    if (!ChargeHeap(s, heap, block.size, bytes))
         return nullptr;
+    const SIZE_T oldSize = block.size;
+    if (!Resize(block, bytes, (flags & HEAP_ZERO_MEMORY) != 0,
+                (flags & HEAP_REALLOC_IN_PLACE_ONLY) == 0)) {
+        ChargeHeap(s, heap, bytes, oldSize);
+        return nullptr;
+    }
     s.blocks.erase(it);
     s.blocks.emplace(reinterpret_cast<ULONG_PTR>(block.data), block);
     return block.data;
@@ -335,12 +383,52 @@ extern "C" LPVOID WINAPI HeapReAlloc(HANDLE heap, DWORD flags, LPVOID memory, SI
 extern "C" SIZE_T WINAPI HeapSize(HANDLE heap, DWORD, LPCVOID memory)
 {
     constexpr auto kFailed = static_cast<SIZE_T>(-1);
-    if (!IsProcessHeap(heap))
-        return kFailed;
     CMemoryState& s = State();
     std::lock_guard guard(s.lock);
+    if (!IsHeap(s, heap))
+        return kFailed;
     auto it = s.blocks.find(reinterpret_cast<ULONG_PTR>(memory));
-    if (it == s.blocks.end() || it->second.kind != EBlockKind::Heap)
+    if (it == s.blocks.end() || it->second.kind != EBlockKind::Heap || it->second.heap != heap)
         return kFailed;
     return it->second.size;
+}
+
+extern "C" HANDLE WINAPI HeapCreate(DWORD options, SIZE_T initialSize, SIZE_T maximumSize)
+{
+    if ((options & ~(HEAP_NO_SERIALIZE | HEAP_GENERATE_EXCEPTIONS | HEAP_CREATE_ENABLE_EXECUTE)) !=
+            0 ||
+        (maximumSize != 0 && initialSize > maximumSize)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    CMemoryState& s = State();
+    std::lock_guard guard(s.lock);
+    const ULONG_PTR handle = s.nextHeap;
+    s.nextHeap += 16;
+    s.heaps[handle].maximum = maximumSize;
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+extern "C" BOOL WINAPI HeapDestroy(HANDLE heap)
+{
+    CMemoryState& s = State();
+    std::vector<std::byte*> freed;
+    {
+        std::lock_guard guard(s.lock);
+        if (s.heaps.erase(reinterpret_cast<ULONG_PTR>(heap)) == 0) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        for (auto it = s.blocks.begin(); it != s.blocks.end();) {
+            if (it->second.kind == EBlockKind::Heap && it->second.heap == heap) {
+                freed.push_back(it->second.data);
+                it = s.blocks.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (std::byte* data : freed)
+        std::free(data);
+    return TRUE;
 }

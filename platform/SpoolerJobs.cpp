@@ -1,6 +1,8 @@
 // Print jobs of this process: documents written to a file, and their job information.
 #include "platform/WinSpool.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <map>
 #include <mutex>
@@ -10,6 +12,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "platform/emu/EmuSpooler.h"
 #include "platform/internal/InfoPacker.h"
 #include "platform/internal/Machine.h"
 #include "platform/internal/SpoolerStore.h"
@@ -40,10 +43,22 @@ struct CJob
     int fd = -1; // open while the document is spooled
 };
 
+struct CWriteFaults
+{
+    bool on = false;
+    QvEmu::EWriteFault fault = QvEmu::EWriteFault::Fail;
+    uint32_t skip = 0;
+    uint32_t count = 0; // 0: without end
+    DWORD maxBytes = 0;
+    DWORD error = ERROR_WRITE_FAULT;
+};
+
 struct CJobState
 {
     std::mutex lock;
     std::map<DWORD, CJob> jobs; // by id, which is also the order of submission
+    std::vector<QvEmu::CPrinterWrite> writes;
+    CWriteFaults faults;
 };
 
 void CloseJobFile(CJob& job)
@@ -62,6 +77,8 @@ CJobState& Jobs()
             for (auto& [id, job] : s->jobs)
                 CloseJobFile(job);
             s->jobs.clear();
+            s->writes.clear();
+            s->faults = CWriteFaults{};
         });
         return s;
     }();
@@ -346,11 +363,30 @@ BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWr
     if (pcWritten == nullptr || (pBuf == nullptr && cbBuf != 0))
         return Fail(ERROR_INVALID_PARAMETER);
     *pcWritten = 0;
-    return WithCurrentJob(hPrinter, [&](CJobState&, auto&, CJob& job) -> BOOL {
+    DWORD jobId = 0;
+    const BOOL result = WithCurrentJob(hPrinter, [&](CJobState& state, auto&, CJob& job) -> BOOL {
+        jobId = job.id;
+        // An injected fault takes this write: shorter, or none at all.
+        DWORD allowed = cbBuf;
+        CWriteFaults& f = state.faults;
+        if (f.on) {
+            if (f.skip > 0) {
+                --f.skip;
+            } else {
+                if (f.fault == QvEmu::EWriteFault::Fail) {
+                    if (f.count != 0 && --f.count == 0)
+                        f.on = false;
+                    return Fail(f.error);
+                }
+                allowed = std::min(allowed, f.maxBytes);
+                if (f.count != 0 && --f.count == 0)
+                    f.on = false;
+            }
+        }
         const auto* bytes = static_cast<const char*>(pBuf);
         DWORD done = 0;
-        while (done < cbBuf) {
-            const ssize_t n = ::write(job.fd, bytes + done, cbBuf - done);
+        while (done < allowed) {
+            const ssize_t n = ::write(job.fd, bytes + done, allowed - done);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
@@ -365,6 +401,15 @@ BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWr
         *pcWritten = done;
         return TRUE;
     });
+    const DWORD error = result ? ERROR_SUCCESS : GetLastError();
+    CJobState& state = Jobs();
+    {
+        std::lock_guard guard(state.lock);
+        state.writes.push_back({jobId, cbBuf, *pcWritten, result, error});
+    }
+    if (!result)
+        SetLastError(error);
+    return result;
 }
 
 BOOL WINAPI EndPagePrinter(HANDLE hPrinter)
@@ -448,3 +493,36 @@ BOOL WINAPI EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level
 }
 
 } // extern "C"
+
+namespace QvEmu {
+
+std::vector<CPrinterWrite> PrinterWrites()
+{
+    CJobState& state = Jobs();
+    std::lock_guard guard(state.lock);
+    return state.writes;
+}
+
+void ClearPrinterWrites()
+{
+    CJobState& state = Jobs();
+    std::lock_guard guard(state.lock);
+    state.writes.clear();
+}
+
+void FailPrinterWrites(EWriteFault fault, uint32_t skip, uint32_t count, DWORD maxBytes,
+                       DWORD error)
+{
+    CJobState& state = Jobs();
+    std::lock_guard guard(state.lock);
+    state.faults = CWriteFaults{true, fault, skip, count, maxBytes, error};
+}
+
+void ClearPrinterWriteFaults()
+{
+    CJobState& state = Jobs();
+    std::lock_guard guard(state.lock);
+    state.faults = CWriteFaults{};
+}
+
+} // namespace QvEmu

@@ -64,15 +64,22 @@ extern "C" HLOCAL WINAPI LocalAlloc(UINT flags, SIZE_T bytes);
 extern "C" HLOCAL WINAPI LocalFree(HLOCAL memory);
 extern "C" SIZE_T WINAPI LocalSize(HLOCAL memory);
 
-// The process heap. HeapAlloc and HeapReAlloc set no last error on failure, as on Windows;
-// HeapSize gives (SIZE_T)-1 for a pointer that is not a live block of the heap.
+// The process heap and private heaps. HeapAlloc and HeapReAlloc set no last error on failure,
+// as on Windows; HeapSize gives (SIZE_T)-1 for a pointer that is not a live block of the heap.
+// A block belongs to the heap it came from: another heap's functions refuse it.
 #define HEAP_NO_SERIALIZE 0x00000001
 #define HEAP_GENERATE_EXCEPTIONS 0x00000004
 #define HEAP_ZERO_MEMORY 0x00000008
 #define HEAP_REALLOC_IN_PLACE_ONLY 0x00000010
+#define HEAP_CREATE_ENABLE_EXECUTE 0x00040000
 
 extern "C" HANDLE WINAPI GetProcessHeap();
 extern "C" LPVOID WINAPI HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes);
 extern "C" BOOL WINAPI HeapFree(HANDLE heap, DWORD flags, LPVOID memory);
 extern "C" LPVOID WINAPI HeapReAlloc(HANDLE heap, DWORD flags, LPVOID memory, SIZE_T bytes);
 extern "C" SIZE_T WINAPI HeapSize(HANDLE heap, DWORD flags, LPCVOID memory);
+// A private heap: maximumSize 0 grows as needed, else its blocks may hold at most that many
+// bytes. HeapDestroy frees every block of the heap at once; FALSE with ERROR_INVALID_HANDLE for
+// the process heap or a heap that is no more.
+extern "C" HANDLE WINAPI HeapCreate(DWORD options, SIZE_T initialSize, SIZE_T maximumSize);
+extern "C" BOOL WINAPI HeapDestroy(HANDLE heap);

@@ -43,4 +43,10 @@ int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType)
 int WINAPI SHMessageBoxCheckW(HWND hwnd, LPCWSTR pszText, LPCWSTR pszTitle, UINT uType,
                               int iDefault, LPCWSTR pszRegVal);
 
+// The screen: a device context of the desktop for font enumeration and text metrics (it draws
+// nothing). Each GetDC wants its ReleaseDC.
+HWND WINAPI GetDesktopWindow();
+HDC WINAPI GetDC(HWND hWnd);
+int WINAPI ReleaseDC(HWND hWnd, HDC hDC);
+
 } // extern "C"

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Fails, naming each file and line, when a file includes a folder its row of tools/layers.txt
 # does not allow (a folder above its own), or when code outside platform/ (and its tests in
-# tests/platform/) includes a POSIX or Linux header, tests the host system (__linux__, _WIN32,
-# __unix__) or includes platform/internal/: only the platform layer knows it runs on Linux.
+# tests/platform/) includes a POSIX or Linux header or a graphics engine's (pixman, cairo,
+# FreeType), tests the host system (__linux__, _WIN32, __unix__) or includes platform/internal/:
+# only the platform layer knows it runs on Linux and what it draws with.
 # Usage: check_layering.sh [ROOT] checks the tree at ROOT (default: this repository) against
 # ROOT/tools/layers.txt.
 set -euo pipefail
 root="${1:-$(dirname "$0")/..}"
 cd "$root"
 
-# Headers of POSIX and of Linux and glibc beyond the C and C++ standards. Outside libraries
+# Headers of POSIX and of Linux and glibc beyond the C and C++ standards, and of the graphics
+# engines the platform layer draws with (pixman, cairo, FreeType). Other outside libraries
 # (net-snmp, libjpeg, gtest, benchmark) are not among them.
 posix='unistd|fcntl|pthread|dlfcn|poll|signal|termios|pwd|grp|dirent|netdb|ifaddrs|semaphore'
 posix+='|spawn|sched|syslog|iconv|langinfo|glob|fnmatch|wordexp|utime|aio|mqueue|libgen|strings'
@@ -17,17 +19,20 @@ posix+='|execinfo|endian|byteswap|err|error|malloc|link|elf|features|ftw|nl_type
 posix+='|ulimit|utmp|utmpx|wait|paths|resolv|shadow|sgtty|stropts|sysexits|tar|xlocale|alloca'
 posix+='|mntent|pty|crypt|ucontext|monetary|cpio|fmtmsg|ndbm|strings'
 folders='sys|linux|asm|asm-generic|bits|gnu|netinet|netinet6|arpa|net|netpacket|scsi|mtd|rdma|xen|sound|video|drm|misc'
+engines='pixman|pixman-1/pixman|cairo|cairo-ft|cairo/cairo|cairo/cairo-ft|ft2build|freetype/[A-Za-z0-9_/]+'
 hosts='__linux__|__linux|__gnu_linux__|linux|_WIN32|_WIN64|__unix__|__unix'
 include="^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]"
 patterns=(
     "${include}(${posix})\\.h[>\"]"
     "${include}(${folders})/"
+    "${include}(${engines})\\.h[>\"]"
     "${include}platform/internal/"
     "^[[:space:]]*#[[:space:]]*(if|ifdef|ifndef|elif|elifdef|elifndef)\\b.*\\b(${hosts})\\b"
 )
 reasons=(
     "includes a POSIX or Linux header"
     "includes a POSIX or Linux header"
+    "includes a graphics engine's header"
     "includes platform/internal/"
     "tests the host system"
 )
@@ -56,7 +61,7 @@ for i in "${!patterns[@]}"; do
     done < <(((${#files[@]})) && grep -nHZE -- "${patterns[$i]}" "${files[@]}" || true)
 done
 if ((host)); then
-    echo "Only platform/ and tests/platform/ may use the host's headers and platform/internal/." >&2
+    echo "Only platform/ and tests/platform/ may use the host's headers, the graphics engines and platform/internal/." >&2
 fi
 
 # The direction table: each row's folder, block, allowed tokens and line.

@@ -1,15 +1,45 @@
 #!/usr/bin/env bash
 # Runs the main job on the bundled sample printer of a persistent emulated machine
 # (build/run/machine): installs the printer on first use and takes it through the driver code;
-# then finds and shows a simulated printer of the family on loopback through the PSW interface.
+# then prints the sample application's document through the render side (reference pictures in
+# build/run/pages and the calls the rendering plug-in received; a PCL XL job rendered there by
+# the PCL XL interpreter beside them); then finds and shows a
+# simulated printer of the family on loopback through the PSW interface.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install_packages.sh
 cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release -DQVPF_TESTS=OFF > /dev/null
 cmake --build build/run --target qvhost > /dev/null
 cmake --build build/run --target pswhost > /dev/null
+cmake --build build/run --target rendhost > /dev/null
 export QVPF_MACHINE_ROOT="${QVPF_MACHINE_ROOT:-$PWD/build/run/machine}"
 build/run/tools/qvhost/qvhost --samples "$PWD/samples" "$@"
+echo
+rend_out=build/run/rendhost.txt
+build/run/tools/rendhost/rendhost --out "$PWD/build/run/pages" | tee "$rend_out"
+
+# The job file of a PCL XL job is rendered by the PCL XL interpreter beside the reference pictures.
+job_line="$(grep '^Job file ' "$rend_out" || true)"
+job_file="$(sed -E 's/^Job file (.*) \([^)]*\): [0-9]+ bytes$/\1/' <<< "$job_line")"
+pcl_render="${QVPF_PCL_TOOLS:-$PWD/../shared/tools/pcl}/render"
+echo
+if [[ "$job_line" != *"(PCL XL)"* ]]; then
+    echo "The probe plug-in's job is its call list, not PCL XL: the interpreter renders the job once rendplug.dll is built."
+elif [ ! -x "$pcl_render" ]; then
+    echo "The PCL XL interpreter is not there ($pcl_render): the job file is not rendered."
+else
+    pcl_dir="$(mktemp -d)"
+    if "$pcl_render" --dpi 300 "$job_file" "$pcl_dir"; then
+        for page in "$pcl_dir"/page-*.png; do
+            name="$(basename "$page" .png)-interpreter.png"
+            mv "$page" "$PWD/build/run/pages/$name"
+            echo "  $PWD/build/run/pages/$name"
+        done
+    else
+        echo "The PCL XL interpreter reports an error in the job (above)."
+    fi
+    rm -rf "$pcl_dir"
+fi
 
 # The printer-management part: snmpsim serves the full data set on two loopback addresses, at a
 # free port that pswhost's --agent-port puts in place of the printers' port 161.

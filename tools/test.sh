@@ -12,6 +12,19 @@ tools/check_layering.sh
 jobs=$(nproc)
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVPF_SANITIZE=ON -DQVPF_BENCH=ON
 cmake --build build/test -j "$jobs"
+# The job-control and render tests print through a real PCL XL interpreter; where it
+# cannot run they are skipped, and this says so.
+pcl="${QVPF_PCL_TOOLS:-}"
+if [ -z "$pcl" ]; then
+    for up in .. ../.. ../../..; do
+        if [ -x "$up/shared/tools/pcl/render" ]; then pcl="$(cd "$up/shared/tools/pcl" && pwd)"; break; fi
+    done
+fi
+pcl_out="$(mktemp -d)"
+if [ -z "$pcl" ] || ! "$pcl/render" --dpi 72 "$pcl/probe.pxl" "$pcl_out" > /dev/null 2>&1; then
+    echo "The PCL XL interpreter (${pcl:-shared/tools/pcl beside the project}) cannot run here: the tests that print through it are skipped."
+fi
+rm -rf "$pcl_out"
 ctest --test-dir build/test --output-on-failure -j "$jobs"
 
 if [ -f fuzz/CMakeLists.txt ]; then

@@ -81,6 +81,31 @@ enum class EFormsAccess
 };
 void SetFormsAccess(EFormsAccess access);
 
+// Every WritePrinter call of this process, in order: the job, the bytes asked and written, the
+// answer and its error. Kept until cleared or the machine is switched.
+struct CPrinterWrite
+{
+    DWORD jobId = 0;
+    DWORD requested = 0;
+    DWORD written = 0;
+    BOOL result = FALSE;
+    DWORD error = 0; // the last error of a failed call
+};
+std::vector<CPrinterWrite> PrinterWrites();
+void ClearPrinterWrites();
+
+// WritePrinter faults: after `skip` more writes go through, the next `count` writes (0: every
+// later one) write at most maxBytes and answer TRUE with the shorter count (Short), or write
+// nothing and fail with the error (Fail). Cleared by ClearPrinterWriteFaults and the machine.
+enum class EWriteFault
+{
+    Short,
+    Fail
+};
+void FailPrinterWrites(EWriteFault fault, uint32_t skip, uint32_t count = 0, DWORD maxBytes = 0,
+                       DWORD error = ERROR_WRITE_FAULT);
+void ClearPrinterWriteFaults();
+
 // "C:\Windows\System32\spool\drivers\x64\3", where the drivers' files lie.
 std::u16string DriverFolder();
 

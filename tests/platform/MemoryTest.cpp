@@ -126,3 +126,42 @@ TEST(MemoryTest, ProcessHeapBlocks)
     EXPECT_EQ(GlobalFree(other), other);
     EXPECT_TRUE(HeapFree(heap, 0, other));
 }
+
+TEST(MemoryTest, PrivateHeapsKeepTheirBlocksUntilDestroyedWithThem)
+{
+    HANDLE heap = HeapCreate(0, 8192, 0);
+    ASSERT_NE(heap, nullptr);
+    auto* a = static_cast<char*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, 100));
+    void* b = HeapAlloc(heap, 0, 5000);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(AllZero(a, 100));
+    EXPECT_EQ(HeapSize(heap, 0, a), 100u);
+    // A block belongs to its heap: the process heap refuses it, and the other way round.
+    EXPECT_FALSE(HeapFree(GetProcessHeap(), 0, a));
+    EXPECT_EQ(HeapSize(GetProcessHeap(), 0, a), static_cast<SIZE_T>(-1));
+    void* processBlock = HeapAlloc(GetProcessHeap(), 0, 8);
+    EXPECT_FALSE(HeapFree(heap, 0, processBlock));
+    EXPECT_TRUE(HeapFree(GetProcessHeap(), 0, processBlock));
+    EXPECT_TRUE(HeapFree(heap, 0, b));
+    // Destroying the heap frees what is left in it; the heap is then gone.
+    EXPECT_TRUE(HeapDestroy(heap));
+    EXPECT_EQ(HeapSize(heap, 0, a), static_cast<SIZE_T>(-1));
+    EXPECT_EQ(HeapAlloc(heap, 0, 8), nullptr);
+    EXPECT_FALSE(HeapDestroy(heap));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_FALSE(HeapDestroy(GetProcessHeap()));
+
+    // A heap of a fixed size refuses what would pass it.
+    HANDLE fixed = HeapCreate(0, 0, 1000);
+    ASSERT_NE(fixed, nullptr);
+    void* most = HeapAlloc(fixed, 0, 900);
+    ASSERT_NE(most, nullptr);
+    EXPECT_EQ(HeapAlloc(fixed, 0, 200), nullptr);
+    EXPECT_EQ(HeapReAlloc(fixed, 0, most, 1200), nullptr);
+    EXPECT_TRUE(HeapFree(fixed, 0, most));
+    EXPECT_NE(HeapAlloc(fixed, 0, 1000), nullptr);
+    EXPECT_TRUE(HeapDestroy(fixed));
+    EXPECT_EQ(HeapCreate(0x80, 0, 0), nullptr);
+    EXPECT_EQ(HeapCreate(0, 2000, 1000), nullptr);
+}

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/util/CHandleOwner.h"
+#include "platform/WinFile.h"
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuMachine.h"
 #include "platform/emu/EmuSpooler.h"
@@ -24,6 +25,11 @@ fs::path DefaultSamplesDir()
 fs::path DefaultModulesDir()
 {
     return QVPF_SAMPLE_MODULES_DIR;
+}
+
+fs::path DefaultProbeDir()
+{
+    return QVPF_PROBE_DIR;
 }
 
 namespace {
@@ -50,53 +56,87 @@ bool DriverFilesCurrent(const std::vector<fs::path>& files)
 
 } // namespace
 
-DWORD InstallSamplePrinter(const fs::path& samplesDir, const fs::path& modulesDir, ESampleCore core)
-{
-    std::vector<fs::path> files;
-    for (const fs::path& dir : {samplesDir, modulesDir}) {
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(dir, ec))
-            if (entry.is_regular_file())
-                files.push_back(entry.path());
-        if (ec)
-            return ERROR_PATH_NOT_FOUND;
-    }
-    std::sort(files.begin(), files.end());
+namespace {
 
+// Installs (or updates) a driver of the files and a printer on it.
+DWORD Install(std::vector<fs::path> files, std::u16string_view driverName,
+              std::u16string_view printerName, std::u16string_view port, bool unidrv)
+{
+    std::sort(files.begin(), files.end());
     // Changed samples update the driver, as a driver update would; the printer keeps its
     // identity and its settings.
-    std::u16string printerName(PrinterNameOf(core));
+    std::u16string name(printerName);
     bool installed = false;
     {
         Qvpf::CPrinterHandle probe;
-        installed = OpenPrinterW(printerName.data(), probe.Out(), nullptr) != FALSE;
+        installed = OpenPrinterW(name.data(), probe.Out(), nullptr) != FALSE;
     }
     if (installed && DriverFilesCurrent(files))
         return ERROR_SUCCESS;
 
     QvEmu::CDriverSpec driver;
-    const bool unidrv = core == ESampleCore::Unidrv;
-    driver.name = DriverNameOf(core);
+    driver.name = driverName;
     driver.filesToCopy = files;
     driver.driverPath = unidrv ? u"unidrv.dll" : u"pscript5.dll";
     driver.configFile = unidrv ? u"unidrvui.dll" : u"ps5ui.dll";
     driver.datatype = u"RAW";
     for (const auto& file : files) {
-        std::u16string name = file.filename().u16string();
+        std::u16string fileName = file.filename().u16string();
         if (file.extension() == ".dxd")
-            driver.dataFile = name;
-        driver.dependentFiles.push_back(std::move(name));
+            driver.dataFile = fileName;
+        driver.dependentFiles.push_back(std::move(fileName));
     }
     if (DWORD error = QvEmu::InstallDriver(driver); error != ERROR_SUCCESS || installed)
         return error;
 
+    // The port is a file: its folder is made with the printer.
+    std::u16string folder(port.substr(0, port.find_last_of(u'\\')));
+    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        return GetLastError();
     QvEmu::CPrinterSpec spec;
-    spec.name = PrinterNameOf(core);
-    spec.driverName = DriverNameOf(core);
-    spec.port = unidrv ? u"C:\\Jobs\\QVVantorC7.prn" : u"C:\\Jobs\\QVVantorC7PS.prn";
+    spec.name = printerName;
+    spec.driverName = driverName;
+    spec.port = port;
     spec.location = u"Sample office, first floor";
     spec.comment = u"Bundled sample printer";
     return QvEmu::AddPrinter(spec);
+}
+
+// Every file of the folders.
+bool FilesOf(std::initializer_list<fs::path> folders, std::vector<fs::path>& files)
+{
+    for (const fs::path& dir : folders) {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(dir, ec))
+            if (entry.is_regular_file())
+                files.push_back(entry.path());
+        if (ec)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+DWORD InstallSamplePrinter(const fs::path& samplesDir, const fs::path& modulesDir, ESampleCore core)
+{
+    std::vector<fs::path> files;
+    if (!FilesOf({samplesDir, modulesDir}, files))
+        return ERROR_PATH_NOT_FOUND;
+    const bool unidrv = core == ESampleCore::Unidrv;
+    if (unidrv)
+        files.emplace_back(QVPF_SAMPLE_OEM_INI);
+    return Install(std::move(files), DriverNameOf(core), PrinterNameOf(core),
+                   unidrv ? kJobFile : u"C:\\Jobs\\QVVantorC7PS.prn", unidrv);
+}
+
+DWORD InstallProbePrinter(const fs::path& probeDir, const fs::path& samplesDir,
+                          const fs::path& modulesDir)
+{
+    std::vector<fs::path> files;
+    if (!FilesOf({samplesDir, modulesDir, probeDir}, files))
+        return ERROR_PATH_NOT_FOUND;
+    return Install(std::move(files), kProbeDriverName, kProbePrinterName, kProbeJobFile, true);
 }
 
 } // namespace QvSample

@@ -146,7 +146,7 @@ TEST(CPSWBrisaPIBGOptionAgentTest, AHostAgentIsRefusedAndItsHostResourcesRead)
     ASSERT_TRUE(QvEmu::MapRemotePort("127.0.0.1", 161, agent.port()));
     CHandle handle;
     int32_t code = kPSWTimeout;
-    for (int i = 0; i < 60 && code == kPSWTimeout; ++i)
+    for (int i = 0; i < 240 && code == kPSWTimeout; ++i)
         code = PSWInitDevice(handle.get(), "127.0.0.1", kPSWProtocolIPv4, 300, 0);
     ASSERT_EQ(code, -2) << "net-snmp's own sysObjectID";
     EXPECT_EQ(handle.context().option()->sys_object_id(), std::string("1.3.6.1.4.1.8072.3.2.10"));

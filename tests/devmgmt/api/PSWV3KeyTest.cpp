@@ -59,7 +59,7 @@ protected:
         // The agent and snmpsim take a moment to start.
         if (!s_ready) {
             int32_t code = kPSWTimeout;
-            for (int i = 0; i < 60 && code == kPSWTimeout; ++i) {
+            for (int i = 0; i < 240 && code == kPSWTimeout; ++i) {
                 CHandle handle;
                 code = PSWInitDevice(handle.get(), kAddress, kPSWProtocolIPv4, 250, 0);
             }

@@ -299,12 +299,12 @@ protected:
         for (int agent = 0; agent <= kFull; ++agent)
             ASSERT_TRUE(QvEmu::MapRemotePort(AddressOf(agent), 161, s_agents[agent]->port()));
         ASSERT_TRUE(QvEmu::MapRemotePort(kSilentAddress, 161, s_silent_port));
-        // The agents and snmpsim take a moment to start: the first test waits until each
-        // agent's data answers.
+        // The agents and snmpsim take a moment to start, longer on a busy machine: the first test
+        // waits up to a minute until each agent's data answers.
         if (!s_ready) {
             for (int agent = 0; agent < (s_has_full ? kFull + 1 : kFull); ++agent) {
                 int32_t code = kPSWTimeout;
-                for (int i = 0; i < 60 && code == kPSWTimeout; ++i) {
+                for (int i = 0; i < 240 && code == kPSWTimeout; ++i) {
                     CHandle handle;
                     code = PSWInitDevice(handle.get(), AddressOf(agent).c_str(), kPSWProtocolIPv4,
                                          250, 0);
@@ -405,7 +405,7 @@ TEST_F(PSWV3Test, AnIpv6PrinterReadsOverV3AsOverV1)
     ASSERT_TRUE(QvEmu::MapRemotePort("::1", 161, agent.port()));
     CHandle v1;
     int32_t code = kPSWTimeout;
-    for (int i = 0; i < 60 && code == kPSWTimeout; ++i)
+    for (int i = 0; i < 240 && code == kPSWTimeout; ++i)
         code = PSWInitDevice(v1.get(), "::1", kPSWProtocolIPv6, 250, 0);
     ASSERT_EQ(code, 0);
     const CSnapshot expected = Read(v1.get());

@@ -1,0 +1,729 @@
+// GDI for applications: device contexts, objects, attributes, coordinates, print jobs and
+// escapes, and the reference-picture controls.
+#include "platform/WinGdi.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+#include "platform/WinEng.h"
+#include "platform/WinUser.h"
+#include "platform/emu/EmuRender.h"
+#include "platform/internal/DdiDevice.h"
+#include "platform/internal/GdiContext.h"
+#include "platform/internal/Machine.h"
+#include "platform/internal/UnidrvRender.h"
+
+using namespace QvPlatform;
+
+namespace {
+
+template <class T>
+T Fail(DWORD error, T value)
+{
+    SetLastError(error);
+    return value;
+}
+
+std::shared_ptr<CGdiObject> Stock(int index)
+{
+    static std::shared_ptr<CGdiObject> objects[18];
+    static std::once_flag once;
+    std::call_once(once, [] {
+        auto brush = [](UINT style, COLORREF color) {
+            auto b = std::make_shared<CGdiBrush>();
+            b->style = style;
+            b->color = color;
+            return b;
+        };
+        auto pen = [](DWORD style, COLORREF color) {
+            auto p = std::make_shared<CGdiPen>();
+            p->style = style;
+            p->color = color;
+            return p;
+        };
+        auto font = [](const char16_t* face, BYTE pitchAndFamily, BYTE precision) {
+            auto f = std::make_shared<CGdiFont>();
+            std::u16string_view name(face);
+            std::copy(name.begin(), name.end(), f->lf.lfFaceName);
+            f->lf.lfPitchAndFamily = pitchAndFamily;
+            f->lf.lfOutPrecision = precision;
+            f->lf.lfWeight = FW_NORMAL;
+            return f;
+        };
+        objects[WHITE_BRUSH] = brush(BS_SOLID, RGB(255, 255, 255));
+        objects[LTGRAY_BRUSH] = brush(BS_SOLID, RGB(192, 192, 192));
+        objects[GRAY_BRUSH] = brush(BS_SOLID, RGB(128, 128, 128));
+        objects[DKGRAY_BRUSH] = brush(BS_SOLID, RGB(64, 64, 64));
+        objects[BLACK_BRUSH] = brush(BS_SOLID, RGB(0, 0, 0));
+        objects[NULL_BRUSH] = brush(BS_NULL, 0);
+        objects[WHITE_PEN] = pen(PS_SOLID, RGB(255, 255, 255));
+        objects[BLACK_PEN] = pen(PS_SOLID, RGB(0, 0, 0));
+        objects[NULL_PEN] = pen(PS_NULL, 0);
+        objects[ANSI_FIXED_FONT] = font(u"DejaVu Sans Mono", FIXED_PITCH | FF_MODERN, 0);
+        objects[ANSI_VAR_FONT] = font(u"DejaVu Sans", VARIABLE_PITCH | FF_SWISS, 0);
+        objects[SYSTEM_FONT] = font(u"DejaVu Sans", VARIABLE_PITCH | FF_SWISS, 0);
+        objects[DEVICE_DEFAULT_FONT] = font(u"", 0, OUT_DEVICE_PRECIS);
+        objects[DEFAULT_GUI_FONT] = font(u"DejaVu Sans", VARIABLE_PITCH | FF_SWISS, 0);
+        for (int i = 0; i < 18; ++i)
+            if (objects[i]) {
+                objects[i]->stock = true;
+                (void)NewGdiObject(objects[i]);
+            }
+    });
+    return index >= 0 && index < 18 ? objects[index] : nullptr;
+}
+
+// Selects the defaults into a new DC.
+void SelectDefaults(CDc& dc)
+{
+    dc.pen = std::static_pointer_cast<CGdiPen>(Stock(BLACK_PEN));
+    dc.brush = std::static_pointer_cast<CGdiBrush>(Stock(WHITE_BRUSH));
+    dc.font = std::static_pointer_cast<CGdiFont>(
+        Stock(dc.kind == CDc::EKind::Printer ? DEVICE_DEFAULT_FONT : SYSTEM_FONT));
+    dc.penHandle = HandleOfGdiObject(dc.pen.get());
+    dc.brushHandle = HandleOfGdiObject(dc.brush.get());
+    dc.fontHandle = HandleOfGdiObject(dc.font.get());
+    for (CGdiObject* o :
+         {static_cast<CGdiObject*>(dc.pen.get()), static_cast<CGdiObject*>(dc.brush.get()),
+          static_cast<CGdiObject*>(dc.font.get())})
+        ++o->selections;
+}
+
+} // namespace
+
+extern "C" {
+
+HDC WINAPI CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR, const DEVMODEW* devMode)
+{
+    if (device == nullptr ||
+        (driver != nullptr && driver[0] != 0 && !EqualsNoCase(driver, u"WINSPOOL")))
+        return Fail(ERROR_INVALID_PARAMETER, static_cast<HDC>(nullptr));
+    std::string why;
+    auto printer = CUnidrvPrinter::Open(device, devMode, why);
+    if (!printer) {
+        if (GetLastError() == ERROR_SUCCESS)
+            SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto dc = std::make_shared<CDc>(CDc::EKind::Printer);
+    dc->printer = std::move(printer);
+    SelectDefaults(*dc);
+    return NewDc(std::move(dc));
+}
+
+HDC WINAPI CreateCompatibleDC(HDC)
+{
+    auto dc = std::make_shared<CDc>(CDc::EKind::Memory);
+    SelectDefaults(*dc);
+    dc->bitmap = NewGdiBitmap(1, 1, 1);
+    if (!dc->bitmap)
+        return Fail(ERROR_NOT_ENOUGH_MEMORY, static_cast<HDC>(nullptr));
+    dc->bitmap->stock = true;
+    ++dc->bitmap->selections;
+    dc->bitmapHandle = dc->defaultBitmap = NewGdiObject(dc->bitmap);
+    return NewDc(std::move(dc));
+}
+
+BOOL WINAPI DeleteDC(HDC dc)
+{
+    auto removed = RemoveDc(dc);
+    if (!removed)
+        return Fail(ERROR_INVALID_HANDLE, FALSE);
+    // The DC goes with its driver; a document still open is aborted first.
+    removed.reset();
+    return TRUE;
+}
+
+HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* devMode)
+{
+    auto dc = Dc(hdc);
+    if (!dc)
+        return nullptr;
+    if (dc->kind != CDc::EKind::Printer || !dc->printer)
+        return Fail(ERROR_INVALID_PARAMETER, static_cast<HDC>(nullptr));
+    std::string why;
+    if (!dc->printer->Reset(devMode, why))
+        return nullptr;
+    dc->deviceFonts.clear();
+    dc->deviceFontsRead = false;
+    return hdc;
+}
+
+int WINAPI GetDeviceCaps(HDC hdc, int index)
+{
+    auto dc = Dc(hdc);
+    if (!dc)
+        return 0;
+    if (dc->kind == CDc::EKind::Printer && dc->printer) {
+        const GDIINFO& g = dc->printer->Device().gdi;
+        const DEVINFO& d = dc->printer->Device().dev;
+        switch (index) {
+        case DRIVERVERSION:
+            return static_cast<int>(g.ulVersion);
+        case TECHNOLOGY:
+            return static_cast<int>(g.ulTechnology);
+        case HORZSIZE:
+            return static_cast<int>(g.ulHorzSize);
+        case VERTSIZE:
+            return static_cast<int>(g.ulVertSize);
+        case HORZRES:
+            return static_cast<int>(g.ulHorzRes);
+        case VERTRES:
+            return static_cast<int>(g.ulVertRes);
+        case BITSPIXEL:
+            return static_cast<int>(g.cBitsPixel);
+        case PLANES:
+            return static_cast<int>(g.cPlanes);
+        case NUMCOLORS:
+            return static_cast<int>(g.ulNumColors);
+        case NUMFONTS:
+            return static_cast<int>(d.cFonts);
+        case TEXTCAPS:
+            return static_cast<int>(g.flTextCaps);
+        case ASPECTX:
+            return static_cast<int>(g.ulAspectX);
+        case ASPECTY:
+            return static_cast<int>(g.ulAspectY);
+        case ASPECTXY:
+            return static_cast<int>(g.ulAspectXY);
+        case LOGPIXELSX:
+            return static_cast<int>(g.ulLogPixelsX);
+        case LOGPIXELSY:
+            return static_cast<int>(g.ulLogPixelsY);
+        case PHYSICALWIDTH:
+            return g.szlPhysSize.cx;
+        case PHYSICALHEIGHT:
+            return g.szlPhysSize.cy;
+        case PHYSICALOFFSETX:
+            return g.ptlPhysOffset.x;
+        case PHYSICALOFFSETY:
+            return g.ptlPhysOffset.y;
+        default:
+            return 0;
+        }
+    }
+    const SIZEL size = dc->SurfaceSize();
+    switch (index) {
+    case TECHNOLOGY:
+        return DT_RASDISPLAY;
+    case HORZRES:
+    case PHYSICALWIDTH:
+        return size.cx;
+    case VERTRES:
+    case PHYSICALHEIGHT:
+        return size.cy;
+    case HORZSIZE:
+        return size.cx * 254 / 960;
+    case VERTSIZE:
+        return size.cy * 254 / 960;
+    case BITSPIXEL:
+        return dc->bitmap ? dc->bitmap->bitsPerPixel : 32;
+    case PLANES:
+        return 1;
+    case LOGPIXELSX:
+        return dc->DpiX();
+    case LOGPIXELSY:
+        return dc->DpiY();
+    default:
+        return 0;
+    }
+}
+
+int WINAPI StartDocW(HDC hdc, const DOCINFOW* docInfo)
+{
+    auto dc = Dc(hdc);
+    if (!dc)
+        return SP_ERROR;
+    if (dc->kind != CDc::EKind::Printer || !dc->printer || docInfo == nullptr ||
+        docInfo->cbSize < static_cast<int>(sizeof(DOCINFOW)))
+        return Fail(ERROR_INVALID_PARAMETER, SP_ERROR);
+    const DWORD job =
+        dc->printer->StartDoc(docInfo->lpszDocName, docInfo->lpszOutput, docInfo->lpszDatatype);
+    return job != 0 ? static_cast<int>(job) : SP_ERROR;
+}
+
+int WINAPI StartPage(HDC hdc)
+{
+    auto dc = Dc(hdc);
+    if (!dc || dc->kind != CDc::EKind::Printer || !dc->printer)
+        return Fail(ERROR_INVALID_HANDLE, SP_ERROR);
+    if (!dc->printer->StartPage())
+        return SP_ERROR;
+    dc->BeginReferencePage();
+    return 1;
+}
+
+int WINAPI EndPage(HDC hdc)
+{
+    auto dc = Dc(hdc);
+    if (!dc || dc->kind != CDc::EKind::Printer || !dc->printer)
+        return Fail(ERROR_INVALID_HANDLE, SP_ERROR);
+    dc->EndReferencePage();
+    return dc->printer->EndPage() ? 1 : SP_ERROR;
+}
+
+int WINAPI EndDoc(HDC hdc)
+{
+    auto dc = Dc(hdc);
+    if (!dc || dc->kind != CDc::EKind::Printer || !dc->printer)
+        return Fail(ERROR_INVALID_HANDLE, SP_ERROR);
+    dc->EndReferencePage();
+    return dc->printer->EndDoc() ? 1 : SP_ERROR;
+}
+
+int WINAPI AbortDoc(HDC hdc)
+{
+    auto dc = Dc(hdc);
+    if (!dc || dc->kind != CDc::EKind::Printer || !dc->printer)
+        return Fail(ERROR_INVALID_HANDLE, SP_ERROR);
+    if (dc->referenceSo != nullptr) {
+        EngUnlockSurface(dc->referenceSo);
+        EngDeleteSurface(dc->referenceSheet);
+        dc->referenceSo = nullptr;
+        dc->referenceSheet = nullptr;
+    }
+    return dc->printer->AbortDoc() ? 1 : SP_ERROR;
+}
+
+int WINAPI ExtEscape(HDC hdc, int escape, int inputSize, LPCSTR input, int outputSize, LPSTR output)
+{
+    auto dc = Dc(hdc);
+    if (!dc)
+        return 0;
+    if (dc->kind != CDc::EKind::Printer || !dc->printer || inputSize < 0 || outputSize < 0 ||
+        (inputSize > 0 && input == nullptr) || (outputSize > 0 && output == nullptr))
+        return 0;
+    CUnidrvDevice& d = dc->printer->Device();
+    return static_cast<int>(d.ddi->Escape(d.so, static_cast<ULONG>(escape),
+                                          static_cast<ULONG>(inputSize), const_cast<LPSTR>(input),
+                                          static_cast<ULONG>(outputSize), output));
+}
+
+HGDIOBJ WINAPI GetStockObject(int index)
+{
+    auto object = Stock(index);
+    return object ? HandleOfGdiObject(object.get()) : nullptr;
+}
+
+HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ handle)
+{
+    auto dc = Dc(hdc);
+    auto object = FindGdiObject(handle);
+    if (!dc || !object)
+        return Fail(ERROR_INVALID_HANDLE, static_cast<HGDIOBJ>(nullptr));
+    auto swap = [&](auto& slot, HGDIOBJ& slotHandle, auto next) {
+        HGDIOBJ previous = slotHandle;
+        if (slot)
+            --slot->selections;
+        slot = next;
+        ++slot->selections;
+        slotHandle = handle;
+        return previous;
+    };
+    switch (object->kind) {
+    case EGdiKind::Pen:
+        return swap(dc->pen, dc->penHandle, std::static_pointer_cast<CGdiPen>(object));
+    case EGdiKind::Brush:
+        return swap(dc->brush, dc->brushHandle, std::static_pointer_cast<CGdiBrush>(object));
+    case EGdiKind::Font:
+        return swap(dc->font, dc->fontHandle, std::static_pointer_cast<CGdiFont>(object));
+    case EGdiKind::Bitmap: {
+        auto bitmap = std::static_pointer_cast<CGdiBitmap>(object);
+        // A bitmap is selected into one memory DC at a time.
+        if (dc->kind != CDc::EKind::Memory ||
+            (bitmap->selections > 0 && bitmap != dc->bitmap && !bitmap->stock))
+            return Fail(ERROR_INVALID_PARAMETER, static_cast<HGDIOBJ>(nullptr));
+        return swap(dc->bitmap, dc->bitmapHandle, bitmap);
+    }
+    case EGdiKind::Region:
+        return reinterpret_cast<HGDIOBJ>(
+            static_cast<LONG_PTR>(SelectClipRgn(hdc, reinterpret_cast<HRGN>(handle))));
+    }
+    return nullptr;
+}
+
+BOOL WINAPI DeleteObject(HGDIOBJ handle)
+{
+    auto object = FindGdiObject(handle);
+    if (!object)
+        return Fail(ERROR_INVALID_HANDLE, FALSE);
+    if (object->stock)
+        return TRUE;
+    if (object->selections > 0)
+        return FALSE;
+    return RemoveGdiObject(handle) ? TRUE : FALSE;
+}
+
+HPEN WINAPI CreatePen(int style, int width, COLORREF color)
+{
+    if (style < PS_SOLID || style > PS_INSIDEFRAME)
+        return Fail(ERROR_INVALID_PARAMETER, static_cast<HPEN>(nullptr));
+    auto pen = std::make_shared<CGdiPen>();
+    pen->color = color & 0xFFFFFF;
+    pen->width = std::max(width, 0);
+    pen->geometric = width > 0;
+    // GDI draws wide pens solid, with round ends and joins.
+    pen->style = static_cast<DWORD>(pen->geometric && style != PS_NULL ? PS_SOLID : style);
+    return reinterpret_cast<HPEN>(NewGdiObject(pen));
+}
+
+HPEN WINAPI ExtCreatePen(DWORD penStyle, DWORD width, const LOGBRUSH* brush, DWORD styleCount,
+                         const DWORD* style)
+{
+    const DWORD kind = penStyle & PS_TYPE_MASK;
+    const DWORD lineStyle = penStyle & PS_STYLE_MASK;
+    if (brush == nullptr || (kind != PS_COSMETIC && kind != PS_GEOMETRIC) ||
+        lineStyle > PS_ALTERNATE || (kind == PS_COSMETIC && width != 1) ||
+        (lineStyle == PS_USERSTYLE) != (styleCount > 0) || styleCount > 16 ||
+        (styleCount > 0 && style == nullptr) || brush->lbStyle != BS_SOLID ||
+        (lineStyle == PS_ALTERNATE && kind != PS_COSMETIC) || width > 0x10000)
+        return Fail(ERROR_INVALID_PARAMETER, static_cast<HPEN>(nullptr));
+    auto pen = std::make_shared<CGdiPen>();
+    pen->style = penStyle;
+    pen->geometric = kind == PS_GEOMETRIC;
+    pen->width = static_cast<LONG>(width);
+    pen->color = brush->lbColor & 0xFFFFFF;
+    if (styleCount > 0)
+        pen->userStyle.assign(style, style + styleCount);
+    return reinterpret_cast<HPEN>(NewGdiObject(pen));
+}
+
+HBRUSH WINAPI CreateSolidBrush(COLORREF color)
+{
+    auto brush = std::make_shared<CGdiBrush>();
+    brush->color = color & 0xFFFFFF;
+    return reinterpret_cast<HBRUSH>(NewGdiObject(brush));
+}
+
+HBRUSH WINAPI CreateHatchBrush(int hatch, COLORREF color)
+{
+    if (hatch < HS_HORIZONTAL || hatch > HS_DIAGCROSS)
+        return Fail(ERROR_INVALID_PARAMETER, static_cast<HBRUSH>(nullptr));
+    auto brush = std::make_shared<CGdiBrush>();
+    brush->style = BS_HATCHED;
+    brush->hatch = static_cast<ULONG>(hatch);
+    brush->color = color & 0xFFFFFF;
+    return reinterpret_cast<HBRUSH>(NewGdiObject(brush));
+}
+
+HBRUSH WINAPI CreatePatternBrush(HBITMAP bitmap)
+{
+    auto source = FindGdiObjectAs<CGdiBitmap>(bitmap, EGdiKind::Bitmap);
+    if (!source || source->so == nullptr)
+        return Fail(ERROR_INVALID_HANDLE, static_cast<HBRUSH>(nullptr));
+    auto copy =
+        NewGdiBitmap(source->so->sizlBitmap.cx, source->so->sizlBitmap.cy, source->bitsPerPixel);
+    if (!copy)
+        return Fail(ERROR_NOT_ENOUGH_MEMORY, static_cast<HBRUSH>(nullptr));
+    SurfaceOf(copy->so)->format = FormatOf(source->so);
+    std::vector<uint32_t> row(static_cast<size_t>(source->so->sizlBitmap.cx));
+    for (LONG y = 0; y < source->so->sizlBitmap.cy; ++y) {
+        ReadRow(source->so, y, 0, source->so->sizlBitmap.cx, row.data());
+        WriteRow(copy->so, y, 0, source->so->sizlBitmap.cx, row.data());
+    }
+    auto brush = std::make_shared<CGdiBrush>();
+    brush->style = BS_PATTERN;
+    brush->pattern = std::move(copy);
+    return reinterpret_cast<HBRUSH>(NewGdiObject(brush));
+}
+
+HBRUSH WINAPI CreateDIBPatternBrushPt(const void* packedDib, UINT usage)
+{
+    const auto* info = static_cast<const BITMAPINFO*>(packedDib);
+    if (info == nullptr || usage != DIB_RGB_COLORS)
+        return Fail(ERROR_INVALID_PARAMETER, static_cast<HBRUSH>(nullptr));
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    const size_t bits = DibBitsSize(h);
+    if (bits == 0)
+        return Fail(ERROR_INVALID_PARAMETER, static_cast<HBRUSH>(nullptr));
+    size_t colors = 0;
+    if (h.biBitCount <= 8)
+        colors = h.biClrUsed != 0 ? h.biClrUsed : (1u << h.biBitCount);
+    else if (h.biCompression == BI_BITFIELDS)
+        colors = 3;
+    const auto* data = reinterpret_cast<const BYTE*>(info) + h.biSize + colors * 4;
+    auto pattern = NewGdiBitmap(info, data, bits);
+    if (!pattern)
+        return Fail(ERROR_INVALID_PARAMETER, static_cast<HBRUSH>(nullptr));
+    auto brush = std::make_shared<CGdiBrush>();
+    brush->style = BS_DIBPATTERNPT;
+    brush->pattern = std::move(pattern);
+    return reinterpret_cast<HBRUSH>(NewGdiObject(brush));
+}
+
+HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits)
+{
+    if (planes != 1 || width <= 0 || height <= 0 || width > 0x8000 || height > 0x8000)
+        return Fail(ERROR_INVALID_PARAMETER, static_cast<HBITMAP>(nullptr));
+    auto bitmap = NewGdiBitmap(width, height, static_cast<int>(bitsPerPixel));
+    if (!bitmap)
+        return Fail(ERROR_INVALID_PARAMETER, static_cast<HBITMAP>(nullptr));
+    if (bits != nullptr) {
+        // Rows top down of whole WORDs, as device-dependent bitmaps are given.
+        const size_t row = (static_cast<size_t>(width) * bitsPerPixel + 15) / 16 * 2;
+        const size_t used = (static_cast<size_t>(width) * bitsPerPixel + 7) / 8;
+        for (int y = 0; y < height; ++y)
+            std::memcpy(static_cast<BYTE*>(bitmap->so->pvScan0) +
+                            static_cast<ptrdiff_t>(y) * bitmap->so->lDelta,
+                        static_cast<const BYTE*>(bits) + static_cast<size_t>(y) * row, used);
+    }
+    return reinterpret_cast<HBITMAP>(NewGdiObject(bitmap));
+}
+
+HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE, DWORD)
+{
+    if (info == nullptr || usage != DIB_RGB_COLORS)
+        return Fail(ERROR_INVALID_PARAMETER, static_cast<HBITMAP>(nullptr));
+    auto bitmap = NewGdiBitmap(info, nullptr, 0);
+    if (!bitmap)
+        return Fail(ERROR_INVALID_PARAMETER, static_cast<HBITMAP>(nullptr));
+    if (info->bmiHeader.biHeight < 0) {
+        // The caller's rows are top down: the bitmap takes that order.
+        SURFOBJ* so = bitmap->so;
+        so->pvScan0 = so->pvBits;
+        so->lDelta = -so->lDelta;
+        so->fjBitmap |= BMF_TOPDOWN;
+    }
+    if (bits != nullptr)
+        *bits = bitmap->so->pvBits;
+    return reinterpret_cast<HBITMAP>(NewGdiObject(bitmap));
+}
+
+int WINAPI SetMapMode(HDC hdc, int mode)
+{
+    auto dc = Dc(hdc);
+    if (!dc || mode < MM_TEXT || mode > MM_ANISOTROPIC)
+        return 0;
+    const int previous = dc->mapMode;
+    dc->mapMode = mode;
+    return previous;
+}
+
+BOOL WINAPI SetWindowExtEx(HDC hdc, int x, int y, SIZE* previous)
+{
+    auto dc = Dc(hdc);
+    if (!dc || x == 0 || y == 0)
+        return Fail(ERROR_INVALID_PARAMETER, FALSE);
+    if (previous != nullptr)
+        *previous = dc->windowExt;
+    if (dc->mapMode == MM_ISOTROPIC || dc->mapMode == MM_ANISOTROPIC)
+        dc->windowExt = {x, y};
+    return TRUE;
+}
+
+BOOL WINAPI SetViewportExtEx(HDC hdc, int x, int y, SIZE* previous)
+{
+    auto dc = Dc(hdc);
+    if (!dc || x == 0 || y == 0)
+        return Fail(ERROR_INVALID_PARAMETER, FALSE);
+    if (previous != nullptr)
+        *previous = dc->viewportExt;
+    if (dc->mapMode == MM_ISOTROPIC || dc->mapMode == MM_ANISOTROPIC)
+        dc->viewportExt = {x, y};
+    return TRUE;
+}
+
+BOOL WINAPI SetWindowOrgEx(HDC hdc, int x, int y, POINT* previous)
+{
+    auto dc = Dc(hdc);
+    if (!dc)
+        return FALSE;
+    if (previous != nullptr)
+        *previous = dc->windowOrg;
+    dc->windowOrg = {x, y};
+    return TRUE;
+}
+
+BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, POINT* previous)
+{
+    auto dc = Dc(hdc);
+    if (!dc)
+        return FALSE;
+    if (previous != nullptr)
+        *previous = dc->viewportOrg;
+    dc->viewportOrg = {x, y};
+    return TRUE;
+}
+
+BOOL WINAPI LPtoDP(HDC hdc, POINT* points, int count)
+{
+    auto dc = Dc(hdc);
+    if (!dc || (points == nullptr && count > 0) || count < 0)
+        return FALSE;
+    for (int i = 0; i < count; ++i) {
+        const POINTL d = dc->ToDevice(points[i]);
+        points[i] = {d.x, d.y};
+    }
+    return TRUE;
+}
+
+COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color)
+{
+    auto dc = Dc(hdc);
+    if (!dc)
+        return CLR_INVALID;
+    return std::exchange(dc->textColor, color & 0xFFFFFF);
+}
+
+COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color)
+{
+    auto dc = Dc(hdc);
+    if (!dc)
+        return CLR_INVALID;
+    return std::exchange(dc->bkColor, color & 0xFFFFFF);
+}
+
+int WINAPI SetBkMode(HDC hdc, int mode)
+{
+    auto dc = Dc(hdc);
+    if (!dc || (mode != TRANSPARENT && mode != OPAQUE))
+        return 0;
+    return std::exchange(dc->bkMode, mode);
+}
+
+int WINAPI SetROP2(HDC hdc, int rop2)
+{
+    auto dc = Dc(hdc);
+    if (!dc || rop2 < R2_BLACK || rop2 > R2_WHITE)
+        return 0;
+    return std::exchange(dc->rop2, rop2);
+}
+
+int WINAPI SetPolyFillMode(HDC hdc, int mode)
+{
+    auto dc = Dc(hdc);
+    if (!dc || (mode != ALTERNATE && mode != WINDING))
+        return 0;
+    return std::exchange(dc->fillMode, mode);
+}
+
+UINT WINAPI SetTextAlign(HDC hdc, UINT align)
+{
+    auto dc = Dc(hdc);
+    if (!dc)
+        return GDI_ERROR;
+    return std::exchange(dc->textAlign, align);
+}
+
+int WINAPI SetStretchBltMode(HDC hdc, int mode)
+{
+    auto dc = Dc(hdc);
+    if (!dc || mode < BLACKONWHITE || mode > HALFTONE)
+        return 0;
+    return std::exchange(dc->stretchMode, mode);
+}
+
+BOOL WINAPI SetBrushOrgEx(HDC hdc, int x, int y, POINT* previous)
+{
+    auto dc = Dc(hdc);
+    if (!dc)
+        return FALSE;
+    if (previous != nullptr)
+        *previous = dc->brushOrg;
+    dc->brushOrg = {x, y};
+    return TRUE;
+}
+
+HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom)
+{
+    auto region = std::make_shared<CGdiRegion>();
+    const RECTL r{std::min(left, right), std::min(top, bottom), std::max(left, right),
+                  std::max(top, bottom)};
+    if (r.left < r.right && r.top < r.bottom)
+        region->rects.push_back(r);
+    return reinterpret_cast<HRGN>(NewGdiObject(region));
+}
+
+int WINAPI CombineRgn(HRGN destination, HRGN source1, HRGN source2, int mode)
+{
+    auto out = FindGdiObjectAs<CGdiRegion>(destination, EGdiKind::Region);
+    auto a = FindGdiObjectAs<CGdiRegion>(source1, EGdiKind::Region);
+    auto b = mode == RGN_COPY ? a : FindGdiObjectAs<CGdiRegion>(source2, EGdiKind::Region);
+    if (!out || !a || !b || mode < RGN_AND || mode > RGN_COPY)
+        return Fail(ERROR_INVALID_PARAMETER, RGN_ERROR);
+    out->rects = CombineRects(a->rects, b->rects, mode);
+    return RegionComplexity(out->rects);
+}
+
+int WINAPI SelectClipRgn(HDC hdc, HRGN handle)
+{
+    auto dc = Dc(hdc);
+    if (!dc)
+        return RGN_ERROR;
+    if (handle == nullptr) {
+        dc->clip.reset();
+        return SIMPLEREGION;
+    }
+    auto region = FindGdiObjectAs<CGdiRegion>(handle, EGdiKind::Region);
+    if (!region)
+        return Fail(ERROR_INVALID_HANDLE, RGN_ERROR);
+    dc->clip = region->rects;
+    return RegionComplexity(region->rects);
+}
+
+int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom)
+{
+    auto dc = Dc(hdc);
+    if (!dc)
+        return RGN_ERROR;
+    const POINTL a = dc->ToDevice({left, top});
+    const POINTL b = dc->ToDevice({right, bottom});
+    const std::vector<RECTL> rect{
+        {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)}};
+    const SIZEL size = dc->SurfaceSize();
+    const std::vector<RECTL> whole{{0, 0, size.cx, size.cy}};
+    dc->clip = CombineRects(dc->clip ? *dc->clip : whole, rect, RGN_AND);
+    return RegionComplexity(*dc->clip);
+}
+
+} // extern "C"
+
+// user32: the screen, for font enumeration and metrics.
+extern "C" {
+
+HWND WINAPI GetDesktopWindow()
+{
+    static int desktop = 0;
+    return reinterpret_cast<HWND>(&desktop);
+}
+
+HDC WINAPI GetDC(HWND)
+{
+    auto dc = std::make_shared<CDc>(CDc::EKind::Screen);
+    SelectDefaults(*dc);
+    return NewDc(std::move(dc));
+}
+
+int WINAPI ReleaseDC(HWND, HDC hdc)
+{
+    auto dc = FindDc(hdc);
+    if (!dc || dc->kind != CDc::EKind::Screen)
+        return 0;
+    RemoveDc(hdc);
+    return 1;
+}
+
+} // extern "C"
+
+namespace QvEmu {
+
+bool KeepReferencePictures(HDC printerDc)
+{
+    auto dc = FindDc(printerDc);
+    if (!dc || dc->kind != CDc::EKind::Printer)
+        return false;
+    dc->keepReferences = true;
+    return true;
+}
+
+std::vector<CPicture> TakeReferencePictures(HDC printerDc)
+{
+    auto dc = FindDc(printerDc);
+    if (!dc)
+        return {};
+    return std::exchange(dc->pictures, {});
+}
+
+} // namespace QvEmu

@@ -1,0 +1,275 @@
+// GDI's bitmaps on a DC: blits and stretches from memory DCs and DIBs, parallelogram blits,
+// blends, transparent blits and gradient fills, each as the DDI call GDI makes of it.
+#include "platform/WinGdi.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/WinEng.h"
+#include "platform/internal/DdiDevice.h"
+#include "platform/internal/EngDraw.h"
+#include "platform/internal/GdiContext.h"
+
+using namespace QvPlatform;
+
+namespace {
+
+RECTL Shift(const RECTL& r, const CDcTarget& t)
+{
+    return {r.left + t.offset.x, r.top + t.offset.y, r.right + t.offset.x, r.bottom + t.offset.y};
+}
+
+// The device rectangle of a logical one, keeping its direction (a reversed one mirrors).
+RECTL DeviceRect(const CDc& dc, int x, int y, int width, int height)
+{
+    const POINTL a = dc.ToDevice({x, y});
+    const POINTL b = dc.ToDevice({x + width, y + height});
+    return {a.x, a.y, b.x, b.y};
+}
+
+// The bitmap of a source DC, and where its rectangle lies in it.
+SURFOBJ* SourceOf(HDC source, int x, int y, int width, int height, RECTL& rect)
+{
+    auto dc = FindDc(source);
+    if (!dc || dc->kind != CDc::EKind::Memory || !dc->bitmap || dc->bitmap->so == nullptr)
+        return nullptr;
+    rect = DeviceRect(*dc, x, y, width, height);
+    return dc->bitmap->so;
+}
+
+bool UsesSource(BYTE rop3)
+{
+    return ((rop3 >> 2) & 0x33) != (rop3 & 0x33);
+}
+
+bool UsesPattern(BYTE rop3)
+{
+    return ((rop3 >> 4) & 0x0F) != (rop3 & 0x0F);
+}
+
+BOOL BlitFrom(CDc& dc, const RECTL& dst, SURFOBJ* src, const RECTL& srcRect, BYTE rop3)
+{
+    auto targets = dc.Targets();
+    if (targets.empty())
+        return FALSE;
+    if (UsesSource(rop3) && src == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const RECTL d = Ordered(dst), s = Ordered(srcRect);
+    const bool stretch =
+        src != nullptr &&
+        (d.right - d.left != s.right - s.left || d.bottom - d.top != s.bottom - s.top ||
+         (dst.right < dst.left) != (srcRect.right < srcRect.left) ||
+         (dst.bottom < dst.top) != (srcRect.bottom < srcRect.top));
+    const ROP4 rop4 = rop3 | (static_cast<ROP4>(rop3) << 8);
+    return DrawOnTargets(targets, [&](const CDcTarget& t) {
+        RECTL target = Shift(dst, t);
+        RECTL ordered = Ordered(target);
+        auto clip = ClipFor(dc, t, ordered);
+        auto xlate = src != nullptr ? XlateFor(dc, t, src) : nullptr;
+        std::unique_ptr<CEngBrush> brush;
+        if (UsesPattern(rop3) && dc.brush)
+            brush = BrushFor(dc, t, *dc.brush);
+        BRUSHOBJ* pbo = brush ? &brush->bo : nullptr;
+        POINTL origin = dc.ToDevice(dc.brushOrg);
+        origin = {origin.x + t.offset.x, origin.y + t.offset.y};
+        XLATEOBJ* pxlo = xlate ? &xlate->xo : nullptr;
+        BOOL r = FALSE;
+        if (!stretch) {
+            POINTL from{s.left, s.top};
+            r = Ddi::BitBlt(t.so, src, nullptr, &clip->co, pxlo, &ordered,
+                            src != nullptr ? &from : nullptr, nullptr, pbo, &origin, rop4);
+        } else {
+            COLORADJUSTMENT ca{
+                sizeof(COLORADJUSTMENT), 0, 0, 10000, 10000, 10000, 0, 10000, 0, 0, 0, 0};
+            POINTL halftone{0, 0};
+            RECTL from = srcRect;
+            if (rop3 == 0xCC)
+                r = Ddi::StretchBlt(t.so, src, nullptr, &clip->co, pxlo, &ca, &halftone, &target,
+                                    &from, nullptr, static_cast<ULONG>(dc.stretchMode));
+            else
+                r = Ddi::StretchBltROP(t.so, src, nullptr, &clip->co, pxlo, &ca, &halftone, &target,
+                                       &from, nullptr, static_cast<ULONG>(dc.stretchMode), pbo,
+                                       rop4);
+        }
+        return r;
+    });
+}
+
+} // namespace
+
+extern "C" {
+
+BOOL WINAPI BitBlt(HDC hdc, int x, int y, int width, int height, HDC source, int xSource,
+                   int ySource, DWORD rop)
+{
+    return StretchBlt(hdc, x, y, width, height, source, xSource, ySource, width, height, rop);
+}
+
+BOOL WINAPI StretchBlt(HDC hdc, int x, int y, int width, int height, HDC source, int xSource,
+                       int ySource, int widthSource, int heightSource, DWORD rop)
+{
+    auto dc = Dc(hdc);
+    if (!dc)
+        return FALSE;
+    const BYTE rop3 = static_cast<BYTE>((rop >> 16) & 0xFF);
+    RECTL srcRect{};
+    SURFOBJ* src = nullptr;
+    if (UsesSource(rop3)) {
+        src = SourceOf(source, xSource, ySource, widthSource, heightSource, srcRect);
+        if (src == nullptr) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+    }
+    return BlitFrom(*dc, DeviceRect(*dc, x, y, width, height), src, srcRect, rop3);
+}
+
+int WINAPI StretchDIBits(HDC hdc, int x, int y, int width, int height, int xSource, int ySource,
+                         int widthSource, int heightSource, const void* bits,
+                         const BITMAPINFO* info, UINT usage, DWORD rop)
+{
+    auto dc = Dc(hdc);
+    if (!dc || info == nullptr || bits == nullptr || usage != DIB_RGB_COLORS)
+        return 0;
+    const size_t size = DibBitsSize(info->bmiHeader);
+    auto bitmap = size != 0 ? NewGdiBitmap(info, bits, size) : nullptr;
+    if (!bitmap) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    // A bottom-up DIB counts its source rows from the bottom.
+    const LONG rows = bitmap->so->sizlBitmap.cy;
+    const LONG top = info->bmiHeader.biHeight > 0 ? rows - (ySource + heightSource) : ySource;
+    const RECTL srcRect{xSource, top, xSource + widthSource, top + heightSource};
+    const BYTE rop3 = static_cast<BYTE>((rop >> 16) & 0xFF);
+    if (!BlitFrom(*dc, DeviceRect(*dc, x, y, width, height), bitmap->so, srcRect, rop3))
+        return 0;
+    return std::abs(heightSource);
+}
+
+BOOL WINAPI PlgBlt(HDC hdc, const POINT* points, HDC source, int xSource, int ySource, int width,
+                   int height, HBITMAP mask, int, int)
+{
+    auto dc = Dc(hdc);
+    if (!dc || points == nullptr || mask != nullptr)
+        return FALSE;
+    RECTL srcRect{};
+    SURFOBJ* src = SourceOf(source, xSource, ySource, width, height, srcRect);
+    auto targets = dc->Targets();
+    if (src == nullptr || targets.empty())
+        return FALSE;
+    return DrawOnTargets(targets, [&](const CDcTarget& t) {
+        POINTFIX corners[3];
+        RECTL bounds{};
+        for (int i = 0; i < 3; ++i) {
+            const POINTL p = dc->ToDevice(points[i]);
+            corners[i] = {(p.x + t.offset.x) * 16, (p.y + t.offset.y) * 16};
+            bounds = Union(bounds, {p.x + t.offset.x, p.y + t.offset.y, p.x + t.offset.x + 1,
+                                    p.y + t.offset.y + 1});
+        }
+        const POINTL fourth = dc->ToDevice(
+            {points[1].x + points[2].x - points[0].x, points[1].y + points[2].y - points[0].y});
+        bounds = Union(bounds, {fourth.x + t.offset.x, fourth.y + t.offset.y,
+                                fourth.x + t.offset.x + 1, fourth.y + t.offset.y + 1});
+        auto clip = ClipFor(*dc, t, bounds);
+        auto xlate = XlateFor(*dc, t, src);
+        COLORADJUSTMENT ca{
+            sizeof(COLORADJUSTMENT), 0, 0, 10000, 10000, 10000, 0, 10000, 0, 0, 0, 0};
+        POINTL origin{0, 0};
+        RECTL from = Ordered(srcRect);
+        return Ddi::PlgBlt(t.so, src, nullptr, &clip->co, &xlate->xo, &ca, &origin, corners, &from,
+                           nullptr, static_cast<ULONG>(dc->stretchMode));
+    });
+}
+
+BOOL WINAPI GdiAlphaBlend(HDC hdc, int x, int y, int width, int height, HDC source, int xSource,
+                          int ySource, int widthSource, int heightSource, BLENDFUNCTION blend)
+{
+    auto dc = Dc(hdc);
+    if (!dc || width <= 0 || height <= 0 || widthSource <= 0 || heightSource <= 0 ||
+        blend.BlendOp != AC_SRC_OVER || blend.BlendFlags != 0 ||
+        (blend.AlphaFormat & ~AC_SRC_ALPHA) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    RECTL srcRect{};
+    SURFOBJ* src = SourceOf(source, xSource, ySource, widthSource, heightSource, srcRect);
+    auto targets = dc->Targets();
+    if (src == nullptr || targets.empty() ||
+        ((blend.AlphaFormat & AC_SRC_ALPHA) && src->iBitmapFormat != BMF_32BPP)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const RECTL dst = Ordered(DeviceRect(*dc, x, y, width, height));
+    return DrawOnTargets(targets, [&](const CDcTarget& t) {
+        RECTL target = Shift(dst, t);
+        RECTL from = Ordered(srcRect);
+        auto clip = ClipFor(*dc, t, target);
+        auto xlate = XlateFor(*dc, t, src);
+        BLENDOBJ object{blend};
+        return Ddi::AlphaBlend(t.so, src, &clip->co, &xlate->xo, &target, &from, &object);
+    });
+}
+
+BOOL WINAPI GdiTransparentBlt(HDC hdc, int x, int y, int width, int height, HDC source, int xSource,
+                              int ySource, int widthSource, int heightSource, UINT transparent)
+{
+    auto dc = Dc(hdc);
+    if (!dc || width <= 0 || height <= 0 || widthSource <= 0 || heightSource <= 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    RECTL srcRect{};
+    SURFOBJ* src = SourceOf(source, xSource, ySource, widthSource, heightSource, srcRect);
+    auto targets = dc->Targets();
+    if (src == nullptr || targets.empty())
+        return FALSE;
+    // The transparent colour as the source's pixel value.
+    const ULONG value = FormatOf(src).FromRgb(RgbOfColorref(transparent));
+    const RECTL dst = Ordered(DeviceRect(*dc, x, y, width, height));
+    return DrawOnTargets(targets, [&](const CDcTarget& t) {
+        RECTL target = Shift(dst, t);
+        RECTL from = Ordered(srcRect);
+        auto clip = ClipFor(*dc, t, target);
+        auto xlate = XlateFor(*dc, t, src);
+        return Ddi::TransparentBlt(t.so, src, &clip->co, &xlate->xo, &target, &from, value, 0);
+    });
+}
+
+BOOL WINAPI GdiGradientFill(HDC hdc, TRIVERTEX* vertices, ULONG vertexCount, PVOID mesh,
+                            ULONG meshCount, ULONG mode)
+{
+    auto dc = Dc(hdc);
+    if (!dc || vertices == nullptr || mesh == nullptr || vertexCount == 0 || meshCount == 0 ||
+        vertexCount > 0x10000 || meshCount > 0x10000 || mode > GRADIENT_FILL_TRIANGLE) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const size_t meshBytes = meshCount * (mode == GRADIENT_FILL_TRIANGLE ? sizeof(GRADIENT_TRIANGLE)
+                                                                         : sizeof(GRADIENT_RECT));
+    std::vector<BYTE> meshCopy(static_cast<BYTE*>(mesh), static_cast<BYTE*>(mesh) + meshBytes);
+    auto targets = dc->Targets();
+    if (targets.empty())
+        return FALSE;
+    return DrawOnTargets(targets, [&](const CDcTarget& t) {
+        std::vector<TRIVERTEX> device(vertices, vertices + vertexCount);
+        RECTL extents{};
+        for (TRIVERTEX& v : device) {
+            const POINTL p = dc->ToDevice({v.x, v.y});
+            v.x = p.x + t.offset.x;
+            v.y = p.y + t.offset.y;
+            extents = Union(extents, {v.x, v.y, v.x + 1, v.y + 1});
+        }
+        auto clip = ClipFor(*dc, t, extents);
+        CColorFormat rgb;
+        rgb.mode = PAL_RGB;
+        CEngXlate xlate(rgb, t.format);
+        POINTL dither{0, 0};
+        return Ddi::GradientFill(t.so, &clip->co, &xlate.xo, device.data(), vertexCount,
+                                 meshCopy.data(), meshCount, &extents, &dither, mode);
+    });
+}
+
+} // extern "C"

@@ -1,0 +1,502 @@
+// GDI's fonts and text: font objects, glyph runs laid out in device pixels and handed to the
+// driver with their string and font objects, metrics, and the enumeration of font families.
+#include "platform/WinGdi.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/WinEng.h"
+#include "platform/internal/DdiDevice.h"
+#include "platform/internal/EngDraw.h"
+#include "platform/internal/GdiContext.h"
+#include "platform/internal/Machine.h"
+#include "platform/internal/UnidrvRender.h"
+
+using namespace QvPlatform;
+
+namespace {
+
+// Glyphs of one text call along the baseline, in device pixels.
+struct CRun
+{
+    std::vector<HGLYPH> glyphs;
+    std::vector<double> advances;
+    double ascent = 0;
+    double descent = 0;
+};
+
+// The handle of a character in a glyph set; the default character's when it has none.
+HGLYPH GlyphOfSet(const FD_GLYPHSET* set, WCHAR c, HGLYPH fallback)
+{
+    if (set == nullptr)
+        return c;
+    for (ULONG r = 0; r < set->cRuns; ++r) {
+        const WCRUN& run = set->awcrun[r];
+        if (c >= run.wcLow && c < run.wcLow + run.cGlyphs)
+            return run.phg != nullptr ? run.phg[c - run.wcLow] : c;
+    }
+    return fallback;
+}
+
+void SetFontXform(CEngFont& font, const CRealFont& f, int unitsPerEm)
+{
+    const double sx = f.ppemX / unitsPerEm, sy = f.ppemY / unitsPerEm;
+    const double c = std::cos(f.angle), s = std::sin(f.angle);
+    font.xform.m = {static_cast<FLOATL>(sx * c),
+                    static_cast<FLOATL>(-sx * s),
+                    static_cast<FLOATL>(sy * s),
+                    static_cast<FLOATL>(sy * c),
+                    0,
+                    0};
+}
+
+// The FONTOBJ of a TrueType face realized at the DC's size.
+std::unique_ptr<CEngFont> TrueTypeFont(const CDc& dc, const CRealFont& f,
+                                       std::shared_ptr<CFontFace> face)
+{
+    auto font = std::make_unique<CEngFont>();
+    font->face = std::move(face);
+    const auto faces = MachineFonts();
+    ULONG index = 0;
+    for (size_t i = 0; i < faces.size(); ++i)
+        if (faces[i] == font->face)
+            index = static_cast<ULONG>(i + 1);
+    font->fo.iFace = index;
+    font->fo.flFontType =
+        FO_TYPE_TRUETYPE | (f.simBold ? FO_SIM_BOLD : 0) | (f.simItalic ? FO_SIM_ITALIC : 0);
+    font->fo.iFile = reinterpret_cast<ULONG_PTR>(font->face.get());
+    font->fo.iTTUniq = font->face->uniqueness * 4 + (f.simBold ? 1 : 0) + (f.simItalic ? 2 : 0);
+    font->fo.sizLogResPpi = {dc.DpiX(), dc.DpiY()};
+    font->fo.ulStyleSize = static_cast<ULONG>(std::lround(f.ppemY * 72 / std::max(1, dc.DpiY())));
+    font->fo.cxMax =
+        static_cast<ULONG>(std::ceil(font->face->maxAdvance * f.ppemX / font->face->unitsPerEm));
+    SetFontXform(*font, f, font->face->unitsPerEm);
+    return font;
+}
+
+std::unique_ptr<CEngFont> DeviceFont(const CDc& dc, const CRealFont& f, CDdiDevice* device)
+{
+    auto font = std::make_unique<CEngFont>();
+    font->device = device;
+    font->deviceMetrics = const_cast<IFIMETRICS*>(f.metrics);
+    font->fo.iFace = f.deviceFace;
+    font->fo.flFontType =
+        FO_TYPE_DEVICE | (f.simBold ? FO_SIM_BOLD : 0) | (f.simItalic ? FO_SIM_ITALIC : 0);
+    font->fo.sizLogResPpi = {dc.DpiX(), dc.DpiY()};
+    font->fo.ulStyleSize = static_cast<ULONG>(std::lround(f.ppemY * 72 / std::max(1, dc.DpiY())));
+    font->fo.cxMax =
+        static_cast<ULONG>(std::ceil(f.metrics->fwdMaxCharInc * f.ppemX / f.unitsPerEm));
+    SetFontXform(*font, f, f.unitsPerEm);
+    return font;
+}
+
+// The face that stands for a device font where the engine draws it (reference sheets).
+std::shared_ptr<CFontFace> SubstituteFace(const CRealFont& f)
+{
+    return MatchFont(u"", f.metrics->usWinWeight, (f.metrics->fsSelection & FM_SEL_ITALIC) != 0,
+                     (f.metrics->jWinPitchAndFamily & 0xF0) |
+                         ((f.metrics->jWinPitchAndFamily & 0x0F) == FIXED_PITCH ? FIXED_PITCH : 0));
+}
+
+CRun Layout(CDc& dc, const CRealFont& f, CEngFont* deviceFont, LPCWSTR text, UINT count,
+            const INT* dx, bool glyphIndex)
+{
+    CRun run;
+    run.ascent = f.metrics->fwdWinAscender * f.ppemY / f.unitsPerEm;
+    run.descent = f.metrics->fwdWinDescender * f.ppemY / f.unitsPerEm;
+    if (f.face) {
+        for (UINT i = 0; i < count; ++i) {
+            const HGLYPH g = glyphIndex ? text[i] : f.face->GlyphOf(text[i]);
+            run.glyphs.push_back(g);
+            double advance = std::round(f.face->Advance(g) * f.ppemX / f.unitsPerEm);
+            if (f.simBold)
+                advance += 1;
+            run.advances.push_back(dx != nullptr ? dc.DeviceX(dx[i]) : advance);
+        }
+        return run;
+    }
+    // A device font: its glyph set and its widths, asked of the driver.
+    const FD_GLYPHSET* set = FONTOBJ_pfdg(&deviceFont->fo);
+    const HGLYPH fallback = GlyphOfSet(set, f.metrics->wcDefaultChar, 0);
+    for (UINT i = 0; i < count; ++i)
+        run.glyphs.push_back(glyphIndex ? text[i] : GlyphOfSet(set, text[i], fallback));
+    std::vector<USHORT> widths(count, 0);
+    const bool known = count > 0 && deviceFont->device != nullptr &&
+                       deviceFont->device->QueryAdvanceWidths(
+                           &deviceFont->fo, QAW_GETWIDTHS, run.glyphs.data(), widths.data(), count);
+    for (UINT i = 0; i < count; ++i) {
+        double advance = known ? std::round(widths[i] / 16.0)
+                               : std::round(f.metrics->fwdAveCharWidth * f.ppemX / f.unitsPerEm);
+        run.advances.push_back(dx != nullptr ? dc.DeviceX(dx[i]) : advance);
+    }
+    return run;
+}
+
+LONG Round(double v)
+{
+    return static_cast<LONG>(std::lround(v));
+}
+
+} // namespace
+
+extern "C" {
+
+HFONT WINAPI CreateFontIndirectW(const LOGFONTW* logFont)
+{
+    if (logFont == nullptr)
+        return nullptr;
+    auto font = std::make_shared<CGdiFont>();
+    font->lf = *logFont;
+    font->lf.lfFaceName[LF_FACESIZE - 1] = 0;
+    return reinterpret_cast<HFONT>(NewGdiObject(font));
+}
+
+BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR text,
+                        UINT count, const INT* dx)
+{
+    auto dc = Dc(hdc);
+    if (!dc || (text == nullptr && count > 0) || count > 0x10000)
+        return FALSE;
+    auto targets = dc->Targets();
+    if (targets.empty())
+        return FALSE;
+    const CRealFont f = dc->RealizeFont();
+    if (f.metrics == nullptr)
+        return FALSE;
+    const bool glyphIndex = (options & ETO_GLYPH_INDEX) != 0;
+    std::unique_ptr<CEngFont> deviceFont;
+    if (f.deviceFace != 0)
+        deviceFont = DeviceFont(*dc, f, targets.front().device);
+    const CRun run = Layout(*dc, f, deviceFont.get(), text, count, dx, glyphIndex);
+    // The baseline's start from the reference point and the alignment.
+    const double c = std::cos(f.angle), s = std::sin(f.angle);
+    const double dirX = c, dirY = -s;  // along the baseline
+    const double downX = s, downY = c; // from the baseline down
+    double width = 0;
+    for (double a : run.advances)
+        width += a;
+    const POINT reference = (dc->textAlign & TA_UPDATECP) ? dc->current : POINT{x, y};
+    const POINTL o = dc->ToDevice(reference);
+    double bx = o.x, by = o.y;
+    switch (dc->textAlign & TA_CENTER) {
+    case TA_RIGHT:
+        bx -= width * dirX;
+        by -= width * dirY;
+        break;
+    case TA_CENTER:
+        bx -= width / 2 * dirX;
+        by -= width / 2 * dirY;
+        break;
+    default:
+        break;
+    }
+    switch (dc->textAlign & TA_BASELINE) {
+    case TA_BASELINE:
+        break;
+    case TA_BOTTOM:
+        bx -= run.descent * downX;
+        by -= run.descent * downY;
+        break;
+    default: // TA_TOP
+        bx += run.ascent * downX;
+        by += run.ascent * downY;
+        break;
+    }
+    std::vector<POINTL> positions;
+    double along = 0;
+    for (double a : run.advances) {
+        positions.push_back({Round(bx + along * dirX), Round(by + along * dirY)});
+        along += a;
+    }
+    // The text cell, and the bars of underlined and struck-out fonts.
+    double xs[4], ys[4];
+    const double corners[4][2] = {
+        {0, -run.ascent}, {width, -run.ascent}, {width, run.descent}, {0, run.descent}};
+    for (int i = 0; i < 4; ++i) {
+        xs[i] = bx + corners[i][0] * dirX + corners[i][1] * downX;
+        ys[i] = by + corners[i][0] * dirY + corners[i][1] * downY;
+    }
+    const RECTL cell{Round(*std::min_element(xs, xs + 4)), Round(*std::min_element(ys, ys + 4)),
+                     Round(*std::max_element(xs, xs + 4)), Round(*std::max_element(ys, ys + 4))};
+    std::vector<RECTL> bars;
+    if (f.angle == 0 && (f.lf.lfUnderline || f.lf.lfStrikeOut)) {
+        const double scale = f.ppemY / f.unitsPerEm;
+        auto bar = [&](double position, double size) {
+            const LONG top = Round(by - position * scale);
+            const LONG height = std::max<LONG>(1, Round(size * scale));
+            bars.push_back({Round(bx), top, Round(bx + width), top + height});
+        };
+        if (f.lf.lfUnderline)
+            bar(f.metrics->fwdUnderscorePosition, f.metrics->fwdUnderscoreSize);
+        if (f.lf.lfStrikeOut)
+            bar(f.metrics->fwdStrikeoutPosition, f.metrics->fwdStrikeoutSize);
+    }
+    std::optional<RECTL> opaque;
+    RECTL optionRect{};
+    if (rect != nullptr) {
+        const POINTL a = dc->ToDevice({rect->left, rect->top});
+        const POINTL b = dc->ToDevice({rect->right, rect->bottom});
+        optionRect = Ordered({a.x, a.y, b.x, b.y});
+    }
+    if ((options & ETO_OPAQUE) && rect != nullptr)
+        opaque = optionRect;
+    else if (dc->bkMode == OPAQUE && count > 0)
+        opaque = cell;
+    const bool fixedAdvance = dx == nullptr && f.angle == 0 && !run.advances.empty() &&
+                              std::all_of(run.advances.begin(), run.advances.end(),
+                                          [&](double a) { return a == run.advances.front(); }) &&
+                              (f.metrics->flInfo & FM_INFO_CONSTANT_WIDTH);
+    const BOOL result = DrawOnTargets(targets, [&](const CDcTarget& t) {
+        // On the engine's sheet a device font is drawn by a face of the machine at the same
+        // places.
+        std::unique_ptr<CEngFont> font;
+        std::vector<HGLYPH> glyphs = run.glyphs;
+        if (f.face) {
+            font = TrueTypeFont(*dc, f, f.face);
+        } else if (!t.reference) {
+            font = DeviceFont(*dc, f, t.device);
+        } else if (auto substitute = SubstituteFace(f)) {
+            CRealFont sub = f;
+            sub.simBold = f.simBold || (f.metrics->usWinWeight >= 600 && substitute->weight < 600);
+            sub.simItalic = f.simItalic;
+            font = TrueTypeFont(*dc, sub, substitute);
+            for (UINT i = 0; i < count; ++i)
+                glyphs[i] = glyphIndex ? 0 : substitute->GlyphOf(text[i]);
+        } else {
+            return TRUE;
+        }
+        CEngString string;
+        for (size_t i = 0; i < glyphs.size(); ++i)
+            string.positions.push_back(
+                {glyphs[i], nullptr, {positions[i].x + t.offset.x, positions[i].y + t.offset.y}});
+        string.text.assign(text, text + count);
+        string.so.flAccel = (dx == nullptr ? SO_FLAG_DEFAULT_PLACEMENT : 0) |
+                            (f.angle == 0 ? SO_HORIZONTAL : 0) |
+                            (glyphIndex ? SO_GLYPHINDEX_TEXTOUT : 0);
+        string.so.ulCharInc = fixedAdvance ? static_cast<ULONG>(run.advances.front()) : 0;
+        string.so.rclBkGround = {cell.left + t.offset.x, cell.top + t.offset.y,
+                                 cell.right + t.offset.x, cell.bottom + t.offset.y};
+        string.Finish(64);
+        RECTL bounds = string.so.rclBkGround;
+        std::vector<RECTL> extra;
+        for (const RECTL& b : bars)
+            extra.push_back({b.left + t.offset.x, b.top + t.offset.y, b.right + t.offset.x,
+                             b.bottom + t.offset.y});
+        extra.push_back({0, 0, 0, 0});
+        RECTL opaqueRect{};
+        if (opaque) {
+            opaqueRect = {opaque->left + t.offset.x, opaque->top + t.offset.y,
+                          opaque->right + t.offset.x, opaque->bottom + t.offset.y};
+            bounds = Union(bounds, opaqueRect);
+        }
+        auto clip = ClipFor(*dc, t, bounds);
+        if (options & ETO_CLIPPED) {
+            const RECTL r{optionRect.left + t.offset.x, optionRect.top + t.offset.y,
+                          optionRect.right + t.offset.x, optionRect.bottom + t.offset.y};
+            const std::vector<RECTL> cut =
+                CombineRects(ClipRects(&clip->co, t.bounds), std::vector<RECTL>{r}, RGN_AND);
+            clip = CEngClip::Of(&cut, {0, 0, t.so->sizlBitmap.cx, t.so->sizlBitmap.cy});
+        }
+        auto fore = SolidBrushFor(t, dc->textColor);
+        auto back = SolidBrushFor(t, dc->bkColor);
+        POINTL origin{0, 0};
+        return Ddi::TextOut(t.so, &string.so, &font->fo, &clip->co,
+                            bars.empty() ? nullptr : extra.data(), opaque ? &opaqueRect : nullptr,
+                            &fore->bo, &back->bo, &origin, R2_COPYPEN | (R2_COPYPEN << 8));
+    });
+    if (dc->textAlign & TA_UPDATECP) {
+        double sx, sy, tx, ty;
+        dc->Mapping(sx, sy, tx, ty);
+        dc->current.x += static_cast<LONG>(std::lround(width * dirX / sx));
+        dc->current.y += static_cast<LONG>(std::lround(width * dirY / sy));
+    }
+    return result;
+}
+
+BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR text, int count)
+{
+    if (count < 0)
+        return FALSE;
+    return ExtTextOutW(hdc, x, y, 0, nullptr, text, static_cast<UINT>(count), nullptr);
+}
+
+BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, SIZE* size)
+{
+    auto dc = Dc(hdc);
+    if (!dc || size == nullptr || count < 0 || (text == nullptr && count > 0))
+        return FALSE;
+    const CRealFont f = dc->RealizeFont();
+    if (f.metrics == nullptr)
+        return FALSE;
+    std::unique_ptr<CEngFont> deviceFont;
+    if (f.deviceFace != 0 && dc->printer)
+        deviceFont = DeviceFont(*dc, f, dc->printer->Device().ddi.get());
+    const CRun run =
+        Layout(*dc, f, deviceFont.get(), text, static_cast<UINT>(count), nullptr, false);
+    double width = 0;
+    for (double a : run.advances)
+        width += a;
+    size->cx = static_cast<LONG>(std::lround(width / std::max(1e-9, dc->DeviceX(1))));
+    size->cy =
+        static_cast<LONG>(std::lround((run.ascent + run.descent) / std::max(1e-9, dc->DeviceY(1))));
+    return TRUE;
+}
+
+BOOL WINAPI GetTextMetricsW(HDC hdc, TEXTMETRICW* metric)
+{
+    auto dc = Dc(hdc);
+    if (!dc || metric == nullptr)
+        return FALSE;
+    const CRealFont f = dc->RealizeFont();
+    if (f.metrics == nullptr)
+        return FALSE;
+    const IFIMETRICS& m = *f.metrics;
+    const double toLogicalY = f.ppemY / f.unitsPerEm / std::max(1e-9, dc->DeviceY(1));
+    const double toLogicalX = f.ppemX / f.unitsPerEm / std::max(1e-9, dc->DeviceX(1));
+    *metric = TEXTMETRICW{};
+    metric->tmAscent = Round(m.fwdWinAscender * toLogicalY);
+    metric->tmDescent = Round(m.fwdWinDescender * toLogicalY);
+    metric->tmHeight = metric->tmAscent + metric->tmDescent;
+    metric->tmInternalLeading =
+        Round((m.fwdWinAscender + m.fwdWinDescender - f.unitsPerEm) * toLogicalY);
+    metric->tmExternalLeading = Round(std::max<int>(0, m.fwdMacLineGap) * toLogicalY);
+    metric->tmAveCharWidth = Round(m.fwdAveCharWidth * toLogicalX);
+    metric->tmMaxCharWidth = Round(m.fwdMaxCharInc * toLogicalX);
+    metric->tmWeight = f.simBold ? FW_BOLD : m.usWinWeight;
+    metric->tmDigitizedAspectX = dc->DpiX();
+    metric->tmDigitizedAspectY = dc->DpiY();
+    metric->tmFirstChar = m.wcFirstChar;
+    metric->tmLastChar = m.wcLastChar;
+    metric->tmDefaultChar = m.wcDefaultChar;
+    metric->tmBreakChar = m.wcBreakChar;
+    metric->tmItalic = f.lf.lfItalic;
+    metric->tmUnderlined = f.lf.lfUnderline;
+    metric->tmStruckOut = f.lf.lfStrikeOut;
+    // Bit 0 set means variable pitch; 4 TrueType, 8 a device font.
+    metric->tmPitchAndFamily =
+        static_cast<BYTE>((m.jWinPitchAndFamily & 0xF0) |
+                          ((m.flInfo & FM_INFO_CONSTANT_WIDTH) ? 0 : 1) | (f.face ? 4 : 8));
+    metric->tmCharSet = m.jWinCharSet;
+    return TRUE;
+}
+
+int WINAPI EnumFontFamiliesW(HDC hdc, LPCWSTR family, FONTENUMPROCW proc, LPARAM lParam)
+{
+    auto dc = Dc(hdc);
+    if (!dc || proc == nullptr)
+        return 0;
+    const std::u16string_view wanted = family != nullptr ? std::u16string_view(family) : u"";
+    int answer = 1;
+    auto offer = [&](const IFIMETRICS& m, std::u16string_view name, std::u16string_view full,
+                     std::u16string_view style, DWORD type) {
+        ENUMLOGFONTW elf{};
+        NEWTEXTMETRICW tm{};
+        LOGFONTW& lf = elf.elfLogFont;
+        lf.lfHeight = m.fwdWinAscender + m.fwdWinDescender;
+        lf.lfWidth = m.fwdAveCharWidth;
+        lf.lfWeight = m.usWinWeight;
+        lf.lfItalic = (m.fsSelection & FM_SEL_ITALIC) ? 1 : 0;
+        lf.lfCharSet = m.jWinCharSet;
+        lf.lfOutPrecision = type == DEVICE_FONTTYPE ? OUT_DEVICE_PRECIS : OUT_TT_PRECIS;
+        lf.lfPitchAndFamily = m.jWinPitchAndFamily;
+        std::copy_n(name.begin(), std::min<size_t>(name.size(), LF_FACESIZE - 1), lf.lfFaceName);
+        std::copy_n(full.begin(), std::min<size_t>(full.size(), LF_FULLFACESIZE - 1),
+                    elf.elfFullName);
+        std::copy_n(style.begin(), std::min<size_t>(style.size(), LF_FACESIZE - 1), elf.elfStyle);
+        tm.tmHeight = lf.lfHeight;
+        tm.tmAscent = m.fwdWinAscender;
+        tm.tmDescent = m.fwdWinDescender;
+        tm.tmAveCharWidth = m.fwdAveCharWidth;
+        tm.tmMaxCharWidth = m.fwdMaxCharInc;
+        tm.tmWeight = m.usWinWeight;
+        tm.tmItalic = lf.lfItalic;
+        tm.tmCharSet = m.jWinCharSet;
+        tm.tmPitchAndFamily = static_cast<BYTE>((m.jWinPitchAndFamily & 0xF0) |
+                                                ((m.flInfo & FM_INFO_CONSTANT_WIDTH) ? 0 : 1) |
+                                                (type == TRUETYPE_FONTTYPE ? 4 : 8));
+        tm.tmFirstChar = m.wcFirstChar;
+        tm.tmLastChar = m.wcLastChar;
+        tm.ntmSizeEM = static_cast<UINT>(m.fwdUnitsPerEm);
+        tm.ntmCellHeight = static_cast<UINT>(lf.lfHeight);
+        tm.ntmAvgWidth = static_cast<UINT>(m.fwdAveCharWidth);
+        tm.ntmFlags = (lf.lfItalic ? 0x01u : 0u) | (m.usWinWeight >= 600 ? 0x20u : 0u) |
+                      (!lf.lfItalic && m.usWinWeight < 600 ? 0x40u : 0u);
+        answer = proc(&elf.elfLogFont, &tm, type, lParam);
+        return answer != 0;
+    };
+    if (dc->kind == CDc::EKind::Printer) {
+        std::vector<std::u16string> seen;
+        for (const auto& d : dc->DeviceFonts()) {
+            const std::u16string& name = d.faceName.empty() ? d.familyName : d.faceName;
+            if (!wanted.empty() ? !EqualsNoCase(name, wanted) && !EqualsNoCase(d.familyName, wanted)
+                                : std::any_of(seen.begin(), seen.end(),
+                                              [&](const auto& n) { return EqualsNoCase(n, name); }))
+                continue;
+            seen.push_back(name);
+            if (!offer(*d.metrics, name, name, u"", DEVICE_FONTTYPE))
+                return answer;
+        }
+    }
+    std::vector<std::u16string> families;
+    for (const auto& face : MachineFonts()) {
+        if (!wanted.empty()) {
+            if (!EqualsNoCase(face->family, wanted))
+                continue;
+        } else if (std::any_of(families.begin(), families.end(),
+                               [&](const auto& n) { return n == face->family; })) {
+            continue;
+        }
+        families.push_back(face->family);
+        if (!offer(*face->Metrics(), face->family, face->fullName, face->style, TRUETYPE_FONTTYPE))
+            return answer;
+    }
+    return answer;
+}
+
+BOOL WINAPI TranslateCharsetInfo(DWORD* source, CHARSETINFO* info, DWORD flags)
+{
+    struct CRow
+    {
+        UINT charset;
+        UINT codePage;
+        int bit;
+    };
+    // Sorted by code-page bit of the font signature.
+    static constexpr CRow kRows[] = {
+        {ANSI_CHARSET, 1252, 0},    {EASTEUROPE_CHARSET, 1250, 1},  {RUSSIAN_CHARSET, 1251, 2},
+        {GREEK_CHARSET, 1253, 3},   {TURKISH_CHARSET, 1254, 4},     {HEBREW_CHARSET, 1255, 5},
+        {ARABIC_CHARSET, 1256, 6},  {BALTIC_CHARSET, 1257, 7},      {163, 1258, 8},
+        {THAI_CHARSET, 874, 16},    {SHIFTJIS_CHARSET, 932, 17},    {GB2312_CHARSET, 936, 18},
+        {HANGEUL_CHARSET, 949, 19}, {CHINESEBIG5_CHARSET, 950, 20}, {130, 1361, 21},
+        {SYMBOL_CHARSET, 42, 31},
+    };
+    if (info == nullptr)
+        return FALSE;
+    for (const CRow& row : kRows) {
+        bool match = false;
+        switch (flags) {
+        case TCI_SRCCHARSET:
+            match = static_cast<UINT>(reinterpret_cast<ULONG_PTR>(source)) == row.charset;
+            break;
+        case TCI_SRCCODEPAGE:
+            match = static_cast<UINT>(reinterpret_cast<ULONG_PTR>(source)) == row.codePage;
+            break;
+        case TCI_SRCFONTSIG:
+            match = source != nullptr && (source[0] & (1u << row.bit)) != 0;
+            break;
+        default:
+            return FALSE;
+        }
+        if (!match)
+            continue;
+        *info = CHARSETINFO{};
+        info->ciCharset = row.charset;
+        info->ciACP = row.codePage;
+        info->fs.fsCsb[0] = 1u << row.bit;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+} // extern "C"

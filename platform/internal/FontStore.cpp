@@ -1,0 +1,479 @@
+// The machine's fonts: the font folder, FreeType faces, their IFIMETRICS and glyph sets, and
+// glyph bitmaps through cairo.
+#include "platform/internal/FontStore.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include "platform/WinGdi.h"
+#include "platform/internal/Machine.h"
+
+namespace fs = std::filesystem;
+
+namespace QvPlatform {
+namespace {
+
+// Debian's fonts-dejavu-core: the files a fresh machine's font folder receives.
+constexpr const char* kHostFontFolder = "/usr/share/fonts/truetype/dejavu";
+constexpr const char* kCoreFonts[] = {
+    "DejaVuSans.ttf",          "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf",
+    "DejaVuSansMono-Bold.ttf", "DejaVuSerif.ttf",     "DejaVuSerif-Bold.ttf",
+};
+
+FT_Library Library()
+{
+    static FT_Library library = [] {
+        FT_Library l = nullptr;
+        if (FT_Init_FreeType(&l) != 0)
+            return static_cast<FT_Library>(nullptr);
+        return l;
+    }();
+    return library;
+}
+
+struct CFontState
+{
+    std::mutex lock;
+    bool loaded = false;
+    std::vector<std::shared_ptr<CFontFace>> faces;
+};
+
+CFontState& State()
+{
+    static CFontState* state = [] {
+        auto* s = new CFontState; // faces may be held from atexit handlers
+        OnMachineReset([s] {
+            std::lock_guard guard(s->lock);
+            s->faces.clear();
+            s->loaded = false;
+        });
+        return s;
+    }();
+    return *state;
+}
+
+std::u16string Ascii(const char* text)
+{
+    return text != nullptr ? Utf8ToUtf16(text) : std::u16string();
+}
+
+void Append(std::vector<BYTE>& block, std::u16string_view text)
+{
+    const size_t at = block.size();
+    block.resize(at + (text.size() + 1) * 2, 0);
+    std::memcpy(block.data() + at, text.data(), text.size() * 2);
+}
+
+FWORD Fword(long v)
+{
+    return static_cast<FWORD>(std::clamp<long>(v, -32768, 32767));
+}
+
+// The IFIMETRICS block of a face: the structure, then family, style, face and unique names.
+std::vector<BYTE> MetricsOf(const CFontFace& f, FT_Face face)
+{
+    std::vector<BYTE> block(sizeof(IFIMETRICS), 0);
+    IFIMETRICS m{};
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+    const auto* head = static_cast<const TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD));
+    const auto* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST));
+    m.dpwszFamilyName = static_cast<PTRDIFF>(block.size());
+    Append(block, f.family);
+    m.dpwszStyleName = static_cast<PTRDIFF>(block.size());
+    Append(block, f.style);
+    m.dpwszFaceName = static_cast<PTRDIFF>(block.size());
+    Append(block, f.family);
+    m.dpwszUniqueName = static_cast<PTRDIFF>(block.size());
+    Append(block, f.fullName);
+    while (block.size() % 8 != 0)
+        block.push_back(0);
+    m.cjThis = static_cast<ULONG>(block.size());
+    m.lItalicAngle = post != nullptr ? static_cast<LONG>(post->italicAngle >> 16) * 10 : 0;
+    m.jWinCharSet = ANSI_CHARSET;
+    m.jWinPitchAndFamily = f.pitchAndFamily;
+    m.usWinWeight = f.weight;
+    m.flInfo = FM_INFO_TECH_TRUETYPE | FM_INFO_ARB_XFORMS | FM_INFO_RETURNS_OUTLINES |
+               FM_INFO_RETURNS_BITMAPS | FM_INFO_1BPP | FM_INFO_RIGHT_HANDED;
+    if (f.fixedPitch)
+        m.flInfo |= FM_INFO_CONSTANT_WIDTH | FM_INFO_OPTICALLY_FIXED_PITCH;
+    m.fsSelection =
+        static_cast<USHORT>((f.bold ? FM_SEL_BOLD : 0) | (f.italic ? FM_SEL_ITALIC : 0));
+    if (m.fsSelection == 0)
+        m.fsSelection = FM_SEL_REGULAR;
+    m.fsType = os2 != nullptr ? static_cast<USHORT>(os2->fsType) : 0;
+    m.fwdUnitsPerEm = Fword(face->units_per_EM);
+    m.fwdLowestPPEm = head != nullptr ? Fword(head->Lowest_Rec_PPEM) : 9;
+    m.fwdWinAscender = Fword(f.ascender);
+    m.fwdWinDescender = Fword(f.descender);
+    m.fwdMacAscender = hhea != nullptr ? Fword(hhea->Ascender) : Fword(f.ascender);
+    m.fwdMacDescender = hhea != nullptr ? Fword(hhea->Descender) : Fword(-f.descender);
+    m.fwdMacLineGap = hhea != nullptr ? Fword(hhea->Line_Gap) : 0;
+    if (os2 != nullptr) {
+        m.fwdTypoAscender = Fword(os2->sTypoAscender);
+        m.fwdTypoDescender = Fword(os2->sTypoDescender);
+        m.fwdTypoLineGap = Fword(os2->sTypoLineGap);
+        m.fwdCapHeight = Fword(os2->sCapHeight);
+        m.fwdXHeight = Fword(os2->sxHeight);
+        m.fwdSubscriptXSize = Fword(os2->ySubscriptXSize);
+        m.fwdSubscriptYSize = Fword(os2->ySubscriptYSize);
+        m.fwdSubscriptXOffset = Fword(os2->ySubscriptXOffset);
+        m.fwdSubscriptYOffset = Fword(os2->ySubscriptYOffset);
+        m.fwdSuperscriptXSize = Fword(os2->ySuperscriptXSize);
+        m.fwdSuperscriptYSize = Fword(os2->ySuperscriptYSize);
+        m.fwdSuperscriptXOffset = Fword(os2->ySuperscriptXOffset);
+        m.fwdSuperscriptYOffset = Fword(os2->ySuperscriptYOffset);
+        m.fwdStrikeoutSize = Fword(os2->yStrikeoutSize);
+        m.fwdStrikeoutPosition = Fword(os2->yStrikeoutPosition);
+        std::memcpy(m.achVendId, os2->achVendID, 4);
+        std::memcpy(&m.panose, os2->panose, sizeof(m.panose));
+    }
+    m.fwdAveCharWidth = Fword(f.averageWidth);
+    m.fwdMaxCharInc = Fword(f.maxAdvance);
+    if (post != nullptr) {
+        m.fwdUnderscoreSize = Fword(post->underlineThickness);
+        m.fwdUnderscorePosition = Fword(post->underlinePosition);
+    }
+    m.chFirstChar = 0x20;
+    m.chLastChar = 0xFF;
+    m.chDefaultChar = 0x1F;
+    m.chBreakChar = 0x20;
+    FT_UInt index = 0;
+    const FT_ULong first = FT_Get_First_Char(face, &index);
+    FT_ULong last = first;
+    for (FT_ULong c = first; index != 0; c = FT_Get_Next_Char(face, c, &index))
+        if (c <= 0xFFFF)
+            last = c;
+    m.wcFirstChar = static_cast<WCHAR>(first);
+    m.wcLastChar = static_cast<WCHAR>(last);
+    m.wcDefaultChar = 0x2E;
+    m.wcBreakChar = 0x20;
+    m.ptlBaseline = {1, 0};
+    m.ptlAspect = {300, 300};
+    m.ptlCaret = {0, 1};
+    m.rclFontBox = {static_cast<LONG>(face->bbox.xMin), static_cast<LONG>(face->bbox.yMax),
+                    static_cast<LONG>(face->bbox.xMax), static_cast<LONG>(face->bbox.yMin)};
+    std::memcpy(block.data(), &m, sizeof(m));
+    return block;
+}
+
+// FD_GLYPHSET of the face's characters of the basic plane: runs of consecutive characters,
+// each with its glyph indices.
+std::vector<BYTE> GlyphSetOf(FT_Face face)
+{
+    struct CRun
+    {
+        char16_t low;
+        std::vector<HGLYPH> glyphs;
+    };
+    std::vector<CRun> runs;
+    FT_UInt index = 0;
+    ULONG total = 0;
+    for (FT_ULong c = FT_Get_First_Char(face, &index); index != 0;
+         c = FT_Get_Next_Char(face, c, &index)) {
+        if (c > 0xFFFF)
+            break;
+        if (runs.empty() || runs.back().low + runs.back().glyphs.size() != c ||
+            runs.back().glyphs.size() == 0xFFFF)
+            runs.push_back({static_cast<char16_t>(c), {}});
+        runs.back().glyphs.push_back(index);
+        ++total;
+    }
+    const size_t header = offsetof(FD_GLYPHSET, awcrun) + runs.size() * sizeof(WCRUN);
+    std::vector<BYTE> block(header + total * sizeof(HGLYPH), 0);
+    auto* set = reinterpret_cast<FD_GLYPHSET*>(block.data());
+    set->cjThis = static_cast<ULONG>(block.size());
+    set->flAccel = GS_16BIT_HANDLES;
+    set->cGlyphsSupported = total;
+    set->cRuns = static_cast<ULONG>(runs.size());
+    auto* handles = reinterpret_cast<HGLYPH*>(block.data() + header);
+    for (size_t r = 0; r < runs.size(); ++r) {
+        set->awcrun[r].wcLow = runs[r].low;
+        set->awcrun[r].cGlyphs = static_cast<USHORT>(runs[r].glyphs.size());
+        set->awcrun[r].phg = handles;
+        std::copy(runs[r].glyphs.begin(), runs[r].glyphs.end(), handles);
+        handles += runs[r].glyphs.size();
+    }
+    return block;
+}
+
+std::shared_ptr<CFontFace> LoadFace(const std::string& bytes, std::u16string windowsPath)
+{
+    if (Library() == nullptr)
+        return nullptr;
+    auto f = std::make_shared<CFontFace>();
+    f->bytes.assign(bytes.begin(), bytes.end());
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(Library(), f->bytes.data(), static_cast<FT_Long>(f->bytes.size()), 0,
+                           &face) != 0)
+        return nullptr;
+    if (!FT_IS_SFNT(face) || face->units_per_EM == 0) {
+        FT_Done_Face(face);
+        return nullptr;
+    }
+    f->ftFace = face;
+    f->file = std::move(windowsPath);
+    f->family = Ascii(face->family_name);
+    f->style = Ascii(face->style_name);
+    f->fullName =
+        f->style == u"Book" || f->style == u"Regular" ? f->family : f->family + u" " + f->style;
+    f->bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+    f->italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+    f->fixedPitch = FT_IS_FIXED_WIDTH(face);
+    f->unitsPerEm = face->units_per_EM;
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    f->weight = os2 != nullptr ? os2->usWeightClass : (f->bold ? 700 : 400);
+    f->ascender = os2 != nullptr ? os2->usWinAscent : face->ascender;
+    f->descender = os2 != nullptr ? os2->usWinDescent : -face->descender;
+    f->averageWidth = os2 != nullptr ? os2->xAvgCharWidth : face->max_advance_width / 2;
+    f->maxAdvance = face->max_advance_width;
+    BYTE family = FF_SWISS;
+    if (f->fixedPitch)
+        family = FF_MODERN;
+    else if (f->family.find(u"Serif") != std::u16string::npos)
+        family = FF_ROMAN;
+    f->pitchAndFamily = static_cast<BYTE>(family | (f->fixedPitch ? FIXED_PITCH : VARIABLE_PITCH));
+    f->metrics = MetricsOf(*f, face);
+    f->glyphSet = GlyphSetOf(face);
+    static std::atomic<ULONG> unique{1};
+    f->uniqueness = unique++;
+    // cairo's faces draw through this FreeType face; the bold one synthesises bold strokes.
+    f->cairoFace = cairo_ft_font_face_create_for_ft_face(face, FT_LOAD_NO_BITMAP);
+    f->cairoBoldFace = cairo_ft_font_face_create_for_ft_face(face, FT_LOAD_NO_BITMAP);
+    cairo_ft_font_face_set_synthesize(static_cast<cairo_font_face_t*>(f->cairoBoldFace),
+                                      CAIRO_FT_SYNTHESIZE_BOLD);
+    return f;
+}
+
+// Faces parsed once per process: every machine's folder holds copies of the same files. A face
+// is known by its Windows path, its size and the hash of its first bytes.
+std::shared_ptr<CFontFace> CachedFace(const fs::path& host)
+{
+    static auto* cache = new std::map<std::string, std::shared_ptr<CFontFace>>;
+    std::ifstream in(host, std::ios::binary);
+    std::error_code ec;
+    const auto size = fs::file_size(host, ec);
+    if (!in || ec)
+        return nullptr;
+    std::string head(4096, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    const std::u16string windowsPath = WindowsPathOf(host);
+    const std::string key = Utf16ToUtf8(windowsPath) + '|' + std::to_string(size) + '|' +
+                            std::to_string(std::hash<std::string>{}(head));
+    if (const auto it = cache->find(key); it != cache->end())
+        return it->second;
+    in.seekg(0);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto face = LoadFace(bytes, windowsPath);
+    if (face)
+        (*cache)[key] = face;
+    return face;
+}
+
+void FillFontFolder(const fs::path& folder)
+{
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    for (const char* name : kCoreFonts) {
+        const fs::path from = fs::path(kHostFontFolder) / name;
+        const fs::path to = folder / name;
+        if (!fs::exists(to, ec) && fs::exists(from, ec))
+            fs::copy_file(from, to, ec);
+    }
+}
+
+} // namespace
+
+CFontFace::~CFontFace()
+{
+    std::lock_guard guard(FontLock());
+    if (cairoFace != nullptr)
+        cairo_font_face_destroy(static_cast<cairo_font_face_t*>(cairoFace));
+    if (cairoBoldFace != nullptr)
+        cairo_font_face_destroy(static_cast<cairo_font_face_t*>(cairoBoldFace));
+    if (ftFace != nullptr)
+        FT_Done_Face(static_cast<FT_Face>(ftFace));
+}
+
+uint32_t CFontFace::GlyphOf(char32_t c) const
+{
+    std::lock_guard guard(FontLock());
+    return FT_Get_Char_Index(static_cast<FT_Face>(ftFace), c);
+}
+
+int CFontFace::Advance(uint32_t glyph) const
+{
+    std::lock_guard guard(FontLock());
+    FT_Face face = static_cast<FT_Face>(ftFace);
+    if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0)
+        return averageWidth;
+    return static_cast<int>(face->glyph->advance.x);
+}
+
+std::recursive_mutex& FontLock()
+{
+    static auto* lock = new std::recursive_mutex;
+    return *lock;
+}
+
+std::vector<std::shared_ptr<CFontFace>> MachineFonts()
+{
+    CFontState& s = State();
+    std::lock_guard guard(s.lock);
+    if (s.loaded)
+        return s.faces;
+    s.loaded = true;
+    const auto folder = HostPathOf(u"C:\\Windows\\Fonts");
+    if (!folder)
+        return s.faces;
+    FillFontFolder(*folder);
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(*folder, ec)) {
+        std::string extension = entry.path().extension().string();
+        std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+        if (entry.is_regular_file() && (extension == ".ttf" || extension == ".otf"))
+            files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    std::lock_guard fontGuard(FontLock());
+    for (const auto& file : files)
+        if (auto face = CachedFace(file))
+            s.faces.push_back(std::move(face));
+    std::stable_sort(s.faces.begin(), s.faces.end(), [](const auto& a, const auto& b) {
+        if (a->family != b->family)
+            return a->family < b->family;
+        return a->weight < b->weight;
+    });
+    return s.faces;
+}
+
+std::shared_ptr<CFontFace> MatchFont(std::u16string_view family, LONG weight, bool italic,
+                                     BYTE pitchAndFamily)
+{
+    const auto faces = MachineFonts();
+    if (faces.empty())
+        return nullptr;
+    auto pick = [&](std::u16string_view name) -> std::shared_ptr<CFontFace> {
+        std::shared_ptr<CFontFace> best;
+        int bestScore = 0;
+        for (const auto& f : faces) {
+            if (!EqualsNoCase(f->family, name))
+                continue;
+            const int score = 100000 -
+                              std::abs(static_cast<int>(f->weight) -
+                                       static_cast<int>(weight <= 0 ? 400 : weight)) -
+                              (f->italic != italic ? 1000 : 0);
+            if (!best || score > bestScore) {
+                best = f;
+                bestScore = score;
+            }
+        }
+        return best;
+    };
+    if (!family.empty())
+        if (auto f = pick(family))
+            return f;
+    const BYTE fam = pitchAndFamily & 0xF0;
+    const bool fixed = (pitchAndFamily & 0x03) == FIXED_PITCH || fam == FF_MODERN;
+    if (auto f = pick(fixed             ? u"DejaVu Sans Mono"
+                      : fam == FF_ROMAN ? u"DejaVu Serif"
+                                        : u"DejaVu Sans"))
+        return f;
+    return faces.front();
+}
+
+CGlyphImage RasterizeGlyph(const CFontFace& face, uint32_t glyph, const FD_XFORM& matrix, bool bold,
+                           bool italic)
+{
+    std::lock_guard guard(FontLock());
+    CGlyphImage image;
+    const double em = face.unitsPerEm;
+    cairo_matrix_t fontMatrix;
+    cairo_matrix_init(&fontMatrix, matrix.eXX * em, matrix.eXY * em, matrix.eYX * em,
+                      matrix.eYY * em, 0, 0);
+    if (italic) {
+        // Slant in glyph space: x grows with the height above the baseline (y is down).
+        cairo_matrix_t shear;
+        cairo_matrix_init(&shear, 1, 0, -kItalicShear, 1, 0, 0);
+        cairo_matrix_multiply(&fontMatrix, &shear, &fontMatrix);
+    }
+    cairo_matrix_t identity;
+    cairo_matrix_init_identity(&identity);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    auto* cface = static_cast<cairo_font_face_t*>(bold ? face.cairoBoldFace : face.cairoFace);
+    cairo_scaled_font_t* font = cairo_scaled_font_create(cface, &fontMatrix, &identity, options);
+    cairo_font_options_destroy(options);
+    cairo_glyph_t g{glyph, 0, 0};
+    cairo_text_extents_t extents{};
+    cairo_scaled_font_glyph_extents(font, &g, 1, &extents);
+    LONG left = static_cast<LONG>(std::floor(extents.x_bearing)) - 1;
+    LONG top = static_cast<LONG>(std::floor(extents.y_bearing)) - 1;
+    LONG right = static_cast<LONG>(std::ceil(extents.x_bearing + extents.width)) + 1;
+    LONG bottom = static_cast<LONG>(std::ceil(extents.y_bearing + extents.height)) + 1;
+    if (extents.width <= 0 || extents.height <= 0 || cairo_scaled_font_status(font) != 0) {
+        left = top = 0;
+        right = bottom = 1;
+    }
+    const int w = right - left, h = bottom - top;
+    std::vector<uint8_t> alpha;
+    if (extents.width > 0 && extents.height > 0 && w < 4096 && h < 4096) {
+        const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
+        alpha.assign(static_cast<size_t>(stride) * h, 0);
+        cairo_surface_t* surface =
+            cairo_image_surface_create_for_data(alpha.data(), CAIRO_FORMAT_A8, w, h, stride);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_scaled_font(cr, font);
+        cairo_glyph_t at{glyph, static_cast<double>(-left), static_cast<double>(-top)};
+        cairo_show_glyphs(cr, &at, 1);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        cairo_surface_destroy(surface);
+        // Rows of whole bytes, most significant bit first.
+        const size_t rowBytes = static_cast<size_t>((w + 7) / 8);
+        image.bits.assign(offsetof(GLYPHBITS, aj) + rowBytes * h, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (alpha[static_cast<size_t>(y) * stride + x] >= 128)
+                    image.bits[offsetof(GLYPHBITS, aj) + y * rowBytes + x / 8] |=
+                        static_cast<BYTE>(0x80 >> (x % 8));
+    } else {
+        image.bits.assign(offsetof(GLYPHBITS, aj) + 1 * static_cast<size_t>(h), 0);
+    }
+    image.bits.resize(std::max(image.bits.size(), sizeof(GLYPHBITS)));
+    auto* bits = reinterpret_cast<GLYPHBITS*>(image.bits.data());
+    bits->ptlOrigin = {left, top};
+    bits->sizlBitmap = {w, h};
+    // The advance along the baseline, from the unhinted metrics.
+    const double advance = extents.x_advance;
+    const double advanceY = extents.y_advance;
+    image.data.hg = glyph;
+    image.data.fxD = static_cast<FIX>(std::lround(std::hypot(advance, advanceY) * 16));
+    image.data.fxA = static_cast<FIX>(std::lround(extents.x_bearing * 16));
+    image.data.fxAB = static_cast<FIX>(std::lround((extents.x_bearing + extents.width) * 16));
+    image.data.fxInkTop = static_cast<FIX>(std::lround(-extents.y_bearing * 16));
+    image.data.fxInkBottom =
+        static_cast<FIX>(std::lround(-(extents.y_bearing + extents.height) * 16));
+    image.data.rclInk = {left, top, right, bottom};
+    image.data.ptqD.x.QuadPart = static_cast<LONGLONG>(advance * 4294967296.0);
+    image.data.ptqD.y.QuadPart = static_cast<LONGLONG>(advanceY * 4294967296.0);
+    cairo_scaled_font_destroy(font);
+    return image;
+}
+
+} // namespace QvPlatform

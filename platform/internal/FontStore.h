@@ -1,0 +1,88 @@
+// The machine's installed fonts: TrueType files of C:\Windows\Fonts read with FreeType, with the
+// metrics, glyph sets and glyph bitmaps the engine hands to drivers. The folder is filled from
+// the host's DejaVu fonts (Debian's fonts-dejavu-core) on first use.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/WinDdi.h"
+
+namespace QvPlatform {
+
+// One face of one font file.
+class CFontFace
+{
+public:
+    CFontFace() = default;
+    ~CFontFace();
+    CFontFace(const CFontFace&) = delete;
+    CFontFace& operator=(const CFontFace&) = delete;
+
+    std::u16string family; // "DejaVu Sans"
+    std::u16string style;  // "Book", "Bold"
+    std::u16string fullName;
+    std::u16string file; // Windows path
+    bool bold = false;
+    bool italic = false;
+    bool fixedPitch = false;
+    BYTE pitchAndFamily = 0; // as LOGFONTW holds it
+    USHORT weight = 400;
+    int unitsPerEm = 2048;
+    int ascender = 0; // Windows ascent and descent, font units
+    int descender = 0;
+    int averageWidth = 0;
+    int maxAdvance = 0;
+    std::vector<BYTE> bytes;    // the file
+    std::vector<BYTE> metrics;  // IFIMETRICS with its names
+    std::vector<BYTE> glyphSet; // FD_GLYPHSET with its runs and handles
+    ULONG uniqueness = 0;       // the face's number in the process
+
+    // The glyph index of a character; 0 (the missing glyph) when the font has none.
+    [[nodiscard]] uint32_t GlyphOf(char32_t c) const;
+    // The advance of a glyph in font units.
+    [[nodiscard]] int Advance(uint32_t glyph) const;
+    [[nodiscard]] const IFIMETRICS* Metrics() const
+    {
+        return reinterpret_cast<const IFIMETRICS*>(metrics.data());
+    }
+    [[nodiscard]] const FD_GLYPHSET* GlyphSet() const
+    {
+        return reinterpret_cast<const FD_GLYPHSET*>(glyphSet.data());
+    }
+
+    // FreeType and cairo objects (opaque here); every use holds FontLock().
+    void* ftFace = nullptr;
+    void* cairoFace = nullptr;
+    void* cairoBoldFace = nullptr;
+};
+
+// Guards FreeType and the cairo faces over it.
+std::recursive_mutex& FontLock();
+
+// The installed faces, by family then style; loaded once per machine.
+std::vector<std::shared_ptr<CFontFace>> MachineFonts();
+
+// The face GDI maps a request to: the family (letter case ignored) with the nearest weight and
+// italics, else a DejaVu family by pitch and family bits; null when no font is installed.
+std::shared_ptr<CFontFace> MatchFont(std::u16string_view family, LONG weight, bool italic,
+                                     BYTE pitchAndFamily);
+
+// A glyph rasterised without anti-aliasing under the matrix (device pixels per font unit:
+// eM11, eM12, eM21, eM22 as FONTOBJ_pxoGetXform gives them), emboldened or slanted for the
+// simulations: the GLYPHBITS block, and the GLYPHDATA values (advance and ink box).
+struct CGlyphImage
+{
+    std::vector<BYTE> bits; // a GLYPHBITS with its rows
+    GLYPHDATA data{};
+};
+CGlyphImage RasterizeGlyph(const CFontFace& face, uint32_t glyph, const FD_XFORM& matrix, bool bold,
+                           bool italic);
+
+// The shear of simulated italics (the x offset per unit of height).
+inline constexpr double kItalicShear = 0.3162;
+
+} // namespace QvPlatform

@@ -1,0 +1,48 @@
+// rendhost as a user runs it: the sample document printed, the reference pictures written and
+// the plug-in's calls listed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuPicture.h"
+#include "tests/support/TestProcess.h"
+
+TEST(RendHostTest, PrintsTheSampleDocumentAndShowsItsPagesAndCalls)
+{
+    namespace fs = std::filesystem;
+    // A machine of its own, as the run command keeps one.
+    const fs::path folder = QvEmu::MachineRoot() / "rendhost";
+    const fs::path pages = folder / "pages";
+    const QvTest::CCommandRun run =
+        QvTest::RunCommand("QVPF_MACHINE_ROOT='" + (folder / "machine").string() + "' '" +
+                           QVPF_RENDHOST + "' --out '" + pages.string() + "'");
+    const std::string& out = run.out;
+    ASSERT_EQ(run.code, 0) << out << run.err;
+    EXPECT_NE(out.find("goes to the probe plug-in"), std::string::npos);
+    EXPECT_NE(out.find("Job 1: 3 pages"), std::string::npos);
+    // The job's file is named for the run command's interpreter, with its size.
+    const fs::path jobFile = folder / "machine" / "drive_c" / "Jobs" / "QVVantorC7Probe.prn";
+    std::error_code ec;
+    EXPECT_NE(out.find("Job file " + jobFile.string() + " (the probe's call list): " +
+                       std::to_string(fs::file_size(jobFile, ec)) + " bytes"),
+              std::string::npos)
+        << out.substr(0, 600);
+    for (const char* page : {"page-1", "page-2", "page-3"}) {
+        SCOPED_TRACE(page);
+        const fs::path png = pages / (std::string(page) + "-reference.png");
+        EXPECT_NE(out.find(png.string() + "  2481x3508 at 300 dpi"), std::string::npos);
+        std::string error;
+        const auto picture = QvEmu::LoadPng(png, error);
+        ASSERT_TRUE(picture) << error;
+        EXPECT_TRUE(std::any_of(picture->pixels.begin(), picture->pixels.end(),
+                                [](uint32_t p) { return p != 0xFFFFFF; }));
+    }
+    for (const char* call :
+         {"DllGetClassObject(", "EnablePDEV(", "Page 1\n", "Page 3\n",
+          "DrvTextOut(glyphs=14 flags=0x3 text=\"Text and lines\"", "DrvRealizeBrush(",
+          "DrvGradientFill(", "DrvEndDoc(flags=0x0)", "DisableDriver() -> S_OK", "Calls by name:"})
+        EXPECT_NE(out.find(call), std::string::npos) << call;
+}
