@@ -95,7 +95,8 @@ TEST_F(CMPIFMakerTest, TheTicketComesFirstThenTheHeader)
     int32_t sheets = 0;
     ASSERT_TRUE(CJclComposer(&m_settings, &m_record, sheets).MakeJclHeader(text));
     EXPECT_EQ(text, "<MPIF pages=\"3\"/>\n\x1B%-12345X@PJL JOB MODE=PRINTER\n"
-                    "@PJL SET JOBATTR=\"@NLPP=1\"\n@PJL ENTER LANGUAGE=PCLXL\n");
+                    "@PJL SET RENDERMODE=GRAYSCALE\n@PJL SET JOBATTR=\"@NLPP=1\"\n"
+                    "@PJL SET JOBATTR=\"@FOLD=OFF\"\n@PJL ENTER LANGUAGE=PCLXL\n");
     ASSERT_EQ(Calls().size(), 1u);
     EXPECT_EQ(Calls()[0].model, &m_settings);
     EXPECT_EQ(Calls()[0].bytes, m_settings.summary);
