@@ -219,8 +219,10 @@ constexpr std::string_view kSampleTrayLines = "@PJL SET JOBATTR=\"@TRCH=ON\"\n"
                                               "@PJL SET BINDING=LONGEDGE\n"
                                               "@PJL SET JOBATTR=\"@MSIP=NORMAL\"\n"
                                               "@PJL SET JOBATTR=\"@APSP=NORMAL\"\n";
-// No toner saving (TonerSave "Off"), after the hold, user-name and job-name lines.
-constexpr std::string_view kSampleTonerLine = "@PJL SET ECONOMODE=OFF\n";
+// No toner saving (TonerSave "Off"), after the hold, user-name and job-name lines; the standard
+// margins, as the sample has no Margins feature and does not shift for tab paper.
+constexpr std::string_view kSampleTonerLines = "@PJL SET ECONOMODE=OFF\n"
+                                               "@PJL SET JOBATTR=\"@IEXT=STANDARD\"\n";
 // The accounting lines of the administrator's settings (accounting is on), nothing set.
 constexpr std::string_view kSampleAccountLines =
     "@PJL SET JOBATTR=\"@JOEP=\"\n"  // no owner password
@@ -256,7 +258,7 @@ std::string SampleHeader(const CSampleLines& lines)
            "@PJL JOB MODE=PRINTER\n"
            "@PJL SET JOBATTR=\"@LUNA=alice\"\n" + // the login user
            std::string(kSampleTrayLines) +
-           lines.held + std::string(kSampleTonerLine) + lines.accounting + lines.notices +
+           lines.held + std::string(kSampleTonerLines) + lines.accounting + lines.notices +
            "@PJL SET JOBATTR=\"@NLPP=1\"\n"         // MultipleUp "None"
            "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n" // from QVDHLib.dll
            "@PJL SET JOBATTR=\"@JOAU=alice\"\n"     // the login owner
@@ -460,6 +462,7 @@ TEST_F(CSampleJobControlTest, FaxJobWithTheUserInterfacesLines)
                                        "@PJL SET FAXNUMBER=\"0123456\"\n@PJL COMMENT CUT"));
     const std::string header = std::string(kUel) + "@PJL JOB MODE=DIRECTFAX\n"
                                                    "@PJL SET JOBATTR=\"@LUNA=alice\"\n"
+                                                   "@PJL SET JOBATTR=\"@IEXT=STANDARD\"\n"
                                                    "@PJL SET JOBATTR=\"@JOEP=\"\n"
                                                    "@PJL SET JOBATTR=\"@DAID=\"\n"
                                                    "@PJL SET JOBATTR=\"@NLPP=1\"\n"
