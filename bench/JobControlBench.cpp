@@ -1,8 +1,9 @@
 // What job control costs at the start of each document on the sample printer: a fresh
 // job-information record, its fill from the system and the settings (the job-owner text library
 // loaded and freed each time), and the header per job language; then the header with settings
-// that make every finishing, binding, paper, tray and image-quality maker write, beside the job
-// frame's makers alone; time, heap allocations and header bytes.
+// that make every finishing, binding, paper, tray and image-quality maker write and the header of
+// a secure job with accounting, beside the job frame's makers alone; the job client identifier
+// over 1 and 32 adapters; time, heap allocations and header bytes.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -12,11 +13,15 @@
 #include <new>
 #include <string>
 
+#include <vector>
+
 #include "core/jobcontrol/CJclComposer.h"
 #include "core/jobcontrol/JobFrameMakers.h"
 #include "core/jobcontrol/JobInfoBlock.h"
 #include "core/manager/CDeviceModelMgr.h"
+#include "core/storage/JobClientId.h"
 #include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuNet.h"
 #include "tools/sample/SampleRenderDevice.h"
 
 #include "bench/support/BenchPrinter.h"
@@ -178,22 +183,30 @@ void BM_FillFromSystem(benchmark::State& state)
 }
 BENCHMARK(BM_FillFromSystem);
 
-void BM_MakeJclHeader(benchmark::State& state, const char* language)
+// Composes the sample's header over a record filled from the system, as each document does.
+void TimeHeader(benchmark::State& state, int32_t sheets)
 {
     auto& sample = Sample();
-    sample.manager->language = language;
     Qvpf::JobInfoBlock record;
     record.SetModel(sample.manager.get());
     (void)record.FillFromSystem(sample.printer);
-    int32_t sheets = 0;
+    size_t bytes = 0;
     const uint64_t before = g_allocations.load();
     for (auto _ : state) {
         std::string header;
         Qvpf::CJclComposer composer(sample.manager.get(), &record, sheets);
         (void)composer.MakeJclHeader(header);
+        bytes = header.size();
         benchmark::DoNotOptimize(header.data());
     }
     CountAllocations(state, before);
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+void BM_MakeJclHeader(benchmark::State& state, const char* language)
+{
+    Sample().manager->language = language;
+    TimeHeader(state, 0);
 }
 BENCHMARK_CAPTURE(BM_MakeJclHeader, PostScript, "PS");
 BENCHMARK_CAPTURE(BM_MakeJclHeader, PclXl, "PCL");
@@ -206,21 +219,7 @@ void BM_MakeJclHeaderEveryMaker(benchmark::State& state)
     sample.manager->language = "PCL";
     sample.manager->settings = kEveryMakerSettings;
     sample.manager->extra = true;
-    Qvpf::JobInfoBlock record;
-    record.SetModel(sample.manager.get());
-    (void)record.FillFromSystem(sample.printer);
-    int32_t sheets = 3;
-    size_t bytes = 0;
-    const uint64_t before = g_allocations.load();
-    for (auto _ : state) {
-        std::string header;
-        Qvpf::CJclComposer composer(sample.manager.get(), &record, sheets);
-        (void)composer.MakeJclHeader(header);
-        bytes = header.size();
-        benchmark::DoNotOptimize(header.data());
-    }
-    CountAllocations(state, before);
-    state.counters["bytes"] = static_cast<double>(bytes);
+    TimeHeader(state, 3);
     sample.manager->extra = false;
 }
 BENCHMARK(BM_MakeJclHeaderEveryMaker);
@@ -256,6 +255,43 @@ void BM_JobFrameMakers(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_JobFrameMakers);
+
+// A secure PCL XL job with a passcode, billing identities and the job owner of the record.
+void BM_SecureAccountingHeader(benchmark::State& state)
+{
+    auto& manager = *Sample().manager;
+    manager.language = "PCL";
+    for (const auto& [feature, option] : {std::pair{"JobType", "SecurePrint"},
+                                          {"SecurePrintPasscode", "4711"},
+                                          {"AccountIDSelection", "UseAll"},
+                                          {"BillingID_Admin", "BILL7"},
+                                          {"BillingIDPassword_Admin", "bill-pw"},
+                                          {"AccountID_Admin", "ACC1"}})
+        if (manager.SetCurrentOptionString(feature, option) != S_OK)
+            Die(feature);
+    TimeHeader(state, 0);
+    (void)manager.SetCurrentOptionString("JobType", "NormalPrint");
+}
+BENCHMARK(BM_SecureAccountingHeader);
+
+// The identifier over that many Ethernet adapters, each with an IPv4 address.
+void BM_JobClientId(benchmark::State& state)
+{
+    (void)Sample();
+    std::vector<QvEmu::CEmuAdapter> adapters;
+    for (int64_t i = 0; i < state.range(0); ++i)
+        adapters.push_back(
+            {"eth" + std::to_string(i), 6, 0, true, {"10.0." + std::to_string(i) + ".1"}});
+    if (!QvEmu::SetAdapters(adapters))
+        Die("the adapters cannot be set");
+    WCHAR id[Qvpf::kJcidBufferUnits] = {};
+    const uint64_t before = g_allocations.load();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Qvpf::GetJobClientIdGated(id, u"Software\\QV"));
+    CountAllocations(state, before);
+    QvEmu::UseHostAdapters();
+}
+BENCHMARK(BM_JobClientId)->Arg(1)->Arg(32);
 
 } // namespace
 

@@ -82,7 +82,9 @@ std::vector<CAdapter> Adapters()
         adapter.ifType = TypeOf(host.kind);
         adapter.index = host.index;
         adapter.up = host.up;
-        adapter.hardwareAddress = host.hardwareAddress;
+        // As on Windows (and as scripted adapters), the loopback adapter has no hardware address.
+        if (adapter.ifType != IF_TYPE_SOFTWARE_LOOPBACK)
+            adapter.hardwareAddress = host.hardwareAddress;
         adapter.addresses = host.addresses;
     }
     return adapters;

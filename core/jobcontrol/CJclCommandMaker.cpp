@@ -3,6 +3,7 @@
 #include "core/jobcontrol/CJclCommandMaker.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "core/interfaces/IDeviceModelMgr.h"
@@ -169,6 +170,98 @@ bool CJclCommandMaker::IsOption(const std::string& feature, std::string_view opt
 {
     std::string current;
     return ReadOption(feature, current) && current == option;
+}
+
+std::string CJclCommandMaker::OptionOrEmpty(const std::string& feature) const
+{
+    std::string option;
+    if (!ReadOption(feature, option))
+        option.clear();
+    return option;
+}
+
+bool CJclCommandMaker::ReadMaxLength(const std::string& feature, const std::string& option,
+                                     uint16_t& maximum) const
+{
+    std::vector<std::string> values;
+    if (m_model == nullptr ||
+        m_model->GetOptionAttribute(feature, option, "*MaxLength:", values) != S_OK ||
+        values.empty())
+        return false;
+    maximum = static_cast<uint16_t>(std::strtoul(values.front().c_str(), nullptr, 10));
+    return true;
+}
+
+std::u16string CJclCommandMaker::EntryWide(uint32_t id, size_t units) const
+{
+    if (m_jobInfo == nullptr || units == 0)
+        return {};
+    std::vector<char16_t> buffer(units, 0);
+    if (!m_jobInfo->GetWide(id, buffer))
+        return {};
+    return std::u16string(buffer.begin(), std::find(buffer.begin(), buffer.end(), u'\0'));
+}
+
+bool CJclCommandMaker::IsAccountingOn() const
+{
+    std::string system;
+    return m_model != nullptr &&
+           m_model->GetCurrentOptionString("AccountingSystem", system) == S_OK && system != "None";
+}
+
+bool CJclCommandMaker::UsesBillingId() const
+{
+    if (IsOption("AccountingSystem", "UseTool"))
+        return false;
+    const std::string selection = OptionOrEmpty("AccountIDSelection");
+    return selection == "BillingID" || selection == "UseAll";
+}
+
+bool CJclCommandMaker::IsAccountPopupOn() const
+{
+    std::array<BYTE, kAccountRecordSize> record{};
+    if (m_jobInfo == nullptr || !m_jobInfo->GetAccountRecord(record))
+        return false;
+    return (record[0] & kAccountFlagPopup) != 0;
+}
+
+bool CJclCommandMaker::IsBlackAndWhiteFreeMode() const
+{
+    if (!IsOption("UseBlackAndWhiteFreeMode", "On") || !IsOption("pfsst_DeviceType", "MF") ||
+        !IsOption("AccountingSystem", "Standard") ||
+        !IsOption("AccountIDSelection", "UserID_AccountID") ||
+        !IsOption("OutputColorOnUiSetting", "Gray"))
+        return false;
+    return IsOption("ApplicationSpecifyDmColor", "Off") ||
+           (IsOption("ApplicationSpecifyDmColor", "On") &&
+            IsOption("AppSpecifiedColorWhenOutputColorGray", "Off"));
+}
+
+std::u16string CJclCommandMaker::AccountField(size_t offset, size_t units) const
+{
+    std::array<BYTE, kAccountRecordSize> record{};
+    if (m_jobInfo == nullptr || !m_jobInfo->GetAccountRecord(record))
+        return {};
+    std::u16string text;
+    for (size_t i = 0; i < units && offset + 2 * i + 1 < record.size(); ++i) {
+        const auto unit =
+            static_cast<char16_t>(record[offset + 2 * i] | (record[offset + 2 * i + 1] << 8));
+        if (unit == 0)
+            break;
+        text.push_back(unit);
+    }
+    return text;
+}
+
+std::optional<std::u16string> CJclCommandMaker::EscapeOverride(uint32_t id, uint32_t maxSize,
+                                                               size_t units) const
+{
+    if (m_jobInfo == nullptr || m_jobInfo->GetSize(id) > maxSize)
+        return std::nullopt;
+    std::vector<char16_t> buffer(units, 0);
+    if (!m_jobInfo->GetOverride(id, buffer))
+        return std::nullopt;
+    return std::u16string(buffer.begin(), std::find(buffer.begin(), buffer.end(), u'\0'));
 }
 
 bool CJclCommandMaker::GetDefaultOption(const std::string& feature, std::string& option) const

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -117,6 +119,8 @@ protected:
     [[nodiscard]] bool IsEnabled(const std::string& feature) const;
     // True when the feature's current option reads and equals `option` exactly.
     [[nodiscard]] bool IsOption(const std::string& feature, std::string_view option) const;
+    // The feature's current option; empty when it cannot be read.
+    [[nodiscard]] std::string OptionOrEmpty(const std::string& feature) const;
     // The current option, else the first value of the feature's "DefaultOption"; false when
     // neither reads.
     [[nodiscard]] bool GetDefaultOption(const std::string& feature, std::string& option) const;
@@ -126,6 +130,31 @@ protected:
     // ANSI check. True when valid.
     [[nodiscard]] bool CheckValue(uint16_t kind, std::u16string& value,
                                   EJclValueProblem& problem) const;
+
+    // The first value of the option's "*MaxLength:" as an unsigned 16-bit number; false when it
+    // cannot be read.
+    [[nodiscard]] bool ReadMaxLength(const std::string& feature, const std::string& option,
+                                     uint16_t& maximum) const;
+    // A text entry of the record as UTF-16 read into a buffer of `units` (terminator included);
+    // empty when it is not set or does not fit.
+    [[nodiscard]] std::u16string EntryWide(uint32_t id, size_t units) const;
+    // Accounting: "AccountingSystem" reads and is not "None".
+    [[nodiscard]] bool IsAccountingOn() const;
+    // The billing identities travel: "AccountingSystem" is not "UseTool" and
+    // "AccountIDSelection" is "BillingID" or "UseAll".
+    [[nodiscard]] bool UsesBillingId() const;
+    // The account record's popup flag (0x2); false without a record.
+    [[nodiscard]] bool IsAccountPopupOn() const;
+    // The monochrome free-of-charge mode, in which no account lines are sent.
+    [[nodiscard]] bool IsBlackAndWhiteFreeMode() const;
+    // A UTF-16 field of the account record at a byte offset, up to its terminator or `units`;
+    // empty without a record.
+    [[nodiscard]] std::u16string AccountField(size_t offset, size_t units) const;
+    // An application's override of entry `id` (27 to 33) when its stored size is at most
+    // `maxSize` bytes and it applies, read into a zeroed buffer of `units` UTF-16 units (a text
+    // that does not fit there reads empty); nothing otherwise.
+    [[nodiscard]] std::optional<std::u16string> EscapeOverride(uint32_t id, uint32_t maxSize,
+                                                               size_t units) const;
 
     [[nodiscard]] IDeviceModelMgr* Model() const { return m_model; }
     [[nodiscard]] const JobInfoBlock* JobInfo() const { return m_jobInfo; }

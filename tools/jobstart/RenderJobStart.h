@@ -3,6 +3,7 @@
 // job-control header or trailer.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,12 +23,19 @@ namespace QvJobStart {
 
 // The render bridge's job-control request over a job's model and record: unless the user
 // interface sent the record (`fromUserInterface`), the record takes the model, its UTF-8 switch
-// and the system's facts (FillFromSystem); then the composer writes the header or the trailer.
+// and the system's facts (FillFromSystem); then the special-pages ticket ("ON" only) and the
+// composer write the header, or the composer the trailer.
 // The bytes are what the render module writes unchanged; empty when there is nothing to write.
 [[nodiscard]] std::vector<BYTE> MakeJobControlBlock(Qvpf::IDeviceModelMgr& model, HANDLE printer,
                                                     Qvpf::JobInfoBlock& record,
                                                     bool fromUserInterface, bool header,
                                                     int32_t& sheetCount);
+
+// The render bridge's job client identifier as ANSI text with its terminator: only when the job
+// monitor's "JobMon_IF_Version" is 256 or more and the identifier is not switched off for the
+// printer's driver. False, `out` untouched, otherwise.
+[[nodiscard]] bool GetJobClientIdA(HANDLE printer, Qvpf::IDeviceModelMgr& model,
+                                   std::array<char, 64>& out);
 
 // One document on an open printer under the Unidrv core: the default DEVMODE as the rendering
 // plug-in's DevMode answers OEMDM_DEFAULT, the device model manager its EnablePDEV builds over it

@@ -33,6 +33,7 @@
 #include "tools/qvhost/DevmodeReport.h"
 #include "tools/qvhost/ItemReport.h"
 #include "tools/qvhost/JobControlReport.h"
+#include "tools/qvhost/JobIdentityReport.h"
 #include "tools/qvhost/PaperReport.h"
 #include "tools/sample/SamplePrinter.h"
 
@@ -401,5 +402,5 @@ int main(int argc, char** argv)
         return 1;
     if (!QvHost::ShowStapledJobControl(printer))
         return 1;
-    return 0;
+    return QvHost::ShowJobIdentity(printer) ? 0 : 1;
 }

@@ -9,11 +9,15 @@
 
 #include "core/jobcontrol/BindingMakers.h"
 #include "core/jobcontrol/CJclCommandMaker.h"
+#include "core/jobcontrol/DocumentNameMakers.h"
+#include "core/jobcontrol/FaxMakers.h"
 #include "core/jobcontrol/FinishingMakers.h"
+#include "core/jobcontrol/HoldMakers.h"
 #include "core/jobcontrol/ImageQualityMakers.h"
 #include "core/jobcontrol/JobFrameMakers.h"
 #include "core/jobcontrol/PaperMakers.h"
 #include "core/jobcontrol/TrayMakers.h"
+#include "core/jobcontrol/UserMakers.h"
 
 namespace Qvpf::ComposerTables {
 
@@ -60,16 +64,16 @@ inline constexpr Row kOpening[] = {
 
 // PCL XL and RDK.
 inline constexpr Row kLongList[] = {
-    {"CLoginUserMaker", nullptr, Run, kLong},
+    {"CLoginUserMaker", Make<CLoginUserMaker>, Run, kLong},
     {"CTrayChangeMaker", Make<CTrayChangeMaker>, Run, kLong},
     {"CDuplexMaker", Make<CDuplexMaker>, Run, kLong},
     {"CSubstituteTrayMaker", Make<CSubstituteTrayMaker>, Run, kLong},
     {"CSubstituteLayoutMaker", Make<CSubstituteLayoutMaker>, Run, kLong},
     {"CBypassPaperTypeMaker", Make<CBypassPaperTypeMaker>, Run, kLong},
     {"CPaperTypeMaker", Make<CPaperTypeMaker>, Run, kLong},
-    {"CHoldMaker", nullptr, Run, kLong},
-    {"CUserNameMaker", nullptr, Run, kLong},
-    {"CJobNameMaker", nullptr, Run, kLong},
+    {"CHoldMaker", Make<CHoldMaker>, Run, kLong},
+    {"CUserNameMaker", Make<CUserNameMaker>, Run, kLong},
+    {"CJobNameMaker", Make<CJobNameMaker>, Run, kLong},
 
     {"CRenderModeMaker", Make<CRenderModeMaker>, Run, kLong},
     {"CEconoModeMaker", Make<CEconoModeMaker>, Run, kLong},
@@ -81,11 +85,11 @@ inline constexpr Row kLongList[] = {
     {"CMarginExtentMaker", Make<CMarginExtentMaker>, Run, kLong},
 
     {"CJobIdMaker", Make<CJobIdMaker>, Run, kLong},
-    {"CJobOwnerPasswordMaker", nullptr, Run, kLong},
+    {"CJobOwnerPasswordMaker", Make<CJobOwnerPasswordMaker>, Run, kLong},
     {"CAccountDisplayMaker", nullptr, Run, kLong},
-    {"CDomainIdMaker", nullptr, Run, kLong},
-    {"CAccountIdMaker", nullptr, Run, kLong},
-    {"CDocumentNameMaker", nullptr, Run, kLong},
+    {"CDomainIdMaker", Make<CDomainIdMaker>, Run, kLong},
+    {"CAccountIdMaker", Make<CAccountIdMaker>, Run, kLong},
+    {"CDocumentNameMaker", Make<CDocumentNameMaker>, Run, kLong},
 
     {"CSharpnessMaker", Make<CSharpnessMaker>, Run, kLong},
     {"CTextSmoothingMaker", Make<CTextSmoothingMaker>, Run, kLong},
@@ -95,11 +99,11 @@ inline constexpr Row kLongList[] = {
     {"CBannerMaker", Make<CBannerMaker>, Run, kLong},
     {"CMailNotifyMaker", Make<CMailNotifyMaker>, Run, kLong},
     {"CBookletSubsetMaker", Make<CBookletSubsetMaker>, WithSheetCount, kLong},
-    {"CNupMaker", nullptr, Run, kLong},
+    {"CNupMaker", Make<CNupMaker>, Run, kLong},
     {"CRawJobAttrMaker", Make<CRawJobAttrMaker>, Run, kLong},
-    {"CFaxMaker", nullptr, Run, kLong},
-    {"CJobOwnerMaker", nullptr, Run, kLong},
-    {"CClientNameMaker", nullptr, Run, kLong},
+    {"CFaxMaker", Make<CFaxMaker>, Run, kLong},
+    {"CJobOwnerMaker", Make<CJobOwnerMaker>, Run, kLong},
+    {"CClientNameMaker", Make<CClientNameMaker>, Run, kLong},
 
     {"CSeparatorMaker", Make<CSeparatorMaker>, Run, kLong},
     {"CBarcodeMaker", Make<CBarcodeMaker>, Run, kLong},
@@ -117,7 +121,7 @@ inline constexpr Row kLongList[] = {
     {"CBookletDivideMaker", Make<CBookletDivideMaker>, Run, kLong},
     {"CTrimMaker", Make<CTrimMaker>, Run, kLong},
     {"CSquareFoldMaker", Make<CSquareFoldMaker>, Run, kLong},
-    {"COffsetStackingMaker", nullptr, Run, kLong},
+    {"COffsetStackingMaker", Make<COffsetStackingMaker>, Run, kLong},
     {"CInputTrayMaker", Make<CInputTrayMaker>, Run, kLong},
     {"CSlipSheetMaker", Make<CSlipSheetMaker>, Run, kLong},
     {"CPaperDirectionMaker", Make<CPaperDirectionMaker>, Run, kLong},
@@ -129,8 +133,8 @@ inline constexpr Row kLongList[] = {
     {"CScreenMaker", nullptr, Run, kLong},
     {"CColorProcessingMaker", nullptr, Run, kLong},
     {"CGrayGuaranteeMaker", Make<CGrayGuaranteeMaker>, Run, kLong},
-    {"CTabShiftMaker", nullptr, Run, kLong},
-    {"CSequenceNumberMaker", nullptr, Run, kLong},
+    {"CTabShiftMaker", Make<CTabShiftMaker>, Run, kLong},
+    {"CSequenceNumberMaker", Make<CSequenceNumberMaker>, Run, kLong},
     {"CTransparencyMaker", Make<CTransparencyMaker>, Run, kLong},
     {"CGradationMaker", nullptr, Run, kLong},
     {"CPaperColorMaker", Make<CPaperColorMaker>, Run, kLong},
@@ -148,26 +152,26 @@ inline constexpr Row kLongList[] = {
 inline constexpr Row kPostScriptList[] = {
     {"CJobIdMaker", Make<CJobIdMaker>, Plain, kPs},
     {"CRawJobAttrMaker", Make<CRawJobAttrMaker>, Plain, kPs},
-    {"CClientNameMaker", nullptr, Plain, kPs},
-    {"CNupMaker", nullptr, Plain, kPs},
-    {"CJobOwnerMaker", nullptr, Plain, kPs},
-    {"CJobOwnerPasswordMaker", nullptr, Plain, kPs},
+    {"CClientNameMaker", Make<CClientNameMaker>, Plain, kPs},
+    {"CNupMaker", Make<CNupMaker>, Plain, kPs},
+    {"CJobOwnerMaker", Make<CJobOwnerMaker>, Plain, kPs},
+    {"CJobOwnerPasswordMaker", Make<CJobOwnerPasswordMaker>, Plain, kPs},
     {"CAccountDisplayMaker", nullptr, Plain, kPs},
-    {"CDomainIdMaker", nullptr, Plain, kPs},
-    {"CAccountIdMaker", nullptr, Plain, kPs},
-    {"CDocumentNameMaker", nullptr, Plain, kPs},
-    {"CHoldMaker", nullptr, Plain, kPs},
-    {"CUserNameMaker", nullptr, Plain, kPs},
-    {"CJobNameMaker", nullptr, Plain, kPs},
+    {"CDomainIdMaker", Make<CDomainIdMaker>, Plain, kPs},
+    {"CAccountIdMaker", Make<CAccountIdMaker>, Plain, kPs},
+    {"CDocumentNameMaker", Make<CDocumentNameMaker>, Plain, kPs},
+    {"CHoldMaker", Make<CHoldMaker>, Plain, kPs},
+    {"CUserNameMaker", Make<CUserNameMaker>, Plain, kPs},
+    {"CJobNameMaker", Make<CJobNameMaker>, Plain, kPs},
     {"CRenderModeMaker", Make<CRenderModeMaker>, Run, kPs},
     {"CReductionRateMaker", Make<CReductionRateMaker>, Run, kPs},
     {"CBannerMaker", Make<CBannerMaker>, Plain, kPs},
     {"CMailNotifyMaker", Make<CMailNotifyMaker>, Plain, kPs},
-    {"CTabShiftMaker", nullptr, Plain, kPs},
-    {"CFaxMaker", nullptr, Plain, kPs},
-    {"CLoginUserMaker", nullptr, Plain, kPs},
-    {"COffsetStackingMaker", nullptr, Plain, kPs},
-    {"CSequenceNumberMaker", nullptr, Plain, kPs},
+    {"CTabShiftMaker", Make<CTabShiftMaker>, Plain, kPs},
+    {"CFaxMaker", Make<CFaxMaker>, Plain, kPs},
+    {"CLoginUserMaker", Make<CLoginUserMaker>, Plain, kPs},
+    {"COffsetStackingMaker", Make<COffsetStackingMaker>, Plain, kPs},
+    {"CSequenceNumberMaker", Make<CSequenceNumberMaker>, Plain, kPs},
     {"CTrimMaker", Make<CTrimMaker>, Plain, kPs},
     {"CSquareFoldMaker", Make<CSquareFoldMaker>, Plain, kPs},
     {"CMixSizeMaker", nullptr, Plain, kPs},

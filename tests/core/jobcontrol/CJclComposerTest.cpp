@@ -5,17 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/jobcontrol/CJclCommandMaker.h"
 #include "core/jobcontrol/JobInfoBlock.h"
+#include "core/util/HexText.h"
 #include "core/util/CHandleOwner.h"
+#include "platform/WinFile.h"
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuSock.h"
 #include "platform/emu/EmuSystem.h"
 #include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuNet.h"
 #include "tests/core/jobcontrol/JobSettingsMgr.h"
 #include "tests/core/jobcontrol/MakerTestSupport.h"
 #include "tests/support/PclInterpreter.h"
@@ -50,6 +54,7 @@ protected:
         m_settings.options = {{"BannerSheet", "StartPage"}, {"JobID", "J-42"}};
         ASSERT_TRUE(m_record.SetText(JobInfoId::kMailAddress, "ops@example.com"));
         ASSERT_TRUE(m_record.SetText(JobInfoId::kHostAddressText, "@HSAD=192.0.2.7"));
+        ASSERT_TRUE(m_record.SetText(JobInfoId::kUserName, "alice"));
     }
     std::string Header()
     {
@@ -76,10 +81,12 @@ TEST_F(CJclComposerTest, PclXlHeaderAndTrailer)
     m_settings.options["PDLKind"] = "PCL";
     const std::string header = std::string(kUel) +       // universal exit; the next line follows
                                "@PJL JOB MODE=PRINTER\n" // job mode
+                               "@PJL SET JOBATTR=\"@LUNA=alice\"\n"           // entry 3
                                "@PJL SET RENDERMODE=GRAYSCALE\n"              // no OutputColor
                                "@PJL SET JOBATTR=\"@JCID=J-42\"\n"            // JobID setting
                                "@PJL SET JOBATTR=\"@BANR=START\"\n"           // BannerSheet
                                "@PJL SET JOBATTR=\"@JCRQ=ops@example.com\"\n" // entry 21
+                               "@PJL SET JOBATTR=\"@NLPP=1\"\n"               // entry 8 unset
                                "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"       // entry 15, raw
                                "@PJL SET JOBATTR=\"@FOLD=OFF\"\n"             // no fold setting
                                "@PJL ENTER LANGUAGE=PCLXL\n";                 // language switch
@@ -93,10 +100,12 @@ TEST_F(CJclComposerTest, RdkHeaderRunsTheLongListWithoutTheComments)
 {
     m_settings.options["PDLKind"] = "RDK";
     ExpectSameBytes(Header(), std::string(kUel) + "@PJL JOB MODE=PRINTER\n"
+                                                  "@PJL SET JOBATTR=\"@LUNA=alice\"\n"
                                                   "@PJL SET RENDERMODE=GRAYSCALE\n"
                                                   "@PJL SET JOBATTR=\"@JCID=J-42\"\n"
                                                   "@PJL SET JOBATTR=\"@BANR=START\"\n"
                                                   "@PJL SET JOBATTR=\"@JCRQ=ops@example.com\"\n"
+                                                  "@PJL SET JOBATTR=\"@NLPP=1\"\n"
                                                   "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
                                                   "@PJL SET JOBATTR=\"@FOLD=OFF\"\n"
                                                   "@PJL ENTER LANGUAGE=RDK\n");
@@ -105,13 +114,16 @@ TEST_F(CJclComposerTest, RdkHeaderRunsTheLongListWithoutTheComments)
 
 TEST_F(CJclComposerTest, PostScriptHeaderForPsMissingAndUnknownKinds)
 {
-    // The short list: the raw attribute right after the identifier, the banner later.
+    // The short list: the raw attribute right after the identifier, the banner and the login
+    // user later.
     const std::string header = std::string(kUel) + "@PJL JOB MODE=PRINTER\r\n"
                                                    "@PJL SET JOBATTR=\"@JCID=J-42\"\r\n"
                                                    "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\r\n"
+                                                   "@PJL SET JOBATTR=\"@NLPP=1\"\r\n"
                                                    "@PJL SET RENDERMODE=GRAYSCALE\r\n"
                                                    "@PJL SET JOBATTR=\"@BANR=START\"\r\n"
                                                    "@PJL SET JOBATTR=\"@JCRQ=ops@example.com\"\r\n"
+                                                   "@PJL SET JOBATTR=\"@LUNA=alice\"\r\n"
                                                    "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n";
     for (const char* kind : {"PS", "pcl", "", static_cast<const char*>(nullptr)}) {
         SCOPED_TRACE(kind != nullptr ? kind : "(missing)");
@@ -130,22 +142,30 @@ TEST_F(CJclComposerTest, FaxJobAndEmptySettingsLeaveOnlyTheirLines)
 {
     m_settings.options["PDLKind"] = "PCL";
     ASSERT_TRUE(m_record.SetText(JobInfoId::kJobType, "Fax"));
-    ExpectSameBytes(Header(), std::string(kUel) + "@PJL JOB MODE=DIRECTFAX\n"
-                                                  "@PJL SET JOBATTR=\"@JCID=J-42\"\n"
-                                                  "@PJL SET JOBATTR=\"@JCRQ=ops@example.com\"\n"
-                                                  "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
-                                                  "@PJL ENTER LANGUAGE=PCLXL\n");
+    ASSERT_TRUE(m_record.SetText(JobInfoId::kFaxLines, "@PJL SET FAXNUMBER=\"0123\"\n"));
+    const std::string header = std::string(kUel) + "@PJL JOB MODE=DIRECTFAX\n"
+                                                   "@PJL SET JOBATTR=\"@LUNA=alice\"\n"
+                                                   "@PJL SET JOBATTR=\"@JCID=J-42\"\n"
+                                                   "@PJL SET JOBATTR=\"@JCRQ=ops@example.com\"\n"
+                                                   "@PJL SET JOBATTR=\"@NLPP=1\"\n"
+                                                   "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
+                                                   "@PJL SET FAXNUMBER=\"0123\"\n" // entry 22
+                                                   "@PJL ENTER LANGUAGE=PCLXL\n";
+    ExpectSameBytes(Header(), header);
+    QVPF_EXPECT_PCL_RENDERS(header + QvTest::BlankPclXlSession() + Trailer());
 
     // Nothing set: the frame, with the lines that unknown settings still give.
     QvTest::CJobSettingsMgr none;
     none.options["PDLKind"] = "PCL";
     JobInfoBlock empty;
+    ASSERT_TRUE(empty.SetText(JobInfoId::kUserName, ""));
     std::string out = "ticket";
     int32_t sheets = 0;
     ASSERT_TRUE(CJclComposer(&none, &empty, sheets).MakeJclHeader(out));
     ExpectSameBytes(out, "ticket" + std::string(kUel) +
                              "@PJL JOB MODE=PRINTER\n@PJL SET RENDERMODE=GRAYSCALE\n"
-                             "@PJL SET JOBATTR=\"@FOLD=OFF\"\n@PJL ENTER LANGUAGE=PCLXL\n");
+                             "@PJL SET JOBATTR=\"@NLPP=1\"\n@PJL SET JOBATTR=\"@FOLD=OFF\"\n"
+                             "@PJL ENTER LANGUAGE=PCLXL\n");
 }
 
 TEST_F(CJclComposerTest, OnlyTheHeaderRefreshesTheConstraintStates)
@@ -154,11 +174,13 @@ TEST_F(CJclComposerTest, OnlyTheHeaderRefreshesTheConstraintStates)
     EXPECT_EQ(m_settings.cstHandlerBuilds, 1);
     (void)Trailer();
     EXPECT_EQ(m_settings.cstHandlerBuilds, 1);
-    // Without a manager the composer still writes the frame, for PostScript, in grayscale.
+    // Without a manager or record the composer still writes the frame, for PostScript, in
+    // grayscale.
     std::string out;
     int32_t sheets = 0;
     ASSERT_TRUE(CJclComposer(nullptr, nullptr, sheets).MakeJclHeader(out));
     ExpectSameBytes(out, std::string(kUel) + "@PJL JOB MODE=PRINTER\r\n"
+                                             "@PJL SET JOBATTR=\"@NLPP=1\"\r\n"
                                              "@PJL SET RENDERMODE=GRAYSCALE\r\n"
                                              "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n");
 }
@@ -190,35 +212,68 @@ protected:
     QvJobStart::CRenderJob m_job;
 };
 
-// The sample's defaults as the tray, duplex, paper and toner makers write them: automatic tray,
-// one side, plain paper in the trays and the bypass, no toner saving (TonerSave "Off").
+// The sample's defaults as the tray, duplex and paper makers write them: automatic tray, one side,
+// plain paper in the trays and the bypass.
 constexpr std::string_view kSampleTrayLines = "@PJL SET JOBATTR=\"@TRCH=ON\"\n"
                                               "@PJL SET DUPLEX=OFF\n"
                                               "@PJL SET BINDING=LONGEDGE\n"
                                               "@PJL SET JOBATTR=\"@MSIP=NORMAL\"\n"
-                                              "@PJL SET JOBATTR=\"@APSP=NORMAL\"\n"
-                                              "@PJL SET ECONOMODE=OFF\n";
+                                              "@PJL SET JOBATTR=\"@APSP=NORMAL\"\n";
+// No toner saving (TonerSave "Off"), after the hold, user-name and job-name lines; the standard
+// margins, as the sample has no Margins feature and does not shift for tab paper.
+constexpr std::string_view kSampleTonerLines = "@PJL SET ECONOMODE=OFF\n"
+                                               "@PJL SET JOBATTR=\"@IEXT=STANDARD\"\n";
+// The accounting lines of the administrator's settings (accounting is on), nothing set.
+constexpr std::string_view kSampleAccountLines =
+    "@PJL SET JOBATTR=\"@JOEP=\"\n"  // no owner password
+    "@PJL SET JOBATTR=\"@DAID=\"\n"; // no account ID
+// The finishing makers: no finisher, no staple or punch, no fold or booklet.
+constexpr std::string_view kSampleFinishingLines = "@PJL SET FINISH=NONE\n"
+                                                   "@PJL SET STAPLE=NONE\n"
+                                                   "@PJL SET PUNCH=NONE\n"
+                                                   "@PJL SET JOBATTR=\"@FOLD=OFF\"\n"
+                                                   "@PJL SET JOBATTR=\"@BKLT=OFF\"\n";
 // The paper colour's comment block, last before the language switch (PaperColor "White").
 constexpr std::string_view kSampleColourLines =
     "@PJL COMMENT BVKbegin\n"
     "@PJL COMMENT OID_ATT_DEFAULT_MEDIUM_COLOUR \"White\";\n"
     "@PJL COMMENT BVKend\n";
-// And the finishing makers: no finisher, no staple or punch, no fold or booklet; then the colour.
-const std::string kSampleFinishingLines = std::string("@PJL SET FINISH=NONE\n"
-                                                      "@PJL SET STAPLE=NONE\n"
-                                                      "@PJL SET PUNCH=NONE\n"
-                                                      "@PJL SET JOBATTR=\"@FOLD=OFF\"\n"
-                                                      "@PJL SET JOBATTR=\"@BKLT=OFF\"\n") +
-                                          std::string(kSampleColourLines);
+
+// What a header of the sample printer holds beside its fixed lines, in the composer's order.
+struct CSampleLines
+{
+    std::string held = {};                                       // hold, user and job names
+    std::string accounting = std::string(kSampleAccountLines);   // owner password to document
+    std::string notices = "@PJL SET JOBATTR=\"@BANR=DEVICE\"\n"; // banner sheet, completion mail
+    std::string finishing = std::string(kSampleFinishingLines);
+    std::string language = "PCLXL";
+};
+
+// The header of a print job of the sample printer: the login user first, the job owner and the
+// client name after the host address, offset stacking, the tab shift and the sequence number
+// before the paper colour.
+std::string SampleHeader(const CSampleLines& lines)
+{
+    return std::string(kUel) +
+           "@PJL JOB MODE=PRINTER\n"
+           "@PJL SET JOBATTR=\"@LUNA=alice\"\n" + // the login user
+           std::string(kSampleTrayLines) +
+           lines.held + std::string(kSampleTonerLines) + lines.accounting + lines.notices +
+           "@PJL SET JOBATTR=\"@NLPP=1\"\n"         // MultipleUp "None"
+           "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n" // from QVDHLib.dll
+           "@PJL SET JOBATTR=\"@JOAU=alice\"\n"     // the login owner
+           "@PJL SET JOBATTR=\"@CNAM=OFFICE7\"\n" +
+           lines.finishing +
+           "@PJL SET JOBOFFSET=OFF\n" // OffsetStacking "None"
+           "@PJL SET JOBATTR=\"@OCSN=0\"\n"
+           "@PJL SET JOBATTR=\"@TABS=OFF\"\n"
+           "@PJL SET JOBATTR=\"@MDOC=1\"\n" +
+           std::string(kSampleColourLines) + "@PJL ENTER LANGUAGE=" + lines.language + "\n";
+}
 
 TEST_F(CSampleJobControlTest, DefaultsGiveTheBannerAndTheHostAddress)
 {
-    const std::string header = std::string(kUel) + "@PJL JOB MODE=PRINTER\n" +
-                               std::string(kSampleTrayLines) +
-                               "@PJL SET JOBATTR=\"@BANR=DEVICE\"\n"      // BannerSheet "Printer"
-                               "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n" + // from QVDHLib.dll
-                               std::string(kSampleFinishingLines) +
-                               "@PJL ENTER LANGUAGE=PCLXL\n"; // PDLKind "PCL"
+    const std::string header = SampleHeader({}); // PDLKind "PCL", BannerSheet "Printer"
     ExpectSameBytes(JobControl(true), header);
     EXPECT_EQ(m_job.Record().GetText(JobInfoId::kJobOwnerText), "alice@OFFICE7");
     EXPECT_EQ(m_job.Record().GetText(JobInfoId::kUserName), "alice");
@@ -233,12 +288,9 @@ TEST_F(CSampleJobControlTest, CompletionMailInTheRecordsEncoding)
     ASSERT_EQ(m_job.Manager().SetCurrentOptionString("EMailAddress", "zo\xC3\xAB@example.com"),
               S_OK);
     // Without the UTF-8 switch the ANSI code page (1252) holds the e-diaeresis in one byte.
-    const std::string header = std::string(kUel) + "@PJL JOB MODE=PRINTER\n" +
-                               std::string(kSampleTrayLines) +
-                               "@PJL SET JOBATTR=\"@BANR=DEVICE\"\n"
-                               "@PJL SET JOBATTR=\"@JCRQ=zo\xEB@example.com\"\n"
-                               "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n" +
-                               std::string(kSampleFinishingLines) + "@PJL ENTER LANGUAGE=PCLXL\n";
+    const std::string header =
+        SampleHeader({.notices = "@PJL SET JOBATTR=\"@BANR=DEVICE\"\n"
+                                 "@PJL SET JOBATTR=\"@JCRQ=zo\xEB@example.com\"\n"});
     ExpectSameBytes(JobControl(true), header);
     QVPF_EXPECT_PCL_RENDERS(header + QvTest::BlankPclXlSession() + JobControl(false));
 
@@ -246,11 +298,9 @@ TEST_F(CSampleJobControlTest, CompletionMailInTheRecordsEncoding)
     ASSERT_EQ(m_job.Manager().SetCurrentOptionString("BannerSheet", "None"), S_OK);
     ASSERT_EQ(m_job.Manager().SetCurrentOptionString("PDLKind", "RDK"), S_OK);
     ExpectSameBytes(JobControl(true),
-                    std::string(kUel) + "@PJL JOB MODE=PRINTER\n" + std::string(kSampleTrayLines) +
-                        "@PJL SET JOBATTR=\"@BANR=OFF\"\n"
-                        "@PJL SET JOBATTR=\"@JCRQ=zo\xC3\xAB@example.com\"\n"
-                        "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n" +
-                        std::string(kSampleFinishingLines) + "@PJL ENTER LANGUAGE=RDK\n");
+                    SampleHeader({.notices = "@PJL SET JOBATTR=\"@BANR=OFF\"\n"
+                                             "@PJL SET JOBATTR=\"@JCRQ=zo\xC3\xAB@example.com\"\n",
+                                  .language = "RDK"}));
 }
 
 TEST_F(CSampleJobControlTest, TwoStaplesAtTheLeftWithTheFinisherFitted)
@@ -260,18 +310,13 @@ TEST_F(CSampleJobControlTest, TwoStaplesAtTheLeftWithTheFinisherFitted)
           std::pair{"Staple", "DualLeft"}, std::pair{"StapleInMenu", "Staple2"},
           std::pair{"2Staple", "P_L_L_T"}})
         ASSERT_EQ(m_job.Manager().SetCurrentOptionString(feature, option), S_OK) << feature;
-    const std::string header = std::string(kUel) + "@PJL JOB MODE=PRINTER\n" +
-                               std::string(kSampleTrayLines) +
-                               "@PJL SET JOBATTR=\"@BANR=DEVICE\"\n"
-                               "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
-                               "@PJL SET FINISH=ON\n"                // a staple is set
-                               "@PJL SET STAPLE=LEFTDUAL\n"          // the pattern's left edge
-                               "@PJL SET JOBATTR=\"@STLL=STAPLE\"\n" // with staples
-                               "@PJL SET PUNCH=NONE\n"               // PunchHoleInMenu "None"
-                               "@PJL SET JOBATTR=\"@FOLD=OFF\"\n"    // FoldingType "Off"
-                               "@PJL SET JOBATTR=\"@BKLT=OFF\"\n" +  // PageLayout "None"
-                               std::string(kSampleColourLines) +
-                               "@PJL ENTER LANGUAGE=PCLXL\n";
+    const std::string header =
+        SampleHeader({.finishing = "@PJL SET FINISH=ON\n"                // a staple is set
+                                   "@PJL SET STAPLE=LEFTDUAL\n"          // the pattern's left edge
+                                   "@PJL SET JOBATTR=\"@STLL=STAPLE\"\n" // with staples
+                                   "@PJL SET PUNCH=NONE\n"               // PunchHoleInMenu "None"
+                                   "@PJL SET JOBATTR=\"@FOLD=OFF\"\n"    // FoldingType "Off"
+                                   "@PJL SET JOBATTR=\"@BKLT=OFF\"\n"}); // PageLayout "None"
     ExpectSameBytes(JobControl(true), header);
     QVPF_EXPECT_PCL_RENDERS(header + QvTest::BlankPclXlSession() + JobControl(false));
 }
@@ -302,14 +347,17 @@ TEST(CJclComposerFamiliesTest, FinishingAndColourHeadersReadByTheInterpreter)
           {"BindEdge_Crease_ZFoldHalfSheet", "LeftTop"},
           {"SquareFold", "On"},
           {"Strength", "Stronger"}},
+         "@PJL SET JOBATTR=\"@LUNA=alice\"\n"
          "@PJL SET JOBATTR=\"@TRCH=OFF\"\n" // the public DEVMODE's tray number
          "@PJL SET DUPLEX=ON\n@PJL SET BINDING=SHORTEDGE\n"
          "@PJL SET RENDERMODE=GRAYSCALE\n"
+         "@PJL SET JOBATTR=\"@NLPP=1\"\n"
          "@PJL SET FINISH=ON\n@PJL SET STAPLE=TOPLEFT\n@PJL SET JOBATTR=\"@STLL=STAPLELESS\"\n"
          "@PJL SET PUNCH=TOP\n@PJL SET JOBATTR=\"@PNHN=TWO\"\n"
          "@PJL SET JOBATTR=\"@FOLD=DOUBLEGATECREASEOUTSIDE\"\n@PJL SET FEEDDIRECTION=LEF\n"
          "@PJL SET JOBATTR=\"@BKSG=LEFT\"\n@PJL SET JOBATTR=\"@BKLT=MANUALDIVIDE\"\n"
-         "@PJL SET JOBATTR=\"@BKDN=12\"\n@PJL SET JOBATTR=\"@SQFD=LEVEL5\"\n"},
+         "@PJL SET JOBATTR=\"@BKDN=12\"\n@PJL SET JOBATTR=\"@SQFD=LEVEL5\"\n"
+         "@PJL SET JOBOFFSET=OFF\n@PJL SET JOBATTR=\"@OCSN=0\"\n"}, // a finished booklet
         {{{"PDLKind", "PCL"},
           {"InputBin", "Auto"},
           {"OutputColor", "Auto"},
@@ -325,6 +373,7 @@ TEST(CJclComposerFamiliesTest, FinishingAndColourHeadersReadByTheInterpreter)
           {"pfsst_ImagerType", "KelosV2"},
           {"PaperType", "Coated2"},
           {"PaperColor", "Ivory"}},
+         "@PJL SET JOBATTR=\"@LUNA=alice\"\n"
          "@PJL SET JOBATTR=\"@TRCH=ON\"\n@PJL SET DUPLEX=OFF\n@PJL SET BINDING=LONGEDGE\n"
          "@PJL SET JOBATTR=\"@APSP=COATEDPAPER2\"\n"
          "@PJL SET RENDERMODE=COLOR\n@PJL SET ECONOMODE=ON\n@PJL SET REDUCTIONRATE=35\n"
@@ -335,11 +384,13 @@ TEST(CJclComposerFamiliesTest, FinishingAndColourHeadersReadByTheInterpreter)
          "@PJL SET JOBATTR=\"@AJYL=3\"\n@PJL SET JOBATTR=\"@AJKH=3\"\n"
          "@PJL SET JOBATTR=\"@AJKM=3\"\n@PJL SET JOBATTR=\"@AJKL=6\"\n"
          "@PJL SET JOBATTR=\"@TRAP=ON\"\n@PJL SET JOBATTR=\"@TGRT=ON\"\n"
+         "@PJL SET JOBATTR=\"@NLPP=1\"\n"
          "@PJL SET JOBATTR=\"@FOLD=OFF\"\n" // no booklet line: no layout and no division
          "@PJL SET JOBATTR=\"@GRGU=TEXTGRAPHICS\"\n"
          "@PJL COMMENT BVKbegin\n@PJL COMMENT OID_ATT_DEFAULT_MEDIUM_COLOUR \"Ivory\";\n"
          "@PJL COMMENT BVKend\n"},
     };
+    QvEmu::SetUserName(u"alice"); // the fresh record's login user
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
         QvTest::CMakerContext context(cases[i].settings);
@@ -355,6 +406,90 @@ TEST(CJclComposerFamiliesTest, FinishingAndColourHeadersReadByTheInterpreter)
         ASSERT_TRUE(CJclComposer(&context.Manager(), &record, sheets).MakeJclTrailer(trailer));
         QVPF_EXPECT_PCL_RENDERS(header + QvTest::BlankPclXlSession() + trailer);
     }
+}
+
+TEST_F(CSampleJobControlTest, SecureJobWithBillingIdentities)
+{
+    for (const auto& [feature, option] : {std::pair{"JobType", "SecurePrint"},
+                                          {"SecurePrintUserID", "u-17"},
+                                          {"SecurePrintPasscode", "4711"},
+                                          {"AccountIDSelection", "UseAll"},
+                                          {"AccountID_Admin", "ACC1"},
+                                          {"BillingID_Admin", "BILL7"},
+                                          {"BillingIDPassword_Admin", "bill-pw"}})
+        ASSERT_EQ(m_job.Manager().SetCurrentOptionString(feature, option), S_OK) << feature;
+    const std::string header =
+        SampleHeader({.held = "@PJL SET HOLD=STORE\n"
+                              "@PJL SET HOLDTYPE=PRIVATE\n"
+                              "@PJL SET HOLDENCRYPTKEY=\"" +
+                              ScrambleToBase64("4711") +
+                              "\"\n"
+                              "@PJL SET USERNAME=\"u-17\"\n",
+                      .accounting = "@PJL SET JOBATTR=\"@JOEP=\"\n"
+                                    "@PJL SET JOBATTR=\"@DAID=ACC1\"\n"
+                                    "@PJL SET JOBATTR=\"@ACID=BILL7\"\n"
+                                    "@PJL SET JOBATTR=\"@ACEP=" +
+                                    ScrambleToBase64("bill-pw") + "\"\n",
+                      .notices = "@PJL SET JOBATTR=\"@BANR=OFF\"\n"}); // a secure job, no banner
+    ExpectSameBytes(JobControl(true), header);
+    QVPF_EXPECT_PCL_RENDERS(header + QvTest::BlankPclXlSession() + JobControl(false));
+}
+
+TEST_F(CSampleJobControlTest, SamplePrintOfANamedDocument)
+{
+    std::u16string document = u"Quarterly report.docx";
+    // The sample printer's port is a file in C:\Jobs.
+    (void)CreateDirectoryW(u"C:\\Jobs", nullptr);
+    DOC_INFO_1W doc{document.data(), nullptr, nullptr};
+    const DWORD jobId = StartDocPrinterW(m_printer.Get(), 1, reinterpret_cast<LPBYTE>(&doc));
+    ASSERT_NE(jobId, 0u) << GetLastError();
+    m_job.StartDoc(jobId);
+    ASSERT_EQ(m_job.Manager().SetCurrentOptionString("JobType", "SamplePrint"), S_OK);
+    const std::string header =
+        SampleHeader({.held = "@PJL SET HOLD=PROOF\n"
+                              "@PJL SET JOBNAME=\"Quarterly report.docx\"\n",
+                      .accounting = std::string(kSampleAccountLines) +
+                                    "@PJL SET JOBATTR=\"@ACNA=Quarterly report.docx\"\n"});
+    ExpectSameBytes(JobControl(true), header);
+    QVPF_EXPECT_PCL_RENDERS(header + QvTest::BlankPclXlSession() + JobControl(false));
+    EXPECT_TRUE(EndDocPrinter(m_printer.Get()));
+}
+
+TEST_F(CSampleJobControlTest, FaxJobWithTheUserInterfacesLines)
+{
+    ASSERT_EQ(m_job.Manager().SetCurrentOptionString("JobType", "Fax"), S_OK);
+    ASSERT_TRUE(m_job.Record().SetText(JobInfoId::kFaxLines,
+                                       "@PJL SET FAXNUMBER=\"0123456\"\n@PJL COMMENT CUT"));
+    const std::string header = std::string(kUel) + "@PJL JOB MODE=DIRECTFAX\n"
+                                                   "@PJL SET JOBATTR=\"@LUNA=alice\"\n"
+                                                   "@PJL SET JOBATTR=\"@IEXT=STANDARD\"\n"
+                                                   "@PJL SET JOBATTR=\"@JOEP=\"\n"
+                                                   "@PJL SET JOBATTR=\"@DAID=\"\n"
+                                                   "@PJL SET JOBATTR=\"@NLPP=1\"\n"
+                                                   "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
+                                                   "@PJL SET RESOLUTION=200\n"
+                                                   "@PJL SET JOBATTR=\"@FARE=FINE\"\n"
+                                                   "@PJL SET JOBATTR=\"@TRRE=ONERROR\"\n"
+                                                   "@PJL SET JOBATTR=\"@TXHE=ON\"\n"
+                                                   "@PJL SET FAXNUMBER=\"0123456\"\n"
+                                                   "@PJL SET JOBATTR=\"@JOAU=alice\"\n"
+                                                   "@PJL SET JOBATTR=\"@CNAM=OFFICE7\"\n"
+                                                   "@PJL ENTER LANGUAGE=PCLXL\n";
+    ExpectSameBytes(JobControl(true), header);
+    QVPF_EXPECT_PCL_RENDERS(header + QvTest::BlankPclXlSession() + JobControl(false));
+}
+
+TEST_F(CSampleJobControlTest, JobClientIdentifierFromTheFirstAdapter)
+{
+    const QvEmu::CEmuAdapter adapters[] = {{"eth0", 6, 0, true, {"192.0.2.7"}}};
+    ASSERT_TRUE(QvEmu::SetAdapters(adapters));
+    std::array<char, 64> id{};
+    ASSERT_TRUE(QvJobStart::GetJobClientIdA(m_printer.Get(), m_job.Manager(), id));
+    EXPECT_EQ(std::string(id.data()).substr(0, 15), "0020000000001.1");
+    EXPECT_EQ(std::string(id.data()).size(), 47u);
+    // An older job monitor gets none.
+    ASSERT_EQ(m_job.Manager().SetCurrentOptionString("JobMon_IF_Version", "255"), S_OK);
+    EXPECT_FALSE(QvJobStart::GetJobClientIdA(m_printer.Get(), m_job.Manager(), id));
 }
 
 } // namespace

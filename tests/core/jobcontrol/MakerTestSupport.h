@@ -1,10 +1,13 @@
 // Helpers of the command-maker tests: the real manager over a description holding only the
-// settings a case names (so that every other feature is truly unknown), the makers of a family
-// run in order for a job language and job type, and the expected lines in either terminator.
+// settings a case names (so that every other feature is truly unknown), makers run as the composer
+// runs them for a job language and job type, the expected lines in either terminator, and the
+// records the makers read: the account record and an application's JobOwnerInfo.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +17,7 @@
 #include "core/jobcontrol/JobInfoBlock.h"
 #include "core/manager/CDeviceModelMgr.h"
 #include "tests/core/ddm/DdmTestSupport.h"
+#include "tests/core/jobcontrol/JobSettingsMgr.h"
 #include "tools/sample/SampleRenderDevice.h"
 
 namespace QvTest {
@@ -54,8 +58,26 @@ using CSampleDevice = QvSample::CSampleRenderDevice<Qvpf::CDeviceModelMgr>;
 [[nodiscard]] bool OpenSampleWith(std::string_view include, CSampleDevice& device,
                                   std::string& error);
 
-// The makers' texts, each maker run on its own in the order given, for the job language and the
-// job type text of the record (none when empty).
+// One maker's text, run as the composer runs it.
+template <class Maker>
+std::string RunMaker(Qvpf::IDeviceModelMgr& manager, const Qvpf::JobInfoBlock& record,
+                     int32_t pdlKind, int32_t* sheetCount = nullptr)
+{
+    Maker maker(&manager, &record);
+    return maker.RunWithSheetCount(Qvpf::kJclModePjl, pdlKind, sheetCount);
+}
+
+// The makers' texts, each maker run on its own in the order given, over the record.
+template <class... Makers>
+std::string RunMakers(Qvpf::IDeviceModelMgr& manager, const Qvpf::JobInfoBlock& record,
+                      int32_t pdlKind = Qvpf::kPdlPclXl, int32_t* sheetCount = nullptr)
+{
+    std::string out;
+    ((out += RunMaker<Makers>(manager, record, pdlKind, sheetCount)), ...);
+    return out;
+}
+
+// The same over a fresh record holding only the job type text (none when empty).
 template <class... Makers>
 std::string RunMakers(Qvpf::IDeviceModelMgr& manager, int32_t pdlKind, std::string_view jobType,
                       int32_t* sheetCount = nullptr)
@@ -64,10 +86,7 @@ std::string RunMakers(Qvpf::IDeviceModelMgr& manager, int32_t pdlKind, std::stri
     if (!jobType.empty()) {
         EXPECT_TRUE(record.SetText(Qvpf::JobInfoId::kJobType, std::string(jobType)));
     }
-    std::string out;
-    ((out += Makers(&manager, &record).RunWithSheetCount(Qvpf::kJclModePjl, pdlKind, sheetCount)),
-     ...);
-    return out;
+    return RunMakers<Makers...>(manager, record, pdlKind, sheetCount);
 }
 
 // One case of a maker family: the job language and job type, the settings, and the lines the
@@ -91,5 +110,56 @@ std::string InTerminator(std::string_view lines, int32_t pdlKind);
 // "@PJL SET JOBATTR=\"@key=value\"\n" and "@PJL SET key=value\n", for the tables.
 std::string OwnKey(std::string_view key, std::string_view value);
 std::string SetLine(std::string_view key, std::string_view value);
+
+// Runs the makers for PCL XL and PostScript and compares with `lines` in each terminator.
+template <class... Makers>
+void ExpectLines(Qvpf::IDeviceModelMgr& manager, const Qvpf::JobInfoBlock& record,
+                 std::string_view lines)
+{
+    EXPECT_EQ(RunMakers<Makers...>(manager, record, Qvpf::kPdlPclXl), lines);
+    EXPECT_EQ(RunMakers<Makers...>(manager, record, Qvpf::kPdlPostScript),
+              InTerminator(lines, Qvpf::kPdlPostScript));
+}
+
+// An account record (entry 16) of UTF-16 fields at their offsets.
+class CAccountRecord
+{
+public:
+    CAccountRecord& Flags(uint32_t flags)
+    {
+        std::memcpy(m_bytes.data(), &flags, 4);
+        return *this;
+    }
+    CAccountRecord& Field(size_t offset, std::u16string_view text)
+    {
+        for (size_t i = 0; i < text.size(); ++i) {
+            m_bytes[offset + 2 * i] = static_cast<BYTE>(text[i]);
+            m_bytes[offset + 2 * i + 1] = static_cast<BYTE>(text[i] >> 8);
+        }
+        return *this;
+    }
+    void StoreInto(Qvpf::JobInfoBlock& record) const
+    {
+        ASSERT_TRUE(record.SetBytes(Qvpf::JobInfoId::kAccountRecord, m_bytes));
+    }
+
+private:
+    std::vector<BYTE> m_bytes = std::vector<BYTE>(Qvpf::kAccountRecordSize, 0);
+};
+
+// A JobOwnerInfo record as an application sends it: flags and the six texts, then the document.
+inline std::vector<BYTE> JobOwnerInfo(uint16_t flags, const std::vector<std::string>& texts,
+                                      std::string_view document = {})
+{
+    std::vector<BYTE> info(Qvpf::kJobOwnerInfoSize, 0);
+    std::memcpy(info.data(), &flags, 2);
+    for (size_t i = 0; i < texts.size() && i < 6; ++i)
+        std::copy_n(texts[i].begin(), std::min(texts[i].size(), Qvpf::kJobOwnerInfoTextSize - 1),
+                    info.begin() + Qvpf::kJobOwnerInfoTextOffsets[i]);
+    std::copy_n(document.begin(),
+                std::min(document.size(), info.size() - Qvpf::kJobOwnerInfoDocumentOffset - 1),
+                info.begin() + Qvpf::kJobOwnerInfoDocumentOffset);
+    return info;
+}
 
 } // namespace QvTest

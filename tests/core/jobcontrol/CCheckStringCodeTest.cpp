@@ -1,0 +1,92 @@
+// Tests of the character-range check of job-control values: the hexadecimal lists, the single-
+// and double-byte ranges of the ANSI code page, and the UTF-16 ranges of UTF-8 headers.
+#include "core/jobcontrol/CCheckStringCode.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "platform/emu/EmuNls.h"
+#include "tests/core/jobcontrol/JobSettingsMgr.h"
+
+namespace {
+
+using namespace Qvpf;
+
+struct Case
+{
+    std::map<std::string, std::string> attributes; // "*MinMaxSb:" -> "20,7E"
+    std::u16string value;
+    bool valid;
+};
+
+void Check(const Case* cases, size_t count, bool utf8 = false)
+{
+    for (size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        QvTest::CJobSettingsMgr settings;
+        if (utf8)
+            settings.options["pfsst_PJLUTF8"] = "On";
+        for (const auto& [attribute, text] : cases[i].attributes)
+            settings.SetText("PJLInfo", "ACNA", attribute, text);
+        EXPECT_EQ(CCheckStringCode(&settings, "PJLInfo", "ACNA").IsValid(cases[i].value),
+                  cases[i].valid);
+    }
+}
+
+TEST(CCheckStringCodeTest, SingleByteRangesAndTheirLists)
+{
+    const Case cases[] = {
+        {{}, u"anything \u00E9", true}, // no ranges: everything passes
+        {{{"*MinMaxSb:", "20,7E"}}, u"Plain text", true},
+        {{{"*MinMaxSb:", "0x20,0x7E"}}, u"Plain text", true},
+        {{{"*MinMaxSb:", " 20, 7E,"}}, u"Plain text", true}, // blanks and a trailing comma
+        {{{"*MinMaxSb:", "20,7E"}}, u"R\u00E9sum\u00E9", false},
+        {{{"*MinMaxSb:", "20,7E,A1,FF"}}, u"R\u00E9sum\u00E9", true},
+        {{{"*MinMaxSb:", "20,7E,A1"}}, u"\u00E9", false}, // a low byte without its high one
+        {{{"*MinMaxSb:", "20,7E"}, {"*InhibitCharsSb:", "22,5C"}}, u"a\"b", false},
+        {{{"*MinMaxSb:", "20,7E"}, {"*InhibitCharsSb:", "22,5C"}}, u"a/b", true},
+        {{{"*MinMaxSb:", "zz,20,7E"}}, u"ok", true}, // a piece without a number adds nothing
+        // A character without a form in the code page is refused outright.
+        {{{"*MinMaxSb:", "00,FF"}}, u"\u4E00", false},
+        // Only double-byte ranges: every single byte is refused.
+        {{{"*MinMaxDb:", "81,40,9F,FC"}}, u"a", false},
+        {{}, u"", true},
+    };
+    Check(cases, std::size(cases));
+}
+
+TEST(CCheckStringCodeTest, DoubleByteRangesInCodePage932)
+{
+    ASSERT_TRUE(QvEmu::SetAnsiCodePage(932));
+    const std::u16string report = u"\u5831\u544A"; // 0x95F1 0x8D90
+    const Case cases[] = {
+        {{{"*MinMaxSb:", "20,7E"}, {"*MinMaxDb:", "81,40,9F,FC"}}, report + u"1", true},
+        {{{"*MinMaxSb:", "20,7E"}, {"*MinMaxDb:", "81,40,90,FC"}}, report, false},
+        // Only single-byte ranges: every double-byte character is refused.
+        {{{"*MinMaxSb:", "20,7E"}}, report, false},
+        {{{"*MinMaxDb:", "81,40,9F,FC"}, {"*InhibitCharsDb:", "8D,90"}}, report, false},
+        {{{"*MinMaxDb:", "81,40,9F,FC"}, {"*InhibitCharsDb:", "8D,91"}}, report, true},
+        // A group list whose length is not a multiple of four refuses what it is asked about.
+        {{{"*MinMaxDb:", "81,40,9F"}}, report, false},
+    };
+    Check(cases, std::size(cases));
+}
+
+TEST(CCheckStringCodeTest, Utf8HeadersCheckUnitsAndAsciiOnly)
+{
+    const Case cases[] = {
+        {{{"*MinMaxSb:", "20,7E"}}, u"R\u00E9sum\u00E9 \u5831", true}, // non-ASCII passes
+        {{{"*MinMaxSb:", "20,7E"}, {"*InhibitCharsSb:", "22"}}, u"a\"b", false},
+        {{{"*MinMaxUnicode:", "00,20,00,FF"}}, u"R\u00E9sum\u00E9", true},
+        {{{"*MinMaxUnicode:", "00,20,00,FF"}}, u"\u5831", false},
+        {{{"*MinMaxUnicode:", "00,20,00"}}, u"a", false},
+        // Double-byte lists play no part.
+        {{{"*MinMaxDb:", "81,40,81,40"}, {"*InhibitCharsDb:", "95,F1"}}, u"\u5831", true},
+        {{{"*MinMaxUnicode:", "00,20,00,7E"}}, u"", true},
+    };
+    Check(cases, std::size(cases), true);
+}
+
+} // namespace
