@@ -105,8 +105,9 @@ TEST_F(COemPDEVTest, ThePdevParkedOnOneThreadStaysThereUntilItsDisableDriver)
 // printer takes RAW data only.
 TEST_F(COemPDEVTest, PrintHostSpoolsAMetafileForWatermarksUnlessThePrinterIsRawOnly)
 {
-    const auto samples =
-        QvTest::SampleVariant({{"*DefaultOption: \"\"", "*DefaultOption: \"Draft\""}});
+    const auto samples = QvTest::SampleVariant(
+        {{"*DdmMap: 297\n    *DefaultOption: \"\"", "*DdmMap: 297\n    *DefaultOption: \"Draft\""}},
+        "QVVantorC7_Items.dxdi");
     const struct
     {
         std::u16string_view host;

@@ -168,20 +168,21 @@ Qvpf::IDeviceModelMgr* CRendplug::Model(const CTestDevice& device)
     return pdev != nullptr ? pdev->GetDeviceModelMgr() : nullptr;
 }
 
-fs::path SampleVariant(const std::vector<std::pair<std::string, std::string>>& replacements)
+fs::path SampleVariant(const std::vector<std::pair<std::string, std::string>>& replacements,
+                       const std::string& includeName)
 {
     const fs::path folder = QvEmu::MachineRoot() / "sample-variant";
     std::error_code ec;
     fs::remove_all(folder, ec);
     fs::copy(QvSample::DefaultSamplesDir(), folder, fs::copy_options::recursive, ec);
-    const fs::path include = folder / "QVVantorC7_Render.dxdi";
+    const fs::path include = folder / includeName;
     std::ifstream in(include, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     in.close();
     for (const auto& [from, to] : replacements) {
         const size_t at = text.find(from);
         if (at == std::string::npos)
-            ADD_FAILURE() << "the render include holds no \"" << from << "\"";
+            ADD_FAILURE() << includeName << " holds no \"" << from << "\"";
         else
             text.replace(at, from.size(), to);
     }

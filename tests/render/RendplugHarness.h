@@ -72,10 +72,11 @@ private:
     WORD m_privateSize = 0;
 };
 
-// A copy of the sample folder in the machine's root with the render include's text replaced
+// A copy of the sample folder in the machine's root with one include's text replaced
 // (each `from` by its `to`), for a description variant.
 [[nodiscard]] std::filesystem::path
-SampleVariant(const std::vector<std::pair<std::string, std::string>>& replacements);
+SampleVariant(const std::vector<std::pair<std::string, std::string>>& replacements,
+              const std::string& include = "QVVantorC7_Render.dxdi");
 
 // The module handle the in-process objects are attached to: a resource module written to
 // `windowsPath`, loaded as data.
