@@ -94,7 +94,8 @@ uint32_t OpenKindTable(const DdFile* ddd, uint16_t kind, CDdCursor& cursor, uint
     size_t table = 0;
     if (const uint32_t status = FindKindTable(ddd, kind, table); status != kDdOk)
         return status;
-    if (!cursor.Skip(table) || !cursor.Skip(4) || !cursor.ReadU16(count))
+    if (!cursor.Skip(table) || !cursor.Skip(4) || !cursor.ReadU16(count) ||
+        kDdEntryBytes * count > cursor.Remaining())
         return kDdBadRead;
     return kDdOk;
 }
