@@ -76,7 +76,9 @@ CDdWriter SampleWriter(uint32_t format)
     font.skipped = {1, 2, 3};
     font.data.assign(70000, 0x5A);
     font.valueD = 13;
-    font.values = {{10, {0x10, 0x27, 0, 0}}, {1, {9}}, {6, Text("six").Encode()},
+    font.values = {{10, {0x10, 0x27, 0, 0}},
+                   {1, {9}},
+                   {6, Text("six").Encode()},
                    {3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}};
     w.AddFont(QvTools::kDdFileCdd, 7, font);
     return w;
@@ -120,7 +122,8 @@ TEST_F(DeviceDataFileTest, ObjectsReadBackAcrossTheFormatGates)
 
         std::unique_ptr<DdObject> object;
         ASSERT_EQ(GetDdValue(false, &m_ddd, &m_cdd, kDdValuePaper, nullptr, nullptr, object),
-                  kDdNotFound) << "key 0";
+                  kDdNotFound)
+            << "key 0";
         const uint16_t a4 = 9;
         uint16_t kind = 0;
         ASSERT_EQ(GetDdValue(false, &m_ddd, &m_cdd, kDdValuePaper, &a4, &kind, object), kDdOk);
@@ -231,10 +234,10 @@ TEST_F(DeviceDataFileTest, ResourceStringsAndTheirFallback)
     for (bool primaryThere : {true, false}) {
         SCOPED_TRACE(primaryThere);
         CDdWriter w = SampleWriter(1280);
-        w.SetInfoStrings(EDdFile::Ddd, kDdInfoResourceDlls,
-                         {Text(primaryThere ? "QVRes.dll" : "QVMissing.dll"), Text("QVSecond.dll")});
-        w.SetInfoStrings(EDdFile::Ddd, kDdInfoJobFile,
-                         {{"", 1, 1004}, {"", 2, 5}, {"", 1, 1004}});
+        w.SetInfoStrings(
+            EDdFile::Ddd, kDdInfoResourceDlls,
+            {Text(primaryThere ? "QVRes.dll" : "QVMissing.dll"), Text("QVSecond.dll")});
+        w.SetInfoStrings(EDdFile::Ddd, kDdInfoJobFile, {{"", 1, 1004}, {"", 2, 5}, {"", 1, 1004}});
         ASSERT_EQ(Open(w), kDdOk);
         const std::u16string asText = u"\xFF\x03\x00\xEC\x03\xFF"; // the stored bytes complemented
         const auto first = GetInfoFieldString(&m_ddd, kDdInfoJobFile, 0);
@@ -274,17 +277,24 @@ TEST_F(DeviceDataFileTest, MalformedFilesFailWithStatusOne)
     } cases[] = {
         {"cut inside the header", [](auto& b) { b.resize(100); }, kDdBadRead},
         {"no version colon", [](auto& b) { std::fill_n(b.begin() + 64, 24, 'x'); }, kDdBadRead},
-        {"major over 255", [](auto& b) { std::memcpy(&b[64], "QVDD:256.1.1\0", 13); },
-         kDdBadRead},
+        {"major over 255", [](auto& b) { std::memcpy(&b[64], "QVDD:256.1.1\0", 13); }, kDdBadRead},
         {"information length past the end", [&](auto& b) { u32At(b, 224, 0x7FFFFFF0); }, kDdOk},
         {"table offset past the end", [&](auto& b) { u32At(b, paperEntry + 3, 0xFFFFFF00); },
          kDdOk},
         {"table count past the end",
-         [&](auto& b) { b[paperTable + 4] = 0xFF; b[paperTable + 5] = 0xFF; }, kDdOk},
+         [&](auto& b) {
+             b[paperTable + 4] = 0xFF;
+             b[paperTable + 5] = 0xFF;
+         },
+         kDdOk},
         {"object offset past the end", [&](auto& b) { u32At(b, paperTable + 9, 0x00FFFFFF); },
          kDdOk},
         {"name length past the end",
-         [&](auto& b) { b[paperObject + 6] = 0xFF; b[paperObject + 7] = 0xFF; }, kDdOk},
+         [&](auto& b) {
+             b[paperObject + 6] = 0xFF;
+             b[paperObject + 7] = 0xFF;
+         },
+         kDdOk},
         {"cut inside the object", [&](auto& b) { b.resize(paperObject + 9); }, kDdOk},
     };
     for (const auto& c : cases) {
