@@ -129,6 +129,7 @@ void RmProcessAttach(HINSTANCE instance)
 void RmProcessDetach()
 {
     ResetTraceState();
+    g_moduleFolder[0] = 0;
     EnterCriticalSection(&g_glyphSetLock);
     if (g_sharedGlyphSet != nullptr) {
         GlobalFree(g_sharedGlyphSet);

@@ -42,7 +42,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(QvSample::InstallSamplePrinter(), DWORD{ERROR_SUCCESS});
-        ASSERT_NE(QvTest::AttachInProcess(QvEmu::DriverFolder() + u"\\rendplug.dll"), nullptr);
+        ASSERT_NE(QvTest::AttachInProcess(QvEmu::DriverFolder() + u"\\rmtest.dll"), nullptr);
         std::u16string name(QvSample::kPrinterName);
         ASSERT_TRUE(OpenPrinterW(name.data(), m_printer.Out(), nullptr));
         m_cfg = QvEmu::DriverFolder() + u"\\QVVantorC7.cfg";

@@ -30,7 +30,7 @@ protected:
     {
         ASSERT_EQ(QvSample::InstallSamplePrinter(), DWORD{ERROR_SUCCESS});
         // The plug-in's folder is the driver folder, where the .cfg lies beside the pair.
-        ASSERT_NE(QvTest::AttachInProcess(QvEmu::DriverFolder() + u"\\rendplug.dll"), nullptr);
+        ASSERT_NE(QvTest::AttachInProcess(QvEmu::DriverFolder() + u"\\rmtest.dll"), nullptr);
         std::u16string name(QvSample::kPrinterName);
         ASSERT_TRUE(OpenPrinterW(name.data(), m_printer.Out(), nullptr));
     }
