@@ -110,6 +110,8 @@ def main():
                 size[cls] += 4
             offset[i] = flag_words[word]
             continue
+        if typ in (6, 9):
+            size[cls] += size[cls] % 2  # strings and records start on a character
         offset[i] = size[cls]
         size[cls] += cap if typ == 6 else 92 if typ == 9 else WIDTH[typ]
 
