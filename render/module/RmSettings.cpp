@@ -2,6 +2,7 @@
 // applicability rules.
 #include "render/module/RmSettings.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/interfaces/IDeviceModelMgr.h"
@@ -25,7 +26,8 @@ struct SettingIdRange
     uint16_t blockClass; // 0 DEVMODE, 1 common, 2 model
     uint16_t first;
     uint16_t last;
-    const SettingFieldRow* fields; // null ends the table
+    const SettingFieldRow* fields; // null ends the table; sorted by ID
+    uint16_t count;                // rows before the terminator
 };
 
 #include "render/module/RmSettingTable.inc"
@@ -179,10 +181,12 @@ DefaultSettingLookup LookupDefaultSetting(const RmPdev* pdev, uint16_t id)
         ++range;
     if (range->fields == nullptr)
         return result;
-    const SettingFieldRow* row = range->fields;
-    while (row->id != 0 && static_cast<uint16_t>(row->id) != id)
-        ++row;
-    if (row->id == 0)
+    const SettingFieldRow* end = range->fields + range->count;
+    const SettingFieldRow* row =
+        std::lower_bound(range->fields, end, id, [](const SettingFieldRow& r, uint16_t wanted) {
+            return static_cast<uint16_t>(r.id) < wanted;
+        });
+    if (row == end || static_cast<uint16_t>(row->id) != id)
         return result;
     const auto type =
         static_cast<uint16_t>(row->reportedType != 0 ? row->reportedType : row->storedType);

@@ -151,8 +151,9 @@ def main():
         out.write('    {0, 0, 0, 0, 0},\n};\n')
     out.write('constexpr SettingIdRange kSettingIdRanges[] = {\n')
     for row, (cls, lo, hi) in enumerate(ranges):
-        out.write('    {%d, %d, %d, kSettingFields%d},\n' % (cls, lo, hi, row))
-    out.write('    {0, 0, 0, nullptr},\n};\n')
+        count = sum(1 for i in fields if lo <= i <= hi and range_of(i)[0] == row)
+        out.write('    {%d, %d, %d, kSettingFields%d, %d},\n' % (cls, lo, hi, row, count))
+    out.write('    {0, 0, 0, nullptr, 0},\n};\n')
     names = {(0, 0): 'kDevmodeBlockColor', (0, 1): 'kDevmodeBlockMono', (1, 0): 'kCommonBlock',
              (2, 0): 'kModelBlockColor', (2, 1): 'kModelBlockMono'}
     for key, name in names.items():
