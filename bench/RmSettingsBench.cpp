@@ -55,45 +55,22 @@ struct CDevice
     }
 };
 
-void BM_GetRmSettingHot(benchmark::State& state)
+// A hot setting (455), one only the image answers (5909, in the last range row but one) and one
+// the core answers (8).
+void BM_GetRmSetting(benchmark::State& state, uint16_t id)
 {
     CDevice d;
     for (auto _ : state) {
         uint16_t type = 0;
         uint32_t width = 0;
         uint64_t value = 0;
-        benchmark::DoNotOptimize(GetRmSetting(455, &d.pdev, &type, &width, &value));
+        benchmark::DoNotOptimize(GetRmSetting(id, &d.pdev, &type, &width, &value));
         benchmark::DoNotOptimize(value);
     }
 }
-BENCHMARK(BM_GetRmSettingHot);
-
-// Setting 5909 lies in the last range row but one and only the image answers it.
-void BM_GetRmSettingCold(benchmark::State& state)
-{
-    CDevice d;
-    for (auto _ : state) {
-        uint16_t type = 0;
-        uint32_t width = 0;
-        uint64_t value = 0;
-        benchmark::DoNotOptimize(GetRmSetting(5909, &d.pdev, &type, &width, &value));
-        benchmark::DoNotOptimize(value);
-    }
-}
-BENCHMARK(BM_GetRmSettingCold);
-
-void BM_GetRmSettingCoreAnswered(benchmark::State& state)
-{
-    CDevice d;
-    for (auto _ : state) {
-        uint16_t type = 0;
-        uint32_t width = 0;
-        uint64_t value = 0;
-        benchmark::DoNotOptimize(GetRmSetting(8, &d.pdev, &type, &width, &value));
-        benchmark::DoNotOptimize(value);
-    }
-}
-BENCHMARK(BM_GetRmSettingCoreAnswered);
+BENCHMARK_CAPTURE(BM_GetRmSetting, Hot, 455);
+BENCHMARK_CAPTURE(BM_GetRmSetting, Cold, 5909);
+BENCHMARK_CAPTURE(BM_GetRmSetting, CoreAnswered, 8);
 
 // The floor: a value found by indexing a table of every ID.
 void BM_IdIndexedTable(benchmark::State& state)

@@ -297,21 +297,7 @@ std::string SettingLine(uint16_t id, RmPdev* pdev, bool& readable)
 
 int LoadTraceConfig(HANDLE printer)
 {
-    std::u16string found;
-    if (BYTE* block = GetPrinterDriverInfo(printer, 3); block != nullptr) {
-        const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(block);
-        for (const WCHAR* file = info->pDependentFiles; file != nullptr && *file != 0;
-             file += std::char_traits<char16_t>::length(file) + 1) {
-            const std::u16string_view path(file);
-            const size_t dot = path.rfind(u'.');
-            if (path.size() < kConfigPathChars && dot != std::u16string_view::npos &&
-                lstrcmpiW(file + dot, u".cfg") == 0) {
-                found = std::u16string(path);
-                break;
-            }
-        }
-        GlobalFree(block);
-    }
+    const std::u16string found = FindDriverDependentFile(printer, u".cfg", kConfigPathChars);
     CTraceState& s = State();
     std::lock_guard guard(s.lock);
     s.configPath = found;

@@ -1,14 +1,14 @@
 // Finding, loading and freeing the device-data set of a printer.
 #include "render/module/DeviceData.h"
 
+#include <limits>
+
 #include "core/util/CHandleOwner.h"
 #include "render/module/DdObject.h"
 #include "render/module/DdiTrace.h"
 #include "render/module/RmForms.h"
 #include "render/shell/RmModule.h"
 #include "platform/WinFile.h"
-#include "platform/WinMemory.h"
-#include "platform/WinString.h"
 
 namespace Qvpf {
 
@@ -21,22 +21,11 @@ constexpr size_t kCfgPathChars = 264; // with the terminator
 
 std::optional<std::u16string> FindDeviceDataFile(HANDLE printer)
 {
-    BYTE* block = GetPrinterDriverInfo(printer, 3);
-    if (block == nullptr)
+    std::u16string path =
+        FindDriverDependentFile(printer, u".ddd", std::numeric_limits<size_t>::max());
+    if (path.empty())
         return std::nullopt;
-    std::optional<std::u16string> found;
-    const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(block);
-    for (const WCHAR* file = info->pDependentFiles; file != nullptr && *file != 0;
-         file += std::char_traits<char16_t>::length(file) + 1) {
-        const std::u16string_view path(file);
-        const size_t dot = path.rfind(u'.');
-        if (dot != std::u16string_view::npos && lstrcmpiW(file + dot, u".ddd") == 0) {
-            found = std::u16string(path);
-            break;
-        }
-    }
-    GlobalFree(block);
-    return found;
+    return path;
 }
 
 std::unique_ptr<DeviceData> LoadDeviceData(HANDLE printer)

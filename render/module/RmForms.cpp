@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/WinMemory.h"
+#include "platform/WinString.h"
 
 namespace Qvpf {
 
@@ -231,6 +232,29 @@ BYTE* GetPrinterDriverInfo(HANDLE printer, DWORD level)
             &block) != ETwoCall::Ok)
         return nullptr;
     return block;
+}
+
+std::u16string FindDriverDependentFile(HANDLE printer, std::u16string_view extension,
+                                       size_t maxChars)
+{
+    BYTE* block = GetPrinterDriverInfo(printer, 3);
+    if (block == nullptr)
+        return {};
+    std::u16string found;
+    const std::u16string wanted(extension);
+    const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(block);
+    for (const WCHAR* file = info->pDependentFiles; file != nullptr && *file != 0;
+         file += std::char_traits<char16_t>::length(file) + 1) {
+        const std::u16string_view path(file);
+        const size_t dot = path.rfind(u'.');
+        if (path.size() < maxChars && dot != std::u16string_view::npos &&
+            lstrcmpiW(file + dot, wanted.c_str()) == 0) {
+            found = std::u16string(path);
+            break;
+        }
+    }
+    GlobalFree(block);
+    return found;
 }
 
 } // namespace Qvpf
