@@ -13,6 +13,7 @@
 #include "render/shell/RmModule.h"
 #include "tests/render/RendplugHarness.h"
 #include "tests/support/TestFiles.h"
+#include "platform/WinEnv.h"
 #include "platform/WinFile.h"
 #include "platform/WinMemory.h"
 #include "platform/emu/EmuMachine.h"
@@ -165,6 +166,19 @@ TEST_F(RmOutputTest, TemporaryNamesAreUniqueFilesOrNothing)
     EXPECT_EQ(MakeRmTempFileName(nullptr), 0);
     DeleteFileW(first);
     DeleteFileW(second);
+    // Without a temporary folder the next folder in turn serves: never one fixed shared name.
+    WCHAR saved[3][260] = {};
+    const char16_t* names[] = {u"TMP", u"TEMP", u"USERPROFILE"};
+    for (int i = 0; i < 3; ++i) {
+        GetEnvironmentVariableW(names[i], saved[i], 260);
+        SetEnvironmentVariableW(names[i], u"C:\No\Such\Folder");
+    }
+    WCHAR fallback[260] = {};
+    EXPECT_EQ(MakeRmTempFileName(fallback), 1);
+    EXPECT_TRUE(std::u16string(fallback).starts_with(u"C:\Windows\QVP")) << "the Windows folder";
+    DeleteFileW(fallback);
+    for (int i = 0; i < 3; ++i)
+        SetEnvironmentVariableW(names[i], saved[i][0] != 0 ? saved[i] : nullptr);
 }
 
 TEST_F(RmOutputTest, ChunkedWritesOnTheSpoolerRecord)
