@@ -171,11 +171,11 @@ TEST_F(RmOutputTest, TemporaryNamesAreUniqueFilesOrNothing)
     const char16_t* names[] = {u"TMP", u"TEMP", u"USERPROFILE"};
     for (int i = 0; i < 3; ++i) {
         GetEnvironmentVariableW(names[i], saved[i], 260);
-        SetEnvironmentVariableW(names[i], u"C:\No\Such\Folder");
+        SetEnvironmentVariableW(names[i], u"C:\\No\\Such\\Folder");
     }
     WCHAR fallback[260] = {};
     EXPECT_EQ(MakeRmTempFileName(fallback), 1);
-    EXPECT_TRUE(std::u16string(fallback).starts_with(u"C:\Windows\QVP")) << "the Windows folder";
+    EXPECT_TRUE(std::u16string(fallback).starts_with(u"C:\\Windows\\QVP")) << "the Windows folder";
     DeleteFileW(fallback);
     for (int i = 0; i < 3; ++i)
         SetEnvironmentVariableW(names[i], saved[i][0] != 0 ? saved[i] : nullptr);
