@@ -545,3 +545,13 @@ extern "C" BOOL WINAPI PathFileExistsW(LPCWSTR path)
     int err = 0;
     return host && FactsOfPath(*host, err) ? TRUE : FALSE;
 }
+
+extern "C" DWORD WINAPI GetCurrentDirectoryW(DWORD bufferLength, LPWSTR buffer)
+{
+    constexpr std::u16string_view kCurrent = u"C:\\";
+    if (buffer == nullptr || bufferLength < kCurrent.size() + 1)
+        return static_cast<DWORD>(kCurrent.size() + 1);
+    kCurrent.copy(buffer, kCurrent.size());
+    buffer[kCurrent.size()] = 0;
+    return static_cast<DWORD>(kCurrent.size());
+}

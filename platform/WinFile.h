@@ -71,6 +71,12 @@
 #define FILE_END 2
 #define INVALID_SET_FILE_POINTER 0xFFFFFFFFu
 
+#define PAGE_READONLY 0x02u
+#define FILE_MAP_READ 0x0004u
+#ifndef ERROR_FILE_INVALID
+#define ERROR_FILE_INVALID 1006
+#endif
+
 #define MOVEFILE_REPLACE_EXISTING 0x00000001u
 #define MOVEFILE_COPY_ALLOWED 0x00000002u
 #define MOVEFILE_DELAY_UNTIL_REBOOT 0x00000004u
@@ -197,6 +203,20 @@ DWORD WINAPI GetTempPathW(DWORD bufferLength, LPWSTR buffer);
 // buffer holds at least MAX_PATH characters. uUnique 0 picks a free number and creates the file.
 UINT WINAPI GetTempFileNameW(LPCWSTR pathName, LPCWSTR prefixString, UINT unique,
                              LPWSTR tempFileName);
+
+// The machine's current folder, "C:\\" (see GetFullPathNameW): its length, or the size needed
+// with the terminator when the buffer is too small.
+DWORD WINAPI GetCurrentDirectoryW(DWORD bufferLength, LPWSTR buffer);
+
+// Read-only file mapping: a mapping of a file opened for reading, and views of it. Only
+// PAGE_READONLY mappings of the whole file and FILE_MAP_READ views exist; an empty file cannot be
+// mapped (ERROR_FILE_INVALID). A view stays valid after its file and mapping handles are closed,
+// until UnmapViewOfFile.
+HANDLE WINAPI CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES security, DWORD protect,
+                                 DWORD maximumSizeHigh, DWORD maximumSizeLow, LPCWSTR name);
+LPVOID WINAPI MapViewOfFile(HANDLE mapping, DWORD desiredAccess, DWORD offsetHigh,
+                            DWORD offsetLow, SIZE_T bytesToMap);
+BOOL WINAPI UnmapViewOfFile(LPCVOID baseAddress);
 
 // Shell helpers. SHCreateDirectoryExW returns a Win32 error code; PathIsDirectoryW returns
 // FILE_ATTRIBUTE_DIRECTORY for a folder.

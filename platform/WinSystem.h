@@ -178,6 +178,9 @@ extern "C" ULONGLONG WINAPI GetTickCount64();
 // Suspends the thread; 0 gives up the rest of its time slice.
 extern "C" void WINAPI Sleep(DWORD milliseconds);
 
+// Text for an attached debugger; the machine keeps what was sent (QvEmu::DebuggerOutput).
+extern "C" void WINAPI OutputDebugStringA(LPCSTR text);
+
 // A monotonic counter at 10 MHz, as Windows 10 reports it.
 extern "C" BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count);
 extern "C" BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency);

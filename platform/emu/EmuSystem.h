@@ -2,6 +2,7 @@
 // name and command line. Every setting returns to its default when the machine is switched.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/WinTypes.h"
@@ -34,5 +35,10 @@ void SetComputerName(std::u16string_view name);
 
 // The line GetCommandLineW answers; empty restores the process's own. Earlier lines stay valid.
 void SetCommandLine(std::u16string_view commandLine);
+
+// Everything OutputDebugStringA sent since the machine was switched or the output cleared, as
+// one text; it keeps the last 1 MiB.
+[[nodiscard]] std::string DebuggerOutput();
+void ClearDebuggerOutput();
 
 } // namespace QvEmu

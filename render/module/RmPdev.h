@@ -4,12 +4,14 @@
 
 #include <cstdint>
 
+#include "render/module/RmSettings.h"
 #include "platform/WinDdi.h"
 #include "platform/WinTypes.h"
 
 namespace Qvpf {
 
 class COemPDEVUni;
+class IDeviceModelMgr;
 
 inline constexpr uint32_t kRmPdevMagic = 0x4D504C44; // 'MPLD'
 
@@ -34,6 +36,9 @@ struct RmPdev
     uint32_t shellFlags = 0;
     COemPDEVUni* oemPdev = nullptr; // back pointer, not owned
     uint8_t colorDeviceKind = 0;    // 1 BW, 2 COLOR, 18 COLORONLY
+    // The OEM PDEV's device model manager, kept at enable; null: the core answers no setting.
+    IDeviceModelMgr* deviceModel = nullptr;
+    HotSettingEntry hotSettings[kHotSettingCount]; // filled by CacheRmSettings
     uint32_t closingMagic = 0;
 };
 

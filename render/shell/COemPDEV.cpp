@@ -245,7 +245,8 @@ COemPDEVUni* EnableOemPdev(PDEVOBJ devobj, PWSTR printerName, ULONG patternCount
         RmEnablePdev(devobj->pPublicDM, patternCount, patterns, gdiInfoSize, gdiInfo, devInfoSize,
                      devInfo, devobj->hEngine, printerName, pdev->PrinterHandle(), pdev);
     TraceOut("DrvEnablePDEV RetValue = 0x%08X",
-             static_cast<long>(reinterpret_cast<uintptr_t>(render)));
+             static_cast<unsigned>(reinterpret_cast<uintptr_t>(render)));
+    TraceCallTime("DrvEnablePDEV");
     pdev->SetRenderPdev(render);
     LogEnable("<COemUni3::EnablePDEV> out", *devobj, *pdev);
     if (cache.valid)
@@ -275,6 +276,7 @@ int GetSurfaceAdjustment(PDEVOBJ devobj, HANDLE engine, HANDLE printer,
     const int result =
         GetSurfaceSize(engine, printer, pdev, printableWidth, printableHeight, paper);
     TraceOut("GetSurfaceSize RetValue = %d", result);
+    TraceCallTime("GetSurfaceSize");
     if (madeHere) {
         const DWORD slot = GetPdevTlsSlot();
         if (slot == kNoTlsSlot || !TlsSetValue(slot, pdev))

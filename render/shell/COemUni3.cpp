@@ -302,6 +302,7 @@ HRESULT STDMETHODCALLTYPE COemUni3::ResetPDEV(PDEVOBJ oldDevobj, PDEVOBJ newDevo
         TraceIn("DrvResetPDEV");
         const int reset = RmResetPdev(oldPdev->RenderPdev(), newPdev->RenderPdev());
         TraceOut("DrvResetPDEV RetValue = %d", reset);
+        TraceCallTime("DrvResetPDEV");
         if (reset == 0)
             return E_FAIL;
         if (!newPdev->TakeOver(oldPdev))

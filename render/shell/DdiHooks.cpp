@@ -4,6 +4,7 @@
 // each hook joins the table with the render module's graphics and job stream.
 #include "render/shell/DdiHooks.h"
 
+#include "render/module/DdiTrace.h"
 #include "render/module/RmPdev.h"
 #include "render/shell/COemPDEV.h"
 #include "platform/WinOemUni.h"
@@ -25,6 +26,31 @@ RmPdev* RenderPdevOf(SURFOBJ* so)
     return so != nullptr ? RenderPdevOf(so->dhpdev) : nullptr;
 }
 
+void TraceResult(const char* name, int result)
+{
+    TraceOut("%s RetValue = %d", name, result);
+}
+void TraceResult(const char* name, ULONG result)
+{
+    TraceOut("%s RetValue = %lu", name, static_cast<unsigned long>(result));
+}
+void TraceResult(const char* name, const void* result)
+{
+    TraceOut("%s RetValue = 0x%08X", name,
+             static_cast<unsigned>(reinterpret_cast<uintptr_t>(result)));
+}
+
+// Every hook traces its entry, its result and its time around its work.
+template <class F>
+auto Traced(const char* name, F&& work)
+{
+    TraceIn("%s", name);
+    const auto result = work();
+    TraceResult(name, result);
+    TraceCallTime(name);
+    return result;
+}
+
 // The answer of a hook whose device has no valid render PDEV.
 template <class R>
 R Refuse(RmPdev* pdev, R failed)
@@ -37,120 +63,127 @@ R Refuse(RmPdev* pdev, R failed)
 BOOL APIENTRY HookAlphaBlend(SURFOBJ* dest, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*,
                              BLENDOBJ*)
 {
-    return Refuse(RenderPdevOf(dest), FALSE);
+    return Traced("DrvAlphaBlend", [&] { return Refuse(RenderPdevOf(dest), FALSE); });
 }
 BOOL APIENTRY HookBitBlt(SURFOBJ* target, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*,
                          POINTL*, BRUSHOBJ*, POINTL*, ROP4)
 {
-    return Refuse(RenderPdevOf(target), FALSE);
+    return Traced("DrvBitBlt", [&] { return Refuse(RenderPdevOf(target), FALSE); });
 }
 BOOL APIENTRY HookCopyBits(SURFOBJ* dest, SURFOBJ* source, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*)
 {
-    return Refuse(dest != nullptr && dest->dhpdev != nullptr ? RenderPdevOf(dest)
-                                                             : RenderPdevOf(source),
-                  FALSE);
+    return Traced("DrvCopyBits", [&] {
+        return Refuse(dest != nullptr && dest->dhpdev != nullptr ? RenderPdevOf(dest)
+                                                                 : RenderPdevOf(source),
+                      FALSE);
+    });
 }
 // A solid colour for every brush colour.
 ULONG APIENTRY HookDitherColor(DHPDEV, ULONG, ULONG, ULONG*)
 {
-    return 0;
+    return Traced("DrvDitherColor", [&] { return 0; });
 }
 BOOL APIENTRY HookFillPath(SURFOBJ* so, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG)
 {
-    return Refuse(RenderPdevOf(so), FALSE);
+    return Traced("DrvFillPath", [&] { return Refuse(RenderPdevOf(so), FALSE); });
 }
 ULONG APIENTRY HookGetGlyphMode(DHPDEV dhpdev, FONTOBJ*)
 {
-    return Refuse(RenderPdevOf(dhpdev), static_cast<ULONG>(FO_GLYPHBITS));
+    return Traced("DrvGetGlyphMode",
+                  [&] { return Refuse(RenderPdevOf(dhpdev), static_cast<ULONG>(FO_GLYPHBITS)); });
 }
 BOOL APIENTRY HookGradientFill(SURFOBJ* dest, CLIPOBJ*, XLATEOBJ*, TRIVERTEX*, ULONG, PVOID, ULONG,
                                RECTL*, POINTL*, ULONG)
 {
-    return Refuse(RenderPdevOf(dest), FALSE);
+    return Traced("DrvGradientFill", [&] { return Refuse(RenderPdevOf(dest), FALSE); });
 }
 BOOL APIENTRY HookLineTo(SURFOBJ* so, CLIPOBJ*, BRUSHOBJ*, LONG, LONG, LONG, LONG, RECTL*, MIX)
 {
-    return Refuse(RenderPdevOf(so), FALSE);
+    return Traced("DrvLineTo", [&] { return Refuse(RenderPdevOf(so), FALSE); });
 }
 BOOL APIENTRY HookPlgBlt(SURFOBJ* target, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*,
                          POINTL*, POINTFIX*, RECTL*, POINTL*, ULONG)
 {
-    return Refuse(RenderPdevOf(target), FALSE);
+    return Traced("DrvPlgBlt", [&] { return Refuse(RenderPdevOf(target), FALSE); });
 }
 BOOL APIENTRY HookQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULONG)
 {
-    return Refuse(RenderPdevOf(dhpdev), FALSE);
+    return Traced("DrvQueryAdvanceWidths", [&] { return Refuse(RenderPdevOf(dhpdev), FALSE); });
 }
 IFIMETRICS* APIENTRY HookQueryFont(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG_PTR* id)
 {
     if (id != nullptr)
         *id = 0;
-    return Refuse(RenderPdevOf(dhpdev), static_cast<IFIMETRICS*>(nullptr));
+    return Traced("DrvQueryFont",
+                  [&] { return Refuse(RenderPdevOf(dhpdev), static_cast<IFIMETRICS*>(nullptr)); });
 }
 LONG APIENTRY HookQueryFontData(DHPDEV dhpdev, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, PVOID, ULONG)
 {
-    return Refuse(RenderPdevOf(dhpdev), static_cast<LONG>(-1)); // FD_ERROR
+    constexpr LONG kFdError = -1;
+    return Traced("DrvQueryFontData", [&] { return Refuse(RenderPdevOf(dhpdev), kFdError); });
 }
 PVOID APIENTRY HookQueryFontTree(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG, ULONG_PTR* id)
 {
     if (id != nullptr)
         *id = 0;
-    return Refuse(RenderPdevOf(dhpdev), static_cast<PVOID>(nullptr));
+    return Traced("DrvQueryFontTree",
+                  [&] { return Refuse(RenderPdevOf(dhpdev), static_cast<PVOID>(nullptr)); });
 }
 BOOL APIENTRY HookRealizeBrush(BRUSHOBJ*, SURFOBJ* target, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG)
 {
-    return Refuse(RenderPdevOf(target), FALSE);
+    return Traced("DrvRealizeBrush", [&] { return Refuse(RenderPdevOf(target), FALSE); });
 }
 BOOL APIENTRY HookStretchBlt(SURFOBJ* dest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*,
                              COLORADJUSTMENT*, POINTL*, RECTL*, RECTL*, POINTL*, ULONG)
 {
-    return Refuse(RenderPdevOf(dest), FALSE);
+    return Traced("DrvStretchBlt", [&] { return Refuse(RenderPdevOf(dest), FALSE); });
 }
 BOOL APIENTRY HookStretchBltROP(SURFOBJ* dest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*,
                                 COLORADJUSTMENT*, POINTL*, RECTL*, RECTL*, POINTL*, ULONG,
                                 BRUSHOBJ*, ROP4)
 {
-    return Refuse(RenderPdevOf(dest), FALSE);
+    return Traced("DrvStretchBltROP", [&] { return Refuse(RenderPdevOf(dest), FALSE); });
 }
 BOOL APIENTRY HookStrokeAndFillPath(SURFOBJ* so, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*,
                                     LINEATTRS*, BRUSHOBJ*, POINTL*, MIX, FLONG)
 {
-    return Refuse(RenderPdevOf(so), FALSE);
+    return Traced("DrvStrokeAndFillPath", [&] { return Refuse(RenderPdevOf(so), FALSE); });
 }
 BOOL APIENTRY HookStrokePath(SURFOBJ* so, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*,
                              LINEATTRS*, MIX)
 {
-    return Refuse(RenderPdevOf(so), FALSE);
+    return Traced("DrvStrokePath", [&] { return Refuse(RenderPdevOf(so), FALSE); });
 }
 BOOL APIENTRY HookTextOut(SURFOBJ* so, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*,
                           BRUSHOBJ*, POINTL*, MIX)
 {
-    return Refuse(RenderPdevOf(so), FALSE);
+    return Traced("DrvTextOut", [&] { return Refuse(RenderPdevOf(so), FALSE); });
 }
 BOOL APIENTRY HookTransparentBlt(SURFOBJ* dest, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*,
                                  ULONG, ULONG)
 {
-    return Refuse(RenderPdevOf(dest), FALSE);
+    return Traced("DrvTransparentBlt", [&] { return Refuse(RenderPdevOf(dest), FALSE); });
 }
 BOOL APIENTRY HookStartDoc(SURFOBJ* so, LPWSTR, DWORD)
 {
-    return Refuse(RenderPdevOf(so), FALSE);
+    return Traced("DrvStartDoc", [&] { return Refuse(RenderPdevOf(so), FALSE); });
 }
 BOOL APIENTRY HookEndDoc(SURFOBJ* so, FLONG)
 {
-    return Refuse(RenderPdevOf(so), FALSE);
+    return Traced("DrvEndDoc", [&] { return Refuse(RenderPdevOf(so), FALSE); });
 }
 BOOL APIENTRY HookStartPage(SURFOBJ* so)
 {
-    return Refuse(RenderPdevOf(so), FALSE);
+    return Traced("DrvStartPage", [&] { return Refuse(RenderPdevOf(so), FALSE); });
 }
 BOOL APIENTRY HookSendPage(SURFOBJ* so)
 {
-    return Refuse(RenderPdevOf(so), FALSE);
+    return Traced("DrvSendPage", [&] { return Refuse(RenderPdevOf(so), FALSE); });
 }
 ULONG APIENTRY HookEscape(SURFOBJ* so, ULONG, ULONG, PVOID, ULONG, PVOID)
 {
-    return Refuse(RenderPdevOf(so), static_cast<ULONG>(0xFFFFFFFF));
+    return Traced("DrvEscape",
+                  [&] { return Refuse(RenderPdevOf(so), static_cast<ULONG>(0xFFFFFFFF)); });
 }
 
 struct CHookRow

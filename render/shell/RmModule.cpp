@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "render/module/DdiTrace.h"
 #include "render/module/RmUtil.h"
 #include "render/shell/COemUni3.h"
 #include "render/shell/RenderBridge.h"
@@ -127,6 +128,8 @@ void RmProcessAttach(HINSTANCE instance)
 
 void RmProcessDetach()
 {
+    ResetTraceState();
+    g_moduleFolder[0] = 0;
     EnterCriticalSection(&g_glyphSetLock);
     if (g_sharedGlyphSet != nullptr) {
         GlobalFree(g_sharedGlyphSet);

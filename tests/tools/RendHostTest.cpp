@@ -33,6 +33,16 @@ TEST(RendHostTest, PrintsTheSampleDocumentAndShowsItsPagesAndCalls)
           "flags 0x3A5EF, 25 hooks:",
           " DrvDitherColor(13) ", "  OEM PDEV model: PaperSize=A4 OutputColor=Color"})
         EXPECT_NE(out.find(line), std::string::npos) << line;
+    // The sample's device data as the plug-in reads it, then the trace of one EnablePDEV.
+    for (const char* line :
+         {"Sample device data (as the rendering plug-in reads it)\n",
+          "        9  A4             '4'  (0,0)-(2100,2970)  (42,42)-(2058,2928)\n",
+          "        4  Bypass Tray    papers 1,5,8,9,11,256  classes 0,0,1,0,0,2  \"MPT\"\n",
+          "        1  .cdd  QV Sans  \"Sans\"", "    IN <<DrvEnablePDEV\n",
+          "    OUT>>DrvEnablePDEV RetValue = 0x00000000\n", "    <OUTPUT DEVMODE>\n",
+          "    [0x0013] = [A4]\n", "    dmDisplayFixedOutPut = OFF\n",
+          "    [0x0742] = [********]\n", "    OUT>>DrvDisablePDEV -> Calling Time is "})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
     EXPECT_NE(out.find("Job 1: 3 pages"), std::string::npos);
     // The job's file is named for the run command's interpreter, with its size.
     const fs::path jobFile = folder / "machine" / "drive_c" / "Jobs" / "QVVantorC7Probe.prn";

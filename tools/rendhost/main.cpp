@@ -25,6 +25,7 @@
 #include "platform/emu/EmuPrintCore.h"
 #include "platform/emu/EmuSpooler.h"
 #include "platform/emu/EmuSystem.h"
+#include "tools/rendhost/DeviceDataReport.h"
 #include "tools/sample/SampleDocument.h"
 #include "tools/sample/SamplePrinter.h"
 
@@ -127,9 +128,11 @@ public:
 
     IPrintOemUni3* Oem() { return m_oem; }
 
-    // A device enabled on the printer's default DEVMODE as the core composes it; its OEM PDEV's
-    // PaperSize and OutputColor, or why there are none.
-    std::string DeviceSettings()
+    // A device enabled on the printer's default DEVMODE as the core composes it, with or without
+    // the adjustments first; `use` sees its OEM PDEV before it is disabled. Why there is none,
+    // or empty.
+    template <class F>
+    std::string WithDevice(bool adjust, F&& use)
     {
         OEMDMPARAM param{};
         param.cbSize = sizeof(param);
@@ -153,13 +156,15 @@ public:
         devobj.hOEM = m_module;
         devobj.pPublicDM = dm;
         devobj.pOEMDM = part;
-        PDEV_IMAGEABLE_AREA area{};
-        PDEV_PAPER_SIZE paper{};
-        BOOL done = FALSE;
-        (void)m_oem->GetPDEVAdjustment(&devobj, PDEV_ADJUST_IMAGEABLE_AREA_TYPE, &area,
-                                       sizeof(area), &done);
-        (void)m_oem->GetPDEVAdjustment(&devobj, PDEV_ADJUST_PAPER_SIZE_TYPE, &paper, sizeof(paper),
-                                       &done);
+        if (adjust) {
+            PDEV_IMAGEABLE_AREA area{};
+            PDEV_PAPER_SIZE paper{};
+            BOOL done = FALSE;
+            (void)m_oem->GetPDEVAdjustment(&devobj, PDEV_ADJUST_IMAGEABLE_AREA_TYPE, &area,
+                                           sizeof(area), &done);
+            (void)m_oem->GetPDEVAdjustment(&devobj, PDEV_ADJUST_PAPER_SIZE_TYPE, &paper,
+                                           sizeof(paper), &done);
+        }
         GDIINFO gdi{};
         DEVINFO dev{};
         HSURF patterns[HS_DDI_MAX] = {};
@@ -169,21 +174,28 @@ public:
                               sizeof(dev), &dev, nullptr, &pdevOem) != S_OK)
             return "EnablePDEV fails";
         devobj.pdevOEM = pdevOem;
-        // The OEM PDEV lives in the plug-in; its model is reached through its own table.
-        Qvpf::IDeviceModelMgr* model =
-            static_cast<Qvpf::COemPDEVBase*>(pdevOem)->GetDeviceModelMgr();
-        std::string text;
-        for (const char* feature : {"PaperSize", "OutputColor"}) {
-            std::string value;
-            if (model == nullptr || model->GetCurrentOptionString(feature, value) != S_OK)
-                value = "<unreadable>";
-            text += std::string(text.empty() ? "" : " ") + feature + "=" + value;
-        }
-        text += std::string(" render PDEV ") +
-                (static_cast<Qvpf::COemPDEVBase*>(pdevOem)->RenderPdev() != nullptr ? "made"
-                                                                                    : "none yet");
+        use(static_cast<Qvpf::COemPDEVBase*>(pdevOem));
         (void)m_oem->DisablePDEV(&devobj);
-        return text;
+        return {};
+    }
+
+    // Its OEM PDEV's PaperSize and OutputColor, or why there are none.
+    std::string DeviceSettings()
+    {
+        std::string text;
+        const std::string failed = WithDevice(true, [&](Qvpf::COemPDEVBase* pdev) {
+            // The OEM PDEV lives in the plug-in; its model is reached through its own table.
+            Qvpf::IDeviceModelMgr* model = pdev->GetDeviceModelMgr();
+            for (const char* feature : {"PaperSize", "OutputColor"}) {
+                std::string value;
+                if (model == nullptr || model->GetCurrentOptionString(feature, value) != S_OK)
+                    value = "<unreadable>";
+                text += std::string(text.empty() ? "" : " ") + feature + "=" + value;
+            }
+            text += std::string(" render PDEV ") +
+                    (pdev->RenderPdev() != nullptr ? "made" : "none yet");
+        });
+        return failed.empty() ? text : failed;
     }
 
 private:
@@ -265,6 +277,24 @@ bool ShowRendplug(size_t width)
     return rendered;
 }
 
+// The sample's device data, then the trace of one EnablePDEV of a freshly loaded plug-in: its
+// first traced call is the enable, which reads the trace switches first.
+void ShowDeviceDataAndTrace(size_t width)
+{
+    std::u16string name(QvSample::kPrinterName);
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(name.data(), &printer, nullptr))
+        return;
+    QvRendhost::ShowSampleDeviceData(printer, width);
+    {
+        CRendplugSession session(printer);
+        if (session.Oem() != nullptr)
+            QvRendhost::ShowEnableTrace(
+                printer, [&](const auto& use) { return session.WithDevice(false, use); });
+    }
+    ClosePrinter(printer);
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: rendhost [--out <folder>] [--width <columns>]\n");
@@ -294,6 +324,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "rendhost: the sample printer cannot be installed\n");
         return 1;
     }
+    if (built)
+        ShowDeviceDataAndTrace(width);
     const bool rendplug = built && ShowRendplug(width);
     const std::u16string printer(rendplug ? QvSample::kPrinterName : QvSample::kProbePrinterName);
     const DWORD installed =
