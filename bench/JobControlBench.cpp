@@ -2,7 +2,8 @@
 // job-information record, its fill from the system and the settings (the job-owner text library
 // loaded and freed each time), the header per job language, the header of a secure job with
 // accounting against the frame alone, and the job client identifier over 1 and 32 adapters; time
-// and heap allocations.
+// and heap allocations; the document-name checks of a 260-byte name in code page 932, and the
+// header with the image, output and comment makers beside those makers alone.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -13,13 +14,19 @@
 
 #include <vector>
 
+#include "core/jobcontrol/CCheckStringCode.h"
 #include "core/jobcontrol/CJclComposer.h"
+#include "core/jobcontrol/CommentMakers.h"
+#include "core/jobcontrol/ImageProcessingMakers.h"
+#include "core/jobcontrol/JclValueChecks.h"
 #include "core/jobcontrol/JobFrameMakers.h"
 #include "core/jobcontrol/JobInfoBlock.h"
+#include "core/jobcontrol/OutputMakers.h"
 #include "core/manager/CDeviceModelMgr.h"
 #include "core/storage/JobClientId.h"
 #include "platform/emu/EmuMachine.h"
 #include "platform/emu/EmuNet.h"
+#include "platform/emu/EmuNls.h"
 #include "tools/sample/SampleRenderDevice.h"
 
 #include "bench/support/BenchPrinter.h"
@@ -195,6 +202,75 @@ void BM_JobClientId(benchmark::State& state)
     QvEmu::UseHostAdapters();
 }
 BENCHMARK(BM_JobClientId)->Arg(1)->Arg(32);
+
+// The makers' text one after the other, for PCL XL.
+template <class... Makers>
+std::string RunMakers(Qvpf::IDeviceModelMgr& manager, const Qvpf::JobInfoBlock& record)
+{
+    std::string out;
+    ((out += Makers(&manager, &record).Run(Qvpf::kJclModePjl, Qvpf::kPdlPclXl)), ...);
+    return out;
+}
+
+// The document-name comment's checks (limits, then the description's character lists) on a name
+// of 130 ideographs, 260 bytes in code page 932.
+void BM_DocumentNameChecks(benchmark::State& state)
+{
+    auto& sample = Sample();
+    if (!QvEmu::SetAnsiCodePage(932))
+        Die("code page 932 cannot be set");
+    const std::u16string name(130, u'\u5831');
+    const uint64_t before = g_allocations.load();
+    for (auto _ : state) {
+        std::u16string value = name;
+        Qvpf::EJclValueProblem problem = Qvpf::EJclValueProblem::None;
+        const bool valid =
+            Qvpf::ValidateJclValueAnsi(value, 0xE000F, 0, 260, problem) &&
+            Qvpf::CCheckStringCode(sample.manager.get(), "PJLInfo", "ACNA").IsValid(value);
+        if (!valid)
+            Die("the name is refused");
+        benchmark::DoNotOptimize(value.data());
+    }
+    CountAllocations(state, before);
+    (void)QvEmu::SetAnsiCodePage(1252);
+}
+BENCHMARK(BM_DocumentNameChecks);
+
+// The PCL XL header with automatic colour, so that the screening, colour-processing and
+// resolution tables answer; against it, the makers of those lines and of the output, copies,
+// comment and finishing options alone (the header without them costs the difference).
+void BM_ImageHeader(benchmark::State& state, bool makersOnly)
+{
+    auto& sample = Sample();
+    sample.manager->language = "PCL";
+    auto& manager = *sample.manager;
+    if (manager.SetCurrentOptionString("OutputColor", "Auto") != S_OK)
+        Die("OutputColor");
+    Qvpf::JobInfoBlock record;
+    record.SetModel(&manager);
+    (void)record.FillFromSystem(sample.printer);
+    int32_t sheets = 0;
+    const uint64_t before = g_allocations.load();
+    for (auto _ : state) {
+        std::string header;
+        if (makersOnly) {
+            header +=
+                RunMakers<Qvpf::CDateTimeCommentMaker, Qvpf::CDocumentNameCommentMaker,
+                          Qvpf::COutputBinMaker, Qvpf::CCopiesMaker, Qvpf::CResolutionMaker,
+                          Qvpf::CScreeningMaker, Qvpf::CColorProcessingMaker, Qvpf::CGradationMaker,
+                          Qvpf::CMixedSizeDirectionMaker, Qvpf::CFaceMaker,
+                          Qvpf::CInterposerTabMaker, Qvpf::CSharpnessLevelMaker>(manager, record);
+        } else {
+            Qvpf::CJclComposer composer(&manager, &record, sheets);
+            (void)composer.MakeJclHeader(header);
+        }
+        benchmark::DoNotOptimize(header.data());
+    }
+    CountAllocations(state, before);
+    (void)manager.SetCurrentOptionString("OutputColor", "Color");
+}
+BENCHMARK_CAPTURE(BM_ImageHeader, WholeHeader, false);
+BENCHMARK_CAPTURE(BM_ImageHeader, TheseMakersOnly, true);
 
 } // namespace
 

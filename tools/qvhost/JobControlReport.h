@@ -1,6 +1,8 @@
 // qvhost's job-control report: the header and trailer the rendering plug-in writes for a job.
 #pragma once
 
+#include <vector>
+
 #include "platform/WinTypes.h"
 
 namespace QvHost {
@@ -8,5 +10,9 @@ namespace QvHost {
 // Prints the sample printer's header and trailer with its default settings, then the header with
 // the job-completion mail on; false when the job cannot be started.
 bool ShowJobControl(HANDLE printer);
+
+// Prints job-control bytes under a title, one output line per job-control line, with the escape
+// byte, the line ends and other control bytes shown.
+void PrintJobControlBlock(const char* title, const std::vector<BYTE>& bytes);
 
 } // namespace QvHost

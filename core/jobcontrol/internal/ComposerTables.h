@@ -8,10 +8,13 @@
 #include <string_view>
 
 #include "core/jobcontrol/CJclCommandMaker.h"
+#include "core/jobcontrol/CommentMakers.h"
 #include "core/jobcontrol/DocumentNameMakers.h"
 #include "core/jobcontrol/FaxMakers.h"
 #include "core/jobcontrol/HoldMakers.h"
+#include "core/jobcontrol/ImageProcessingMakers.h"
 #include "core/jobcontrol/JobFrameMakers.h"
+#include "core/jobcontrol/OutputMakers.h"
 #include "core/jobcontrol/UserMakers.h"
 
 namespace Qvpf::ComposerTables {
@@ -52,8 +55,8 @@ using enum ERunForm;
 inline constexpr Row kOpening[] = {
     {"CUelMaker", Make<CUelMaker>, Run, kAll},
     {"CStringCodeSetMaker", nullptr, Run, kAll},
-    {"CDateTimeMaker", nullptr, Run, kXl},
-    {"CDocNameCommentMaker", nullptr, Run, kXl},
+    {"CDateTimeCommentMaker", Make<CDateTimeCommentMaker>, Run, kXl},
+    {"CDocumentNameCommentMaker", Make<CDocumentNameCommentMaker>, Run, kXl},
     {"CJobModeMaker", Make<CJobModeMaker>, Run, kAll},
 };
 
@@ -102,14 +105,14 @@ inline constexpr Row kLongList[] = {
 
     {"CSeparatorMaker", nullptr, Run, kLong},
     {"CBarcodeMaker", nullptr, Run, kLong},
-    {"COutputBinMaker", nullptr, Run, kLong},
+    {"COutputBinMaker", Make<COutputBinMaker>, Run, kLong},
     {"CFinishMaker", nullptr, Run, kLong},
     {"CStapleMaker", nullptr, Run, kLong},
     {"CPunchMaker", nullptr, Run, kLong},
     {"CPunchHoleMaker", nullptr, Run, kLong},
     {"CFoldMaker", nullptr, Run, kLong},
     {"CCreaseDirectionMaker", nullptr, Run, kLong},
-    {"CCopiesMaker", nullptr, Run, kLong},
+    {"CCopiesMaker", Make<CCopiesMaker>, Run, kLong},
 
     {"CBookletBindEdgeMaker", nullptr, Run, kLong},
     {"CBookletMaker", nullptr, Run, kLong},
@@ -120,23 +123,23 @@ inline constexpr Row kLongList[] = {
     {"CInputTrayMaker", nullptr, Run, kLong},
     {"CSlipSheetMaker", nullptr, Run, kLong},
     {"CPaperDirectionMaker", nullptr, Run, kLong},
-    {"CResolutionMaker", nullptr, Run, kLong},
+    {"CResolutionMaker", Make<CResolutionMaker>, Run, kLong},
 
     {"CPrintAsGrayMaker", nullptr, Run, kRdk},
-    {"CEcoModeMaker", nullptr, Run, kRdk},
+    {"CEcoModeMaker", Make<CEcoModeMaker>, Run, kRdk},
 
-    {"CScreenMaker", nullptr, Run, kLong},
-    {"CColorProcessingMaker", nullptr, Run, kLong},
+    {"CScreeningMaker", Make<CScreeningMaker>, Run, kLong},
+    {"CColorProcessingMaker", Make<CColorProcessingMaker>, Run, kLong},
     {"CGrayGuaranteeMaker", nullptr, Run, kLong},
     {"CTabShiftMaker", Make<CTabShiftMaker>, Run, kLong},
     {"CSequenceNumberMaker", Make<CSequenceNumberMaker>, Run, kLong},
     {"CTransparencyMaker", nullptr, Run, kLong},
-    {"CGradationMaker", nullptr, Run, kLong},
+    {"CGradationMaker", Make<CGradationMaker>, Run, kLong},
     {"CPaperColorMaker", nullptr, Run, kLong},
-    {"CMixSizeMaker", nullptr, Run, kLong},
-    {"CFaceMaker", nullptr, Run, kLong},
-    {"CTabPaperMaker", nullptr, Run, kLong},
-    {"CSharpnessLevelMaker", nullptr, Run, kLong},
+    {"CMixedSizeDirectionMaker", Make<CMixedSizeDirectionMaker>, Run, kLong},
+    {"CFaceMaker", Make<CFaceMaker>, Run, kLong},
+    {"CInterposerTabMaker", Make<CInterposerTabMaker>, Run, kLong},
+    {"CSharpnessLevelMaker", Make<CSharpnessLevelMaker>, Run, kLong},
 
     {"CCustomerFlagMaker", nullptr, Run, kRdk},
     {"CCustomerNameMaker", nullptr, Run, kRdk},
@@ -169,8 +172,8 @@ inline constexpr Row kPostScriptList[] = {
     {"CSequenceNumberMaker", Make<CSequenceNumberMaker>, Plain, kPs},
     {"CTrimMaker", nullptr, Plain, kPs},
     {"CSquareFoldMaker", nullptr, Plain, kPs},
-    {"CMixSizeMaker", nullptr, Plain, kPs},
-    {"CFaceMaker", nullptr, Run, kPs},
+    {"CMixedSizeDirectionMaker", Make<CMixedSizeDirectionMaker>, Plain, kPs},
+    {"CFaceMaker", Make<CFaceMaker>, Run, kPs},
     {"CJobInfoCommentMaker", nullptr, Run, kPs},
 };
 

@@ -20,6 +20,7 @@
 #include "platform/emu/EmuSystem.h"
 #include "platform/emu/EmuMachine.h"
 #include "platform/emu/EmuNet.h"
+#include "platform/emu/EmuTime.h"
 #include "tests/core/jobcontrol/JobSettingsMgr.h"
 #include "tests/support/PclInterpreter.h"
 #include "tools/jobstart/RenderJobStart.h"
@@ -44,12 +45,21 @@ void ExpectSameBytes(std::string_view actual, std::string_view expected)
 }
 
 constexpr std::string_view kUel = "\x1B%-12345X"; // universal exit, no terminator
+// The comments of PCL XL headers at the fixtures' clock, 7 March 2025 14:05:09.
+constexpr std::string_view kDateTime = "@PJL COMMENT DATE=03/07/2025\n@PJL COMMENT TIME=14:05:09\n";
+
+void SetCommentClock()
+{
+    QvEmu::SetClock(static_cast<uint64_t>(1741356309ll * 10000000 + 116444736000000000ll));
+    QvEmu::SetTimeZoneBias(0);
+}
 
 class CJclComposerTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
+        SetCommentClock();
         m_settings.options = {{"BannerSheet", "StartPage"}, {"JobID", "J-42"}};
         ASSERT_TRUE(m_record.SetText(JobInfoId::kMailAddress, "ops@example.com"));
         ASSERT_TRUE(m_record.SetText(JobInfoId::kHostAddressText, "@HSAD=192.0.2.7"));
@@ -79,6 +89,7 @@ TEST_F(CJclComposerTest, PclXlHeaderAndTrailer)
 {
     m_settings.options["PDLKind"] = "PCL";
     const std::string header = std::string(kUel) +       // universal exit; the next line follows
+                               std::string(kDateTime) +  // the date and time comments
                                "@PJL JOB MODE=PRINTER\n" // job mode
                                "@PJL SET JOBATTR=\"@LUNA=alice\"\n"           // entry 3
                                "@PJL SET JOBATTR=\"@JCID=J-42\"\n"            // JobID setting
@@ -137,14 +148,15 @@ TEST_F(CJclComposerTest, FaxJobAndEmptySettingsLeaveOnlyTheirLines)
     m_settings.options["PDLKind"] = "PCL";
     ASSERT_TRUE(m_record.SetText(JobInfoId::kJobType, "Fax"));
     ASSERT_TRUE(m_record.SetText(JobInfoId::kFaxLines, "@PJL SET FAXNUMBER=\"0123\"\n"));
-    const std::string header = std::string(kUel) + "@PJL JOB MODE=DIRECTFAX\n"
-                                                   "@PJL SET JOBATTR=\"@LUNA=alice\"\n"
-                                                   "@PJL SET JOBATTR=\"@JCID=J-42\"\n"
-                                                   "@PJL SET JOBATTR=\"@JCRQ=ops@example.com\"\n"
-                                                   "@PJL SET JOBATTR=\"@NLPP=1\"\n"
-                                                   "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
-                                                   "@PJL SET FAXNUMBER=\"0123\"\n" // entry 22
-                                                   "@PJL ENTER LANGUAGE=PCLXL\n";
+    const std::string header = std::string(kUel) + std::string(kDateTime) +
+                               "@PJL JOB MODE=DIRECTFAX\n"
+                               "@PJL SET JOBATTR=\"@LUNA=alice\"\n"
+                               "@PJL SET JOBATTR=\"@JCID=J-42\"\n"
+                               "@PJL SET JOBATTR=\"@JCRQ=ops@example.com\"\n"
+                               "@PJL SET JOBATTR=\"@NLPP=1\"\n"
+                               "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
+                               "@PJL SET FAXNUMBER=\"0123\"\n" // entry 22
+                               "@PJL ENTER LANGUAGE=PCLXL\n";
     ExpectSameBytes(Header(), header);
     QVPF_EXPECT_PCL_RENDERS(header + QvTest::BlankPclXlSession() + Trailer());
 
@@ -156,9 +168,95 @@ TEST_F(CJclComposerTest, FaxJobAndEmptySettingsLeaveOnlyTheirLines)
     std::string out = "ticket";
     int32_t sheets = 0;
     ASSERT_TRUE(CJclComposer(&none, &empty, sheets).MakeJclHeader(out));
-    ExpectSameBytes(out, "ticket" + std::string(kUel) +
+    ExpectSameBytes(out, "ticket" + std::string(kUel) + std::string(kDateTime) +
                              "@PJL JOB MODE=PRINTER\n@PJL SET JOBATTR=\"@NLPP=1\"\n"
                              "@PJL ENTER LANGUAGE=PCLXL\n");
+}
+
+TEST_F(CJclComposerTest, ImageOutputAndCommentLinesInHeaderOrder)
+{
+    ASSERT_TRUE(m_record.SetText(JobInfoId::kDocumentName, "Site plan.pdf"));
+    for (const auto& [feature, option] : {std::pair{"PDLKind", "PCL"},
+                                          {"pfsst_ImagerType", "Kelos"},
+                                          {"ImageAdjustmentMode", "Recommended"},
+                                          {"OutputColor", "Auto"},
+                                          {"ImageQuality", "Standard"},
+                                          {"ImageType", "Standard"},
+                                          {"Screen", "Auto"},
+                                          {"GuaranteePrint", "Off"},
+                                          {"HalftonePrint", "On"},
+                                          {"DualColorMode", "LightNess"},
+                                          {"TreatImageAsNaturalPicture", "Off"},
+                                          {"PJLOutputBin", "SIDETRAY"},
+                                          {"PageOrder", "BackToFront"},
+                                          {"Copies", "2"},
+                                          {"PJLCollate", "Off"},
+                                          {"GradationCorrection", "On"},
+                                          {"FernlowPrint", "Off"},
+                                          {"pfsst_MixSizeSettingPattern", "Second"},
+                                          {"FitToOrientation", "Off"},
+                                          {"EnableMixSizePrint", "True"},
+                                          {"BindPosition", "Pattern1"},
+                                          {"OutputOption", "FaceDown"},
+                                          {"InterposerPaperType", "TabStock"},
+                                          {"Sharpness", "High"}})
+        m_settings.options[feature] = option;
+    const std::string header = std::string(kUel) +
+                               "@PJL COMMENT DATE=03/07/2025\n" // month first
+                               "@PJL COMMENT TIME=14:05:09\n"
+                               "@PJL COMMENT DNAME=Site plan.pdf\n" // entry 2, checked
+                               "@PJL JOB MODE=PRINTER\n"
+                               "@PJL SET JOBATTR=\"@LUNA=alice\"\n"
+                               "@PJL SET JOBATTR=\"@JCID=J-42\"\n"
+                               "@PJL SET JOBATTR=\"@BANR=START\"\n"
+                               "@PJL SET JOBATTR=\"@JCRQ=ops@example.com\"\n"
+                               "@PJL SET JOBATTR=\"@NLPP=1\"\n"
+                               "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
+                               "@PJL SET OUTBIN=SIDETRAY\n" // output bin, page order
+                               "@PJL SET JOBATTR=\"@PODR=INVERSE\"\n"
+                               "@PJL SET COPIES=2\n" // the driver collates nothing
+                               "@PJL SET QTY=1\n"
+                               "@PJL SET RESOLUTION=600\n" // Kelos, Standard, colour, no guarantee
+                               "@PJL SET BITSPERPIXEL=8\n"
+                               "@PJL SET IMAGEADAPT=ON\n"
+                               "@PJL SET JOBATTR=\"@DRDM=RASTER\"\n"
+                               "@PJL SET JOBATTR=\"@TSCR=5\"\n" // block rule B1, X
+                               "@PJL SET JOBATTR=\"@GSCR=5\"\n"
+                               "@PJL SET JOBATTR=\"@ISCR=5\"\n"
+                               "@PJL SET JOBATTR=\"@TCPR=24\"\n" // image type Standard: L, LI
+                               "@PJL SET JOBATTR=\"@GCPR=24\"\n"
+                               "@PJL SET JOBATTR=\"@ICPR=25\"\n"
+                               "@PJL SET JOBATTR=\"@TUCR=24\"\n"
+                               "@PJL SET JOBATTR=\"@GUCR=24\"\n"
+                               "@PJL SET JOBATTR=\"@IUCR=25\"\n"
+                               "@PJL SET JOBATTR=\"@GREN=ON\"\n"
+                               "@PJL SET JOBATTR=\"@MSDA=OFF\"\n" // no fit to orientation
+                               "@PJL SET JOBATTR=\"@FACE=DOWN\"\n"
+                               "@PJL SET JOBATTR=\"@TABD=LEFT\"\n"
+                               "@PJL SET JOBATTR=\"@IDFT=4\"\n"
+                               "@PJL ENTER LANGUAGE=PCLXL\n";
+    ExpectSameBytes(Header(), header);
+    QVPF_EXPECT_PCL_RENDERS(header + QvTest::BlankPclXlSession() + Trailer());
+
+    // RDK: no comments, the eco mode after the resolution; PostScript: the mixed-size direction
+    // and the face only.
+    m_settings.options["PDLKind"] = "RDK";
+    m_settings.options["GraphicsMode"] = "General";
+    const std::string rdk = Header();
+    EXPECT_EQ(rdk.find("@PJL COMMENT"), std::string::npos);
+    EXPECT_NE(rdk.find("@DRDM=RASTER\"\n@PJL SET JOBATTR=\"@EMOD=OFF\"\n@PJL SET "
+                       "JOBATTR=\"@TSCR=5\"\n"),
+              std::string::npos)
+        << rdk;
+    m_settings.options["PDLKind"] = "PS";
+    const std::string ps = Header();
+    EXPECT_NE(ps.find("@PJL SET JOBATTR=\"@MSDA=OFF\"\r\n@PJL SET JOBATTR=\"@FACE=DOWN\"\r\n@PJL "
+                      "ENTER LANGUAGE=POSTSCRIPT\r\n"),
+              std::string::npos)
+        << ps;
+    for (const char* key : {"RESOLUTION", "@TSCR", "OUTBIN", "COPIES", "GREN", "TABD", "IDFT"})
+        EXPECT_EQ(ps.find(key), std::string::npos) << key;
+    QvEmu::SetTimeZoneBias(std::nullopt);
 }
 
 TEST_F(CJclComposerTest, OnlyTheHeaderRefreshesTheConstraintStates)
@@ -184,6 +282,7 @@ protected:
     {
         QvEmu::SetUserName(u"alice");
         QvEmu::SetComputerName(u"OFFICE7");
+        SetCommentClock();
         const std::string_view addresses[] = {"127.0.0.1", "192.0.2.7"};
         ASSERT_TRUE(QvEmu::SetHostAddresses("office7", addresses));
         ASSERT_EQ(QvSample::InstallSamplePrinter(), static_cast<DWORD>(ERROR_SUCCESS));
@@ -203,11 +302,15 @@ protected:
     QvJobStart::CRenderJob m_job;
 };
 
-// The identity lines every job of the sample printer carries: the login user, the accounting
-// lines of the administrator's settings (accounting is on), the client name.
-std::string Identity(std::string_view between = "")
+// The identity lines every job of the sample printer carries: the date and time comments (and
+// the document's name), the login user, the accounting lines of the administrator's settings
+// (accounting is on), the client name.
+std::string Identity(std::string_view between = "", std::string_view document = "")
 {
-    return std::string(kUel) +
+    std::string name;
+    if (!document.empty())
+        name = "@PJL COMMENT DNAME=" + std::string(document) + "\n";
+    return std::string(kUel) + "@PJL COMMENT DATE=03/07/2025\n@PJL COMMENT TIME=14:05:09\n" + name +
            "@PJL JOB MODE=PRINTER\n"
            "@PJL SET JOBATTR=\"@LUNA=alice\"\n" +
            std::string(between);
