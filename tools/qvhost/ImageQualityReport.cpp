@@ -62,12 +62,17 @@ bool ShowImageQuality(HANDLE printer)
     const std::vector<std::string> after = Lines(job.JobControl(true));
     const std::set<std::string> kept(before.begin(), before.end());
     const std::set<std::string> now(after.begin(), after.end());
+    // The clock may tick between the two headers: the comments are left out of the comparison.
+    auto show = [](const char* mark, const std::string& line) {
+        if (line.find("@PJL COMMENT") == std::string::npos)
+            std::printf("    %s %s<LF>\n", mark, line.substr(0, line.size() - 1).c_str());
+    };
     for (const std::string& line : before)
         if (now.count(line) == 0)
-            PrintJobControlBlock("-", std::vector<BYTE>(line.begin(), line.end()));
+            show("-", line);
     for (const std::string& line : after)
         if (kept.count(line) == 0)
-            PrintJobControlBlock("+", std::vector<BYTE>(line.begin(), line.end()));
+            show("+", line);
     (void)EndDocPrinter(printer);
     return true;
 }

@@ -305,12 +305,13 @@ protected:
 // The identity lines every job of the sample printer carries: the date and time comments (and
 // the document's name), the login user, the accounting lines of the administrator's settings
 // (accounting is on), the client name.
-std::string Identity(std::string_view between = "", std::string_view document = "")
+std::string Identity(std::string_view between = "", std::string_view document = "",
+                     bool comments = true)
 {
     std::string name;
     if (!document.empty())
         name = "@PJL COMMENT DNAME=" + std::string(document) + "\n";
-    return std::string(kUel) + "@PJL COMMENT DATE=03/07/2025\n@PJL COMMENT TIME=14:05:09\n" + name +
+    return std::string(kUel) + (comments ? std::string(kDateTime) : std::string()) + name +
            "@PJL JOB MODE=PRINTER\n"
            "@PJL SET JOBATTR=\"@LUNA=alice\"\n" +
            std::string(between);
@@ -326,10 +327,18 @@ TEST_F(CSampleJobControlTest, DefaultsGiveTheBannerAndTheHostAddress)
                                "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n" // from QVDHLib.dll
                                "@PJL SET JOBATTR=\"@JOAU=alice\"\n"     // the login owner
                                "@PJL SET JOBATTR=\"@CNAM=OFFICE7\"\n"
+                               "@PJL SET OUTBIN=MAINTRAY\n"
+                               "@PJL SET JOBATTR=\"@PODR=NORMAL\"\n"
+                               "@PJL SET COPIES=1\n"
+                               "@PJL SET QTY=1\n"
                                "@PJL SET JOBOFFSET=OFF\n" // OffsetStacking "None"
                                "@PJL SET JOBATTR=\"@OCSN=0\"\n"
                                "@PJL SET JOBATTR=\"@TABS=OFF\"\n"
                                "@PJL SET JOBATTR=\"@MDOC=1\"\n"
+                               "@PJL SET JOBATTR=\"@MSDA=OFF\"\n"
+                               "@PJL SET JOBATTR=\"@FACE=OFF\"\n"
+                               "@PJL SET JOBATTR=\"@TABD=OFF\"\n"
+                               "@PJL SET JOBATTR=\"@IDFT=3\"\n"
                                "@PJL ENTER LANGUAGE=PCLXL\n"; // PDLKind "PCL"
     ExpectSameBytes(JobControl(true), header);
     EXPECT_EQ(m_job.Record().GetText(JobInfoId::kJobOwnerText), "alice@OFFICE7");
@@ -353,10 +362,18 @@ TEST_F(CSampleJobControlTest, CompletionMailInTheRecordsEncoding)
                                             "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
                                             "@PJL SET JOBATTR=\"@JOAU=alice\"\n"
                                             "@PJL SET JOBATTR=\"@CNAM=OFFICE7\"\n"
+                                            "@PJL SET OUTBIN=MAINTRAY\n"
+                                            "@PJL SET JOBATTR=\"@PODR=NORMAL\"\n"
+                                            "@PJL SET COPIES=1\n"
+                                            "@PJL SET QTY=1\n"
                                             "@PJL SET JOBOFFSET=OFF\n"
                                             "@PJL SET JOBATTR=\"@OCSN=0\"\n"
                                             "@PJL SET JOBATTR=\"@TABS=OFF\"\n"
                                             "@PJL SET JOBATTR=\"@MDOC=1\"\n"
+                                            "@PJL SET JOBATTR=\"@MSDA=OFF\"\n"
+                                            "@PJL SET JOBATTR=\"@FACE=OFF\"\n"
+                                            "@PJL SET JOBATTR=\"@TABD=OFF\"\n"
+                                            "@PJL SET JOBATTR=\"@IDFT=3\"\n"
                                             "@PJL ENTER LANGUAGE=PCLXL\n";
     ExpectSameBytes(JobControl(true), header);
     QVPF_EXPECT_PCL_RENDERS(header + QvTest::BlankPclXlSession() + JobControl(false));
@@ -364,7 +381,7 @@ TEST_F(CSampleJobControlTest, CompletionMailInTheRecordsEncoding)
     ASSERT_EQ(m_job.Manager().SetCurrentOptionString("pfsst_PJLUTF8", "On"), S_OK);
     ASSERT_EQ(m_job.Manager().SetCurrentOptionString("BannerSheet", "None"), S_OK);
     ASSERT_EQ(m_job.Manager().SetCurrentOptionString("PDLKind", "RDK"), S_OK);
-    ExpectSameBytes(JobControl(true), Identity() +
+    ExpectSameBytes(JobControl(true), Identity("", "", false) +
                                           "@PJL SET JOBATTR=\"@JOEP=\"\n"
                                           "@PJL SET JOBATTR=\"@DAID=\"\n"
                                           "@PJL SET JOBATTR=\"@BANR=OFF\"\n"
@@ -373,10 +390,19 @@ TEST_F(CSampleJobControlTest, CompletionMailInTheRecordsEncoding)
                                           "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
                                           "@PJL SET JOBATTR=\"@JOAU=alice\"\n"
                                           "@PJL SET JOBATTR=\"@CNAM=OFFICE7\"\n"
+                                          "@PJL SET OUTBIN=MAINTRAY\n"
+                                          "@PJL SET JOBATTR=\"@PODR=NORMAL\"\n"
+                                          "@PJL SET COPIES=1\n"
+                                          "@PJL SET QTY=1\n"
                                           "@PJL SET JOBOFFSET=OFF\n"
                                           "@PJL SET JOBATTR=\"@OCSN=0\"\n"
+                                          "@PJL SET JOBATTR=\"@EMOD=OFF\"\n" // FernlowPrint "Off"
                                           "@PJL SET JOBATTR=\"@TABS=OFF\"\n"
                                           "@PJL SET JOBATTR=\"@MDOC=1\"\n"
+                                          "@PJL SET JOBATTR=\"@MSDA=OFF\"\n"
+                                          "@PJL SET JOBATTR=\"@FACE=OFF\"\n"
+                                          "@PJL SET JOBATTR=\"@TABD=OFF\"\n"
+                                          "@PJL SET JOBATTR=\"@IDFT=3\"\n"
                                           "@PJL ENTER LANGUAGE=RDK\n");
 }
 
@@ -408,10 +434,18 @@ TEST_F(CSampleJobControlTest, SecureJobWithBillingIdentities)
                                "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
                                "@PJL SET JOBATTR=\"@JOAU=alice\"\n"
                                "@PJL SET JOBATTR=\"@CNAM=OFFICE7\"\n"
+                               "@PJL SET OUTBIN=MAINTRAY\n"
+                               "@PJL SET JOBATTR=\"@PODR=NORMAL\"\n"
+                               "@PJL SET COPIES=1\n"
+                               "@PJL SET QTY=1\n"
                                "@PJL SET JOBOFFSET=OFF\n"
                                "@PJL SET JOBATTR=\"@OCSN=0\"\n"
                                "@PJL SET JOBATTR=\"@TABS=OFF\"\n"
                                "@PJL SET JOBATTR=\"@MDOC=1\"\n"
+                               "@PJL SET JOBATTR=\"@MSDA=OFF\"\n"
+                               "@PJL SET JOBATTR=\"@FACE=OFF\"\n"
+                               "@PJL SET JOBATTR=\"@TABD=OFF\"\n"
+                               "@PJL SET JOBATTR=\"@IDFT=3\"\n"
                                "@PJL ENTER LANGUAGE=PCLXL\n";
     ExpectSameBytes(JobControl(true), header);
     QVPF_EXPECT_PCL_RENDERS(header + QvTest::BlankPclXlSession() + JobControl(false));
@@ -427,21 +461,30 @@ TEST_F(CSampleJobControlTest, SamplePrintOfANamedDocument)
     ASSERT_NE(jobId, 0u) << GetLastError();
     m_job.StartDoc(jobId);
     ASSERT_EQ(m_job.Manager().SetCurrentOptionString("JobType", "SamplePrint"), S_OK);
-    const std::string header = Identity() + "@PJL SET HOLD=PROOF\n"
-                                            "@PJL SET JOBNAME=\"Quarterly report.docx\"\n"
-                                            "@PJL SET JOBATTR=\"@JOEP=\"\n"
-                                            "@PJL SET JOBATTR=\"@DAID=\"\n"
-                                            "@PJL SET JOBATTR=\"@ACNA=Quarterly report.docx\"\n"
-                                            "@PJL SET JOBATTR=\"@BANR=DEVICE\"\n"
-                                            "@PJL SET JOBATTR=\"@NLPP=1\"\n"
-                                            "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
-                                            "@PJL SET JOBATTR=\"@JOAU=alice\"\n"
-                                            "@PJL SET JOBATTR=\"@CNAM=OFFICE7\"\n"
-                                            "@PJL SET JOBOFFSET=OFF\n"
-                                            "@PJL SET JOBATTR=\"@OCSN=0\"\n"
-                                            "@PJL SET JOBATTR=\"@TABS=OFF\"\n"
-                                            "@PJL SET JOBATTR=\"@MDOC=1\"\n"
-                                            "@PJL ENTER LANGUAGE=PCLXL\n";
+    const std::string header = Identity("", "Quarterly report.docx") +
+                               "@PJL SET HOLD=PROOF\n"
+                               "@PJL SET JOBNAME=\"Quarterly report.docx\"\n"
+                               "@PJL SET JOBATTR=\"@JOEP=\"\n"
+                               "@PJL SET JOBATTR=\"@DAID=\"\n"
+                               "@PJL SET JOBATTR=\"@ACNA=Quarterly report.docx\"\n"
+                               "@PJL SET JOBATTR=\"@BANR=DEVICE\"\n"
+                               "@PJL SET JOBATTR=\"@NLPP=1\"\n"
+                               "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
+                               "@PJL SET JOBATTR=\"@JOAU=alice\"\n"
+                               "@PJL SET JOBATTR=\"@CNAM=OFFICE7\"\n"
+                               "@PJL SET OUTBIN=MAINTRAY\n"
+                               "@PJL SET JOBATTR=\"@PODR=NORMAL\"\n"
+                               "@PJL SET COPIES=1\n"
+                               "@PJL SET QTY=1\n"
+                               "@PJL SET JOBOFFSET=OFF\n"
+                               "@PJL SET JOBATTR=\"@OCSN=0\"\n"
+                               "@PJL SET JOBATTR=\"@TABS=OFF\"\n"
+                               "@PJL SET JOBATTR=\"@MDOC=1\"\n"
+                               "@PJL SET JOBATTR=\"@MSDA=OFF\"\n"
+                               "@PJL SET JOBATTR=\"@FACE=OFF\"\n"
+                               "@PJL SET JOBATTR=\"@TABD=OFF\"\n"
+                               "@PJL SET JOBATTR=\"@IDFT=3\"\n"
+                               "@PJL ENTER LANGUAGE=PCLXL\n";
     ExpectSameBytes(JobControl(true), header);
     QVPF_EXPECT_PCL_RENDERS(header + QvTest::BlankPclXlSession() + JobControl(false));
     EXPECT_TRUE(EndDocPrinter(m_printer.Get()));
@@ -452,20 +495,24 @@ TEST_F(CSampleJobControlTest, FaxJobWithTheUserInterfacesLines)
     ASSERT_EQ(m_job.Manager().SetCurrentOptionString("JobType", "Fax"), S_OK);
     ASSERT_TRUE(m_job.Record().SetText(JobInfoId::kFaxLines,
                                        "@PJL SET FAXNUMBER=\"0123456\"\n@PJL COMMENT CUT"));
-    const std::string header = std::string(kUel) + "@PJL JOB MODE=DIRECTFAX\n"
-                                                   "@PJL SET JOBATTR=\"@LUNA=alice\"\n"
-                                                   "@PJL SET JOBATTR=\"@JOEP=\"\n"
-                                                   "@PJL SET JOBATTR=\"@DAID=\"\n"
-                                                   "@PJL SET JOBATTR=\"@NLPP=1\"\n"
-                                                   "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
-                                                   "@PJL SET RESOLUTION=200\n"
-                                                   "@PJL SET JOBATTR=\"@FARE=FINE\"\n"
-                                                   "@PJL SET JOBATTR=\"@TRRE=ONERROR\"\n"
-                                                   "@PJL SET JOBATTR=\"@TXHE=ON\"\n"
-                                                   "@PJL SET FAXNUMBER=\"0123456\"\n"
-                                                   "@PJL SET JOBATTR=\"@JOAU=alice\"\n"
-                                                   "@PJL SET JOBATTR=\"@CNAM=OFFICE7\"\n"
-                                                   "@PJL ENTER LANGUAGE=PCLXL\n";
+    const std::string header = std::string(kUel) + std::string(kDateTime) +
+                               "@PJL JOB MODE=DIRECTFAX\n"
+                               "@PJL SET JOBATTR=\"@LUNA=alice\"\n"
+                               "@PJL SET JOBATTR=\"@JOEP=\"\n"
+                               "@PJL SET JOBATTR=\"@DAID=\"\n"
+                               "@PJL SET JOBATTR=\"@NLPP=1\"\n"
+                               "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
+                               "@PJL SET RESOLUTION=200\n"
+                               "@PJL SET JOBATTR=\"@FARE=FINE\"\n"
+                               "@PJL SET JOBATTR=\"@TRRE=ONERROR\"\n"
+                               "@PJL SET JOBATTR=\"@TXHE=ON\"\n"
+                               "@PJL SET FAXNUMBER=\"0123456\"\n"
+                               "@PJL SET JOBATTR=\"@JOAU=alice\"\n"
+                               "@PJL SET JOBATTR=\"@CNAM=OFFICE7\"\n"
+                               "@PJL SET COPIES=1\n"
+                               "@PJL SET QTY=1\n"
+                               "@PJL SET JOBATTR=\"@MSDA=OFF\"\n"
+                               "@PJL ENTER LANGUAGE=PCLXL\n";
     ExpectSameBytes(JobControl(true), header);
     QVPF_EXPECT_PCL_RENDERS(header + QvTest::BlankPclXlSession() + JobControl(false));
 }
