@@ -4,8 +4,6 @@
 
 #include <optional>
 
-#include "core/jobcontrol/internal/CurrentOption.h"
-
 namespace Qvpf {
 namespace {
 
@@ -115,7 +113,7 @@ uint16_t CImageConditionMaker::ReadCurrentCode(const std::string& feature,
                                                std::span<const ImageCodeRow> rows) const
 {
     std::string option;
-    return ReadCurrentOption(Model(), feature, option) ? CodeOf(option, rows) : 0;
+    return ReadOption(feature, option) ? CodeOf(option, rows) : 0;
 }
 
 uint16_t CImageConditionMaker::ReadMode() const
@@ -134,8 +132,7 @@ uint16_t CImageConditionMaker::ReadMode() const
 
 bool CImageConditionMaker::IsSkipped() const
 {
-    const EJobKind kind = GetJobKind();
-    return PdlKind() == kPdlPostScript || kind == EJobKind::Fax || kind == EJobKind::Form;
+    return PdlKind() == kPdlPostScript || IsFaxOrFormJob();
 }
 
 // ---- Screening ----------------------------------------------------------------------------
@@ -174,7 +171,7 @@ void CScreeningMaker::Make(std::string& out)
     }
     const ScreeningCondition condition = ReadCondition();
     std::string imager;
-    if (!ReadCurrentOption(Model(), "pfsst_ImagerType", imager))
+    if (!ReadOption("pfsst_ImagerType", imager))
         return;
     if (const auto table = ScreeningTableOf(imager))
         EmitScreeningCommands(out, ScreeningTable(*table), condition);
@@ -215,14 +212,14 @@ void CColorProcessingMaker::Make(std::string& out)
         return;
     if (IsOption("BarcodeMode", "On")) {
         std::string colour;
-        if (ReadCurrentOption(Model(), "OutputColor", colour) && colour != "Gray")
+        if (ReadOption("OutputColor", colour) && colour != "Gray")
             for (const char* key : {"TCPR", "GCPR", "ICPR"})
                 WriteOwnKey(out, key, "14");
         return;
     }
     const ColorProcessingCondition condition = ReadCondition();
     std::string imager;
-    if (!ReadCurrentOption(Model(), "pfsst_ImagerType", imager))
+    if (!ReadOption("pfsst_ImagerType", imager))
         return;
     if (const auto table = ColorProcessingTableOf(imager))
         EmitColorProcessingCommands(out, ColorProcessingTable(*table), condition);
@@ -250,8 +247,7 @@ ResolutionCondition CResolutionMaker::ReadCondition() const
     ResolutionCondition c;
     c.quality = ReadCurrentCode("ImageQuality", kQualities);
     std::string colour;
-    c.outputColor =
-        ReadCurrentOption(Model(), "OutputColor", colour) ? CodeOf(colour, kOutputColors) : kGray;
+    c.outputColor = ReadOption("OutputColor", colour) ? CodeOf(colour, kOutputColors) : kGray;
     c.halftone = ReadCurrentCode("HalftonePrint", kOnOff);
     c.guarantee = ReadCurrentCode("GuaranteePrint", kOnOff);
     return c;
@@ -262,7 +258,7 @@ void CResolutionMaker::Make(std::string& out)
     if (IsSkipped())
         return;
     std::string imager;
-    if (!ReadCurrentOption(Model(), "pfsst_ImagerType", imager))
+    if (!ReadOption("pfsst_ImagerType", imager))
         return;
     if (IsOption("BarcodeMode", "On")) {
         WriteSetLine(out, "RESOLUTION", "600", false);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/interfaces/IDeviceModelMgr.h"
-#include "core/jobcontrol/internal/CurrentOption.h"
 
 namespace Qvpf {
 namespace {
@@ -54,10 +53,8 @@ bool IsLongPdl(int32_t pdlKind)
 
 void COutputBinMaker::Make(std::string& out)
 {
-    const EJobKind kind = GetJobKind();
     std::string bin;
-    if (!IsLongPdl(PdlKind()) || kind == EJobKind::Fax || kind == EJobKind::Form ||
-        !ReadCurrentOption(Model(), "PJLOutputBin", bin))
+    if (!IsLongPdl(PdlKind()) || IsFaxOrFormJob() || !ReadOption("PJLOutputBin", bin))
         return;
     if (bin == "SIDETRAY") {
         WriteSetLine(out, "OUTBIN", bin, false);
@@ -74,9 +71,8 @@ void CCopiesMaker::Make(std::string& out)
 {
     std::string copies;
     std::string collate;
-    if (!IsLongPdl(PdlKind()) || GetJobKind() == EJobKind::Form ||
-        !ReadCurrentOption(Model(), "Copies", copies) ||
-        !ReadCurrentOption(Model(), "PJLCollate", collate))
+    if (!IsLongPdl(PdlKind()) || GetJobKind() == EJobKind::Form || !ReadOption("Copies", copies) ||
+        !ReadOption("PJLCollate", collate))
         return;
     if (collate == "Off") {
         WriteSetLine(out, "COPIES", copies, false);
@@ -84,7 +80,7 @@ void CCopiesMaker::Make(std::string& out)
         return;
     }
     std::string device;
-    if (!ReadCurrentOption(Model(), "DeviceCollate", device))
+    if (!ReadOption("DeviceCollate", device))
         return;
     WriteSetLine(out, "COPIES", "1", false);
     WriteSetLine(out, "QTY", device == "True" ? copies : std::string("1"), false);
@@ -95,15 +91,15 @@ void CGradationMaker::Make(std::string& out)
     if (!IsLongPdl(PdlKind()) || GetJobKind() == EJobKind::Form)
         return;
     // An imager type that cannot be read still gets the line.
-    if (std::string imager; ReadCurrentOption(Model(), "pfsst_ImagerType", imager) &&
-                            imager != "Kelos" && imager != "KelosV2")
+    if (std::string imager;
+        ReadOption("pfsst_ImagerType", imager) && imager != "Kelos" && imager != "KelosV2")
         return;
     if (IsOption("GuaranteePrint", "On") || IsOption("ImageQuality", "HighResolution")) {
         WriteOwnKey(out, "GREN", "OFF");
         return;
     }
     std::string correction;
-    if (ReadCurrentOption(Model(), "GradationCorrection", correction))
+    if (ReadOption("GradationCorrection", correction))
         WriteOwnKey(out, "GREN", correction == "On" ? "ON" : "OFF");
 }
 
@@ -122,7 +118,7 @@ void CMixedSizeDirectionMaker::Make(std::string& out)
     if (GetJobKind() == EJobKind::Form || !IsOption("pfsst_MixSizeSettingPattern", "Second"))
         return;
     if (IsOption("EnablePerfectBinding", "True")) {
-        const std::string edge = ReadOption("BindingPosition");
+        const std::string edge = OptionOrEmpty("BindingPosition");
         if (edge == "LeftBind" || edge == "TopBind")
             WriteOwnKey(out, "MSDA", "ROTSEFLAND");
         else if (edge == "RightBind")
@@ -132,9 +128,8 @@ void CMixedSizeDirectionMaker::Make(std::string& out)
     std::string fit;
     std::string enable;
     std::string bind;
-    if (!ReadCurrentOption(Model(), "FitToOrientation", fit) ||
-        !ReadCurrentOption(Model(), "EnableMixSizePrint", enable) ||
-        !ReadCurrentOption(Model(), "BindPosition", bind))
+    if (!ReadOption("FitToOrientation", fit) || !ReadOption("EnableMixSizePrint", enable) ||
+        !ReadOption("BindPosition", bind))
         return;
     if (fit != "On" || enable != "True")
         WriteOwnKey(out, "MSDA", "OFF");
@@ -146,10 +141,8 @@ void CMixedSizeDirectionMaker::Make(std::string& out)
 
 void CFaceMaker::Make(std::string& out)
 {
-    const EJobKind kind = GetJobKind();
     std::string option;
-    if (kind == EJobKind::Fax || kind == EJobKind::Form ||
-        !ReadCurrentOption(Model(), "OutputOption", option))
+    if (IsFaxOrFormJob() || !ReadOption("OutputOption", option))
         return;
     if (option == "Auto") {
         WriteOwnKey(out, "FACE", FaceForAutoOutput());
@@ -161,7 +154,7 @@ void CFaceMaker::Make(std::string& out)
 
 std::string CFaceMaker::FaceForAutoOutput() const
 {
-    const std::string punch = ReadOption("PunchHoleInMenu");
+    const std::string punch = OptionOrEmpty("PunchHoleInMenu");
     if (punch != "CoilPunch" && punch != "CoilPunchTab")
         return "OFF";
     return IsPaperTypeLimited() || IsPaperSizeLimited() ? "UP" : "OFF";
@@ -183,17 +176,17 @@ bool CFaceMaker::IsPaperTypeLimited() const
     const bool bypass = IsLongPdl(PdlKind()) && IsOption("InputBin", "Bypass");
     return IsLimited("SP_CNST_PaperType_LimitationWhen_CoilPunch_And_OutputOptionIsAuto",
                      "@CM_PaperType_LimitationWhen_CoilPunch_And_OutputOptionIsAuto",
-                     ReadOption(bypass ? "BypassPaperType" : "PaperType"));
+                     OptionOrEmpty(bypass ? "BypassPaperType" : "PaperType"));
 }
 
 bool CFaceMaker::IsPaperSizeLimited() const
 {
     std::string size;
     if (PdlKind() == kPdlRdk) {
-        if (!ReadCurrentOption(Model(), "OutputPaperSize", size) || size == "SameAsPaperSize")
-            size = ReadOption("PaperSize");
+        if (!ReadOption("OutputPaperSize", size) || size == "SameAsPaperSize")
+            size = OptionOrEmpty("PaperSize");
     } else {
-        size = ReadOption(IsOption("FitToNewPage", "On") ? "OutputPaperSize" : "PaperSize");
+        size = OptionOrEmpty(IsOption("FitToNewPage", "On") ? "OutputPaperSize" : "PaperSize");
     }
     return IsLimited("SP_CNST_PaperSize_LimitationWhen_CoilPunch_And_OutputOptionIsAuto",
                      "@CM_PaperSize_LimitationWhen_CoilPunch_And_OutputOptionIsAuto", size);
@@ -201,8 +194,7 @@ bool CFaceMaker::IsPaperSizeLimited() const
 
 void CInterposerTabMaker::Make(std::string& out)
 {
-    const EJobKind kind = GetJobKind();
-    if (!IsLongPdl(PdlKind()) || kind == EJobKind::Fax || kind == EJobKind::Form)
+    if (!IsLongPdl(PdlKind()) || IsFaxOrFormJob())
         return;
     if (IsOption("InterposerPaperType", "Others"))
         WriteOwnKey(out, "TABD", "OFF");
@@ -212,10 +204,9 @@ void CInterposerTabMaker::Make(std::string& out)
 
 void CSharpnessLevelMaker::Make(std::string& out)
 {
-    const EJobKind kind = GetJobKind();
-    if (!IsLongPdl(PdlKind()) || kind == EJobKind::Fax || kind == EJobKind::Form)
+    if (!IsLongPdl(PdlKind()) || IsFaxOrFormJob())
         return;
-    if (const std::string_view level = ValueOf(ReadOption("Sharpness"), kSharpnessLevels);
+    if (const std::string_view level = ValueOf(OptionOrEmpty("Sharpness"), kSharpnessLevels);
         !level.empty())
         WriteOwnKey(out, "IDFT", level);
 }

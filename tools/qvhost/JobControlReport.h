@@ -11,6 +11,10 @@ namespace QvHost {
 // the job-completion mail on; false when the job cannot be started.
 bool ShowJobControl(HANDLE printer);
 
+// Prints the header of a job stapled with two staples at the left, the sample's finisher fitted;
+// false when the job cannot be started.
+bool ShowStapledJobControl(HANDLE printer);
+
 // Prints job-control bytes under a title, one output line per job-control line, with the escape
 // byte, the line ends and other control bytes shown.
 void PrintJobControlBlock(const char* title, const std::vector<BYTE>& bytes);

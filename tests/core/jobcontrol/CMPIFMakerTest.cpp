@@ -101,7 +101,8 @@ TEST_F(CMPIFMakerTest, TheTicketComesFirstThenTheHeader)
     ASSERT_TRUE(CJclComposer(&m_settings, &m_record, sheets).MakeJclHeader(text));
     EXPECT_EQ(text, "<MPIF pages=\"3\"/>\n\x1B%-12345X@PJL COMMENT DATE=03/07/2025\n"
                     "@PJL COMMENT TIME=14:05:09\n@PJL JOB MODE=PRINTER\n"
-                    "@PJL SET JOBATTR=\"@NLPP=1\"\n@PJL ENTER LANGUAGE=PCLXL\n");
+                    "@PJL SET RENDERMODE=GRAYSCALE\n@PJL SET JOBATTR=\"@NLPP=1\"\n"
+                    "@PJL SET JOBATTR=\"@FOLD=OFF\"\n@PJL ENTER LANGUAGE=PCLXL\n");
     ASSERT_EQ(Calls().size(), 1u);
     EXPECT_EQ(Calls()[0].model, &m_settings);
     EXPECT_EQ(Calls()[0].bytes, m_settings.summary);
