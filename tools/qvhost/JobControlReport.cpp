@@ -71,7 +71,7 @@ bool ShowStapledJobControl(HANDLE printer)
         std::printf(" %s=%s", feature, option);
     }
     std::printf("\n");
-    PrintBlock("header", job.JobControl(true));
+    PrintJobControlBlock("header", job.JobControl(true));
     return true;
 }
 
