@@ -232,8 +232,10 @@ void BM_MakeJclHeaderEveryMaker(benchmark::State& state)
 }
 BENCHMARK(BM_MakeJclHeaderEveryMaker);
 
-// The job frame alone: the makers the PCL XL header had before those families, in its order.
-void BM_JobFrameMakers(benchmark::State& state)
+// Runs the makers into one text, each on its own for PCL XL, over a record filled from the system,
+// as the composer would.
+template <class... Makers>
+void TimeMakers(benchmark::State& state)
 {
     auto& sample = Sample();
     sample.manager->language = "PCL";
@@ -246,21 +248,19 @@ void BM_JobFrameMakers(benchmark::State& state)
     for (auto _ : state) {
         (void)model->CreateCstHandler();
         std::string header;
-        const auto run = [&](auto maker) {
-            header += maker.Run(Qvpf::kJclModePjl, Qvpf::kPdlPclXl);
-        };
-        run(Qvpf::CUelMaker(model, &record));
-        run(Qvpf::CJobModeMaker(model, &record));
-        run(Qvpf::CJobIdMaker(model, &record));
-        run(Qvpf::CBannerMaker(model, &record));
-        run(Qvpf::CMailNotifyMaker(model, &record));
-        run(Qvpf::CRawJobAttrMaker(model, &record));
-        run(Qvpf::CEnterLanguageMaker(model, &record));
+        ((header += Makers(model, &record).Run(Qvpf::kJclModePjl, Qvpf::kPdlPclXl)), ...);
         bytes = header.size();
         benchmark::DoNotOptimize(header.data());
     }
     CountAllocations(state, before);
     state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+// The job frame alone: the makers the PCL XL header had before those families, in its order.
+void BM_JobFrameMakers(benchmark::State& state)
+{
+    TimeMakers<Qvpf::CUelMaker, Qvpf::CJobModeMaker, Qvpf::CJobIdMaker, Qvpf::CBannerMaker,
+               Qvpf::CMailNotifyMaker, Qvpf::CRawJobAttrMaker, Qvpf::CEnterLanguageMaker>(state);
 }
 BENCHMARK(BM_JobFrameMakers);
 
@@ -345,37 +345,12 @@ BENCHMARK(BM_MakeJclHeaderAutoColour);
 void BM_ImageOutputCommentMakers(benchmark::State& state)
 {
     auto& sample = Sample();
-    sample.manager->language = "PCL";
     sample.manager->settings = kAutoColour;
     sample.manager->extra = true;
-    Qvpf::JobInfoBlock record;
-    record.SetModel(sample.manager.get());
-    (void)record.FillFromSystem(sample.printer);
-    Qvpf::IDeviceModelMgr* model = sample.manager.get();
-    size_t bytes = 0;
-    const uint64_t before = g_allocations.load();
-    for (auto _ : state) {
-        std::string lines;
-        const auto run = [&](auto maker) {
-            lines += maker.Run(Qvpf::kJclModePjl, Qvpf::kPdlPclXl);
-        };
-        run(Qvpf::CDateTimeCommentMaker(model, &record));
-        run(Qvpf::CDocumentNameCommentMaker(model, &record));
-        run(Qvpf::COutputBinMaker(model, &record));
-        run(Qvpf::CCopiesMaker(model, &record));
-        run(Qvpf::CResolutionMaker(model, &record));
-        run(Qvpf::CScreeningMaker(model, &record));
-        run(Qvpf::CColorProcessingMaker(model, &record));
-        run(Qvpf::CGradationMaker(model, &record));
-        run(Qvpf::CMixedSizeDirectionMaker(model, &record));
-        run(Qvpf::CFaceMaker(model, &record));
-        run(Qvpf::CInterposerTabMaker(model, &record));
-        run(Qvpf::CSharpnessLevelMaker(model, &record));
-        bytes = lines.size();
-        benchmark::DoNotOptimize(lines.data());
-    }
-    CountAllocations(state, before);
-    state.counters["bytes"] = static_cast<double>(bytes);
+    TimeMakers<Qvpf::CDateTimeCommentMaker, Qvpf::CDocumentNameCommentMaker, Qvpf::COutputBinMaker,
+               Qvpf::CCopiesMaker, Qvpf::CResolutionMaker, Qvpf::CScreeningMaker,
+               Qvpf::CColorProcessingMaker, Qvpf::CGradationMaker, Qvpf::CMixedSizeDirectionMaker,
+               Qvpf::CFaceMaker, Qvpf::CInterposerTabMaker, Qvpf::CSharpnessLevelMaker>(state);
     sample.manager->extra = false;
 }
 BENCHMARK(BM_ImageOutputCommentMakers);
