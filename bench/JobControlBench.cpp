@@ -3,7 +3,9 @@
 // loaded and freed each time), and the header per job language; then the header with settings
 // that make every finishing, binding, paper, tray and image-quality maker write and the header of
 // a secure job with accounting, beside the job frame's makers alone; the job client identifier
-// over 1 and 32 adapters; time, heap allocations and header bytes.
+// over 1 and 32 adapters; time, heap allocations and header bytes;
+// the document-name checks of a 260-byte name in code page 932, and the header with the image,
+// output and comment makers beside those makers alone.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -15,13 +17,19 @@
 
 #include <vector>
 
+#include "core/jobcontrol/CCheckStringCode.h"
 #include "core/jobcontrol/CJclComposer.h"
+#include "core/jobcontrol/CommentMakers.h"
+#include "core/jobcontrol/ImageProcessingMakers.h"
+#include "core/jobcontrol/JclValueChecks.h"
 #include "core/jobcontrol/JobFrameMakers.h"
 #include "core/jobcontrol/JobInfoBlock.h"
+#include "core/jobcontrol/OutputMakers.h"
 #include "core/manager/CDeviceModelMgr.h"
 #include "core/storage/JobClientId.h"
 #include "platform/emu/EmuMachine.h"
 #include "platform/emu/EmuNet.h"
+#include "platform/emu/EmuNls.h"
 #include "tools/sample/SampleRenderDevice.h"
 
 #include "bench/support/BenchPrinter.h"
@@ -224,8 +232,10 @@ void BM_MakeJclHeaderEveryMaker(benchmark::State& state)
 }
 BENCHMARK(BM_MakeJclHeaderEveryMaker);
 
-// The job frame alone: the makers the PCL XL header had before those families, in its order.
-void BM_JobFrameMakers(benchmark::State& state)
+// Runs the makers into one text, each on its own for PCL XL, over a record filled from the system,
+// as the composer would.
+template <class... Makers>
+void TimeMakers(benchmark::State& state)
 {
     auto& sample = Sample();
     sample.manager->language = "PCL";
@@ -238,21 +248,19 @@ void BM_JobFrameMakers(benchmark::State& state)
     for (auto _ : state) {
         (void)model->CreateCstHandler();
         std::string header;
-        const auto run = [&](auto maker) {
-            header += maker.Run(Qvpf::kJclModePjl, Qvpf::kPdlPclXl);
-        };
-        run(Qvpf::CUelMaker(model, &record));
-        run(Qvpf::CJobModeMaker(model, &record));
-        run(Qvpf::CJobIdMaker(model, &record));
-        run(Qvpf::CBannerMaker(model, &record));
-        run(Qvpf::CMailNotifyMaker(model, &record));
-        run(Qvpf::CRawJobAttrMaker(model, &record));
-        run(Qvpf::CEnterLanguageMaker(model, &record));
+        ((header += Makers(model, &record).Run(Qvpf::kJclModePjl, Qvpf::kPdlPclXl)), ...);
         bytes = header.size();
         benchmark::DoNotOptimize(header.data());
     }
     CountAllocations(state, before);
     state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+// The job frame alone: the makers the PCL XL header had before those families, in its order.
+void BM_JobFrameMakers(benchmark::State& state)
+{
+    TimeMakers<Qvpf::CUelMaker, Qvpf::CJobModeMaker, Qvpf::CJobIdMaker, Qvpf::CBannerMaker,
+               Qvpf::CMailNotifyMaker, Qvpf::CRawJobAttrMaker, Qvpf::CEnterLanguageMaker>(state);
 }
 BENCHMARK(BM_JobFrameMakers);
 
@@ -292,6 +300,60 @@ void BM_JobClientId(benchmark::State& state)
     QvEmu::UseHostAdapters();
 }
 BENCHMARK(BM_JobClientId)->Arg(1)->Arg(32);
+
+// The document-name comment's checks (limits, then the description's character lists) on a name
+// of 130 ideographs, 260 bytes in code page 932.
+void BM_DocumentNameChecks(benchmark::State& state)
+{
+    auto& sample = Sample();
+    if (!QvEmu::SetAnsiCodePage(932))
+        Die("code page 932 cannot be set");
+    const std::u16string name(130, u'\u5831');
+    const uint64_t before = g_allocations.load();
+    for (auto _ : state) {
+        std::u16string value = name;
+        Qvpf::EJclValueProblem problem = Qvpf::EJclValueProblem::None;
+        const bool valid =
+            Qvpf::ValidateJclValueAnsi(value, 0xE000F, 0, 260, problem) &&
+            Qvpf::CCheckStringCode(sample.manager.get(), "PJLInfo", "ACNA").IsValid(value);
+        if (!valid)
+            Die("the name is refused");
+        benchmark::DoNotOptimize(value.data());
+    }
+    CountAllocations(state, before);
+    (void)QvEmu::SetAnsiCodePage(1252);
+}
+BENCHMARK(BM_DocumentNameChecks);
+
+// Automatic colour, so that the screening, colour-processing and resolution tables answer.
+const std::map<std::string, std::string, std::less<>> kAutoColour = {{"OutputColor", "Auto"}};
+
+// The PCL XL header with automatic colour.
+void BM_MakeJclHeaderAutoColour(benchmark::State& state)
+{
+    auto& sample = Sample();
+    sample.manager->language = "PCL";
+    sample.manager->settings = kAutoColour;
+    sample.manager->extra = true;
+    TimeHeader(state, 0);
+    sample.manager->extra = false;
+}
+BENCHMARK(BM_MakeJclHeaderAutoColour);
+
+// Against it, the makers of the screening, colour-processing, resolution, output, copies, comment
+// and finishing-option lines alone: the header without them costs the difference.
+void BM_ImageOutputCommentMakers(benchmark::State& state)
+{
+    auto& sample = Sample();
+    sample.manager->settings = kAutoColour;
+    sample.manager->extra = true;
+    TimeMakers<Qvpf::CDateTimeCommentMaker, Qvpf::CDocumentNameCommentMaker, Qvpf::COutputBinMaker,
+               Qvpf::CCopiesMaker, Qvpf::CResolutionMaker, Qvpf::CScreeningMaker,
+               Qvpf::CColorProcessingMaker, Qvpf::CGradationMaker, Qvpf::CMixedSizeDirectionMaker,
+               Qvpf::CFaceMaker, Qvpf::CInterposerTabMaker, Qvpf::CSharpnessLevelMaker>(state);
+    sample.manager->extra = false;
+}
+BENCHMARK(BM_ImageOutputCommentMakers);
 
 } // namespace
 

@@ -8,10 +8,8 @@
 #include "tools/jobstart/RenderJobStart.h"
 
 namespace QvHost {
-namespace {
-
 // The bytes with the escape byte and the line ends shown, one output line per job-control line.
-void PrintBlock(const char* title, const std::vector<BYTE>& bytes)
+void PrintJobControlBlock(const char* title, const std::vector<BYTE>& bytes)
 {
     std::printf("  %s (%zu bytes)\n    ", title, bytes.size());
     for (size_t i = 0; i < bytes.size(); ++i) {
@@ -30,8 +28,6 @@ void PrintBlock(const char* title, const std::vector<BYTE>& bytes)
     std::printf("\n");
 }
 
-} // namespace
-
 bool ShowJobControl(HANDLE printer)
 {
     QvJobStart::CRenderJob job;
@@ -44,14 +40,14 @@ bool ShowJobControl(HANDLE printer)
     (void)job.Manager().GetCurrentOptionString("PDLKind", language);
     std::printf("Job control (rendering plug-in, the sample printer's defaults, PDLKind %s)\n",
                 language.c_str());
-    PrintBlock("header", job.JobControl(true));
-    PrintBlock("trailer", job.JobControl(false));
+    PrintJobControlBlock("header", job.JobControl(true));
+    PrintJobControlBlock("trailer", job.JobControl(false));
 
     constexpr const char* kAddress = "print-done@example.com";
     (void)job.Manager().SetCurrentOptionString("MailNotify", "On");
     (void)job.Manager().SetCurrentOptionString("EMailAddress", kAddress);
     std::printf("Job control with MailNotify=On, EMailAddress=%s\n", kAddress);
-    PrintBlock("header", job.JobControl(true));
+    PrintJobControlBlock("header", job.JobControl(true));
     return true;
 }
 
@@ -75,7 +71,7 @@ bool ShowStapledJobControl(HANDLE printer)
         std::printf(" %s=%s", feature, option);
     }
     std::printf("\n");
-    PrintBlock("header", job.JobControl(true));
+    PrintJobControlBlock("header", job.JobControl(true));
     return true;
 }
 

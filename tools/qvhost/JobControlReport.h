@@ -1,6 +1,8 @@
 // qvhost's job-control report: the header and trailer the rendering plug-in writes for a job.
 #pragma once
 
+#include <vector>
+
 #include "platform/WinTypes.h"
 
 namespace QvHost {
@@ -12,5 +14,9 @@ bool ShowJobControl(HANDLE printer);
 // Prints the header of a job stapled with two staples at the left, the sample's finisher fitted;
 // false when the job cannot be started.
 bool ShowStapledJobControl(HANDLE printer);
+
+// Prints job-control bytes under a title, one output line per job-control line, with the escape
+// byte, the line ends and other control bytes shown.
+void PrintJobControlBlock(const char* title, const std::vector<BYTE>& bytes);
 
 } // namespace QvHost

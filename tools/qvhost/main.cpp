@@ -32,6 +32,7 @@
 #include "platform/emu/EmuPrintCore.h"
 #include "tools/qvhost/DevmodeReport.h"
 #include "tools/qvhost/ItemReport.h"
+#include "tools/qvhost/ImageQualityReport.h"
 #include "tools/qvhost/JobControlReport.h"
 #include "tools/qvhost/JobIdentityReport.h"
 #include "tools/qvhost/PaperReport.h"
@@ -402,5 +403,7 @@ int main(int argc, char** argv)
         return 1;
     if (!QvHost::ShowStapledJobControl(printer))
         return 1;
-    return QvHost::ShowJobIdentity(printer) ? 0 : 1;
+    if (!QvHost::ShowJobIdentity(printer))
+        return 1;
+    return QvHost::ShowImageQuality(printer) ? 0 : 1;
 }

@@ -9,12 +9,15 @@
 
 #include "core/jobcontrol/BindingMakers.h"
 #include "core/jobcontrol/CJclCommandMaker.h"
+#include "core/jobcontrol/CommentMakers.h"
 #include "core/jobcontrol/DocumentNameMakers.h"
 #include "core/jobcontrol/FaxMakers.h"
 #include "core/jobcontrol/FinishingMakers.h"
 #include "core/jobcontrol/HoldMakers.h"
+#include "core/jobcontrol/ImageProcessingMakers.h"
 #include "core/jobcontrol/ImageQualityMakers.h"
 #include "core/jobcontrol/JobFrameMakers.h"
+#include "core/jobcontrol/OutputMakers.h"
 #include "core/jobcontrol/PaperMakers.h"
 #include "core/jobcontrol/TrayMakers.h"
 #include "core/jobcontrol/UserMakers.h"
@@ -57,8 +60,8 @@ using enum ERunForm;
 inline constexpr Row kOpening[] = {
     {"CUelMaker", Make<CUelMaker>, Run, kAll},
     {"CStringCodeSetMaker", nullptr, Run, kAll},
-    {"CDateTimeMaker", nullptr, Run, kXl},
-    {"CDocNameCommentMaker", nullptr, Run, kXl},
+    {"CDateTimeCommentMaker", Make<CDateTimeCommentMaker>, Run, kXl},
+    {"CDocumentNameCommentMaker", Make<CDocumentNameCommentMaker>, Run, kXl},
     {"CJobModeMaker", Make<CJobModeMaker>, Run, kAll},
 };
 
@@ -107,14 +110,14 @@ inline constexpr Row kLongList[] = {
 
     {"CSeparatorMaker", Make<CSeparatorMaker>, Run, kLong},
     {"CBarcodeMaker", Make<CBarcodeMaker>, Run, kLong},
-    {"COutputBinMaker", nullptr, Run, kLong},
+    {"COutputBinMaker", Make<COutputBinMaker>, Run, kLong},
     {"CFinishMaker", Make<CFinishMaker>, Run, kLong},
     {"CStapleMaker", Make<CStapleMaker>, Run, kLong},
     {"CPunchMaker", Make<CPunchMaker>, Run, kLong},
     {"CPunchHoleMaker", Make<CPunchHoleMaker>, Run, kLong},
     {"CFoldMaker", Make<CFoldMaker>, Run, kLong},
     {"CCreaseDirectionMaker", Make<CCreaseDirectionMaker>, Run, kLong},
-    {"CCopiesMaker", nullptr, Run, kLong},
+    {"CCopiesMaker", Make<CCopiesMaker>, Run, kLong},
 
     {"CBookletBindEdgeMaker", Make<CBookletBindEdgeMaker>, Run, kLong},
     {"CBookletMaker", Make<CBookletMaker>, Run, kLong},
@@ -125,23 +128,23 @@ inline constexpr Row kLongList[] = {
     {"CInputTrayMaker", Make<CInputTrayMaker>, Run, kLong},
     {"CSlipSheetMaker", Make<CSlipSheetMaker>, Run, kLong},
     {"CPaperDirectionMaker", Make<CPaperDirectionMaker>, Run, kLong},
-    {"CResolutionMaker", nullptr, Run, kLong},
+    {"CResolutionMaker", Make<CResolutionMaker>, Run, kLong},
 
     {"CPrintAsGrayMaker", Make<CPrintAsGrayMaker>, Run, kRdk},
-    {"CEcoModeMaker", nullptr, Run, kRdk},
+    {"CEcoModeMaker", Make<CEcoModeMaker>, Run, kRdk},
 
-    {"CScreenMaker", nullptr, Run, kLong},
-    {"CColorProcessingMaker", nullptr, Run, kLong},
+    {"CScreeningMaker", Make<CScreeningMaker>, Run, kLong},
+    {"CColorProcessingMaker", Make<CColorProcessingMaker>, Run, kLong},
     {"CGrayGuaranteeMaker", Make<CGrayGuaranteeMaker>, Run, kLong},
     {"CTabShiftMaker", Make<CTabShiftMaker>, Run, kLong},
     {"CSequenceNumberMaker", Make<CSequenceNumberMaker>, Run, kLong},
     {"CTransparencyMaker", Make<CTransparencyMaker>, Run, kLong},
-    {"CGradationMaker", nullptr, Run, kLong},
+    {"CGradationMaker", Make<CGradationMaker>, Run, kLong},
     {"CPaperColorMaker", Make<CPaperColorMaker>, Run, kLong},
-    {"CMixSizeMaker", nullptr, Run, kLong},
-    {"CFaceMaker", nullptr, Run, kLong},
-    {"CTabPaperMaker", nullptr, Run, kLong},
-    {"CSharpnessLevelMaker", nullptr, Run, kLong},
+    {"CMixedSizeDirectionMaker", Make<CMixedSizeDirectionMaker>, Run, kLong},
+    {"CFaceMaker", Make<CFaceMaker>, Run, kLong},
+    {"CInterposerTabMaker", Make<CInterposerTabMaker>, Run, kLong},
+    {"CSharpnessLevelMaker", Make<CSharpnessLevelMaker>, Run, kLong},
 
     {"CCustomerFlagMaker", nullptr, Run, kRdk},
     {"CCustomerNameMaker", nullptr, Run, kRdk},
@@ -174,8 +177,8 @@ inline constexpr Row kPostScriptList[] = {
     {"CSequenceNumberMaker", Make<CSequenceNumberMaker>, Plain, kPs},
     {"CTrimMaker", Make<CTrimMaker>, Plain, kPs},
     {"CSquareFoldMaker", Make<CSquareFoldMaker>, Plain, kPs},
-    {"CMixSizeMaker", nullptr, Plain, kPs},
-    {"CFaceMaker", nullptr, Run, kPs},
+    {"CMixedSizeDirectionMaker", Make<CMixedSizeDirectionMaker>, Plain, kPs},
+    {"CFaceMaker", Make<CFaceMaker>, Run, kPs},
     {"CJobInfoCommentMaker", nullptr, Run, kPs},
 };
 

@@ -20,6 +20,7 @@
 #include "platform/emu/EmuSystem.h"
 #include "platform/emu/EmuMachine.h"
 #include "platform/emu/EmuNet.h"
+#include "platform/emu/EmuTime.h"
 #include "tests/core/jobcontrol/JobSettingsMgr.h"
 #include "tests/core/jobcontrol/MakerTestSupport.h"
 #include "tests/support/PclInterpreter.h"
@@ -45,12 +46,21 @@ void ExpectSameBytes(std::string_view actual, std::string_view expected)
 }
 
 constexpr std::string_view kUel = "\x1B%-12345X"; // universal exit, no terminator
+// The comments of PCL XL headers at the fixtures' clock, 7 March 2025 14:05:09.
+constexpr std::string_view kDateTime = "@PJL COMMENT DATE=03/07/2025\n@PJL COMMENT TIME=14:05:09\n";
+
+void SetCommentClock()
+{
+    QvEmu::SetClock(static_cast<uint64_t>(1741356309ll * 10000000 + 116444736000000000ll));
+    QvEmu::SetTimeZoneBias(0);
+}
 
 class CJclComposerTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
+        SetCommentClock();
         m_settings.options = {{"BannerSheet", "StartPage"}, {"JobID", "J-42"}};
         ASSERT_TRUE(m_record.SetText(JobInfoId::kMailAddress, "ops@example.com"));
         ASSERT_TRUE(m_record.SetText(JobInfoId::kHostAddressText, "@HSAD=192.0.2.7"));
@@ -80,6 +90,7 @@ TEST_F(CJclComposerTest, PclXlHeaderAndTrailer)
 {
     m_settings.options["PDLKind"] = "PCL";
     const std::string header = std::string(kUel) +       // universal exit; the next line follows
+                               std::string(kDateTime) +  // the date and time comments
                                "@PJL JOB MODE=PRINTER\n" // job mode
                                "@PJL SET JOBATTR=\"@LUNA=alice\"\n"           // entry 3
                                "@PJL SET RENDERMODE=GRAYSCALE\n"              // no OutputColor
@@ -143,14 +154,15 @@ TEST_F(CJclComposerTest, FaxJobAndEmptySettingsLeaveOnlyTheirLines)
     m_settings.options["PDLKind"] = "PCL";
     ASSERT_TRUE(m_record.SetText(JobInfoId::kJobType, "Fax"));
     ASSERT_TRUE(m_record.SetText(JobInfoId::kFaxLines, "@PJL SET FAXNUMBER=\"0123\"\n"));
-    const std::string header = std::string(kUel) + "@PJL JOB MODE=DIRECTFAX\n"
-                                                   "@PJL SET JOBATTR=\"@LUNA=alice\"\n"
-                                                   "@PJL SET JOBATTR=\"@JCID=J-42\"\n"
-                                                   "@PJL SET JOBATTR=\"@JCRQ=ops@example.com\"\n"
-                                                   "@PJL SET JOBATTR=\"@NLPP=1\"\n"
-                                                   "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
-                                                   "@PJL SET FAXNUMBER=\"0123\"\n" // entry 22
-                                                   "@PJL ENTER LANGUAGE=PCLXL\n";
+    const std::string header = std::string(kUel) + std::string(kDateTime) +
+                               "@PJL JOB MODE=DIRECTFAX\n"
+                               "@PJL SET JOBATTR=\"@LUNA=alice\"\n"
+                               "@PJL SET JOBATTR=\"@JCID=J-42\"\n"
+                               "@PJL SET JOBATTR=\"@JCRQ=ops@example.com\"\n"
+                               "@PJL SET JOBATTR=\"@NLPP=1\"\n"
+                               "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
+                               "@PJL SET FAXNUMBER=\"0123\"\n" // entry 22
+                               "@PJL ENTER LANGUAGE=PCLXL\n";
     ExpectSameBytes(Header(), header);
     QVPF_EXPECT_PCL_RENDERS(header + QvTest::BlankPclXlSession() + Trailer());
 
@@ -162,10 +174,99 @@ TEST_F(CJclComposerTest, FaxJobAndEmptySettingsLeaveOnlyTheirLines)
     std::string out = "ticket";
     int32_t sheets = 0;
     ASSERT_TRUE(CJclComposer(&none, &empty, sheets).MakeJclHeader(out));
-    ExpectSameBytes(out, "ticket" + std::string(kUel) +
+    ExpectSameBytes(out, "ticket" + std::string(kUel) + std::string(kDateTime) +
                              "@PJL JOB MODE=PRINTER\n@PJL SET RENDERMODE=GRAYSCALE\n"
                              "@PJL SET JOBATTR=\"@NLPP=1\"\n@PJL SET JOBATTR=\"@FOLD=OFF\"\n"
                              "@PJL ENTER LANGUAGE=PCLXL\n");
+}
+
+TEST_F(CJclComposerTest, ImageOutputAndCommentLinesInHeaderOrder)
+{
+    ASSERT_TRUE(m_record.SetText(JobInfoId::kDocumentName, "Site plan.pdf"));
+    for (const auto& [feature, option] : {std::pair{"PDLKind", "PCL"},
+                                          {"pfsst_ImagerType", "Kelos"},
+                                          {"ImageAdjustmentMode", "Recommended"},
+                                          {"OutputColor", "Auto"},
+                                          {"ImageQuality", "Standard"},
+                                          {"ImageType", "Standard"},
+                                          {"Screen", "Auto"},
+                                          {"GuaranteePrint", "Off"},
+                                          {"HalftonePrint", "On"},
+                                          {"DualColorMode", "LightNess"},
+                                          {"TreatImageAsNaturalPicture", "Off"},
+                                          {"PJLOutputBin", "SIDETRAY"},
+                                          {"PageOrder", "BackToFront"},
+                                          {"Copies", "2"},
+                                          {"PJLCollate", "Off"},
+                                          {"GradationCorrection", "On"},
+                                          {"FernlowPrint", "Off"},
+                                          {"pfsst_MixSizeSettingPattern", "Second"},
+                                          {"FitToOrientation", "Off"},
+                                          {"EnableMixSizePrint", "True"},
+                                          {"BindPosition", "Pattern1"},
+                                          {"OutputOption", "FaceDown"},
+                                          {"InterposerPaperType", "TabStock"},
+                                          {"Sharpness", "High"}})
+        m_settings.options[feature] = option;
+    const std::string header = std::string(kUel) +
+                               "@PJL COMMENT DATE=03/07/2025\n" // month first
+                               "@PJL COMMENT TIME=14:05:09\n"
+                               "@PJL COMMENT DNAME=Site plan.pdf\n" // entry 2, checked
+                               "@PJL JOB MODE=PRINTER\n"
+                               "@PJL SET JOBATTR=\"@LUNA=alice\"\n"
+                               "@PJL SET RENDERMODE=COLOR\n"
+                               "@PJL SET JOBATTR=\"@JCID=J-42\"\n"
+                               "@PJL SET JOBATTR=\"@BANR=START\"\n"
+                               "@PJL SET JOBATTR=\"@JCRQ=ops@example.com\"\n"
+                               "@PJL SET JOBATTR=\"@NLPP=1\"\n"
+                               "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
+                               "@PJL SET OUTBIN=SIDETRAY\n" // output bin, page order
+                               "@PJL SET JOBATTR=\"@PODR=INVERSE\"\n"
+                               "@PJL SET JOBATTR=\"@FOLD=OFF\"\n"
+                               "@PJL SET COPIES=2\n" // the driver collates nothing
+                               "@PJL SET QTY=1\n"
+                               "@PJL SET SLIPSHEET=OFF\n"
+                               "@PJL SET RESOLUTION=600\n" // Kelos, Standard, colour, no guarantee
+                               "@PJL SET BITSPERPIXEL=8\n"
+                               "@PJL SET IMAGEADAPT=ON\n"
+                               "@PJL SET JOBATTR=\"@DRDM=RASTER\"\n"
+                               "@PJL SET JOBATTR=\"@TSCR=5\"\n" // block rule B1, X
+                               "@PJL SET JOBATTR=\"@GSCR=5\"\n"
+                               "@PJL SET JOBATTR=\"@ISCR=5\"\n"
+                               "@PJL SET JOBATTR=\"@TCPR=24\"\n" // image type Standard: L, LI
+                               "@PJL SET JOBATTR=\"@GCPR=24\"\n"
+                               "@PJL SET JOBATTR=\"@ICPR=25\"\n"
+                               "@PJL SET JOBATTR=\"@TUCR=24\"\n"
+                               "@PJL SET JOBATTR=\"@GUCR=24\"\n"
+                               "@PJL SET JOBATTR=\"@IUCR=25\"\n"
+                               "@PJL SET JOBATTR=\"@GREN=ON\"\n"
+                               "@PJL SET JOBATTR=\"@MSDA=OFF\"\n" // no fit to orientation
+                               "@PJL SET JOBATTR=\"@FACE=DOWN\"\n"
+                               "@PJL SET JOBATTR=\"@TABD=LEFT\"\n"
+                               "@PJL SET JOBATTR=\"@IDFT=4\"\n"
+                               "@PJL ENTER LANGUAGE=PCLXL\n";
+    ExpectSameBytes(Header(), header);
+    QVPF_EXPECT_PCL_RENDERS(header + QvTest::BlankPclXlSession() + Trailer());
+
+    // RDK: no comments, the eco mode after the resolution; PostScript: the mixed-size direction
+    // and the face only.
+    m_settings.options["PDLKind"] = "RDK";
+    m_settings.options["GraphicsMode"] = "General";
+    const std::string rdk = Header();
+    EXPECT_EQ(rdk.find("@PJL COMMENT"), std::string::npos);
+    EXPECT_NE(rdk.find("@DRDM=RASTER\"\n@PJL SET JOBATTR=\"@EMOD=OFF\"\n@PJL SET "
+                       "JOBATTR=\"@TSCR=5\"\n"),
+              std::string::npos)
+        << rdk;
+    m_settings.options["PDLKind"] = "PS";
+    const std::string ps = Header();
+    EXPECT_NE(ps.find("@PJL SET JOBATTR=\"@MSDA=OFF\"\r\n@PJL SET JOBATTR=\"@FACE=DOWN\"\r\n@PJL "
+                      "ENTER LANGUAGE=POSTSCRIPT\r\n"),
+              std::string::npos)
+        << ps;
+    for (const char* key : {"RESOLUTION", "@TSCR", "OUTBIN", "COPIES", "GREN", "TABD", "IDFT"})
+        EXPECT_EQ(ps.find(key), std::string::npos) << key;
+    QvEmu::SetTimeZoneBias(std::nullopt);
 }
 
 TEST_F(CJclComposerTest, OnlyTheHeaderRefreshesTheConstraintStates)
@@ -193,6 +294,7 @@ protected:
     {
         QvEmu::SetUserName(u"alice");
         QvEmu::SetComputerName(u"OFFICE7");
+        SetCommentClock();
         const std::string_view addresses[] = {"127.0.0.1", "192.0.2.7"};
         ASSERT_TRUE(QvEmu::SetHostAddresses("office7", addresses));
         ASSERT_EQ(QvSample::InstallSamplePrinter(), static_cast<DWORD>(ERROR_SUCCESS));
@@ -233,6 +335,19 @@ constexpr std::string_view kSampleFinishingLines = "@PJL SET FINISH=NONE\n"
                                                    "@PJL SET PUNCH=NONE\n"
                                                    "@PJL SET JOBATTR=\"@FOLD=OFF\"\n"
                                                    "@PJL SET JOBATTR=\"@BKLT=OFF\"\n";
+// The output bin and page order after the client name (PJLOutputBin "MAINTRAY"), the copies
+// between the fold and booklet makers (one copy, collated by the device).
+constexpr std::string_view kSampleOutputLines = "@PJL SET OUTBIN=MAINTRAY\n"
+                                                "@PJL SET JOBATTR=\"@PODR=NORMAL\"\n";
+constexpr std::string_view kSampleCopiesLines = "@PJL SET COPIES=1\n@PJL SET QTY=1\n";
+// Gradation off (GradationCorrection "Off") after the sequence number; after the paper colour the
+// mixed-size direction, the face (OutputOption "Auto" without coil punching), the tab and the
+// sharpness level (Sharpness "Medium").
+constexpr std::string_view kSampleGradationLines = "@PJL SET JOBATTR=\"@GREN=OFF\"\n";
+constexpr std::string_view kSampleOptionLines = "@PJL SET JOBATTR=\"@MSDA=OFF\"\n"
+                                                "@PJL SET JOBATTR=\"@FACE=OFF\"\n"
+                                                "@PJL SET JOBATTR=\"@TABD=OFF\"\n"
+                                                "@PJL SET JOBATTR=\"@IDFT=3\"\n";
 // The paper colour's comment block, last before the language switch (PaperColor "White").
 constexpr std::string_view kSampleColourLines =
     "@PJL COMMENT BVKbegin\n"
@@ -247,6 +362,7 @@ struct CSampleLines
     std::string notices = "@PJL SET JOBATTR=\"@BANR=DEVICE\"\n"; // banner sheet, completion mail
     std::string finishing = std::string(kSampleFinishingLines);
     std::string language = "PCLXL";
+    std::string document = {}; // the document-name comment's name
 };
 
 // The header of a print job of the sample printer: the login user first, the job owner and the
@@ -254,7 +370,17 @@ struct CSampleLines
 // before the paper colour.
 std::string SampleHeader(const CSampleLines& lines)
 {
-    return std::string(kUel) +
+    // PCL XL headers open with the date, time and document-name comments; RDK ones say the
+    // barcode mode (BarcodeMode "Off") after the client name and switch the eco mode
+    // (FernlowPrint "Off") after offset stacking.
+    const bool pclXl = lines.language == "PCLXL";
+    std::string comments = pclXl ? std::string(kDateTime) : std::string();
+    if (pclXl && !lines.document.empty())
+        comments += "@PJL COMMENT DNAME=" + lines.document + "\n";
+    std::string finishing = lines.finishing;
+    const size_t booklet = finishing.find("@PJL SET JOBATTR=\"@BKLT=");
+    finishing.insert(booklet == std::string::npos ? finishing.size() : booklet, kSampleCopiesLines);
+    return std::string(kUel) + comments +
            "@PJL JOB MODE=PRINTER\n"
            "@PJL SET JOBATTR=\"@LUNA=alice\"\n" + // the login user
            std::string(kSampleTrayLines) +
@@ -263,12 +389,15 @@ std::string SampleHeader(const CSampleLines& lines)
            "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n" // from QVDHLib.dll
            "@PJL SET JOBATTR=\"@JOAU=alice\"\n"     // the login owner
            "@PJL SET JOBATTR=\"@CNAM=OFFICE7\"\n" +
-           lines.finishing +
+           (pclXl ? "" : "@PJL SET JOBATTR=\"@AOTB=OFF\"\n") + std::string(kSampleOutputLines) +
+           finishing +
            "@PJL SET JOBOFFSET=OFF\n" // OffsetStacking "None"
-           "@PJL SET JOBATTR=\"@OCSN=0\"\n"
+           "@PJL SET JOBATTR=\"@OCSN=0\"\n" +
+           (pclXl ? "" : "@PJL SET JOBATTR=\"@EMOD=OFF\"\n") +
            "@PJL SET JOBATTR=\"@TABS=OFF\"\n"
            "@PJL SET JOBATTR=\"@MDOC=1\"\n" +
-           std::string(kSampleColourLines) + "@PJL ENTER LANGUAGE=" + lines.language + "\n";
+           std::string(kSampleGradationLines) + std::string(kSampleColourLines) +
+           std::string(kSampleOptionLines) + "@PJL ENTER LANGUAGE=" + lines.language + "\n";
 }
 
 TEST_F(CSampleJobControlTest, DefaultsGiveTheBannerAndTheHostAddress)
@@ -391,6 +520,7 @@ TEST(CJclComposerFamiliesTest, FinishingAndColourHeadersReadByTheInterpreter)
          "@PJL COMMENT BVKend\n"},
     };
     QvEmu::SetUserName(u"alice"); // the fresh record's login user
+    SetCommentClock();
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
         QvTest::CMakerContext context(cases[i].settings);
@@ -399,8 +529,9 @@ TEST(CJclComposerFamiliesTest, FinishingAndColourHeadersReadByTheInterpreter)
         int32_t sheets = 4;
         std::string header;
         ASSERT_TRUE(CJclComposer(&context.Manager(), &record, sheets).MakeJclHeader(header));
-        const std::string expected = std::string(kUel) + "@PJL JOB MODE=PRINTER\n" +
-                                     cases[i].lines + "@PJL ENTER LANGUAGE=PCLXL\n";
+        const std::string expected = std::string(kUel) + std::string(kDateTime) +
+                                     "@PJL JOB MODE=PRINTER\n" + cases[i].lines +
+                                     "@PJL ENTER LANGUAGE=PCLXL\n";
         ExpectSameBytes(header, expected);
         std::string trailer;
         ASSERT_TRUE(CJclComposer(&context.Manager(), &record, sheets).MakeJclTrailer(trailer));
@@ -449,7 +580,8 @@ TEST_F(CSampleJobControlTest, SamplePrintOfANamedDocument)
         SampleHeader({.held = "@PJL SET HOLD=PROOF\n"
                               "@PJL SET JOBNAME=\"Quarterly report.docx\"\n",
                       .accounting = std::string(kSampleAccountLines) +
-                                    "@PJL SET JOBATTR=\"@ACNA=Quarterly report.docx\"\n"});
+                                    "@PJL SET JOBATTR=\"@ACNA=Quarterly report.docx\"\n",
+                      .document = "Quarterly report.docx"});
     ExpectSameBytes(JobControl(true), header);
     QVPF_EXPECT_PCL_RENDERS(header + QvTest::BlankPclXlSession() + JobControl(false));
     EXPECT_TRUE(EndDocPrinter(m_printer.Get()));
@@ -460,21 +592,26 @@ TEST_F(CSampleJobControlTest, FaxJobWithTheUserInterfacesLines)
     ASSERT_EQ(m_job.Manager().SetCurrentOptionString("JobType", "Fax"), S_OK);
     ASSERT_TRUE(m_job.Record().SetText(JobInfoId::kFaxLines,
                                        "@PJL SET FAXNUMBER=\"0123456\"\n@PJL COMMENT CUT"));
-    const std::string header = std::string(kUel) + "@PJL JOB MODE=DIRECTFAX\n"
-                                                   "@PJL SET JOBATTR=\"@LUNA=alice\"\n"
-                                                   "@PJL SET JOBATTR=\"@IEXT=STANDARD\"\n"
-                                                   "@PJL SET JOBATTR=\"@JOEP=\"\n"
-                                                   "@PJL SET JOBATTR=\"@DAID=\"\n"
-                                                   "@PJL SET JOBATTR=\"@NLPP=1\"\n"
-                                                   "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
-                                                   "@PJL SET RESOLUTION=200\n"
-                                                   "@PJL SET JOBATTR=\"@FARE=FINE\"\n"
-                                                   "@PJL SET JOBATTR=\"@TRRE=ONERROR\"\n"
-                                                   "@PJL SET JOBATTR=\"@TXHE=ON\"\n"
-                                                   "@PJL SET FAXNUMBER=\"0123456\"\n"
-                                                   "@PJL SET JOBATTR=\"@JOAU=alice\"\n"
-                                                   "@PJL SET JOBATTR=\"@CNAM=OFFICE7\"\n"
-                                                   "@PJL ENTER LANGUAGE=PCLXL\n";
+    const std::string header = std::string(kUel) + std::string(kDateTime) +
+                               "@PJL JOB MODE=DIRECTFAX\n"
+                               "@PJL SET JOBATTR=\"@LUNA=alice\"\n"
+                               "@PJL SET JOBATTR=\"@IEXT=STANDARD\"\n"
+                               "@PJL SET JOBATTR=\"@JOEP=\"\n"
+                               "@PJL SET JOBATTR=\"@DAID=\"\n"
+                               "@PJL SET JOBATTR=\"@NLPP=1\"\n"
+                               "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
+                               "@PJL SET RESOLUTION=200\n"
+                               "@PJL SET JOBATTR=\"@FARE=FINE\"\n"
+                               "@PJL SET JOBATTR=\"@TRRE=ONERROR\"\n"
+                               "@PJL SET JOBATTR=\"@TXHE=ON\"\n"
+                               "@PJL SET FAXNUMBER=\"0123456\"\n"
+                               "@PJL SET JOBATTR=\"@JOAU=alice\"\n"
+                               "@PJL SET JOBATTR=\"@CNAM=OFFICE7\"\n"
+                               "@PJL SET COPIES=1\n" // fax jobs keep their copies
+                               "@PJL SET QTY=1\n"
+                               "@PJL SET JOBATTR=\"@GREN=OFF\"\n"
+                               "@PJL SET JOBATTR=\"@MSDA=OFF\"\n"
+                               "@PJL ENTER LANGUAGE=PCLXL\n";
     ExpectSameBytes(JobControl(true), header);
     QVPF_EXPECT_PCL_RENDERS(header + QvTest::BlankPclXlSession() + JobControl(false));
 }

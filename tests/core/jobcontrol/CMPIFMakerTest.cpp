@@ -9,6 +9,8 @@
 
 #include "core/jobcontrol/CJclComposer.h"
 #include "core/jobcontrol/JobInfoBlock.h"
+#include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuTime.h"
 #include "tests/core/jobcontrol/JobSettingsMgr.h"
 
 namespace {
@@ -90,11 +92,15 @@ TEST_F(CMPIFMakerTest, TheTicketComesFirstThenTheHeader)
     m_settings.options = {{"pfsst_MPIF_SpecialPages", "ON"}, {"PDLKind", "PCL"}};
     m_settings.summary = {3, 0, 1, 0, 0, 0, 0, 9};
     ASSERT_TRUE(m_record.SetText(JobInfoId::kUserName, ""));
+    // 7 March 2025 14:05:09 for the header's comments.
+    QvEmu::SetClock(static_cast<uint64_t>(1741356309ll * 10000000 + 116444736000000000ll));
+    QvEmu::SetTimeZoneBias(0);
     std::string text;
     ASSERT_TRUE(CMPIFMaker(&m_settings, &m_record).MakeJclHeader(text));
     int32_t sheets = 0;
     ASSERT_TRUE(CJclComposer(&m_settings, &m_record, sheets).MakeJclHeader(text));
-    EXPECT_EQ(text, "<MPIF pages=\"3\"/>\n\x1B%-12345X@PJL JOB MODE=PRINTER\n"
+    EXPECT_EQ(text, "<MPIF pages=\"3\"/>\n\x1B%-12345X@PJL COMMENT DATE=03/07/2025\n"
+                    "@PJL COMMENT TIME=14:05:09\n@PJL JOB MODE=PRINTER\n"
                     "@PJL SET RENDERMODE=GRAYSCALE\n@PJL SET JOBATTR=\"@NLPP=1\"\n"
                     "@PJL SET JOBATTR=\"@FOLD=OFF\"\n@PJL ENTER LANGUAGE=PCLXL\n");
     ASSERT_EQ(Calls().size(), 1u);

@@ -36,7 +36,7 @@ TEST(CDeviceModel_GpdPpdTest, UnidrvModelReadsAndWritesTheGpdSelections)
     const char* const* names = nullptr;
     DWORD count = 0;
     ASSERT_EQ(model.GetOptionNames("ColorMode", &names, &count), S_OK);
-    EXPECT_EQ(Names(names, count), (std::vector<std::string>{"COLOR", "MONO"}));
+    EXPECT_EQ(Names(names, count), (std::vector<std::string>{"COLOR", "MONO", "AUTO", "GRAY"}));
 
     const struct
     {
