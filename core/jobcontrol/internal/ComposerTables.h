@@ -8,9 +8,13 @@
 #include <string_view>
 
 #include "core/jobcontrol/CJclCommandMaker.h"
+#include "core/jobcontrol/CJobInfoCommentMaker.h"
+#include "core/jobcontrol/CPerfectBindingMaker.h"
+#include "core/jobcontrol/CustomerNameMakers.h"
 #include "core/jobcontrol/DocumentNameMakers.h"
 #include "core/jobcontrol/FaxMakers.h"
 #include "core/jobcontrol/HoldMakers.h"
+#include "core/jobcontrol/JobAttributeMakers.h"
 #include "core/jobcontrol/JobFrameMakers.h"
 #include "core/jobcontrol/UserMakers.h"
 
@@ -51,7 +55,7 @@ using enum ERunForm;
 // Every language, first.
 inline constexpr Row kOpening[] = {
     {"CUelMaker", Make<CUelMaker>, Run, kAll},
-    {"CStringCodeSetMaker", nullptr, Run, kAll},
+    {"CStringCodeSetMaker", Make<CStringCodeSetMaker>, Run, kAll},
     {"CDateTimeMaker", nullptr, Run, kXl},
     {"CDocNameCommentMaker", nullptr, Run, kXl},
     {"CJobModeMaker", Make<CJobModeMaker>, Run, kAll},
@@ -81,7 +85,7 @@ inline constexpr Row kLongList[] = {
 
     {"CJobIdMaker", Make<CJobIdMaker>, Run, kLong},
     {"CJobOwnerPasswordMaker", Make<CJobOwnerPasswordMaker>, Run, kLong},
-    {"CAccountDisplayMaker", nullptr, Run, kLong},
+    {"CJoadMaker", Make<CJoadMaker>, Run, kLong},
     {"CDomainIdMaker", Make<CDomainIdMaker>, Run, kLong},
     {"CAccountIdMaker", Make<CAccountIdMaker>, Run, kLong},
     {"CDocumentNameMaker", Make<CDocumentNameMaker>, Run, kLong},
@@ -138,9 +142,9 @@ inline constexpr Row kLongList[] = {
     {"CTabPaperMaker", nullptr, Run, kLong},
     {"CSharpnessLevelMaker", nullptr, Run, kLong},
 
-    {"CCustomerFlagMaker", nullptr, Run, kRdk},
-    {"CCustomerNameMaker", nullptr, Run, kRdk},
-    {"CCustomerSubNameMaker", nullptr, Run, kRdk},
+    {"CMscfMaker", Make<CMscfMaker>, Run, kRdk},
+    {"CSfnaMaker", Make<CSfnaMaker>, Run, kRdk},
+    {"CSsnaMaker", Make<CSsnaMaker>, Run, kRdk},
 };
 
 // PostScript.
@@ -151,7 +155,7 @@ inline constexpr Row kPostScriptList[] = {
     {"CNupMaker", Make<CNupMaker>, Plain, kPs},
     {"CJobOwnerMaker", Make<CJobOwnerMaker>, Plain, kPs},
     {"CJobOwnerPasswordMaker", Make<CJobOwnerPasswordMaker>, Plain, kPs},
-    {"CAccountDisplayMaker", nullptr, Plain, kPs},
+    {"CJoadMaker", Make<CJoadMaker>, Plain, kPs},
     {"CDomainIdMaker", Make<CDomainIdMaker>, Plain, kPs},
     {"CAccountIdMaker", Make<CAccountIdMaker>, Plain, kPs},
     {"CDocumentNameMaker", Make<CDocumentNameMaker>, Plain, kPs},
@@ -171,15 +175,15 @@ inline constexpr Row kPostScriptList[] = {
     {"CSquareFoldMaker", nullptr, Plain, kPs},
     {"CMixSizeMaker", nullptr, Plain, kPs},
     {"CFaceMaker", nullptr, Run, kPs},
-    {"CJobInfoCommentMaker", nullptr, Run, kPs},
+    {"CJobInfoCommentMaker", Make<CJobInfoCommentMaker>, Run, kPs},
 };
 
 // Every language, last.
 inline constexpr Row kClosing[] = {
-    {"CPerfectBindingMaker", nullptr, Run, kAll},
-    {"CDevicePreviewMaker", nullptr, Run, kAll},
-    {"CDivideImageMaker", nullptr, Run, kAll},
-    {"CLineWeightMaker", nullptr, Run, kAll},
+    {"CPerfectBindingMaker", Make<CPerfectBindingMaker>, Run, kAll},
+    {"CTpicMaker", Make<CTpicMaker>, Run, kAll},
+    {"CDindMaker", Make<CDindMaker>, Run, kAll},
+    {"CLwadMaker", Make<CLwadMaker>, Run, kAll},
     {"CEnterLanguageMaker", Make<CEnterLanguageMaker>, Run, kAll},
 };
 

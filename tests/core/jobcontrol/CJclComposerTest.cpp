@@ -78,8 +78,9 @@ protected:
 TEST_F(CJclComposerTest, PclXlHeaderAndTrailer)
 {
     m_settings.options["PDLKind"] = "PCL";
-    const std::string header = std::string(kUel) +       // universal exit; the next line follows
-                               "@PJL JOB MODE=PRINTER\n" // job mode
+    const std::string header = std::string(kUel) + // universal exit; the next line follows
+                               "@PJL SET STRINGCODESET=CP1252\n"              // the ANSI code page
+                               "@PJL JOB MODE=PRINTER\n"                      // job mode
                                "@PJL SET JOBATTR=\"@LUNA=alice\"\n"           // entry 3
                                "@PJL SET JOBATTR=\"@JCID=J-42\"\n"            // JobID setting
                                "@PJL SET JOBATTR=\"@BANR=START\"\n"           // BannerSheet
@@ -96,14 +97,15 @@ TEST_F(CJclComposerTest, PclXlHeaderAndTrailer)
 TEST_F(CJclComposerTest, RdkHeaderRunsTheLongListWithoutTheComments)
 {
     m_settings.options["PDLKind"] = "RDK";
-    ExpectSameBytes(Header(), std::string(kUel) + "@PJL JOB MODE=PRINTER\n"
-                                                  "@PJL SET JOBATTR=\"@LUNA=alice\"\n"
-                                                  "@PJL SET JOBATTR=\"@JCID=J-42\"\n"
-                                                  "@PJL SET JOBATTR=\"@BANR=START\"\n"
-                                                  "@PJL SET JOBATTR=\"@JCRQ=ops@example.com\"\n"
-                                                  "@PJL SET JOBATTR=\"@NLPP=1\"\n"
-                                                  "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
-                                                  "@PJL ENTER LANGUAGE=RDK\n");
+    ExpectSameBytes(Header(), std::string(kUel) +
+                                  "@PJL SET STRINGCODESET=CP1252\n@PJL JOB MODE=PRINTER\n"
+                                  "@PJL SET JOBATTR=\"@LUNA=alice\"\n"
+                                  "@PJL SET JOBATTR=\"@JCID=J-42\"\n"
+                                  "@PJL SET JOBATTR=\"@BANR=START\"\n"
+                                  "@PJL SET JOBATTR=\"@JCRQ=ops@example.com\"\n"
+                                  "@PJL SET JOBATTR=\"@NLPP=1\"\n"
+                                  "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
+                                  "@PJL ENTER LANGUAGE=RDK\n");
     ExpectSameBytes(Trailer(), std::string(kUel) + "@PJL EOJ\n");
 }
 
@@ -111,14 +113,18 @@ TEST_F(CJclComposerTest, PostScriptHeaderForPsMissingAndUnknownKinds)
 {
     // The short list: the raw attribute right after the identifier, the banner and the login
     // user later.
-    const std::string header = std::string(kUel) + "@PJL JOB MODE=PRINTER\r\n"
-                                                   "@PJL SET JOBATTR=\"@JCID=J-42\"\r\n"
-                                                   "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\r\n"
-                                                   "@PJL SET JOBATTR=\"@NLPP=1\"\r\n"
-                                                   "@PJL SET JOBATTR=\"@BANR=START\"\r\n"
-                                                   "@PJL SET JOBATTR=\"@JCRQ=ops@example.com\"\r\n"
-                                                   "@PJL SET JOBATTR=\"@LUNA=alice\"\r\n"
-                                                   "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n";
+    const std::string header = std::string(kUel) +
+                               "@PJL SET STRINGCODESET=CP1252\r\n@PJL JOB MODE=PRINTER\r\n"
+                               "@PJL SET JOBATTR=\"@JCID=J-42\"\r\n"
+                               "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\r\n"
+                               "@PJL SET JOBATTR=\"@NLPP=1\"\r\n"
+                               "@PJL SET JOBATTR=\"@BANR=START\"\r\n"
+                               "@PJL SET JOBATTR=\"@JCRQ=ops@example.com\"\r\n"
+                               "@PJL SET JOBATTR=\"@LUNA=alice\"\r\n"
+                               "@PJL COMMENT QVJOBINFO VERSION=1.5.0\r\n"
+                               "@PJL COMMENT QVJOBINFO BEGIN\r\n"
+                               "@PJL COMMENT QVJOBINFO END\r\n"
+                               "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n";
     for (const char* kind : {"PS", "pcl", "", static_cast<const char*>(nullptr)}) {
         SCOPED_TRACE(kind != nullptr ? kind : "(missing)");
         if (kind != nullptr)
@@ -137,18 +143,20 @@ TEST_F(CJclComposerTest, FaxJobAndEmptySettingsLeaveOnlyTheirLines)
     m_settings.options["PDLKind"] = "PCL";
     ASSERT_TRUE(m_record.SetText(JobInfoId::kJobType, "Fax"));
     ASSERT_TRUE(m_record.SetText(JobInfoId::kFaxLines, "@PJL SET FAXNUMBER=\"0123\"\n"));
-    const std::string header = std::string(kUel) + "@PJL JOB MODE=DIRECTFAX\n"
-                                                   "@PJL SET JOBATTR=\"@LUNA=alice\"\n"
-                                                   "@PJL SET JOBATTR=\"@JCID=J-42\"\n"
-                                                   "@PJL SET JOBATTR=\"@JCRQ=ops@example.com\"\n"
-                                                   "@PJL SET JOBATTR=\"@NLPP=1\"\n"
-                                                   "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
-                                                   "@PJL SET FAXNUMBER=\"0123\"\n" // entry 22
-                                                   "@PJL ENTER LANGUAGE=PCLXL\n";
+    const std::string header = std::string(kUel) +
+                               "@PJL SET STRINGCODESET=CP1252\n@PJL JOB MODE=DIRECTFAX\n"
+                               "@PJL SET JOBATTR=\"@LUNA=alice\"\n"
+                               "@PJL SET JOBATTR=\"@JCID=J-42\"\n"
+                               "@PJL SET JOBATTR=\"@JCRQ=ops@example.com\"\n"
+                               "@PJL SET JOBATTR=\"@NLPP=1\"\n"
+                               "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
+                               "@PJL SET FAXNUMBER=\"0123\"\n" // entry 22
+                               "@PJL ENTER LANGUAGE=PCLXL\n";
     ExpectSameBytes(Header(), header);
     QVPF_EXPECT_PCL_RENDERS(header + QvTest::BlankPclXlSession() + Trailer());
 
-    // Nothing to say: the pages per sheet alone between the opening and closing lines.
+    // Nothing to say: the code set and the pages per sheet alone between the opening and closing
+    // lines.
     QvTest::CJobSettingsMgr none;
     none.options["PDLKind"] = "PCL";
     JobInfoBlock empty;
@@ -157,6 +165,7 @@ TEST_F(CJclComposerTest, FaxJobAndEmptySettingsLeaveOnlyTheirLines)
     int32_t sheets = 0;
     ASSERT_TRUE(CJclComposer(&none, &empty, sheets).MakeJclHeader(out));
     ExpectSameBytes(out, "ticket" + std::string(kUel) +
+                             "@PJL SET STRINGCODESET=CP1252\n"
                              "@PJL JOB MODE=PRINTER\n@PJL SET JOBATTR=\"@NLPP=1\"\n"
                              "@PJL ENTER LANGUAGE=PCLXL\n");
 }
@@ -172,7 +181,11 @@ TEST_F(CJclComposerTest, OnlyTheHeaderRefreshesTheConstraintStates)
     int32_t sheets = 0;
     ASSERT_TRUE(CJclComposer(nullptr, nullptr, sheets).MakeJclHeader(out));
     ExpectSameBytes(out, std::string(kUel) +
+                             "@PJL SET STRINGCODESET=CP1252\r\n"
                              "@PJL JOB MODE=PRINTER\r\n@PJL SET JOBATTR=\"@NLPP=1\"\r\n"
+                             "@PJL COMMENT QVJOBINFO VERSION=1.5.0\r\n"
+                             "@PJL COMMENT QVJOBINFO BEGIN\r\n"
+                             "@PJL COMMENT QVJOBINFO END\r\n"
                              "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n");
 }
 
@@ -204,10 +217,12 @@ protected:
 };
 
 // The identity lines every job of the sample printer carries: the login user, the accounting
-// lines of the administrator's settings (accounting is on), the client name.
-std::string Identity(std::string_view between = "")
+// lines of the administrator's settings (accounting is on), the client name; the code set of
+// the ANSI code page first.
+std::string Identity(std::string_view between = "",
+                     std::string_view codeSet = "@PJL SET STRINGCODESET=CP1252\n")
 {
-    return std::string(kUel) +
+    return std::string(kUel) + std::string(codeSet) +
            "@PJL JOB MODE=PRINTER\n"
            "@PJL SET JOBATTR=\"@LUNA=alice\"\n" +
            std::string(between);
@@ -216,7 +231,8 @@ std::string Identity(std::string_view between = "")
 TEST_F(CSampleJobControlTest, DefaultsGiveTheBannerAndTheHostAddress)
 {
     const std::string header = Identity() +
-                               "@PJL SET JOBATTR=\"@JOEP=\"\n"          // no owner password set
+                               "@PJL SET JOBATTR=\"@JOEP=\"\n" // no owner password set
+                               "@PJL SET JOBATTR=\"@JOAD=\"\n"
                                "@PJL SET JOBATTR=\"@DAID=\"\n"          // no account ID set
                                "@PJL SET JOBATTR=\"@BANR=DEVICE\"\n"    // BannerSheet "Printer"
                                "@PJL SET JOBATTR=\"@NLPP=1\"\n"         // MultipleUp "None"
@@ -227,6 +243,11 @@ TEST_F(CSampleJobControlTest, DefaultsGiveTheBannerAndTheHostAddress)
                                "@PJL SET JOBATTR=\"@OCSN=0\"\n"
                                "@PJL SET JOBATTR=\"@TABS=OFF\"\n"
                                "@PJL SET JOBATTR=\"@MDOC=1\"\n"
+                               "@PJL SET JOBATTR=\"@TPIC=OFF\"\n"
+                               "@PJL SET JOBATTR=\"@DIND=OFF\"\n"
+                               "@PJL SET JOBATTR=\"@DIBB=OFF\"\n"
+                               "@PJL SET JOBATTR=\"@DIBK=OFF\"\n"
+                               "@PJL SET JOBATTR=\"@LWAD=0\"\n"
                                "@PJL ENTER LANGUAGE=PCLXL\n"; // PDLKind "PCL"
     ExpectSameBytes(JobControl(true), header);
     EXPECT_EQ(m_job.Record().GetText(JobInfoId::kJobOwnerText), "alice@OFFICE7");
@@ -243,6 +264,7 @@ TEST_F(CSampleJobControlTest, CompletionMailInTheRecordsEncoding)
               S_OK);
     // Without the UTF-8 switch the ANSI code page (1252) holds the e-diaeresis in one byte.
     const std::string header = Identity() + "@PJL SET JOBATTR=\"@JOEP=\"\n"
+                                            "@PJL SET JOBATTR=\"@JOAD=\"\n"
                                             "@PJL SET JOBATTR=\"@DAID=\"\n"
                                             "@PJL SET JOBATTR=\"@BANR=DEVICE\"\n"
                                             "@PJL SET JOBATTR=\"@JCRQ=zo\xEB@example.com\"\n"
@@ -254,6 +276,11 @@ TEST_F(CSampleJobControlTest, CompletionMailInTheRecordsEncoding)
                                             "@PJL SET JOBATTR=\"@OCSN=0\"\n"
                                             "@PJL SET JOBATTR=\"@TABS=OFF\"\n"
                                             "@PJL SET JOBATTR=\"@MDOC=1\"\n"
+                                            "@PJL SET JOBATTR=\"@TPIC=OFF\"\n"
+                                            "@PJL SET JOBATTR=\"@DIND=OFF\"\n"
+                                            "@PJL SET JOBATTR=\"@DIBB=OFF\"\n"
+                                            "@PJL SET JOBATTR=\"@DIBK=OFF\"\n"
+                                            "@PJL SET JOBATTR=\"@LWAD=0\"\n"
                                             "@PJL ENTER LANGUAGE=PCLXL\n";
     ExpectSameBytes(JobControl(true), header);
     QVPF_EXPECT_PCL_RENDERS(header + QvTest::BlankPclXlSession() + JobControl(false));
@@ -261,8 +288,9 @@ TEST_F(CSampleJobControlTest, CompletionMailInTheRecordsEncoding)
     ASSERT_EQ(m_job.Manager().SetCurrentOptionString("pfsst_PJLUTF8", "On"), S_OK);
     ASSERT_EQ(m_job.Manager().SetCurrentOptionString("BannerSheet", "None"), S_OK);
     ASSERT_EQ(m_job.Manager().SetCurrentOptionString("PDLKind", "RDK"), S_OK);
-    ExpectSameBytes(JobControl(true), Identity() +
+    ExpectSameBytes(JobControl(true), Identity("", "@PJL SET STRINGCODESET=UTF8\n") +
                                           "@PJL SET JOBATTR=\"@JOEP=\"\n"
+                                          "@PJL SET JOBATTR=\"@JOAD=\"\n"
                                           "@PJL SET JOBATTR=\"@DAID=\"\n"
                                           "@PJL SET JOBATTR=\"@BANR=OFF\"\n"
                                           "@PJL SET JOBATTR=\"@JCRQ=zo\xC3\xAB@example.com\"\n"
@@ -274,6 +302,11 @@ TEST_F(CSampleJobControlTest, CompletionMailInTheRecordsEncoding)
                                           "@PJL SET JOBATTR=\"@OCSN=0\"\n"
                                           "@PJL SET JOBATTR=\"@TABS=OFF\"\n"
                                           "@PJL SET JOBATTR=\"@MDOC=1\"\n"
+                                          "@PJL SET JOBATTR=\"@TPIC=OFF\"\n"
+                                          "@PJL SET JOBATTR=\"@DIND=OFF\"\n"
+                                          "@PJL SET JOBATTR=\"@DIBB=OFF\"\n"
+                                          "@PJL SET JOBATTR=\"@DIBK=OFF\"\n"
+                                          "@PJL SET JOBATTR=\"@LWAD=0\"\n"
                                           "@PJL ENTER LANGUAGE=RDK\n");
 }
 
@@ -295,6 +328,7 @@ TEST_F(CSampleJobControlTest, SecureJobWithBillingIdentities)
                                "\"\n"
                                "@PJL SET USERNAME=\"u-17\"\n"
                                "@PJL SET JOBATTR=\"@JOEP=\"\n"
+                               "@PJL SET JOBATTR=\"@JOAD=\"\n"
                                "@PJL SET JOBATTR=\"@DAID=ACC1\"\n"
                                "@PJL SET JOBATTR=\"@ACID=BILL7\"\n"
                                "@PJL SET JOBATTR=\"@ACEP=" +
@@ -309,6 +343,11 @@ TEST_F(CSampleJobControlTest, SecureJobWithBillingIdentities)
                                "@PJL SET JOBATTR=\"@OCSN=0\"\n"
                                "@PJL SET JOBATTR=\"@TABS=OFF\"\n"
                                "@PJL SET JOBATTR=\"@MDOC=1\"\n"
+                               "@PJL SET JOBATTR=\"@TPIC=OFF\"\n"
+                               "@PJL SET JOBATTR=\"@DIND=OFF\"\n"
+                               "@PJL SET JOBATTR=\"@DIBB=OFF\"\n"
+                               "@PJL SET JOBATTR=\"@DIBK=OFF\"\n"
+                               "@PJL SET JOBATTR=\"@LWAD=0\"\n"
                                "@PJL ENTER LANGUAGE=PCLXL\n";
     ExpectSameBytes(JobControl(true), header);
     QVPF_EXPECT_PCL_RENDERS(header + QvTest::BlankPclXlSession() + JobControl(false));
@@ -327,6 +366,7 @@ TEST_F(CSampleJobControlTest, SamplePrintOfANamedDocument)
     const std::string header = Identity() + "@PJL SET HOLD=PROOF\n"
                                             "@PJL SET JOBNAME=\"Quarterly report.docx\"\n"
                                             "@PJL SET JOBATTR=\"@JOEP=\"\n"
+                                            "@PJL SET JOBATTR=\"@JOAD=\"\n"
                                             "@PJL SET JOBATTR=\"@DAID=\"\n"
                                             "@PJL SET JOBATTR=\"@ACNA=Quarterly report.docx\"\n"
                                             "@PJL SET JOBATTR=\"@BANR=DEVICE\"\n"
@@ -338,6 +378,11 @@ TEST_F(CSampleJobControlTest, SamplePrintOfANamedDocument)
                                             "@PJL SET JOBATTR=\"@OCSN=0\"\n"
                                             "@PJL SET JOBATTR=\"@TABS=OFF\"\n"
                                             "@PJL SET JOBATTR=\"@MDOC=1\"\n"
+                                            "@PJL SET JOBATTR=\"@TPIC=OFF\"\n"
+                                            "@PJL SET JOBATTR=\"@DIND=OFF\"\n"
+                                            "@PJL SET JOBATTR=\"@DIBB=OFF\"\n"
+                                            "@PJL SET JOBATTR=\"@DIBK=OFF\"\n"
+                                            "@PJL SET JOBATTR=\"@LWAD=0\"\n"
                                             "@PJL ENTER LANGUAGE=PCLXL\n";
     ExpectSameBytes(JobControl(true), header);
     QVPF_EXPECT_PCL_RENDERS(header + QvTest::BlankPclXlSession() + JobControl(false));
@@ -349,20 +394,26 @@ TEST_F(CSampleJobControlTest, FaxJobWithTheUserInterfacesLines)
     ASSERT_EQ(m_job.Manager().SetCurrentOptionString("JobType", "Fax"), S_OK);
     ASSERT_TRUE(m_job.Record().SetText(JobInfoId::kFaxLines,
                                        "@PJL SET FAXNUMBER=\"0123456\"\n@PJL COMMENT CUT"));
-    const std::string header = std::string(kUel) + "@PJL JOB MODE=DIRECTFAX\n"
-                                                   "@PJL SET JOBATTR=\"@LUNA=alice\"\n"
-                                                   "@PJL SET JOBATTR=\"@JOEP=\"\n"
-                                                   "@PJL SET JOBATTR=\"@DAID=\"\n"
-                                                   "@PJL SET JOBATTR=\"@NLPP=1\"\n"
-                                                   "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
-                                                   "@PJL SET RESOLUTION=200\n"
-                                                   "@PJL SET JOBATTR=\"@FARE=FINE\"\n"
-                                                   "@PJL SET JOBATTR=\"@TRRE=ONERROR\"\n"
-                                                   "@PJL SET JOBATTR=\"@TXHE=ON\"\n"
-                                                   "@PJL SET FAXNUMBER=\"0123456\"\n"
-                                                   "@PJL SET JOBATTR=\"@JOAU=alice\"\n"
-                                                   "@PJL SET JOBATTR=\"@CNAM=OFFICE7\"\n"
-                                                   "@PJL ENTER LANGUAGE=PCLXL\n";
+    const std::string header = std::string(kUel) +
+                               "@PJL SET STRINGCODESET=CP1252\n@PJL JOB MODE=DIRECTFAX\n"
+                               "@PJL SET JOBATTR=\"@LUNA=alice\"\n"
+                               "@PJL SET JOBATTR=\"@JOEP=\"\n"
+                               "@PJL SET JOBATTR=\"@JOAD=\"\n"
+                               "@PJL SET JOBATTR=\"@DAID=\"\n"
+                               "@PJL SET JOBATTR=\"@NLPP=1\"\n"
+                               "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
+                               "@PJL SET RESOLUTION=200\n"
+                               "@PJL SET JOBATTR=\"@FARE=FINE\"\n"
+                               "@PJL SET JOBATTR=\"@TRRE=ONERROR\"\n"
+                               "@PJL SET JOBATTR=\"@TXHE=ON\"\n"
+                               "@PJL SET FAXNUMBER=\"0123456\"\n"
+                               "@PJL SET JOBATTR=\"@JOAU=alice\"\n"
+                               "@PJL SET JOBATTR=\"@CNAM=OFFICE7\"\n"
+                               "@PJL SET JOBATTR=\"@TPIC=OFF\"\n"
+                               "@PJL SET JOBATTR=\"@DIND=OFF\"\n"
+                               "@PJL SET JOBATTR=\"@DIBB=OFF\"\n"
+                               "@PJL SET JOBATTR=\"@DIBK=OFF\"\n"
+                               "@PJL ENTER LANGUAGE=PCLXL\n";
     ExpectSameBytes(JobControl(true), header);
     QVPF_EXPECT_PCL_RENDERS(header + QvTest::BlankPclXlSession() + JobControl(false));
 }
