@@ -33,6 +33,7 @@
 #include "tools/qvhost/DevmodeReport.h"
 #include "tools/qvhost/ItemReport.h"
 #include "tools/qvhost/JobControlReport.h"
+#include "tools/qvhost/JobInfoReport.h"
 #include "tools/qvhost/JobIdentityReport.h"
 #include "tools/qvhost/PaperReport.h"
 #include "tools/sample/SamplePrinter.h"
@@ -399,6 +400,8 @@ int main(int argc, char** argv)
     if (!QvHost::ShowItems(printer))
         return 1;
     if (!QvHost::ShowDevmodeMerge(printer) || !QvHost::ShowJobControl(printer))
+        return 1;
+    if (!QvHost::ShowJobInfo(printer))
         return 1;
     return QvHost::ShowJobIdentity(printer) ? 0 : 1;
 }
