@@ -21,6 +21,7 @@
 #include "platform/emu/EmuMachine.h"
 #include "platform/emu/EmuNet.h"
 #include "tests/core/jobcontrol/JobSettingsMgr.h"
+#include "tests/core/jobcontrol/SampleJobFixture.h"
 #include "tests/support/PclInterpreter.h"
 #include "tools/jobstart/RenderJobStart.h"
 #include "tools/sample/SamplePrinter.h"
@@ -189,32 +190,7 @@ TEST_F(CJclComposerTest, OnlyTheHeaderRefreshesTheConstraintStates)
                              "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n");
 }
 
-// The sample printer as the rendering plug-in starts a job on a machine of fixed facts.
-class CSampleJobControlTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        QvEmu::SetUserName(u"alice");
-        QvEmu::SetComputerName(u"OFFICE7");
-        const std::string_view addresses[] = {"127.0.0.1", "192.0.2.7"};
-        ASSERT_TRUE(QvEmu::SetHostAddresses("office7", addresses));
-        ASSERT_EQ(QvSample::InstallSamplePrinter(), static_cast<DWORD>(ERROR_SUCCESS));
-        std::u16string name(QvSample::kPrinterName);
-        PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
-        ASSERT_TRUE(OpenPrinterW(name.data(), m_printer.Out(), &access));
-        std::string error;
-        ASSERT_TRUE(m_job.Open(m_printer.Get(), error)) << error;
-    }
-    std::string JobControl(bool header)
-    {
-        const std::vector<BYTE> bytes = m_job.JobControl(header);
-        return {bytes.begin(), bytes.end()};
-    }
-
-    CPrinterHandle m_printer;
-    QvJobStart::CRenderJob m_job;
-};
+using CSampleJobControlTest = QvTest::CSampleJobFixture;
 
 // The identity lines every job of the sample printer carries: the login user, the accounting
 // lines of the administrator's settings (accounting is on), the client name; the code set of

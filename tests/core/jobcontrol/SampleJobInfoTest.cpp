@@ -5,47 +5,21 @@
 #include <string>
 #include <vector>
 
-#include "core/manager/CDeviceModelMgr.h"
-#include "core/util/CHandleOwner.h"
-#include "platform/WinSpool.h"
-#include "platform/emu/EmuMachine.h"
-#include "platform/emu/EmuNet.h"
-#include "platform/emu/EmuSock.h"
-#include "platform/emu/EmuSystem.h"
+#include "tests/core/jobcontrol/SampleJobFixture.h"
 #include "tests/support/PclInterpreter.h"
 #include "tests/support/SpecialPagesSummaryWriter.h"
-#include "tools/jobstart/RenderJobStart.h"
-#include "tools/sample/SamplePrinter.h"
 
 namespace {
 
 using namespace Qvpf;
 
-class SampleJobInfoTest : public testing::Test
+class SampleJobInfoTest : public QvTest::CSampleJobFixture
 {
 protected:
-    void SetUp() override
-    {
-        QvEmu::SetUserName(u"alice");
-        QvEmu::SetComputerName(u"OFFICE7");
-        const std::string_view addresses[] = {"127.0.0.1", "192.0.2.7"};
-        ASSERT_TRUE(QvEmu::SetHostAddresses("office7", addresses));
-        ASSERT_EQ(QvSample::InstallSamplePrinter(), static_cast<DWORD>(ERROR_SUCCESS));
-        std::u16string name(QvSample::kPrinterName);
-        PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
-        ASSERT_TRUE(OpenPrinterW(name.data(), m_printer.Out(), &access));
-        std::string error;
-        ASSERT_TRUE(m_job.Open(m_printer.Get(), error)) << error;
-    }
     void Set(std::initializer_list<std::pair<const char*, const char*>> options)
     {
         for (const auto& [feature, option] : options)
             ASSERT_EQ(m_job.Manager().SetCurrentOptionString(feature, option), S_OK) << feature;
-    }
-    std::string JobControl(bool header)
-    {
-        const std::vector<BYTE> bytes = m_job.JobControl(header);
-        return {bytes.begin(), bytes.end()};
     }
     // The header from `from` (a line's start) to the language switch.
     static std::string From(const std::string& header, std::string_view from)
@@ -53,9 +27,6 @@ protected:
         const size_t at = header.find(from);
         return at == std::string::npos ? "(missing)" : header.substr(at);
     }
-
-    CPrinterHandle m_printer;
-    QvJobStart::CRenderJob m_job;
 };
 
 TEST_F(SampleJobInfoTest, PostScriptHeaderEndsWithTheExtendedJobInformation)
