@@ -1,11 +1,15 @@
 // What reading settings by item number costs the render module: every listed item of the sample
-// printer read once, as at each job, beside reading the features behind them by keyword.
+// printer read once, as at each job, with no and with 40 custom forms (20 common ones in the
+// spooler, 20 of the user's own), beside reading the features behind them by keyword. Each pass
+// counts how often the adapters list the custom forms.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
 #include "core/ddm/CDeviceModelMgrDdm.h"
+#include "core/model/CForm.h"
+#include "platform/WinSpool.h"
 #include "platform/emu/EmuMachine.h"
 #include "tools/sample/SampleRenderDevice.h"
 
@@ -59,6 +63,31 @@ const ItemFeatures kBuiltInFeatures[] = {
     {441, {"SeparatorOptions"}},
     {1291, {"CenterMargin"}},
     {1292, {"CenterMargin"}},
+    {334, {"JobType"}},
+    {336, {"JobType"}},
+    {451, {"DelayedPrintTime"}},
+    {452, {"DelayedPrintTime"}},
+    {1858, {"MailboxPassword"}},
+    {5159, {"SecurePrintPasscode"}},
+    {8209, {"NetworkAddress"}},
+    {8213, {"NetworkAddress"}},
+    {435, {"MailboxNumber"}},
+    {5199, {"pfsst_FeatureSet", "GetTrayInfomation"}},
+    {1320, {"TonerSave"}},
+    {29199, {"TonerSave"}},
+    {287, {"PDLKind", "ProColorTemperature"}},
+    {288, {"PDLKind", "ProGammaCorrection"}},
+    {4357, {"TrayComposition"}},
+    {4355, {"InstalledMemory"}},
+    {1366, {"GradationCorrection"}},
+    {385, {"FontSetupNotAppFontSize"}},
+    {359, {"HFFontSize"}},
+    {1856, {"wmScale"}},
+    {321, {"PageLayout"}},
+    {328, {"MixPageOrientation"}},
+    {6145, {"TrayComposition", "HCFTray", "PaperSize_Tray1", "OutputPaperSize"}},
+    {6146, {"TrayComposition", "HCFTray", "PaperSize_Tray2", "OutputPaperSize"}},
+    {6147, {"TrayComposition", "HCFTray", "PaperSize_Tray3", "OutputPaperSize"}},
 };
 
 // The render device's manager over the sample printer, kept for the process as the render
@@ -102,11 +131,44 @@ CSample& Sample()
     return s;
 }
 
-// Each item in its own form: numbers, texts and fonts.
+// Custom forms until there are `count`, common and local ones in turn; sizes within the sample's
+// custom-size limits, so the output sizes offer them.
+void EnsureCustomForms(CSample& s, int64_t count)
+{
+    CForm& forms = *CForm::GetInstance(s.device.manager.get());
+    std::vector<FormEntry> listed;
+    if (!forms.GetForms(listed, kFormListCommon | kFormListLocal, false))
+        Die("the custom forms cannot be listed");
+    for (auto next = static_cast<int32_t>(listed.size()); next < count; ++next) {
+        const LONG width = 100000 + 1000 * next;
+        const LONG length = 150000 + 1000 * next;
+        if (next % 2 == 0) {
+            std::u16string name = u"Bench common " + std::u16string(1, u'A' + next / 2);
+            FORM_INFO_1W info{FORM_USER, name.data(), {width, length}, {0, 0, width, length}};
+            if (!AddFormW(s.device.printer, 1, reinterpret_cast<BYTE*>(&info)) ||
+                !forms.RefreshAll())
+                Die("a common form cannot be added");
+        } else {
+            FormEntry entry;
+            entry.formName = u"Bench local " + std::u16string(1, u'A' + next / 2);
+            entry.width = width;
+            entry.length = length;
+            entry.area = {0, length, width, 0};
+            entry.kind = kFormKindLocal;
+            if (!forms.AddForm(entry))
+                Die("a local form cannot be added");
+        }
+    }
+}
+
+// Each item in its own form: numbers, texts and fonts; the argument is the number of custom
+// forms.
 void BM_ReadEveryItem(benchmark::State& state)
 {
     CSample& s = Sample();
+    EnsureCustomForms(s, state.range(0));
     CDeviceModelMgrDdm& manager = *s.device.manager;
+    const uint64_t listingsBefore = CDdmAdapter::CustomFormListings();
     for (auto _ : state) {
         for (const DdmItemId item : s.items) {
             DdmValueType type = DdmValueType::Integer;
@@ -124,8 +186,13 @@ void BM_ReadEveryItem(benchmark::State& state)
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(s.items.size()));
+    state.counters["items"] = static_cast<double>(s.items.size());
+    state.counters["form listings/pass"] =
+        static_cast<double>(CDdmAdapter::CustomFormListings() - listingsBefore) /
+        static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_ReadEveryItem);
+// Without forms first: forms are only ever added.
+BENCHMARK(BM_ReadEveryItem)->Arg(0)->Arg(40);
 
 // The same settings as the features' current options.
 void BM_ReadFeaturesByKeyword(benchmark::State& state)

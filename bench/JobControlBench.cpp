@@ -1,12 +1,14 @@
 // What job control costs at the start of each document on the sample printer: a fresh
 // job-information record, its fill from the system and the settings (the job-owner text library
-// loaded and freed each time), the header per job language, the header of a secure job with
-// accounting against the frame alone, and the job client identifier over 1 and 32 adapters; time
-// and heap allocations.
+// loaded and freed each time), and the header per job language; then the header with settings
+// that make every finishing, binding, paper, tray and image-quality maker write and the header of
+// a secure job with accounting, beside the job frame's makers alone; the job client identifier
+// over 1 and 32 adapters; time, heap allocations and header bytes.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -50,19 +52,92 @@ namespace {
 
 using QvBench::Die;
 
-// The sample's manager, with the job language the benchmark asks for.
+// The sample's manager, with the job language the benchmark asks for and, while `extra` is on,
+// the settings below in front of the sample's.
 class CLanguageMgr : public Qvpf::CDeviceModelMgr
 {
 public:
     std::string language = "PCL";
+    bool extra = false;
+    std::map<std::string, std::string, std::less<>> settings;
+
     HRESULT GetCurrentOptionString(const std::string& keyword, std::string& option) override
     {
         if (keyword == "PDLKind") {
             option = language;
             return S_OK;
         }
+        if (const auto found = settings.find(keyword); extra && found != settings.end()) {
+            option = found->second;
+            return S_OK;
+        }
         return CDeviceModelMgr::GetCurrentOptionString(keyword, option);
     }
+    HRESULT GetCurrentOptionInt(const std::string& keyword, int32_t& value) override
+    {
+        if (const auto found = settings.find(keyword); extra && found != settings.end()) {
+            value = std::atoi(found->second.c_str());
+            return S_OK;
+        }
+        return CDeviceModelMgr::GetCurrentOptionInt(keyword, value);
+    }
+};
+
+// Settings under which every maker of the finishing, binding, paper, tray and image-quality
+// families writes its lines (the trim widths from the sample's A4).
+const std::map<std::string, std::string, std::less<>> kEveryMakerSettings = {
+    {"Finisher", "CFinisher"},
+    {"StapleInMenu", "Staple2"},
+    {"2Staple", "P_L_L_T"},
+    {"PunchHoleInMenu", "2Hole"},
+    {"FoldingBookletFinishingCrease", "Crease"},
+    {"Crease", "BiFold"},
+    {"ImagePosition", "PrintInside"},
+    {"CreaseOrientation", "AlongShortEdge"},
+    {"BindEdge_Crease_ZFoldHalfSheet", "LeftTop"},
+    {"PageLayout", "Booklet"},
+    {"Divide", "CustomSubsets"},
+    {"SheetsPerSubsets", "5"},
+    {"BindEdge", "LeftTop"},
+    {"FoldingType", "BiFoldMutiple"},
+    {"BookletTrim", "ForeEdgeTrim"},
+    {"StandardPaperSize", "PaperSize"},
+    {"PaperSize", "A4"},
+    {"TrimWidth", "10"},
+    {"SquareFold", "On"},
+    {"Strength", "Normal"},
+    {"PaperType", "Coated1"},
+    {"BypassPaperType", "Thick1"},
+    {"PaperColor", "Blue"},
+    {"InputBin", "Tray2"},
+    {"pfsst_DeviceType", "Printer"},
+    {"Separators", "Tray3"},
+    {"SubstituteTray", "Nearest"},
+    {"SubstitutePaperLayout", "Center"},
+    {"Margins", "Standard"},
+    {"BypassFeedOrientation", "Portrait"},
+    {"Copies", "1"},
+    {"SeparatorOptions", "Blank"},
+    {"OHPPaperTray", "Tray1"},
+    {"OutputColor", "Auto"},
+    {"TonerSave", "CustomSet"},
+    {"TonerSaveReductionRate", "20"},
+    {"ImageEnhancement", "On"},
+    {"AdjustColorBalance", "On"},
+    {"HighDensity_Cyan", "1"},
+    {"LowDensity_Black", "-1"},
+    {"BitmapSmoothing", "On"},
+    {"Trapping", "On"},
+    {"MTFCorrection", "On"},
+    {"TextSmoothing", "On"},
+    {"LineSmoothing", "Off"},
+    {"SkipBlankPages", "On"},
+    {"pfsst_BarcodeMode", "On"},
+    {"BarcodeMode", "On"},
+    {"PrintAsGray", "Off"},
+    {"GrayGuaranteed", "TextOnly"},
+    {"pfsst_ImagerType", "Nolt"},
+    {"TransparentProcessing", "Standard"},
 };
 
 QvSample::CSampleRenderDevice<CLanguageMgr>& Sample()
@@ -108,33 +183,84 @@ void BM_FillFromSystem(benchmark::State& state)
 }
 BENCHMARK(BM_FillFromSystem);
 
-void BM_MakeJclHeader(benchmark::State& state, const char* language)
+// Composes the sample's header over a record filled from the system, as each document does.
+void TimeHeader(benchmark::State& state, int32_t sheets)
 {
     auto& sample = Sample();
-    sample.manager->language = language;
     Qvpf::JobInfoBlock record;
     record.SetModel(sample.manager.get());
     (void)record.FillFromSystem(sample.printer);
-    int32_t sheets = 0;
+    size_t bytes = 0;
     const uint64_t before = g_allocations.load();
     for (auto _ : state) {
         std::string header;
         Qvpf::CJclComposer composer(sample.manager.get(), &record, sheets);
         (void)composer.MakeJclHeader(header);
+        bytes = header.size();
         benchmark::DoNotOptimize(header.data());
     }
     CountAllocations(state, before);
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+void BM_MakeJclHeader(benchmark::State& state, const char* language)
+{
+    Sample().manager->language = language;
+    TimeHeader(state, 0);
 }
 BENCHMARK_CAPTURE(BM_MakeJclHeader, PostScript, "PS");
 BENCHMARK_CAPTURE(BM_MakeJclHeader, PclXl, "PCL");
 BENCHMARK_CAPTURE(BM_MakeJclHeader, Rdk, "RDK");
 
-// A secure PCL XL job with a passcode, billing identities and the job owner of the record.
-void BM_SecureAccountingHeader(benchmark::State& state)
+// The PCL XL header with every finishing, binding, paper, tray and image-quality maker writing.
+void BM_MakeJclHeaderEveryMaker(benchmark::State& state)
 {
     auto& sample = Sample();
     sample.manager->language = "PCL";
-    auto& manager = *sample.manager;
+    sample.manager->settings = kEveryMakerSettings;
+    sample.manager->extra = true;
+    TimeHeader(state, 3);
+    sample.manager->extra = false;
+}
+BENCHMARK(BM_MakeJclHeaderEveryMaker);
+
+// The job frame alone: the makers the PCL XL header had before those families, in its order.
+void BM_JobFrameMakers(benchmark::State& state)
+{
+    auto& sample = Sample();
+    sample.manager->language = "PCL";
+    Qvpf::JobInfoBlock record;
+    record.SetModel(sample.manager.get());
+    (void)record.FillFromSystem(sample.printer);
+    Qvpf::IDeviceModelMgr* model = sample.manager.get();
+    size_t bytes = 0;
+    const uint64_t before = g_allocations.load();
+    for (auto _ : state) {
+        (void)model->CreateCstHandler();
+        std::string header;
+        const auto run = [&](auto maker) {
+            header += maker.Run(Qvpf::kJclModePjl, Qvpf::kPdlPclXl);
+        };
+        run(Qvpf::CUelMaker(model, &record));
+        run(Qvpf::CJobModeMaker(model, &record));
+        run(Qvpf::CJobIdMaker(model, &record));
+        run(Qvpf::CBannerMaker(model, &record));
+        run(Qvpf::CMailNotifyMaker(model, &record));
+        run(Qvpf::CRawJobAttrMaker(model, &record));
+        run(Qvpf::CEnterLanguageMaker(model, &record));
+        bytes = header.size();
+        benchmark::DoNotOptimize(header.data());
+    }
+    CountAllocations(state, before);
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_JobFrameMakers);
+
+// A secure PCL XL job with a passcode, billing identities and the job owner of the record.
+void BM_SecureAccountingHeader(benchmark::State& state)
+{
+    auto& manager = *Sample().manager;
+    manager.language = "PCL";
     for (const auto& [feature, option] : {std::pair{"JobType", "SecurePrint"},
                                           {"SecurePrintPasscode", "4711"},
                                           {"AccountIDSelection", "UseAll"},
@@ -143,39 +269,10 @@ void BM_SecureAccountingHeader(benchmark::State& state)
                                           {"AccountID_Admin", "ACC1"}})
         if (manager.SetCurrentOptionString(feature, option) != S_OK)
             Die(feature);
-    Qvpf::JobInfoBlock record;
-    record.SetModel(&manager);
-    (void)record.FillFromSystem(sample.printer);
-    int32_t sheets = 0;
-    const uint64_t before = g_allocations.load();
-    for (auto _ : state) {
-        std::string header;
-        Qvpf::CJclComposer composer(&manager, &record, sheets);
-        (void)composer.MakeJclHeader(header);
-        benchmark::DoNotOptimize(header.data());
-    }
-    CountAllocations(state, before);
+    TimeHeader(state, 0);
     (void)manager.SetCurrentOptionString("JobType", "NormalPrint");
 }
 BENCHMARK(BM_SecureAccountingHeader);
-
-// The frame alone: universal exit, job mode and language switch.
-void BM_FrameOnly(benchmark::State& state)
-{
-    auto& sample = Sample();
-    Qvpf::JobInfoBlock record;
-    const uint64_t before = g_allocations.load();
-    for (auto _ : state) {
-        std::string header;
-        header += Qvpf::CUelMaker(sample.manager.get(), &record).Run(Qvpf::kJclModePjl, 1);
-        header += Qvpf::CJobModeMaker(sample.manager.get(), &record).Run(Qvpf::kJclModePjl, 1);
-        header +=
-            Qvpf::CEnterLanguageMaker(sample.manager.get(), &record).Run(Qvpf::kJclModePjl, 1);
-        benchmark::DoNotOptimize(header.data());
-    }
-    CountAllocations(state, before);
-}
-BENCHMARK(BM_FrameOnly);
 
 // The identifier over that many Ethernet adapters, each with an IPv4 address.
 void BM_JobClientId(benchmark::State& state)

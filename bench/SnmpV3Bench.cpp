@@ -39,12 +39,7 @@ public:
             return;
         std::ofstream(m_folder / "snmpd.conf")
             << "createUser shaaes SHA " << kAuth << " AES " << kPriv << "\nrouser shaaes priv\n";
-        const std::string dir = folder();
-        m_started = std::system(("SNMP_PERSISTENT_DIR='" + dir + "' /usr/sbin/snmpd -f -Lf '" +
-                                 dir + "/snmpd.log' -C -c '" + dir + "/snmpd.conf' -p '" + dir +
-                                 "/agent.pid' udp:127.0.0.1:" + std::to_string(m_port) +
-                                 " > /dev/null 2>&1 &")
-                                    .c_str()) == 0;
+        start_loopback_snmpd();
         for (int i = 0; i < 50 && m_started && !ready; ++i)
             ready = get_once() == 0;
     }

@@ -5,7 +5,8 @@
 // (little-endian) the item, as an index into the item list when it is one, else its number;
 // bytes 3-6 a value (the integer set, the text length or the buffer length); bytes 7-8 how many
 // bytes short of the buffer the size given falls; the rest is the DEVMODE, also read as the text
-// or font of a set.
+// or font of a set. The text sets of its own length reach what the adapters make of any text:
+// the password items decode it, the tray and stamp items pass it on.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -99,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<DdmItemId> items;
     std::vector<int32_t> values;
     DdmValueType type = DdmValueType::Integer;
-    switch ((operation & 0x7F) % 13) {
+    switch ((operation & 0x7F) % 14) {
     case 0:
         (void)manager.SetDdmItemInt(devmode, devmodeSize, item, static_cast<int32_t>(value));
         break;
@@ -142,6 +143,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 11:
         (void)manager.GetDdmItemValues(item, values);
         break;
+    case 12: {
+        // The text with its own length, then read back in both forms.
+        const auto own = static_cast<DWORD>(std::strlen(text.c_str()));
+        (void)manager.SetDdmItemString(devmode, devmodeSize, item, text.c_str(), own);
+        if (manager.GetDdmItemStringPtr(devmode, devmodeSize, item, &pointer) == S_OK &&
+            pointer == nullptr)
+            std::abort();
+        length = sizeof(out);
+        if (manager.GetDdmItemStringBuf(devmode, devmodeSize, item, out, &length) == S_OK &&
+            std::memchr(out, 0, sizeof(out)) == nullptr)
+            std::abort();
+        break;
+    }
     default:
         // A write and a read back of every item with the same DEVMODE.
         for (const DdmItemId each : s.items) {

@@ -1,8 +1,10 @@
 // Fuzz target: an application's DEVMODE (public part, driver extra, the private part inside it or
 // beside it) converted and merged into the sample printer's default DEVMODE, as the rendering and
-// user-interface plug-ins drive the DEVMODE handler under either core driver.
+// user-interface plug-ins drive the DEVMODE handler under either core driver, and through the
+// rendering plug-in object's own DevMode.
 //
-// Input: byte 0 picks the way in (bits 0-1 the plug-in and core, bit 2 MERGE instead of CONVERT,
+// Input: byte 0 picks the way in (bits 0-1 the plug-in and core, 3 the rendering plug-in object;
+// bit 2 MERGE instead of CONVERT,
 // bit 3 the part beside the DEVMODE, bit 4 no public DEVMODE and the part beside); bytes 1-2
 // (little-endian) the part's offset inside the DEVMODE; the rest is the DEVMODE, then the part when
 // it lies beside.
@@ -21,6 +23,9 @@
 #include "core/manager/CDeviceModelMgr.h"
 #include "core/storage/PrivateDevmodePart.h"
 #include "core/util/CoreDriverKind.h"
+#include "render/shell/RmModule.h"
+#include "platform/WinModule.h"
+#include "platform/WinOemUni.h"
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuMachine.h"
 #include "platform/emu/EmuPrintCore.h"
@@ -43,6 +48,9 @@ struct CSession
     std::vector<BYTE> defaults; // the default DEVMODE with its private part at the end
     std::vector<BYTE> output;   // the core's output DEVMODE
     uint32_t partSize = 0;
+    // The rendering plug-in object, in place of the handler (its own, made at its first call).
+    QvEmu::ComOwner<IUnknown> coreObject;
+    QvEmu::ComOwner<IPrintOemUni3> shell;
 };
 
 std::vector<CSession> g_sessions;
@@ -134,6 +142,27 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     g_sessions.push_back(MakeSession(unidrv, kUnidrvCore, CDevmodeHandler::kCallerUserInterface));
     g_sessions.push_back(
         MakeSession(postScript, kPostScriptCore, CDevmodeHandler::kCallerUserInterface));
+    // The rendering plug-in object over the render session's printer and DEVMODEs.
+    Qvpf::RmProcessAttach(GetModuleHandleW(nullptr));
+    CSession shell = MakeSession(unidrv, kUnidrvCore, CDevmodeHandler::kCallerRender);
+    IClassFactory* factory = nullptr;
+    IPrintOemUni3* oem = nullptr;
+    if (Qvpf::RmGetClassObject(CLSID_OEMRENDER, IID_IClassFactory,
+                               reinterpret_cast<void**>(&factory)) != S_OK ||
+        factory->CreateInstance(nullptr, IID_IPrintOemUni3, reinterpret_cast<void**>(&oem)) != S_OK)
+        Die("the rendering plug-in object cannot be made");
+    factory->Release();
+    shell.shell.reset(oem);
+    shell.coreObject = QvEmu::NewUnidrvCoreObject(shell.core->HelperUni(
+        reinterpret_cast<DEVMODEW*>(shell.output.data()), static_cast<DWORD>(shell.output.size())));
+    if (shell.shell->PublishDriverInterface(shell.coreObject.get()) != S_OK)
+        Die("the rendering plug-in refuses the core's interfaces");
+    OEMDMPARAM size{};
+    size.cbSize = sizeof(size);
+    size.hPrinter = unidrv;
+    if (shell.shell->DevMode(OEMDM_SIZE, &size) != S_OK || size.cbBufSize != shell.partSize)
+        Die("the rendering plug-in's private part has another size");
+    g_sessions.push_back(std::move(shell));
     return 0;
 }
 
@@ -142,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 3)
         return 0;
     const uint8_t control = data[0];
-    CSession& s = g_sessions[(control & 3) % g_sessions.size()];
+    CSession& s = g_sessions[control & 3];
     const bool merge = (control & 4) != 0;
     const bool noPublic = (control & 16) != 0;
     // Without a public DEVMODE the part can only be a block of its own.
@@ -185,7 +214,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SetIsPostScriptCore(s.coreKind);
     CDevmodeHandler& handler = *s.handler;
     HRESULT status = S_OK;
-    if (!merge) {
+    if (s.shell) {
+        status = s.shell->DevMode(merge ? OEMDM_MERGE : OEMDM_CONVERT, &param);
+    } else if (!merge) {
         status = handler.ConvertDevmode(&param);
     } else if (handler.CallerKind() == CDevmodeHandler::kCallerRender) {
         status = handler.MergeDevmode(&param);

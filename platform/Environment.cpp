@@ -301,3 +301,32 @@ extern "C" HRESULT WINAPI SHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWS
     path[result.size()] = 0;
     return S_OK;
 }
+
+namespace {
+
+UINT CopyFolder(int csidl, LPWSTR buffer, UINT size)
+{
+    for (const CFolderRow& row : kFolders) {
+        if (row.csidl != csidl)
+            continue;
+        const std::u16string path = FolderPath(row, CurrentUserName());
+        if (buffer == nullptr || size <= path.size())
+            return static_cast<UINT>(path.size() + 1);
+        path.copy(buffer, path.size());
+        buffer[path.size()] = 0;
+        return static_cast<UINT>(path.size());
+    }
+    return 0;
+}
+
+} // namespace
+
+extern "C" UINT WINAPI GetWindowsDirectoryW(LPWSTR buffer, UINT size)
+{
+    return CopyFolder(CSIDL_WINDOWS, buffer, size);
+}
+
+extern "C" UINT WINAPI GetSystemDirectoryW(LPWSTR buffer, UINT size)
+{
+    return CopyFolder(CSIDL_SYSTEM, buffer, size);
+}

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <clocale>
+#include <mutex>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -359,4 +361,36 @@ errno_t wcscat_s(char16_t* destination, size_t size, const char16_t* source)
     }
     std::memmove(destination + used, source, (length + 1) * sizeof(char16_t));
     return 0;
+}
+
+char16_t* _wsetlocale(int category, const char16_t* locale)
+{
+    static std::mutex lock;
+    static std::u16string names[LC_ALL + 1];
+    if (category < 0 || category > LC_ALL)
+        return nullptr;
+    const std::lock_guard hold(lock);
+    std::u16string& current = names[category];
+    if (current.empty())
+        current = u"C";
+    if (locale == nullptr)
+        return current.data();
+    std::u16string name;
+    if (locale[0] == 0) {
+        WCHAR tag[85] = {}; // LOCALE_NAME_MAX_LENGTH
+        if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SNAME, tag, 85) <= 0)
+            return nullptr;
+        name = std::u16string(tag) + u".";
+        for (char c : std::to_string(GetACP()))
+            name += static_cast<char16_t>(c);
+    } else if (std::u16string_view(locale) == u"C") {
+        name = u"C";
+    } else {
+        return nullptr;
+    }
+    if (category == LC_ALL)
+        for (std::u16string& each : names)
+            each = name;
+    current = name;
+    return current.data();
 }

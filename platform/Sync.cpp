@@ -4,12 +4,20 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "platform/WinSystem.h"
 #include "platform/internal/HandleTable.h"
@@ -79,12 +87,23 @@ public:
     DWORD owner = 0; // thread id; 0 when free
     DWORD recursion = 0;
     bool abandoned = false;
+    // A named mutex is one for every process of the machine: its owner also holds an exclusive
+    // lock on a file of the machine that stands for the name. -1 for an unnamed mutex.
+    int nameLock = -1;
+
+    ~CMutexObject() override
+    {
+        if (nameLock >= 0)
+            ::close(nameLock); // drops the lock of an owner that never released
+    }
 
     bool TryAcquire(DWORD thread, bool& wasAbandoned) override
     {
         if (owner != 0 && owner != thread)
             return false;
         if (owner == 0) {
+            if (nameLock >= 0 && ::flock(nameLock, LOCK_EX | LOCK_NB) != 0)
+                return false; // held by another process
             owner = thread;
             t_ownedMutexes.mutexes.push_back(weak_from_this());
         }
@@ -93,7 +112,30 @@ public:
         abandoned = false;
         return true;
     }
+
+    // Caller holds the lock; the owner gives the mutex up.
+    void Free()
+    {
+        owner = 0;
+        recursion = 0;
+        if (nameLock >= 0)
+            (void)::flock(nameLock, LOCK_UN);
+        changed.notify_all();
+    }
 };
+
+// The lock file of a mutex name, open for flock; -1 when it cannot be made. Names map onto file
+// names by a hash: two names that meet there only share waits, never ownership in one process.
+int OpenNameLock(const std::u16string& key)
+{
+    std::error_code ec;
+    const std::filesystem::path folder = QvPlatform::MachineRoot() / "kernel";
+    std::filesystem::create_directories(folder, ec);
+    char name[32];
+    std::snprintf(name, sizeof(name), "mutex-%016llx",
+                  static_cast<unsigned long long>(std::hash<std::u16string>{}(key)));
+    return ::open((folder / name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+}
 
 COwnedMutexes::~COwnedMutexes()
 {
@@ -102,10 +144,8 @@ COwnedMutexes::~COwnedMutexes()
         if (auto mutex = weak.lock()) {
             std::lock_guard guard(mutex->lock);
             if (mutex->owner == thread) {
-                mutex->owner = 0;
-                mutex->recursion = 0;
+                mutex->Free();
                 mutex->abandoned = true;
-                mutex->changed.notify_all();
             }
         }
     }
@@ -185,6 +225,8 @@ HANDLE CreateNamed(LPCWSTR name, Init init)
         }
     }
     auto object = std::make_shared<T>();
+    if constexpr (std::is_same_v<T, CMutexObject>)
+        object->nameLock = OpenNameLock(key);
     init(*object);
     names.objects[key] = object;
     HANDLE handle = QvPlatform::NewHandle(object);
@@ -336,8 +378,7 @@ extern "C" BOOL WINAPI ReleaseMutex(HANDLE handle)
         return FALSE;
     }
     if (--mutex->recursion == 0) {
-        mutex->owner = 0;
-        mutex->changed.notify_all();
+        mutex->Free();
         std::erase_if(t_ownedMutexes.mutexes, [&](const std::weak_ptr<CMutexObject>& weak) {
             auto owned = weak.lock();
             return !owned || owned == mutex;
@@ -391,9 +432,24 @@ extern "C" DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds)
     bool abandoned = false;
     auto acquired = [&] { return object->TryAcquire(thread, abandoned); };
     std::unique_lock guard(object->lock);
-    if (milliseconds == INFINITE)
-        object->changed.wait(guard, acquired);
-    else if (!object->changed.wait_for(guard, std::chrono::milliseconds(milliseconds), acquired))
-        return WAIT_TIMEOUT;
+    const auto mutex = std::dynamic_pointer_cast<CMutexObject>(object);
+    if (mutex == nullptr || mutex->nameLock < 0) {
+        if (milliseconds == INFINITE)
+            object->changed.wait(guard, acquired);
+        else if (!object->changed.wait_for(guard, std::chrono::milliseconds(milliseconds),
+                                           acquired))
+            return WAIT_TIMEOUT;
+        return abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
+    }
+    // Another process frees a named mutex without a notification here: look again every few
+    // milliseconds.
+    constexpr auto kSlice = std::chrono::milliseconds(2);
+    const auto start = std::chrono::steady_clock::now();
+    while (!acquired()) {
+        if (milliseconds != INFINITE &&
+            std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(milliseconds))
+            return WAIT_TIMEOUT;
+        object->changed.wait_for(guard, kSlice);
+    }
     return abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
 }

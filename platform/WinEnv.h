@@ -44,4 +44,9 @@ BOOL WINAPI ExpandEnvironmentStringsForUserW(HANDLE token, LPCWSTR source, LPWST
 // HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) unless CSIDL_FLAG_CREATE creates it or
 // CSIDL_FLAG_DONT_VERIFY skips the test; an unknown folder gives E_INVALIDARG.
 HRESULT WINAPI SHGetFolderPathW(HWND owner, int folder, HANDLE token, DWORD flags, LPWSTR path);
+
+// "C:\Windows" and "C:\Windows\System32" (size in characters): the length without the NUL when
+// the folder fits, else the size needed with the NUL and nothing copied.
+UINT WINAPI GetWindowsDirectoryW(LPWSTR buffer, UINT size);
+UINT WINAPI GetSystemDirectoryW(LPWSTR buffer, UINT size);
 }

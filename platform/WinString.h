@@ -73,6 +73,13 @@ errno_t wcscpy_s(char16_t* destination, size_t size, const char16_t* source);
 errno_t wcsncpy_s(char16_t* destination, size_t size, const char16_t* source, size_t count);
 errno_t wcscat_s(char16_t* destination, size_t size, const char16_t* source);
 
+// The C runtime's locale of the process, with its Windows meaning: an empty name selects the
+// user's default locale with the machine's ANSI code page (its name "<locale name>.<code page>",
+// "en-US.1252"), "C" the C locale, and a null name only asks. The C runtime conversions of the
+// layer follow the machine's ANSI code page in both; the host's own C library locale is never
+// changed. Categories are the <clocale> ones; null for another category or another name.
+char16_t* _wsetlocale(int category, const char16_t* locale);
+
 template <size_t N>
 errno_t wcscpy_s(char16_t (&destination)[N], const char16_t* source)
 {

@@ -5,7 +5,10 @@
 // open; names belong to the emulated machine inside this process (another process does not see
 // them, and switching the machine forgets them), are compared exactly as Windows compares them,
 // and "Local\" names the same object as the bare name, while "Global\" names are separate.
-// Mutexes, events and whatever else is created under one name share the namespace.
+// Mutexes, events and whatever else is created under one name share the namespace. Only the
+// ownership of a named mutex reaches other processes on the same machine root, as a Windows
+// mutex excludes its owners in every process: while one process owns it, waits of the others
+// time out or wait (the object and its existence stay per process).
 #pragma once
 
 #include "platform/WinTypes.h"

@@ -1,6 +1,8 @@
 // Rule arrays: loading, the mutual conditions and the states and conflicts they report.
 #include "core/constraints/CConstraintsArray.h"
 
+#include <algorithm>
+
 #include "core/constraints/CCstDMM.h"
 #include "core/constraints/CCstFeaturesInfo.h"
 #include "core/constraints/CCstOptionsInfo.h"
@@ -101,6 +103,28 @@ bool CConstraintsArray::CollectOptionStates(const std::string& feature, CCstOpti
         (void)rule->CollectTargetOptions(options);
     }
     return true;
+}
+
+std::vector<std::string> CConstraintsArray::FeaturesOf(bool conditionsOnly) const
+{
+    std::vector<std::string> features;
+    for (const auto& rule : m_rules) {
+        const std::string& feature = rule->GetTargetFeature();
+        if (rule->GetAction() != kActionNormal && (!conditionsOnly || IsCondition(*rule)) &&
+            std::find(features.begin(), features.end(), feature) == features.end())
+            features.push_back(feature);
+    }
+    return features;
+}
+
+std::vector<std::string> CConstraintsArray::RestrictedFeatures() const
+{
+    return FeaturesOf(true);
+}
+
+std::vector<std::string> CConstraintsArray::TriggerFeatures() const
+{
+    return FeaturesOf(false);
 }
 
 bool CConstraintsArray::CollectConflicts(const std::string& feature, const std::string& option,

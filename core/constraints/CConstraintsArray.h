@@ -51,6 +51,12 @@ public:
     virtual bool IsNavigationDialogOpen(int32_t action,
                                         const std::vector<CConstraint::Solution>& solutions);
 
+    // The features whose option states CollectOptionStates can report: the targets of its
+    // restricting conditional rules, each once, in rule order.
+    [[nodiscard]] std::vector<std::string> RestrictedFeatures() const;
+    // The features whose change CollectConflicts can find a conflict for: the targets of its
+    // rules other than NORMAL, each once, in rule order.
+    [[nodiscard]] std::vector<std::string> TriggerFeatures() const;
     // Adds a rule parsed from a text, as Load does for each entry.
     void AddRuleText(const std::string& text);
     [[nodiscard]] const std::vector<std::unique_ptr<CConstraint>>& GetRules() const
@@ -59,6 +65,9 @@ public:
     }
 
 private:
+    // The target features of the rules other than NORMAL (conditional ones only, when asked).
+    [[nodiscard]] std::vector<std::string> FeaturesOf(bool conditionsOnly) const;
+
     const CDXDAccess* m_accessor;
     CCstDMM* m_facade;
     std::vector<std::unique_ptr<CConstraint>> m_rules;

@@ -4,6 +4,8 @@
 
 #include <new>
 
+#include "core/config/CLog.h"
+
 #include "core/constraints/CConstraint.h"
 #include "core/constraints/CConstraintAction.h"
 #include "core/constraints/CConstraintsArray.h"
@@ -60,6 +62,7 @@ void CCstHandler::LoadArrays(const char* keyword,
 void CCstHandler::LoadConstraintsArrays()
 {
     LoadArrays("*ConstraintsArray:", m_normalArrays, false);
+    m_arraysIndexed = false;
 }
 
 void CCstHandler::LoadConstraintsArraysFor()
@@ -70,6 +73,7 @@ void CCstHandler::LoadConstraintsArraysFor()
 void CCstHandler::LoadForcedConstraintsArrays()
 {
     LoadArrays("*ForcedConstraintsArray:", m_forcedArrays, false);
+    m_arraysIndexed = false;
 }
 
 void CCstHandler::RebindDeviceModelMgr(IDeviceModelMgr* manager)
@@ -101,12 +105,38 @@ bool CCstHandler::CollectFeatures(CCstFeaturesInfo** hidden)
     return true;
 }
 
+const CCstHandler::CArraysOfFeature* CCstHandler::ArraysOf(const std::string& feature)
+{
+    if (!m_arraysIndexed) {
+        // Asked for every feature in turn, so walking every array each time would be quadratic.
+        m_arraysByFeature.clear();
+        for (const bool forced : {false, true}) {
+            for (const auto& array : forced ? m_forcedArrays : m_normalArrays) {
+                for (const std::string& restricted : array->RestrictedFeatures()) {
+                    CArrayLists& lists = m_arraysByFeature[restricted].restricting;
+                    (forced ? lists.forced : lists.normal).push_back(array.get());
+                }
+                for (const std::string& trigger : array->TriggerFeatures()) {
+                    CArrayLists& lists = m_arraysByFeature[trigger].triggered;
+                    (forced ? lists.forced : lists.normal).push_back(array.get());
+                }
+            }
+        }
+        m_arraysIndexed = true;
+    }
+    const auto found = m_arraysByFeature.find(feature);
+    return found == m_arraysByFeature.end() ? nullptr : &found->second;
+}
+
 bool CCstHandler::CheckArraysEx(const std::string& feature, CCstOptionsInfo& options)
 {
-    for (const auto& array : m_normalArrays)
+    const CArraysOfFeature* arrays = ArraysOf(feature);
+    if (arrays == nullptr)
+        return true;
+    for (CConstraintsArray* array : arrays->restricting.normal)
         (void)array->CollectOptionStates(feature, options);
     CCstOptionsInfo forced;
-    for (const auto& array : m_forcedArrays)
+    for (CConstraintsArray* array : arrays->restricting.forced)
         (void)array->CollectOptionStates(feature, forced);
     options.Merge(forced);
     return true;
@@ -118,8 +148,12 @@ bool CCstHandler::CollectWhyInfo(const std::string& feature, const std::string& 
     std::string previous;
     (void)m_facade->GetCurrentOption(feature, previous);
     (void)m_facade->SetPendingOption(feature, option);
-    for (const auto& array : forced ? m_forcedArrays : m_normalArrays)
-        (void)array->CollectConflicts(feature, option, why);
+    // Only arrays with a rule on the feature can find a conflict for its change.
+    if (const CArraysOfFeature* arrays = ArraysOf(feature)) {
+        for (CConstraintsArray* array :
+             forced ? arrays->triggered.forced : arrays->triggered.normal)
+            (void)array->CollectConflicts(feature, option, why);
+    }
     (void)m_facade->SetPendingOption(feature, previous);
     if (clearPending)
         m_facade->ClearPendingOptions();
@@ -183,6 +217,11 @@ bool CCstHandler::SetOptionWithPropagation(const std::string& feature, const std
     std::string current;
     if (depth > 0 && m_facade->GetCurrentOption(feature, current) == S_OK && current == option)
         return true;
+    if (m_stepsLeft == 0) {
+        m_overBudget = true;
+        return false;
+    }
+    --m_stepsLeft;
     CWhyCstInfo why;
     (void)CollectWhyInfo(feature, option, why, forced, false);
     const int32_t level = why.GetMaxAction();
@@ -209,8 +248,11 @@ bool CCstHandler::ApplyChange(const std::string& feature, const std::string& opt
                               CFinalSolutionsInfo& finals)
 {
     m_facade->ClearPendingOptions();
+    m_stepsLeft = kMaxPropagationSteps;
+    m_overBudget = false;
     if (!SetOptionWithPropagation(feature, option, false, 0)) {
         m_facade->ClearPendingOptions();
+        RefuseIfOverBudget(feature, option);
         return false;
     }
     CopyPending(finals);
@@ -224,11 +266,27 @@ bool CCstHandler::ApplyChange(const std::string& feature, const std::string& opt
     const std::vector<CFinalSolutionsInfo::Entry> firstPass = finals.GetList();
     for (const CFinalSolutionsInfo::Entry& entry : firstPass)
         (void)SetOptionWithPropagation(entry.feature, entry.option, true, 0);
+    // A forced pass cut short by the budget may have left a forced rule unanswered.
+    if (RefuseIfOverBudget(feature, option)) {
+        finals.Clear();
+        m_facade->ClearPendingOptions();
+        return false;
+    }
     CopyPending(finals);
 
     const bool result = finals.Contains(feature, option);
     m_facade->ClearPendingOptions();
     return result;
+}
+
+bool CCstHandler::RefuseIfOverBudget(const std::string& feature, const std::string& option)
+{
+    if (!m_overBudget)
+        return false;
+    CLog log;
+    log << "CCstHandler: the change of " << feature << " to " << option << " needs more than "
+        << kMaxPropagationSteps << " steps and is refused\n";
+    return true;
 }
 
 bool CCstHandler::OnEvent()

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/constraints/CCstFeaturesInfo.h"
@@ -22,6 +23,9 @@ class CCstHandler : public ICstHandler
 public:
     // Solutions chain at most this deep: depths 0 to 19 are worked.
     static constexpr unsigned kMaxPropagationDepth = 20;
+    // Features one ApplyChange may evaluate, both passes together; past it the change is refused
+    // (a description whose solutions fan out would otherwise take 2^20 steps).
+    static constexpr unsigned kMaxPropagationSteps = 4096;
 
     // The description is not owned and must outlive the handler; the manager may be rebound.
     explicit CCstHandler(const CDeviceDescription_PlugIn* description);
@@ -68,7 +72,8 @@ public:
     virtual void LoadConstraintsArraysFor();
     virtual void LoadForcedConstraintsArrays();
     // Whether the feature may take the option, pulling the rules' solutions in recursively as
-    // pending values; those written before a failure stay for the caller to discard.
+    // pending values; those written before a failure stay for the caller to discard. Each
+    // evaluation takes one of the steps left to the change; none left fails.
     virtual bool SetOptionWithPropagation(const std::string& feature, const std::string& option,
                                           bool forced, unsigned depth);
     // SILENTCHANGE to SELECTION: the rules' solutions must be followed.
@@ -85,9 +90,28 @@ public:
     [[nodiscard]] size_t ForcedArrayCount() const { return m_forcedArrays.size(); }
 
 private:
+    // Arrays in load order, normal and forced.
+    struct CArrayLists
+    {
+        std::vector<CConstraintsArray*> normal;
+        std::vector<CConstraintsArray*> forced;
+    };
+    // The arrays that name one feature: those that may restrict its options, and those a change
+    // of it may trigger.
+    struct CArraysOfFeature
+    {
+        CArrayLists restricting;
+        CArrayLists triggered;
+    };
+
     void LoadArrays(const char* keyword, std::vector<std::unique_ptr<CConstraintsArray>>& list,
                     bool hideOnly);
     void CopyPending(CFinalSolutionsInfo& finals) const;
+    // True, with a log line, when the change under way wanted more steps than it has.
+    bool RefuseIfOverBudget(const std::string& feature, const std::string& option);
+    // The arrays that name the feature (null for none); the index is made on the first ask after
+    // a load.
+    const CArraysOfFeature* ArraysOf(const std::string& feature);
 
     const CDeviceDescription_PlugIn* m_description;
     std::unique_ptr<CCstDMM> m_facade;
@@ -98,6 +122,10 @@ private:
     CCstFeaturesInfo m_constraintStates;
     CCstFeaturesInfo m_hiddenFeatures;
     bool m_hiddenFeaturesLoaded = false;
+    std::unordered_map<std::string, CArraysOfFeature> m_arraysByFeature;
+    bool m_arraysIndexed = false;
+    unsigned m_stepsLeft = kMaxPropagationSteps; // of the ApplyChange under way
+    bool m_overBudget = false;                   // a step was wanted past them
 };
 
 } // namespace Qvpf

@@ -3,7 +3,9 @@
 #include "core/constraints/CTarget.h"
 
 #include <algorithm>
+#include <atomic>
 
+#include "core/config/CLog.h"
 #include "core/constraints/CCstDMM.h"
 #include "core/constraints/CTarget_Macro.h"
 #include "core/constraints/CTarget_PairValue.h"
@@ -152,12 +154,51 @@ std::unique_ptr<CTarget> CTarget::CreateChild(const std::string& feature,
     return Create(feature, expression, m_accessor, m_facade, this);
 }
 
+namespace {
+
+// Limits met on this thread, by any target or nested macro evaluation.
+thread_local uint64_t t_limitHits = 0;
+
+} // namespace
+
+void NoteEvaluationLimitHit()
+{
+    ++t_limitHits;
+}
+
+void LogEvaluationLimitOnce(const std::string& what)
+{
+    static std::atomic<bool> logged{false};
+    if (logged.exchange(true))
+        return;
+    CLog log;
+    log << "Constraint evaluation past its limits: " << what << "\n";
+}
+
 void CTarget::BeginEvaluation() const
 {
     if (m_parent == nullptr) {
         m_budget = 0;
         m_limitHit = false;
+        m_threadHitsAtBegin = t_limitHits;
     }
+}
+
+bool CTarget::EvaluationFailed() const
+{
+    return m_parent == nullptr && (m_limitHit || t_limitHits != m_threadHitsAtBegin);
+}
+
+void CTarget::MarkLimitHit() const
+{
+    m_root->m_limitHit = true;
+    NoteEvaluationLimitHit();
+}
+
+bool CTarget::HoldsPastLimit() const
+{
+    LogEvaluationLimitOnce("the rules of the target \"" + m_expression + "\" hold");
+    return true;
 }
 
 void CTarget::ApplyToList(OptionList& list)
@@ -489,7 +530,7 @@ bool CTarget_Logic::IsMatch(const std::string& option)
     BeginEvaluation();
     std::vector<std::unique_ptr<CTarget>> pieces;
     if (!Split(pieces))
-        return false;
+        return EvaluationFailed() && HoldsPastLimit();
     bool result = false;
     for (const auto& piece : pieces) {
         const bool matches = piece->IsMatch(option);
@@ -508,7 +549,7 @@ bool CTarget_Logic::IsMatch(const std::string& option)
         }
     }
     if (EvaluationFailed())
-        return false;
+        return HoldsPastLimit();
     return result != m_negated;
 }
 

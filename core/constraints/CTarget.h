@@ -36,6 +36,12 @@ inline constexpr uint32_t kMaxTargetNesting = 64;
 // Nested targets one top-level evaluation may create; past it the evaluation fails.
 inline constexpr uint32_t kMaxTargetsPerEvaluation = 20000;
 
+// Notes that an evaluation on this thread met a limit outside the targets it builds (a nested
+// macro evaluation refused): every top-level evaluation running on the thread then fails too.
+void NoteEvaluationLimitHit();
+// Writes one debug-log line, the first time in the process an evaluation limit decides anything.
+void LogEvaluationLimitOnce(const std::string& what);
+
 // The first position at or after `start` holding one of the delimiters where at least as many
 // ')' as '(' were seen from `start` on. The last character is never tested: length - 1 (or `start`
 // when it is not below length - 1) means none was found. An empty text gives `start`.
@@ -95,10 +101,14 @@ protected:
                                                        const std::string& expression) const;
     // A top-level target starts a new work budget for its children at each evaluation.
     void BeginEvaluation() const;
-    // Whether this is the top-level target and a nested evaluation met a limit (nesting, work or a
-    // macro reaching itself) since BeginEvaluation: the whole evaluation then fails.
-    [[nodiscard]] bool EvaluationFailed() const { return m_parent == nullptr && m_limitHit; }
-    void MarkLimitHit() const { m_root->m_limitHit = true; }
+    // Whether this is the top-level target and a nested evaluation met a limit (nesting, work, a
+    // macro reaching itself, or a limit of an evaluation nested on this thread) since
+    // BeginEvaluation: the whole evaluation then fails.
+    [[nodiscard]] bool EvaluationFailed() const;
+    void MarkLimitHit() const;
+    // What a top-level match that met a limit answers: the rules it serves hold (a constraint
+    // fails closed rather than being lifted by a description too deep to work out). True.
+    [[nodiscard]] bool HoldsPastLimit() const;
 
     std::string m_expression;
     int32_t m_kind = kTargetOption;
@@ -112,8 +122,9 @@ private:
     const CTarget* m_parent = nullptr;
     const CTarget* m_root = this;
     uint32_t m_depth = 0;
-    mutable uint32_t m_budget = 0;   // used in the root only
-    mutable bool m_limitHit = false; // used in the root only
+    mutable uint32_t m_budget = 0;            // used in the root only
+    mutable bool m_limitHit = false;          // used in the root only
+    mutable uint64_t m_threadHitsAtBegin = 0; // the thread's limit count at BeginEvaluation
 };
 
 // Kinds 1 and 6: the option is one of the listed options (or event names).

@@ -14,10 +14,10 @@ bool CTarget_Macro::IsMatch(const std::string& option)
     BeginEvaluation();
     const std::unique_ptr<CTarget> result = ResolveResult();
     if (!result)
-        return false;
+        return EvaluationFailed() && HoldsPastLimit();
     const bool matches = result->IsMatch(option);
     if (EvaluationFailed())
-        return false;
+        return HoldsPastLimit();
     return matches != m_negated;
 }
 

@@ -1,6 +1,8 @@
 // Evaluation of one named constraint macro, bounded in its nesting.
 #include "core/constraints/EvaluateConstraintMacro.h"
 
+#include <string>
+
 #include "core/constraints/CCstDMM.h"
 #include "core/constraints/CTarget_Macro.h"
 #include "core/description/CDXDAccess.h"
@@ -16,8 +18,14 @@ thread_local int t_evaluations = 0;
 bool EvaluateConstraintMacro(const CDXDAccess* accessor, CCstDMM* facade, const std::string& macro,
                              const std::string& feature, std::vector<std::string>& values)
 {
-    if (t_evaluations >= kMaxNestedMacroEvaluations)
+    // Refused past the nesting bound: the evaluations around this one fail with it, so that a
+    // rule among them holds rather than being lifted.
+    if (t_evaluations >= kMaxNestedMacroEvaluations) {
+        NoteEvaluationLimitHit();
+        LogEvaluationLimitOnce("macro evaluations nest deeper than " +
+                               std::to_string(kMaxNestedMacroEvaluations) + " at " + macro);
         return false;
+    }
     struct Nesting
     {
         Nesting() { ++t_evaluations; }

@@ -19,7 +19,8 @@ inline constexpr int kMaxNestedMacroEvaluations = 8;
 // Builds a target from the macro name ("@" and the name) for the feature (may be empty); when it
 // is a macro of the description, evaluates it under the facade's current settings and appends
 // the options of the branch it selects: true. False, `values` unchanged, when the name denotes no
-// macro, it cannot be evaluated, or evaluations nest too deep.
+// macro, it cannot be evaluated, or evaluations nest too deep (which fails every evaluation
+// around this one on the thread too: their rules then hold, CTarget::HoldsPastLimit).
 [[nodiscard]] bool EvaluateConstraintMacro(const CDXDAccess* accessor, CCstDMM* facade,
                                            const std::string& macro, const std::string& feature,
                                            std::vector<std::string>& values);

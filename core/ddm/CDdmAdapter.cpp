@@ -2,11 +2,30 @@
 #include "core/ddm/CDdmAdapter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
+#include "core/model/CForm.h"
+#include "core/util/NumberText.h"
 #include "core/util/TextConvert.h"
 
 namespace Qvpf {
+
+namespace {
+
+constexpr DdmItemId kModelIdItem = 5137;
+
+std::atomic<uint64_t> g_customFormListings{0};
+
+} // namespace
+
+std::optional<uint16_t> DescriptionModelFamily(IDeviceModelMgr& manager)
+{
+    std::string modelId;
+    if (manager.GetDescriptionValue("*ModelID:", modelId) != S_OK)
+        return std::nullopt;
+    return ModelFamilyOf(StringToULong(modelId));
+}
 
 CDdmAdapter::CDdmAdapter(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size)
     : m_owner(owner), m_kind(kind)
@@ -199,6 +218,63 @@ HRESULT CDdmAdapter::WriteItem(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId i
                                int32_t value) const
 {
     return m_owner.SetDdmItemInt(devmode, devmodeSize, item, value);
+}
+
+uint16_t CDdmAdapter::ItemModelFamily(DEVMODEW* devmode, DWORD devmodeSize) const
+{
+    int32_t modelId = 0;
+    if (FAILED(ReadItem(devmode, devmodeSize, kModelIdItem, modelId)))
+        return 0;
+    return ModelFamilyOf(static_cast<uint32_t>(modelId));
+}
+
+HRESULT CDdmAdapter::OptionDdmNumber(const std::string& feature, const std::string& option,
+                                     int32_t& number) const
+{
+    std::vector<std::string> map;
+    const HRESULT status = m_owner.GetOptionAttribute(feature, option, "*DdmMap:", map);
+    if (FAILED(status))
+        return status;
+    if (map.empty())
+        return E_FAIL;
+    number = static_cast<int32_t>(StringToULong(map.front()));
+    return S_OK;
+}
+
+bool CDdmAdapter::FindOptionByDdmNumber(const std::string& feature, int32_t number,
+                                        std::string& option, HRESULT& status,
+                                        const char* skipped) const
+{
+    std::vector<std::string> options;
+    status = m_owner.GetOptionNames(feature, options, 0);
+    if (FAILED(status))
+        return false;
+    for (std::string& candidate : options) {
+        if (skipped != nullptr && candidate == skipped)
+            continue;
+        int32_t mapped = 0;
+        status = OptionDdmNumber(feature, candidate, mapped);
+        if (SUCCEEDED(status) && mapped == number) {
+            option = std::move(candidate);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<FormEntry> CDdmAdapter::CustomForms() const
+{
+    g_customFormListings.fetch_add(1, std::memory_order_relaxed);
+    std::vector<FormEntry> forms;
+    CForm* manager = CForm::GetInstance(&m_owner);
+    if (manager == nullptr || !manager->GetForms(forms, kFormListCommon | kFormListLocal, false))
+        forms.clear();
+    return forms;
+}
+
+uint64_t CDdmAdapter::CustomFormListings()
+{
+    return g_customFormListings.load(std::memory_order_relaxed);
 }
 
 CDdmAdpt_Listed::CDdmAdpt_Listed(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -16,6 +17,18 @@
 
 namespace Qvpf {
 
+struct FormEntry;
+
+// The model family of a model id: the id with its low four bits cleared.
+[[nodiscard]] constexpr uint16_t ModelFamilyOf(uint32_t modelId)
+{
+    return static_cast<uint16_t>(modelId & 0xFFF0);
+}
+
+// The family of the description's `*ModelID:` as the manager reads it; none when it cannot be
+// read.
+[[nodiscard]] std::optional<uint16_t> DescriptionModelFamily(IDeviceModelMgr& manager);
+
 // `devmode` and `devmodeSize` are the settings the manager was given for the call (null and 0:
 // its own); results are S_OK or E_FAIL unless a feature operation's own failure passes. Owned by
 // its manager, which must outlive it; used on the manager's thread.
@@ -24,6 +37,10 @@ class CDdmAdapter
 public:
     // Different texts one adapter keeps for the pointers it hands out.
     static constexpr size_t kStringPoolLimit = 4096;
+
+    // How often adapters of this process have listed the custom forms (each one listing of the
+    // forms manager); the benchmark counts them per pass.
+    [[nodiscard]] static uint64_t CustomFormListings();
 
     // `size` is in bytes and matters for String only.
     CDdmAdapter(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size);
@@ -82,6 +99,19 @@ protected:
     // Another item, through the manager.
     HRESULT ReadItem(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item, int32_t& value) const;
     HRESULT WriteItem(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item, int32_t value) const;
+    // The family of the model-identifier item 5137 in those settings; 0 when it cannot be read.
+    [[nodiscard]] uint16_t ItemModelFamily(DEVMODEW* devmode, DWORD devmodeSize) const;
+    // The option's `*DdmMap:` number; the attribute read's failure, or E_FAIL for no value.
+    HRESULT OptionDdmNumber(const std::string& feature, const std::string& option,
+                            int32_t& number) const;
+    // The first option of the feature (other than `skipped`) whose `*DdmMap:` number is `number`.
+    // Not found: false, with `status` the last attribute read's result, or the option listing's
+    // failure (S_OK for an empty list).
+    [[nodiscard]] bool FindOptionByDdmNumber(const std::string& feature, int32_t number,
+                                             std::string& option, HRESULT& status,
+                                             const char* skipped = nullptr) const;
+    // The custom forms, common ones first, then local ones; empty when they cannot be listed.
+    [[nodiscard]] std::vector<FormEntry> CustomForms() const;
 
 private:
     // The item's capacity in characters, when it is a String item.

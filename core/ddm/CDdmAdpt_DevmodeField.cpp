@@ -15,7 +15,12 @@ constexpr DdmItemId kResolutionItems[] = {20, 21};
 constexpr DdmItemId kQualityAndResolutionItem = 14;
 constexpr DdmItemId kQualityAndResolutionItems[] = {kQualityAndResolutionItem};
 
+constexpr DdmItemId kDriverVersionItems[] = {3};
+constexpr DdmItemId kSpecVersionItems[] = {2};
+constexpr DdmItemId kDeviceNameItems[] = {1};
+
 constexpr size_t kFormNameChars = sizeof(DEVMODEW::dmFormName) / sizeof(WCHAR);
+constexpr size_t kDeviceNameChars = sizeof(DEVMODEW::dmDeviceName) / sizeof(WCHAR);
 
 } // namespace
 
@@ -89,6 +94,19 @@ HRESULT CDdmAdpt_DevmodeField::WriteItemField(DEVMODEW* devmode, DWORD devmodeSi
     return WriteField(devmode, devmodeSize, field->offset, static_cast<T>(value));
 }
 
+HRESULT CDdmAdpt_DevmodeField::ReadTextField(DEVMODEW* devmode, DWORD devmodeSize, size_t offset,
+                                             size_t chars, std::u16string& text) const
+{
+    const BYTE* field = FieldAt(devmode, devmodeSize, offset, chars * sizeof(WCHAR));
+    if (field == nullptr)
+        return E_FAIL;
+    std::u16string read(chars, u'\0');
+    std::memcpy(read.data(), field, chars * sizeof(WCHAR));
+    read.resize(std::min(read.find(u'\0'), chars));
+    text = std::move(read);
+    return S_OK;
+}
+
 // --- dmFields ---
 
 CDdmAdpt_DMFields::CDdmAdpt_DMFields(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size)
@@ -122,14 +140,8 @@ CDdmAdpt_FormName::CDdmAdpt_FormName(IDeviceModelMgr& owner, DdmValueKind kind, 
 HRESULT CDdmAdpt_FormName::GetItemWString(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId,
                                           std::u16string& text)
 {
-    const BYTE* field =
-        FieldAt(devmode, devmodeSize, offsetof(DEVMODEW, dmFormName), sizeof(DEVMODEW::dmFormName));
-    if (field == nullptr)
-        return E_FAIL;
-    WCHAR name[kFormNameChars];
-    std::memcpy(name, field, sizeof(name));
-    text.assign(name, std::find(name, name + kFormNameChars, u'\0'));
-    return S_OK;
+    return ReadTextField(devmode, devmodeSize, offsetof(DEVMODEW, dmFormName), kFormNameChars,
+                         text);
 }
 
 HRESULT CDdmAdpt_FormName::SetItemWString(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId,
@@ -224,6 +236,63 @@ HRESULT CDdmAdpt_PrintQuality::GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, 
         return E_FAIL;
     // A negative resolution borrows from the quality's half; the sum wraps to 32 bits.
     *value = static_cast<int32_t>(int64_t{quality} * 65536 + resolution);
+    return S_OK;
+}
+
+// --- dmDriverVersion, dmSpecVersion ---
+
+namespace {
+
+constexpr CDdmAdpt_DevmodeField::ItemField kDriverVersionFields[] = {
+    {3, offsetof(DEVMODEW, dmDriverVersion)},
+};
+constexpr CDdmAdpt_DevmodeField::ItemField kSpecVersionFields[] = {
+    {2, offsetof(DEVMODEW, dmSpecVersion)},
+};
+
+} // namespace
+
+CDdmAdpt_DevmodeWord::CDdmAdpt_DevmodeWord(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size,
+                                           std::span<const DdmItemId> item,
+                                           std::span<const ItemField> field)
+    : CDdmAdpt_DevmodeField(owner, kind, size, item), m_field(field)
+{}
+
+HRESULT CDdmAdpt_DevmodeWord::GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
+                                         int32_t* value)
+{
+    return ReadItemField<uint16_t>(devmode, devmodeSize, item, m_field, value);
+}
+
+HRESULT CDdmAdpt_DevmodeWord::SetItemInt(DEVMODEW*, DWORD, DdmItemId, int32_t)
+{
+    return S_OK;
+}
+
+CDdmAdpt_DMDriverVersion::CDdmAdpt_DMDriverVersion(IDeviceModelMgr& owner, DdmValueKind kind,
+                                                   uint32_t size)
+    : CDdmAdpt_DevmodeWord(owner, kind, size, kDriverVersionItems, kDriverVersionFields)
+{}
+
+CDdmAdpt_SpecVersion::CDdmAdpt_SpecVersion(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size)
+    : CDdmAdpt_DevmodeWord(owner, kind, size, kSpecVersionItems, kSpecVersionFields)
+{}
+
+// --- dmDeviceName ---
+
+CDdmAdpt_DeviceName::CDdmAdpt_DeviceName(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size)
+    : CDdmAdpt_DevmodeField(owner, kind, size, kDeviceNameItems)
+{}
+
+HRESULT CDdmAdpt_DeviceName::GetItemWString(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId,
+                                            std::u16string& text)
+{
+    return ReadTextField(devmode, devmodeSize, offsetof(DEVMODEW, dmDeviceName), kDeviceNameChars,
+                         text);
+}
+
+HRESULT CDdmAdpt_DeviceName::SetItemWString(DEVMODEW*, DWORD, DdmItemId, const std::u16string&)
+{
     return S_OK;
 }
 

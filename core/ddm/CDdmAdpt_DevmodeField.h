@@ -40,6 +40,9 @@ protected:
     template <typename T>
     HRESULT WriteItemField(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
                            std::span<const ItemField> fields, int32_t value) const;
+    // A WCHAR array field as text, up to its first NUL.
+    HRESULT ReadTextField(DEVMODEW* devmode, DWORD devmodeSize, size_t offset, size_t chars,
+                          std::u16string& text) const;
 };
 
 // Item 6: dmFields, whatever the item number.
@@ -103,6 +106,50 @@ public:
                        int32_t value) override;
     HRESULT GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
                        int32_t* value) override;
+};
+
+// A read-only item of one unsigned 16-bit field; a set succeeds and changes nothing.
+class CDdmAdpt_DevmodeWord : public CDdmAdpt_DevmodeField
+{
+public:
+    // `field` is static data: the one item and its field.
+    CDdmAdpt_DevmodeWord(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size,
+                         std::span<const DdmItemId> item, std::span<const ItemField> field);
+    HRESULT SetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
+                       int32_t value) override;
+    HRESULT GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
+                       int32_t* value) override;
+
+private:
+    std::span<const ItemField> m_field;
+};
+
+// Item 3: dmDriverVersion.
+class CDdmAdpt_DMDriverVersion : public CDdmAdpt_DevmodeWord
+{
+public:
+    CDdmAdpt_DMDriverVersion(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size);
+    [[nodiscard]] std::string_view ClassName() const override { return "CDdmAdpt_DMDriverVersion"; }
+};
+
+// Item 2: dmSpecVersion.
+class CDdmAdpt_SpecVersion : public CDdmAdpt_DevmodeWord
+{
+public:
+    CDdmAdpt_SpecVersion(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size);
+    [[nodiscard]] std::string_view ClassName() const override { return "CDdmAdpt_SpecVersion"; }
+};
+
+// Item 1, read-only: dmDeviceName, up to its first NUL or all 32 characters.
+class CDdmAdpt_DeviceName : public CDdmAdpt_DevmodeField
+{
+public:
+    CDdmAdpt_DeviceName(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size);
+    [[nodiscard]] std::string_view ClassName() const override { return "CDdmAdpt_DeviceName"; }
+    HRESULT GetItemWString(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
+                           std::u16string& text) override;
+    HRESULT SetItemWString(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
+                           const std::u16string& text) override;
 };
 
 } // namespace Qvpf

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/description/ModelFamily.h"
 #include "core/util/DeviceCodes.h"
 #include "core/util/NumberText.h"
 
@@ -16,6 +17,9 @@ constexpr int32_t kNupValues[] = {0, 1, 2, 3, 4, 5, 6};
 constexpr DdmItemId kOutputPaperItems[] = {262};
 constexpr DdmItemId kPerfectBindingItems[] = {29280, 29277, 29299};
 constexpr int32_t kSameAsPaperSize = 267;
+constexpr int32_t kUnnumberedSize = 256;
+constexpr DdmItemId kPageComposeItems[] = {321};
+constexpr DdmItemId kMixOrientationItems[] = {328};
 
 struct LongSizeRow
 {
@@ -182,6 +186,148 @@ bool CDdmAdpt_OutputPaperSize::GetItemValues(DdmItemId, std::vector<int32_t>& va
 {
     values.push_back(kSameAsPaperSize);
     AppendPaperMaps(Owner(), "OutputPaperSize", values, "SameAsPaperSize");
+    return true;
+}
+
+// --- Output paper size under PostScript ---
+
+CDdmAdpt_OutputPaperSize_PS::CDdmAdpt_OutputPaperSize_PS(IDeviceModelMgr& owner, DdmValueKind kind,
+                                                         uint32_t size)
+    : CDdmAdpt_Listed(owner, kind, size, kOutputPaperItems)
+{}
+
+HRESULT CDdmAdpt_OutputPaperSize_PS::GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId,
+                                                int32_t* value)
+{
+    if (value == nullptr)
+        return E_FAIL;
+    *value = kSameAsPaperSize;
+    std::string_view text;
+    int32_t number = 0;
+    if (SUCCEEDED(ReadOption(devmode, devmodeSize, "BookletFitToNewPage", text)) && text == "On" &&
+        SUCCEEDED(ReadOption(devmode, devmodeSize, "BookletOutputPaperSize", text)) &&
+        SUCCEEDED(OptionDdmNumber("BookletOutputPaperSize", std::string(text), number))) {
+        *value = number;
+        return S_OK;
+    }
+    // Plain fitting numbers the output size as the paper size of the same name.
+    if (SUCCEEDED(ReadOption(devmode, devmodeSize, "FitToNewPage", text)) && text == "On" &&
+        SUCCEEDED(ReadOption(devmode, devmodeSize, "OutputPaperSize", text)))
+        *value = SUCCEEDED(OptionDdmNumber("PaperSize", std::string(text), number))
+                     ? number
+                     : kUnnumberedSize;
+    return S_OK;
+}
+
+HRESULT CDdmAdpt_OutputPaperSize_PS::SetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId,
+                                                int32_t value)
+{
+    std::string_view text;
+    if (const HRESULT status = ReadOption(devmode, devmodeSize, "BookletFitToNewPage", text);
+        FAILED(status))
+        return status;
+    const bool booklet = text != "Off";
+    // No fitting: only the fitting in use goes off.
+    if (value == kSameAsPaperSize)
+        return WriteOption(devmode, devmodeSize, booklet ? "BookletFitToNewPage" : "FitToNewPage",
+                           "Off");
+    // Each fitting matches the number of its own feature's option.
+    const char* feature = booklet ? "BookletOutputPaperSize" : "OutputPaperSize";
+    std::string option;
+    HRESULT status = S_OK;
+    if (!FindOptionByDdmNumber(feature, value, option, status))
+        return status;
+    if (!booklet)
+        (void)WriteOption(devmode, devmodeSize, "FitToNewPage", "On");
+    return WriteOption(devmode, devmodeSize, feature, option.c_str());
+}
+
+bool CDdmAdpt_OutputPaperSize_PS::GetItemValues(DdmItemId, std::vector<int32_t>& values)
+{
+    AppendPaperMaps(Owner(), "OutputPaperSize", values, "SameAsPaperSize");
+    return true;
+}
+
+// --- Page composition ---
+
+CDdmAdpt_PageComposeType::CDdmAdpt_PageComposeType(IDeviceModelMgr& owner, DdmValueKind kind,
+                                                   uint32_t size)
+    : CDdmAdpt_Listed(owner, kind, size, kPageComposeItems)
+{}
+
+HRESULT CDdmAdpt_PageComposeType::GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId,
+                                             int32_t* value)
+{
+    std::string_view layout;
+    if (value == nullptr || FAILED(ReadOption(devmode, devmodeSize, "PageLayout", layout)))
+        return E_FAIL;
+    *value = layout == "Booklet" ? 2 : layout == "Poster" ? 1 : 0;
+    return S_OK;
+}
+
+HRESULT CDdmAdpt_PageComposeType::SetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId,
+                                             int32_t value)
+{
+    const char* booklet = "Off";
+    const char* layout = "None";
+    if (value == 1) {
+        // PostScript prints no posters.
+        const char* pdlKind = nullptr;
+        if (Owner().GetCurrentOption("PDLKind", &pdlKind) != S_OK || pdlKind == nullptr ||
+            std::strcmp(pdlKind, "PS") == 0)
+            return E_FAIL;
+        layout = "Poster";
+    } else if (value == 2) {
+        booklet = "On";
+        layout = "Booklet";
+    }
+    (void)WriteOption(devmode, devmodeSize, "BookletLayout", booklet);
+    return WriteOption(devmode, devmodeSize, "PageLayout", layout);
+}
+
+bool CDdmAdpt_PageComposeType::GetItemValues(DdmItemId, std::vector<int32_t>& values)
+{
+    values.insert(values.end(), {0, 2});
+    const char* pdlKind = nullptr;
+    if (Owner().GetCurrentOption("PDLKind", &pdlKind) == S_OK && pdlKind != nullptr &&
+        std::strcmp(pdlKind, "RDK") == 0)
+        values.push_back(1);
+    return true;
+}
+
+// --- Mixed page orientation ---
+
+CDdmAdpt_MixPageOrientation::CDdmAdpt_MixPageOrientation(IDeviceModelMgr& owner, DdmValueKind kind,
+                                                         uint32_t size)
+    : CDdmAdpt_Listed(owner, kind, size, kMixOrientationItems)
+{}
+
+HRESULT CDdmAdpt_MixPageOrientation::GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId,
+                                                int32_t* value)
+{
+    const bool listed = IsModelFamilyInList(ItemModelFamily(devmode, devmodeSize));
+    std::string_view orientation;
+    if (value == nullptr ||
+        FAILED(ReadOption(devmode, devmodeSize, "MixPageOrientation", orientation)))
+        return E_FAIL;
+    *value = orientation != "Landscape" ? 1 : listed ? 0 : 2;
+    return S_OK;
+}
+
+HRESULT CDdmAdpt_MixPageOrientation::SetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId,
+                                                int32_t value)
+{
+    const bool listed = IsModelFamilyInList(ItemModelFamily(devmode, devmodeSize));
+    const bool landscape = value == (listed ? 0 : 2);
+    return WriteOption(devmode, devmodeSize, "MixPageOrientation",
+                       landscape ? "Landscape" : "Portrait");
+}
+
+bool CDdmAdpt_MixPageOrientation::GetItemValues(DdmItemId, std::vector<int32_t>& values)
+{
+    const std::optional<uint16_t> family = DescriptionModelFamily(Owner());
+    if (family)
+        values.insert(values.end(), {IsModelFamilyInList(*family) ? 0 : 2, 1});
     return true;
 }
 

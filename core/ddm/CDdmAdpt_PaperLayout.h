@@ -1,4 +1,5 @@
-// Adapters of the pages-per-sheet order and of the output and perfect-binding paper sizes.
+// Adapters of the pages-per-sheet order, the output and perfect-binding paper sizes, the page
+// composition and the mixed page orientation.
 #pragma once
 
 #include "core/ddm/CDdmAdapter.h"
@@ -25,6 +26,56 @@ class CDdmAdpt_OutputPaperSize : public CDdmAdpt_Listed
 public:
     CDdmAdpt_OutputPaperSize(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size);
     [[nodiscard]] std::string_view ClassName() const override { return "CDdmAdpt_OutputPaperSize"; }
+    HRESULT SetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
+                       int32_t value) override;
+    HRESULT GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
+                       int32_t* value) override;
+    bool GetItemValues(DdmItemId item, std::vector<int32_t>& values) override;
+};
+
+// Item 262 under PostScript: the booklet's output size while booklet fitting is on, else the
+// paper number of the fitted output size (256 for one without), else 267 for no fitting. Reads
+// never fail.
+class CDdmAdpt_OutputPaperSize_PS : public CDdmAdpt_Listed
+{
+public:
+    CDdmAdpt_OutputPaperSize_PS(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size);
+    [[nodiscard]] std::string_view ClassName() const override
+    {
+        return "CDdmAdpt_OutputPaperSize_PS";
+    }
+    HRESULT SetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
+                       int32_t value) override;
+    HRESULT GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
+                       int32_t* value) override;
+    bool GetItemValues(DdmItemId item, std::vector<int32_t>& values) override;
+};
+
+// Item 321: PageLayout 0 none, 1 poster (not under PostScript, listed under RDK only), 2
+// booklet, with BookletLayout set to match.
+class CDdmAdpt_PageComposeType : public CDdmAdpt_Listed
+{
+public:
+    CDdmAdpt_PageComposeType(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size);
+    [[nodiscard]] std::string_view ClassName() const override { return "CDdmAdpt_PageComposeType"; }
+    HRESULT SetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
+                       int32_t value) override;
+    HRESULT GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
+                       int32_t* value) override;
+    bool GetItemValues(DdmItemId item, std::vector<int32_t>& values) override;
+};
+
+// Item 328: MixPageOrientation, 1 portrait; landscape 0 on the listed model families, 2
+// elsewhere. Reads and writes take the family from item 5137, the value list from the
+// description's `*ModelID:`.
+class CDdmAdpt_MixPageOrientation : public CDdmAdpt_Listed
+{
+public:
+    CDdmAdpt_MixPageOrientation(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size);
+    [[nodiscard]] std::string_view ClassName() const override
+    {
+        return "CDdmAdpt_MixPageOrientation";
+    }
     HRESULT SetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
                        int32_t value) override;
     HRESULT GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,

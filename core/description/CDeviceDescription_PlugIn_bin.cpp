@@ -2,6 +2,7 @@
 #include "core/description/CDeviceDescription_PlugIn_bin.h"
 
 #include <cstring>
+#include <functional>
 
 namespace Qvpf {
 
@@ -17,6 +18,12 @@ CDeviceDescription_PlugIn_bin::CDeviceDescription_PlugIn_bin(std::unique_ptr<Dxd
 {}
 
 CDeviceDescription_PlugIn_bin::~CDeviceDescription_PlugIn_bin() = default;
+
+size_t CDeviceDescription_PlugIn_bin::EntryKeyHash::operator()(const EntryKey& key) const
+{
+    const std::hash<std::string_view> hash;
+    return hash(key.keyword) * 31 + hash(key.value);
+}
 
 uint32_t CDeviceDescription_PlugIn_bin::ListStart(const DxdNodeRef* parent) const
 {
@@ -165,19 +172,18 @@ HRESULT CDeviceDescription_PlugIn_bin::FindNode(const DxdNodeRef* parent, DxdNod
         return E_INVALIDARG;
     CCriticalSectionLock lock(m_lock);
 
-    if (std::strcmp(keyword, kFeatureKeyword) == 0) {
-        if (!m_featureIndexFilled) {
-            const uint16_t hash = DxdHash(kFeatureKeyword);
-            for (uint32_t i = 1; IsEntry(i); ++i) {
-                if (m_image->KeywordHash(i) == hash &&
-                    std::strcmp(m_image->KeywordOf(i), kFeatureKeyword) == 0)
-                    m_featureIndex.try_emplace(m_image->ValueOf(i), i);
-            }
-            m_featureIndexFilled = true;
+    // Top-level entries (and features, whatever the parent) come from one index of the whole
+    // top level: descriptions list thousands of features, macros and arrays there.
+    const bool feature = std::strcmp(keyword, kFeatureKeyword) == 0;
+    if (feature || parent == nullptr) {
+        if (!m_topLevelIndexFilled) {
+            for (uint32_t i = 1; IsEntry(i); ++i)
+                m_topLevelIndex.try_emplace({m_image->KeywordOf(i), m_image->ValueOf(i)}, i);
+            m_topLevelIndexFilled = true;
         }
-        const auto found = m_featureIndex.find(value);
-        if (found == m_featureIndex.end())
-            return E_FAIL;
+        const auto found = m_topLevelIndex.find({keyword, value});
+        if (found == m_topLevelIndex.end())
+            return feature ? E_FAIL : E_INVALIDARG;
         *node = {0, found->second};
         return S_OK;
     }

@@ -16,7 +16,7 @@
 namespace Qvpf {
 
 // Shared by all threads of a process: the searches run under the object's recursive lock, which
-// guards the lookup cache and the feature index; the image itself never changes.
+// guards the lookup cache and the top-level index; the image itself never changes.
 class CDeviceDescription_PlugIn_bin : public CDeviceDescription_PlugIn
 {
 public:
@@ -75,8 +75,21 @@ private:
     std::unique_ptr<DxdImage> m_image;
     mutable CCriticalSection2 m_lock;
     mutable std::map<std::string, CachedValues> m_cache;
-    mutable std::unordered_map<std::string_view, uint32_t> m_featureIndex;
-    mutable bool m_featureIndexFilled = false;
+    // A keyword and value of the image.
+    struct EntryKey
+    {
+        std::string_view keyword;
+        std::string_view value;
+        bool operator==(const EntryKey&) const = default;
+    };
+    struct EntryKeyHash
+    {
+        size_t operator()(const EntryKey& key) const;
+    };
+
+    // The first top-level entry of each keyword and value, filled on the first search.
+    mutable std::unordered_map<EntryKey, uint32_t, EntryKeyHash> m_topLevelIndex;
+    mutable bool m_topLevelIndexFilled = false;
 };
 
 } // namespace Qvpf

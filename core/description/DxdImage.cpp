@@ -77,6 +77,35 @@ bool ChecksNodes(const uint8_t* nodes, uint32_t nodeCount, uint32_t stringCount)
     return true;
 }
 
+// The pool holds the strings in index order, each ended by its zero byte, without gaps; every
+// entry's two hashes must be those of the strings it names. A changed byte of a string changes its
+// hash (137 is odd), so a damaged pool is found here rather than served. `offsets` and the pool
+// lie inside the block, and the pool ends with a zero byte.
+bool ChecksStrings(const uint8_t* nodes, uint32_t nodeCount, const uint8_t* offsets,
+                   const uint8_t* pool, uint32_t poolSize, uint32_t stringCount)
+{
+    std::vector<uint16_t> hashes(stringCount, 0);
+    uint32_t at = 0;
+    for (uint32_t i = 1; i < stringCount; ++i) {
+        if (ReadU32(offsets + size_t{4} * i) != at || at >= poolSize)
+            return false;
+        const char* text = reinterpret_cast<const char*>(pool + at);
+        const size_t length = std::strlen(text);
+        hashes[i] = DxdHash(std::string_view(text, length));
+        at += static_cast<uint32_t>(length) + 1;
+    }
+    if (at != poolSize)
+        return false;
+    for (uint32_t i = 1; i < nodeCount; ++i) {
+        const uint8_t* n = nodes + size_t{kDxdNodeSize} * i;
+        const uint16_t keyword = ReadU16(n);
+        if (keyword != 0 &&
+            (ReadU16(n + 4) != hashes[keyword] || ReadU16(n + 6) != hashes[ReadU16(n + 2)]))
+            return false;
+    }
+    return true;
+}
+
 // Every list (the top level at node 1, each entry's block) must own its nodes alone: a list
 // shared by two entries, or running into another, would make an import revisit whole subtrees.
 bool ChecksListsDisjoint(const uint8_t* nodes, uint32_t nodeCount)
@@ -178,14 +207,11 @@ bool ValidateDxdImage(std::span<const uint8_t> block)
 
     if (!ChecksNodes(nodes, h.nodeCount, h.stringCount))
         return false;
-    for (uint32_t i = 1; i < h.stringCount; ++i) {
-        if (ReadU32(offsets + size_t{4} * i) >= h.poolSize)
-            return false;
-    }
     // With a NUL as the pool's last byte, every string that starts inside it also ends inside.
-    if (h.stringCount > 1 && strings[h.poolSize - 1] != 0)
+    if (h.stringCount > 1 && (h.poolSize == 0 || strings[h.poolSize - 1] != 0))
         return false;
-    return ChecksListsDisjoint(nodes, h.nodeCount);
+    return ChecksStrings(nodes, h.nodeCount, offsets, strings, h.poolSize, h.stringCount) &&
+           ChecksListsDisjoint(nodes, h.nodeCount);
 }
 
 std::unique_ptr<DxdImage> LoadDxdImageFile(const std::u16string& path)

@@ -88,18 +88,32 @@ const CDeviceDescription_PlugIn* CDevmodeHandler::Description()
 
 bool CDevmodeHandler::EnsureStorage()
 {
-    if (m_storageReady)
-        return true;
+    if (m_storageReady || m_storageTried)
+        return m_storageReady;
     const CDeviceDescription_PlugIn* description = Description();
     if (description == nullptr)
         return false;
+    m_storageTried = true;
     m_storage = std::make_unique<CPreservation_Devmode>();
-    if (!m_storage->Initialize(description, m_printer, "OEMDM_MUST", nullptr, nullptr, false)) {
-        m_storage.reset();
-        return false;
+    try {
+        m_storageReady =
+            m_storage->Initialize(description, m_printer, "OEMDM_MUST", nullptr, nullptr, false);
+    } catch (const std::invalid_argument& error) {
+        // A layout no private part can record: the description is refused, and so is every
+        // stored image.
+        CLog log;
+        log << "CDevmodeHandler: the description is refused: " << error.what() << "\n";
     }
-    m_storageReady = true;
-    return true;
+    if (!m_storageReady)
+        m_storage.reset();
+    return m_storageReady;
+}
+
+uint32_t CDevmodeHandler::LayoutPartSize()
+{
+    if (!EnsureStorage())
+        return 0;
+    return RoundUp4(uint64_t{kPrivatePartHeaderSize} + m_storage->GetLayoutSize());
 }
 
 std::span<const BYTE> CDevmodeHandler::CachedImage() const
@@ -120,7 +134,7 @@ std::span<const BYTE> CDevmodeHandler::ReadStoredDefaults()
     const DWORD status = GetPrinterDataExW(m_printer, kDriverDataKey, kDefaultImageValue, &type,
                                            m_cache->data(), kDefaultImageCapacity, &needed);
     if (status != ERROR_SUCCESS || needed > kDefaultImageCapacity ||
-        !IsUsableDefaultImage({m_cache->data(), needed}))
+        !IsUsableDefaultImage({m_cache->data(), needed}, LayoutPartSize()))
         return {};
     m_cacheValid = true;
     m_cacheBytes = PeekU32LE(m_cache->data());
@@ -139,7 +153,7 @@ std::span<const BYTE> CDevmodeHandler::ReadDefaultsFile()
         m_cache = std::make_unique<std::array<BYTE, kDefaultImageCapacity>>();
     m_cacheValid = false;
     const uint32_t read = file.Read(std::as_writable_bytes(std::span(*m_cache)));
-    if (!IsUsableDefaultImage({m_cache->data(), read}))
+    if (!IsUsableDefaultImage({m_cache->data(), read}, LayoutPartSize()))
         return {};
     m_cacheValid = true;
     m_cacheBytes = PeekU32LE(m_cache->data());
@@ -157,10 +171,9 @@ std::span<const BYTE> CDevmodeHandler::LookUpDefaultImage()
 
 uint32_t CDevmodeHandler::GetDevmodeSize()
 {
-    if (const std::span<const BYTE> image = LookUpDefaultImage(); !image.empty())
-        return static_cast<uint32_t>(image.size());
-    const uint32_t blob = EnsureStorage() ? m_storage->GetLayoutSize() : 0;
-    return RoundUp4(uint64_t{kPrivatePartHeaderSize} + blob);
+    // A stored image is accepted only at the size the layout needs, so both answer alike.
+    const uint32_t size = LayoutPartSize();
+    return size != 0 ? size : kPrivatePartHeaderSize;
 }
 
 bool CDevmodeHandler::IsRegionStale(const PrivatePartHeader& image) const
@@ -516,6 +529,9 @@ HRESULT CDevmodeHandler::ApplyDmeRules(OEMDMPARAM* param)
     if (DxdNodeRef feature;
         FAILED(description->FindNode(nullptr, &feature, "*Feature:", "DevmodeEmulation")))
         return S_OK;
+    // A refused layout gives no model to read the settings from.
+    if (!EnsureStorage())
+        return E_FAIL;
 
     CDeviceModel_PlugIn model(description,
                               SettingsBlob(static_cast<BYTE*>(param->pOEMDMOut), param->cbBufSize),

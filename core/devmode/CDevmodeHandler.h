@@ -45,7 +45,8 @@ public:
     CDevmodeHandler& operator=(const CDevmodeHandler&) = delete;
     virtual ~CDevmodeHandler();
 
-    // The default image's Size when one is found, else 32 + the blob size rounded up to 4.
+    // 32 + the blob size rounded up to 4 (a stored default image is served only at that size);
+    // 32 when the description cannot be read or its layout is refused.
     virtual uint32_t GetDevmodeSize();
     // The default image into pOEMDMOut; E_FAIL when there is none or (with the region check) it
     // was made for the other paper region and the user may replace it.
@@ -84,8 +85,10 @@ protected:
 
 private:
     [[nodiscard]] const CDeviceDescription_PlugIn* Description();
-    // The description is loaded and the storage class laid out for the private part.
+    // The description is loaded and the storage class laid out for the private part; tried once.
     [[nodiscard]] bool EnsureStorage();
+    // The part the current layout needs; 0 when there is none.
+    [[nodiscard]] uint32_t LayoutPartSize();
     [[nodiscard]] std::span<const BYTE> LookUpDefaultImage();
     [[nodiscard]] std::span<const BYTE> ReadDefaultsFile();
     bool WriteStoredDefaults(std::span<const BYTE> part);
@@ -103,6 +106,7 @@ private:
     bool m_descriptionTried = false;
     std::unique_ptr<CPreservation> m_storage;
     bool m_storageReady = false;
+    bool m_storageTried = false;
     bool m_cacheValid = false;
     uint32_t m_cacheBytes = 0; // bytes of the cached image
     std::unique_ptr<std::array<BYTE, kDefaultImageCapacity>> m_cache;

@@ -134,6 +134,9 @@ public:
                                          const WCHAR** name, DWORD flag) = 0;
 
     // Constraints.
+    // True unless the constraints dim or hide the feature now (true without a constraint
+    // handler).
+    virtual bool IsFeatureEnabled(const std::string& keyword) = 0;
     // True when the constraints hide the feature now (false without a constraint handler).
     virtual bool IsFeatureHidden(const std::string& keyword) = 0;
     // Appends the options of the branch the constraint macro ("@" and its name) selects for the

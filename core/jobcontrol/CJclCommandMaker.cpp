@@ -141,17 +141,41 @@ EJobKind CJclCommandMaker::GetJobKind() const
     return EJobKind::Normal;
 }
 
+bool CJclCommandMaker::IsFaxOrFormJob() const
+{
+    const EJobKind kind = GetJobKind();
+    return kind == EJobKind::Fax || kind == EJobKind::Form;
+}
+
+bool CJclCommandMaker::ReadOption(const std::string& feature, std::string& option) const
+{
+    return m_model != nullptr && m_model->GetCurrentOptionString(feature, option) == S_OK;
+}
+
+bool CJclCommandMaker::ReadInt(const std::string& feature, int32_t& value) const
+{
+    value = 0;
+    if (m_model != nullptr && m_model->GetCurrentOptionInt(feature, value) == S_OK)
+        return true;
+    value = 0;
+    return false;
+}
+
+bool CJclCommandMaker::IsEnabled(const std::string& feature) const
+{
+    return m_model == nullptr || m_model->IsFeatureEnabled(feature);
+}
+
 bool CJclCommandMaker::IsOption(const std::string& feature, std::string_view option) const
 {
     std::string current;
-    return m_model != nullptr && m_model->GetCurrentOptionString(feature, current) == S_OK &&
-           current == option;
+    return ReadOption(feature, current) && current == option;
 }
 
-std::string CJclCommandMaker::ReadOption(const std::string& feature) const
+std::string CJclCommandMaker::OptionOrEmpty(const std::string& feature) const
 {
     std::string option;
-    if (m_model == nullptr || m_model->GetCurrentOptionString(feature, option) != S_OK)
+    if (!ReadOption(feature, option))
         option.clear();
     return option;
 }
@@ -189,7 +213,7 @@ bool CJclCommandMaker::UsesBillingId() const
 {
     if (IsOption("AccountingSystem", "UseTool"))
         return false;
-    const std::string selection = ReadOption("AccountIDSelection");
+    const std::string selection = OptionOrEmpty("AccountIDSelection");
     return selection == "BillingID" || selection == "UseAll";
 }
 
@@ -244,7 +268,7 @@ bool CJclCommandMaker::GetDefaultOption(const std::string& feature, std::string&
 {
     if (m_model == nullptr)
         return false;
-    if (std::string current; m_model->GetCurrentOptionString(feature, current) == S_OK) {
+    if (std::string current; ReadOption(feature, current)) {
         option = std::move(current);
         return true;
     }

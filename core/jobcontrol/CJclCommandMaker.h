@@ -108,10 +108,19 @@ protected:
     void WriteLine(std::string& out, std::string_view text) const;
 
     [[nodiscard]] EJobKind GetJobKind() const;
+    // Fax and form jobs get none of the device's finishing, paper and image lines.
+    [[nodiscard]] bool IsFaxOrFormJob() const;
+    // The feature's current option; false when the model does not know the feature.
+    [[nodiscard]] bool ReadOption(const std::string& feature, std::string& option) const;
+    // The current option as a number (a sign and leading digits; 0 without them); false, with 0,
+    // when the model does not know the feature.
+    [[nodiscard]] bool ReadInt(const std::string& feature, int32_t& value) const;
+    // True unless the constraints dim or hide the feature now.
+    [[nodiscard]] bool IsEnabled(const std::string& feature) const;
     // True when the feature's current option reads and equals `option` exactly.
     [[nodiscard]] bool IsOption(const std::string& feature, std::string_view option) const;
     // The feature's current option; empty when it cannot be read.
-    [[nodiscard]] std::string ReadOption(const std::string& feature) const;
+    [[nodiscard]] std::string OptionOrEmpty(const std::string& feature) const;
     // The current option, else the first value of the feature's "DefaultOption"; false when
     // neither reads.
     [[nodiscard]] bool GetDefaultOption(const std::string& feature, std::string& option) const;

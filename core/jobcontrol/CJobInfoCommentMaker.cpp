@@ -230,8 +230,8 @@ void CJobInfoCommentMaker::WriteOrientation(std::string& out) const
     std::string_view value = "UNKNOWN";
     const bool single = IsOption("MultipleUp", "None");
     if (IsOption("BookletLayout", "On")) {
-        const std::string page = single ? ReadOption("Orientation") : SheetOrientation();
-        const std::string edge = ReadOption("BindEdge");
+        const std::string page = single ? OptionOrEmpty("Orientation") : SheetOrientation();
+        const std::string edge = OptionOrEmpty("BindEdge");
         if (edge == "LeftTop")
             value = page == "Portrait"    ? "LANDSCAPE"
                     : page == "Landscape" ? "ROTATEDPORTRAIT"
@@ -241,7 +241,7 @@ void CJobInfoCommentMaker::WriteOrientation(std::string& out) const
                     : page == "Landscape" ? "PORTRAIT"
                                           : "UNKNOWN";
     } else {
-        value = OrientationWord(single ? ReadOption("Orientation") : SheetOrientation());
+        value = OrientationWord(single ? OptionOrEmpty("Orientation") : SheetOrientation());
     }
     const auto orientation = CurrentOption(Model(), "Orientation");
     const auto rotation = CurrentOption(Model(), "ImageRotation");

@@ -59,11 +59,10 @@ void CDocumentNameMaker::Make(std::string& out)
 
 void CSequenceNumberMaker::Make(std::string& out)
 {
-    const EJobKind kind = GetJobKind();
-    if (kind == EJobKind::Fax || kind == EJobKind::Form || Model() == nullptr)
+    if (IsFaxOrFormJob())
         return;
     std::string number;
-    if (Model()->GetCurrentOptionString("NumberInSequence", number) == S_OK)
+    if (ReadOption("NumberInSequence", number))
         WriteOwnKey(out, "MDOC", number);
 }
 

@@ -7,6 +7,8 @@
 
 #include "core/interfaces/IDeviceModelMgr.h"
 #include "core/jobcontrol/JobInfoBlock.h"
+#include "core/jobcontrol/internal/MakerTables.h"
+#include "core/jobcontrol/internal/OptionWords.h"
 
 namespace Qvpf {
 namespace {
@@ -18,37 +20,25 @@ struct FaxResolutionRow
     std::string_view fare;
 };
 constexpr FaxResolutionRow kFaxResolutions[] = {
+    // sorted by option
     {"Fine", "200", "FINE"},
     {"Standard", "200", "NORMAL"},
     {"Superfine400dpi", "400", "SUPERFINE"},
     {"Superfine600dpi", "600", "ULTRAFINE"},
 };
 
-struct OptionValueRow
-{
-    std::string_view option;
-    std::string_view value;
-};
-constexpr OptionValueRow kFaxReports[] = {
+constexpr OptionWord kFaxReports[] = {
     {"Always", "ON"},
     {"NoReport", "OFF"},
     {"OnError", "ONERROR"},
 };
-constexpr OptionValueRow kFaxSendMarkers[] = {
+constexpr OptionWord kFaxSendMarkers[] = {
     {"Off", "OFF"},
     {"On", "ON"},
 };
-constexpr OptionValueRow kPosterModes[] = {
+constexpr OptionWord kPosterModes[] = {
     {"1x2", "P2"}, {"1x3", "P3"}, {"1x4", "P4"}, {"2x2", "P4"}, {"3x3", "P9"}, {"4x4", "P16"},
 };
-
-template <class Row, size_t N>
-const Row* FindRow(const Row (&rows)[N], std::string_view option)
-{
-    const auto found = std::find_if(std::begin(rows), std::end(rows),
-                                    [&](const Row& row) { return row.option == option; });
-    return found != std::end(rows) ? found : nullptr;
-}
 
 // A fax line goes out as the user interface wrote it, outside the line forms: one that holds a
 // control byte could start another command, so it is left out.
@@ -66,14 +56,15 @@ void CFaxMaker::Make(std::string& out)
 {
     if (GetJobKind() != EJobKind::Fax)
         return;
-    if (const FaxResolutionRow* row = FindRow(kFaxResolutions, ReadOption("FaxResolution"))) {
+    if (const auto* row = MakerTables::FindSorted<FaxResolutionRow>(
+            kFaxResolutions, OptionOrEmpty("FaxResolution"))) {
         WriteSetLine(out, "RESOLUTION", row->resolution, false);
         WriteOwnKey(out, "FARE", row->fare);
     }
-    if (const OptionValueRow* row = FindRow(kFaxReports, ReadOption("FaxPrintReport")))
-        WriteOwnKey(out, "TRRE", row->value);
-    if (const OptionValueRow* row = FindRow(kFaxSendMarkers, ReadOption("FaxSendMarker")))
-        WriteOwnKey(out, "TXHE", row->value);
+    if (const auto word = WordOf(kFaxReports, OptionOrEmpty("FaxPrintReport")))
+        WriteOwnKey(out, "TRRE", *word);
+    if (const auto word = WordOf(kFaxSendMarkers, OptionOrEmpty("FaxSendMarker")))
+        WriteOwnKey(out, "TXHE", *word);
     WriteFaxLines(out);
 }
 
@@ -120,8 +111,8 @@ void CNupMaker::Make(std::string& out)
         std::string mode;
         if (Model()->GetCurrentOptionString("PosterMode", mode) != S_OK)
             return;
-        if (const OptionValueRow* row = FindRow(kPosterModes, mode))
-            WriteOwnKey(out, "NLPP", row->value);
+        if (const auto word = WordOf(kPosterModes, mode))
+            WriteOwnKey(out, "NLPP", *word);
         return;
     }
     const uint32_t pages =

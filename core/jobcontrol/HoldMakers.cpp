@@ -101,11 +101,11 @@ void CHoldMaker::WriteDelayed(std::string& out) const
 void CHoldMaker::WriteMailbox(std::string& out) const
 {
     WriteSetLine(out, "HOLD", "BOXSTORE", false);
-    if (const std::string password = ReadOption("MailboxPassword"); !password.empty()) {
+    if (const std::string password = OptionOrEmpty("MailboxPassword"); !password.empty()) {
         WriteSetLine(out, "HOLDTYPE", "PRIVATE", false);
         WriteSetLine(out, "BOXENCRYPTKEY", ScrambleToBase64(password), true);
     }
-    if (const std::string number = ReadOption("MailboxNumber"); !number.empty())
+    if (const std::string number = OptionOrEmpty("MailboxNumber"); !number.empty())
         WriteSetLine(out, "BOXNUMBER", number, false);
 }
 
@@ -196,11 +196,10 @@ bool COffsetStackingMaker::CanOffset() const
 
 void COffsetStackingMaker::Make(std::string& out)
 {
-    const EJobKind kind = GetJobKind();
-    if (kind == EJobKind::Fax || kind == EJobKind::Form || Model() == nullptr)
+    if (IsFaxOrFormJob() || Model() == nullptr)
         return;
     std::string stacking;
-    const bool readable = Model()->GetCurrentOptionString("OffsetStacking", stacking) == S_OK;
+    const bool readable = ReadOption("OffsetStacking", stacking);
     if (!CanOffset() || (readable && stacking == "None")) {
         WriteSetLine(out, "JOBOFFSET", "OFF", false);
         WriteOwnKey(out, "OCSN", "0");
@@ -210,10 +209,10 @@ void COffsetStackingMaker::Make(std::string& out)
         return;
     if (stacking == "OffsetPerPage") {
         WriteSetLine(out, "JOBOFFSET", "PAGES", false);
-        WriteOwnKey(out, "OCSN", ReadOption("PageOffset"));
+        WriteOwnKey(out, "OCSN", OptionOrEmpty("PageOffset"));
     } else if (stacking == "OffsetPerCollate") {
         WriteSetLine(out, "JOBOFFSET", "COPIES", false);
-        WriteOwnKey(out, "OCSN", ReadOption("CollateOffset"));
+        WriteOwnKey(out, "OCSN", OptionOrEmpty("CollateOffset"));
     } else if (stacking == "OffsetPerSet") {
         WriteSetLine(out, "JOBOFFSET", "SET", false);
     } else if (stacking == "OffsetPerJob") {

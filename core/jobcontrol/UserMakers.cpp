@@ -83,7 +83,7 @@ void CJobOwnerMaker::Write(std::string& out, std::u16string value, bool entered)
     if (!ReadMaxLength("PJLInfo", "JOAU", maximum))
         return;
     (void)SetValueLimitMax(kJclKindJobOwner, maximum);
-    const bool billing = ReadOption("AccountIDSelection") == "BillingID";
+    const bool billing = IsOption("AccountIDSelection", "BillingID");
     EJclValueProblem problem = EJclValueProblem::None;
     const bool valid = CheckValue(kJclKindJobOwner, value, problem);
     if (!entered) {
@@ -111,7 +111,7 @@ void CAccountIdentityMaker::WriteIdentity(std::string& out, std::string_view key
         WriteOwnKeyWide(out, key, *value);
         return;
     }
-    if (ReadOption("AccountIDSelection") == "BillingID") {
+    if (IsOption("AccountIDSelection", "BillingID")) {
         WriteOwnKey(out, key, "");
         return;
     }

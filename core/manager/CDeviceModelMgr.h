@@ -178,8 +178,11 @@ public:
     // evaluates every rule for the current settings. False without a printer, a description for
     // it or a handler.
     bool CreateCstHandler() override;
-    // True unless the constraints dim or hide the feature (true without a handler).
-    virtual bool IsFeatureEnabled(const std::string& keyword);
+    // Moves the constraint handler, with the description it reads, to `other` and rebinds it
+    // there; false (nothing moved) when this manager holds none.
+    bool HandOverCstHandler(CDeviceModelMgr& other);
+    [[nodiscard]] bool HasCstHandler() const { return m_cstHandler != nullptr; }
+    bool IsFeatureEnabled(const std::string& keyword) override;
     bool IsFeatureHidden(const std::string& keyword) override;
     bool EvaluateConstraintMacro(const std::string& macro, const std::string& feature,
                                  std::vector<std::string>& values) override;

@@ -66,6 +66,16 @@ bool CDeviceModelMgr::CreateCstHandler()
     return true;
 }
 
+bool CDeviceModelMgr::HandOverCstHandler(CDeviceModelMgr& other)
+{
+    if (!m_cstHandler || &other == this)
+        return false;
+    other.m_cstHandler = std::move(m_cstHandler);
+    other.m_cstDescription = std::move(m_cstDescription);
+    other.m_cstHandler->RebindDeviceModelMgr(&other);
+    return true;
+}
+
 bool CDeviceModelMgr::IsFeatureEnabled(const std::string& keyword)
 {
     if (!m_cstHandler && (!CreateCstHandler() || !m_cstHandler))

@@ -4,8 +4,10 @@
 
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
+#include "core/config/CLog.h"
 #include "core/description/CDeviceDescription_PlugIn.h"
 #include "core/description/FeatureDataCacheValues.h"
 #include "core/model/CCustomizeInfo.h"
@@ -74,6 +76,7 @@ public:
         AdoptDescription(description, nullptr);
     }
 
+    // Raises std::invalid_argument for a layout the storage classes refuse.
     bool Build(int32_t row, std::vector<FeatureLayoutRecord>& records)
     {
         const StorageClassRow& entry = kStorageClassTable[row];
@@ -139,7 +142,18 @@ bool CDMLiteAccess::Load(bool withUserExternal)
         m_devmodeLayouts.clear();
         m_printerDataLayouts.clear();
     }
-    BuildDescriptionLayouts(withUserExternal, complete);
+    try {
+        BuildDescriptionLayouts(withUserExternal, complete);
+    } catch (const std::invalid_argument& error) {
+        // A layout the settings container refuses: no value is read or written in a place it
+        // would not use.
+        CLog log;
+        log << "CDMLiteAccess: the description is refused: " << error.what() << "\n";
+        m_devmodeLayouts.clear();
+        m_printerDataLayouts.clear();
+        m_publicLayouts.clear();
+        return false;
+    }
     return true;
 }
 

@@ -47,7 +47,8 @@ public:
     // Lays out the features: from the layout caches in printer data when they are current for
     // the description and complete, else from the description as the storage classes lay it
     // out. `withUserExternal` adds the per-user device-option and device-communication
-    // features. Always true.
+    // features. False, with no layout at all, when the storage classes refuse the description's
+    // layout.
     virtual bool Load(bool withUserExternal);
     virtual HRESULT GetSettingInt(const std::string& feature, int32_t& value);
     virtual HRESULT GetSetting(const std::string& feature, std::string& option);

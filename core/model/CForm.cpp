@@ -177,6 +177,8 @@ CForm::~CForm()
 {
     CCriticalSectionLock lock(FormsLock());
     m_stores.clear();
+    m_locals.clear();
+    m_common.reset();
 }
 
 CForm* CForm::GetInstance(IDeviceModelMgr* manager)
@@ -195,7 +197,7 @@ void CForm::ReleaseManager(IDeviceModelMgr* manager)
     if (manager == nullptr || instance->m_manager != manager)
         return;
     instance->m_manager = nullptr;
-    for (const auto& store : instance->m_stores) {
+    for (CAbstractForm* store : instance->m_stores) {
         store->SetDeviceModelMgr(nullptr);
         store->SetPrinter(nullptr);
     }
@@ -205,9 +207,9 @@ CAbstractForm* CForm::StoreOfKind(uint32_t kind) const
 {
     FormEntry probe;
     probe.kind = kind;
-    for (const auto& store : m_stores)
+    for (CAbstractForm* store : m_stores)
         if (store->IsKind(probe))
-            return store.get();
+            return store;
     return nullptr;
 }
 
@@ -235,7 +237,7 @@ bool CForm::DeleteForm(const FormEntry& entry)
 bool CForm::RefreshAll()
 {
     CCriticalSectionLock lock(FormsLock());
-    for (const auto& store : m_stores)
+    for (CAbstractForm* store : m_stores)
         (void)store->Refresh(); // a store that cannot list keeps what it had
     return true;
 }
@@ -251,7 +253,7 @@ bool CForm::FindFormByName(const std::u16string& formName, uint32_t kind, FormEn
 bool CForm::FindFormByKey(const std::string& key, FormEntry& out)
 {
     CCriticalSectionLock lock(FormsLock());
-    for (const auto& store : m_stores)
+    for (CAbstractForm* store : m_stores)
         if (store->FindByKey(key, out))
             return true;
     return false;
@@ -277,7 +279,7 @@ bool CForm::GetForms(std::vector<FormEntry>& forms, uint32_t kinds, bool otherFo
 bool CForm::GetFormFlags(const std::u16string& formName, uint32_t kind, int32_t& flags)
 {
     CCriticalSectionLock lock(FormsLock());
-    for (const auto& store : m_stores)
+    for (CAbstractForm* store : m_stores)
         if (store->GetFormFlags(formName, kind, flags))
             return true;
     return false;
@@ -379,19 +381,27 @@ bool CForm::Initialize(IDeviceModelMgr* manager)
     m_manager = manager;
     const std::u16string separator = ReadDecimalComma(manager);
     const HANDLE printer = manager->GetPrinter();
-    if (!m_stores.empty()) {
-        for (const auto& store : m_stores) {
-            store->SetPrinter(printer);
-            store->SetDecimalComma(separator);
-            store->SetDeviceModelMgr(manager);
-        }
-        return true;
+    if (!m_common) {
+        const int32_t maxCommon = ReadMaxCount(manager, "*MaxCommonForm:");
+        m_common = std::make_unique<CFormCommon>(printer, maxCommon, separator, manager);
+        (void)m_common->Refresh(); // a store that cannot list stays empty
     }
-    const int32_t maxCommon = ReadMaxCount(manager, "*MaxCommonForm:");
-    m_stores.push_back(std::make_unique<CFormCommon>(printer, maxCommon, separator, manager));
-    const int32_t maxLocal = ReadMaxCount(manager, "*MaxLocalForm:");
-    m_stores.push_back(std::make_unique<CFormLocal>(printer, maxLocal, separator, manager));
-    return RefreshAll();
+    // A printer of another model keeps its local forms under its own driver's key, with its
+    // own description's maximum.
+    const std::u16string formsKey = CFormLocal::FormsKeyOf(printer);
+    std::unique_ptr<CAbstractForm>& local = m_locals[formsKey];
+    if (!local) {
+        const int32_t maxLocal = ReadMaxCount(manager, "*MaxLocalForm:");
+        local = std::make_unique<CFormLocal>(printer, maxLocal, separator, manager, formsKey);
+        (void)local->Refresh();
+    }
+    m_stores = {m_common.get(), local.get()};
+    for (CAbstractForm* store : m_stores) {
+        store->SetPrinter(printer);
+        store->SetDecimalComma(separator);
+        store->SetDeviceModelMgr(manager);
+    }
+    return true;
 }
 
 } // namespace Qvpf

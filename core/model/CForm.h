@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -171,11 +172,16 @@ private:
 class CFormLocal : public CAbstractForm
 {
 public:
+    // The forms key of the printer's driver (below HKEY_CURRENT_USER).
+    [[nodiscard]] static std::u16string FormsKeyOf(HANDLE printer);
+
+    // The store of the forms under `formsKey`.
     CFormLocal(HANDLE printer, int32_t maxCount, std::u16string decimalComma,
-               IDeviceModelMgr* manager);
+               IDeviceModelMgr* manager, std::u16string formsKey);
     ~CFormLocal() override;
 
-    // Add and Set both write "FormLength", "FormWidth" and "FormPaperType".
+    // Add and Set both write "FormLength", "FormWidth" and "FormPaperType". Refresh passes over
+    // a sub key whose sizes cannot be read (what a failed Add leaves) and lists the rest.
     bool Add(const FormEntry& entry) override;
     bool Set(const FormEntry& entry) override;
     bool Delete(const FormEntry& entry) override;
@@ -230,15 +236,19 @@ public:
     // `*MaxLocalForm:` and `*MaxCommonForm:` as decimal numbers; 0 when missing.
     virtual int32_t GetMaxLocalForm(IDataMgr* dataMgr);
     virtual int32_t GetMaxCommonForm(IDataMgr* dataMgr);
-    // Binds the stores to the manager's printer and decimal separator; creates and fills them
-    // on the first call. True.
+    // Binds the stores to the manager's printer and decimal separator; creates and fills the
+    // common store on the first call, and the local store of the printer's driver key (with the
+    // maximum of that printer's description) on the first call for that key. True.
     virtual bool Initialize(IDeviceModelMgr* manager);
 
 private:
     [[nodiscard]] CAbstractForm* StoreOfKind(uint32_t kind) const;
 
-    std::vector<std::unique_ptr<CAbstractForm>> m_stores; // common, local
-    int32_t m_dbAccessState = 0;                          // 0 until probed
+    std::unique_ptr<CAbstractForm> m_common;
+    // Local forms live under each driver's own key: one store per forms key.
+    std::map<std::u16string, std::unique_ptr<CAbstractForm>> m_locals;
+    std::vector<CAbstractForm*> m_stores; // common, then the local store of the bound printer
+    int32_t m_dbAccessState = 0;          // 0 until probed
     IDeviceModelMgr* m_manager = nullptr;
 };
 

@@ -32,11 +32,16 @@ bool IsStorableSize(DWORD value)
 
 } // namespace
 
+std::u16string CFormLocal::FormsKeyOf(HANDLE printer)
+{
+    return GetDriverRegistryKey(printer) + u"\\CustomForms";
+}
+
 CFormLocal::CFormLocal(HANDLE printer, int32_t maxCount, std::u16string decimalComma,
-                       IDeviceModelMgr* manager)
+                       IDeviceModelMgr* manager, std::u16string formsKey)
     : CAbstractForm(static_cast<int32_t>(kFormKindLocal), printer, maxCount,
                     std::move(decimalComma), manager),
-      m_formsKey(GetDriverRegistryKey(printer) + u"\\CustomForms")
+      m_formsKey(std::move(formsKey))
 {
     m_regAccess = std::make_unique<CCurrentUserRegAccess>(m_formsKey);
 }
@@ -59,9 +64,11 @@ bool CFormLocal::Refresh()
         const std::u16string path = m_formsKey + u"\\" + subKey;
         DWORD length = 0;
         DWORD width = 0;
+        // A key without its sizes (what a failed Add leaves) is no form; it must not hide the
+        // forms listed after it.
         if (!ReadUserRegDword(path, kFormLength, length) ||
             !ReadUserRegDword(path, kFormWidth, width))
-            return false; // later forms wait until this one is repaired
+            continue;
         DWORD paperType = 0;
         if (!ReadUserRegDword(path, kFormPaperType, paperType))
             paperType = 0;

@@ -1,6 +1,8 @@
 // The storage class base: lifecycle, the attached blob, lazy loading and saving of values.
 #include "core/storage/CPreservation.h"
 
+#include <algorithm>
+
 #include "core/description/CDeviceDescription_PlugIn.h"
 #include "core/storage/CFeatureOnDevmode_any.h"
 #include "core/storage/CFeatureOnDevmode_pickOne.h"
@@ -108,7 +110,10 @@ HRESULT CPreservation::GetValue(ConstSettingsBlob blob, const char* keyword, std
 void CPreservation::SaveAll(HANDLE printer, StoreMode mode)
 {
     SetPrinter(printer);
+    const bool changesOnly = SavesChangesOnly(mode);
     for (const auto& [keyword, accessor] : m_accessors) {
+        if (changesOnly && accessor->GetState() != ValueState::Changed)
+            continue;
         std::string text;
         if (FAILED(GetValue({}, keyword.c_str(), text)))
             continue;
@@ -116,7 +121,61 @@ void CPreservation::SaveAll(HANDLE printer, StoreMode mode)
         // obfuscation with a fixed key, not protection.
         if (accessor->IsEncrypted())
             text = ScrambleToBase64(text);
-        static_cast<void>(SaveValue(mode, keyword.c_str(), text));
+        if (SaveValue(mode, keyword.c_str(), text) && changesOnly)
+            accessor->SetState(ValueState::Loaded);
+    }
+}
+
+bool CPreservation::SavesChangesOnly(StoreMode mode) const
+{
+    return mode == m_storeMode && (mode == StoreMode::PrinterData || mode == StoreMode::PerUser ||
+                                   mode == StoreMode::PrinterDataMirrored);
+}
+
+bool CPreservation::HasChangedValues() const
+{
+    for (const auto& entry : m_accessors) {
+        if (entry.second->GetState() == ValueState::Changed)
+            return true;
+    }
+    return false;
+}
+
+void CPreservation::LoadMissingValues()
+{
+    for (const auto& [keyword, accessor] : m_accessors) {
+        if (!accessor->IsLoaded())
+            static_cast<void>(LoadValueInto(m_storeMode, keyword.c_str(), accessor.get()));
+    }
+}
+
+void CPreservation::MergeChangedValues(std::span<const BYTE> stored)
+{
+    const SettingsBlob blob = LayoutBlob();
+    if (blob.empty() || stored.size() != blob.size())
+        return;
+    std::vector<BYTE> merged(stored.begin(), stored.end());
+    std::vector<CFeatureOnDevmode*> changed;
+    for (const auto& entry : m_accessors) {
+        CFeatureOnDevmode* accessor = entry.second.get();
+        if (accessor->GetState() != ValueState::Changed)
+            continue;
+        changed.push_back(accessor);
+        const size_t begin = accessor->GetOffset();
+        const size_t end = begin + accessor->GetByteSize();
+        std::copy(blob.begin() + begin, blob.begin() + end, merged.begin() + begin);
+    }
+    std::copy(merged.begin(), merged.end(), blob.begin());
+    SetAllStates(ValueState::Loaded);
+    for (CFeatureOnDevmode* accessor : changed)
+        accessor->SetState(ValueState::Changed);
+}
+
+void CPreservation::MarkChangesSaved()
+{
+    for (const auto& entry : m_accessors) {
+        if (entry.second->GetState() == ValueState::Changed)
+            entry.second->SetState(ValueState::Loaded);
     }
 }
 

@@ -53,7 +53,9 @@ public:
     virtual void SetPrinter(HANDLE printer);
     // The layout from the cache in printer data when it belongs to the description, else from the
     // description (and then written to the cache when writeCache). False only when the
-    // description's features cannot be listed.
+    // description's features cannot be listed. A layout the record fields cannot hold (an offset
+    // past 65535, a count past 65535, a `*DefaultOption:` or `*DMOrder:` past the 255th child,
+    // an OEMDM_MUST blob no DEVMODE can carry) raises std::invalid_argument naming the feature.
     virtual bool Initialize(const CDeviceDescription_PlugIn* description, HANDLE printer,
                             const char* classKeyword, const char* featureType,
                             const char* featureProperty, bool writeCache);
@@ -88,7 +90,7 @@ public:
     virtual const WCHAR* GetCacheValueNameEx(const char* classKeyword, const char* featureType,
                                              const char* featureProperty) const;
     // The records of the class's features in layout order with their offsets; the layout size
-    // grows by their bytes.
+    // grows by their bytes. Raises as Initialize does for a layout the records cannot hold.
     virtual bool BuildLayout(const CDeviceDescription_PlugIn* description, const char* classKeyword,
                              const char* featureType, const char* featureProperty,
                              std::vector<FeatureLayoutRecord>& records);
@@ -108,7 +110,9 @@ public:
     // Loads the value into the attached blob first when it is not loaded, then reads it from the
     // blob. E_FAIL for a null or unknown keyword, no blob, or a value the accessor cannot read.
     virtual HRESULT GetValue(ConstSettingsBlob blob, const char* keyword, std::string& text);
-    // Loads what is not loaded yet, then stores every value in the mode.
+    // Loads what is not loaded yet, then stores every value in the mode. Into the shared store
+    // the values were loaded from (SavesChangesOnly) only the changed values go, and they count
+    // as loaded afterwards: another container's change of another value is kept.
     virtual void SaveAll(HANDLE printer, StoreMode mode);
     // Store kind 8 resets every value first; values then load one by one on their first read.
     virtual void Load(HANDLE printer, StoreMode mode, int32_t storeKind);
@@ -205,6 +209,21 @@ protected:
     // Replaces `values` by those the previous layout reads from the stored blob, encrypted ones
     // in their ScrambleToBase64 form (ApplyValues decodes them again).
     void CollectCachedValues(ConstSettingsBlob buffer, MigratedValues& values) const;
+
+    // True when a save in the mode writes only the changed values: the store is shared with
+    // other containers (printer data, the user's key, both) and is the one the values were
+    // loaded from. Into another store (a favorite, the document-property file, printer data
+    // after the defaults were loaded) every value goes.
+    [[nodiscard]] bool SavesChangesOnly(StoreMode mode) const;
+    [[nodiscard]] bool HasChangedValues() const;
+    // Loads every value not loaded yet, from the current mode.
+    void LoadMissingValues();
+    // `stored` is the blob as its store holds it now (the layout size): it becomes the attached
+    // blob's content with this object's changed values kept over it; the other values count as
+    // loaded (SetAllStates) and the changed ones stay changed. Nothing for another size.
+    void MergeChangedValues(std::span<const BYTE> stored);
+    // Changed values count as loaded: they are stored now.
+    void MarkChangesSaved();
 
     // The accessor of the current layout; null for an unknown or null keyword.
     CFeatureOnDevmode* FindAccessor(const char* keyword) const;

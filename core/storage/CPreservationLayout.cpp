@@ -2,12 +2,17 @@
 // the previous layout of a stored blob.
 #include "core/storage/CPreservation.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 #include "core/description/CDeviceDescription_PlugIn.h"
 #include "core/description/FeatureDataCacheValues.h"
 #include "core/storage/CAttributeCache_Singleton.h"
+#include "core/storage/CPrinterDriverSettings.h"
 #include "core/util/CByteReader.h"
 #include "core/util/CByteWriter.h"
 #include "core/util/CoreDriverKind.h"
@@ -67,17 +72,39 @@ const CCacheNameRow* FindCacheNameRow(const char* classKeyword, const char* feat
     return nullptr;
 }
 
-// Leading decimal digits, as strtoul reads them; 0 when there are none. Wraps like the 32-bit
-// count it feeds.
+// Leading decimal digits, as strtoul reads them; 0 when there are none, held at UINT32_MAX on
+// overflow (so that an oversized count is refused rather than wrapped to a small one).
 uint32_t ReadDecimalPrefix(const std::string& text)
 {
-    uint32_t value = 0;
+    uint64_t value = 0;
     for (const char c : text) {
         if (c < '0' || c > '9')
             break;
-        value = value * 10 + static_cast<uint32_t>(c - '0');
+        value = std::min<uint64_t>(value * 10 + static_cast<uint64_t>(c - '0'), UINT32_MAX);
     }
-    return value;
+    return static_cast<uint32_t>(value);
+}
+
+// A layout whose numbers do not fit the record's fields would be stored cut, putting one
+// setting's value inside another's: such a description is refused as unreadable.
+[[noreturn]] void RefuseLayout(const CDeviceDescription_PlugIn* description, uint32_t node,
+                               const std::string& what)
+{
+    const char* keyword = description != nullptr ? description->GetValueByIndex(node) : nullptr;
+    throw std::invalid_argument(std::string("feature ") + (keyword != nullptr ? keyword : "?") +
+                                ": " + what);
+}
+
+// The position of a child in the feature's block, as the 8-bit record field holds it.
+uint8_t ChildPosition(const CDeviceDescription_PlugIn* description, const DxdNodeRef& feature,
+                      const DxdNodeRef& child, const char* keyword)
+{
+    const uint32_t position = child.index - description->GetFirstChildIndex(&feature);
+    if (position > std::numeric_limits<uint8_t>::max())
+        RefuseLayout(description, feature.index,
+                     std::string(keyword) + " is entry " + std::to_string(position) +
+                         " of the block, past the 255 a layout record can name");
+    return static_cast<uint8_t>(position);
 }
 
 // The records of a layout-cache value and the blob size they describe.
@@ -88,12 +115,16 @@ struct CParsedCache
 };
 
 // The blob size is taken from the last record, as every reader does; a record that reaches past
-// it means the value is damaged, and no record of it may be trusted.
+// it means the value is damaged, and no record of it may be trusted. Layouts are written end to
+// end, so a record that does not start where the one before it ends was cut when stored (a
+// layout past 16-bit offsets) or damaged since.
 bool RecordsFit(const CParsedCache& cache)
 {
+    uint64_t end = cache.records.empty() ? 0 : cache.records.front().offset;
     for (const FeatureLayoutRecord& record : cache.records) {
-        if (uint64_t{record.offset} + record.ByteSize() > cache.layoutSize)
+        if (record.offset != end || uint64_t{record.offset} + record.ByteSize() > cache.layoutSize)
             return false;
+        end = uint64_t{record.offset} + record.ByteSize();
     }
     return true;
 }
@@ -320,6 +351,14 @@ bool CPreservation::ReadFeatureLayout(const DxdNodeRef& feature, FeatureLayoutRe
         !ReadEncrypt(feature, read) || !ReadDefaultOption(feature, read) ||
         !ReadDmOrder(feature, read))
         return false;
+    // Only a feature that takes part in the layout can make it unrecordable.
+    std::string typeName;
+    uint32_t count = 1;
+    (void)ReadDataTypeText(feature, typeName, count);
+    if (count > std::numeric_limits<uint16_t>::max())
+        RefuseLayout(m_description, feature.index,
+                     "*DataType: count " + std::to_string(count) +
+                         " is above the 65535 a layout record can hold");
     record = read;
     return true;
 }
@@ -336,6 +375,7 @@ bool CPreservation::ReadDataType(const DxdNodeRef& feature, FeatureLayoutRecord&
     record.typeByte =
         static_cast<uint8_t>((record.typeByte & ~kTypeCodeMask) | static_cast<uint8_t>(row->code));
     record.elementSize = row->elementSize;
+    // Cut to the field; ReadFeatureLayout refuses a laid-out feature whose count does not fit.
     record.count = static_cast<uint16_t>(count);
     return true;
 }
@@ -359,11 +399,13 @@ bool CPreservation::ReadDefaultOption(const DxdNodeRef& feature, FeatureLayoutRe
     if (m_description == nullptr)
         return false;
     DxdNodeRef child;
-    if (m_description->FindNthNode(&feature, &child, "*DefaultOption:", 0) != S_OK &&
-        m_description->FindNthNode(&feature, &child, "*Option:", 0) != S_OK)
-        return false;
-    record.defaultPosition =
-        static_cast<uint8_t>(child.index - m_description->GetFirstChildIndex(&feature));
+    const char* keyword = "*DefaultOption:";
+    if (m_description->FindNthNode(&feature, &child, keyword, 0) != S_OK) {
+        keyword = "*Option:";
+        if (m_description->FindNthNode(&feature, &child, keyword, 0) != S_OK)
+            return false;
+    }
+    record.defaultPosition = ChildPosition(m_description, feature, child, keyword);
     return true;
 }
 
@@ -372,8 +414,7 @@ bool CPreservation::ReadDmOrder(const DxdNodeRef& feature, FeatureLayoutRecord& 
     DxdNodeRef child;
     if (m_description != nullptr &&
         m_description->FindNthNode(&feature, &child, "*DMOrder:", 0) == S_OK)
-        record.orderPosition =
-            static_cast<uint8_t>(child.index - m_description->GetFirstChildIndex(&feature));
+        record.orderPosition = ChildPosition(m_description, feature, child, "*DMOrder:");
     else
         record.orderPosition = 0;
     return true;
@@ -409,6 +450,18 @@ bool CPreservation::BuildLayout(const CDeviceDescription_PlugIn* description,
     }
     SortLayout(records);
     ComputeOffsets(m_layoutSize, records);
+    // The DEVMODE's part carries its blob behind the header; a larger one fits no DEVMODE.
+    constexpr uint32_t kMaxBlob = kMaxPrivatePartSize - kPrivatePartHeaderSize;
+    if (std::strcmp(classKeyword, "OEMDM_MUST") == 0 && m_layoutSize > kMaxBlob) {
+        for (const FeatureLayoutRecord& record : records) {
+            if (uint64_t{record.offset} + record.ByteSize() > kMaxBlob)
+                RefuseLayout(m_description, record.node,
+                             "the private DEVMODE part would need " +
+                                 std::to_string(kPrivatePartHeaderSize + m_layoutSize) +
+                                 " bytes, more than the " + std::to_string(kMaxPrivatePartSize) +
+                                 " a DEVMODE can carry");
+        }
+    }
     return true;
 }
 
@@ -457,6 +510,10 @@ void CPreservation::SortLayout(std::vector<FeatureLayoutRecord>& /*records*/) {}
 void CPreservation::ComputeOffsets(uint32_t& runningSize, std::vector<FeatureLayoutRecord>& records)
 {
     for (FeatureLayoutRecord& record : records) {
+        if (runningSize > std::numeric_limits<uint16_t>::max())
+            RefuseLayout(m_description, record.node,
+                         "its value would start at byte " + std::to_string(runningSize) +
+                             ", past the 65535 a layout record can name");
         record.offset = static_cast<uint16_t>(runningSize);
         runningSize += record.ByteSize();
     }

@@ -158,11 +158,37 @@ HRESULT CPreservation_PrinterData_PS::GetValue(ConstSettingsBlob blob, const cha
 
 void CPreservation_PrinterData_PS::SaveAll(HANDLE printer, StoreMode mode)
 {
-    CPreservation::SaveAll(printer, mode);
-    if (mode != StoreMode::PrinterData)
+    if (mode != StoreMode::PrinterData || !SavesChangesOnly(mode)) {
+        // Values of another store (or the defaults) become the printer's: all of them.
+        CPreservation::SaveAll(printer, mode);
+        if (mode != StoreMode::PrinterData)
+            return;
+        static_cast<void>(WritePrinterDataBlob(kSettingsSection, kBlobName, LayoutBlob()));
+        static_cast<void>(m_portal->Commit(printer));
         return;
-    static_cast<void>(WritePrinterDataBlob(kSettingsSection, kBlobName, LayoutBlob()));
-    static_cast<void>(m_portal->Commit(printer));
+    }
+    SetPrinter(printer);
+    if (!HasChangedValues())
+        return;
+    bool portalChanged = false;
+    for (const auto& [keyword, accessor] : m_accessors)
+        portalChanged = portalChanged || (accessor->GetState() == ValueState::Changed &&
+                                          CDevicePortal::IsPortalKeyword(Utf8ToWide(keyword)));
+    // Our changes go over the blob as stored now; without one of this layout (a first save) the
+    // blob written must be whole.
+    std::vector<BYTE> stored(LayoutBlob().size());
+    if (!stored.empty() && ReadPrinterDataBlob(kSettingsSection, kBlobName, stored))
+        MergeChangedValues(stored);
+    else
+        LoadMissingValues();
+    // The portal publishes every accounting value: it takes ours over what is published now.
+    if (portalChanged)
+        static_cast<void>(m_portal->LoadValues(printer));
+    CPreservation::SaveAll(printer, mode);
+    if (WritePrinterDataBlob(kSettingsSection, kBlobName, LayoutBlob()))
+        MarkChangesSaved();
+    if (portalChanged)
+        static_cast<void>(m_portal->Commit(printer));
 }
 
 void CPreservation_PrinterData_PS::Load(HANDLE printer, StoreMode mode, int32_t storeKind)

@@ -40,7 +40,9 @@ public:
     HRESULT SetValue(SettingsBlob blob, const char* keyword, const std::string& text) override;
     HRESULT GetValue(ConstSettingsBlob blob, const char* keyword, std::string& text) override;
     // The base SaveAll (which hands only the portal's keywords over one by one); then, for
-    // printer data, the blob and the portal's commit.
+    // printer data, the blob and the portal's commit. Saving into printer data after loading
+    // from it writes only when a value changed: the changed values over the blob and the
+    // portal's values as stored now, and commits the portal only for a changed portal keyword.
     void SaveAll(HANDLE printer, StoreMode mode) override;
     // For printer data the portal loads its values first; then the base Load.
     void Load(HANDLE printer, StoreMode mode, int32_t storeKind) override;

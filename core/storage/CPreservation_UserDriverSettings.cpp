@@ -196,15 +196,41 @@ void CPreservation_UserDriverSettings::SaveAll(HANDLE printer, StoreMode mode)
     // A new handle may carry the rights the old one lacked.
     if (printer != m_printer)
         m_printerDataWritable = true;
+    if (!SavesChangesOnly(mode)) {
+        CPreservation::SaveAll(printer, mode);
+        static_cast<void>(WriteBlob(mode));
+        WriteUpdateTime(mode);
+        return;
+    }
+    SetPrinter(printer);
+    if (!HasChangedValues())
+        return;
+    // Our changes go over the blob as stored now (the copy a load would read now); without one
+    // of this layout (a first save) the blob written must be whole.
+    m_userCopyCurrent = IsUserCopyCurrent();
+    std::vector<BYTE> stored(LayoutBlob().size());
+    if (!stored.empty() && ReadCurrentBlob(stored))
+        MergeChangedValues(stored);
+    else
+        LoadMissingValues();
+    // Changes that reached only the per-user copy still wait for printer data: a later save
+    // that may write it takes them there.
+    std::vector<CFeatureOnDevmode*> changed;
+    for (const auto& entry : m_accessors) {
+        if (entry.second->GetState() == ValueState::Changed)
+            changed.push_back(entry.second.get());
+    }
     CPreservation::SaveAll(printer, mode);
-    WriteBlob(mode);
+    const bool written = WriteBlob(mode);
     WriteUpdateTime(mode);
+    if (!written) {
+        for (CFeatureOnDevmode* accessor : changed)
+            accessor->SetState(ValueState::Changed);
+    }
 }
 
-void CPreservation_UserDriverSettings::Load(HANDLE printer, StoreMode mode, int32_t storeKind)
+bool CPreservation_UserDriverSettings::IsUserCopyCurrent() const
 {
-    CPreservation::Load(printer, mode, storeKind);
-
     std::vector<BYTE> bytes;
     const StoredTime printerTime =
         GetPrinterDataBinaryVector(m_printer, m_subKey, kUpdateTime, bytes) ? ToStoredTime(bytes)
@@ -214,27 +240,31 @@ void CPreservation_UserDriverSettings::Load(HANDLE printer, StoreMode mode, int3
                                     : StoredTime{};
     // A per-user copy belongs to the printer-data copy that has its time; a time that is not a
     // valid date pairs with nothing.
-    if (IsAllZero(userTime)) {
-        m_userCopyCurrent = false;
-    } else if (IsAllZero(printerTime)) {
-        m_userCopyCurrent = true;
-    } else {
-        const std::optional<FILETIME> printerFileTime = ToFileTime(printerTime);
-        const std::optional<FILETIME> userFileTime = ToFileTime(userTime);
-        m_userCopyCurrent = printerFileTime && userFileTime &&
-                            CompareFileTime(&*printerFileTime, &*userFileTime) == 0;
-    }
+    if (IsAllZero(userTime))
+        return false;
+    if (IsAllZero(printerTime))
+        return true;
+    const std::optional<FILETIME> printerFileTime = ToFileTime(printerTime);
+    const std::optional<FILETIME> userFileTime = ToFileTime(userTime);
+    return printerFileTime && userFileTime &&
+           CompareFileTime(&*printerFileTime, &*userFileTime) == 0;
+}
+
+void CPreservation_UserDriverSettings::Load(HANDLE printer, StoreMode mode, int32_t storeKind)
+{
+    CPreservation::Load(printer, mode, storeKind);
+    m_userCopyCurrent = IsUserCopyCurrent();
 }
 
 void CPreservation_UserDriverSettings::ApplyMigratedValues()
 {
     if (!m_migratedPrinterData.empty()) {
         ApplyValues(m_migratedPrinterData);
-        WriteBlob(StoreMode::PrinterData);
+        static_cast<void>(WriteBlob(StoreMode::PrinterData));
     }
     if (!m_migratedUser.empty()) {
         ApplyValues(m_migratedUser);
-        WriteBlob(StoreMode::PerUser);
+        static_cast<void>(WriteBlob(StoreMode::PerUser));
     }
 }
 
@@ -425,15 +455,18 @@ void CPreservation_UserDriverSettings::ReadBlobOnce()
     // loaded or changed one by one.
     m_blobTried =
         m_storeMode == StoreMode::PrinterData || m_storeMode == StoreMode::PrinterDataMirrored;
-    bool read = false;
-    if (m_storeMode == StoreMode::PrinterData) {
-        read = ReadStoredBlob(m_printer, Names().blob, kPrinterDataCopy, target);
-    } else if (m_storeMode == StoreMode::PrinterDataMirrored) {
-        read = (m_userCopyCurrent && ReadStoredBlob(m_printer, Names().blob, kUserCopy, target)) ||
-               ReadStoredBlob(m_printer, Names().blob, kPrinterDataCopy, target);
-    }
-    if (read)
+    if (ReadCurrentBlob(target))
         SetAllStates(ValueState::Loaded);
+}
+
+bool CPreservation_UserDriverSettings::ReadCurrentBlob(std::span<BYTE> target)
+{
+    if (m_storeMode == StoreMode::PrinterData)
+        return ReadStoredBlob(m_printer, Names().blob, kPrinterDataCopy, target);
+    if (m_storeMode == StoreMode::PrinterDataMirrored)
+        return (m_userCopyCurrent && ReadStoredBlob(m_printer, Names().blob, kUserCopy, target)) ||
+               ReadStoredBlob(m_printer, Names().blob, kPrinterDataCopy, target);
+    return false;
 }
 
 bool CPreservation_UserDriverSettings::LoadPrinterDataValue(const char* keyword, std::string& text)
@@ -456,27 +489,29 @@ bool CPreservation_UserDriverSettings::LoadPrinterDataValue(const char* keyword,
     return GetDefaultText(keyword, text);
 }
 
-void CPreservation_UserDriverSettings::WriteBlob(StoreMode mode)
+bool CPreservation_UserDriverSettings::WriteBlob(StoreMode mode)
 {
     const SettingsBlob bytes = LayoutBlob();
     if (bytes.empty())
-        return;
+        return false;
     switch (mode) {
     case StoreMode::PrinterData:
         // Fails for a user without the right to change printer data; nothing else to do then.
-        static_cast<void>(WritePrinterDataBlob(m_subKey, Names().blob, bytes));
-        break;
+        return WritePrinterDataBlob(m_subKey, Names().blob, bytes);
     case StoreMode::PerUser:
         WriteUserCopy();
-        break;
-    case StoreMode::PrinterDataMirrored:
+        return true;
+    case StoreMode::PrinterDataMirrored: {
         // Once printer data refused a write, this handle stops trying.
-        if (MayWritePrinterData() && !WritePrinterDataBlob(m_subKey, Names().blob, bytes))
+        const bool written =
+            MayWritePrinterData() && WritePrinterDataBlob(m_subKey, Names().blob, bytes);
+        if (MayWritePrinterData() && !written)
             m_printerDataWritable = false;
         WriteUserCopy();
-        break;
+        return written;
+    }
     default:
-        break;
+        return false;
     }
 }
 

@@ -40,7 +40,9 @@ public:
     // Both read the stored blob first while it is not read yet.
     HRESULT SetValue(SettingsBlob blob, const char* keyword, const std::string& text) override;
     HRESULT GetValue(ConstSettingsBlob blob, const char* keyword, std::string& text) override;
-    // Loads every value, then writes the blob and "UpdateTime" by the mode.
+    // Loads every value, then writes the blob and "UpdateTime" by the mode. Saving into the
+    // store the values were loaded from writes only when a value changed, and then the changed
+    // values over the blob as stored now.
     void SaveAll(HANDLE printer, StoreMode mode) override;
     // The base, then decides from both "UpdateTime" values whether the per-user copy is current.
     void Load(HANDLE printer, StoreMode mode, int32_t storeKind) override;
@@ -110,10 +112,16 @@ private:
                                         std::vector<BYTE>& bytes);
     // The stored blob of the current mode into the attached blob, once per reset.
     void ReadBlobOnce();
+    // The blob a load in the current mode reads (mode 6: the per-user copy while it is current,
+    // else the printer data's), exactly the target's size; false when there is none.
+    [[nodiscard]] bool ReadCurrentBlob(std::span<BYTE> target);
+    // Whether the per-user copy belongs to the printer-data copy, from both "UpdateTime" values.
+    [[nodiscard]] bool IsUserCopyCurrent() const;
     // The printer-data fallback chain of mode 0.
     bool LoadPrinterDataValue(const char* keyword, std::string& text);
-    // The blob as the mode stores it (0 printer data, 1 the per-user copy alone, 6 both).
-    void WriteBlob(StoreMode mode);
+    // The blob as the mode stores it (0 printer data, 1 the per-user copy alone, 6 both); true
+    // when the copy the mode stands for was written (printer data for 0 and 6).
+    bool WriteBlob(StoreMode mode);
     // The per-user blob, with copies of the printer data's layout identifier, keyword list and
     // cache value unless the per-user identifier is current already.
     void WriteUserCopy();

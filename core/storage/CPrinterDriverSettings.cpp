@@ -17,7 +17,10 @@
 #include "core/util/CoreDriverKind.h"
 #include "core/util/HexText.h"
 #include "core/util/PrinterData.h"
+#include "core/util/SpoolerInfo.h"
 #include "core/util/TextConvert.h"
+
+#include "platform/WinSync.h"
 
 namespace Qvpf {
 
@@ -92,6 +95,41 @@ struct CoreBlockRule
 };
 constexpr CoreBlockRule kUnidrvBlock = {8, 11};
 constexpr CoreBlockRule kPostScriptBlock = {114, 117};
+
+// A save reads a printer's stored rows and writes them back with its changes: one save of that
+// printer at a time, among the threads and processes of the machine (a named mutex per printer
+// name). A holder that does not let go within the wait is not waited for longer.
+class CPrinterSettingsLock
+{
+public:
+    explicit CPrinterSettingsLock(HANDLE printer)
+    {
+        PrinterInfoBuffer info{{}, printer, 4};
+        if (!LoadPrinterInfo(info) || info.As<PRINTER_INFO_4W>()->pPrinterName == nullptr)
+            return;
+        // Object names take no backslash but the namespace's own.
+        std::u16string name = u"Global\\QvpfSettings:";
+        for (const char16_t* c = info.As<PRINTER_INFO_4W>()->pPrinterName; *c != 0; ++c)
+            name += *c == u'\\' ? u'/' : *c;
+        m_mutex.Reset(CreateMutexW(nullptr, FALSE, name.c_str()));
+        if (!m_mutex)
+            return;
+        const DWORD wait = WaitForSingleObject(m_mutex.Get(), kWaitMilliseconds);
+        m_owned = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
+    }
+    ~CPrinterSettingsLock()
+    {
+        if (m_owned)
+            (void)ReleaseMutex(m_mutex.Get());
+    }
+    CPrinterSettingsLock(const CPrinterSettingsLock&) = delete;
+    CPrinterSettingsLock& operator=(const CPrinterSettingsLock&) = delete;
+
+private:
+    static constexpr DWORD kWaitMilliseconds = 10000;
+    CFileHandle m_mutex; // a kernel handle
+    bool m_owned = false;
+};
 
 } // namespace
 
@@ -294,6 +332,7 @@ void CPrinterDriverSettings::PassContextValues(bool loading)
 
 bool CPrinterDriverSettings::Save(HANDLE printer, int32_t storeKind)
 {
+    const CPrinterSettingsLock lock(printer);
     PassContextValues(false);
     for (int32_t row = 0; row < kStorageRowCount; ++row) {
         if (row >= 7)

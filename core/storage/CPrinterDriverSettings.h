@@ -20,6 +20,9 @@ class CDeviceDescription_PlugIn;
 inline constexpr uint32_t kPrivatePartHeaderSize = 32;
 inline constexpr uint32_t kPrivatePartSignatureOffset = 4;
 inline constexpr uint32_t kPrivatePartSignature = 0x51565046; // "QVPF"
+// The largest private part a DEVMODE can carry: dmDriverExtra is 16 bits, and a part's size is a
+// multiple of 4. Its settings blob holds at most this less the header.
+inline constexpr uint32_t kMaxPrivatePartSize = 0xFFFC;
 
 // The smallest dmSize the spooler takes: the Windows 3.1 fields, up to dmTTOption. A smaller one
 // would place the core driver's block and our part over the public fields.
@@ -81,7 +84,8 @@ class CPrinterDriverSettings
 {
 public:
     // With a description, every storage object is initialised for its row and given its blob;
-    // with a private part (the whole part, header included), row 0 works on it.
+    // with a private part (the whole part, header included), row 0 works on it. A description
+    // whose layout the storage classes refuse raises their std::invalid_argument.
     CPrinterDriverSettings(const CDeviceDescription_PlugIn* description, HANDLE printer,
                            SettingsBlob privatePart = {});
     CPrinterDriverSettings(const CPrinterDriverSettings&) = delete;

@@ -86,12 +86,13 @@ bool WriteModelIdAndFlags(std::span<BYTE> part, const uint32_t* modelId, uint8_t
     return true;
 }
 
-bool IsUsableDefaultImage(std::span<const BYTE> bytesRead)
+bool IsUsableDefaultImage(std::span<const BYTE> bytesRead, uint32_t partSize)
 {
     PrivatePartHeader header;
-    return bytesRead.size() > kPrivatePartHeaderSize && ReadPartHeader(bytesRead, header) &&
-           header.size == header.size2 && header.size >= kPrivatePartHeaderSize &&
-           header.size <= bytesRead.size() && header.VersionKey() == kPrivatePartVersionKey;
+    return partSize > kPrivatePartHeaderSize && bytesRead.size() > kPrivatePartHeaderSize &&
+           ReadPartHeader(bytesRead, header) && header.size == header.size2 &&
+           header.size == partSize && header.size <= bytesRead.size() &&
+           header.VersionKey() == kPrivatePartVersionKey;
 }
 
 } // namespace Qvpf

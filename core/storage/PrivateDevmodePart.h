@@ -65,8 +65,10 @@ bool WritePartHeader(std::span<BYTE> part, uint32_t size);
 bool WriteModelIdAndFlags(std::span<BYTE> part, const uint32_t* modelId, uint8_t letterRegion);
 
 // A stored default image is usable when it holds a whole header whose two sizes agree, lie
-// inside the bytes read and cover the header, and whose version key is ours.
-[[nodiscard]] bool IsUsableDefaultImage(std::span<const BYTE> bytesRead);
+// inside the bytes read and equal `partSize`, the part the current layout needs (an image made
+// for another description, or one no DEVMODE can carry, is never served), and whose version key
+// is ours.
+[[nodiscard]] bool IsUsableDefaultImage(std::span<const BYTE> bytesRead, uint32_t partSize);
 
 // Little-endian field access at an offset known to lie inside the bytes.
 [[nodiscard]] uint32_t PeekU32LE(const BYTE* bytes);

@@ -125,4 +125,9 @@ private:
     std::shared_ptr<QvPlatform::CPrintCoreState> m_state;
 };
 
+// The Unidrv core's object that a rendering plug-in's PublishDriverInterface receives, as the
+// render side hands it over: IPrintOemDriverUni (DrvWriteSpoolBuf writes into the device's
+// printer job) and the helper on request. One reference, owned by the result.
+[[nodiscard]] ComOwner<IUnknown> NewUnidrvCoreObject(ComOwner<IPrintCoreHelperUni> helper);
+
 } // namespace QvEmu

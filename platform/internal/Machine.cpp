@@ -2,6 +2,7 @@
 #include "platform/internal/Machine.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -25,8 +26,9 @@ struct CMachineState
     fs::path root;
     fs::path ownedTemporaryRoot; // removed when replaced or at exit
     std::vector<std::function<void()>> resetHooks;
-    std::u16string userName; // empty: the default
-    uint64_t fixedClock = 0; // 0: the host clock
+    std::u16string userName;     // empty: the default
+    std::u16string hostUserName; // the default, once resolved
+    uint64_t fixedClock = 0;     // 0: the host clock
 
     ~CMachineState()
     {
@@ -396,19 +398,37 @@ size_t WideLength(const char16_t* text)
     return n;
 }
 
-std::u16string CurrentUserName()
+// The host's name for the process's user. getpwuid's record is shared by the whole process, so
+// the reentrant form is used; its buffer grows while the record does not fit.
+std::u16string ResolveHostUserName()
 {
-    {
-        CMachineState& s = State();
-        std::lock_guard guard(s.lock);
-        if (!s.userName.empty())
-            return s.userName;
-    }
     if (const char* env = std::getenv("QVPF_USER"); env != nullptr && *env != '\0')
         return Utf8ToUtf16(env);
-    if (const passwd* pw = ::getpwuid(::geteuid()); pw != nullptr && pw->pw_name != nullptr)
-        return Utf8ToUtf16(pw->pw_name);
-    return u"User";
+    std::vector<char> buffer(1024);
+    for (;;) {
+        passwd record{};
+        passwd* found = nullptr;
+        const int error = ::getpwuid_r(::geteuid(), &record, buffer.data(), buffer.size(), &found);
+        if (error == ERANGE && buffer.size() < (size_t{1} << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (error == 0 && found != nullptr && found->pw_name != nullptr && *found->pw_name != 0)
+            return Utf8ToUtf16(found->pw_name);
+        return u"User";
+    }
+}
+
+std::u16string CurrentUserName()
+{
+    // Resolved once, under the lock: every resolve of HKEY_CURRENT_USER asks for the name.
+    CMachineState& s = State();
+    std::lock_guard guard(s.lock);
+    if (!s.userName.empty())
+        return s.userName;
+    if (s.hostUserName.empty())
+        s.hostUserName = ResolveHostUserName();
+    return s.hostUserName;
 }
 
 uint64_t NowFileTime()

@@ -822,3 +822,12 @@ bool CUnidrvPrinter::Reset(const DEVMODEW* devMode, std::string& why)
 }
 
 } // namespace QvPlatform
+
+namespace QvEmu {
+
+ComOwner<IUnknown> NewUnidrvCoreObject(ComOwner<IPrintCoreHelperUni> helper)
+{
+    return ComOwner<IUnknown>(new QvPlatform::CUnidrvCoreObject(std::move(helper)));
+}
+
+} // namespace QvEmu

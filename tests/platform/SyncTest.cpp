@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/emu/EmuMachine.h"
+#include "tests/platform/HostProcess.h"
 
 namespace {
 
@@ -178,6 +179,32 @@ TEST(SyncTest, MutexOwnershipRecursionTimeoutAndAbandonment)
 
     EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_FAILED);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+// The ownership of a named mutex reaches every process on the machine root, as on Windows. Each
+// child takes the machine again, so that it opens the name as a process of its own would.
+TEST(SyncTest, NamedMutexOwnershipExcludesOtherProcesses)
+{
+    static constexpr char16_t kName[] = u"Global\\QV Office settings";
+    const auto inChild = [](DWORD expected, bool release) {
+        return QvTest::RunInChildren(1, [=](int) {
+            QvEmu::UseMachine(QvEmu::MachineRoot());
+            HANDLE mutex = CreateMutexW(nullptr, FALSE, kName);
+            return mutex != nullptr && WaitForSingleObject(mutex, 50) == expected &&
+                   (!release || ReleaseMutex(mutex));
+        });
+    };
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, kName);
+    ASSERT_NE(mutex, nullptr);
+    ASSERT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(inChild(WAIT_TIMEOUT, false)) << "owned here";
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    EXPECT_TRUE(inChild(WAIT_OBJECT_0, true));
+    // A process that ends owning it leaves it free.
+    EXPECT_TRUE(inChild(WAIT_OBJECT_0, false));
+    EXPECT_EQ(WaitForSingleObject(mutex, 1000), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    EXPECT_TRUE(CloseHandle(mutex));
 }
 
 TEST(SyncTest, EventsReleaseOneOrAllWaits)

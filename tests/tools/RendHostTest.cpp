@@ -22,6 +22,17 @@ TEST(RendHostTest, PrintsTheSampleDocumentAndShowsItsPagesAndCalls)
     const std::string& out = run.out;
     ASSERT_EQ(run.code, 0) << out << run.err;
     EXPECT_NE(out.find("goes to the probe plug-in"), std::string::npos);
+    // rendplug.dll under the core first: its load, its answers for both kinds of host, its model.
+    for (const char* line :
+         {"rendplug.dll under the Unidrv core\n", "  GetInfo(mode=1 size=4) -> S_OK 0x51565046\n",
+          "  EnableDriver(version=0x30100) -> S_OK functions=21\n",
+          "  DllCanUnloadNow() -> S_FALSE\n",
+          "  plain host (rendhost): signature 'QVPF' (0x51565046), version 0x6D000000, hook flags "
+          "0x24EB, 21 hooks:",
+          "  listed host (POWERPNT.EXE): signature 'QVPF' (0x51565046), version 0x6D000000, hook "
+          "flags 0x3A5EF, 25 hooks:",
+          " DrvDitherColor(13) ", "  OEM PDEV model: PaperSize=A4 OutputColor=Color"})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
     EXPECT_NE(out.find("Job 1: 3 pages"), std::string::npos);
     // The job's file is named for the run command's interpreter, with its size.
     const fs::path jobFile = folder / "machine" / "drive_c" / "Jobs" / "QVVantorC7Probe.prn";

@@ -55,4 +55,28 @@ bool ShowJobControl(HANDLE printer)
     return true;
 }
 
+bool ShowStapledJobControl(HANDLE printer)
+{
+    QvJobStart::CRenderJob job;
+    std::string error;
+    if (!job.Open(printer, error)) {
+        std::printf("Job control: the job cannot be started (%s)\n", error.c_str());
+        return false;
+    }
+    // The finisher as the device settings page fits it, and the staples the Staple menu's
+    // "DualLeft" gives the finisher's own settings.
+    constexpr const char* kSettings[][2] = {
+        {"FinisherUnit", "Installed"}, {"Finisher", "CFinisher"}, {"Staple", "DualLeft"},
+        {"StapleInMenu", "Staple2"},   {"2Staple", "P_L_L_T"},
+    };
+    std::printf("Job control stapled at the left:");
+    for (const auto& [feature, option] : kSettings) {
+        (void)job.Manager().SetCurrentOptionString(feature, option);
+        std::printf(" %s=%s", feature, option);
+    }
+    std::printf("\n");
+    PrintBlock("header", job.JobControl(true));
+    return true;
+}
+
 } // namespace QvHost

@@ -9,4 +9,8 @@ namespace QvHost {
 // the job-completion mail on; false when the job cannot be started.
 bool ShowJobControl(HANDLE printer);
 
+// Prints the header of a job stapled with two staples at the left, the sample's finisher fitted;
+// false when the job cannot be started.
+bool ShowStapledJobControl(HANDLE printer);
+
 } // namespace QvHost

@@ -401,6 +401,8 @@ int main(int argc, char** argv)
         return 1;
     if (!QvHost::ShowDevmodeMerge(printer) || !QvHost::ShowJobControl(printer))
         return 1;
+    if (!QvHost::ShowStapledJobControl(printer))
+        return 1;
     if (!QvHost::ShowJobInfo(printer))
         return 1;
     return QvHost::ShowJobIdentity(printer) ? 0 : 1;

@@ -1,7 +1,9 @@
 // rendhost: prints the sample application's document on the sample printer of the emulated
 // machine and shows the render side at work: the reference picture of each page, written as PNG
-// files, and the calls the rendering plug-in received for it. Until rendplug.dll is built the
-// document goes to the probe printer, whose plug-in reports what it receives.
+// files, and the calls the rendering plug-in received for it. First it shows rendplug.dll under
+// the Unidrv stand-in: its signature, version, hook table and hook flags for a plain and a listed
+// host program, and the settings its OEM PDEV's model holds. Until rendplug.dll gives a render
+// device the document goes to the probe printer, whose plug-in reports what it receives.
 //
 // Usage: rendhost [--out <folder>] [--width <columns>]
 #include <cstdio>
@@ -11,11 +13,18 @@
 #include <map>
 #include <string>
 
+#include "core/interfaces/IDeviceModelMgr.h"
+#include "render/shell/COemPDEV.h"
 #include "platform/WinGdi.h"
+#include "platform/WinModule.h"
 #include "platform/WinNls.h"
+#include "platform/WinSpool.h"
 #include "platform/emu/EmuPicture.h"
 #include "platform/emu/EmuRender.h"
 #include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuPrintCore.h"
+#include "platform/emu/EmuSpooler.h"
+#include "platform/emu/EmuSystem.h"
 #include "tools/sample/SampleDocument.h"
 #include "tools/sample/SamplePrinter.h"
 
@@ -40,6 +49,222 @@ std::string Cut(std::string text, size_t width)
     return text;
 }
 
+// The names of the DDI functions a hook table may hold.
+const char* DdiName(ULONG index)
+{
+    static const std::map<ULONG, const char*> names = {
+        {INDEX_DrvRealizeBrush, "DrvRealizeBrush"},
+        {INDEX_DrvDitherColor, "DrvDitherColor"},
+        {INDEX_DrvStrokePath, "DrvStrokePath"},
+        {INDEX_DrvFillPath, "DrvFillPath"},
+        {INDEX_DrvStrokeAndFillPath, "DrvStrokeAndFillPath"},
+        {INDEX_DrvBitBlt, "DrvBitBlt"},
+        {INDEX_DrvCopyBits, "DrvCopyBits"},
+        {INDEX_DrvStretchBlt, "DrvStretchBlt"},
+        {INDEX_DrvTextOut, "DrvTextOut"},
+        {INDEX_DrvEscape, "DrvEscape"},
+        {INDEX_DrvQueryFont, "DrvQueryFont"},
+        {INDEX_DrvQueryFontTree, "DrvQueryFontTree"},
+        {INDEX_DrvQueryFontData, "DrvQueryFontData"},
+        {INDEX_DrvLineTo, "DrvLineTo"},
+        {INDEX_DrvSendPage, "DrvSendPage"},
+        {INDEX_DrvStartPage, "DrvStartPage"},
+        {INDEX_DrvEndDoc, "DrvEndDoc"},
+        {INDEX_DrvStartDoc, "DrvStartDoc"},
+        {INDEX_DrvGetGlyphMode, "DrvGetGlyphMode"},
+        {INDEX_DrvQueryAdvanceWidths, "DrvQueryAdvanceWidths"},
+        {INDEX_DrvGradientFill, "DrvGradientFill"},
+        {INDEX_DrvStretchBltROP, "DrvStretchBltROP"},
+        {INDEX_DrvPlgBlt, "DrvPlgBlt"},
+        {INDEX_DrvAlphaBlend, "DrvAlphaBlend"},
+        {INDEX_DrvTransparentBlt, "DrvTransparentBlt"},
+    };
+    const auto found = names.find(index);
+    return found != names.end() ? found->second : "?";
+}
+
+// rendplug.dll loaded from the sample driver's folder as the stand-in loads it, with the core's
+// object handed over.
+class CRendplugSession
+{
+public:
+    explicit CRendplugSession(HANDLE printer) : m_printer(printer)
+    {
+        std::string why;
+        m_core = QvEmu::CPrintCore::Open(printer, why);
+        const std::u16string file = QvEmu::DriverFolder() + u"\\rendplug.dll";
+        m_module = LoadLibraryW(file.c_str());
+        const auto getClassObject = reinterpret_cast<PFN_DllGetClassObject>(
+            reinterpret_cast<void (*)()>(GetProcAddress(m_module, "DllGetClassObject")));
+        IClassFactory* factory = nullptr;
+        if (!m_core || getClassObject == nullptr ||
+            FAILED(getClassObject(CLSID_OEMRENDER, IID_IClassFactory,
+                                  reinterpret_cast<void**>(&factory))))
+            return;
+        (void)factory->CreateInstance(nullptr, IID_IPrintOemUni3, reinterpret_cast<void**>(&m_oem));
+        factory->Release();
+        m_helperDevmode = m_core->DefaultDevmode(0x2000);
+        m_coreObject = QvEmu::NewUnidrvCoreObject(
+            m_core->HelperUni(reinterpret_cast<DEVMODEW*>(m_helperDevmode.data()),
+                              static_cast<DWORD>(m_helperDevmode.size())));
+        if (m_oem != nullptr && FAILED(m_oem->PublishDriverInterface(m_coreObject.get()))) {
+            m_oem->Release();
+            m_oem = nullptr;
+        }
+    }
+    ~CRendplugSession()
+    {
+        if (m_oem != nullptr) {
+            (void)m_oem->DisableDriver();
+            m_oem->Release();
+        }
+        m_coreObject.reset();
+        if (m_module != nullptr)
+            FreeLibrary(m_module);
+    }
+    CRendplugSession(const CRendplugSession&) = delete;
+    CRendplugSession& operator=(const CRendplugSession&) = delete;
+
+    IPrintOemUni3* Oem() { return m_oem; }
+
+    // A device enabled on the printer's default DEVMODE as the core composes it; its OEM PDEV's
+    // PaperSize and OutputColor, or why there are none.
+    std::string DeviceSettings()
+    {
+        OEMDMPARAM param{};
+        param.cbSize = sizeof(param);
+        param.hPrinter = m_printer;
+        if (m_oem->DevMode(OEMDM_SIZE, &param) != S_OK || param.cbBufSize > 0x2000)
+            return "no private DEVMODE size";
+        const WORD size = static_cast<WORD>(param.cbBufSize);
+        std::vector<BYTE> devmode = m_core->DefaultDevmode(size);
+        std::vector<BYTE> coreDefaults = m_core->DefaultDevmode(0);
+        auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+        BYTE* part = devmode.data() + dm->dmSize + m_core->BlockSize();
+        param.pPublicDMIn = reinterpret_cast<DEVMODEW*>(coreDefaults.data());
+        param.pPublicDMOut = dm;
+        param.pOEMDMOut = part;
+        param.cbBufSize = size;
+        if (m_oem->DevMode(OEMDM_DEFAULT, &param) != S_OK)
+            return "no default private DEVMODE";
+        DEVOBJ devobj{};
+        devobj.dwSize = sizeof(devobj);
+        devobj.hPrinter = m_printer;
+        devobj.hOEM = m_module;
+        devobj.pPublicDM = dm;
+        devobj.pOEMDM = part;
+        PDEV_IMAGEABLE_AREA area{};
+        PDEV_PAPER_SIZE paper{};
+        BOOL done = FALSE;
+        (void)m_oem->GetPDEVAdjustment(&devobj, PDEV_ADJUST_IMAGEABLE_AREA_TYPE, &area,
+                                       sizeof(area), &done);
+        (void)m_oem->GetPDEVAdjustment(&devobj, PDEV_ADJUST_PAPER_SIZE_TYPE, &paper, sizeof(paper),
+                                       &done);
+        GDIINFO gdi{};
+        DEVINFO dev{};
+        HSURF patterns[HS_DDI_MAX] = {};
+        PDEVOEM pdevOem = nullptr;
+        std::u16string name(QvSample::kPrinterName);
+        if (m_oem->EnablePDEV(&devobj, name.data(), HS_DDI_MAX, patterns, sizeof(gdi), &gdi,
+                              sizeof(dev), &dev, nullptr, &pdevOem) != S_OK)
+            return "EnablePDEV fails";
+        devobj.pdevOEM = pdevOem;
+        // The OEM PDEV lives in the plug-in; its model is reached through its own table.
+        Qvpf::IDeviceModelMgr* model =
+            static_cast<Qvpf::COemPDEVBase*>(pdevOem)->GetDeviceModelMgr();
+        std::string text;
+        for (const char* feature : {"PaperSize", "OutputColor"}) {
+            std::string value;
+            if (model == nullptr || model->GetCurrentOptionString(feature, value) != S_OK)
+                value = "<unreadable>";
+            text += std::string(text.empty() ? "" : " ") + feature + "=" + value;
+        }
+        text += std::string(" render PDEV ") +
+                (static_cast<Qvpf::COemPDEVBase*>(pdevOem)->RenderPdev() != nullptr ? "made"
+                                                                                    : "none yet");
+        (void)m_oem->DisablePDEV(&devobj);
+        return text;
+    }
+
+private:
+    HANDLE m_printer;
+    std::shared_ptr<QvEmu::CPrintCore> m_core;
+    HMODULE m_module = nullptr;
+    IPrintOemUni3* m_oem = nullptr;
+    std::vector<BYTE> m_helperDevmode;
+    QvEmu::ComOwner<IUnknown> m_coreObject;
+};
+
+// rendplug.dll under the Unidrv stand-in: the core's own load of it, then its answers for a plain
+// and a listed host program, and its OEM PDEV's settings. True when the stand-in gave a device
+// context, so that the document can go to the sample printer.
+bool ShowRendplug(size_t width)
+{
+    std::printf("rendplug.dll under the Unidrv core\n");
+    QvEmu::ClearRenderRecord();
+    const std::u16string printerName(QvSample::kPrinterName);
+    HDC dc = CreateDCW(u"WINSPOOL", printerName.c_str(), nullptr, nullptr);
+    for (const auto& call : QvEmu::PluginCalls())
+        if (call.depth == 1)
+            std::printf(
+                "  %s\n",
+                Cut(call.name + "(" + call.arguments + ") -> " + call.result, width).c_str());
+    const bool rendered = dc != nullptr;
+    std::printf("  device context: %s\n",
+                rendered ? "made" : "refused (no render device yet, so no default palette)");
+    if (dc != nullptr)
+        DeleteDC(dc);
+    HANDLE printer = nullptr;
+    std::u16string name = printerName;
+    if (!OpenPrinterW(name.data(), &printer, nullptr))
+        return rendered;
+    const struct
+    {
+        const char* label;
+        std::u16string_view commandLine; // empty: this program's own
+    } hosts[] = {
+        {"plain host (rendhost)", u""},
+        {"listed host (POWERPNT.EXE)",
+         u"\"C:\\Program Files\\Microsoft Office\\root\\Office16\\POWERPNT.EXE\" /pt"},
+    };
+    for (const auto& host : hosts) {
+        QvEmu::SetCommandLine(host.commandLine);
+        CRendplugSession session(printer);
+        IPrintOemUni3* oem = session.Oem();
+        if (oem == nullptr) {
+            std::printf("  %s: rendplug.dll gives no plug-in object\n", host.label);
+            continue;
+        }
+        DWORD signature = 0, version = 0, needed = 0, flags = 0;
+        (void)oem->GetInfo(OEMGI_GETSIGNATURE, &signature, sizeof(signature), &needed);
+        (void)oem->GetInfo(OEMGI_GETVERSION, &version, sizeof(version), &needed);
+        DRVENABLEDATA table{};
+        (void)oem->EnableDriver(DDI_DRIVER_VERSION_NT5_01, sizeof(table), &table);
+        (void)oem->DriverDMS(nullptr, &flags, sizeof(flags), &needed);
+        const char sig[5] = {static_cast<char>(signature >> 24), static_cast<char>(signature >> 16),
+                             static_cast<char>(signature >> 8), static_cast<char>(signature), 0};
+        std::printf("  %s: signature '%s' (0x%08X), version 0x%08X, hook flags 0x%X, %u hooks:\n",
+                    host.label, sig, signature, version, flags, table.c);
+        std::string line = "   ";
+        for (ULONG i = 0; i < table.c; ++i) {
+            const std::string entry = " " + std::string(DdiName(table.pdrvfn[i].iFunc)) + "(" +
+                                      std::to_string(table.pdrvfn[i].iFunc) + ")";
+            if (line.size() + entry.size() > width) {
+                std::printf("%s\n", line.c_str());
+                line = "   ";
+            }
+            line += entry;
+        }
+        std::printf("%s\n", line.c_str());
+        if (host.commandLine.empty())
+            std::printf("  OEM PDEV model: %s\n", session.DeviceSettings().c_str());
+    }
+    QvEmu::SetCommandLine({});
+    ClosePrinter(printer);
+    std::printf("\n");
+    return rendered;
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: rendhost [--out <folder>] [--width <columns>]\n");
@@ -62,9 +287,14 @@ int main(int argc, char** argv)
     }
     std::printf("Machine %s\n", QvEmu::MachineRoot().string().c_str());
 
-    // The sample printer prints through rendplug.dll once the build makes it; until then the
-    // probe printer takes the document.
-    const bool rendplug = fs::exists(QvSample::DefaultModulesDir() / "rendplug.dll");
+    // The sample printer prints through rendplug.dll once it gives a render device; until then
+    // the probe printer takes the document.
+    const bool built = fs::exists(QvSample::DefaultModulesDir() / "rendplug.dll");
+    if (built && QvSample::InstallSamplePrinter() != ERROR_SUCCESS) {
+        std::fprintf(stderr, "rendhost: the sample printer cannot be installed\n");
+        return 1;
+    }
+    const bool rendplug = built && ShowRendplug(width);
     const std::u16string printer(rendplug ? QvSample::kPrinterName : QvSample::kProbePrinterName);
     const DWORD installed =
         rendplug ? QvSample::InstallSamplePrinter() : QvSample::InstallProbePrinter();
@@ -73,8 +303,10 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!rendplug)
-        std::printf("rendplug.dll is not built yet: the document goes to the probe plug-in "
-                    "(qvprobe.dll), which reports what it receives.\n");
+        std::printf("%s: the document goes to the probe plug-in (qvprobe.dll), which reports what "
+                    "it receives.\n",
+                    built ? "rendplug.dll gives no render device yet"
+                          : "rendplug.dll is not built yet");
     std::printf("Printer %s\n", Utf8(printer).c_str());
 
     QvEmu::ClearRenderRecord();

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,10 +33,21 @@ fs::path DefaultProbeDir()
 
 namespace {
 
-std::string ContentOf(const fs::path& file)
+// True when both files hold the same bytes; read in blocks, as the driver's files include the
+// rendering plug-in's large module.
+bool SameContent(const fs::path& a, const fs::path& b)
 {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream first(a, std::ios::binary);
+    std::ifstream second(b, std::ios::binary);
+    std::vector<char> x(1 << 16), y(1 << 16);
+    while (first && second) {
+        first.read(x.data(), static_cast<std::streamsize>(x.size()));
+        second.read(y.data(), static_cast<std::streamsize>(y.size()));
+        const std::streamsize n = first.gcount();
+        if (n != second.gcount() || !std::equal(x.begin(), x.begin() + n, y.begin()))
+            return false;
+    }
+    return first.eof() && second.eof();
 }
 
 // True when the driver folder holds every file with the same content.
@@ -50,7 +60,7 @@ bool DriverFilesCurrent(const std::vector<fs::path>& files)
         std::error_code ec;
         const fs::path installed = *folder / file.filename();
         return fs::file_size(installed, ec) == fs::file_size(file, ec) && !ec &&
-               ContentOf(installed) == ContentOf(file);
+               SameContent(installed, file);
     });
 }
 

@@ -2,6 +2,7 @@
 // programs that drive the core without a plug-in (fuzz targets, benchmarks).
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,13 +29,14 @@ struct CSampleRenderDevice
     std::unique_ptr<Manager> manager;
 };
 
-// Installs the Unidrv sample printer on the current machine and loads a manager over the core's
-// default DEVMODE, whose private part starts from the description's defaults, with store kind
-// 4. False with the step that failed in `error`.
+// Installs the Unidrv sample printer on the current machine (from the samples folder given) and
+// loads a manager over the core's default DEVMODE, whose private part starts from the
+// description's defaults, with store kind 4. False with the step that failed in `error`.
 template <class Manager>
-bool OpenSampleRenderDevice(CSampleRenderDevice<Manager>& device, std::string& error)
+bool OpenSampleRenderDevice(CSampleRenderDevice<Manager>& device, std::string& error,
+                            const std::filesystem::path& samplesDir = DefaultSamplesDir())
 {
-    if (InstallSamplePrinter() != ERROR_SUCCESS) {
+    if (InstallSamplePrinter(samplesDir) != ERROR_SUCCESS) {
         error = "the sample printer cannot be installed";
         return false;
     }

@@ -7,15 +7,20 @@
 #include <span>
 #include <string_view>
 
+#include "core/jobcontrol/BindingMakers.h"
 #include "core/jobcontrol/CJclCommandMaker.h"
 #include "core/jobcontrol/CJobInfoCommentMaker.h"
 #include "core/jobcontrol/CPerfectBindingMaker.h"
 #include "core/jobcontrol/CustomerNameMakers.h"
 #include "core/jobcontrol/DocumentNameMakers.h"
 #include "core/jobcontrol/FaxMakers.h"
+#include "core/jobcontrol/FinishingMakers.h"
 #include "core/jobcontrol/HoldMakers.h"
+#include "core/jobcontrol/ImageQualityMakers.h"
 #include "core/jobcontrol/JobAttributeMakers.h"
 #include "core/jobcontrol/JobFrameMakers.h"
+#include "core/jobcontrol/PaperMakers.h"
+#include "core/jobcontrol/TrayMakers.h"
 #include "core/jobcontrol/UserMakers.h"
 
 namespace Qvpf::ComposerTables {
@@ -64,24 +69,24 @@ inline constexpr Row kOpening[] = {
 // PCL XL and RDK.
 inline constexpr Row kLongList[] = {
     {"CLoginUserMaker", Make<CLoginUserMaker>, Run, kLong},
-    {"CTrayChangeMaker", nullptr, Run, kLong},
-    {"CDuplexMaker", nullptr, Run, kLong},
-    {"CSubstituteTrayMaker", nullptr, Run, kLong},
-    {"CSubstituteLayoutMaker", nullptr, Run, kLong},
-    {"CBypassPaperTypeMaker", nullptr, Run, kLong},
-    {"CPaperTypeMaker", nullptr, Run, kLong},
+    {"CTrayChangeMaker", Make<CTrayChangeMaker>, Run, kLong},
+    {"CDuplexMaker", Make<CDuplexMaker>, Run, kLong},
+    {"CSubstituteTrayMaker", Make<CSubstituteTrayMaker>, Run, kLong},
+    {"CSubstituteLayoutMaker", Make<CSubstituteLayoutMaker>, Run, kLong},
+    {"CBypassPaperTypeMaker", Make<CBypassPaperTypeMaker>, Run, kLong},
+    {"CPaperTypeMaker", Make<CPaperTypeMaker>, Run, kLong},
     {"CHoldMaker", Make<CHoldMaker>, Run, kLong},
     {"CUserNameMaker", Make<CUserNameMaker>, Run, kLong},
     {"CJobNameMaker", Make<CJobNameMaker>, Run, kLong},
 
-    {"CRenderModeMaker", nullptr, Run, kLong},
-    {"CEconoModeMaker", nullptr, Run, kLong},
-    {"CReductionRateMaker", nullptr, Run, kLong},
-    {"CImageEnhancementMaker", nullptr, Run, kLong},
-    {"CColorBalanceMaker", nullptr, Run, kLong},
-    {"CBitmapSmoothingMaker", nullptr, Run, kLong},
-    {"CTrappingMaker", nullptr, Run, kLong},
-    {"CMarginExtentMaker", nullptr, Run, kLong},
+    {"CRenderModeMaker", Make<CRenderModeMaker>, Run, kLong},
+    {"CEconoModeMaker", Make<CEconoModeMaker>, Run, kLong},
+    {"CReductionRateMaker", Make<CReductionRateMaker>, Run, kLong},
+    {"CImageEnhancementMaker", Make<CImageEnhancementMaker>, Run, kLong},
+    {"CColorBalanceMaker", Make<CColorBalanceMaker>, Run, kLong},
+    {"CBitmapSmoothingMaker", Make<CBitmapSmoothingMaker>, Run, kLong},
+    {"CTrappingMaker", Make<CTrappingMaker>, Run, kLong},
+    {"CMarginExtentMaker", Make<CMarginExtentMaker>, Run, kLong},
 
     {"CJobIdMaker", Make<CJobIdMaker>, Run, kLong},
     {"CJobOwnerPasswordMaker", Make<CJobOwnerPasswordMaker>, Run, kLong},
@@ -90,53 +95,53 @@ inline constexpr Row kLongList[] = {
     {"CAccountIdMaker", Make<CAccountIdMaker>, Run, kLong},
     {"CDocumentNameMaker", Make<CDocumentNameMaker>, Run, kLong},
 
-    {"CSharpnessMaker", nullptr, Run, kLong},
-    {"CTextSmoothingMaker", nullptr, Run, kLong},
-    {"CLineSmoothingMaker", nullptr, Run, kLong},
-    {"CSkipBlankMaker", nullptr, Run, kLong},
+    {"CSharpnessMaker", Make<CSharpnessMaker>, Run, kLong},
+    {"CTextSmoothingMaker", Make<CTextSmoothingMaker>, Run, kLong},
+    {"CLineSmoothingMaker", Make<CLineSmoothingMaker>, Run, kLong},
+    {"CSkipBlankMaker", Make<CSkipBlankMaker>, Run, kLong},
 
     {"CBannerMaker", Make<CBannerMaker>, Run, kLong},
     {"CMailNotifyMaker", Make<CMailNotifyMaker>, Run, kLong},
-    {"CBookletSubsetMaker", nullptr, WithSheetCount, kLong},
+    {"CBookletSubsetMaker", Make<CBookletSubsetMaker>, WithSheetCount, kLong},
     {"CNupMaker", Make<CNupMaker>, Run, kLong},
     {"CRawJobAttrMaker", Make<CRawJobAttrMaker>, Run, kLong},
     {"CFaxMaker", Make<CFaxMaker>, Run, kLong},
     {"CJobOwnerMaker", Make<CJobOwnerMaker>, Run, kLong},
     {"CClientNameMaker", Make<CClientNameMaker>, Run, kLong},
 
-    {"CSeparatorMaker", nullptr, Run, kLong},
-    {"CBarcodeMaker", nullptr, Run, kLong},
+    {"CSeparatorMaker", Make<CSeparatorMaker>, Run, kLong},
+    {"CBarcodeMaker", Make<CBarcodeMaker>, Run, kLong},
     {"COutputBinMaker", nullptr, Run, kLong},
-    {"CFinishMaker", nullptr, Run, kLong},
-    {"CStapleMaker", nullptr, Run, kLong},
-    {"CPunchMaker", nullptr, Run, kLong},
-    {"CPunchHoleMaker", nullptr, Run, kLong},
-    {"CFoldMaker", nullptr, Run, kLong},
-    {"CCreaseDirectionMaker", nullptr, Run, kLong},
+    {"CFinishMaker", Make<CFinishMaker>, Run, kLong},
+    {"CStapleMaker", Make<CStapleMaker>, Run, kLong},
+    {"CPunchMaker", Make<CPunchMaker>, Run, kLong},
+    {"CPunchHoleMaker", Make<CPunchHoleMaker>, Run, kLong},
+    {"CFoldMaker", Make<CFoldMaker>, Run, kLong},
+    {"CCreaseDirectionMaker", Make<CCreaseDirectionMaker>, Run, kLong},
     {"CCopiesMaker", nullptr, Run, kLong},
 
-    {"CBookletBindEdgeMaker", nullptr, Run, kLong},
-    {"CBookletMaker", nullptr, Run, kLong},
-    {"CBookletDivideMaker", nullptr, Run, kLong},
-    {"CTrimMaker", nullptr, Run, kLong},
-    {"CSquareFoldMaker", nullptr, Run, kLong},
+    {"CBookletBindEdgeMaker", Make<CBookletBindEdgeMaker>, Run, kLong},
+    {"CBookletMaker", Make<CBookletMaker>, Run, kLong},
+    {"CBookletDivideMaker", Make<CBookletDivideMaker>, Run, kLong},
+    {"CTrimMaker", Make<CTrimMaker>, Run, kLong},
+    {"CSquareFoldMaker", Make<CSquareFoldMaker>, Run, kLong},
     {"COffsetStackingMaker", Make<COffsetStackingMaker>, Run, kLong},
-    {"CInputTrayMaker", nullptr, Run, kLong},
-    {"CSlipSheetMaker", nullptr, Run, kLong},
-    {"CPaperDirectionMaker", nullptr, Run, kLong},
+    {"CInputTrayMaker", Make<CInputTrayMaker>, Run, kLong},
+    {"CSlipSheetMaker", Make<CSlipSheetMaker>, Run, kLong},
+    {"CPaperDirectionMaker", Make<CPaperDirectionMaker>, Run, kLong},
     {"CResolutionMaker", nullptr, Run, kLong},
 
-    {"CPrintAsGrayMaker", nullptr, Run, kRdk},
+    {"CPrintAsGrayMaker", Make<CPrintAsGrayMaker>, Run, kRdk},
     {"CEcoModeMaker", nullptr, Run, kRdk},
 
     {"CScreenMaker", nullptr, Run, kLong},
     {"CColorProcessingMaker", nullptr, Run, kLong},
-    {"CGrayGuaranteeMaker", nullptr, Run, kLong},
+    {"CGrayGuaranteeMaker", Make<CGrayGuaranteeMaker>, Run, kLong},
     {"CTabShiftMaker", Make<CTabShiftMaker>, Run, kLong},
     {"CSequenceNumberMaker", Make<CSequenceNumberMaker>, Run, kLong},
-    {"CTransparencyMaker", nullptr, Run, kLong},
+    {"CTransparencyMaker", Make<CTransparencyMaker>, Run, kLong},
     {"CGradationMaker", nullptr, Run, kLong},
-    {"CPaperColorMaker", nullptr, Run, kLong},
+    {"CPaperColorMaker", Make<CPaperColorMaker>, Run, kLong},
     {"CMixSizeMaker", nullptr, Run, kLong},
     {"CFaceMaker", nullptr, Run, kLong},
     {"CTabPaperMaker", nullptr, Run, kLong},
@@ -162,8 +167,8 @@ inline constexpr Row kPostScriptList[] = {
     {"CHoldMaker", Make<CHoldMaker>, Plain, kPs},
     {"CUserNameMaker", Make<CUserNameMaker>, Plain, kPs},
     {"CJobNameMaker", Make<CJobNameMaker>, Plain, kPs},
-    {"CRenderModeMaker", nullptr, Run, kPs},
-    {"CReductionRateMaker", nullptr, Run, kPs},
+    {"CRenderModeMaker", Make<CRenderModeMaker>, Run, kPs},
+    {"CReductionRateMaker", Make<CReductionRateMaker>, Run, kPs},
     {"CBannerMaker", Make<CBannerMaker>, Plain, kPs},
     {"CMailNotifyMaker", Make<CMailNotifyMaker>, Plain, kPs},
     {"CTabShiftMaker", Make<CTabShiftMaker>, Plain, kPs},
@@ -171,8 +176,8 @@ inline constexpr Row kPostScriptList[] = {
     {"CLoginUserMaker", Make<CLoginUserMaker>, Plain, kPs},
     {"COffsetStackingMaker", Make<COffsetStackingMaker>, Plain, kPs},
     {"CSequenceNumberMaker", Make<CSequenceNumberMaker>, Plain, kPs},
-    {"CTrimMaker", nullptr, Plain, kPs},
-    {"CSquareFoldMaker", nullptr, Plain, kPs},
+    {"CTrimMaker", Make<CTrimMaker>, Plain, kPs},
+    {"CSquareFoldMaker", Make<CSquareFoldMaker>, Plain, kPs},
     {"CMixSizeMaker", nullptr, Plain, kPs},
     {"CFaceMaker", nullptr, Run, kPs},
     {"CJobInfoCommentMaker", Make<CJobInfoCommentMaker>, Run, kPs},

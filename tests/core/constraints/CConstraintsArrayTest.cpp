@@ -430,7 +430,7 @@ TEST_F(CSampleConstraintsTest, SampleRulesAnswerTheActionPerOption)
          "CenterTrayALT=6;FinisherTray=6;SideTray=6;TopTray=6;BookletTray=6;FoldTray=6;"
          "PerfectBindingTray=6;HCSTray=6;HCSTopTray=6"},
         {{}, "JobType", "SecurePrint=6"},
-        {{{"SecurePrintPassword", "1234"}}, "JobType", ""},
+        {{{"SecurePrintPasscode", "1234"}}, "JobType", ""},
         {{}, "pfsst_JobTicket", "Off=9"},
         {{}, "InputBin", ""},
         {{{"Copies", "150"}}, "InputBin", "Bypass=6"},

@@ -126,6 +126,65 @@ TEST(CCstHandlerTest, PropagationWorksNineteenLinksAndFailsAtTwenty)
     EXPECT_FALSE(result);
 }
 
+// Levels 0 to `levels` of features with options N, A, B; at each level both A and B ask for A and
+// then B of the next level, so that every pending value flips and nothing is pruned: the walk
+// doubles at each level.
+std::string FanOut(int levels)
+{
+    std::string text;
+    for (int i = 0; i <= levels; ++i)
+        text += Feature("L" + std::to_string(i), {"N", "A", "B"});
+    for (int i = 0; i < levels; ++i) {
+        const std::string here = "L" + std::to_string(i);
+        const std::string next = "L" + std::to_string(i + 1);
+        for (const char* option : {"A", "B"})
+            text += Normal(2 * i + (option[0] == 'B' ? 1 : 0),
+                           {"LIST(" + here + "." + option + ", CHANGE, LIST(" + next + ".A, " +
+                            next + ".B))"});
+    }
+    return text;
+}
+
+// One change works a bounded number of steps: a fan-out past it (2^20 steps at 19 levels) is
+// refused, a small one resolves.
+TEST(CCstHandlerTest, FanOutPastTheStepBudgetIsRefused)
+{
+    HandlerFixture small(FanOut(5));
+    bool result = false;
+    EXPECT_EQ(small.Apply("L0", "A", result), "L0.A;L1.B;L2.B;L3.B;L4.B;L5.B");
+    EXPECT_TRUE(result);
+
+    HandlerFixture wide(FanOut(19));
+    EXPECT_EQ(wide.Apply("L0", "A", result), "");
+    EXPECT_FALSE(result);
+}
+
+// A rule whose target cannot be worked out within the evaluation limits holds, whatever the
+// option: a NOTALLOW behind a macro chain past the nesting limit refuses the change.
+TEST(CCstHandlerTest, RulesPastTheirEvaluationLimitsHold)
+{
+    const auto chain = [](int length) {
+        std::string text = Feature("F", {"Ok", "Bad"}) + Normal(0, {"LIST(F.@C0, NOTALLOW, NONE)"});
+        for (int i = 0; i < length; ++i)
+            text += "*Macro: C" + std::to_string(i) + "\r\n{\r\n*Return: @C" +
+                    std::to_string(i + 1) + "\r\n}\r\n";
+        return text + "*Macro: C" + std::to_string(length) + "\r\n{\r\n*Return: Bad\r\n}\r\n";
+    };
+    HandlerFixture within(chain(10));
+    bool result = true;
+    (void)within.Apply("F", "Bad", result);
+    EXPECT_FALSE(result);
+    (void)within.Apply("F", "Ok", result);
+    EXPECT_TRUE(result);
+
+    HandlerFixture past(chain(100));
+    for (const char* option : {"Bad", "Ok"}) {
+        SCOPED_TRACE(option);
+        (void)past.Apply("F", option, result);
+        EXPECT_FALSE(result);
+    }
+}
+
 TEST(CCstHandlerTest, SolutionAlreadySetIsNotEvaluatedBelowTheRequest)
 {
     HandlerFixture fixture(Feature("P", {"Off", "On"}) + Feature("Q", {"Off", "On"}) +

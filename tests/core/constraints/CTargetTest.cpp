@@ -220,20 +220,23 @@ TEST_F(CTargetTest, ListModesMergeIntoAList)
     }
 }
 
-TEST_F(CTargetTest, HostileNestingFailsInsteadOfRunningTheStackOut)
+// Past the nesting limit a match cannot be worked out: it holds for every option, so that the
+// rule it serves fails closed, and no options are collected.
+TEST_F(CTargetTest, HostileNestingHoldsInsteadOfRunningTheStackOut)
 {
     auto nested = [](int depth) {
         return "." + std::string(depth, '(') + "A4+A3" + std::string(depth, ')');
     };
     EXPECT_TRUE(Make("PaperSize", nested(10))->IsMatch("A3"));
+    EXPECT_FALSE(Make("PaperSize", nested(10))->IsMatch("A5"));
     const auto deep = Make("PaperSize", nested(500));
-    EXPECT_FALSE(deep->IsMatch("A3"));
+    EXPECT_TRUE(deep->IsMatch("A5"));
     OptionSet options;
     deep->GetOptions(options);
     EXPECT_TRUE(options.empty());
 
     // A lone "?" is a logic expression whose only piece is itself.
-    EXPECT_FALSE(Make("PaperSize", "?")->IsMatch("?"));
+    EXPECT_TRUE(Make("PaperSize", "?")->IsMatch("?"));
 }
 
 } // namespace

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ddm/CDdmAdpt_DevmodeField.h"
@@ -228,6 +230,138 @@ TEST_F(CDdmAdpt_PaperLayoutTest, PerfectBindingSizesAsPaperNumbers)
     ASSERT_EQ(m_context.Set(29280, 1), S_OK);
     EXPECT_EQ(m_context.Option("FinishingSize"), "Letter");
     EXPECT_EQ(m_context.Values(29280), (std::vector<int32_t>{1, 5, 8, 9, 11}));
+}
+
+} // namespace
+
+namespace {
+
+using QvTest::PickOneFeature;
+
+// The sample printer under PostScript, with booklet fitting.
+std::filesystem::path PostScriptSamples()
+{
+    return QvTest::SamplesWith(
+        u"PostScriptSamples",
+        PickOneFeature("BookletFitToNewPage", {"Off", "On"}) +
+            PickOneFeature("BookletOutputPaperSize", {"A4=9", "Letter=1", "Big=77", "B4"}),
+        {{"    *DefaultOption: PCL\n    *Option: PCL",
+          "    *DefaultOption: PS\n    *Option: PS\n    {\n        *Value: 3\n    }\n"
+          "    *Option: PCL"}});
+}
+
+TEST(CDdmAdpt_OutputPaperSize_PSTest, BookletFittingFirstThenPlainFitting)
+{
+    CDdmContext context(QvSample::ESampleCore::Unidrv, PostScriptSamples());
+    ASSERT_TRUE(context.Ready());
+    ASSERT_EQ(context.ServedBy(262), "CDdmAdpt_OutputPaperSize_PS");
+    const struct
+    {
+        const char* booklet;
+        const char* bookletSize;
+        const char* fit;
+        const char* output;
+        int32_t read;
+    } reads[] = {
+        {"On", "Big", "Off", "A3", 77},
+        {"On", "B4", "On", "A3", 8}, // no booklet number: the fitted size's paper number
+        {"Off", "Big", "On", "A3", 8},
+        {"Off", "Big", "On", "A6", 256},
+        {"Off", "Big", "Off", "A3", 267},
+    };
+    for (const auto& test : reads) {
+        SCOPED_TRACE(std::string(test.booklet) + test.bookletSize + test.fit + test.output);
+        context.Select("BookletFitToNewPage", test.booklet);
+        context.Select("BookletOutputPaperSize", test.bookletSize);
+        context.Select("FitToNewPage", test.fit);
+        context.Select("OutputPaperSize", test.output);
+        EXPECT_EQ(context.Get(262), test.read);
+    }
+
+    const struct
+    {
+        const char* booklet;
+        int32_t write;
+        const char* bookletAfter;
+        const char* bookletSizeAfter;
+        const char* fitAfter;
+        const char* outputAfter;
+    } writes[] = {
+        // Only the fitting in use goes off.
+        {"On", 267, "Off", "A4", "On", "A3"},   {"Off", 267, "Off", "A4", "Off", "A3"},
+        {"On", 77, "On", "Big", "On", "A3"},    {"Off", 9, "Off", "A4", "On", "A4"},
+        {"Off", 4242, "Off", "A4", "On", "A3"},
+    };
+    // SameAsPaperSize carries the paper size's number: A3 keeps it off the numbers written.
+    context.Select("PaperSize", "A3");
+    for (const auto& test : writes) {
+        SCOPED_TRACE(std::string(test.booklet) + " <- " + std::to_string(test.write));
+        context.Select("BookletFitToNewPage", test.booklet);
+        context.Select("BookletOutputPaperSize", "A4");
+        context.Select("FitToNewPage", "On");
+        context.Select("OutputPaperSize", "A3");
+        (void)context.Set(262, test.write);
+        EXPECT_EQ(context.Option("BookletFitToNewPage"), test.bookletAfter);
+        EXPECT_EQ(context.Option("BookletOutputPaperSize"), test.bookletSizeAfter);
+        EXPECT_EQ(context.Option("FitToNewPage"), test.fitAfter);
+        EXPECT_EQ(context.Option("OutputPaperSize"), test.outputAfter);
+    }
+    // The numbered output sizes, without 267.
+    EXPECT_EQ(context.Values(262), (std::vector<int32_t>{1, 5, 8, 9, 11}));
+}
+
+TEST(CDdmAdpt_PageComposeTypeTest, LayoutWithTheBookletSwitch)
+{
+    for (const char* pdlKind : {"PCL", "PS", "RDK"}) {
+        SCOPED_TRACE(pdlKind);
+        CDdmContext context(PickOneFeature("PDLKind", {pdlKind}) +
+                            PickOneFeature("PageLayout", {"None", "Booklet", "Poster", "Other"}) +
+                            PickOneFeature("BookletLayout", {"Off", "On"}));
+        ASSERT_TRUE(context.Ready());
+        const bool ps = std::string_view(pdlKind) == "PS";
+        for (const auto& [layout, code] :
+             {std::pair{"Booklet", 2}, {"Poster", 1}, {"None", 0}, {"Other", 0}}) {
+            context.Select("PageLayout", layout);
+            EXPECT_EQ(context.Get(321), code) << layout;
+        }
+        ASSERT_EQ(context.Set(321, 2), S_OK);
+        EXPECT_EQ(context.Option("PageLayout"), "Booklet");
+        EXPECT_EQ(context.Option("BookletLayout"), "On");
+        EXPECT_EQ(context.Set(321, 1), ps ? E_FAIL : S_OK);
+        EXPECT_EQ(context.Option("PageLayout"), ps ? "Booklet" : "Poster");
+        EXPECT_EQ(context.Option("BookletLayout"), ps ? "On" : "Off");
+        ASSERT_EQ(context.Set(321, 9), S_OK);
+        EXPECT_EQ(context.Option("PageLayout"), "None");
+        EXPECT_EQ(context.Values(321), std::string_view(pdlKind) == "RDK"
+                                           ? (std::vector<int32_t>{0, 2, 1})
+                                           : (std::vector<int32_t>{0, 2}));
+    }
+}
+
+TEST(CDdmAdpt_MixPageOrientationTest, LandscapeCodeByModelFamily)
+{
+    const struct
+    {
+        const char* modelId;
+        int32_t landscape;
+        std::vector<int32_t> values;
+    } cases[] = {{"0x815", 0, {0, 1}}, {"0x705", 2, {2, 1}}, {"", 2, {}}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.modelId);
+        CDdmContext context(PickOneFeature("PDLKind", {"PCL"}) +
+                                PickOneFeature("MixPageOrientation", {"Portrait", "Landscape"}),
+                            test.modelId);
+        ASSERT_TRUE(context.Ready());
+        context.Select("MixPageOrientation", "Landscape");
+        EXPECT_EQ(context.Get(328), test.landscape);
+        ASSERT_EQ(context.Set(328, 2), S_OK);
+        EXPECT_EQ(context.Option("MixPageOrientation"),
+                  test.landscape == 2 ? "Landscape" : "Portrait");
+        EXPECT_EQ(context.Get(328), 1 + (test.landscape == 2 ? 1 : 0));
+        ASSERT_EQ(context.Set(328, test.landscape), S_OK);
+        EXPECT_EQ(context.Option("MixPageOrientation"), "Landscape");
+        EXPECT_EQ(context.Values(328), test.values);
+    }
 }
 
 } // namespace

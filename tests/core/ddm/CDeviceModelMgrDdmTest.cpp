@@ -31,16 +31,65 @@ const Names kAlwaysBefore = {
     "CDdmAdpt_EnableKTA",    "CDdmAdpt_NupType",          "CDdmAdpt_DMFields",
     "CDdmAdpt_FormName",     "CDdmAdpt_PunchHoleSetting",
 };
-const Names kAlwaysAfter = {
-    "CDdmAdpt_ResolutionPQYR",   "CDdmAdpt_PrintQuality",
-    "CDdmAdpt_PaperWidthLength", "CDdmAdpt_MixStaple",
-    "CDdmAdpt_MixPunch",         "CDdmAdpt_UseTabCoatPaper",
-    "CDdmAdpt_PunchEdge",        "CDdmAdpt_StapleEdge",
-    "CDdmAdpt_MarginEdge",       "CDdmAdpt_PaperSize_PerfectBinding",
+// Rows 10 to 45; the tray module is the model family's.
+Names AlwaysAfter(const char* trayModule)
+{
+    return {"CDdmAdpt_ResolutionPQYR",
+            "CDdmAdpt_PrintQuality",
+            "CDdmAdpt_PaperWidthLength",
+            "CDdmAdpt_DriverVersion",
+            "CDdmAdpt_DMDriverVersion",
+            "CDdmAdpt_DMStructVersion",
+            "CDdmAdpt_ModelName",
+            "CDdmAdpt_StampNameList",
+            "CDdmAdpt_StampColor",
+            "CDdmAdpt_MixStaple",
+            "CDdmAdpt_MixPunch",
+            "CDdmAdpt_Password",
+            "CDdmAdpt_NetworkAddress",
+            "CDdmAdpt_ModelID",
+            "CDdmAdpt_DelayedPrintTime",
+            "CDdmAdpt_UseTabCoatPaper",
+            "CDdmAdpt_DeviceName",
+            "CDdmAdpt_SpecVersion",
+            "CDdmAdpt_PunchEdge",
+            "CDdmAdpt_StapleEdge",
+            "CDdmAdpt_MarginEdge",
+            "CDdmAdpt_FolderbankNo",
+            "CDdmAdpt_PasswordWithEncrypting",
+            "CDdmAdpt_ConfigEnableBidi",
+            "CDdmAdpt_TonerSave",
+            "CDdmAdpt_ColorTemperature",
+            "CDdmAdpt_GammaCorrection",
+            trayModule,
+            "CDdmAdpt_PaperInDevice",
+            "CDdmAdpt_FixedQuality",
+            "CDdmAdpt_CustomPaperSize",
+            "CDdmAdpt_CustomPaperName",
+            "CDdmAdpt_StampScale",
+            "CDdmAdpt_PageComposeType",
+            "CDdmAdpt_MixPageOrientation",
+            "CDdmAdpt_PaperSize_PerfectBinding"};
+}
+// Rows 46 to 54, for every PDLKind but "PS".
+const Names kNotPostScript = {
+    "CDdmAdpt_OutputPaperSize", "CDdmAdpt_ProfileInputImage", "CDdmAdpt_FewColorPrint",
+    "CDdmAdpt_PrintType",       "CDdmAdpt_AdjustObject",      "CDdmAdpt_DefaultFontSize",
+    "CDdmAdpt_HeaderLFHeight",  "CDdmAdpt_MemorySelect",      "CDdmAdpt_GradationEnhance",
 };
+
+Names Joined(std::initializer_list<Names> parts)
+{
+    Names joined;
+    for (const Names& part : parts)
+        joined.insert(joined.end(), part.begin(), part.end());
+    return joined;
+}
 
 TEST(CDeviceModelMgrDdmTest, FactoryBuildsTheRowsOfEachPdlKindInOrder)
 {
+    const Names separator = {"CDdmAdpt_SeparatorOptions", "CDdmAdpt_CenterMargin"};
+    const Names requisite = {"CDdmAdpt_RequisiteFeatures"};
     const struct
     {
         const char* pdlKind; // null: no PDLKind feature
@@ -51,25 +100,24 @@ TEST(CDeviceModelMgrDdmTest, FactoryBuildsTheRowsOfEachPdlKindInOrder)
     } cases[] = {
         {"PCL",
          false,
-         {"CDdmAdpt_OutputPaperSize", "CDdmAdpt_ProfileInputImage", "CDdmAdpt_SeparatorOptions",
-          "CDdmAdpt_CenterMargin"},
+         Joined({kNotPostScript, separator, requisite}),
          {"CDdmAdpt_OutputPaperSize", "CDdmAdpt_ProfileInputImage", "CDdmAdpt_SeparatorOptions",
           "CDdmAdpt_FoldingType"}},
         {"PS",
          false,
-         {"CDdmAdpt_SeparatorOptions", "CDdmAdpt_CenterMargin"},
-         {"-", "-", "CDdmAdpt_SeparatorOptions", "CDdmAdpt_FoldingType"}},
+         Joined({separator, {"CDdmAdpt_OutputPaperSize_PS", "CDdmAdpt_NegativeImage"}}),
+         {"CDdmAdpt_OutputPaperSize_PS", "-", "CDdmAdpt_SeparatorOptions", "CDdmAdpt_FoldingType"}},
         {"RDK",
          true,
-         {"CDdmAdpt_OutputPaperSize", "CDdmAdpt_ProfileInputImage"},
+         Joined({kNotPostScript, {"CDdmAdpt_ICMMode"}, requisite}),
          {"CDdmAdpt_OutputPaperSize", "CDdmAdpt_ProfileInputImage", "-", "CDdmAdapter_SimpleMap"}},
         {"Other",
          false,
-         {"CDdmAdpt_OutputPaperSize", "CDdmAdpt_ProfileInputImage"},
+         Joined({kNotPostScript, requisite}),
          {"CDdmAdpt_OutputPaperSize", "CDdmAdpt_ProfileInputImage", "-", "CDdmAdpt_FoldingType"}},
         {nullptr,
          false,
-         {"CDdmAdpt_OutputPaperSize", "CDdmAdpt_ProfileInputImage"},
+         Joined({kNotPostScript, requisite}),
          {"CDdmAdpt_OutputPaperSize", "CDdmAdpt_ProfileInputImage", "-", "CDdmAdpt_FoldingType"}},
     };
     for (const auto& test : cases) {
@@ -85,8 +133,7 @@ TEST(CDeviceModelMgrDdmTest, FactoryBuildsTheRowsOfEachPdlKindInOrder)
         Names expected = kAlwaysBefore;
         if (!test.foldingMapped)
             expected.emplace_back("CDdmAdpt_FoldingType");
-        expected.insert(expected.end(), kAlwaysAfter.begin(), kAlwaysAfter.end());
-        expected.insert(expected.end(), test.tail.begin(), test.tail.end());
+        expected = Joined({expected, AlwaysAfter("CDdmAdpt_TrayModuleSelect_Kisyu"), test.tail});
         EXPECT_EQ(AdapterClasses(context.Manager()), expected);
 
         Names servers;
@@ -95,6 +142,69 @@ TEST(CDeviceModelMgrDdmTest, FactoryBuildsTheRowsOfEachPdlKindInOrder)
         EXPECT_EQ(servers, test.servers);
         // Folding mapped by the description: its own item only, no built-in 450.
         EXPECT_EQ(context.ServedBy(450), test.foldingMapped ? "-" : "CDdmAdpt_FoldingType");
+    }
+}
+
+TEST(CDeviceModelMgrDdmTest, TrayModuleAdapterFollowsTheModelFamily)
+{
+    const struct
+    {
+        const char* modelId; // "": no `*ModelID:`
+        const char* adapter;
+    } cases[] = {
+        {"0x7B1", "CDdmAdpt_TrayModuleSelect_Kisyu"}, {"0x7C5", "CDdmAdpt_TrayModuleSelect_Kisyu"},
+        {"2000", "CDdmAdpt_TrayModuleSelect_Kisyu"}, // 0x7D0
+        {"0x86F", "CDdmAdpt_TrayModuleSelect_Kisyu"}, {"0x800", "CDdmAdpt_TrayModuleSelect"},
+        {"0x7E0", "CDdmAdpt_TrayModuleSelect"},       {"", "CDdmAdpt_TrayModuleSelect"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.modelId);
+        CDdmContext context(PickOneFeature("PDLKind", {"PCL"}), test.modelId);
+        ASSERT_TRUE(context.Ready());
+        EXPECT_EQ(context.ServedBy(4357), test.adapter);
+    }
+}
+
+TEST(CDeviceModelMgrDdmTest, RequisiteItemsOnlyWhileUnmapped)
+{
+    const char* const mapped[][2] = {{"ImageQuality", "271"}, {"PrintAsGray", "1318"},
+                                     {"OutputColor", "270"},  {"PaperSize", "8"},
+                                     {"Margins", "383"},      {"BarcodeMode", "1355"}};
+    std::string all = PickOneFeature("PDLKind", {"PCL"});
+    for (const auto& [feature, item] : mapped) {
+        if (std::string_view(feature) != "PaperSize")
+            all += PickOneFeature(feature, {"A=0", "B=1"}, std::string("*DdmMap: ") + item);
+    }
+    {
+        // PaperSize alone unmapped: item 8 has its fixed answer; the others are the description's.
+        CDdmContext context(all);
+        ASSERT_TRUE(context.Ready());
+        EXPECT_EQ(context.ServedBy(8), "CDdmAdpt_RequisiteFeatures");
+        EXPECT_EQ(context.Get(8), 9);
+        EXPECT_EQ(context.Values(8), std::vector<int32_t>{9});
+        EXPECT_EQ(context.Set(8, 4), S_OK);
+        EXPECT_EQ(context.Get(8), 9);
+        EXPECT_EQ(context.ServedBy(271), "CDdmAdapter_SimpleMap");
+    }
+    {
+        CDdmContext context(all + PlainFeature("PaperSize", "*DataType: BYTE\n*InputType: PickOne\n"
+                                                            "*DdmMap: 8\n*DefaultOption: A4\n"
+                                                            "*Option: A4\n{\n*Value: 1\n}"));
+        ASSERT_TRUE(context.Ready());
+        const Names classes = AdapterClasses(context.Manager());
+        EXPECT_EQ(std::count(classes.begin(), classes.end(), "CDdmAdpt_RequisiteFeatures"), 0);
+    }
+    {
+        // None mapped: every fixed answer, in the table's order.
+        CDdmContext context(PickOneFeature("PDLKind", {"RDK"}));
+        ASSERT_TRUE(context.Ready());
+        std::vector<DdmItemId> items;
+        context.Manager().FindDdmAdapter(1318)->GetItemList(items);
+        EXPECT_EQ(items, (std::vector<DdmItemId>{271, 1318, 270, 8, 383, 1355}));
+        const std::vector<std::optional<int32_t>> values = {context.Get(271), context.Get(1318),
+                                                            context.Get(270), context.Get(383),
+                                                            context.Get(1355)};
+        EXPECT_EQ(values, (std::vector<std::optional<int32_t>>{1, 0, 1, 0, 0}));
     }
 }
 
@@ -205,6 +315,46 @@ TEST(CDeviceModelMgrDdmTest, NupTypeIsListedUnderPostScriptOnlyOnVista)
         ASSERT_TRUE(context.Ready());
         EXPECT_EQ(context.ServedBy(264), vista ? "CDdmAdpt_NupType" : "-");
     }
+}
+
+// The sample printer's own settings through every built-in row: what the run command shows.
+TEST(CDeviceModelMgrDdmTest, SamplePrinterServesEveryRow)
+{
+    CDdmContext context(QvSample::ESampleCore::Unidrv);
+    ASSERT_TRUE(context.Ready());
+    const struct
+    {
+        DdmItemId item;
+        int32_t value;
+    } reads[] = {
+        {334, 0},  {336, 0},   {451, 0},       {5137, 0x7C5}, {258, 25408}, {257, 25408},
+        {4357, 1}, {4355, 1},  {5199, 1},      {1320, 0},     {29199, 0},   {287, 1},
+        {288, 2},  {392, 8},   {403, 8 << 16}, {1366, 1},     {5153, 0},    {5126, 516},
+        {273, 0},  {385, 100}, {359, 10},      {1856, 1000},  {301, 0},     {328, 1},
+        {321, 0},  {6145, 9},  {6146, 1},      {6147, 275},   {6160, 1},    {6162, 2},
+        {6175, 1}, {6177, 2},  {6190, 2100},   {6207, 1480},  {6295, 1},    {6297, 2},
+        {6151, 0}, {5889, 0},  {271, 1},       {270, 1},
+    };
+    for (const auto& test : reads)
+        EXPECT_EQ(context.Get(test.item), test.value) << test.item;
+    // Texts, and the passwords as not set.
+    EXPECT_EQ(context.Text(1858), u"");
+    EXPECT_EQ(context.Text(29186), u"");
+    EXPECT_EQ(context.Text(8209), u"");
+    EXPECT_EQ(context.Text(435), u"");
+    EXPECT_EQ(context.Text(298), u"");
+    EXPECT_EQ(context.Text(5929), u"");
+    EXPECT_FALSE(context.Text(259)->empty());
+    // Every listed item answers one way or the other, without a fault.
+    std::vector<DdmItemId> items;
+    context.Manager().GetDdmItemList(items);
+    for (const DdmItemId item : items) {
+        int32_t value = 0;
+        const WCHAR* text = nullptr;
+        (void)context.Manager().GetDdmItemInt(nullptr, 0, item, &value);
+        (void)context.Manager().GetDdmItemStringPtr(nullptr, 0, item, &text);
+    }
+    EXPECT_EQ(context.ServedBy(8), "CDdmAdapter_SimpleMap");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,17 +26,25 @@ std::string PickOneFeature(std::string_view keyword, const OptionList& options,
 // A feature of another input type kept in memory, with its whole block's lines.
 std::string PlainFeature(std::string_view keyword, std::string_view lines);
 
+// A copy of the sample printer's files in the machine's folder `folder`, with `items` appended to
+// its data-item features and each (text, replacement) pair applied once, where the text first
+// appears among its description files.
+std::filesystem::path
+SamplesWith(std::u16string_view folder, std::string_view items,
+            const std::vector<std::pair<std::string, std::string>>& replacements = {});
+
 inline constexpr std::string_view kTestGpd = "*GPDSpecVersion: \"1.0\"\r\n"
                                              "*Feature: Core\r\n{\r\n    *DefaultOption: X\r\n"
                                              "    *Option: X\r\n    {\r\n    }\r\n}\r\n";
 
-// The manager as the rendering plug-in loads it (store kind 4) over a fixture description, or
-// over the sample printer.
+// The manager as the rendering plug-in loads it (store kind 4) over a fixture description (with
+// the model id given), or over the sample printer.
 class CDdmContext
 {
 public:
-    explicit CDdmContext(std::string_view description);
-    explicit CDdmContext(QvSample::ESampleCore core);
+    explicit CDdmContext(std::string_view description, std::string_view modelId = "0x7C5");
+    explicit CDdmContext(QvSample::ESampleCore core,
+                         const std::filesystem::path& samples = QvSample::DefaultSamplesDir());
 
     [[nodiscard]] bool Ready() const { return m_ready; }
     Qvpf::CDeviceModelMgrDdm& Manager() { return m_manager; }
@@ -44,6 +53,9 @@ public:
     // Through the item operations on the manager's own settings; none when they fail.
     std::optional<int32_t> Get(Qvpf::DdmItemId item);
     HRESULT Set(Qvpf::DdmItemId item, int32_t value);
+    std::optional<std::u16string> Text(Qvpf::DdmItemId item);
+    // The ANSI text with its own length.
+    HRESULT SetText(Qvpf::DdmItemId item, const std::string& text);
     std::string Option(const char* feature);
     void Select(const char* feature, const char* option);
     std::vector<int32_t> Values(Qvpf::DdmItemId item);

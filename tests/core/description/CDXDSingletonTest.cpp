@@ -88,19 +88,9 @@ TEST_F(CDXDSingletonTest, SourcesMergeInExtensionPassOrder)
 
 TEST_F(CDXDSingletonTest, CacheFileNameReplacesCharactersFileNamesCannotHold)
 {
-    QvEmu::CDriverSpec driver;
-    driver.name = u"Model A/B-1";
-    driver.dependentFiles = {u"m.dxd"};
     WriteDriverFile(u"m.dxd", kDescription);
-    ASSERT_EQ(QvEmu::InstallDriver(driver), 0u);
-    QvEmu::CPrinterSpec spec;
-    spec.name = u"Model printer";
-    spec.driverName = driver.name;
-    spec.port = u"LPT1:";
-    ASSERT_EQ(QvEmu::AddPrinter(spec), 0u);
-    std::u16string name = spec.name;
-    HANDLE printer = nullptr;
-    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
+    HANDLE printer = QvTest::InstallPrinterOfDriver(u"Model printer", u"Model A/B-1", {u"m.dxd"});
+    ASSERT_NE(printer, nullptr);
     const CDxdFileInfo info(printer);
     EXPECT_EQ(getCacheFileName(info), u"Model A_B-1.dxdc");
     EXPECT_EQ(info.GetCachePath(0), QvEmu::DriverFolder() + u"\\Model A_B-1.dxdc");
@@ -120,6 +110,20 @@ TEST_F(CDXDSingletonTest, BuildWritesCacheThatTheNextLoadUses)
     EXPECT_EQ(Reload(), EDescriptionSource::DriverFolderCache);
     EXPECT_EQ(Value("*RegSubKey:"), "Halden\\QVOffice");
     EXPECT_EQ(description->GetBaseDirectory(), QvEmu::DriverFolder() + u"\\");
+}
+
+// A cache file damaged in its strings alone (sizes and tables intact) is built again, not served.
+TEST_F(CDXDSingletonTest, CacheWithAFlippedStringByteIsRebuilt)
+{
+    EXPECT_EQ(Reload(), EDescriptionSource::Built);
+    std::string cache = QvTest::ReadHostFile(DriverCache());
+    const size_t at = cache.find("Halden");
+    ASSERT_NE(at, std::string::npos);
+    cache[at] = 'W';
+    QvTest::WriteHostFile(DriverCache(), cache);
+    EXPECT_EQ(Reload(), EDescriptionSource::Built);
+    EXPECT_EQ(Value("*RegSubKey:"), "Halden\\QVOffice");
+    EXPECT_EQ(Reload(), EDescriptionSource::DriverFolderCache);
 }
 
 TEST_F(CDXDSingletonTest, RewritingTheCacheKeepsItsLastWriteTime)

@@ -115,6 +115,25 @@ TEST_F(DescriptionQueryTest, FeatureSearchIgnoresTheParent)
     EXPECT_EQ(m_d->FindNode(nullptr, &ref, "*Option:", "A4"), E_INVALIDARG);
 }
 
+// Top-level searches come from one index of the top level, by keyword and value together.
+TEST(CDeviceDescription_PlugInTest, TopLevelSearchTakesKeywordAndValueTogether)
+{
+    const auto d = MakeDescription("*Macro: M\r\n{\r\n*Return: A\r\n}\r\n*Name: M\r\n"
+                                   "*Macro: N\r\n");
+    std::vector<DxdNodeRef> macros;
+    d->FindNodes(nullptr, "*Macro:", macros);
+    ASSERT_EQ(macros.size(), 2u);
+    DxdNodeRef ref;
+    ASSERT_EQ(d->FindNode(nullptr, &ref, "*Macro:", "M"), S_OK);
+    EXPECT_EQ(ref, macros[0]);
+    ASSERT_EQ(d->FindNode(nullptr, &ref, "*Macro:", "N"), S_OK);
+    EXPECT_EQ(ref, macros[1]);
+    ASSERT_EQ(d->FindNode(nullptr, &ref, "*Name:", "M"), S_OK);
+    EXPECT_EQ(ref.index, macros[0].index + 1);
+    EXPECT_EQ(d->FindNode(nullptr, &ref, "*Name:", "N"), E_INVALIDARG);
+    EXPECT_EQ(d->FindNode(nullptr, &ref, "*Return:", "A"), E_INVALIDARG) << "not a top-level entry";
+}
+
 TEST_F(DescriptionQueryTest, BadArgumentsGiveTheirStatus)
 {
     DxdNodeRef ref;

@@ -252,6 +252,13 @@ TEST(DxdImageTest, CorruptImagesLoadAsInvalid)
         {"block lists overlap", [&](auto& b) { PutU32(b, node(2, 8), 5); }},
         {"string offset past the pool", [](auto& b) { PutU32(b, 140 + 4 * 6, 32); }},
         {"last string not terminated", [](auto& b) { b.back() = 'F'; }},
+        // The pool against the nodes' hashes: a flipped letter, two strings run together, a
+        // string moved by one byte, an entry's hash changed.
+        {"a letter of the pool flipped", [](auto& b) { b[b[40] + 1] ^= 0x20; }},
+        {"a string's zero byte overwritten",
+         [](auto& b) { b[b[40] + std::strlen(reinterpret_cast<char*>(&b[b[40]]))] = 'x'; }},
+        {"a string offset moved by one", [](auto& b) { PutU32(b, 140 + 4 * 2, b[140 + 8] + 1); }},
+        {"an entry's value hash changed", [&](auto& b) { PutU16(b, node(2, 6), 0x1234); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

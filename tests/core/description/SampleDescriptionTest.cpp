@@ -51,7 +51,7 @@ TEST(SampleDescriptionTest, LayersMergeIntoOneDescription)
     EXPECT_EQ(value, "(9921,14031)");
 
     DxdNodeRef password;
-    ASSERT_TRUE(access.FindNode(nullptr, "*Feature:", "SecurePrintPassword", password));
+    ASSERT_TRUE(access.FindNode(nullptr, "*Feature:", "SecurePrintPasscode", password));
     ASSERT_TRUE(access.GetValueOf(&password, "*DefaultOption:", 0, value));
     EXPECT_EQ(value, "");
 }

@@ -177,7 +177,7 @@ TEST_F(CDevmodeHandlerTest, SizeIsHeaderPlusBlobRoundedToFour)
     {
         int blob;
         uint32_t size;
-    } cases[] = {{61, 96}, {64, 96}, {65, 100}};
+    } cases[] = {{61, 96}, {64, 96}, {65, 100}, {65500, 65532}, {65501, 32}}; // refused: 32
     for (const auto& c : cases) {
         SCOPED_TRACE(c.blob);
         const std::string text = "*Feature: Pad\n{\n*OEMDataType: OEMDM_MUST\n*DataType: BYTE(" +
@@ -189,41 +189,74 @@ TEST_F(CDevmodeHandlerTest, SizeIsHeaderPlusBlobRoundedToFour)
     }
 }
 
-TEST_F(CDevmodeHandlerTest, StoredImageIsTakenByVersionKeyAndWholeSizes)
+TEST_F(CDevmodeHandlerTest, StoredImageIsTakenByVersionKeyAndTheLayoutsSize)
 {
     const struct
     {
         const char* what;
         Bytes image;
-        uint32_t size; // GetDevmodeSize
+        bool taken;
     } cases[] = {
-        {"6.13.0.0", Part(40, 0x6D000000), 40},
-        {"6.13.0.65535", Part(40, 0x6D00FFFF), 40},
-        {"6.13.1", Part(40, 0x6D010000), kPartSize},
-        {"6.12", Part(40, 0x6C000000), kPartSize},
-        {"32 bytes only", Part(32, 0x6D000000), kPartSize},
-        {"Size2 differs", Part(40, 0x6D000000, 0, 44, kPrivatePartSignature, 48), kPartSize},
-        {"Size past the bytes", Part(4000, 0x6D000000, 0, 0, kPrivatePartSignature, 40), kPartSize},
-        {"Size below a header", Part(8, 0x6D000000, 0, 0, kPrivatePartSignature, 40), kPartSize},
+        {"6.13.0.0", Part(kPartSize, 0x6D000000), true},
+        {"6.13.0.65535", Part(kPartSize, 0x6D00FFFF), true},
+        {"6.13.1", Part(kPartSize, 0x6D010000), false},
+        {"6.12", Part(kPartSize, 0x6C000000), false},
+        {"32 bytes only", Part(32, 0x6D000000), false},
+        {"Size2 differs", Part(kPartSize, 0x6D000000, 0, 96, kPrivatePartSignature, 96), false},
+        {"Size past the bytes", Part(4000, 0x6D000000, 0, 0, kPrivatePartSignature, 92), false},
+        {"Size below a header", Part(8, 0x6D000000, 0, 0, kPrivatePartSignature, 92), false},
+        // Images of other layouts: an older description's, and sizes no layout gives.
+        {"another layout's size", Part(40, 0x6D000000), false},
+        {"not a multiple of 4", Part(33, 0x6D000000), false},
+        {"past a 16-bit driver extra", Part(65536, 0x6D000000), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         StoreImage(c.image);
         auto handler = Handler();
-        EXPECT_EQ(handler->GetDevmodeSize(), c.size);
+        EXPECT_EQ(handler->GetDevmodeSize(), kPartSize);
         Bytes out(8192);
-        OEMDMPARAM param{sizeof(OEMDMPARAM), nullptr, Printer(), nullptr, nullptr, nullptr, nullptr,
-                         out.data(),         39};
+        OEMDMPARAM param{
+            sizeof(OEMDMPARAM), nullptr,      Printer(), nullptr, nullptr, nullptr, nullptr,
+            out.data(),         kPartSize - 1};
         const HRESULT status = handler->GetDefaultDevmode(&param, false);
-        if (c.size == kPartSize) {
+        if (!c.taken) {
             EXPECT_EQ(status, E_FAIL);
         } else {
             EXPECT_EQ(status, E_OUTOFMEMORY);
-            param.cbBufSize = 40;
+            param.cbBufSize = kPartSize;
             EXPECT_EQ(handler->GetDefaultDevmode(&param, false), S_OK);
             EXPECT_TRUE(std::equal(c.image.begin(), c.image.end(), out.begin()));
         }
     }
+}
+
+// Defaults stored for a description with fewer private settings are remade once a driver
+// update adds more, and every setting of the new layout reads from the new defaults.
+TEST_F(CDevmodeHandlerTest, DefaultsOfAnOlderDescriptionAreRemade)
+{
+    WriteDriverFile(u"QVOFFICE.DXDM", "");
+    RedeclareDriver({u"QVOFFICE.DXD", u"QVOffice.cfg", u"QVOFFICE.DXDM"});
+    const char older[] = "*Feature: Staple\n{\n*OEMDataType: OEMDM_MUST\n*DataType: BYTE\n"
+                         "*InputType: PickOne\n*DefaultOption: Corner\n*Option: None\n{\n"
+                         "*Value: 0\n}\n*Option: Corner\n{\n*Value: 1\n}\n}\n";
+    CDevmodeHandler before(Printer(), CDevmodeHandler::kCallerUserInterface,
+                           QvTest::MakeTextDescription(older));
+    ASSERT_EQ(before.GetDevmodeSize(), 36u);
+    const Bytes stale = Part(36, 0x6D000000);
+    StoreImage(stale);
+    WriteDriverFile(u"QVOFFICE.DXDM", std::string(stale.begin(), stale.end()));
+
+    auto handler = Handler();
+    EXPECT_EQ(handler->GetDevmodeSize(), kPartSize);
+    Bytes part;
+    ASSERT_EQ(Defaults(*handler, part), S_OK);
+    ASSERT_EQ(part.size(), kPartSize);
+    EXPECT_EQ(part[32], 1) << "Staple takes its default, Corner";
+    EXPECT_EQ(PrinterBinary(u"", u"Default OEM DevMode"), part);
+    const std::string file = QvTest::ReadHostFile(QvEmu::DriverFolder() + u"\\QVOFFICE.DXDM");
+    EXPECT_EQ(Bytes(file.begin(), file.end()), part);
+    EXPECT_TRUE(Handler()->EnsureStoredDefaults());
 }
 
 TEST_F(CDevmodeHandlerTest, NewDefaultsAreMadeOnceAndStoredInBothPlaces)
@@ -263,22 +296,22 @@ TEST_F(CDevmodeHandlerTest, DefaultsFileIsCheckedAndARejectedReadEndsTheCache)
         WriteDriverFile(u"QVOFFICE.DXDM", std::string(image.begin(), image.end()));
     };
     RedeclareDriver({u"QVOFFICE.DXD", u"QVOffice.cfg", u"QVOFFICE.DXDM"});
-    fileImage(Part(4000, 0x6D000000, 0, 0, kPrivatePartSignature, 40));
-    EXPECT_EQ(Handler()->GetDevmodeSize(), kPartSize) << "Size past the file's bytes";
+    fileImage(Part(4000, 0x6D000000, 0, 0, kPrivatePartSignature, kPartSize));
+    Bytes out(kPartSize);
+    OEMDMPARAM param{sizeof(OEMDMPARAM), nullptr,  Printer(), nullptr, nullptr, nullptr, nullptr,
+                     out.data(),         kPartSize};
+    EXPECT_EQ(Handler()->GetDefaultDevmode(&param, false), E_FAIL) << "Size past the file's bytes";
 
-    const Bytes good = Part(40, 0x6D000000, 0x7C5);
+    const Bytes good = Part(kPartSize, 0x6D000000, 0x7C5);
     fileImage(good);
-    StoreImage(Part(48, 0x6C000000)); // 6.12: refused
+    StoreImage(Part(kPartSize, 0x6C000000)); // 6.12: refused
     auto handler = Handler();
-    EXPECT_EQ(handler->GetDevmodeSize(), 40u);
+    EXPECT_EQ(handler->GetDefaultDevmode(&param, false), S_OK);
+    EXPECT_EQ(out, good);
     // The file goes away; the refused printer-data image must not be served from the cache.
     fileImage({});
     EXPECT_FALSE(handler->EnsureStoredDefaults());
-    Bytes out(64);
-    OEMDMPARAM param{sizeof(OEMDMPARAM), nullptr, Printer(), nullptr, nullptr, nullptr, nullptr,
-                     out.data(),         64};
     EXPECT_EQ(handler->GetDefaultDevmode(&param, false), E_FAIL);
-    EXPECT_EQ(handler->GetDevmodeSize(), kPartSize);
 }
 
 TEST_F(CDevmodeHandlerTest, DefaultsOfTheOtherRegionAreRemadeForTheUserInterface)

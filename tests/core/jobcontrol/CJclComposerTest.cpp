@@ -22,6 +22,7 @@
 #include "platform/emu/EmuNet.h"
 #include "tests/core/jobcontrol/JobSettingsMgr.h"
 #include "tests/core/jobcontrol/SampleJobFixture.h"
+#include "tests/core/jobcontrol/MakerTestSupport.h"
 #include "tests/support/PclInterpreter.h"
 #include "tools/jobstart/RenderJobStart.h"
 #include "tools/sample/SamplePrinter.h"
@@ -83,11 +84,13 @@ TEST_F(CJclComposerTest, PclXlHeaderAndTrailer)
                                "@PJL SET STRINGCODESET=CP1252\n"              // the ANSI code page
                                "@PJL JOB MODE=PRINTER\n"                      // job mode
                                "@PJL SET JOBATTR=\"@LUNA=alice\"\n"           // entry 3
+                               "@PJL SET RENDERMODE=GRAYSCALE\n"              // no OutputColor
                                "@PJL SET JOBATTR=\"@JCID=J-42\"\n"            // JobID setting
                                "@PJL SET JOBATTR=\"@BANR=START\"\n"           // BannerSheet
                                "@PJL SET JOBATTR=\"@JCRQ=ops@example.com\"\n" // entry 21
                                "@PJL SET JOBATTR=\"@NLPP=1\"\n"               // entry 8 unset
                                "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"       // entry 15, raw
+                               "@PJL SET JOBATTR=\"@FOLD=OFF\"\n"             // no fold setting
                                "@PJL ENTER LANGUAGE=PCLXL\n";                 // language switch
     ExpectSameBytes(Header(), header);
     const std::string trailer = std::string(kUel) + "@PJL EOJ\n";
@@ -101,11 +104,13 @@ TEST_F(CJclComposerTest, RdkHeaderRunsTheLongListWithoutTheComments)
     ExpectSameBytes(Header(), std::string(kUel) +
                                   "@PJL SET STRINGCODESET=CP1252\n@PJL JOB MODE=PRINTER\n"
                                   "@PJL SET JOBATTR=\"@LUNA=alice\"\n"
+                                  "@PJL SET RENDERMODE=GRAYSCALE\n"
                                   "@PJL SET JOBATTR=\"@JCID=J-42\"\n"
                                   "@PJL SET JOBATTR=\"@BANR=START\"\n"
                                   "@PJL SET JOBATTR=\"@JCRQ=ops@example.com\"\n"
                                   "@PJL SET JOBATTR=\"@NLPP=1\"\n"
                                   "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
+                                  "@PJL SET JOBATTR=\"@FOLD=OFF\"\n"
                                   "@PJL ENTER LANGUAGE=RDK\n");
     ExpectSameBytes(Trailer(), std::string(kUel) + "@PJL EOJ\n");
 }
@@ -119,6 +124,7 @@ TEST_F(CJclComposerTest, PostScriptHeaderForPsMissingAndUnknownKinds)
                                "@PJL SET JOBATTR=\"@JCID=J-42\"\r\n"
                                "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\r\n"
                                "@PJL SET JOBATTR=\"@NLPP=1\"\r\n"
+                               "@PJL SET RENDERMODE=GRAYSCALE\r\n"
                                "@PJL SET JOBATTR=\"@BANR=START\"\r\n"
                                "@PJL SET JOBATTR=\"@JCRQ=ops@example.com\"\r\n"
                                "@PJL SET JOBATTR=\"@LUNA=alice\"\r\n"
@@ -156,8 +162,7 @@ TEST_F(CJclComposerTest, FaxJobAndEmptySettingsLeaveOnlyTheirLines)
     ExpectSameBytes(Header(), header);
     QVPF_EXPECT_PCL_RENDERS(header + QvTest::BlankPclXlSession() + Trailer());
 
-    // Nothing to say: the code set and the pages per sheet alone between the opening and closing
-    // lines.
+    // Nothing set: the frame, with the lines that unknown settings still give.
     QvTest::CJobSettingsMgr none;
     none.options["PDLKind"] = "PCL";
     JobInfoBlock empty;
@@ -167,7 +172,8 @@ TEST_F(CJclComposerTest, FaxJobAndEmptySettingsLeaveOnlyTheirLines)
     ASSERT_TRUE(CJclComposer(&none, &empty, sheets).MakeJclHeader(out));
     ExpectSameBytes(out, "ticket" + std::string(kUel) +
                              "@PJL SET STRINGCODESET=CP1252\n"
-                             "@PJL JOB MODE=PRINTER\n@PJL SET JOBATTR=\"@NLPP=1\"\n"
+                             "@PJL JOB MODE=PRINTER\n@PJL SET RENDERMODE=GRAYSCALE\n"
+                             "@PJL SET JOBATTR=\"@NLPP=1\"\n@PJL SET JOBATTR=\"@FOLD=OFF\"\n"
                              "@PJL ENTER LANGUAGE=PCLXL\n");
 }
 
@@ -177,13 +183,15 @@ TEST_F(CJclComposerTest, OnlyTheHeaderRefreshesTheConstraintStates)
     EXPECT_EQ(m_settings.cstHandlerBuilds, 1);
     (void)Trailer();
     EXPECT_EQ(m_settings.cstHandlerBuilds, 1);
-    // Without a manager or record the composer still writes the frame, for PostScript.
+    // Without a manager or record the composer still writes the frame, for PostScript, in
+    // grayscale.
     std::string out;
     int32_t sheets = 0;
     ASSERT_TRUE(CJclComposer(nullptr, nullptr, sheets).MakeJclHeader(out));
     ExpectSameBytes(out, std::string(kUel) +
-                             "@PJL SET STRINGCODESET=CP1252\r\n"
-                             "@PJL JOB MODE=PRINTER\r\n@PJL SET JOBATTR=\"@NLPP=1\"\r\n"
+                             "@PJL SET STRINGCODESET=CP1252\r\n@PJL JOB MODE=PRINTER\r\n"
+                             "@PJL SET JOBATTR=\"@NLPP=1\"\r\n"
+                             "@PJL SET RENDERMODE=GRAYSCALE\r\n"
                              "@PJL COMMENT QVJOBINFO VERSION=1.5.0\r\n"
                              "@PJL COMMENT QVJOBINFO BEGIN\r\n"
                              "@PJL COMMENT QVJOBINFO END\r\n"
@@ -192,39 +200,78 @@ TEST_F(CJclComposerTest, OnlyTheHeaderRefreshesTheConstraintStates)
 
 using CSampleJobControlTest = QvTest::CSampleJobFixture;
 
-// The identity lines every job of the sample printer carries: the login user, the accounting
-// lines of the administrator's settings (accounting is on), the client name; the code set of
-// the ANSI code page first.
-std::string Identity(std::string_view between = "",
-                     std::string_view codeSet = "@PJL SET STRINGCODESET=CP1252\n")
+// The sample's defaults as the tray, duplex and paper makers write them: automatic tray, one side,
+// plain paper in the trays and the bypass.
+constexpr std::string_view kSampleTrayLines = "@PJL SET JOBATTR=\"@TRCH=ON\"\n"
+                                              "@PJL SET DUPLEX=OFF\n"
+                                              "@PJL SET BINDING=LONGEDGE\n"
+                                              "@PJL SET JOBATTR=\"@MSIP=NORMAL\"\n"
+                                              "@PJL SET JOBATTR=\"@APSP=NORMAL\"\n";
+// No toner saving (TonerSave "Off"), after the hold, user-name and job-name lines; the standard
+// margins, as the sample has no Margins feature and does not shift for tab paper.
+constexpr std::string_view kSampleTonerLines = "@PJL SET ECONOMODE=OFF\n"
+                                               "@PJL SET JOBATTR=\"@IEXT=STANDARD\"\n";
+// The accounting lines of the administrator's settings (accounting is on), nothing set.
+constexpr std::string_view kSampleAccountLines =
+    "@PJL SET JOBATTR=\"@JOEP=\"\n"  // no owner password
+    "@PJL SET JOBATTR=\"@JOAD=\"\n"  // no domain ID
+    "@PJL SET JOBATTR=\"@DAID=\"\n"; // no account ID
+// The finishing makers: no finisher, no staple or punch, no fold or booklet.
+constexpr std::string_view kSampleFinishingLines = "@PJL SET FINISH=NONE\n"
+                                                   "@PJL SET STAPLE=NONE\n"
+                                                   "@PJL SET PUNCH=NONE\n"
+                                                   "@PJL SET JOBATTR=\"@FOLD=OFF\"\n"
+                                                   "@PJL SET JOBATTR=\"@BKLT=OFF\"\n";
+// The paper colour's comment block, last before the language switch (PaperColor "White").
+constexpr std::string_view kSampleColourLines =
+    "@PJL COMMENT BVKbegin\n"
+    "@PJL COMMENT OID_ATT_DEFAULT_MEDIUM_COLOUR \"White\";\n"
+    "@PJL COMMENT BVKend\n";
+// The closing group: no device-side preview, no booklet, the line weight unchanged.
+constexpr std::string_view kSampleClosingLines = "@PJL SET JOBATTR=\"@TPIC=OFF\"\n"
+                                                 "@PJL SET JOBATTR=\"@DIND=OFF\"\n"
+                                                 "@PJL SET JOBATTR=\"@DIBB=OFF\"\n"
+                                                 "@PJL SET JOBATTR=\"@DIBK=OFF\"\n"
+                                                 "@PJL SET JOBATTR=\"@LWAD=0\"\n";
+
+// What a header of the sample printer holds beside its fixed lines, in the composer's order.
+struct CSampleLines
 {
-    return std::string(kUel) + std::string(codeSet) +
+    std::string held = {};                                       // hold, user and job names
+    std::string accounting = std::string(kSampleAccountLines);   // owner password to document
+    std::string notices = "@PJL SET JOBATTR=\"@BANR=DEVICE\"\n"; // banner sheet, completion mail
+    std::string finishing = std::string(kSampleFinishingLines);
+    std::string language = "PCLXL";
+    std::string codeSet = "CP1252"; // the ANSI code page
+};
+
+// The header of a print job of the sample printer: the login user first, the job owner and the
+// client name after the host address, offset stacking, the tab shift and the sequence number
+// before the paper colour.
+std::string SampleHeader(const CSampleLines& lines)
+{
+    return std::string(kUel) + "@PJL SET STRINGCODESET=" + lines.codeSet +
+           "\n"
            "@PJL JOB MODE=PRINTER\n"
-           "@PJL SET JOBATTR=\"@LUNA=alice\"\n" +
-           std::string(between);
+           "@PJL SET JOBATTR=\"@LUNA=alice\"\n" + // the login user
+           std::string(kSampleTrayLines) +
+           lines.held + std::string(kSampleTonerLines) + lines.accounting + lines.notices +
+           "@PJL SET JOBATTR=\"@NLPP=1\"\n"         // MultipleUp "None"
+           "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n" // from QVDHLib.dll
+           "@PJL SET JOBATTR=\"@JOAU=alice\"\n"     // the login owner
+           "@PJL SET JOBATTR=\"@CNAM=OFFICE7\"\n" +
+           lines.finishing +
+           "@PJL SET JOBOFFSET=OFF\n" // OffsetStacking "None"
+           "@PJL SET JOBATTR=\"@OCSN=0\"\n"
+           "@PJL SET JOBATTR=\"@TABS=OFF\"\n"
+           "@PJL SET JOBATTR=\"@MDOC=1\"\n" +
+           std::string(kSampleColourLines) + std::string(kSampleClosingLines) +
+           "@PJL ENTER LANGUAGE=" + lines.language + "\n";
 }
 
 TEST_F(CSampleJobControlTest, DefaultsGiveTheBannerAndTheHostAddress)
 {
-    const std::string header = Identity() +
-                               "@PJL SET JOBATTR=\"@JOEP=\"\n" // no owner password set
-                               "@PJL SET JOBATTR=\"@JOAD=\"\n"
-                               "@PJL SET JOBATTR=\"@DAID=\"\n"          // no account ID set
-                               "@PJL SET JOBATTR=\"@BANR=DEVICE\"\n"    // BannerSheet "Printer"
-                               "@PJL SET JOBATTR=\"@NLPP=1\"\n"         // MultipleUp "None"
-                               "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n" // from QVDHLib.dll
-                               "@PJL SET JOBATTR=\"@JOAU=alice\"\n"     // the login owner
-                               "@PJL SET JOBATTR=\"@CNAM=OFFICE7\"\n"
-                               "@PJL SET JOBOFFSET=OFF\n" // OffsetStacking "None"
-                               "@PJL SET JOBATTR=\"@OCSN=0\"\n"
-                               "@PJL SET JOBATTR=\"@TABS=OFF\"\n"
-                               "@PJL SET JOBATTR=\"@MDOC=1\"\n"
-                               "@PJL SET JOBATTR=\"@TPIC=OFF\"\n"
-                               "@PJL SET JOBATTR=\"@DIND=OFF\"\n"
-                               "@PJL SET JOBATTR=\"@DIBB=OFF\"\n"
-                               "@PJL SET JOBATTR=\"@DIBK=OFF\"\n"
-                               "@PJL SET JOBATTR=\"@LWAD=0\"\n"
-                               "@PJL ENTER LANGUAGE=PCLXL\n"; // PDLKind "PCL"
+    const std::string header = SampleHeader({}); // PDLKind "PCL", BannerSheet "Printer"
     ExpectSameBytes(JobControl(true), header);
     EXPECT_EQ(m_job.Record().GetText(JobInfoId::kJobOwnerText), "alice@OFFICE7");
     EXPECT_EQ(m_job.Record().GetText(JobInfoId::kUserName), "alice");
@@ -239,51 +286,129 @@ TEST_F(CSampleJobControlTest, CompletionMailInTheRecordsEncoding)
     ASSERT_EQ(m_job.Manager().SetCurrentOptionString("EMailAddress", "zo\xC3\xAB@example.com"),
               S_OK);
     // Without the UTF-8 switch the ANSI code page (1252) holds the e-diaeresis in one byte.
-    const std::string header = Identity() + "@PJL SET JOBATTR=\"@JOEP=\"\n"
-                                            "@PJL SET JOBATTR=\"@JOAD=\"\n"
-                                            "@PJL SET JOBATTR=\"@DAID=\"\n"
-                                            "@PJL SET JOBATTR=\"@BANR=DEVICE\"\n"
-                                            "@PJL SET JOBATTR=\"@JCRQ=zo\xEB@example.com\"\n"
-                                            "@PJL SET JOBATTR=\"@NLPP=1\"\n"
-                                            "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
-                                            "@PJL SET JOBATTR=\"@JOAU=alice\"\n"
-                                            "@PJL SET JOBATTR=\"@CNAM=OFFICE7\"\n"
-                                            "@PJL SET JOBOFFSET=OFF\n"
-                                            "@PJL SET JOBATTR=\"@OCSN=0\"\n"
-                                            "@PJL SET JOBATTR=\"@TABS=OFF\"\n"
-                                            "@PJL SET JOBATTR=\"@MDOC=1\"\n"
-                                            "@PJL SET JOBATTR=\"@TPIC=OFF\"\n"
-                                            "@PJL SET JOBATTR=\"@DIND=OFF\"\n"
-                                            "@PJL SET JOBATTR=\"@DIBB=OFF\"\n"
-                                            "@PJL SET JOBATTR=\"@DIBK=OFF\"\n"
-                                            "@PJL SET JOBATTR=\"@LWAD=0\"\n"
-                                            "@PJL ENTER LANGUAGE=PCLXL\n";
+    const std::string header =
+        SampleHeader({.notices = "@PJL SET JOBATTR=\"@BANR=DEVICE\"\n"
+                                 "@PJL SET JOBATTR=\"@JCRQ=zo\xEB@example.com\"\n"});
     ExpectSameBytes(JobControl(true), header);
     QVPF_EXPECT_PCL_RENDERS(header + QvTest::BlankPclXlSession() + JobControl(false));
 
     ASSERT_EQ(m_job.Manager().SetCurrentOptionString("pfsst_PJLUTF8", "On"), S_OK);
     ASSERT_EQ(m_job.Manager().SetCurrentOptionString("BannerSheet", "None"), S_OK);
     ASSERT_EQ(m_job.Manager().SetCurrentOptionString("PDLKind", "RDK"), S_OK);
-    ExpectSameBytes(JobControl(true), Identity("", "@PJL SET STRINGCODESET=UTF8\n") +
-                                          "@PJL SET JOBATTR=\"@JOEP=\"\n"
-                                          "@PJL SET JOBATTR=\"@JOAD=\"\n"
-                                          "@PJL SET JOBATTR=\"@DAID=\"\n"
-                                          "@PJL SET JOBATTR=\"@BANR=OFF\"\n"
-                                          "@PJL SET JOBATTR=\"@JCRQ=zo\xC3\xAB@example.com\"\n"
-                                          "@PJL SET JOBATTR=\"@NLPP=1\"\n"
-                                          "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
-                                          "@PJL SET JOBATTR=\"@JOAU=alice\"\n"
-                                          "@PJL SET JOBATTR=\"@CNAM=OFFICE7\"\n"
-                                          "@PJL SET JOBOFFSET=OFF\n"
-                                          "@PJL SET JOBATTR=\"@OCSN=0\"\n"
-                                          "@PJL SET JOBATTR=\"@TABS=OFF\"\n"
-                                          "@PJL SET JOBATTR=\"@MDOC=1\"\n"
-                                          "@PJL SET JOBATTR=\"@TPIC=OFF\"\n"
-                                          "@PJL SET JOBATTR=\"@DIND=OFF\"\n"
-                                          "@PJL SET JOBATTR=\"@DIBB=OFF\"\n"
-                                          "@PJL SET JOBATTR=\"@DIBK=OFF\"\n"
-                                          "@PJL SET JOBATTR=\"@LWAD=0\"\n"
-                                          "@PJL ENTER LANGUAGE=RDK\n");
+    ExpectSameBytes(JobControl(true),
+                    SampleHeader({.notices = "@PJL SET JOBATTR=\"@BANR=OFF\"\n"
+                                             "@PJL SET JOBATTR=\"@JCRQ=zo\xC3\xAB@example.com\"\n",
+                                  .language = "RDK",
+                                  .codeSet = "UTF8"}));
+}
+
+TEST_F(CSampleJobControlTest, TwoStaplesAtTheLeftWithTheFinisherFitted)
+{
+    for (const auto& [feature, option] :
+         {std::pair{"FinisherUnit", "Installed"}, std::pair{"Finisher", "CFinisher"},
+          std::pair{"Staple", "DualLeft"}, std::pair{"StapleInMenu", "Staple2"},
+          std::pair{"2Staple", "P_L_L_T"}})
+        ASSERT_EQ(m_job.Manager().SetCurrentOptionString(feature, option), S_OK) << feature;
+    const std::string header =
+        SampleHeader({.finishing = "@PJL SET FINISH=ON\n"                // a staple is set
+                                   "@PJL SET STAPLE=LEFTDUAL\n"          // the pattern's left edge
+                                   "@PJL SET JOBATTR=\"@STLL=STAPLE\"\n" // with staples
+                                   "@PJL SET PUNCH=NONE\n"               // PunchHoleInMenu "None"
+                                   "@PJL SET JOBATTR=\"@FOLD=OFF\"\n"    // FoldingType "Off"
+                                   "@PJL SET JOBATTR=\"@BKLT=OFF\"\n"}); // PageLayout "None"
+    ExpectSameBytes(JobControl(true), header);
+    QVPF_EXPECT_PCL_RENDERS(header + QvTest::BlankPclXlSession() + JobControl(false));
+}
+
+// Whole headers of the composer over the real manager, with the settings of the case only.
+TEST(CJclComposerFamiliesTest, FinishingAndColourHeadersReadByTheInterpreter)
+{
+    const struct
+    {
+        QvTest::MakerSettings settings;
+        std::string lines; // between the job mode and the language switch
+    } cases[] = {
+        {{{"PDLKind", "PCL"},
+          {"Finisher", "GAFinisher"},
+          {"PunchHoleInMenu", "2Hole"},
+          {"2Staple", "P_T_L_R"},
+          {"StapleInMenu", "Stapless1"},
+          {"1Staple", "P_TL_L_TR"},
+          {"PageLayout", "Booklet"},
+          {"BookletFinishing", "FoldAndStaple"},
+          {"Divide", "CustomSubsets"},
+          {"SheetsPerSubsets", "12"},
+          {"BindEdge", "LeftTop"},
+          {"FoldingBookletFinishingCrease", "Crease"},
+          {"Crease", "DoubleGateFold"},
+          {"ImagePosition", "PrintOutside"},
+          {"CreaseOrientation", "AlongLongEdge"},
+          {"BindEdge_Crease_ZFoldHalfSheet", "LeftTop"},
+          {"SquareFold", "On"},
+          {"Strength", "Stronger"}},
+         "@PJL SET JOBATTR=\"@LUNA=alice\"\n"
+         "@PJL SET JOBATTR=\"@TRCH=OFF\"\n" // the public DEVMODE's tray number
+         "@PJL SET DUPLEX=ON\n@PJL SET BINDING=SHORTEDGE\n"
+         "@PJL SET RENDERMODE=GRAYSCALE\n"
+         "@PJL SET JOBATTR=\"@NLPP=1\"\n"
+         "@PJL SET FINISH=ON\n@PJL SET STAPLE=TOPLEFT\n@PJL SET JOBATTR=\"@STLL=STAPLELESS\"\n"
+         "@PJL SET PUNCH=TOP\n@PJL SET JOBATTR=\"@PNHN=TWO\"\n"
+         "@PJL SET JOBATTR=\"@FOLD=DOUBLEGATECREASEOUTSIDE\"\n@PJL SET FEEDDIRECTION=LEF\n"
+         "@PJL SET JOBATTR=\"@BKSG=LEFT\"\n@PJL SET JOBATTR=\"@BKLT=MANUALDIVIDE\"\n"
+         "@PJL SET JOBATTR=\"@BKDN=12\"\n@PJL SET JOBATTR=\"@SQFD=LEVEL5\"\n"
+         "@PJL SET JOBOFFSET=OFF\n@PJL SET JOBATTR=\"@OCSN=0\"\n"
+         "@PJL SET JOBATTR=\"@DIBB=LEFT\"\n@PJL SET JOBATTR=\"@DIBK=MANUALDIVIDE\"\n"}, // a
+                                                                                        // finished
+                                                                                        // booklet
+        {{{"PDLKind", "PCL"},
+          {"InputBin", "Auto"},
+          {"OutputColor", "Auto"},
+          {"TonerSave", "CustomSet"},
+          {"TonerSaveReductionRate", "35"},
+          {"AdjustColorBalance", "On"},
+          {"HighDensity_Cyan", "2"},
+          {"MiddleDensity_Magenta", "-2"},
+          {"LowDensity_Black", "3"},
+          {"Trapping", "On"},
+          {"TextSmoothing", "On"},
+          {"GrayGuaranteed", "TextGraphic"},
+          {"pfsst_ImagerType", "KelosV2"},
+          {"PaperType", "Coated2"},
+          {"PaperColor", "Ivory"}},
+         "@PJL SET JOBATTR=\"@LUNA=alice\"\n"
+         "@PJL SET JOBATTR=\"@TRCH=ON\"\n@PJL SET DUPLEX=OFF\n@PJL SET BINDING=LONGEDGE\n"
+         "@PJL SET JOBATTR=\"@APSP=COATEDPAPER2\"\n"
+         "@PJL SET RENDERMODE=COLOR\n@PJL SET ECONOMODE=ON\n@PJL SET REDUCTIONRATE=35\n"
+         "@PJL SET JOBATTR=\"@AJCH=5\"\n@PJL SET JOBATTR=\"@AJCM=3\"\n"
+         "@PJL SET JOBATTR=\"@AJCL=3\"\n@PJL SET JOBATTR=\"@AJMH=3\"\n"
+         "@PJL SET JOBATTR=\"@AJMM=1\"\n@PJL SET JOBATTR=\"@AJML=3\"\n"
+         "@PJL SET JOBATTR=\"@AJYH=3\"\n@PJL SET JOBATTR=\"@AJYM=3\"\n"
+         "@PJL SET JOBATTR=\"@AJYL=3\"\n@PJL SET JOBATTR=\"@AJKH=3\"\n"
+         "@PJL SET JOBATTR=\"@AJKM=3\"\n@PJL SET JOBATTR=\"@AJKL=6\"\n"
+         "@PJL SET JOBATTR=\"@TRAP=ON\"\n@PJL SET JOBATTR=\"@TGRT=ON\"\n"
+         "@PJL SET JOBATTR=\"@NLPP=1\"\n"
+         "@PJL SET JOBATTR=\"@FOLD=OFF\"\n" // no booklet line: no layout and no division
+         "@PJL SET JOBATTR=\"@GRGU=TEXTGRAPHICS\"\n"
+         "@PJL COMMENT BVKbegin\n@PJL COMMENT OID_ATT_DEFAULT_MEDIUM_COLOUR \"Ivory\";\n"
+         "@PJL COMMENT BVKend\n"},
+    };
+    QvEmu::SetUserName(u"alice"); // the fresh record's login user
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        QvTest::CMakerContext context(cases[i].settings);
+        ASSERT_TRUE(context.Ready());
+        JobInfoBlock record;
+        int32_t sheets = 4;
+        std::string header;
+        ASSERT_TRUE(CJclComposer(&context.Manager(), &record, sheets).MakeJclHeader(header));
+        const std::string expected = std::string(kUel) +
+                                     "@PJL SET STRINGCODESET=CP1252\n@PJL JOB MODE=PRINTER\n" +
+                                     cases[i].lines + "@PJL ENTER LANGUAGE=PCLXL\n";
+        ExpectSameBytes(header, expected);
+        std::string trailer;
+        ASSERT_TRUE(CJclComposer(&context.Manager(), &record, sheets).MakeJclTrailer(trailer));
+        QVPF_EXPECT_PCL_RENDERS(header + QvTest::BlankPclXlSession() + trailer);
+    }
 }
 
 TEST_F(CSampleJobControlTest, SecureJobWithBillingIdentities)
@@ -296,35 +421,20 @@ TEST_F(CSampleJobControlTest, SecureJobWithBillingIdentities)
                                           {"BillingID_Admin", "BILL7"},
                                           {"BillingIDPassword_Admin", "bill-pw"}})
         ASSERT_EQ(m_job.Manager().SetCurrentOptionString(feature, option), S_OK) << feature;
-    const std::string header = Identity() +
-                               "@PJL SET HOLD=STORE\n"
-                               "@PJL SET HOLDTYPE=PRIVATE\n"
-                               "@PJL SET HOLDENCRYPTKEY=\"" +
-                               ScrambleToBase64("4711") +
-                               "\"\n"
-                               "@PJL SET USERNAME=\"u-17\"\n"
-                               "@PJL SET JOBATTR=\"@JOEP=\"\n"
-                               "@PJL SET JOBATTR=\"@JOAD=\"\n"
-                               "@PJL SET JOBATTR=\"@DAID=ACC1\"\n"
-                               "@PJL SET JOBATTR=\"@ACID=BILL7\"\n"
-                               "@PJL SET JOBATTR=\"@ACEP=" +
-                               ScrambleToBase64("bill-pw") +
-                               "\"\n"
-                               "@PJL SET JOBATTR=\"@BANR=OFF\"\n"
-                               "@PJL SET JOBATTR=\"@NLPP=1\"\n"
-                               "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
-                               "@PJL SET JOBATTR=\"@JOAU=alice\"\n"
-                               "@PJL SET JOBATTR=\"@CNAM=OFFICE7\"\n"
-                               "@PJL SET JOBOFFSET=OFF\n"
-                               "@PJL SET JOBATTR=\"@OCSN=0\"\n"
-                               "@PJL SET JOBATTR=\"@TABS=OFF\"\n"
-                               "@PJL SET JOBATTR=\"@MDOC=1\"\n"
-                               "@PJL SET JOBATTR=\"@TPIC=OFF\"\n"
-                               "@PJL SET JOBATTR=\"@DIND=OFF\"\n"
-                               "@PJL SET JOBATTR=\"@DIBB=OFF\"\n"
-                               "@PJL SET JOBATTR=\"@DIBK=OFF\"\n"
-                               "@PJL SET JOBATTR=\"@LWAD=0\"\n"
-                               "@PJL ENTER LANGUAGE=PCLXL\n";
+    const std::string header =
+        SampleHeader({.held = "@PJL SET HOLD=STORE\n"
+                              "@PJL SET HOLDTYPE=PRIVATE\n"
+                              "@PJL SET HOLDENCRYPTKEY=\"" +
+                              ScrambleToBase64("4711") +
+                              "\"\n"
+                              "@PJL SET USERNAME=\"u-17\"\n",
+                      .accounting = "@PJL SET JOBATTR=\"@JOEP=\"\n"
+                                    "@PJL SET JOBATTR=\"@JOAD=\"\n"
+                                    "@PJL SET JOBATTR=\"@DAID=ACC1\"\n"
+                                    "@PJL SET JOBATTR=\"@ACID=BILL7\"\n"
+                                    "@PJL SET JOBATTR=\"@ACEP=" +
+                                    ScrambleToBase64("bill-pw") + "\"\n",
+                      .notices = "@PJL SET JOBATTR=\"@BANR=OFF\"\n"}); // a secure job, no banner
     ExpectSameBytes(JobControl(true), header);
     QVPF_EXPECT_PCL_RENDERS(header + QvTest::BlankPclXlSession() + JobControl(false));
 }
@@ -339,27 +449,11 @@ TEST_F(CSampleJobControlTest, SamplePrintOfANamedDocument)
     ASSERT_NE(jobId, 0u) << GetLastError();
     m_job.StartDoc(jobId);
     ASSERT_EQ(m_job.Manager().SetCurrentOptionString("JobType", "SamplePrint"), S_OK);
-    const std::string header = Identity() + "@PJL SET HOLD=PROOF\n"
-                                            "@PJL SET JOBNAME=\"Quarterly report.docx\"\n"
-                                            "@PJL SET JOBATTR=\"@JOEP=\"\n"
-                                            "@PJL SET JOBATTR=\"@JOAD=\"\n"
-                                            "@PJL SET JOBATTR=\"@DAID=\"\n"
-                                            "@PJL SET JOBATTR=\"@ACNA=Quarterly report.docx\"\n"
-                                            "@PJL SET JOBATTR=\"@BANR=DEVICE\"\n"
-                                            "@PJL SET JOBATTR=\"@NLPP=1\"\n"
-                                            "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
-                                            "@PJL SET JOBATTR=\"@JOAU=alice\"\n"
-                                            "@PJL SET JOBATTR=\"@CNAM=OFFICE7\"\n"
-                                            "@PJL SET JOBOFFSET=OFF\n"
-                                            "@PJL SET JOBATTR=\"@OCSN=0\"\n"
-                                            "@PJL SET JOBATTR=\"@TABS=OFF\"\n"
-                                            "@PJL SET JOBATTR=\"@MDOC=1\"\n"
-                                            "@PJL SET JOBATTR=\"@TPIC=OFF\"\n"
-                                            "@PJL SET JOBATTR=\"@DIND=OFF\"\n"
-                                            "@PJL SET JOBATTR=\"@DIBB=OFF\"\n"
-                                            "@PJL SET JOBATTR=\"@DIBK=OFF\"\n"
-                                            "@PJL SET JOBATTR=\"@LWAD=0\"\n"
-                                            "@PJL ENTER LANGUAGE=PCLXL\n";
+    const std::string header =
+        SampleHeader({.held = "@PJL SET HOLD=PROOF\n"
+                              "@PJL SET JOBNAME=\"Quarterly report.docx\"\n",
+                      .accounting = std::string(kSampleAccountLines) +
+                                    "@PJL SET JOBATTR=\"@ACNA=Quarterly report.docx\"\n"});
     ExpectSameBytes(JobControl(true), header);
     QVPF_EXPECT_PCL_RENDERS(header + QvTest::BlankPclXlSession() + JobControl(false));
     EXPECT_TRUE(EndDocPrinter(m_printer.Get()));
@@ -373,6 +467,7 @@ TEST_F(CSampleJobControlTest, FaxJobWithTheUserInterfacesLines)
     const std::string header = std::string(kUel) +
                                "@PJL SET STRINGCODESET=CP1252\n@PJL JOB MODE=DIRECTFAX\n"
                                "@PJL SET JOBATTR=\"@LUNA=alice\"\n"
+                               "@PJL SET JOBATTR=\"@IEXT=STANDARD\"\n"
                                "@PJL SET JOBATTR=\"@JOEP=\"\n"
                                "@PJL SET JOBATTR=\"@JOAD=\"\n"
                                "@PJL SET JOBATTR=\"@DAID=\"\n"
@@ -389,7 +484,7 @@ TEST_F(CSampleJobControlTest, FaxJobWithTheUserInterfacesLines)
                                "@PJL SET JOBATTR=\"@DIND=OFF\"\n"
                                "@PJL SET JOBATTR=\"@DIBB=OFF\"\n"
                                "@PJL SET JOBATTR=\"@DIBK=OFF\"\n"
-                               "@PJL ENTER LANGUAGE=PCLXL\n";
+                               "@PJL ENTER LANGUAGE=PCLXL\n"; // no LWAD
     ExpectSameBytes(JobControl(true), header);
     QVPF_EXPECT_PCL_RENDERS(header + QvTest::BlankPclXlSession() + JobControl(false));
 }

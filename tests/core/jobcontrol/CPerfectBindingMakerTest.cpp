@@ -104,7 +104,7 @@ TEST_F(CPerfectBindingMakerTest, BodyTrimCoverAndImageShiftInOrder)
                               "@PJL SET JOBATTR=\"@ISYO=0\"\n"
                               "@PJL SET JOBATTR=\"@ISYT=0\"\n";
     EXPECT_EQ(Group(), lines);
-    EXPECT_EQ(Group(kPdlPostScript), QvTest::WithCrLf(lines));
+    EXPECT_EQ(Group(kPdlPostScript), QvTest::InTerminator(lines, kPdlPostScript));
 }
 
 TEST_F(CPerfectBindingMakerTest, NothingForFaxFormOffOrAnUnresolvedSize)

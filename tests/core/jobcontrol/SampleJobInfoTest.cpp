@@ -142,13 +142,14 @@ TEST_F(SampleJobInfoTest, StoredSpecialPagesLeadTheHeaderWithTheirTicket)
                                                     static_cast<DWORD>(summary.size())),
               S_OK);
     Set({{"pfsst_MPIF_SpecialPages", "ON"}});
-    // The sample has no MPIF names for paper colours: no media-color lines.
     const std::string header = JobControl(true);
     const size_t uel = header.find("\x1B%-12345X");
     ASSERT_NE(uel, std::string::npos);
     const std::string ticket = header.substr(0, uel);
     EXPECT_EQ(ticket.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<mpif ", 0), 0u);
-    EXPECT_EQ(std::count(ticket.begin(), ticket.end(), '\n'), 51);
+    EXPECT_EQ(std::count(ticket.begin(), ticket.end(), '\n'), 54); // the 55 lines
+    EXPECT_NE(ticket.find("\r\n\t\t\t\t<media-color syntax=\"keyword\">blue</media-color>"),
+              std::string::npos);
     EXPECT_NE(ticket.find("\r\n\t\t\t<cover-type syntax=\"keyword\">print-front</cover-type>"),
               std::string::npos);
     EXPECT_NE(ticket.find("\r\n\t\t\t\t\t<media-type syntax=\"keyword\">cardstock</media-type>"),

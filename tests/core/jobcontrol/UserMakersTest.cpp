@@ -226,7 +226,8 @@ TEST(UserMakersTest, AccountLinesBySelectionPopupAndJobKind)
         ASSERT_TRUE(record.SetText(JobInfoId::kJobType, c.jobType));
         CAccountRecord(filled).Flags(c.flags).StoreInto(record);
         EXPECT_EQ(AccountLines(settings, record), c.lines);
-        EXPECT_EQ(AccountLines(settings, record, kPdlPostScript), QvTest::WithCrLf(c.lines));
+        EXPECT_EQ(AccountLines(settings, record, kPdlPostScript),
+                  QvTest::InTerminator(c.lines, kPdlPostScript));
     }
 }
 

@@ -158,8 +158,8 @@ TEST(CLayoutHandlerTest, SwitchesFollowTheCurrentOptionAndFeaturesListEveryBranc
         bool found;
         const char* feature;
     } cases[] = {
-        {"SecurePrint", true, "SecurePrintPassword"},
-        {"Normal", true, "JobOwnerName"},
+        {"SecurePrint", true, "SecurePrintPasscode"},
+        {"NormalPrint", true, "JobOwnerName"},
         {nullptr, false, ""},
     };
     for (const auto& c : cases) {
@@ -172,7 +172,7 @@ TEST(CLayoutHandlerTest, SwitchesFollowTheCurrentOptionAndFeaturesListEveryBranc
         EXPECT_EQ(feature, c.feature);
         std::vector<std::string> all;
         EXPECT_TRUE(f.handler.GetFeatures("JobPasswordEdit", all));
-        EXPECT_EQ(all, (std::vector<std::string>{"JobOwnerName", "SecurePrintPassword"}));
+        EXPECT_EQ(all, (std::vector<std::string>{"JobOwnerName", "SecurePrintPasscode"}));
     }
 }
 

@@ -262,4 +262,17 @@ TEST(CDeviceModel_PlugInErrorTest, ANullDescriptionIsRefused)
     }
 }
 
+// A description whose settings layout cannot be recorded is refused with its storage's error.
+TEST(CDeviceModel_PlugInErrorTest, ALayoutTheRecordsCannotHoldIsRefused)
+{
+    const auto description = QvTest::MakeTextDescription(
+        "*Feature: Title\n{\n*OEMDataType: OEMDM\n*DataType: STR(70000)\n*DefaultOption: x\n}\n");
+    try {
+        CDeviceModel_PlugIn model(description.get(), {}, nullptr);
+        FAIL() << "laid out";
+    } catch (const std::invalid_argument& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("feature Title: ", 0), 0u) << error.what();
+    }
+}
+
 } // namespace

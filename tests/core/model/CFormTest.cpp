@@ -22,6 +22,8 @@
 #include "platform/emu/EmuResources.h"
 #include "platform/emu/EmuSpooler.h"
 #include "tests/core/model/ModelTestSupport.h"
+#include "tests/core/util/PrinterFixture.h"
+#include "tests/support/TestFiles.h"
 #include "tools/sample/SamplePrinter.h"
 
 namespace {
@@ -443,10 +445,11 @@ TEST_F(CFormTest, LocalListingOfHandWrittenKeys)
     ASSERT_TRUE(forms.Initialize(&m_manager));
     std::vector<FormEntry> local;
     ASSERT_TRUE(forms.GetForms(local, kFormListLocal, false));
-    ASSERT_EQ(NamesOf(local), (Names{u"A", u"C"})) << "the listing stops at the form without width";
+    ASSERT_EQ(NamesOf(local), (Names{u"A", u"C", u"E"})) << "the form without width is passed";
     EXPECT_EQ(local[0].paperType, 0u);
     EXPECT_EQ(local[1].key, "QVL_2");
     EXPECT_EQ(local[1].paperType, 9u);
+    EXPECT_EQ(local[2].key, "QVL_3");
 
     // Repaired, every form is listed up to the maximum.
     WriteLocalKey(u"0044", 3500, 4000);
@@ -456,6 +459,42 @@ TEST_F(CFormTest, LocalListingOfHandWrittenKeys)
     local.clear();
     ASSERT_TRUE(limited.GetForms(local, kFormListLocal, false));
     EXPECT_EQ(NamesOf(local), (Names{u"A", u"C", u"D"}));
+}
+
+// In one process, a printer of another model (its own `*RegSubKey:`) keeps its local forms under
+// its own driver's key, with its own maximum; the first printer's forms stay where they were.
+TEST_F(CFormTest, LocalFormsOfAnotherModelLiveUnderItsOwnKey)
+{
+    QvTest::WriteHostFile(QvEmu::DriverFolder() + u"\\OTHER.DXD",
+                          "*RegSubKey: Halden\\QVOther\r\n");
+    HANDLE second = QvTest::InstallPrinterOfDriver(u"QV Other", u"QV Other Driver", {u"OTHER.DXD"});
+    ASSERT_NE(second, nullptr);
+    const std::u16string otherKey = GetDriverRegistryKey(second) + u"\\CustomForms";
+    ASSERT_NE(otherKey, m_formsKey);
+    CFormsMgr other = m_manager;
+    other.printer = second;
+    other.values["*MaxLocalForm:"] = "1";
+
+    CForm forms;
+    ASSERT_TRUE(forms.Initialize(&m_manager));
+    ASSERT_TRUE(forms.AddForm(Entry(u"First", 1000, 2000, kFormKindLocal)));
+    ASSERT_TRUE(forms.Initialize(&other));
+    EXPECT_EQ(forms.GetLocalFormCount(), 0) << "the first printer's forms are not this one's";
+    ASSERT_TRUE(forms.AddForm(Entry(u"Second", 3000, 4000, kFormKindLocal)));
+    ASSERT_TRUE(forms.AddForm(Entry(u"Third", 3000, 4000, kFormKindLocal)));
+    EXPECT_EQ(forms.GetLocalFormCount(), 1) << "this printer's maximum";
+    std::vector<std::u16string> subKeys;
+    ASSERT_TRUE(CCurrentUserRegAccess(otherKey).EnumSubKeys(subKeys));
+    EXPECT_EQ(subKeys, (Names{WideToHex4(u"Second"), WideToHex4(u"Third")}));
+    subKeys.clear();
+    ASSERT_TRUE(CCurrentUserRegAccess(m_formsKey).EnumSubKeys(subKeys));
+    EXPECT_EQ(subKeys, (Names{WideToHex4(u"First")}));
+
+    ASSERT_TRUE(forms.Initialize(&m_manager));
+    std::vector<FormEntry> local;
+    ASSERT_TRUE(forms.GetForms(local, kFormListLocal, false));
+    EXPECT_EQ(NamesOf(local), (Names{u"First"}));
+    ClosePrinter(second);
 }
 
 TEST_F(CFormTest, MaximumCountsFromTheDescription)

@@ -156,6 +156,7 @@ public:
     {
         return E_NOTIMPL;
     }
+    bool IsFeatureEnabled(const std::string&) override { return true; }
     bool IsFeatureHidden(const std::string&) override { return false; }
     // The constraint engine's evaluation, or the evaluator the test set.
     bool EvaluateConstraintMacro(const std::string& macro, const std::string& feature,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,84 @@ TEST_F(CPreservationLayoutTest, LaysOutValuesInDescriptionOrderWithoutGaps)
     EXPECT_EQ(pin->GetOffset(), 4u);
 }
 
+// A feature block of `before` filler children, then `tail` (the block's last entries).
+std::string FeatureWithChildren(const char* name, const char* head, int before, const char* tail)
+{
+    std::string text = std::string("*Feature: ") + name + "\n{\n" + head;
+    for (int i = 0; i < before; ++i)
+        text += "*Option: O" + std::to_string(i) + "\n";
+    return text + tail + "}\n";
+}
+
+std::string Text(const char* name, const char* classKeyword, const char* dataType)
+{
+    return std::string("*Feature: ") + name + "\n{\n*OEMDataType: " + classKeyword +
+           "\n*DataType: " + dataType + "\n*DefaultOption: x\n}\n";
+}
+
+// Values past what the 12-byte record holds would be stored cut, so that one setting lands in
+// another; such a description is refused, naming the feature, and the limits themselves fit.
+TEST_F(CPreservationLayoutTest, RefusesLayoutsTheRecordsCannotHold)
+{
+    const std::string pick = "*InputType: PickOne\n*DataType: BYTE\n";
+    const struct
+    {
+        const char* what;
+        std::string text;
+        const char* classKeyword;
+        const char* refused; // the feature the error names; null: laid out
+    } cases[] = {
+        {"an offset past 65535",
+         Text("First", "OEMDM", "STR(20000)") + Text("Second", "OEMDM", "STR(20000)") +
+             FeatureWithChildren("Pick", ("*OEMDataType: OEMDM\n" + pick).c_str(), 2, ""),
+         "OEMDM", "Pick"},
+        {"a value starting at 65535",
+         Text("Fill", "OEMDM", "BYTE(65535)") + Text("Last", "OEMDM", "DWORD"), "OEMDM", nullptr},
+        {"one starting at 65539",
+         Text("Fill", "OEMDM", "BYTE(65535)") + Text("Word", "OEMDM", "DWORD") +
+             Text("Last", "OEMDM", "BYTE"),
+         "OEMDM", "Last"},
+        {"a count past 65535", Text("Long", "OEMDM", "STR(65536)"), "OEMDM", "Long"},
+        {"a count past 32 bits", Text("Long", "OEMDM", "BYTE(4294967297)"), "OEMDM", "Long"},
+        {"a count of 65535", Text("Long", "OEMDM", "BYTE(65535)"), "OEMDM", nullptr},
+        {"*DefaultOption: past the 255th child",
+         FeatureWithChildren("Pick", ("*OEMDataType: OEMDM\n" + pick).c_str(), 300,
+                             "*DefaultOption: O299\n"),
+         "OEMDM", "Pick"},
+        {"*DefaultOption: as child 255",
+         FeatureWithChildren("Pick", "", 255,
+                             ("*DefaultOption: O1\n*OEMDataType: OEMDM\n" + pick).c_str()),
+         "OEMDM", nullptr},
+        {"*DMOrder: past the 255th child",
+         FeatureWithChildren("Pick", ("*OEMDataType: OEMDM\n" + pick).c_str(), 256,
+                             "*DMOrder: 1\n"),
+         "OEMDM", "Pick"},
+        {"a private part of 65536 bytes", Text("Big", "OEMDM_MUST", "BYTE(65501)"), "OEMDM_MUST",
+         "Big"},
+        {"a private part of 65532 bytes", Text("Big", "OEMDM_MUST", "BYTE(65500)"), "OEMDM_MUST",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto description = QvTest::MakeTextDescription(c.text);
+        CLayoutProbe object;
+        if (c.refused == nullptr) {
+            EXPECT_TRUE(object.Initialize(description.get(), nullptr, c.classKeyword, nullptr,
+                                          nullptr, false));
+            continue;
+        }
+        try {
+            (void)object.Initialize(description.get(), nullptr, c.classKeyword, nullptr, nullptr,
+                                    false);
+            ADD_FAILURE() << "laid out";
+        } catch (const std::invalid_argument& error) {
+            EXPECT_NE(std::string(error.what()).find(std::string("feature ") + c.refused + ":"),
+                      std::string::npos)
+                << error.what();
+        }
+    }
+}
+
 TEST_F(CPreservationLayoutTest, SelectsFeaturesByTypePropertyAndCoreKeywordMap)
 {
     const char text[] =
@@ -340,6 +419,11 @@ TEST_F(CPreservationLayoutTest, MalformedCacheIsRebuiltAndRefusedAsPreviousLayou
     PutRecord(overlong, m_copies, 100, 0, 2, 0, 4, 2);
     PutRecord(overlong, m_marker, 1, 4, 2, 0, 0, 6);
     PutRecord(overlong, m_title, 32, 4, 2, 0, 2, 10);
+    // Title back at 0, as a 16-bit offset stored cut would put it: over Copies.
+    Bytes overlapping = kHeader;
+    PutRecord(overlapping, m_copies, 1, 0, 2, 0, 4, 2);
+    PutRecord(overlapping, m_marker, 1, 4, 2, 0, 0, 6);
+    PutRecord(overlapping, m_title, 32, 0, 2, 0, 2, 10);
     const struct
     {
         const char* name;
@@ -347,7 +431,7 @@ TEST_F(CPreservationLayoutTest, MalformedCacheIsRebuiltAndRefusedAsPreviousLayou
     } cases[] = {
         {"shorter than a header", {0, 0, 0, 0, 1}},   {"header size below 8", shortHeader},
         {"header size beyond the value", longHeader}, {"records cut short", cut},
-        {"record past the layout end", overlong},
+        {"record past the layout end", overlong},     {"records not end to end", overlapping},
     };
     const auto keywords = ScrambledKeywords({"Copies", "Marker", "Title"});
     for (const auto& c : cases) {

@@ -176,12 +176,20 @@ TEST_F(CPreservationTest, EncryptedValuesAreStoredScrambledAndLoadedPlain)
     EXPECT_EQ(m_object.stored["Pin"], ScrambleToBase64("4711"));
     EXPECT_NE(m_object.stored["Pin"], "4711");
     EXPECT_EQ(m_object.stored["Copies"], "3");
-    EXPECT_EQ(m_object.stored["Title"], "none") << "values not loaded yet are loaded and saved";
+    // Into the store they came from only changed values go, and they count as stored then.
+    EXPECT_EQ(m_object.stored.count("Title"), 0u);
+    EXPECT_EQ(m_object.GetValueState("Pin"), ValueState::Loaded);
 
     std::fill(m_blob.begin(), m_blob.end(), 0);
     m_object.Load(Printer(), StoreMode::PrinterData, 8);
     EXPECT_EQ(Get("Pin"), "4711");
     EXPECT_EQ(std::string(m_blob.begin() + 4, m_blob.begin() + 8), "4711");
+
+    // Values of another store (here the defaults) go whole, those not loaded yet loaded first.
+    m_object.Load(Printer(), StoreMode::Defaults, 0);
+    m_object.SaveAll(Printer(), StoreMode::PrinterData);
+    EXPECT_EQ(m_object.stored["Title"], "none");
+    EXPECT_EQ(m_object.stored["Pin"], ScrambleToBase64("0000"));
 }
 
 TEST_F(CPreservationTest, EncryptedFeatureWithoutStoredValueTakesItsPlainDefault)

@@ -70,7 +70,7 @@ TEST_F(CPreservation_UserInfoTest, DocPropertiesLiveInPrinterDataOrPerUser)
         settings.Object().SaveAll(Printer(), StoreMode::PerUser);
     }
     EXPECT_EQ(PrinterText(kUserInfo, u"UserName"), u"Admin");
-    EXPECT_EQ(PrinterText(kUserInfo, u"MailNotify"), u"Off");
+    EXPECT_EQ(PrinterText(kUserInfo, u"MailNotify"), u"<none>") << "unchanged: left as stored";
     EXPECT_EQ(UserText(kUserInfo, u"UserName"), u"Ann");
     EXPECT_EQ(PrinterText(kUserInfo, u"Department"), u"<none>") << "another class's feature";
 

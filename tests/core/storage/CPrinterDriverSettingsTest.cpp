@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/description/FeatureDataCacheValues.h"
@@ -73,6 +77,16 @@ protected:
         std::string text;
         EXPECT_EQ(settings.GetValue(nullptr, 0, keyword, text), S_OK) << keyword;
         return text;
+    }
+
+    // A container of the printer loads, changes the values and saves them as store kind 0.
+    void SaveChanges(std::initializer_list<std::pair<const char*, const char*>> values)
+    {
+        auto settings = Make();
+        settings->Load(Printer(), 0);
+        for (const auto& [keyword, text] : values)
+            ASSERT_EQ(settings->SetValue(nullptr, 0, keyword, text), S_OK) << keyword;
+        settings->Save(Printer(), 0);
     }
 
     bool HasPrinterData(const std::u16string& sub, const std::u16string& name)
@@ -313,13 +327,7 @@ TEST_F(CPrinterDriverSettingsTest, LayoutIdentityIsRecordedOnlyWithRightsToPrint
 
 TEST_F(CPrinterDriverSettingsTest, PrinterWideValuesCarryOverANewDescription)
 {
-    {
-        auto settings = Make();
-        settings->Load(Printer(), 0);
-        ASSERT_EQ(settings->SetValue(nullptr, 0, "StatusMonitor", "Off"), S_OK);
-        ASSERT_EQ(settings->SetValue(nullptr, 0, "FinisherUnit", "Installed"), S_OK);
-        settings->Save(Printer(), 0);
-    }
+    SaveChanges({{"StatusMonitor", "Off"}, {"FinisherUnit", "Installed"}});
     m_description = QvTest::MakeTextDescription(
         std::string(kDescription) +
         "*Feature: TrayCount\n{\n*OEMDataType: PRINTERDATA\n*DataType: DWORD\n"
@@ -346,6 +354,37 @@ TEST_F(CPrinterDriverSettingsTest, StoreKindNineSavesOnlyTheDeviceSettings)
     EXPECT_TRUE(HasPrinterData(u"DriverSettings\\DeviceCommunication",
                                u"PackageData_DeviceCommunication_Ex"));
     EXPECT_FALSE(HasPrinterData(u"DriverSettings", u"PackageData_DriverSettings_Ex"));
+}
+
+// A save into the store the values came from writes only the rows it changed: rows removed from
+// printer data since (as another manager or an administrator may) are not written back.
+TEST_F(CPrinterDriverSettingsTest, SaveWritesOnlyTheRowsItChanged)
+{
+    SaveChanges({{"FinisherUnit", "Installed"}, {"SnmpCommunity", "office"}});
+    auto settings = Make();
+    settings->Load(Printer(), 0);
+    for (const char* keyword : {"StatusMonitor", "FinisherUnit", "SnmpCommunity"})
+        (void)Get(*settings, keyword);
+    const struct
+    {
+        std::u16string_view sub, name;
+    } untouched[] = {
+        {u"DriverSettings\\DeviceOptions", u"PackageData_DeviceOptions_Ex"},
+        {u"DriverSettings\\DeviceCommunication", u"PackageData_DeviceCommunication_Ex"},
+    };
+    for (const auto& value : untouched) {
+        const std::u16string key = u"PrinterDriverData\\" + std::u16string(value.sub);
+        ASSERT_EQ(DeletePrinterDataExW(Printer(), key.c_str(), std::u16string(value.name).c_str()),
+                  static_cast<DWORD>(ERROR_SUCCESS));
+    }
+    ASSERT_EQ(settings->SetValue(nullptr, 0, "StatusMonitor", "Off"), S_OK);
+    settings->Save(Printer(), 0);
+    for (const auto& value : untouched)
+        EXPECT_FALSE(HasPrinterData(std::u16string(value.sub), std::u16string(value.name)))
+            << "an unchanged row was written";
+    auto fresh = Make();
+    fresh->Load(Printer(), 0);
+    EXPECT_EQ(Get(*fresh, "StatusMonitor"), "Off");
 }
 
 TEST_F(CPrinterDriverSettingsTest, FavoriteTakesItsNameFromTheTemporaryRow)
@@ -383,6 +422,117 @@ TEST_F(CPrinterDriverSettingsTest, StoreKindSixMovesOnlyTheNonDevRowToTheDocumen
     EXPECT_EQ(Get(*settings, "Watermark"), "copy");     // read back from the file
     EXPECT_EQ(Get(*settings, "JobOwnerName"), "carol"); // kept: its mode did not change
     EXPECT_EQ(settings->GetValueState(3, "JobOwnerName"), ValueState::Changed);
+}
+
+// Two containers of one printer, each changing a setting of its own in every shared row: the
+// printer-wide blobs (rows 1, 7, 8) and a per-user row (3).
+constexpr const char* kSharedRows[][3] = {
+    {"PRINTERDATA", nullptr, nullptr},
+    {"EXTERNAL", "PRINTER_PROPERTY", nullptr},
+    {"EXTERNAL_PRINTERDATA", nullptr, "DEVICE_OPTIONS"},
+    {"EXTERNAL_PRINTERDATA", nullptr, "DEVICE_COMMUNICATION"},
+};
+
+std::string SharedDescription(const std::vector<std::string>& owners)
+{
+    std::string text;
+    for (size_t row = 0; row < std::size(kSharedRows); ++row) {
+        for (const std::string& owner : owners) {
+            text += "*Feature: " + owner + std::to_string(row) +
+                    "\n{\n*OEMDataType: " + kSharedRows[row][0] + "\n";
+            if (kSharedRows[row][1] != nullptr)
+                text += std::string("*Featuretype: ") + kSharedRows[row][1] + "\n";
+            if (kSharedRows[row][2] != nullptr)
+                text += std::string("*FeatureProperty: ") + kSharedRows[row][2] + "\n";
+            text += "*DataType: STR(16)\n*DefaultOption: unset\n}\n";
+        }
+    }
+    return text;
+}
+
+// A save writes only what its container changed, over the rows as stored when it saves: in every
+// order of two containers' reads, changes and saves, both changes are kept.
+TEST_F(CPrinterDriverSettingsTest, SavesOfTwoContainersKeepEachOthersChangesInEveryOrder)
+{
+    const auto description = QvTest::MakeTextDescription(SharedDescription({"A", "B"}));
+    const auto make = [&] {
+        auto settings = std::make_unique<CPrinterDriverSettings>(description.get(), Printer());
+        settings->Load(Printer(), 0);
+        return settings;
+    };
+    // Every order of A's and B's three steps: 'r' reads its settings (which loads the rows),
+    // 's' changes them, 'w' saves.
+    std::vector<std::string> orders;
+    for (unsigned mask = 0; mask < 64; ++mask) {
+        if (std::popcount(mask) != 3)
+            continue;
+        std::string order;
+        int a = 0;
+        int b = 0;
+        for (int i = 0; i < 6; ++i)
+            order +=
+                (mask >> i & 1) ? std::string("A") + "rsw"[a++] : std::string("B") + "rsw"[b++];
+        orders.push_back(order);
+    }
+    ASSERT_EQ(orders.size(), 20u);
+    for (size_t i = 0; i < orders.size(); ++i) {
+        SCOPED_TRACE(orders[i]);
+        const std::string tag = std::to_string(i);
+        auto a = make();
+        auto b = make();
+        for (size_t step = 0; step < orders[i].size(); step += 2) {
+            const std::string owner(1, orders[i][step]);
+            CPrinterDriverSettings& settings = owner == "A" ? *a : *b;
+            for (size_t row = 0; row < std::size(kSharedRows); ++row) {
+                const std::string keyword = owner + std::to_string(row);
+                if (orders[i][step + 1] == 'r')
+                    (void)Get(settings, keyword.c_str());
+                else if (orders[i][step + 1] == 's')
+                    EXPECT_EQ(settings.SetValue(nullptr, 0, keyword.c_str(), owner + tag), S_OK);
+            }
+            if (orders[i][step + 1] == 'w')
+                settings.Save(Printer(), 0);
+        }
+        auto fresh = make();
+        for (size_t row = 0; row < std::size(kSharedRows); ++row) {
+            SCOPED_TRACE(row);
+            for (const std::string owner : {"A", "B"})
+                EXPECT_EQ(Get(*fresh, (owner + std::to_string(row)).c_str()), owner + tag);
+        }
+    }
+}
+
+// Seven containers on seven threads load the same rows, then each changes its own settings and
+// saves at once: all seven changes are kept.
+TEST_F(CPrinterDriverSettingsTest, ConcurrentSavesOfSevenContainersKeepEveryChange)
+{
+    const std::vector<std::string> owners = {"P", "Q", "R", "S", "T", "U", "V"};
+    const auto description = QvTest::MakeTextDescription(SharedDescription(owners));
+    std::vector<std::unique_ptr<CPrinterDriverSettings>> containers;
+    for (size_t i = 0; i < owners.size(); ++i) {
+        containers.push_back(
+            std::make_unique<CPrinterDriverSettings>(description.get(), Printer()));
+        containers.back()->Load(Printer(), 0);
+        for (size_t row = 0; row < std::size(kSharedRows); ++row)
+            (void)Get(*containers.back(), (owners[i] + std::to_string(row)).c_str());
+    }
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < owners.size(); ++i) {
+        threads.emplace_back([&, i] {
+            for (size_t row = 0; row < std::size(kSharedRows); ++row)
+                (void)containers[i]->SetValue(nullptr, 0, (owners[i] + std::to_string(row)).c_str(),
+                                              "set");
+            containers[i]->Save(Printer(), 0);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    CPrinterDriverSettings fresh(description.get(), Printer());
+    fresh.Load(Printer(), 0);
+    for (size_t row = 0; row < std::size(kSharedRows); ++row) {
+        for (const std::string& owner : owners)
+            EXPECT_EQ(Get(fresh, (owner + std::to_string(row)).c_str()), "set") << owner << row;
+    }
 }
 
 } // namespace

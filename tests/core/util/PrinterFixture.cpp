@@ -25,6 +25,26 @@ void CPrinterTest::SetUp()
     ASSERT_NE(m_printer, nullptr);
 }
 
+HANDLE InstallPrinterOfDriver(const std::u16string& printer, const std::u16string& driver,
+                              const std::vector<std::u16string>& dependentFiles)
+{
+    QvEmu::CDriverSpec driverSpec;
+    driverSpec.name = driver;
+    driverSpec.dependentFiles = dependentFiles;
+    QvEmu::CPrinterSpec spec;
+    spec.name = printer;
+    spec.driverName = driver;
+    spec.port = u"LPT1:";
+    std::u16string name = printer;
+    HANDLE handle = nullptr;
+    if (QvEmu::InstallDriver(driverSpec) != 0 || QvEmu::AddPrinter(spec) != 0 ||
+        !OpenPrinterW(name.data(), &handle, nullptr)) {
+        ADD_FAILURE() << "cannot install and open the printer";
+        return nullptr;
+    }
+    return handle;
+}
+
 void CPrinterTest::TearDown()
 {
     for (HANDLE handle : m_opened)

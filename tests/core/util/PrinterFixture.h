@@ -11,6 +11,12 @@
 
 namespace QvTest {
 
+// Installs a driver of its own (dependent files named in the driver folder) and a printer of it
+// on the test's machine and opens the printer to use it; null, with a test failure, when a step
+// fails. The caller closes the handle.
+HANDLE InstallPrinterOfDriver(const std::u16string& printer, const std::u16string& driver,
+                              const std::vector<std::u16string>& dependentFiles);
+
 class CPrinterTest : public testing::Test
 {
 protected:

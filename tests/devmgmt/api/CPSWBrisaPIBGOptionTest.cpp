@@ -141,8 +141,9 @@ TEST_F(CPSWBindAgentTest, AnotherModelOfTheFamilyIsRefusedYetReadable)
 TEST(CPSWBrisaPIBGOptionAgentTest, AHostAgentIsRefusedAndItsHostResourcesRead)
 {
     NPmsTest::CSnmpd agent;
-    if (!agent.started())
+    if (!agent.installed())
         GTEST_SKIP() << "snmpd is not installed";
+    ASSERT_TRUE(agent.started()) << "snmpd did not start";
     ASSERT_TRUE(QvEmu::MapRemotePort("127.0.0.1", 161, agent.port()));
     CHandle handle;
     int32_t code = kPSWTimeout;

@@ -52,8 +52,9 @@ protected:
     {
         if (!s_sim->started())
             GTEST_SKIP() << "snmpsim is not installed";
-        if (!s_agent->started())
+        if (!s_agent->installed())
             GTEST_SKIP() << "snmpd is not installed";
+        ASSERT_TRUE(s_agent->started()) << "snmpd did not start";
         WriteUsualDeployment();
         ASSERT_TRUE(QvEmu::MapRemotePort(kAddress, 161, s_agent->port()));
         // The agent and snmpsim take a moment to start.

@@ -292,9 +292,11 @@ protected:
     {
         if (!s_sim->started())
             GTEST_SKIP() << "snmpsim is not installed";
-        for (const auto& agent : s_agents)
-            if (!agent->started())
+        for (const auto& agent : s_agents) {
+            if (!agent->installed())
                 GTEST_SKIP() << "snmpd is not installed";
+            ASSERT_TRUE(agent->started()) << "snmpd did not start";
+        }
         WriteUsualDeployment();
         for (int agent = 0; agent <= kFull; ++agent)
             ASSERT_TRUE(QvEmu::MapRemotePort(AddressOf(agent), 161, s_agents[agent]->port()));

@@ -128,17 +128,18 @@ public:
         std::filesystem::create_directories(m_folder / "persist");
         std::filesystem::create_directories(m_folder / "mibs");
         const std::string dir = folder();
-        const std::string command =
-            "SNMP_PERSISTENT_DIR='" + dir + "/persist' MIBDIRS='" + dir +
-            "/mibs' /usr/sbin/snmpd -f -Lf '" + dir + "/snmpd.log' -C -c '" + dir +
-            "/agent.conf' -p '" + dir +
-            "/agent.pid' -I "
-            "-system_mib,sysORTable,hrh_storage,hrh_filesys,hrSWInstalledTable,hrSWRunTable,"
-            "hrSWRunPerfTable,hr_system,hr_device,hr_other,hr_proc,hr_network,hr_print,hr_disk,"
-            "hr_partition " +
-            (address.find(':') != std::string::npos ? "udp6:[" + address + "]" : "udp:" + address) +
-            ":" + std::to_string(m_port) + " > /dev/null 2>&1 &";
-        m_started = std::system(command.c_str()) == 0;
+        const std::string endpoint =
+            address.find(':') != std::string::npos ? "udp6:[" + address + "]" : "udp:" + address;
+        start_snmpd([&dir, &endpoint](uint16_t port) {
+            return "SNMP_PERSISTENT_DIR='" + dir + "/persist' MIBDIRS='" + dir +
+                   "/mibs' /usr/sbin/snmpd -Lf '" + dir + "/snmpd.log' -C -c '" + dir +
+                   "/agent.conf' -p '" + dir +
+                   "/agent.pid' -I "
+                   "-system_mib,sysORTable,hrh_storage,hrh_filesys,hrSWInstalledTable,hrSWRunTable,"
+                   "hrSWRunPerfTable,hr_system,hr_device,hr_other,hr_proc,hr_network,hr_print,"
+                   "hr_disk,hr_partition " +
+                   endpoint + ":" + std::to_string(port);
+        });
     }
 };
 

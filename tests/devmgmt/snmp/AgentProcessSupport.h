@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -30,6 +31,7 @@ class CAgentProcess
 public:
     CAgentProcess(const CAgentProcess&) = delete;
     CAgentProcess& operator=(const CAgentProcess&) = delete;
+    [[nodiscard]] bool installed() const { return m_installed; }
     [[nodiscard]] bool started() const { return m_started; }
     [[nodiscard]] uint16_t port() const { return m_port; }
 
@@ -56,8 +58,32 @@ protected:
     }
     [[nodiscard]] std::string folder() const { return m_folder.string(); }
 
+    // Starts snmpd as a daemon with the command made for a port. snmpd binds its endpoint before
+    // it detaches and exits 1 when the port is taken, which happens when another test's socket
+    // picked the port free_port() saw free: then it tries a new one.
+    void start_snmpd(const std::function<std::string(uint16_t port)>& command_for)
+    {
+        m_installed = true;
+        for (int attempt = 0; attempt < 20 && !m_started; ++attempt) {
+            if (attempt > 0)
+                m_port = free_port();
+            m_started = std::system((command_for(m_port) + " > /dev/null 2>&1").c_str()) == 0;
+        }
+    }
+    // snmpd over the folder's snmpd.conf on 127.0.0.1.
+    void start_loopback_snmpd()
+    {
+        const std::string dir = folder();
+        start_snmpd([&dir](uint16_t port) {
+            return "SNMP_PERSISTENT_DIR='" + dir + "' /usr/sbin/snmpd -Lf '" + dir +
+                   "/snmpd.log' -C -c '" + dir + "/snmpd.conf' -p '" + dir +
+                   "/agent.pid' udp:127.0.0.1:" + std::to_string(port);
+        });
+    }
+
     std::filesystem::path m_folder;
     uint16_t m_port = 0;
+    bool m_installed = false;
     bool m_started = false;
 };
 
@@ -73,12 +99,7 @@ public:
         std::ofstream(m_folder / "snmpd.conf") << "rocommunity public 127.0.0.1\n"
                                                   "rwcommunity private 127.0.0.1 .1.3.6.1.2.1.1.5\n"
                                                   "sysDescr Qvpf test agent\n";
-        const std::string dir = folder();
-        const std::string command = "SNMP_PERSISTENT_DIR='" + dir + "' /usr/sbin/snmpd -f -Lf '" +
-                                    dir + "/snmpd.log' -C -c '" + dir + "/snmpd.conf' -p '" + dir +
-                                    "/agent.pid' udp:127.0.0.1:" + std::to_string(m_port) +
-                                    " > /dev/null 2>&1 &";
-        m_started = std::system(command.c_str()) == 0;
+        start_loopback_snmpd();
     }
 };
 
@@ -127,8 +148,6 @@ protected:
                                     user + " > /dev/null 2>&1 & echo $! > '" + dir + "/agent.pid'";
         m_started = std::system(command.c_str()) == 0;
     }
-
-    bool m_installed = false;
 };
 
 } // namespace NPmsTest

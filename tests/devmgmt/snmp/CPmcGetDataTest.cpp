@@ -613,8 +613,9 @@ TEST(CPmcGetDataTest, AgainstSnmpsimThroughThePrintersPort)
 TEST(CPmcGetDataTest, SetAndWalkAgainstSnmpd)
 {
     CSnmpd agent;
-    if (!agent.started())
+    if (!agent.installed())
         GTEST_SKIP() << "snmpd is not installed";
+    ASSERT_TRUE(agent.started()) << "snmpd did not start";
     ASSERT_TRUE(QvEmu::MapRemotePort("127.0.0.1", 161, agent.port()));
     int32_t code = kPmcReceiveTimeout;
     Owned<CPmsPduList> rows(pms_create_pdu_list(nullptr));

@@ -54,8 +54,9 @@ int32_t GetWhenReady(SessionDispatcher& dispatcher, IPmsPdu* pdu, IPmsSnmpTarget
 TEST(RequestSessionAgentTest, GetAndSetAgainstSnmpd)
 {
     CSnmpd agent;
-    if (!agent.started())
+    if (!agent.installed())
         GTEST_SKIP() << "snmpd is not installed";
+    ASSERT_TRUE(agent.started()) << "snmpd did not start";
     std::unique_ptr<SessionDispatcher, CDispatcherDeleter> dispatcher(
         pmc_create_session_dispatcher(nullptr));
 

@@ -55,12 +55,7 @@ public:
             << "rouser plain noauth\nrouser md5 auth\nrouser sha auth\n"
             << "rouser md5des priv\nrouser md5aes priv\nrouser shades priv\nrouser shaaes priv\n"
             << "rwuser writer priv .1.3.6.1.2.1.1.5\n";
-        const std::string dir = folder();
-        const std::string command = "SNMP_PERSISTENT_DIR='" + dir + "' /usr/sbin/snmpd -f -Lf '" +
-                                    dir + "/snmpd.log' -C -c '" + dir + "/snmpd.conf' -p '" + dir +
-                                    "/agent.pid' udp:127.0.0.1:" + std::to_string(m_port) +
-                                    " > /dev/null 2>&1 &";
-        m_started = std::system(command.c_str()) == 0;
+        start_loopback_snmpd();
     }
 };
 
@@ -124,7 +119,7 @@ protected:
         for (int i = 0; i < kAgents; ++i)
             s_agents.push_back(std::make_unique<CV3Snmpd>(AgentName(i)));
         for (const auto& agent : s_agents)
-            if (!agent->started())
+            if (!agent->installed() || !agent->started())
                 return;
         // Each agent takes a moment to start: ask until it answers.
         v3RequestSession session;
@@ -145,8 +140,9 @@ protected:
     static void TearDownTestSuite() { s_agents.clear(); }
     void SetUp() override
     {
-        if (!s_ready)
-            GTEST_SKIP() << "snmpd is not installed or did not start";
+        if (!s_agents.front()->installed())
+            GTEST_SKIP() << "snmpd is not installed";
+        ASSERT_TRUE(s_ready) << "snmpd did not start or answer";
     }
     static uint16_t port(int agent = 0) { return s_agents[agent]->port(); }
 

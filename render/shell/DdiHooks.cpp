@@ -1,0 +1,214 @@
+// The hook tables. Each hook finds its render PDEV through the device object of the surface (or
+// the DHPDEV) and its OEM PDEV; a device without a valid render PDEV fails the call with
+// ERROR_INVALID_PARAMETER, as every render entry point does. The drawing and document work of
+// each hook joins the table with the render module's graphics and job stream.
+#include "render/shell/DdiHooks.h"
+
+#include "render/module/RmPdev.h"
+#include "render/shell/COemPDEV.h"
+#include "platform/WinOemUni.h"
+
+namespace Qvpf {
+
+namespace {
+
+RmPdev* RenderPdevOf(DHPDEV dhpdev)
+{
+    auto* devobj = reinterpret_cast<PDEVOBJ>(dhpdev);
+    if (devobj == nullptr || devobj->pdevOEM == nullptr)
+        return nullptr;
+    return static_cast<COemPDEVUni*>(devobj->pdevOEM)->RenderPdev();
+}
+
+RmPdev* RenderPdevOf(SURFOBJ* so)
+{
+    return so != nullptr ? RenderPdevOf(so->dhpdev) : nullptr;
+}
+
+// The answer of a hook whose device has no valid render PDEV.
+template <class R>
+R Refuse(RmPdev* pdev, R failed)
+{
+    if (!IsValidRmPdev(pdev))
+        SetLastError(ERROR_INVALID_PARAMETER);
+    return failed;
+}
+
+BOOL APIENTRY HookAlphaBlend(SURFOBJ* dest, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*,
+                             BLENDOBJ*)
+{
+    return Refuse(RenderPdevOf(dest), FALSE);
+}
+BOOL APIENTRY HookBitBlt(SURFOBJ* target, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*,
+                         POINTL*, BRUSHOBJ*, POINTL*, ROP4)
+{
+    return Refuse(RenderPdevOf(target), FALSE);
+}
+BOOL APIENTRY HookCopyBits(SURFOBJ* dest, SURFOBJ* source, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*)
+{
+    return Refuse(dest != nullptr && dest->dhpdev != nullptr ? RenderPdevOf(dest)
+                                                             : RenderPdevOf(source),
+                  FALSE);
+}
+// A solid colour for every brush colour.
+ULONG APIENTRY HookDitherColor(DHPDEV, ULONG, ULONG, ULONG*)
+{
+    return 0;
+}
+BOOL APIENTRY HookFillPath(SURFOBJ* so, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG)
+{
+    return Refuse(RenderPdevOf(so), FALSE);
+}
+ULONG APIENTRY HookGetGlyphMode(DHPDEV dhpdev, FONTOBJ*)
+{
+    return Refuse(RenderPdevOf(dhpdev), static_cast<ULONG>(FO_GLYPHBITS));
+}
+BOOL APIENTRY HookGradientFill(SURFOBJ* dest, CLIPOBJ*, XLATEOBJ*, TRIVERTEX*, ULONG, PVOID, ULONG,
+                               RECTL*, POINTL*, ULONG)
+{
+    return Refuse(RenderPdevOf(dest), FALSE);
+}
+BOOL APIENTRY HookLineTo(SURFOBJ* so, CLIPOBJ*, BRUSHOBJ*, LONG, LONG, LONG, LONG, RECTL*, MIX)
+{
+    return Refuse(RenderPdevOf(so), FALSE);
+}
+BOOL APIENTRY HookPlgBlt(SURFOBJ* target, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*,
+                         POINTL*, POINTFIX*, RECTL*, POINTL*, ULONG)
+{
+    return Refuse(RenderPdevOf(target), FALSE);
+}
+BOOL APIENTRY HookQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULONG)
+{
+    return Refuse(RenderPdevOf(dhpdev), FALSE);
+}
+IFIMETRICS* APIENTRY HookQueryFont(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG_PTR* id)
+{
+    if (id != nullptr)
+        *id = 0;
+    return Refuse(RenderPdevOf(dhpdev), static_cast<IFIMETRICS*>(nullptr));
+}
+LONG APIENTRY HookQueryFontData(DHPDEV dhpdev, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, PVOID, ULONG)
+{
+    return Refuse(RenderPdevOf(dhpdev), static_cast<LONG>(-1)); // FD_ERROR
+}
+PVOID APIENTRY HookQueryFontTree(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG, ULONG_PTR* id)
+{
+    if (id != nullptr)
+        *id = 0;
+    return Refuse(RenderPdevOf(dhpdev), static_cast<PVOID>(nullptr));
+}
+BOOL APIENTRY HookRealizeBrush(BRUSHOBJ*, SURFOBJ* target, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG)
+{
+    return Refuse(RenderPdevOf(target), FALSE);
+}
+BOOL APIENTRY HookStretchBlt(SURFOBJ* dest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*,
+                             COLORADJUSTMENT*, POINTL*, RECTL*, RECTL*, POINTL*, ULONG)
+{
+    return Refuse(RenderPdevOf(dest), FALSE);
+}
+BOOL APIENTRY HookStretchBltROP(SURFOBJ* dest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*,
+                                COLORADJUSTMENT*, POINTL*, RECTL*, RECTL*, POINTL*, ULONG,
+                                BRUSHOBJ*, ROP4)
+{
+    return Refuse(RenderPdevOf(dest), FALSE);
+}
+BOOL APIENTRY HookStrokeAndFillPath(SURFOBJ* so, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*,
+                                    LINEATTRS*, BRUSHOBJ*, POINTL*, MIX, FLONG)
+{
+    return Refuse(RenderPdevOf(so), FALSE);
+}
+BOOL APIENTRY HookStrokePath(SURFOBJ* so, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*,
+                             LINEATTRS*, MIX)
+{
+    return Refuse(RenderPdevOf(so), FALSE);
+}
+BOOL APIENTRY HookTextOut(SURFOBJ* so, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*,
+                          BRUSHOBJ*, POINTL*, MIX)
+{
+    return Refuse(RenderPdevOf(so), FALSE);
+}
+BOOL APIENTRY HookTransparentBlt(SURFOBJ* dest, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*,
+                                 ULONG, ULONG)
+{
+    return Refuse(RenderPdevOf(dest), FALSE);
+}
+BOOL APIENTRY HookStartDoc(SURFOBJ* so, LPWSTR, DWORD)
+{
+    return Refuse(RenderPdevOf(so), FALSE);
+}
+BOOL APIENTRY HookEndDoc(SURFOBJ* so, FLONG)
+{
+    return Refuse(RenderPdevOf(so), FALSE);
+}
+BOOL APIENTRY HookStartPage(SURFOBJ* so)
+{
+    return Refuse(RenderPdevOf(so), FALSE);
+}
+BOOL APIENTRY HookSendPage(SURFOBJ* so)
+{
+    return Refuse(RenderPdevOf(so), FALSE);
+}
+ULONG APIENTRY HookEscape(SURFOBJ* so, ULONG, ULONG, PVOID, ULONG, PVOID)
+{
+    return Refuse(RenderPdevOf(so), static_cast<ULONG>(0xFFFFFFFF));
+}
+
+struct CHookRow
+{
+    DRVFN fn;
+    bool fullOnly;
+};
+
+// The order of both tables.
+const CHookRow kHooks[] = {
+    {{INDEX_DrvAlphaBlend, ToPfn(HookAlphaBlend)}, false},
+    {{INDEX_DrvBitBlt, ToPfn(HookBitBlt)}, false},
+    {{INDEX_DrvCopyBits, ToPfn(HookCopyBits)}, false},
+    {{INDEX_DrvDitherColor, ToPfn(HookDitherColor)}, true},
+    {{INDEX_DrvFillPath, ToPfn(HookFillPath)}, false},
+    {{INDEX_DrvGetGlyphMode, ToPfn(HookGetGlyphMode)}, false},
+    {{INDEX_DrvGradientFill, ToPfn(HookGradientFill)}, true},
+    {{INDEX_DrvLineTo, ToPfn(HookLineTo)}, true},
+    {{INDEX_DrvPlgBlt, ToPfn(HookPlgBlt)}, true},
+    {{INDEX_DrvQueryAdvanceWidths, ToPfn(HookQueryAdvanceWidths)}, false},
+    {{INDEX_DrvQueryFont, ToPfn(HookQueryFont)}, false},
+    {{INDEX_DrvQueryFontData, ToPfn(HookQueryFontData)}, false},
+    {{INDEX_DrvQueryFontTree, ToPfn(HookQueryFontTree)}, false},
+    {{INDEX_DrvRealizeBrush, ToPfn(HookRealizeBrush)}, false},
+    {{INDEX_DrvStretchBlt, ToPfn(HookStretchBlt)}, false},
+    {{INDEX_DrvStretchBltROP, ToPfn(HookStretchBltROP)}, false},
+    {{INDEX_DrvStrokeAndFillPath, ToPfn(HookStrokeAndFillPath)}, false},
+    {{INDEX_DrvStrokePath, ToPfn(HookStrokePath)}, false},
+    {{INDEX_DrvTextOut, ToPfn(HookTextOut)}, false},
+    {{INDEX_DrvTransparentBlt, ToPfn(HookTransparentBlt)}, false},
+    {{INDEX_DrvStartDoc, ToPfn(HookStartDoc)}, false},
+    {{INDEX_DrvEndDoc, ToPfn(HookEndDoc)}, false},
+    {{INDEX_DrvStartPage, ToPfn(HookStartPage)}, false},
+    {{INDEX_DrvSendPage, ToPfn(HookSendPage)}, false},
+    {{INDEX_DrvEscape, ToPfn(HookEscape)}, false},
+};
+
+struct CHookTables
+{
+    DRVFN full[kFullHookCount];
+    DRVFN reduced[kReducedHookCount];
+    CHookTables()
+    {
+        size_t f = 0, r = 0;
+        for (const CHookRow& row : kHooks) {
+            full[f++] = row.fn;
+            if (!row.fullOnly)
+                reduced[r++] = row.fn;
+        }
+    }
+};
+
+} // namespace
+
+std::span<const DRVFN> HookTable(bool full)
+{
+    static const CHookTables tables;
+    return full ? std::span<const DRVFN>(tables.full) : std::span<const DRVFN>(tables.reduced);
+}
+
+} // namespace Qvpf
