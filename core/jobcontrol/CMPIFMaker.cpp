@@ -1,8 +1,7 @@
-// The special-pages ticket maker and the ticket builder it hands the setting to.
+// The special-pages ticket maker.
 #include "core/jobcontrol/CMPIFMaker.h"
 
 #include <algorithm>
-#include <atomic>
 #include <vector>
 
 #include "core/interfaces/IDeviceModelMgr.h"
@@ -10,24 +9,10 @@
 namespace Qvpf {
 namespace {
 
-std::atomic<MpifTicketBuilder>& BuilderSlot()
-{
-    static std::atomic<MpifTicketBuilder> builder{nullptr};
-    return builder;
-}
+// Far above the special-pages list's own 8283 bytes; a larger stored value is no list of ours.
+constexpr DWORD kMaxSpecialPagesSize = 64 * 1024;
 
 } // namespace
-
-bool BuildMpifTicket(MpifTicketHolder& holder, std::string& ticket, size_t size, const BYTE* bytes)
-{
-    const MpifTicketBuilder builder = BuilderSlot().load();
-    return builder != nullptr && builder(holder, ticket, size, bytes);
-}
-
-void SetMpifTicketBuilder(MpifTicketBuilder builder)
-{
-    BuilderSlot().store(builder);
-}
 
 bool CMPIFMaker::IsEnabled() const
 {
@@ -41,15 +26,18 @@ bool CMPIFMaker::MakeJclHeader(std::string& out)
 {
     if (Model() == nullptr)
         return true;
+    // The manager answers the size query as a buffer that is too small.
     DWORD size = 0;
-    if (Model()->GetCurrentOptionBytes("SpecialPagesSummary", nullptr, &size) != S_OK || size == 0)
+    const HRESULT sized = Model()->GetCurrentOptionBytes("SpecialPagesSummary", nullptr, &size);
+    if ((sized != S_OK && sized != E_OUTOFMEMORY) || size == 0 || size > kMaxSpecialPagesSize)
         return true;
     std::vector<BYTE> bytes(size);
     if (Model()->GetCurrentOptionBytes("SpecialPagesSummary", bytes.data(), &size) != S_OK)
         return true;
     MpifTicketHolder holder{Model(), nullptr};
     std::string ticket;
-    if (BuildMpifTicket(holder, ticket, std::min<size_t>(size, bytes.size()), bytes.data()))
+    if (BuildMpifTicket(holder, ticket,
+                        std::span<const BYTE>(bytes).first(std::min<size_t>(size, bytes.size()))))
         out += ticket;
     return true;
 }

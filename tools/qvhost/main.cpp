@@ -34,6 +34,7 @@
 #include "tools/qvhost/ItemReport.h"
 #include "tools/qvhost/ImageQualityReport.h"
 #include "tools/qvhost/JobControlReport.h"
+#include "tools/qvhost/JobInfoReport.h"
 #include "tools/qvhost/JobIdentityReport.h"
 #include "tools/qvhost/PaperReport.h"
 #include "tools/sample/SamplePrinter.h"
@@ -402,6 +403,8 @@ int main(int argc, char** argv)
     if (!QvHost::ShowDevmodeMerge(printer) || !QvHost::ShowJobControl(printer))
         return 1;
     if (!QvHost::ShowStapledJobControl(printer))
+        return 1;
+    if (!QvHost::ShowJobInfo(printer))
         return 1;
     if (!QvHost::ShowJobIdentity(printer))
         return 1;

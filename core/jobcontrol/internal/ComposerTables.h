@@ -9,13 +9,17 @@
 
 #include "core/jobcontrol/BindingMakers.h"
 #include "core/jobcontrol/CJclCommandMaker.h"
+#include "core/jobcontrol/CJobInfoCommentMaker.h"
+#include "core/jobcontrol/CPerfectBindingMaker.h"
 #include "core/jobcontrol/CommentMakers.h"
+#include "core/jobcontrol/CustomerNameMakers.h"
 #include "core/jobcontrol/DocumentNameMakers.h"
 #include "core/jobcontrol/FaxMakers.h"
 #include "core/jobcontrol/FinishingMakers.h"
 #include "core/jobcontrol/HoldMakers.h"
 #include "core/jobcontrol/ImageProcessingMakers.h"
 #include "core/jobcontrol/ImageQualityMakers.h"
+#include "core/jobcontrol/JobAttributeMakers.h"
 #include "core/jobcontrol/JobFrameMakers.h"
 #include "core/jobcontrol/OutputMakers.h"
 #include "core/jobcontrol/PaperMakers.h"
@@ -59,7 +63,7 @@ using enum ERunForm;
 // Every language, first.
 inline constexpr Row kOpening[] = {
     {"CUelMaker", Make<CUelMaker>, Run, kAll},
-    {"CStringCodeSetMaker", nullptr, Run, kAll},
+    {"CStringCodeSetMaker", Make<CStringCodeSetMaker>, Run, kAll},
     {"CDateTimeCommentMaker", Make<CDateTimeCommentMaker>, Run, kXl},
     {"CDocumentNameCommentMaker", Make<CDocumentNameCommentMaker>, Run, kXl},
     {"CJobModeMaker", Make<CJobModeMaker>, Run, kAll},
@@ -89,7 +93,7 @@ inline constexpr Row kLongList[] = {
 
     {"CJobIdMaker", Make<CJobIdMaker>, Run, kLong},
     {"CJobOwnerPasswordMaker", Make<CJobOwnerPasswordMaker>, Run, kLong},
-    {"CAccountDisplayMaker", nullptr, Run, kLong},
+    {"CJoadMaker", Make<CJoadMaker>, Run, kLong},
     {"CDomainIdMaker", Make<CDomainIdMaker>, Run, kLong},
     {"CAccountIdMaker", Make<CAccountIdMaker>, Run, kLong},
     {"CDocumentNameMaker", Make<CDocumentNameMaker>, Run, kLong},
@@ -146,9 +150,9 @@ inline constexpr Row kLongList[] = {
     {"CInterposerTabMaker", Make<CInterposerTabMaker>, Run, kLong},
     {"CSharpnessLevelMaker", Make<CSharpnessLevelMaker>, Run, kLong},
 
-    {"CCustomerFlagMaker", nullptr, Run, kRdk},
-    {"CCustomerNameMaker", nullptr, Run, kRdk},
-    {"CCustomerSubNameMaker", nullptr, Run, kRdk},
+    {"CMscfMaker", Make<CMscfMaker>, Run, kRdk},
+    {"CSfnaMaker", Make<CSfnaMaker>, Run, kRdk},
+    {"CSsnaMaker", Make<CSsnaMaker>, Run, kRdk},
 };
 
 // PostScript.
@@ -159,7 +163,7 @@ inline constexpr Row kPostScriptList[] = {
     {"CNupMaker", Make<CNupMaker>, Plain, kPs},
     {"CJobOwnerMaker", Make<CJobOwnerMaker>, Plain, kPs},
     {"CJobOwnerPasswordMaker", Make<CJobOwnerPasswordMaker>, Plain, kPs},
-    {"CAccountDisplayMaker", nullptr, Plain, kPs},
+    {"CJoadMaker", Make<CJoadMaker>, Plain, kPs},
     {"CDomainIdMaker", Make<CDomainIdMaker>, Plain, kPs},
     {"CAccountIdMaker", Make<CAccountIdMaker>, Plain, kPs},
     {"CDocumentNameMaker", Make<CDocumentNameMaker>, Plain, kPs},
@@ -179,15 +183,15 @@ inline constexpr Row kPostScriptList[] = {
     {"CSquareFoldMaker", Make<CSquareFoldMaker>, Plain, kPs},
     {"CMixedSizeDirectionMaker", Make<CMixedSizeDirectionMaker>, Plain, kPs},
     {"CFaceMaker", Make<CFaceMaker>, Run, kPs},
-    {"CJobInfoCommentMaker", nullptr, Run, kPs},
+    {"CJobInfoCommentMaker", Make<CJobInfoCommentMaker>, Run, kPs},
 };
 
 // Every language, last.
 inline constexpr Row kClosing[] = {
-    {"CPerfectBindingMaker", nullptr, Run, kAll},
-    {"CDevicePreviewMaker", nullptr, Run, kAll},
-    {"CDivideImageMaker", nullptr, Run, kAll},
-    {"CLineWeightMaker", nullptr, Run, kAll},
+    {"CPerfectBindingMaker", Make<CPerfectBindingMaker>, Run, kAll},
+    {"CTpicMaker", Make<CTpicMaker>, Run, kAll},
+    {"CDindMaker", Make<CDindMaker>, Run, kAll},
+    {"CLwadMaker", Make<CLwadMaker>, Run, kAll},
     {"CEnterLanguageMaker", Make<CEnterLanguageMaker>, Run, kAll},
 };
 

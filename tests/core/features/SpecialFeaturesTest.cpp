@@ -112,8 +112,8 @@ TEST(SpecialFeaturesTest, DefaultsFollowCoreCountryAndPresets)
         {P, u"1", {"Paper_Switch_8K16K.enforced=1"}, nullptr, "SwitchPaperSize", "GCO"},
         // The accounting default without the accounting component.
         {U, u"1", {}, nullptr, "AccountingSystem", "Standard"},
-        // Special pages: a zero block of the declared "BYTE(8)".
-        {P, u"1", {}, nullptr, "SpecialPagesSummary", "0000000000000000"},
+        // Special pages: a zero block of the declared "BYTE(8283)" (checked by its size below).
+        {P, u"1", {}, nullptr, "SpecialPagesSummary", ""},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
@@ -131,7 +131,7 @@ TEST(SpecialFeaturesTest, DefaultsFollowCoreCountryAndPresets)
             ASSERT_EQ(mgr.Feature(c.feature)->GetAttribute("DefaultOption", &type, &data, &size),
                       S_OK);
             ASSERT_NE(data, nullptr);
-            EXPECT_EQ(BytesToHex(std::as_bytes(std::span(data, size))), c.expected);
+            EXPECT_EQ(BytesToHex(std::as_bytes(std::span(data, size))), std::string(2 * 8283, '0'));
             continue;
         }
         EXPECT_EQ(mgr.Default(c.feature), c.expected);

@@ -22,6 +22,7 @@
 #include "platform/emu/EmuNet.h"
 #include "platform/emu/EmuTime.h"
 #include "tests/core/jobcontrol/JobSettingsMgr.h"
+#include "tests/core/jobcontrol/SampleJobFixture.h"
 #include "tests/core/jobcontrol/MakerTestSupport.h"
 #include "tests/support/PclInterpreter.h"
 #include "tools/jobstart/RenderJobStart.h"
@@ -49,18 +50,12 @@ constexpr std::string_view kUel = "\x1B%-12345X"; // universal exit, no terminat
 // The comments of PCL XL headers at the fixtures' clock, 7 March 2025 14:05:09.
 constexpr std::string_view kDateTime = "@PJL COMMENT DATE=03/07/2025\n@PJL COMMENT TIME=14:05:09\n";
 
-void SetCommentClock()
-{
-    QvEmu::SetClock(static_cast<uint64_t>(1741356309ll * 10000000 + 116444736000000000ll));
-    QvEmu::SetTimeZoneBias(0);
-}
-
 class CJclComposerTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        SetCommentClock();
+        QvTest::SetFixedClock();
         m_settings.options = {{"BannerSheet", "StartPage"}, {"JobID", "J-42"}};
         ASSERT_TRUE(m_record.SetText(JobInfoId::kMailAddress, "ops@example.com"));
         ASSERT_TRUE(m_record.SetText(JobInfoId::kHostAddressText, "@HSAD=192.0.2.7"));
@@ -89,13 +84,14 @@ protected:
 TEST_F(CJclComposerTest, PclXlHeaderAndTrailer)
 {
     m_settings.options["PDLKind"] = "PCL";
-    const std::string header = std::string(kUel) +       // universal exit; the next line follows
-                               std::string(kDateTime) +  // the date and time comments
-                               "@PJL JOB MODE=PRINTER\n" // job mode
-                               "@PJL SET JOBATTR=\"@LUNA=alice\"\n"           // entry 3
-                               "@PJL SET RENDERMODE=GRAYSCALE\n"              // no OutputColor
-                               "@PJL SET JOBATTR=\"@JCID=J-42\"\n"            // JobID setting
-                               "@PJL SET JOBATTR=\"@BANR=START\"\n"           // BannerSheet
+    const std::string header = std::string(kUel) + // universal exit; the next line follows
+                               "@PJL SET STRINGCODESET=CP1252\n" +  // the ANSI code page
+                               std::string(kDateTime) +             // the date and time comments
+                               "@PJL JOB MODE=PRINTER\n"            // job mode
+                               "@PJL SET JOBATTR=\"@LUNA=alice\"\n" // entry 3
+                               "@PJL SET RENDERMODE=GRAYSCALE\n"    // no OutputColor
+                               "@PJL SET JOBATTR=\"@JCID=J-42\"\n"  // JobID setting
+                               "@PJL SET JOBATTR=\"@BANR=START\"\n" // BannerSheet
                                "@PJL SET JOBATTR=\"@JCRQ=ops@example.com\"\n" // entry 21
                                "@PJL SET JOBATTR=\"@NLPP=1\"\n"               // entry 8 unset
                                "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"       // entry 15, raw
@@ -110,16 +106,17 @@ TEST_F(CJclComposerTest, PclXlHeaderAndTrailer)
 TEST_F(CJclComposerTest, RdkHeaderRunsTheLongListWithoutTheComments)
 {
     m_settings.options["PDLKind"] = "RDK";
-    ExpectSameBytes(Header(), std::string(kUel) + "@PJL JOB MODE=PRINTER\n"
-                                                  "@PJL SET JOBATTR=\"@LUNA=alice\"\n"
-                                                  "@PJL SET RENDERMODE=GRAYSCALE\n"
-                                                  "@PJL SET JOBATTR=\"@JCID=J-42\"\n"
-                                                  "@PJL SET JOBATTR=\"@BANR=START\"\n"
-                                                  "@PJL SET JOBATTR=\"@JCRQ=ops@example.com\"\n"
-                                                  "@PJL SET JOBATTR=\"@NLPP=1\"\n"
-                                                  "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
-                                                  "@PJL SET JOBATTR=\"@FOLD=OFF\"\n"
-                                                  "@PJL ENTER LANGUAGE=RDK\n");
+    ExpectSameBytes(Header(), std::string(kUel) +
+                                  "@PJL SET STRINGCODESET=CP1252\n@PJL JOB MODE=PRINTER\n"
+                                  "@PJL SET JOBATTR=\"@LUNA=alice\"\n"
+                                  "@PJL SET RENDERMODE=GRAYSCALE\n"
+                                  "@PJL SET JOBATTR=\"@JCID=J-42\"\n"
+                                  "@PJL SET JOBATTR=\"@BANR=START\"\n"
+                                  "@PJL SET JOBATTR=\"@JCRQ=ops@example.com\"\n"
+                                  "@PJL SET JOBATTR=\"@NLPP=1\"\n"
+                                  "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
+                                  "@PJL SET JOBATTR=\"@FOLD=OFF\"\n"
+                                  "@PJL ENTER LANGUAGE=RDK\n");
     ExpectSameBytes(Trailer(), std::string(kUel) + "@PJL EOJ\n");
 }
 
@@ -127,15 +124,19 @@ TEST_F(CJclComposerTest, PostScriptHeaderForPsMissingAndUnknownKinds)
 {
     // The short list: the raw attribute right after the identifier, the banner and the login
     // user later.
-    const std::string header = std::string(kUel) + "@PJL JOB MODE=PRINTER\r\n"
-                                                   "@PJL SET JOBATTR=\"@JCID=J-42\"\r\n"
-                                                   "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\r\n"
-                                                   "@PJL SET JOBATTR=\"@NLPP=1\"\r\n"
-                                                   "@PJL SET RENDERMODE=GRAYSCALE\r\n"
-                                                   "@PJL SET JOBATTR=\"@BANR=START\"\r\n"
-                                                   "@PJL SET JOBATTR=\"@JCRQ=ops@example.com\"\r\n"
-                                                   "@PJL SET JOBATTR=\"@LUNA=alice\"\r\n"
-                                                   "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n";
+    const std::string header = std::string(kUel) +
+                               "@PJL SET STRINGCODESET=CP1252\r\n@PJL JOB MODE=PRINTER\r\n"
+                               "@PJL SET JOBATTR=\"@JCID=J-42\"\r\n"
+                               "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\r\n"
+                               "@PJL SET JOBATTR=\"@NLPP=1\"\r\n"
+                               "@PJL SET RENDERMODE=GRAYSCALE\r\n"
+                               "@PJL SET JOBATTR=\"@BANR=START\"\r\n"
+                               "@PJL SET JOBATTR=\"@JCRQ=ops@example.com\"\r\n"
+                               "@PJL SET JOBATTR=\"@LUNA=alice\"\r\n"
+                               "@PJL COMMENT QVJOBINFO VERSION=1.5.0\r\n"
+                               "@PJL COMMENT QVJOBINFO BEGIN\r\n"
+                               "@PJL COMMENT QVJOBINFO END\r\n"
+                               "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n";
     for (const char* kind : {"PS", "pcl", "", static_cast<const char*>(nullptr)}) {
         SCOPED_TRACE(kind != nullptr ? kind : "(missing)");
         if (kind != nullptr)
@@ -154,7 +155,8 @@ TEST_F(CJclComposerTest, FaxJobAndEmptySettingsLeaveOnlyTheirLines)
     m_settings.options["PDLKind"] = "PCL";
     ASSERT_TRUE(m_record.SetText(JobInfoId::kJobType, "Fax"));
     ASSERT_TRUE(m_record.SetText(JobInfoId::kFaxLines, "@PJL SET FAXNUMBER=\"0123\"\n"));
-    const std::string header = std::string(kUel) + std::string(kDateTime) +
+    const std::string header = std::string(kUel) + "@PJL SET STRINGCODESET=CP1252\n" +
+                               std::string(kDateTime) +
                                "@PJL JOB MODE=DIRECTFAX\n"
                                "@PJL SET JOBATTR=\"@LUNA=alice\"\n"
                                "@PJL SET JOBATTR=\"@JCID=J-42\"\n"
@@ -174,7 +176,8 @@ TEST_F(CJclComposerTest, FaxJobAndEmptySettingsLeaveOnlyTheirLines)
     std::string out = "ticket";
     int32_t sheets = 0;
     ASSERT_TRUE(CJclComposer(&none, &empty, sheets).MakeJclHeader(out));
-    ExpectSameBytes(out, "ticket" + std::string(kUel) + std::string(kDateTime) +
+    ExpectSameBytes(out, "ticket" + std::string(kUel) + "@PJL SET STRINGCODESET=CP1252\n" +
+                             std::string(kDateTime) +
                              "@PJL JOB MODE=PRINTER\n@PJL SET RENDERMODE=GRAYSCALE\n"
                              "@PJL SET JOBATTR=\"@NLPP=1\"\n@PJL SET JOBATTR=\"@FOLD=OFF\"\n"
                              "@PJL ENTER LANGUAGE=PCLXL\n");
@@ -280,39 +283,17 @@ TEST_F(CJclComposerTest, OnlyTheHeaderRefreshesTheConstraintStates)
     std::string out;
     int32_t sheets = 0;
     ASSERT_TRUE(CJclComposer(nullptr, nullptr, sheets).MakeJclHeader(out));
-    ExpectSameBytes(out, std::string(kUel) + "@PJL JOB MODE=PRINTER\r\n"
-                                             "@PJL SET JOBATTR=\"@NLPP=1\"\r\n"
-                                             "@PJL SET RENDERMODE=GRAYSCALE\r\n"
-                                             "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n");
+    ExpectSameBytes(out, std::string(kUel) +
+                             "@PJL SET STRINGCODESET=CP1252\r\n@PJL JOB MODE=PRINTER\r\n"
+                             "@PJL SET JOBATTR=\"@NLPP=1\"\r\n"
+                             "@PJL SET RENDERMODE=GRAYSCALE\r\n"
+                             "@PJL COMMENT QVJOBINFO VERSION=1.5.0\r\n"
+                             "@PJL COMMENT QVJOBINFO BEGIN\r\n"
+                             "@PJL COMMENT QVJOBINFO END\r\n"
+                             "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n");
 }
 
-// The sample printer as the rendering plug-in starts a job on a machine of fixed facts.
-class CSampleJobControlTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        QvEmu::SetUserName(u"alice");
-        QvEmu::SetComputerName(u"OFFICE7");
-        SetCommentClock();
-        const std::string_view addresses[] = {"127.0.0.1", "192.0.2.7"};
-        ASSERT_TRUE(QvEmu::SetHostAddresses("office7", addresses));
-        ASSERT_EQ(QvSample::InstallSamplePrinter(), static_cast<DWORD>(ERROR_SUCCESS));
-        std::u16string name(QvSample::kPrinterName);
-        PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
-        ASSERT_TRUE(OpenPrinterW(name.data(), m_printer.Out(), &access));
-        std::string error;
-        ASSERT_TRUE(m_job.Open(m_printer.Get(), error)) << error;
-    }
-    std::string JobControl(bool header)
-    {
-        const std::vector<BYTE> bytes = m_job.JobControl(header);
-        return {bytes.begin(), bytes.end()};
-    }
-
-    CPrinterHandle m_printer;
-    QvJobStart::CRenderJob m_job;
-};
+using CSampleJobControlTest = QvTest::CSampleJobFixture;
 
 // The sample's defaults as the tray, duplex and paper makers write them: automatic tray, one side,
 // plain paper in the trays and the bypass.
@@ -328,6 +309,7 @@ constexpr std::string_view kSampleTonerLines = "@PJL SET ECONOMODE=OFF\n"
 // The accounting lines of the administrator's settings (accounting is on), nothing set.
 constexpr std::string_view kSampleAccountLines =
     "@PJL SET JOBATTR=\"@JOEP=\"\n"  // no owner password
+    "@PJL SET JOBATTR=\"@JOAD=\"\n"  // no domain ID
     "@PJL SET JOBATTR=\"@DAID=\"\n"; // no account ID
 // The finishing makers: no finisher, no staple or punch, no fold or booklet.
 constexpr std::string_view kSampleFinishingLines = "@PJL SET FINISH=NONE\n"
@@ -353,6 +335,12 @@ constexpr std::string_view kSampleColourLines =
     "@PJL COMMENT BVKbegin\n"
     "@PJL COMMENT OID_ATT_DEFAULT_MEDIUM_COLOUR \"White\";\n"
     "@PJL COMMENT BVKend\n";
+// The closing group: no device-side preview, no booklet, the line weight unchanged.
+constexpr std::string_view kSampleClosingLines = "@PJL SET JOBATTR=\"@TPIC=OFF\"\n"
+                                                 "@PJL SET JOBATTR=\"@DIND=OFF\"\n"
+                                                 "@PJL SET JOBATTR=\"@DIBB=OFF\"\n"
+                                                 "@PJL SET JOBATTR=\"@DIBK=OFF\"\n"
+                                                 "@PJL SET JOBATTR=\"@LWAD=0\"\n";
 
 // What a header of the sample printer holds beside its fixed lines, in the composer's order.
 struct CSampleLines
@@ -362,7 +350,8 @@ struct CSampleLines
     std::string notices = "@PJL SET JOBATTR=\"@BANR=DEVICE\"\n"; // banner sheet, completion mail
     std::string finishing = std::string(kSampleFinishingLines);
     std::string language = "PCLXL";
-    std::string document = {}; // the document-name comment's name
+    std::string document = {};      // the document-name comment's name
+    std::string codeSet = "CP1252"; // the ANSI code page
 };
 
 // The header of a print job of the sample printer: the login user first, the job owner and the
@@ -380,7 +369,7 @@ std::string SampleHeader(const CSampleLines& lines)
     std::string finishing = lines.finishing;
     const size_t booklet = finishing.find("@PJL SET JOBATTR=\"@BKLT=");
     finishing.insert(booklet == std::string::npos ? finishing.size() : booklet, kSampleCopiesLines);
-    return std::string(kUel) + comments +
+    return std::string(kUel) + "@PJL SET STRINGCODESET=" + lines.codeSet + "\n" + comments +
            "@PJL JOB MODE=PRINTER\n"
            "@PJL SET JOBATTR=\"@LUNA=alice\"\n" + // the login user
            std::string(kSampleTrayLines) +
@@ -397,7 +386,8 @@ std::string SampleHeader(const CSampleLines& lines)
            "@PJL SET JOBATTR=\"@TABS=OFF\"\n"
            "@PJL SET JOBATTR=\"@MDOC=1\"\n" +
            std::string(kSampleGradationLines) + std::string(kSampleColourLines) +
-           std::string(kSampleOptionLines) + "@PJL ENTER LANGUAGE=" + lines.language + "\n";
+           std::string(kSampleOptionLines) + std::string(kSampleClosingLines) +
+           "@PJL ENTER LANGUAGE=" + lines.language + "\n";
 }
 
 TEST_F(CSampleJobControlTest, DefaultsGiveTheBannerAndTheHostAddress)
@@ -429,7 +419,8 @@ TEST_F(CSampleJobControlTest, CompletionMailInTheRecordsEncoding)
     ExpectSameBytes(JobControl(true),
                     SampleHeader({.notices = "@PJL SET JOBATTR=\"@BANR=OFF\"\n"
                                              "@PJL SET JOBATTR=\"@JCRQ=zo\xC3\xAB@example.com\"\n",
-                                  .language = "RDK"}));
+                                  .language = "RDK",
+                                  .codeSet = "UTF8"}));
 }
 
 TEST_F(CSampleJobControlTest, TwoStaplesAtTheLeftWithTheFinisherFitted)
@@ -486,7 +477,10 @@ TEST(CJclComposerFamiliesTest, FinishingAndColourHeadersReadByTheInterpreter)
          "@PJL SET JOBATTR=\"@FOLD=DOUBLEGATECREASEOUTSIDE\"\n@PJL SET FEEDDIRECTION=LEF\n"
          "@PJL SET JOBATTR=\"@BKSG=LEFT\"\n@PJL SET JOBATTR=\"@BKLT=MANUALDIVIDE\"\n"
          "@PJL SET JOBATTR=\"@BKDN=12\"\n@PJL SET JOBATTR=\"@SQFD=LEVEL5\"\n"
-         "@PJL SET JOBOFFSET=OFF\n@PJL SET JOBATTR=\"@OCSN=0\"\n"}, // a finished booklet
+         "@PJL SET JOBOFFSET=OFF\n@PJL SET JOBATTR=\"@OCSN=0\"\n"
+         "@PJL SET JOBATTR=\"@DIBB=LEFT\"\n@PJL SET JOBATTR=\"@DIBK=MANUALDIVIDE\"\n"}, // a
+                                                                                        // finished
+                                                                                        // booklet
         {{{"PDLKind", "PCL"},
           {"InputBin", "Auto"},
           {"OutputColor", "Auto"},
@@ -520,7 +514,7 @@ TEST(CJclComposerFamiliesTest, FinishingAndColourHeadersReadByTheInterpreter)
          "@PJL COMMENT BVKend\n"},
     };
     QvEmu::SetUserName(u"alice"); // the fresh record's login user
-    SetCommentClock();
+    QvTest::SetFixedClock();
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
         QvTest::CMakerContext context(cases[i].settings);
@@ -529,9 +523,9 @@ TEST(CJclComposerFamiliesTest, FinishingAndColourHeadersReadByTheInterpreter)
         int32_t sheets = 4;
         std::string header;
         ASSERT_TRUE(CJclComposer(&context.Manager(), &record, sheets).MakeJclHeader(header));
-        const std::string expected = std::string(kUel) + std::string(kDateTime) +
-                                     "@PJL JOB MODE=PRINTER\n" + cases[i].lines +
-                                     "@PJL ENTER LANGUAGE=PCLXL\n";
+        const std::string expected = std::string(kUel) + "@PJL SET STRINGCODESET=CP1252\n" +
+                                     std::string(kDateTime) + "@PJL JOB MODE=PRINTER\n" +
+                                     cases[i].lines + "@PJL ENTER LANGUAGE=PCLXL\n";
         ExpectSameBytes(header, expected);
         std::string trailer;
         ASSERT_TRUE(CJclComposer(&context.Manager(), &record, sheets).MakeJclTrailer(trailer));
@@ -557,6 +551,7 @@ TEST_F(CSampleJobControlTest, SecureJobWithBillingIdentities)
                               "\"\n"
                               "@PJL SET USERNAME=\"u-17\"\n",
                       .accounting = "@PJL SET JOBATTR=\"@JOEP=\"\n"
+                                    "@PJL SET JOBATTR=\"@JOAD=\"\n"
                                     "@PJL SET JOBATTR=\"@DAID=ACC1\"\n"
                                     "@PJL SET JOBATTR=\"@ACID=BILL7\"\n"
                                     "@PJL SET JOBATTR=\"@ACEP=" +
@@ -592,11 +587,13 @@ TEST_F(CSampleJobControlTest, FaxJobWithTheUserInterfacesLines)
     ASSERT_EQ(m_job.Manager().SetCurrentOptionString("JobType", "Fax"), S_OK);
     ASSERT_TRUE(m_job.Record().SetText(JobInfoId::kFaxLines,
                                        "@PJL SET FAXNUMBER=\"0123456\"\n@PJL COMMENT CUT"));
-    const std::string header = std::string(kUel) + std::string(kDateTime) +
+    const std::string header = std::string(kUel) + "@PJL SET STRINGCODESET=CP1252\n" +
+                               std::string(kDateTime) +
                                "@PJL JOB MODE=DIRECTFAX\n"
                                "@PJL SET JOBATTR=\"@LUNA=alice\"\n"
                                "@PJL SET JOBATTR=\"@IEXT=STANDARD\"\n"
                                "@PJL SET JOBATTR=\"@JOEP=\"\n"
+                               "@PJL SET JOBATTR=\"@JOAD=\"\n"
                                "@PJL SET JOBATTR=\"@DAID=\"\n"
                                "@PJL SET JOBATTR=\"@NLPP=1\"\n"
                                "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
@@ -611,7 +608,11 @@ TEST_F(CSampleJobControlTest, FaxJobWithTheUserInterfacesLines)
                                "@PJL SET QTY=1\n"
                                "@PJL SET JOBATTR=\"@GREN=OFF\"\n"
                                "@PJL SET JOBATTR=\"@MSDA=OFF\"\n"
-                               "@PJL ENTER LANGUAGE=PCLXL\n";
+                               "@PJL SET JOBATTR=\"@TPIC=OFF\"\n"
+                               "@PJL SET JOBATTR=\"@DIND=OFF\"\n"
+                               "@PJL SET JOBATTR=\"@DIBB=OFF\"\n"
+                               "@PJL SET JOBATTR=\"@DIBK=OFF\"\n"
+                               "@PJL ENTER LANGUAGE=PCLXL\n"; // no LWAD
     ExpectSameBytes(JobControl(true), header);
     QVPF_EXPECT_PCL_RENDERS(header + QvTest::BlankPclXlSession() + JobControl(false));
 }
