@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <string>
 
 #include "core/util/FileHelpers.h"
 #include "core/util/PrinterData.h"
@@ -113,4 +115,30 @@ TEST(SamplePrinterTest, InstallsUnderEitherCoreWithItsCoreDescription)
         ASSERT_EQ(helper->GetOption(nullptr, 0, c.paperFeature, &option), S_OK);
         EXPECT_STREQ(option, "A4");
     }
+}
+
+// The sample's include files may reopen a feature to add attributes, but only one of them defines
+// it (its data type in the DEVMODE): a second definition would silently replace the first one's
+// storage, options and default.
+TEST(SamplePrinterTest, EveryFeatureIsDefinedInOneFileOnly)
+{
+    std::map<std::string, std::string> definedIn;
+    for (const auto& entry : std::filesystem::directory_iterator(QvSample::DefaultSamplesDir())) {
+        const std::string extension = entry.path().extension().string();
+        if (extension != ".dxd" && extension != ".dxdi")
+            continue;
+        std::ifstream in(entry.path());
+        std::string feature;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("*Feature: ", 0) == 0)
+                feature = line.substr(10);
+            else if (line.find("*OEMDataType:") != std::string::npos && !feature.empty()) {
+                const auto [at, added] = definedIn.emplace(feature, entry.path().filename());
+                EXPECT_TRUE(added) << feature << " is defined in " << at->second << " and in "
+                                   << entry.path().filename();
+                feature.clear();
+            }
+        }
+    }
+    EXPECT_FALSE(definedIn.empty());
 }

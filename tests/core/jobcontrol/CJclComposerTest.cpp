@@ -211,7 +211,7 @@ TEST_F(CJclComposerTest, ImageOutputAndCommentLinesInHeaderOrder)
                                           {"InterposerPaperType", "TabStock"},
                                           {"Sharpness", "High"}})
         m_settings.options[feature] = option;
-    const std::string header = std::string(kUel) +
+    const std::string header = std::string(kUel) + "@PJL SET STRINGCODESET=CP1252\n" +
                                "@PJL COMMENT DATE=03/07/2025\n" // month first
                                "@PJL COMMENT TIME=14:05:09\n"
                                "@PJL COMMENT DNAME=Site plan.pdf\n" // entry 2, checked
@@ -252,7 +252,7 @@ TEST_F(CJclComposerTest, ImageOutputAndCommentLinesInHeaderOrder)
     QVPF_EXPECT_PCL_RENDERS(header + QvTest::BlankPclXlSession() + Trailer());
 
     // RDK: no comments, the eco mode after the resolution; PostScript: the mixed-size direction
-    // and the face only.
+    // and the face only, before the job-information block.
     m_settings.options["PDLKind"] = "RDK";
     m_settings.options["GraphicsMode"] = "General";
     const std::string rdk = Header();
@@ -264,7 +264,7 @@ TEST_F(CJclComposerTest, ImageOutputAndCommentLinesInHeaderOrder)
     m_settings.options["PDLKind"] = "PS";
     const std::string ps = Header();
     EXPECT_NE(ps.find("@PJL SET JOBATTR=\"@MSDA=OFF\"\r\n@PJL SET JOBATTR=\"@FACE=DOWN\"\r\n@PJL "
-                      "ENTER LANGUAGE=POSTSCRIPT\r\n"),
+                      "COMMENT QVJOBINFO VERSION="),
               std::string::npos)
         << ps;
     for (const char* key : {"RESOLUTION", "@TSCR", "OUTBIN", "COPIES", "GREN", "TABD", "IDFT"})
