@@ -21,6 +21,7 @@
 #include "platform/emu/EmuMachine.h"
 #include "platform/emu/EmuNet.h"
 #include "platform/emu/EmuTime.h"
+#include "tests/core/jobcontrol/FixedClock.h"
 #include "tests/core/jobcontrol/JobSettingsMgr.h"
 #include "tests/core/jobcontrol/SampleJobFixture.h"
 #include "tests/core/jobcontrol/MakerTestSupport.h"

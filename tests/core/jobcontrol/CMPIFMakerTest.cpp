@@ -9,8 +9,7 @@
 
 #include "core/jobcontrol/CJclComposer.h"
 #include "core/jobcontrol/JobInfoBlock.h"
-#include "platform/emu/EmuMachine.h"
-#include "platform/emu/EmuTime.h"
+#include "tests/core/jobcontrol/FixedClock.h"
 #include "tests/core/jobcontrol/MpifSettingsMgr.h"
 #include "tests/support/SpecialPagesSummaryWriter.h"
 
@@ -47,9 +46,7 @@ TEST_F(CMPIFMakerTest, TheTicketComesFirstThenTheHeader)
     m_settings.summary =
         QvTest::CSpecialPagesSummaryWriter().Insert(0, 2, 5, {2, 1, 1, 0, 0, 0, 0}).Bytes(8283);
     ASSERT_TRUE(m_record.SetText(JobInfoId::kUserName, ""));
-    // 7 March 2025 14:05:09 for the header's comments.
-    QvEmu::SetClock(static_cast<uint64_t>(1741356309ll * 10000000 + 116444736000000000ll));
-    QvEmu::SetTimeZoneBias(0);
+    QvTest::SetFixedClock(); // for the header's comments
     std::string text;
     ASSERT_TRUE(CMPIFMaker(&m_settings, &m_record).MakeJclHeader(text));
     const size_t ticketEnd = text.size();

@@ -10,6 +10,7 @@
 #include "platform/emu/EmuMachine.h"
 #include "platform/emu/EmuNls.h"
 #include "platform/emu/EmuTime.h"
+#include "tests/core/jobcontrol/FixedClock.h"
 #include "tests/core/jobcontrol/MakerTestSupport.h"
 
 namespace {
@@ -23,9 +24,8 @@ std::string Dname(std::string_view bytes)
 
 TEST(CommentMakersTest, DateMonthFirstAndTwentyFourHourTime)
 {
-    // 7 March 2025 14:05:09 UTC, shown an hour ahead.
-    QvEmu::SetClock(static_cast<uint64_t>(1741356309ll * 10000000 + 116444736000000000ll));
-    QvEmu::SetTimeZoneBias(-60);
+    // Shown an hour ahead.
+    QvTest::SetFixedClock(-60);
     JobInfoBlock record;
     QvTest::CJobSettingsMgr settings;
     EXPECT_EQ(QvTest::RunMakers<CDateTimeCommentMaker>(settings, record),

@@ -15,18 +15,11 @@
 #include "platform/emu/EmuMachine.h"
 #include "platform/emu/EmuSock.h"
 #include "platform/emu/EmuSystem.h"
-#include "platform/emu/EmuTime.h"
+#include "tests/core/jobcontrol/FixedClock.h"
 #include "tools/jobstart/RenderJobStart.h"
 #include "tools/sample/SamplePrinter.h"
 
 namespace QvTest {
-
-// 7 March 2025 14:05:09 UTC, the time the headers' date and time comments show.
-inline void SetFixedClock()
-{
-    QvEmu::SetClock(static_cast<uint64_t>(1741356309ll * 10000000 + 116444736000000000ll));
-    QvEmu::SetTimeZoneBias(0);
-}
 
 class CSampleJobFixture : public testing::Test
 {
