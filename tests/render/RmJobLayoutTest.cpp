@@ -9,6 +9,7 @@
 #include "render/module/DeviceData.h"
 #include "render/module/DdObject.h"
 #include "render/module/RmJobLayout.h"
+#include "render/module/RmSheetMedia.h"
 #include "render/shell/RmModule.h"
 #include "tests/render/RendplugHarness.h"
 #include "tests/render/RmJobFixture.h"
@@ -279,7 +280,7 @@ TEST(RmJobLayoutTest, FeedDirectionCodesOfSheetsAndJob)
     EXPECT_EQ(JobFeedDirectionCode(job, 3), 3);
 }
 
-class RmFinishingRotationTest : public testing::Test
+class RmJobDeviceDataTest : public testing::Test
 {
 protected:
     void SetUp() override
@@ -292,6 +293,18 @@ protected:
             w.Header(f).formatVersion = 512;
         }
         w.AddGeometry(QvTools::kDdFileDdd, 1, {0, 0, 2970, 4200});
+        w.AddGeometry(QvTools::kDdFileDdd, 2, {2100, 2970, 2100, 2970});
+        w.AddGeometry(QvTools::kDdFileDdd, 3, {1000, 1480, 2970, 4320});
+        // A4 of one fixed size, A3 and custom of a size range.
+        const auto paper = [&](uint16_t key, uint16_t geometry, char code) {
+            QvTools::DdPaperSpec spec;
+            spec.geometry[0] = spec.geometry[1] = spec.geometry[2] = geometry;
+            spec.mediaCode = static_cast<uint8_t>(code);
+            w.AddPaper(QvTools::kDdFileDdd, key, spec);
+        };
+        paper(9, 2, '4');
+        paper(8, 3, '3');
+        paper(256, 3, 'Q');
         for (uint16_t tray : {1, 4}) {
             QvTools::DdTraySpec spec;
             spec.geometry = 1;
@@ -317,7 +330,7 @@ protected:
     DeviceData m_data;
 };
 
-TEST_F(RmFinishingRotationTest, EdgeClassComesFromStaplePunchOrTray)
+TEST_F(RmJobDeviceDataTest, EdgeClassComesFromStaplePunchOrTray)
 {
     EXPECT_EQ(LookupTrayEdgeClass(&m_data, 1, 8, 0), 1);
     EXPECT_EQ(LookupTrayEdgeClass(&m_data, 1, 9, 0), 2);
@@ -358,6 +371,88 @@ TEST_F(RmFinishingRotationTest, EdgeClassComesFromStaplePunchOrTray)
         r.nupCells = cases[i].cells;
         EXPECT_EQ(DecideFinishingRotation(r, &m_data), cases[i].turn);
     }
+}
+
+TEST_F(RmJobDeviceDataTest, SheetMediaComesFromTheTrayAndPaperRecords)
+{
+    int code = -1;
+    uint16_t current = 0;
+    ASSERT_EQ(GetTrayMediaCode(&m_data, 4, code, current), 0);
+    EXPECT_EQ(code, 4);
+    EXPECT_EQ(current, 4);
+    EXPECT_EQ(GetTrayMediaCode(&m_data, 3, code, current), -1);
+    EXPECT_EQ(current, 3); // the current tray even without an object
+
+    struct CCase
+    {
+        int16_t id, width, height;
+        int result, code;
+    };
+    const CCase cases[] = {
+        {9, 2100, 2970, 0, '4'},   // one size: its own code
+        {256, 1234, 2345, 0, 'Q'}, // a size range takes a custom size
+        {8, 2970, 4200, -1, '3'},  // a range with a fixed code is refused
+        {267, 2100, 2970, 0, 'Q'}, // no record: custom
+        {20, 1000, 2000, 0, 'Q'},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        PageGeometry page;
+        page.paperSizeId = cases[i].id;
+        page.paperWidth = cases[i].width;
+        page.paperHeight = cases[i].height;
+        float size[2] = {};
+        EXPECT_EQ(GetPageMediaSize(&m_data, page, code, size), cases[i].result);
+        EXPECT_EQ(code, cases[i].code);
+        EXPECT_FLOAT_EQ(size[0], cases[i].width / 10.0f);
+        EXPECT_FLOAT_EQ(size[1], cases[i].height / 10.0f);
+    }
+}
+
+TEST(RmSheetLayoutTest, SheetTakesItsTrayAndPaper)
+{
+    CJobDevice device;
+    RmJobOptions options;
+    options.trayPerPage = 1;
+    options.sizeFollowsPage = 1;
+    options.duplexSides = 2;
+    RmLayoutState layout;
+    layout.tray = 1;
+    layout.logicalPage = QvTest::A4Page();
+    layout.physicalPage.paperSizeId = 8;
+    bool changed = false, trayAuto = false, duplexChanged = true;
+
+    RmSheetFacts sheet;
+    sheet.pageTray = 2;
+    UpdateSheetLayout(layout, options, &device.pdev, sheet, changed, trayAuto, duplexChanged);
+    EXPECT_TRUE(changed);
+    EXPECT_FALSE(trayAuto);
+    EXPECT_FALSE(duplexChanged);
+    EXPECT_EQ(layout.tray, 2);
+    EXPECT_EQ(layout.physicalPage.paperSizeId, 9); // follows the document's paper
+
+    UpdateSheetLayout(layout, options, &device.pdev, sheet, changed, trayAuto, duplexChanged);
+    EXPECT_FALSE(changed);
+
+    // An unreadable tray is automatic selection; a fixed sheet keeps its paper.
+    sheet.pageTray = -1;
+    sheet.physicalFixed = true;
+    layout.physicalPage.paperSizeId = 8;
+    UpdateSheetLayout(layout, options, &device.pdev, sheet, changed, trayAuto, duplexChanged);
+    EXPECT_TRUE(changed && trayAuto);
+    EXPECT_EQ(layout.tray, kTrayAuto);
+    EXPECT_EQ(layout.physicalPage.paperSizeId, 8);
+
+    // The second side of a two-sided cover job takes the automatic tray when setting 265 asks.
+    options.trayPerPage = 0;
+    options.coverMode = 1;
+    device.Set(265, 7);
+    sheet = {};
+    sheet.pageTray = 3;
+    sheet.sheetNumber = 2;
+    UpdateSheetLayout(layout, options, &device.pdev, sheet, changed, trayAuto, duplexChanged);
+    EXPECT_EQ(layout.tray, kTrayAuto);
+    EXPECT_TRUE(trayAuto);
 }
 
 } // namespace
