@@ -8,15 +8,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <vector>
 
-#include "core/ddm/CDeviceModelMgrDdm.h"
 #include "render/module/RmJobInfo.h"
 #include "render/module/RmJobLayout.h"
 #include "render/module/RmPdev.h"
 #include "render/module/RmPlacement.h"
 #include "render/module/RmSettings.h"
+#include "tests/render/RmJobFixture.h"
 
 namespace {
 
@@ -26,24 +25,6 @@ constexpr uint16_t kSettings[] = {7,    12,   16,   18,   20,   262,  263,  264,
                                   269,  270,  294,  295,  296,  321,  322,  323,  324, 332,
                                   382,  437,  446,  459,  460,  461,  480,  481,  482, 1281,
                                   1283, 1289, 1291, 1292, 1312, 1363, 4364, 4370, 4371};
-
-class CFuzzCore final : public CDeviceModelMgrDdm
-{
-public:
-    std::map<DdmItemId, int32_t> ints;
-    HRESULT GetDdmItemInt(DEVMODEW*, DWORD, DdmItemId item, int32_t* value) override
-    {
-        const auto it = ints.find(item);
-        if (it == ints.end())
-            return E_FAIL;
-        *value = it->second;
-        return S_OK;
-    }
-    HRESULT GetDdmItemStringPtr(DEVMODEW*, DWORD, DdmItemId, const WCHAR**) override
-    {
-        return E_FAIL;
-    }
-};
 
 class CInput
 {
@@ -81,7 +62,7 @@ void Geometry(PageGeometry& g, CInput& in)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static CFuzzCore core;
+    static QvTest::CJobCore core;
     CInput in(data, size);
     core.ints.clear();
     for (uint16_t id : kSettings)
