@@ -491,9 +491,11 @@ int LoadJobOptions(RmJobOptions& o, RmPdev* pdev, uint32_t xlVersion, IDeviceMod
         o.osMajor = static_cast<int16_t>(version.dwMajorVersion);
         o.osMinor = static_cast<int16_t>(version.dwMinorVersion);
     }
-    const size_t units = std::min(jobData.documentName.size(), kRawJobDocumentChars - 1);
+    // The name may be the record's own: copied out before the field is cleared.
+    const std::u16string name(jobData.documentName.substr(
+        0, std::min(jobData.documentName.size(), kRawJobDocumentChars - 1)));
     std::fill(std::begin(o.rawJobDocument), std::end(o.rawJobDocument), u'\0');
-    jobData.documentName.copy(o.rawJobDocument, units);
+    name.copy(o.rawJobDocument, name.size());
     o.rawJobPrinter = jobData.printer;
     o.rawJobContext = nullptr;
 

@@ -98,6 +98,42 @@ struct CJobDevice
     }
 };
 
+// The job-information lines of a one-page A4 monochrome print job without the extension, each
+// with its line prefix and end.
+inline std::string OnePageJobInfoLines(const std::string& pdlVersion)
+{
+    const std::string lines[] = {
+        "VERSION=1.5.0",
+        "BEGIN",
+        "PDLTYPE=PDL[PCLXL]:VERSION[" + pdlVersion + "]",
+        "JOBTYPE=PRINT",
+        "STOREDJOBTYPE=IMMEDIATE",
+        "JOBCOPIES=1",
+        "PAGECOPIES=1",
+        "DUPLEXTYPE=SIMPLEX",
+        "COLORMODE=GRAYSCALE",
+        "NUP=1",
+        "POSTER=1",
+        "BOOKLETTYPE=TYPE[NOBOOKLET]",
+        "PAGEORDER=1TON",
+        "STAPLE=OFF",
+        "PUNCH=OFF",
+        "SLIPSHEET=NOSLIPSHEET",
+        "TONERSAVE=OFF",
+        "PHYSICALPAGES=1",
+        "LOGICALPAGES=1",
+        "ESTIMATEDSHEETS=1",
+        "PASSTHROUGH=OFF",
+        "PAGEINFOBEGIN",
+        "PAGEINFO=SIZE[210.0X297.0]:MODE[MONOCHROME]:INTRAY[0]:DUPLEX[SIMPLEX]",
+        "PAGEINFOEND",
+        "END"};
+    std::string text;
+    for (const std::string& line : lines)
+        text += "@PJL COMMENT QVJOBINFO " + line + "\n";
+    return text;
+}
+
 // A4 portrait with 4.2 mm margins.
 inline Qvpf::PageGeometry A4Page()
 {

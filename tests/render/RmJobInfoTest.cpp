@@ -7,6 +7,7 @@
 
 #include "render/module/RmJobInfo.h"
 #include "render/module/RmJobLayout.h"
+#include "tests/render/RmJobFixture.h"
 
 namespace {
 
@@ -89,36 +90,7 @@ TEST(RmJobInfoTest, OnePageMonochromeA4JobGivesTheListedLines)
     uint32_t warnings = 9;
     FillJobInfoRecord(job.record, job.options, job.layout, job.facts);
     const std::string text = Trailer(job.record, 2048, nullptr, &warnings);
-    const std::vector<std::string> expected = {
-        "VERSION=1.5.0",
-        "BEGIN",
-        "PDLTYPE=PDL[PCLXL]:VERSION[1.0.0]",
-        "JOBTYPE=PRINT",
-        "STOREDJOBTYPE=IMMEDIATE",
-        "JOBCOPIES=1",
-        "PAGECOPIES=1",
-        "DUPLEXTYPE=SIMPLEX",
-        "COLORMODE=GRAYSCALE",
-        "NUP=1",
-        "POSTER=1",
-        "BOOKLETTYPE=TYPE[NOBOOKLET]",
-        "PAGEORDER=1TON",
-        "STAPLE=OFF",
-        "PUNCH=OFF",
-        "SLIPSHEET=NOSLIPSHEET",
-        "TONERSAVE=OFF",
-        "PHYSICALPAGES=1",
-        "LOGICALPAGES=1",
-        "ESTIMATEDSHEETS=1",
-        "PASSTHROUGH=OFF",
-        "PAGEINFOBEGIN",
-        "PAGEINFO=SIZE[210.0X297.0]:MODE[MONOCHROME]:INTRAY[0]:DUPLEX[SIMPLEX]",
-        "PAGEINFOEND",
-        "END"};
-    std::string want;
-    for (const std::string& line : expected)
-        want += "@PJL COMMENT QVJOBINFO " + line + "\n";
-    EXPECT_EQ(text, want);
+    EXPECT_EQ(text, QvTest::OnePageJobInfoLines("1.0.0"));
     EXPECT_EQ(warnings, 0u);
 }
 
