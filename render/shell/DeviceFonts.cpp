@@ -15,4 +15,9 @@ int FillDefaultDeviceFont(RmPdev*, DEVINFO*)
     return 0;
 }
 
+std::string DescribeDeviceFont(const RmPdev*, uint32_t)
+{
+    return {};
+}
+
 } // namespace Qvpf

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "render/module/RmPdev.h"
 #include "platform/WinDdi.h"
@@ -14,5 +15,7 @@ namespace Qvpf {
 int LoadDeviceFonts(RmPdev* pdev);
 // The default font of the device-information block from the font names: 1, else 0.
 int FillDefaultDeviceFont(RmPdev* pdev, DEVINFO* devInfo);
+// One line on offered font `index` (from 0): its face, character set, pitch, weight and codes.
+[[nodiscard]] std::string DescribeDeviceFont(const RmPdev* pdev, uint32_t index);
 
 } // namespace Qvpf

@@ -131,14 +131,16 @@ int16_t CCWPaperUtility::FindPaperIdByDimension(int32_t width, int32_t height) c
 
 bool CCWPaperUtility::GetDefaultPaperSize(int16_t& id, std::string& name) const
 {
+    // The map reads as every other "*DdmMap:" does, hexadecimal with "0x" too.
     std::vector<std::string> defaults;
     std::vector<std::string> map;
     int32_t value = 0;
     if (m_model == nullptr ||
-        m_model->GetFeatureAttribute(kPaperSize, "*DefaultOption:", defaults) != S_OK ||
+        (m_model->GetFeatureAttribute(kPaperSize, "*DefaultOption:", defaults) != S_OK &&
+         m_model->GetFeatureAttribute(kPaperSize, "DefaultOption", defaults) != S_OK) ||
         defaults.empty() ||
         m_model->GetOptionAttribute(kPaperSize, defaults.front(), "*DdmMap:", map) != S_OK ||
-        map.empty() || !ParseDecimalInt(map.front(), value) || value < INT16_MIN ||
+        map.empty() || !ParseIntAutoBase(map.front(), value) || value < INT16_MIN ||
         value > INT16_MAX)
         return false;
     id = static_cast<int16_t>(value);

@@ -179,6 +179,8 @@ void FillFormNameFromPrinter(RmPdev* pdev, RmPaperRecord& record)
     }
 }
 
+} // namespace
+
 int SetCustomPaper(RmPdev* pdev, RmPaperRecord& record, int32_t width, int32_t height,
                    std::u16string_view formName)
 {
@@ -234,6 +236,8 @@ int SetCustomPaper(RmPdev* pdev, RmPaperRecord& record, int32_t width, int32_t h
     record.substitute = 0;
     return 1;
 }
+
+namespace {
 
 std::u16string SettingText(RmPdev* pdev, uint16_t id)
 {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "render/module/RmPdev.h"
 #include "platform/WinDdi.h"
@@ -30,6 +31,11 @@ int SetupPaper(RmPdev* pdev);
 int SelectCurrentPaper(RmPdev* pdev, RmPaperRecord* record);
 int SelectDevicePaper(RmPdev* pdev, const RmPaperRecord* current, RmPaperRecord* device);
 int SetupDefaultPaper(RmPdev* pdev, RmPaperRecord* record);
+// A paper of its own size (0.1 mm), or of the printer's form of that name, on the general custom
+// paper object: its margins, shared out past its printable maximum, and the remainder of
+// "*RMUserPaperUnit:" added to the right and bottom ones. 1 or 0.
+int SetCustomPaper(RmPdev* pdev, RmPaperRecord& record, int32_t width, int32_t height,
+                   std::u16string_view formName);
 void ApplyPrintableArea(RmPdev* pdev, DdObject* paper);
 // Copies at most `size` bytes of the block; 1 or 0.
 int FillGdiInfo(RmPdev* pdev, const MarginRecord* margins, ULONG size, GDIINFO* gdiInfo);

@@ -188,18 +188,8 @@ void ShowEnableTrace(
     }
     const CModuleAttach attach;
     (void)LoadTraceConfig(printer);
-    const std::string failed = enable([&](COemPDEVBase* oemPdev) {
-        // A render PDEV record over the OEM PDEV's model, as the enable of the render device
-        // sets it up, for the dump of the settings it reads.
-        RmPdev record;
-        record.magic = record.closingMagic = kRmPdevMagic;
-        record.oemPdev = static_cast<COemPDEVUni*>(oemPdev);
-        record.deviceModel = oemPdev->GetDeviceModelMgr();
-        if (GetColorDeviceKind(&record, &record.colorDeviceKind) != 0)
-            record.colorDeviceKind = 2;
-        CacheRmSettings(&record, true);
-        TraceSettingsDump(kTraceDumpEnablePdev, "<OUTPUT DEVMODE>", &record);
-    });
+    // The enable of the render device dumps the settings of its model itself.
+    const std::string failed = enable([](COemPDEVBase*) {});
     (void)WritePrivateProfileStringW(u"LOG", nullptr, nullptr, cfg.c_str());
     if (!failed.empty())
         std::printf("  %s\n", failed.c_str());

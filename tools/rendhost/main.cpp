@@ -12,8 +12,10 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <type_traits>
 
 #include "core/interfaces/IDeviceModelMgr.h"
+#include "render/module/RmPdev.h"
 #include "render/shell/COemPDEV.h"
 #include "platform/WinGdi.h"
 #include "platform/WinModule.h"
@@ -26,12 +28,16 @@
 #include "platform/emu/EmuSpooler.h"
 #include "platform/emu/EmuSystem.h"
 #include "tools/rendhost/DeviceDataReport.h"
+#include "tools/rendhost/RenderDeviceReport.h"
 #include "tools/sample/SampleDocument.h"
 #include "tools/sample/SamplePrinter.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The sample printer's documents go to rendplug.dll once its job stream writes them.
+constexpr bool kRendplugPrintsDocuments = false;
 
 std::string Utf8(std::u16string_view text)
 {
@@ -156,6 +162,8 @@ public:
         devobj.hOEM = m_module;
         devobj.pPublicDM = dm;
         devobj.pOEMDM = part;
+        // The engine's device: the render device only keeps it, so a token of this one does.
+        devobj.hEngine = reinterpret_cast<HANDLE>(&devobj);
         if (adjust) {
             PDEV_IMAGEABLE_AREA area{};
             PDEV_PAPER_SIZE paper{};
@@ -174,7 +182,10 @@ public:
                               sizeof(dev), &dev, nullptr, &pdevOem) != S_OK)
             return "EnablePDEV fails";
         devobj.pdevOEM = pdevOem;
-        use(static_cast<Qvpf::COemPDEVBase*>(pdevOem));
+        if constexpr (std::is_invocable_v<F, Qvpf::COemPDEVBase*, const GDIINFO&, const DEVINFO&>)
+            use(static_cast<Qvpf::COemPDEVBase*>(pdevOem), gdi, dev);
+        else
+            use(static_cast<Qvpf::COemPDEVBase*>(pdevOem));
         (void)m_oem->DisablePDEV(&devobj);
         return {};
     }
@@ -193,7 +204,7 @@ public:
                 text += std::string(text.empty() ? "" : " ") + feature + "=" + value;
             }
             text += std::string(" render PDEV ") +
-                    (pdev->RenderPdev() != nullptr ? "made" : "none yet");
+                    (Qvpf::IsValidRmPdev(pdev->RenderPdev()) ? "made" : "none");
         });
         return failed.empty() ? text : failed;
     }
@@ -291,6 +302,9 @@ void ShowDeviceDataAndTrace(size_t width)
         if (session.Oem() != nullptr)
             QvRendhost::ShowEnableTrace(
                 printer, [&](const auto& use) { return session.WithDevice(false, use); });
+        if (session.Oem() != nullptr)
+            QvRendhost::ShowRenderDevice(
+                [&](const auto& use) { return session.WithDevice(true, use); });
     }
     ClosePrinter(printer);
 }
@@ -326,7 +340,8 @@ int main(int argc, char** argv)
     }
     if (built)
         ShowDeviceDataAndTrace(width);
-    const bool rendplug = built && ShowRendplug(width);
+    // Documents go to rendplug.dll once its job stream writes them.
+    const bool rendplug = built && ShowRendplug(width) && kRendplugPrintsDocuments;
     const std::u16string printer(rendplug ? QvSample::kPrinterName : QvSample::kProbePrinterName);
     const DWORD installed =
         rendplug ? QvSample::InstallSamplePrinter() : QvSample::InstallProbePrinter();
@@ -337,7 +352,7 @@ int main(int argc, char** argv)
     if (!rendplug)
         std::printf("%s: the document goes to the probe plug-in (qvprobe.dll), which reports what "
                     "it receives.\n",
-                    built ? "rendplug.dll gives no render device yet"
+                    built ? "rendplug.dll writes no job stream yet"
                           : "rendplug.dll is not built yet");
     std::printf("Printer %s\n", Utf8(printer).c_str());
 
