@@ -12,10 +12,13 @@
 #include "render/module/RmSettings.h"
 #include "render/shell/COemPDEV.h"
 #include "render/shell/RenderDevice.h"
+#include "render/shell/DeviceFonts.h"
 #include "render/shell/RenderPaper.h"
 #include "render/shell/RmModule.h"
 #include "tests/render/RendplugHarness.h"
+#include "platform/WinEng.h"
 #include "platform/WinFile.h"
+#include "platform/WinMemory.h"
 #include "platform/emu/EmuSpooler.h"
 
 namespace {
@@ -281,6 +284,38 @@ TEST_F(RenderPaperTest, GdiInfoFollowsResolutionAndColour)
         EXPECT_EQ(gdi.denStyleStep, c.dpi / 25);
         EXPECT_EQ(pdev->jobInfoDefaults.colorCapable, 1u);
         EXPECT_EQ(pdev->jobInfoDefaults.layout, -1);
+    }
+}
+
+// DEVINFO's font count: the offered fonts, none when setting 292 is 1; the default font of
+// setting 384 and capabilities without the do-not-journal bit when setting 1333 is set.
+TEST_F(RenderPaperTest, DevInfoCountsFontsUnlessSetting292IsOne)
+{
+    const struct
+    {
+        std::map<DdmItemId, int32_t> settings;
+        ULONG fonts;
+        FLONG caps;
+    } cases[] = {
+        {{{384, 0x4148}, {20, 600}, {385, 100}}, 2, 0x211F},
+        {{{384, 0x4148}, {292, 1}}, 0, 0x211F},
+        {{{384, 0x4148}, {1333, 1}}, 2, 0x11F},
+    };
+    for (const auto& c : cases) {
+        m_settings.ints = c.settings;
+        auto pdev = Record();
+        pdev->heap = HeapCreate(0, 8192, 0);
+        ASSERT_EQ(LoadDeviceFonts(pdev.get()), 1);
+        EXPECT_EQ(pdev->deviceFontCount, 2u);
+        DEVINFO dev{};
+        ASSERT_EQ(FillDevInfo(pdev.get(), sizeof(dev), &dev), 1);
+        EXPECT_EQ(dev.cFonts, c.fonts);
+        EXPECT_EQ(dev.flGraphicsCaps, c.caps);
+        EXPECT_EQ(std::u16string(dev.lfDefaultFont.lfFaceName), u"Helvetica");
+        EngDeletePalette(pdev->palette);
+        HANDLE heap = pdev->heap;
+        pdev.reset();
+        HeapDestroy(heap);
     }
 }
 

@@ -51,7 +51,9 @@ TEST(RendHostTest, PrintsTheSampleDocumentAndShowsItsPagesAndCalls)
           "(42,42)-(2058,2928), paper object 9\n",
           "  GDIINFO: 600 dpi, printable 4762 x 6817 pixels (202 x 289 mm), sheet 4961 x 7016 "
           "pixels, offset (99,99)",
-          "  DEVINFO: graphics caps 0x211F, ",
+          "  DEVINFO: graphics caps 0x211F, 2 device fonts, dither format 5, default font "
+          "\"Helvetica\"\n",
+          "    font 2: \"Courier\" charset 0, fixed pitch, weight 400, codes 32-126",
           "  font substitution table: QVSans-Regular -> Sans; QVSans-Bold -> Sans; "
           "QVMono-Regular -> Mono;\n",
           "    <ESC>%-12345X@PJL SET STRINGCODESET=CP1252<LF>\n"})

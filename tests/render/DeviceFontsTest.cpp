@@ -1,0 +1,375 @@
+// The device fonts of the render device: records, metrics, widths, kerning pairs and code tables
+// from font data blocks, which fonts are offered, and the default font.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "render/module/DeviceData.h"
+#include "render/module/RmPdev.h"
+#include "render/shell/DeviceFonts.h"
+#include "tests/render/RendplugHarness.h"
+#include "tests/support/TestFiles.h"
+#include "tools/ddwriter/DdWriter.h"
+#include "platform/WinMemory.h"
+
+namespace {
+
+using namespace Qvpf;
+
+// A font data block: offsets are from the block's start, stored ones from its byte 6.
+struct FontBlockSpec
+{
+    std::string key = "Helvetica";
+    std::string name = "Helvetica";
+    uint8_t pitchAndFamily = 0x22;
+    uint8_t charSet = 0;
+    uint16_t weight = 400;
+    uint8_t first = 32;
+    uint8_t last = 126;
+    std::vector<uint16_t> widths = std::vector<uint16_t>(95, 556);
+    std::vector<std::array<int, 3>> kerning;
+    std::string number = "4148";
+    int16_t averageWidth = 0;
+    int16_t maxIncrement = 1000;
+    // Code tables: pairs {code, value}, ranges {low, high, value}, fallbacks {low, high, values}.
+    std::vector<std::pair<uint16_t, uint16_t>> pairs;
+    std::vector<std::array<uint16_t, 3>> ranges;
+    std::vector<std::pair<std::pair<uint16_t, uint16_t>, std::vector<uint16_t>>> fallbacks;
+};
+
+void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v)
+{
+    if (b.size() < at + 2)
+        b.resize(at + 2);
+    b[at] = static_cast<uint8_t>(v);
+    b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
+{
+    Put16(b, at, v & 0xFFFF);
+    Put16(b, at + 2, v >> 16);
+}
+
+std::vector<uint8_t> FontBlock(const FontBlockSpec& s)
+{
+    std::vector<uint8_t> b(0x60, 0);
+    Put16(b, 0x0A, 600);
+    Put16(b, 0x0C, 600);
+    Put16(b, 0x0E, 750);
+    Put16(b, 0x10, 700);
+    Put16(b, 0x12, 800);
+    Put16(b, 0x17, s.weight);
+    b[0x19] = s.charSet;
+    b[0x1E] = s.pitchAndFamily;
+    Put16(b, 0x1F, static_cast<uint16_t>(s.averageWidth));
+    Put16(b, 0x21, static_cast<uint16_t>(s.maxIncrement));
+    b[0x23] = s.first;
+    b[0x24] = s.last;
+    auto append = [&](size_t field) {
+        Put32(b, field, static_cast<uint32_t>(b.size() - 6));
+        return b.size();
+    };
+    size_t at = append(0x2D);
+    b.insert(b.end(), s.key.begin(), s.key.end());
+    b.push_back(0);
+    b.insert(b.end(), s.name.begin(), s.name.end());
+    b.push_back(0);
+    at = append(0x3B);
+    b.resize(at + 52, 0);
+    Put16(b, at + 0x12, 700);
+    Put16(b, at + 0x22, 50);
+    at = append(0x3F);
+    for (size_t i = 0; i < s.widths.size(); ++i)
+        Put16(b, at + 2 * i, s.widths[i]);
+    if (!s.kerning.empty()) {
+        at = append(0x47);
+        Put16(b, at, static_cast<uint32_t>(s.kerning.size()));
+        for (size_t i = 0; i < s.kerning.size(); ++i) {
+            b.resize(at + 2 + 4 * (i + 1));
+            b[at + 2 + 4 * i] = static_cast<uint8_t>(s.kerning[i][0]);
+            b[at + 3 + 4 * i] = static_cast<uint8_t>(s.kerning[i][1]);
+            Put16(b, at + 4 + 4 * i, static_cast<uint16_t>(s.kerning[i][2]));
+        }
+    }
+    at = append(0x4F);
+    b.insert(b.end(), s.number.begin(), s.number.end());
+    b.push_back(0);
+    if (!s.pairs.empty() || !s.ranges.empty() || !s.fallbacks.empty()) {
+        const size_t tables = b.size();
+        Put16(b, 0x53, static_cast<uint32_t>(tables - 6));
+        b.resize(tables + 18, 0);
+        auto stored = [&] { return static_cast<uint32_t>(b.size() - 6); };
+        if (!s.ranges.empty()) {
+            Put32(b, tables + 6, stored());
+            const size_t r = b.size();
+            Put16(b, r, static_cast<uint32_t>(s.ranges.size()));
+            for (size_t i = 0; i < s.ranges.size(); ++i)
+                for (size_t j = 0; j < 3; ++j)
+                    Put16(b, r + 2 + 6 * i + 2 * j, s.ranges[i][j]);
+        }
+        if (!s.fallbacks.empty()) {
+            Put32(b, tables + 10, stored());
+            const size_t f = b.size();
+            b.resize(f + 6 + 8 * s.fallbacks.size(), 0);
+            Put16(b, f + 4, static_cast<uint32_t>(s.fallbacks.size()));
+            for (size_t i = 0; i < s.fallbacks.size(); ++i) {
+                Put16(b, f + 6 + 8 * i, s.fallbacks[i].first.first);
+                Put16(b, f + 8 + 8 * i, s.fallbacks[i].first.second);
+                Put32(b, f + 10 + 8 * i, stored());
+                const size_t values = b.size();
+                for (size_t j = 0; j < s.fallbacks[i].second.size(); ++j)
+                    Put16(b, values + 2 * j, s.fallbacks[i].second[j]);
+            }
+        }
+        if (!s.pairs.empty()) {
+            Put32(b, tables + 14, stored());
+            const size_t p = b.size();
+            Put16(b, p, static_cast<uint32_t>(s.pairs.size()));
+            for (size_t i = 0; i < s.pairs.size(); ++i) {
+                Put16(b, p + 2 + 4 * i, s.pairs[i].first);
+                Put16(b, p + 4 + 4 * i, s.pairs[i].second);
+            }
+        }
+    }
+    return b;
+}
+
+FontHeaderCursor Cursor(const std::vector<uint8_t>& block)
+{
+    FontHeaderCursor cursor;
+    EXPECT_EQ(
+        ParseDeviceFontHeader(block.data() + 6, &cursor, static_cast<uint32_t>(block.size() - 6)),
+        0);
+    return cursor;
+}
+
+TEST(DeviceFontsTest, CharacterWidthsComeFromEachKindOfCodeTable)
+{
+    FontBlockSpec spec;
+    spec.pairs = {{0x100, 500}, {0x200, 0x8001}, {0x300, 610}};
+    spec.ranges = {{0x200, 0x2FF, 420}, {0x400, 0x40F, 430}};
+    spec.fallbacks = {{{0x500, 0x502}, {701, 702, 703}}};
+    const std::vector<uint8_t> block = FontBlock(spec);
+    const FontHeaderCursor cursor = Cursor(block);
+    const struct
+    {
+        uint32_t code;
+        uint16_t width;
+    } cases[] = {
+        {'A', 556},   {0x100, 500},    {0x300, 610}, // the width table, then both pairs
+        {0x200, 420}, {0x40F, 430},                  // a pair marked absent falls to the ranges
+        {0x501, 702}, {0x600, 0xFFFF}, {31, 0xFFFF},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LookupCharWidth(&cursor, c.code), c.width) << std::hex << c.code;
+    EXPECT_EQ(LookupCharWidth(nullptr, 'A'), 0xFFFF);
+    EXPECT_EQ(cursor.symbolValue, 0x4148);
+    spec.number = "41G8";
+    EXPECT_EQ(Cursor(FontBlock(spec)).symbolValue, -1);
+}
+
+// Blocks that point past themselves are refused; nothing is read outside them.
+TEST(DeviceFontsTest, ABlockThatLiesIsRefused)
+{
+    const std::vector<uint8_t> good = FontBlock({});
+    FontHeaderCursor cursor;
+    const struct
+    {
+        const char* name;
+        size_t field;
+        uint32_t value;
+        bool four;
+    } lies[] = {
+        {"width table past the end", 0x3F, 0xFFFF0, true},
+        {"codes backwards", 0x23, 0x207E, false},
+        {"code tables past the end", 0x53, 0xFFF0, false},
+        {"number text past the end", 0x4F, 0x7FFFFFFF, true},
+    };
+    for (const auto& lie : lies) {
+        SCOPED_TRACE(lie.name);
+        std::vector<uint8_t> block = good;
+        if (lie.four)
+            Put32(block, lie.field, lie.value);
+        else
+            Put16(block, lie.field, lie.value);
+        EXPECT_EQ(ParseDeviceFontHeader(block.data() + 6, &cursor,
+                                        static_cast<uint32_t>(block.size() - 6)),
+                  -1);
+    }
+    EXPECT_EQ(ParseDeviceFontHeader(good.data() + 6, &cursor, 40), -1) << "shorter than a header";
+    // A kerning count past the block and names without their end make no record.
+    RmPdev pdev;
+    pdev.heap = HeapCreate(0, 8192, 0);
+    FontBlockSpec kerned;
+    kerned.kerning = {{'A', 'V', -70}};
+    std::vector<uint8_t> block = FontBlock(kerned);
+    EXPECT_NE(CreateDeviceFontInfo(&pdev, block), nullptr);
+    Put32(block, 0x47, static_cast<uint32_t>(block.size() - 6 - 2));
+    Put16(block, block.size() - 2, 4000);
+    EXPECT_EQ(CreateDeviceFontInfo(&pdev, block), nullptr);
+    std::vector<uint8_t> unended = good;
+    Put32(unended, 0x2D, static_cast<uint32_t>(unended.size() - 6 - 3));
+    unended.back() = 'x';
+    EXPECT_EQ(CreateDeviceFontInfo(&pdev, unended), nullptr);
+    HeapDestroy(pdev.heap);
+}
+
+TEST(DeviceFontsTest, MetricsFollowTheElement)
+{
+    RmPdev pdev;
+    pdev.heap = HeapCreate(0, 8192, 0);
+    const struct
+    {
+        const char* name;
+        FontBlockSpec spec;
+        BYTE pitchAndFamily;
+        USHORT weight;
+        FLONG info;
+        BYTE panoseWeight;
+        FWORD average;
+    } cases[] = {
+        {"variable", {}, 0x22, 400, 0x82010, 5, 556},
+        {"fixed",
+         {.pitchAndFamily = 0x30, .widths = std::vector<uint16_t>(95, 600)},
+         0x31,
+         400,
+         0x482010 | 0x1000,
+         5,
+         600},
+        {"weight 0", {.weight = 0}, 0x22, 400, 0x82010, 5, 556},
+        {"bold", {.weight = 700}, 0x22, 700, 0x82010, 8, 556},
+        {"double-byte fixed",
+         {.pitchAndFamily = 0x30, .charSet = 128},
+         0x31,
+         400,
+         (0x482010 | 0x1000 | 0x10400000) & ~0x1000u,
+         5,
+         556},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DevFontRecord* record = CreateDeviceFontInfo(&pdev, FontBlock(c.spec));
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->version, kDevFontVersion);
+        const auto* m = reinterpret_cast<const IFIMETRICS*>(reinterpret_cast<BYTE*>(record) +
+                                                            record->metricsOffset);
+        EXPECT_EQ(m->jWinPitchAndFamily, c.pitchAndFamily);
+        EXPECT_EQ(m->usWinWeight, c.weight);
+        EXPECT_EQ(m->flInfo, c.info);
+        EXPECT_EQ(m->panose.bWeight, c.panoseWeight);
+        EXPECT_EQ(m->fwdAveCharWidth, c.average);
+        EXPECT_EQ(m->fwdUnitsPerEm, 1000);
+        EXPECT_EQ(m->fwdWinAscender, 750);
+        EXPECT_EQ(m->fwdWinDescender, 950);
+        EXPECT_EQ(m->fwdMacLineGap, 100);
+        EXPECT_EQ(m->fwdStrikeoutPosition, 350);
+        EXPECT_EQ(m->fwdUnderscorePosition, -25);
+        EXPECT_EQ(std::memcmp(m->achVendId, "Unkn", 4), 0);
+        const auto* face =
+            reinterpret_cast<const char16_t*>(reinterpret_cast<const BYTE*>(m) + m->dpwszFaceName);
+        EXPECT_EQ(std::u16string(face), u"Helvetica");
+        const auto* sim =
+            reinterpret_cast<const FONTSIM*>(reinterpret_cast<const BYTE*>(m) + m->dpFontSim);
+        const auto* bold =
+            reinterpret_cast<const FONTDIFF*>(reinterpret_cast<const BYTE*>(sim) + sim->dpBold);
+        EXPECT_EQ(bold->usWinWeight, c.weight + 300);
+        EXPECT_EQ(bold->fsSelection & FM_SEL_BOLD, FM_SEL_BOLD);
+        EXPECT_EQ(record->totalSize, kDevFontKerningAt + record->dataSize);
+    }
+    HeapDestroy(pdev.heap);
+}
+
+// Kerning pairs become wide characters of the element's character set.
+TEST(DeviceFontsTest, KerningPairsTakeTheCharacterSetsCodePage)
+{
+    RmPdev pdev;
+    pdev.heap = HeapCreate(0, 8192, 0);
+    for (const auto& [charSet, wide] : {std::pair<uint8_t, uint16_t>{0, 0x20AC}, {204, 0x0402}}) {
+        SCOPED_TRACE(int(charSet));
+        FontBlockSpec spec;
+        spec.charSet = charSet;
+        spec.kerning = {{0x80, 'A', -40}, {'A', 'V', -70}};
+        DevFontRecord* record = CreateDeviceFontInfo(&pdev, FontBlock(spec));
+        ASSERT_NE(record, nullptr);
+        ASSERT_EQ(record->kerningPairs, 2u);
+        ASSERT_EQ(record->kerningOffset, kDevFontKerningAt);
+        DevFontKerningPair pairs[3];
+        std::memcpy(pairs, reinterpret_cast<BYTE*>(record) + record->kerningOffset, sizeof(pairs));
+        EXPECT_EQ(pairs[0].first, wide);
+        EXPECT_EQ(pairs[0].adjustment, -40);
+        EXPECT_EQ(pairs[1].second, 'V');
+        EXPECT_EQ(pairs[2].first, 0) << "ended by a zero pair";
+        EXPECT_EQ(record->totalSize, kDevFontKerningAt + 18 + record->dataSize);
+    }
+    HeapDestroy(pdev.heap);
+}
+
+// The fonts a device offers: neighbours of one name give one font and two names; a family the
+// system has is not offered; the default font is the one of setting 384.
+TEST(DeviceFontsTest, OfferedFontsAndNamesFromTheDeviceData)
+{
+    QvTest::CRendplug plugin(QvTest::EPluginSource::InProcess);
+    ASSERT_TRUE(plugin.Loaded());
+    auto device = plugin.NewDevice();
+    ASSERT_EQ(plugin.Enable(*device), S_OK);
+
+    QvTools::CDdWriter writer;
+    writer.Header(QvTools::EDdFile::Ddd).identification = "fonts";
+    writer.Header(QvTools::EDdFile::Cdd).identification = "fonts";
+    FontBlockSpec courier{.key = "Courier", .name = "Courier", .pitchAndFamily = 0x30};
+    courier.number = "1003";
+    FontBlockSpec courierBold = courier;
+    courierBold.weight = 700;
+    FontBlockSpec dejavu{.key = "DejaVu Sans", .name = "DejaVu Sans"};
+    const std::vector<FontBlockSpec> fonts = {FontBlockSpec{}, courier, courierBold, dejavu};
+    for (size_t i = 0; i < fonts.size(); ++i) {
+        QvTools::DdFontSpec font;
+        font.name.text = fonts[i].key;
+        font.data = FontBlock(fonts[i]);
+        writer.AddFont(QvTools::kDdFileCdd, static_cast<uint16_t>(i + 1), font);
+    }
+    auto bytes = [](const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); };
+    QvTest::WriteHostFile(u"C:\\Plugin\\fonts.DDD", bytes(writer.Build(QvTools::EDdFile::Ddd)));
+    QvTest::WriteHostFile(u"C:\\Plugin\\fonts.cdd", bytes(writer.Build(QvTools::EDdFile::Cdd)));
+
+    RmPdev pdev;
+    pdev.magic = pdev.closingMagic = kRmPdevMagic;
+    pdev.heap = HeapCreate(0, 8192, 0);
+    pdev.deviceData = std::make_unique<DeviceData>();
+    ASSERT_EQ(
+        OpenDeviceDataFiles(u"C:\\Plugin\\fonts.DDD", &pdev.deviceData->ddd, &pdev.deviceData->cdd),
+        kDdOk);
+    ASSERT_EQ(LoadDeviceFonts(&pdev), 1);
+    ASSERT_EQ(pdev.deviceFontCount, 2u) << "Courier once, DejaVu Sans is installed";
+    EXPECT_EQ(DescribeDeviceFont(&pdev, 0).substr(0, 11), "\"Helvetica\"");
+    EXPECT_EQ(DescribeDeviceFont(&pdev, 1).substr(0, 9), "\"Courier\"");
+    EXPECT_EQ(DeviceFontWidth(&pdev, 0, 'A'), 556);
+    EXPECT_EQ(DeviceFontWidth(&pdev, 0, 10), 556) << "outside the codes: the default's width";
+    EXPECT_EQ(pdev.fontNameCount, 4u);
+    EXPECT_EQ(pdev.fontNames[2]->weight, 700);
+    DEVINFO dev{};
+    EXPECT_EQ(FillDefaultDeviceFont(&pdev, &dev), 0) << "the built-in 0 names none of them";
+    (void)FreeDeviceData(pdev.deviceData);
+    HeapDestroy(pdev.heap);
+    EXPECT_EQ(plugin.Disable(*device), S_OK);
+}
+
+// The sample's enable: its two fonts, Helvetica the default, none when setting 292 says so.
+TEST(DeviceFontsTest, TheSampleOffersItsFontsUnlessSwitchedOff)
+{
+    QvTest::CRendplug plugin;
+    ASSERT_TRUE(plugin.Loaded());
+    auto device = plugin.NewDevice();
+    ASSERT_EQ(plugin.Enable(*device), S_OK);
+    EXPECT_EQ(device->dev.cFonts, 2u);
+    EXPECT_EQ(std::u16string(device->dev.lfDefaultFont.lfFaceName), u"Helvetica");
+    EXPECT_EQ(device->dev.lfDefaultFont.lfHeight, -(600 * 100 / 720));
+    EXPECT_EQ(std::u16string(device->dev.lfAnsiFixFont.lfFaceName), u"Courier");
+    EXPECT_EQ(device->dev.lfAnsiFixFont.lfPitchAndFamily, 0x31);
+    EXPECT_EQ(std::u16string(device->dev.lfAnsiVarFont.lfFaceName), u"Helvetica");
+    EXPECT_EQ(plugin.Disable(*device), S_OK);
+}
+
+} // namespace
