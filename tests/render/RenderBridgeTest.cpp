@@ -12,6 +12,7 @@
 #include "render/module/DdObject.h"
 #include "render/module/DeviceData.h"
 #include "render/module/FontSubstitution.h"
+#include "render/module/RmGeometry.h"
 #include "render/module/RmPdev.h"
 #include "render/shell/COemPDEV.h"
 #include "render/shell/DocumentInfoUni.h"
@@ -25,6 +26,7 @@
 #include "platform/WinMemory.h"
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuSpooler.h"
 
 namespace {
 
@@ -402,6 +404,37 @@ TEST_F(RenderBridgeTest, ResetsHandTheRunningJobToTheNewRecord)
     EXPECT_EQ(next->currentPaper.paperObject->key, 9);
     EXPECT_NE(next->fontSubstitutionTable, nullptr);
     m_device = std::move(second);
+}
+
+TEST(RmGeometryTest, VectorLengthsRoundUp)
+{
+    const struct
+    {
+        int64_t x, y, length;
+    } cases[] = {{3, 4, 5}, {-3, 4, 5},  {1, 1, 2}, {0, -7, 7},
+                 {9, 0, 9}, {10, 1, 11}, {0, 0, 0}, {1000000, 1000000, 1414214}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IntVectorLength(c.x, c.y), c.length) << c.x << "," << c.y;
+}
+
+// The driver DLL's folder with its backslash, and a helper library's path in it.
+TEST_F(RenderBridgeTest, HelperLibrariesLieBesideTheDriver)
+{
+    LPWSTR folder = GetDriverDllFolder(m_plugin.Printer());
+    ASSERT_NE(folder, nullptr);
+    const std::u16string text(folder);
+    GlobalFree(folder);
+    EXPECT_EQ(text.back(), u'\\');
+    EXPECT_EQ(text, QvEmu::DriverFolder() + u"\\");
+    RmPdev pdev;
+    pdev.magic = pdev.closingMagic = kRmPdevMagic;
+    pdev.oemPdev = m_oem;
+    LPWSTR path = BuildHelperDllPath(&pdev, m_plugin.Printer(), 1);
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(std::u16string(path), text + u"QVOsk.dll");
+    GlobalFree(path);
+    EXPECT_EQ(BuildHelperDllPath(&pdev, m_plugin.Printer(), 5), nullptr) << "no *RMMMRDLL:";
+    EXPECT_EQ(GetDriverDllFolder(nullptr), nullptr);
 }
 
 } // namespace
