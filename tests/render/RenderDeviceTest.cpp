@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "core/ddm/CDeviceModelMgrDdm.h"
 #include "render/module/DeviceData.h"
 #include "render/module/RmPdev.h"
 #include "render/module/RmSettings.h"
@@ -15,6 +14,7 @@
 #include "render/shell/DeviceFonts.h"
 #include "render/shell/RenderPaper.h"
 #include "render/shell/RmModule.h"
+#include "tests/render/CoreAnswers.h"
 #include "tests/render/RendplugHarness.h"
 #include "platform/WinEng.h"
 #include "platform/WinFile.h"
@@ -121,20 +121,8 @@ TEST(RenderDeviceTest, FailedEnablesLeaveNothingBehind)
     EXPECT_EQ(plugin.Disable(*device), S_OK);
 }
 
-// A core answering the settings the test sets; the description comes from a real OEM PDEV.
-class CSettingAnswers final : public CDeviceModelMgrDdm
-{
-public:
-    std::map<DdmItemId, int32_t> ints;
-    HRESULT GetDdmItemInt(DEVMODEW*, DWORD, DdmItemId item, int32_t* value) override
-    {
-        const auto it = ints.find(item);
-        if (it == ints.end())
-            return E_FAIL;
-        *value = it->second;
-        return S_OK;
-    }
-};
+// The settings come from a core the test sets; the description from a real OEM PDEV.
+using CSettingAnswers = QvTest::CCoreAnswers;
 
 class RenderPaperTest : public testing::Test
 {
