@@ -166,7 +166,12 @@ BOOL APIENTRY HookTransparentBlt(SURFOBJ* dest, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, R
 }
 BOOL APIENTRY HookStartDoc(SURFOBJ* so, LPWSTR, DWORD)
 {
-    return Traced("DrvStartDoc", [&] { return Refuse(RenderPdevOf(so), FALSE); });
+    return Traced("DrvStartDoc", [&] {
+        RmPdev* pdev = RenderPdevOf(so);
+        if (IsValidRmPdev(pdev))
+            TraceSettingsDump(kTraceDumpStartDoc, "<INPUT  DEVMODE>", pdev);
+        return Refuse(pdev, FALSE);
+    });
 }
 BOOL APIENTRY HookEndDoc(SURFOBJ* so, FLONG)
 {
@@ -174,7 +179,12 @@ BOOL APIENTRY HookEndDoc(SURFOBJ* so, FLONG)
 }
 BOOL APIENTRY HookStartPage(SURFOBJ* so)
 {
-    return Traced("DrvStartPage", [&] { return Refuse(RenderPdevOf(so), FALSE); });
+    return Traced("DrvStartPage", [&] {
+        RmPdev* pdev = RenderPdevOf(so);
+        if (IsValidRmPdev(pdev))
+            TraceSettingsDump(kTraceDumpStartPage, "<INPUT  DEVMODE>", pdev);
+        return Refuse(pdev, FALSE);
+    });
 }
 BOOL APIENTRY HookSendPage(SURFOBJ* so)
 {
