@@ -13,7 +13,10 @@
 #include "render/module/RmSettingReaders.h"
 #include "render/module/RmSettings.h"
 #include "render/shell/RenderBridge.h"
+#include "render/shell/RmModule.h"
+#include "platform/WinEng.h"
 #include "platform/WinGdi.h"
+#include "platform/WinSync.h"
 #include "platform/WinMemory.h"
 #include "platform/WinNls.h"
 #include "platform/WinUser.h"
@@ -769,6 +772,68 @@ uint16_t DeviceFontWidth(const RmPdev* pdev, uint32_t index, uint8_t code)
     uint16_t width = 0;
     std::memcpy(&width, reinterpret_cast<const BYTE*>(record) + kDevFontWidthsAt + code * 2, 2);
     return width;
+}
+
+FD_GLYPHSET* MakeGlyphSetFromResource(std::span<const uint8_t> bytes)
+{
+    CBlock b{bytes};
+    const uint32_t runs = b.U32(12);
+    // A run describes at most 65535 characters; the handles must all be in the resource.
+    if (!b.ok || runs == 0 || runs > 0x10000 || !b.Holds(16, runs * 8u))
+        return nullptr;
+    uint64_t handles = 0;
+    for (uint32_t i = 0; i < runs; ++i)
+        handles += b.U16(16 + i * 8u + 2);
+    const size_t handlesAt = 16 + runs * 8u;
+    if (!b.Holds(handlesAt, handles * 4))
+        return nullptr;
+    const size_t runsBytes = sizeof(WCRUN) * runs;
+    const size_t size = offsetof(FD_GLYPHSET, awcrun) + runsBytes + handles * sizeof(HGLYPH);
+    auto* set = static_cast<FD_GLYPHSET*>(GlobalAlloc(GPTR, size));
+    if (set == nullptr)
+        return nullptr;
+    set->cjThis = static_cast<ULONG>(size);
+    set->flAccel = b.U32(4);
+    set->cGlyphsSupported = static_cast<ULONG>(handles);
+    set->cRuns = runs;
+    auto* out = reinterpret_cast<HGLYPH*>(reinterpret_cast<BYTE*>(set->awcrun) + runsBytes);
+    size_t next = 0;
+    for (uint32_t i = 0; i < runs; ++i) {
+        WCRUN& run = set->awcrun[i];
+        run.wcLow = b.U16(16 + i * 8u);
+        run.cGlyphs = b.U16(16 + i * 8u + 2);
+        run.phg = out + next;
+        for (uint32_t g = 0; g < run.cGlyphs; ++g, ++next)
+            out[next] = b.U32(handlesAt + next * 4);
+    }
+    return set;
+}
+
+FD_GLYPHSET* GetFontGlyphSet(const RmPdev* pdev, uint32_t face)
+{
+    const IFIMETRICS* metrics = face > 0 ? DeviceFontMetrics(pdev, face - 1) : nullptr;
+    if (metrics == nullptr)
+        return nullptr;
+    EnterCriticalSection(&GlyphSetLock());
+    FD_GLYPHSET* set = nullptr;
+    if (metrics->jWinCharSet == 128) {
+        static FD_GLYPHSET* shiftJis = nullptr;
+        if (shiftJis == nullptr) {
+            ULONG size = 0;
+            const auto* bytes =
+                static_cast<const uint8_t*>(EngFindResource(GetResourceModule(), 6, 260, &size));
+            if (bytes != nullptr)
+                shiftJis = MakeGlyphSetFromResource({bytes, size});
+        }
+        set = shiftJis;
+    } else {
+        void*& shared = SharedGlyphSet();
+        if (shared == nullptr)
+            shared = EngComputeGlyphSet(0, 0, 256);
+        set = static_cast<FD_GLYPHSET*>(shared);
+    }
+    LeaveCriticalSection(&GlyphSetLock());
+    return set;
 }
 
 std::string DescribeDeviceFont(const RmPdev* pdev, uint32_t index)

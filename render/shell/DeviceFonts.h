@@ -88,6 +88,15 @@ int FillDefaultDeviceFont(RmPdev* pdev, DEVINFO* devInfo);
 [[nodiscard]] const IFIMETRICS* DeviceFontMetrics(const RmPdev* pdev, uint32_t index);
 // The width of code `code` of offered font `index` in font units.
 [[nodiscard]] uint16_t DeviceFontWidth(const RmPdev* pdev, uint32_t index, uint8_t code);
+// The glyph set of offered font `face` (from 1): the Shift-JIS set of the resource DLL for
+// character set 128 (resource 6 of type 260, copied once), else the set shared by every face;
+// process-wide, null when it cannot be had.
+[[nodiscard]] FD_GLYPHSET* GetFontGlyphSet(const RmPdev* pdev, uint32_t face);
+// The Shift-JIS set from the resource's bytes: a header of four u32 (size, flags, glyph count,
+// run count), runs of {u16 first character, u16 count, u32}, then the u32 handles run after run.
+// Null when the bytes do not hold what the header claims.
+[[nodiscard]] FD_GLYPHSET* MakeGlyphSetFromResource(std::span<const uint8_t> bytes);
+
 // One line on offered font `index` (from 0): its face, character set, pitch, weight and codes.
 [[nodiscard]] std::string DescribeDeviceFont(const RmPdev* pdev, uint32_t index);
 

@@ -9,6 +9,11 @@
 #include "render/module/DeviceData.h"
 #include "render/module/RmPdev.h"
 #include "render/shell/DeviceFonts.h"
+#include "core/util/PrinterData.h"
+#include "render/shell/COemPDEV.h"
+#include "render/shell/RmModule.h"
+#include "platform/WinEng.h"
+#include "platform/emu/EmuResources.h"
 #include "tests/render/FontBlock.h"
 #include "tests/render/RendplugHarness.h"
 #include "tests/support/TestFiles.h"
@@ -258,6 +263,70 @@ TEST(DeviceFontsTest, TheSampleOffersItsFontsUnlessSwitchedOff)
     EXPECT_EQ(device->dev.lfAnsiFixFont.lfPitchAndFamily, 0x31);
     EXPECT_EQ(std::u16string(device->dev.lfAnsiVarFont.lfFaceName), u"Helvetica");
     EXPECT_EQ(plugin.Disable(*device), S_OK);
+}
+
+// The glyph sets: the shared one for every face, the Shift-JIS one of the resource DLL for
+// character set 128; a resource short of its handles gives none.
+TEST(DeviceFontsTest, GlyphSetsByCharacterSet)
+{
+    std::vector<uint8_t> resource(16, 0);
+    Put32(resource, 4, GS_16BIT_HANDLES);
+    Put32(resource, 8, 3);
+    Put32(resource, 12, 2);
+    Put16(resource, 16, 0x41);
+    Put16(resource, 18, 2);
+    Put16(resource, 24, 0xFF61);
+    Put16(resource, 26, 1);
+    resource.resize(32, 0);
+    for (uint32_t handle : {0x41u, 0x42u, 0xA1u})
+        Put32(resource, resource.size(), handle);
+    FD_GLYPHSET* set = MakeGlyphSetFromResource(resource);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->cRuns, 2u);
+    EXPECT_EQ(set->cGlyphsSupported, 3u);
+    EXPECT_EQ(set->awcrun[1].wcLow, 0xFF61);
+    EXPECT_EQ(set->awcrun[1].phg[0], 0xA1u);
+    EXPECT_EQ(set->awcrun[0].phg[1], 0x42u);
+    GlobalFree(set);
+    std::vector<uint8_t> shortOfHandles(resource.begin(), resource.end() - 2);
+    EXPECT_EQ(MakeGlyphSetFromResource(shortOfHandles), nullptr);
+    Put32(resource, 12, 0x7FFFFFFF);
+    EXPECT_EQ(MakeGlyphSetFromResource(resource), nullptr) << "runs past the resource";
+
+    Put32(resource, 12, 2);
+    ASSERT_NE(QvTest::AttachInProcess(u"C:\\Plugin\\rendplug.dll"), nullptr);
+    QvTest::CRendplug plugin(QvTest::EPluginSource::InProcess);
+    ASSERT_TRUE(plugin.Loaded());
+    auto device = plugin.NewDevice();
+    ASSERT_EQ(plugin.Enable(*device), S_OK);
+    RmPdev pdev;
+    pdev.heap = HeapCreate(0, 8192, 0);
+    DevFontRecord* fonts[2] = {CreateDeviceFontInfo(&pdev, FontBlock({})),
+                               CreateDeviceFontInfo(&pdev, FontBlock({.charSet = 128}))};
+    pdev.deviceFonts = fonts;
+    pdev.deviceFontCount = 2;
+    FD_GLYPHSET* shared = GetFontGlyphSet(&pdev, 1);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(GetFontGlyphSet(&pdev, 1), shared) << "made once";
+    EXPECT_EQ(shared->cGlyphsSupported, 256u);
+    // The Shift-JIS set from the resource DLL the render devices hold.
+    QvEmu::CResourceModuleBuilder strings;
+    ASSERT_TRUE(strings.AddResource(u"#260", u"#6", 0x0409,
+                                    std::as_bytes(std::span(resource.data(), resource.size()))));
+    ASSERT_TRUE(strings.Save(u"C:\\Plugin\\QVRmStr.dll"));
+    ASSERT_TRUE(SetPrinterDataString(plugin.Printer(), u"", u"ResourseStringdll", u"QVRmStr.dll"));
+    ASSERT_TRUE(
+        AcquireResourceModule(static_cast<COemPDEVUni*>(QvTest::CRendplug::OemPdev(*device))));
+    FD_GLYPHSET* shiftJis = GetFontGlyphSet(&pdev, 2);
+    ReleaseResourceModule();
+    ASSERT_NE(shiftJis, nullptr);
+    EXPECT_NE(shiftJis, shared);
+    EXPECT_EQ(shiftJis->cRuns, 2u);
+    EXPECT_EQ(GetFontGlyphSet(&pdev, 3), nullptr);
+    EXPECT_EQ(GetFontGlyphSet(&pdev, 0), nullptr);
+    HeapDestroy(pdev.heap);
+    EXPECT_EQ(plugin.Disable(*device), S_OK);
+    RmProcessDetach();
 }
 
 } // namespace
