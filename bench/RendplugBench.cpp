@@ -178,6 +178,26 @@ void BM_AdjustmentOfAnEnabledDevice(benchmark::State& state)
 }
 BENCHMARK(BM_AdjustmentOfAnEnabledDevice)->Unit(benchmark::kMillisecond);
 
+// GetPDEVAdjustment that works its sizes out on a short-lived render device: an EnablePDEV (not
+// timed) clears the sizes the last one kept.
+void BM_UncachedAdjustment(benchmark::State& state)
+{
+    CPlugin& p = Plugin();
+    for (auto _ : state) {
+        state.PauseTiming();
+        DEVOBJ enabled = DevobjOf(p, p.devmode);
+        Enable(p, enabled);
+        (void)p.oem->DisablePDEV(&enabled);
+        DEVOBJ devobj = DevobjOf(p, p.devmode);
+        state.ResumeTiming();
+        Adjust(p, devobj);
+        state.PauseTiming();
+        (void)p.oem->DisableDriver();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_UncachedAdjustment)->Unit(benchmark::kMillisecond);
+
 // GetPDEVAdjustment answered from the sizes its first request computed.
 void BM_CachedAdjustment(benchmark::State& state)
 {
