@@ -5,12 +5,16 @@
 #include <cstdint>
 
 #include "render/module/RmSettings.h"
+#include "render/xl/XlJobSeams.h"
+#include "render/xl/XlStateCache.h"
 #include "platform/WinDdi.h"
 #include "platform/WinTypes.h"
 
 namespace Qvpf {
 
 class COemPDEVUni;
+struct DeviceData;
+struct XlOutputSink;
 class IDeviceModelMgr;
 
 inline constexpr uint32_t kRmPdevMagic = 0x4D504C44; // 'MPLD'
@@ -39,6 +43,14 @@ struct RmPdev
     // The OEM PDEV's device model manager, kept at enable; null: the core answers no setting.
     IDeviceModelMgr* deviceModel = nullptr;
     HotSettingEntry hotSettings[kHotSettingCount]; // filled by CacheRmSettings
+    // PCL XL output: the job's sink (made at the start of the document, freed at its end), the
+    // printer's graphics state as last sent, the page CTM and sheet layout the N-up frames read,
+    // and the device data the blank-back-face rule reads (not owned).
+    XlOutputSink* outputSink = nullptr;
+    XlStateCache xlState;
+    RmPageState pageState;
+    RmLayoutState layout;
+    DeviceData* deviceData = nullptr;
     uint32_t closingMagic = 0;
 };
 
