@@ -48,10 +48,11 @@ uint32_t PointBytes(uint8_t mask, uint8_t& type)
     return 0;
 }
 
+// One coordinate of 1 or 2 bytes, low byte first.
 void PutCoordinate(uint8_t*& out, int32_t v, uint32_t bytes)
 {
     *out++ = static_cast<uint8_t>(v);
-    if (bytes == 4)
+    if (bytes == 2)
         *out++ = static_cast<uint8_t>(v >> 8);
 }
 

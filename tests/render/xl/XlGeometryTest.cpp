@@ -154,6 +154,20 @@ TEST(XlGeometryTest, PointRunsArePackedInTheSmallestForm)
     }
 }
 
+TEST(XlGeometryTest, PackedPointsAreLittleEndianPairs)
+{
+    auto pack = [](XlPoint current, std::vector<XlPoint> points) {
+        uint8_t out[64] = {};
+        const XlPointRun run = PackXlPoints(static_cast<uint32_t>(points.size()), points.data(),
+                                            XlObjectTransform{}, current, false, out);
+        return std::string(reinterpret_cast<const char*>(out), run.byteCount);
+    };
+    EXPECT_EQ(pack({0, 0}, {{30000, 0}, {-30000, 0}}),
+              std::string("\x30\x75\x00\x00\xD0\x8A\x00\x00", 8));
+    EXPECT_EQ(pack({1000, 1000}, {{1100, 1000}, {1100, 1127}, {1000, 1000}}),
+              std::string("\x64\x00\x00\x7F\x9C\x81", 6));
+}
+
 TEST(XlGeometryTest, BezierRunsKeepWholeCurves)
 {
     CXlTestFrame frame;
