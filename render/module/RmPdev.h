@@ -14,6 +14,9 @@ namespace Qvpf {
 
 class COemPDEVUni;
 struct DeviceData;
+struct ImageBandList;
+struct ImageSpoolFile;
+struct RmColorEngine;
 struct XlOutputSink;
 class IDeviceModelMgr;
 
@@ -45,12 +48,16 @@ struct RmPdev
     HotSettingEntry hotSettings[kHotSettingCount]; // filled by CacheRmSettings
     // PCL XL output: the job's sink (made at the start of the document, freed at its end), the
     // printer's graphics state as last sent, the page CTM and sheet layout the N-up frames read,
-    // and the device data the blank-back-face rule reads (not owned).
+    // the device data the blank-back-face rule reads (not owned), and the job's image spool,
+    // band list and colour engine.
     XlOutputSink* outputSink = nullptr;
     XlStateCache xlState;
     RmPageState pageState;
     RmLayoutState layout;
     DeviceData* deviceData = nullptr;
+    ImageSpoolFile* imageSpool = nullptr;
+    ImageBandList* imageBands = nullptr;
+    RmColorEngine* colorEngine = nullptr;
     uint32_t closingMagic = 0;
 };
 
