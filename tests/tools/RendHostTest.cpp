@@ -43,6 +43,13 @@ TEST(RendHostTest, PrintsTheSampleDocumentAndShowsItsPagesAndCalls)
           "    [0x0013] = [A4]\n", "    dmDisplayFixedOutPut = OFF\n",
           "    [0x0742] = [********]\n", "    OUT>>DrvDisablePDEV -> Calling Time is "})
         EXPECT_NE(out.find(line), std::string::npos) << line;
+    // The PCL XL sheet through the output sink: frames, shapes, and the cache's skips.
+    for (const char* line :
+         {"PCL XL output: a 4-up frame sheet and shapes through the output sink\n",
+          "  SetPenWidth PenWidth=2\n", "  Rectangle BoundingBox=[", "  BezierRelPath ",
+          "Job file C:\\Jobs\\QVVantorC7-xl.prn: ", " 1 WritePrinter calls (",
+          "28 of 56 state operators skipped as unchanged\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
     EXPECT_NE(out.find("Job 1: 3 pages"), std::string::npos);
     // The job's file is named for the run command's interpreter, with its size.
     const fs::path jobFile = folder / "machine" / "drive_c" / "Jobs" / "QVVantorC7Probe.prn";

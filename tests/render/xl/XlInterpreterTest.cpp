@@ -113,13 +113,13 @@ void ExpectPageMatches(CXlTestFrame& frame, const CReferencePage& reference,
     EXPECT_TRUE(d.matches) << d.report;
 }
 
+// Rectangle paints at once with the current brush and pen: a box without outline.
 void FillBox(RmPdev* p, int32_t l, int32_t t, int32_t r, int32_t b, uint8_t grey)
 {
     ASSERT_EQ(WriteXlSetColorSpace(p, kXlRgb), 0);
+    ASSERT_EQ(WriteXlNullPen(p), 0);
     ASSERT_EQ(WriteXlBrushRgb(p, grey, grey, grey), 0);
-    ASSERT_EQ(WriteXlByte(p, XlOp::NewPath), 0);
     ASSERT_EQ(WriteXlRectangle(p, l, t, r, b), 0);
-    ASSERT_EQ(WriteXlPaintPath(p, kXlFill), 0);
 }
 
 TEST(XlInterpreterTest, RectanglesFramesAndClipsMatchTheEngine)
@@ -170,11 +170,10 @@ TEST(XlInterpreterTest, CurvesAndLinesMatchWithinATolerance)
     ASSERT_EQ(WriteXlSetLineCap(p, 1), 0);
     ASSERT_EQ(WriteXlSetLineJoin(p, 1), 0);
 
-    // A grey ellipse with its outline, then curves and lines stroked only.
+    // A grey ellipse with its outline (Ellipse paints at once), then curves and lines stroked
+    // only.
     ASSERT_EQ(WriteXlBrushRgb(p, 200, 200, 200), 0);
-    ASSERT_EQ(WriteXlByte(p, XlOp::NewPath), 0);
     ASSERT_EQ(WriteXlEllipse(p, 100, 100, 500, 400), 0);
-    ASSERT_EQ(WriteXlPaintPath(p, kXlStrokeAndFill), 0);
     reference.Stroke(5, [](HDC dc) {
         HBRUSH grey = CreateSolidBrush(RGB(200, 200, 200));
         HGDIOBJ old = SelectObject(dc, grey);

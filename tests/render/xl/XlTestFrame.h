@@ -1,6 +1,5 @@
 // A render device with a live output sink for the PCL XL tests: the sink writes to a file of its
-// own or, attached, to a spooler job of the sample printer; and the few stream bytes around a
-// page that let the interpreter print what the writers drew.
+// own or, attached, to a spooler job of the sample printer.
 #pragma once
 
 #include <cstdint>
@@ -41,7 +40,7 @@ public:
     // Ends the printer job: the sink closed, the document ended; the job file's bytes.
     [[nodiscard]] std::string FinishJob();
 
-    // The stream header, a session at the resolution and an A4 portrait page; and their end.
+    // The page around what the writers draw (XlFramePage.h).
     int BeginPage(uint16_t dpi);
     int EndPage();
 
