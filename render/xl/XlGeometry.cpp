@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "render/module/RmPdev.h"
 #include "render/module/RmSettings.h"
@@ -19,7 +20,6 @@ constexpr int32_t kSInt16Min = -32768;
 constexpr int32_t kSInt16Max = 32767;
 constexpr int64_t kBoxSpan = 65535;
 constexpr uint32_t kMaxRunPoints = 65535;
-constexpr uint32_t kPackChunkPoints = 4095; // whole curves
 
 bool FitsSInt16(int32_t v)
 {
@@ -108,13 +108,14 @@ int WritePointRuns(RmPdev* pdev, uint32_t count, const XlPoint* points, XlPoint*
     const uint8_t relativeOp = bezier ? XlOp::BezierRelPath : XlOp::LineRelPath;
     if (bezier)
         count -= count % 3;
-    // Runs are packed a chunk at a time, so the buffer stays small whatever the count.
-    static thread_local uint8_t packed[kPackChunkPoints * 4];
+    // One run at most: the longest run there can be, or all the points when fewer.
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::min(count, kMaxRunPoints)) * 4);
+    uint8_t* packed = buffer.data();
     XlObjectTransform transform;
     bool retried = false;
     uint32_t done = 0;
     while (done < count) {
-        const uint32_t chunk = std::min(count - done, kPackChunkPoints);
+        const uint32_t chunk = std::min(count - done, kMaxRunPoints);
         XlPointRun run = PackXlPoints(chunk, points + done, transform, *current, bezier, packed);
         if (bezier && run.count % 3 != 0) {
             // Whole curves only; the points left over start the next run.
