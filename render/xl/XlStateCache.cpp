@@ -70,6 +70,16 @@ struct CSourceIds
 constexpr CSourceIds kBrushIds{XlAttr::NullBrush, XlOp::SetBrushSource};
 constexpr CSourceIds kPenIds{XlAttr::NullPen, XlOp::SetPenSource};
 
+// Runs a source writer on the brush's or the pen's entries, as the ids say.
+template <typename Write>
+int OnSource(RmPdev* pdev, const CSourceIds& ids, Write write)
+{
+    XlStateCache* cache = CacheOf(pdev);
+    if (cache == nullptr)
+        return -1;
+    return write(ids.op == XlOp::SetBrushSource ? cache->brush : cache->pen);
+}
+
 int WriteNullSource(RmPdev* pdev, XlPaintSource& source, const CSourceIds& ids)
 {
     if (source.state == kXlSourceNull)
@@ -243,50 +253,54 @@ int WriteXlSetPalette(RmPdev* pdev, uint8_t colorSpace, uint8_t depth, uint32_t 
 
 int WriteXlNullBrush(RmPdev* pdev)
 {
-    XlStateCache* cache = CacheOf(pdev);
-    return cache != nullptr ? WriteNullSource(pdev, cache->brush, kBrushIds) : -1;
+    return OnSource(pdev, kBrushIds,
+                    [&](XlPaintSource& s) { return WriteNullSource(pdev, s, kBrushIds); });
 }
 
 int WriteXlBrushGray(RmPdev* pdev, uint8_t gray)
 {
-    XlStateCache* cache = CacheOf(pdev);
-    return cache != nullptr ? WriteGraySource(pdev, cache->brush, kBrushIds, gray) : -1;
+    return OnSource(pdev, kBrushIds,
+                    [&](XlPaintSource& s) { return WriteGraySource(pdev, s, kBrushIds, gray); });
 }
 
 int WriteXlBrushRgb(RmPdev* pdev, uint8_t red, uint8_t green, uint8_t blue)
 {
-    XlStateCache* cache = CacheOf(pdev);
-    return cache != nullptr ? WriteRgbSource(pdev, cache->brush, kBrushIds, red, green, blue) : -1;
+    return OnSource(pdev, kBrushIds, [&](XlPaintSource& s) {
+        return WriteRgbSource(pdev, s, kBrushIds, red, green, blue);
+    });
 }
 
 int WriteXlBrushPattern(RmPdev* pdev, const XlRasterPattern& pattern)
 {
-    XlStateCache* cache = CacheOf(pdev);
-    return cache != nullptr ? WritePatternSource(pdev, cache->brush, kBrushIds, pattern) : -1;
+    return OnSource(pdev, kBrushIds, [&](XlPaintSource& s) {
+        return WritePatternSource(pdev, s, kBrushIds, pattern);
+    });
 }
 
 int WriteXlNullPen(RmPdev* pdev)
 {
-    XlStateCache* cache = CacheOf(pdev);
-    return cache != nullptr ? WriteNullSource(pdev, cache->pen, kPenIds) : -1;
+    return OnSource(pdev, kPenIds,
+                    [&](XlPaintSource& s) { return WriteNullSource(pdev, s, kPenIds); });
 }
 
 int WriteXlPenGray(RmPdev* pdev, uint8_t gray)
 {
-    XlStateCache* cache = CacheOf(pdev);
-    return cache != nullptr ? WriteGraySource(pdev, cache->pen, kPenIds, gray) : -1;
+    return OnSource(pdev, kPenIds,
+                    [&](XlPaintSource& s) { return WriteGraySource(pdev, s, kPenIds, gray); });
 }
 
 int WriteXlPenRgb(RmPdev* pdev, uint8_t red, uint8_t green, uint8_t blue)
 {
-    XlStateCache* cache = CacheOf(pdev);
-    return cache != nullptr ? WriteRgbSource(pdev, cache->pen, kPenIds, red, green, blue) : -1;
+    return OnSource(pdev, kPenIds, [&](XlPaintSource& s) {
+        return WriteRgbSource(pdev, s, kPenIds, red, green, blue);
+    });
 }
 
 int WriteXlPenPattern(RmPdev* pdev, const XlRasterPattern& pattern)
 {
-    XlStateCache* cache = CacheOf(pdev);
-    return cache != nullptr ? WritePatternSource(pdev, cache->pen, kPenIds, pattern) : -1;
+    return OnSource(pdev, kPenIds, [&](XlPaintSource& s) {
+        return WritePatternSource(pdev, s, kPenIds, pattern);
+    });
 }
 
 int WriteXlBeginRastPattern(RmPdev* pdev, uint8_t colorMapping, uint8_t colorDepth, uint16_t width,

@@ -324,6 +324,14 @@ std::string FormatXlOperator(const XlOperator& op)
     return out.str();
 }
 
+std::string XlBytes(std::initializer_list<int> values)
+{
+    std::string out;
+    for (int v : values)
+        out.push_back(static_cast<char>(v));
+    return out;
+}
+
 std::vector<std::string> XlOperatorNames(const XlStream& stream)
 {
     std::vector<std::string> names;

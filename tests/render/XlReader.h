@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +52,9 @@ struct XlStream
 [[nodiscard]] std::string XlAttributeName(uint16_t id);
 // "SetBrushSource RGBColor=[0 0 0]": the operator and its attributes in stream order.
 [[nodiscard]] std::string FormatXlOperator(const XlOperator& op);
+// Golden bytes written as numbers.
+[[nodiscard]] std::string XlBytes(std::initializer_list<int> values);
+
 // The operators' names, in order, for compact comparisons.
 [[nodiscard]] std::vector<std::string> XlOperatorNames(const XlStream& stream);
 

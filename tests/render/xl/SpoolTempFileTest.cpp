@@ -89,14 +89,13 @@ TEST(SpoolTempFileTest, SpooledPagesReplayRecordByRecord)
         ASSERT_EQ(BeginSpoolPage(sink, page), 0);
         EXPECT_EQ(sink->mode, kSinkSpool);
         for (const SpoolStep& s : p.steps) {
-            if (s.kind == 0)
-                ASSERT_EQ(
-                    WriteSinkBlock(sink, static_cast<uint32_t>(s.bytes.size()), s.bytes.data()),
-                    static_cast<int64_t>(s.bytes.size()));
-            else
-                ASSERT_EQ(WriteSpoolRecord(sink, static_cast<uint16_t>(s.kind),
-                                           static_cast<uint16_t>(s.bytes.size()), s.bytes.data()),
-                          0);
+            const auto size = static_cast<uint16_t>(s.bytes.size());
+            const int64_t written =
+                s.kind == 0 ? WriteSinkBlock(sink, size, s.bytes.data())
+                : WriteSpoolRecord(sink, static_cast<uint16_t>(s.kind), size, s.bytes.data()) == 0
+                    ? size
+                    : -1;
+            ASSERT_EQ(written, size);
         }
         ASSERT_EQ(EndSpoolPage(sink), 0);
         EXPECT_EQ(sink->mode, kSinkPrinter);

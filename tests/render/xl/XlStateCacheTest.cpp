@@ -16,14 +16,7 @@ namespace {
 
 using namespace Qvpf;
 using QvTest::CXlTestFrame;
-
-std::string Bytes(std::initializer_list<int> values)
-{
-    std::string out;
-    for (int v : values)
-        out.push_back(static_cast<char>(v));
-    return out;
-}
+using QvTest::XlBytes;
 
 // Each writer: its first call's bytes, the same call again (skipped: nothing written), and a
 // call with another value (written again).
@@ -55,63 +48,63 @@ TEST(XlStateCacheTest, EachWriterSkipsOnlyAnUnchangedState)
         std::string bytes; // of the first call
     } cases[] = {
         {"colour space", [&] { return WriteXlSetColorSpace(p, kXlRgb); },
-         [&] { return WriteXlSetColorSpace(p, kXlGray); }, Bytes({0xC0, 2, 0xF8, 3, 0x6A})},
+         [&] { return WriteXlSetColorSpace(p, kXlGray); }, XlBytes({0xC0, 2, 0xF8, 3, 0x6A})},
         {"null brush", [&] { return WriteXlNullBrush(p); },
          [&] { return WriteXlBrushGray(p, 0) == 0 ? WriteXlNullBrush(p) : -1; },
-         Bytes({0xC0, 0, 0xF8, 4, 0x63})},
+         XlBytes({0xC0, 0, 0xF8, 4, 0x63})},
         {"brush gray", [&] { return WriteXlBrushGray(p, 128); },
-         [&] { return WriteXlBrushGray(p, 129); }, Bytes({0xC0, 128, 0xF8, 9, 0x63})},
+         [&] { return WriteXlBrushGray(p, 129); }, XlBytes({0xC0, 128, 0xF8, 9, 0x63})},
         {"brush rgb", [&] { return WriteXlBrushRgb(p, 1, 2, 3); },
          [&] { return WriteXlBrushRgb(p, 1, 2, 4); },
-         Bytes({0xC8, 0xC0, 3, 1, 2, 3, 0xF8, 11, 0x63})},
+         XlBytes({0xC8, 0xC0, 3, 1, 2, 3, 0xF8, 11, 0x63})},
         {"null pen", [&] { return WriteXlNullPen(p); },
          [&] { return WriteXlPenGray(p, 0) == 0 ? WriteXlNullPen(p) : -1; },
-         Bytes({0xC0, 0, 0xF8, 5, 0x79})},
+         XlBytes({0xC0, 0, 0xF8, 5, 0x79})},
         {"pen gray", [&] { return WriteXlPenGray(p, 0); }, [&] { return WriteXlPenGray(p, 1); },
-         Bytes({0xC0, 0, 0xF8, 9, 0x79})},
+         XlBytes({0xC0, 0, 0xF8, 9, 0x79})},
         {"pen rgb", [&] { return WriteXlPenRgb(p, 0, 0, 0); },
          [&] { return WriteXlPenRgb(p, 255, 0, 0); },
-         Bytes({0xC8, 0xC0, 3, 0, 0, 0, 0xF8, 11, 0x79})},
+         XlBytes({0xC8, 0xC0, 3, 0, 0, 0, 0xF8, 11, 0x79})},
         {"fill mode", [&] { return WriteXlSetFillMode(p, 1); },
-         [&] { return WriteXlSetFillMode(p, 0); }, Bytes({0xC0, 1, 0xF8, 70, 0x6E})},
+         [&] { return WriteXlSetFillMode(p, 0); }, XlBytes({0xC0, 1, 0xF8, 70, 0x6E})},
         {"miter", [&] { return WriteXlSetMiterLimit(p, 10); },
-         [&] { return WriteXlSetMiterLimit(p, 11); }, Bytes({0xC1, 10, 0, 0xF8, 73, 0x73})},
+         [&] { return WriteXlSetMiterLimit(p, 11); }, XlBytes({0xC1, 10, 0, 0xF8, 73, 0x73})},
         {"miter real", [&] { return WriteXlSetMiterLimitReal(p, 1.5f); },
          [&] { return WriteXlSetMiterLimitReal(p, 2.5f); },
-         Bytes({0xC5, 0, 0, 0xC0, 0x3F, 0xF8, 73, 0x73})},
+         XlBytes({0xC5, 0, 0, 0xC0, 0x3F, 0xF8, 73, 0x73})},
         {"line cap", [&] { return WriteXlSetLineCap(p, 1); },
-         [&] { return WriteXlSetLineCap(p, 2); }, Bytes({0xC0, 1, 0xF8, 71, 0x71})},
+         [&] { return WriteXlSetLineCap(p, 2); }, XlBytes({0xC0, 1, 0xF8, 71, 0x71})},
         {"line join", [&] { return WriteXlSetLineJoin(p, 1); },
-         [&] { return WriteXlSetLineJoin(p, 0); }, Bytes({0xC0, 1, 0xF8, 72, 0x72})},
+         [&] { return WriteXlSetLineJoin(p, 0); }, XlBytes({0xC0, 1, 0xF8, 72, 0x72})},
         {"solid line", [&] { return WriteXlSolidLine(p); },
          [&] { return WriteXlSetLineDash(p, 2, dash, 0) == 0 ? WriteXlSolidLine(p) : -1; },
-         Bytes({0xC0, 0, 0xF8, 78, 0x70})},
+         XlBytes({0xC0, 0, 0xF8, 78, 0x70})},
         {"dash", [&] { return WriteXlSetLineDash(p, 2, dash, 0); },
          [&] { return WriteXlSetLineDash(p, 2, otherDash, 0); },
-         Bytes({0xC9, 0xC0, 2, 10, 0, 20, 0, 0xF8, 74, 0x70})},
+         XlBytes({0xC9, 0xC0, 2, 10, 0, 20, 0, 0xF8, 74, 0x70})},
         {"dash offset", [&] { return WriteXlSetLineDash(p, 2, dash, 5); },
          [&] { return WriteXlSetLineDash(p, 2, dash, 6); },
-         Bytes({0xC9, 0xC0, 2, 10, 0, 20, 0, 0xF8, 74, 0xC1, 5, 0, 0xF8, 67, 0x70})},
+         XlBytes({0xC9, 0xC0, 2, 10, 0, 20, 0, 0xF8, 74, 0xC1, 5, 0, 0xF8, 67, 0x70})},
         {"pen width", [&] { return WriteXlSetPenWidth(p, 2); },
-         [&] { return WriteXlSetPenWidth(p, 3); }, Bytes({0xC1, 2, 0, 0xF8, 75, 0x7A})},
+         [&] { return WriteXlSetPenWidth(p, 3); }, XlBytes({0xC1, 2, 0, 0xF8, 75, 0x7A})},
         {"clip rectangle", [&] { return WriteXlSetClipRectangle(p, 10, 20, 300, 400); },
          [&] { return WriteXlSetClipRectangle(p, 10, 20, 300, 401); },
-         Bytes({0xC0, 0, 0xF8, 83, 0xE3, 10, 0, 20, 0, 0x2C, 1, 0x90, 1, 0xF8, 66, 0x68})},
+         XlBytes({0xC0, 0, 0xF8, 83, 0xE3, 10, 0, 20, 0, 0x2C, 1, 0x90, 1, 0xF8, 66, 0x68})},
         {"clip to page", [&] { return WriteXlSetClipToPage(p); },
          [&] { return WriteXlSetClipReplace(p) == 0 ? WriteXlSetClipToPage(p) : -1; },
-         Bytes({0x69})},
+         XlBytes({0x69})},
         {"clip mode", [&] { return WriteXlSetClipMode(p); },
          [&] {
              p->xlState.clipMode = 0;
              return WriteXlSetClipMode(p);
          },
-         Bytes({0xC0, 1, 0xF8, 84, 0x7F})},
+         XlBytes({0xC0, 1, 0xF8, 84, 0x7F})},
         {"paint tx", [&] { return WriteXlSetPaintTxMode(p, 1); },
-         [&] { return WriteXlSetPaintTxMode(p, 0); }, Bytes({0xC0, 1, 0xF8, 45, 0x78})},
+         [&] { return WriteXlSetPaintTxMode(p, 0); }, XlBytes({0xC0, 1, 0xF8, 45, 0x78})},
         {"source tx", [&] { return WriteXlSetSourceTxMode(p, 0); },
-         [&] { return WriteXlSetSourceTxMode(p, 1); }, Bytes({0xC0, 0, 0xF8, 45, 0x7C})},
+         [&] { return WriteXlSetSourceTxMode(p, 1); }, XlBytes({0xC0, 0, 0xF8, 45, 0x7C})},
         {"rop", [&] { return WriteXlSetRop(p, 0xF0); }, [&] { return WriteXlSetRop(p, 0xCC); },
-         Bytes({0xC0, 0xF0, 0xF8, 44, 0x7B})},
+         XlBytes({0xC0, 0xF0, 0xF8, 44, 0x7B})},
         {"brush pattern", [&] { return brushPattern(pattern); },
          [&] { return brushPattern(otherPattern); }, ""},
     };
@@ -120,8 +113,9 @@ TEST(XlStateCacheTest, EachWriterSkipsOnlyAnUnchangedState)
         size_t mark = frame.Mark();
         ASSERT_EQ(c.first(), 0);
         const std::string first = frame.Since(mark);
-        if (!c.bytes.empty())
+        if (!c.bytes.empty()) {
             EXPECT_EQ(first, c.bytes);
+        }
         EXPECT_FALSE(first.empty());
         mark = frame.Mark();
         ASSERT_EQ(c.first(), 0);
@@ -190,8 +184,9 @@ TEST(XlStateCacheTest, PalettesArePaddedAndComparedWhole)
         const QvTest::XlValue* data = s.operators[0].Find(6);
         ASSERT_NE(data, nullptr);
         EXPECT_EQ(data->numbers.size(), c.sent);
-        if (c.length < c.sent)
+        if (c.length < c.sent) {
             EXPECT_EQ(data->numbers[c.length], 0) << "padded with zeros";
+        }
     }
     size_t mark = frame.Mark();
     ASSERT_EQ(WriteXlSetPalette(p, kXlRgb, 0, 768, entries.data()), 0);
@@ -242,7 +237,7 @@ TEST(XlStateCacheTest, LongDashesAndPatternsAreAlwaysResent)
     // No lengths draw a solid line.
     const size_t mark = frame.Mark();
     ASSERT_EQ(WriteXlSetLineDash(p, 0, nullptr, 0), 0);
-    EXPECT_EQ(frame.Since(mark), Bytes({0xC0, 0, 0xF8, 78, 0x70}));
+    EXPECT_EQ(frame.Since(mark), XlBytes({0xC0, 0, 0xF8, 78, 0x70}));
 }
 
 TEST(XlStateCacheTest, AFailedWriteLeavesTheCacheAsItWas)
@@ -279,7 +274,7 @@ TEST(XlStateCacheTest, PageTransformsMakeAnActiveClipUnknown)
     ASSERT_EQ(WriteXlSetPageRotation(p, -370), 0);
     ASSERT_EQ(WriteXlSetPageRotation(p, 370), 0);
     EXPECT_EQ(frame.Since(mark),
-              Bytes({0xC3, 0xF6, 0xFF, 0xF8, 41, 0x76, 0xC3, 10, 0, 0xF8, 41, 0x76}));
+              XlBytes({0xC3, 0xF6, 0xFF, 0xF8, 41, 0x76, 0xC3, 10, 0, 0xF8, 41, 0x76}));
 }
 
 } // namespace
