@@ -21,6 +21,33 @@ constexpr int32_t kSInt16Max = 32767;
 constexpr int64_t kBoxSpan = 65535;
 constexpr uint32_t kMaxRunPoints = 65535;
 
+// The point types that hold a coordinate, each range test one unsigned comparison. Kept here
+// so that the packing loop inlines it.
+inline uint8_t MaskOf(int64_t v)
+{
+    const auto within = [v](int64_t low, int64_t high) {
+        return static_cast<uint64_t>(v - low) <= static_cast<uint64_t>(high - low);
+    };
+    return static_cast<uint8_t>(
+        (within(0, 255) ? kXlFitsUByte : 0) | (within(-128, 127) ? kXlFitsSByte : 0) |
+        (within(0, 65535) ? kXlFitsUInt16 : 0) | (within(-32768, 32767) ? kXlFitsSInt16 : 0));
+}
+
+inline XlPoint MapToObject(XlPoint point, const XlObjectTransform& t)
+{
+    if (t.originX == 0 && t.originY == 0 && t.scaleX <= 1.0f && t.scaleY <= 1.0f)
+        return point;
+    int64_t x = int64_t{point.x} - t.originX;
+    int64_t y = int64_t{point.y} - t.originY;
+    // Scales are whole numbers of at least 1 (the fitting's common divisor).
+    if (t.scaleX > 1.0f)
+        x /= static_cast<int64_t>(t.scaleX);
+    if (t.scaleY > 1.0f)
+        y /= static_cast<int64_t>(t.scaleY);
+    return {static_cast<int32_t>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)),
+            static_cast<int32_t>(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX))};
+}
+
 bool FitsSInt16(int32_t v)
 {
     return v >= kSInt16Min && v <= kSInt16Max;
@@ -150,21 +177,7 @@ int WritePointRuns(RmPdev* pdev, uint32_t count, const XlPoint* points, XlPoint*
 
 uint8_t PointTypeMask(int64_t v)
 {
-    if (v < -32768)
-        return 0;
-    if (v <= -129)
-        return kXlFitsSInt16;
-    if (v <= -1)
-        return kXlFitsSInt16 | kXlFitsSByte;
-    if (v <= 127)
-        return kXlFitsUByte | kXlFitsSByte | kXlFitsUInt16 | kXlFitsSInt16;
-    if (v <= 255)
-        return kXlFitsSInt16 | kXlFitsUInt16 | kXlFitsUByte;
-    if (v <= 32767)
-        return kXlFitsSInt16 | kXlFitsUInt16;
-    if (v <= 65535)
-        return kXlFitsUInt16;
-    return 0;
+    return MaskOf(v);
 }
 
 void ComputeXlObjectTransform(uint32_t count, XlPoint* points, XlObjectTransform* transform)
@@ -203,22 +216,22 @@ void ComputeXlObjectTransform(uint32_t count, XlPoint* points, XlObjectTransform
 
 XlPoint MapPointToObject(XlPoint point, const XlObjectTransform& t)
 {
-    const auto mx = static_cast<int64_t>(t.scaleX);
-    const auto my = static_cast<int64_t>(t.scaleY);
-    const int64_t x = (int64_t{point.x} - t.originX) / (mx != 0 ? mx : 1);
-    const int64_t y = (int64_t{point.y} - t.originY) / (my != 0 ? my : 1);
-    return {static_cast<int32_t>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)),
-            static_cast<int32_t>(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX))};
+    return MapToObject(point, t);
 }
+
+namespace {
+
+XlPoint Difference(XlPoint a, XlPoint b)
+{
+    return {static_cast<int32_t>(std::clamp<int64_t>(int64_t{a.x} - b.x, INT32_MIN, INT32_MAX)),
+            static_cast<int32_t>(std::clamp<int64_t>(int64_t{a.y} - b.y, INT32_MIN, INT32_MAX))};
+}
+
+} // namespace
 
 XlPoint MapPointRelative(XlPoint point, XlPoint reference, const XlObjectTransform& t)
 {
-    const XlPoint p = MapPointToObject(point, t);
-    const XlPoint r = MapPointToObject(reference, t);
-    const int64_t x = int64_t{p.x} - r.x;
-    const int64_t y = int64_t{p.y} - r.y;
-    return {static_cast<int32_t>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)),
-            static_cast<int32_t>(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX))};
+    return Difference(MapToObject(point, t), MapToObject(reference, t));
 }
 
 XlPointRun PackXlPoints(uint32_t count, const XlPoint* points, const XlObjectTransform& transform,
@@ -230,19 +243,19 @@ XlPointRun PackXlPoints(uint32_t count, const XlPoint* points, const XlObjectTra
     count = std::min(count, kMaxRunPoints);
     uint8_t absoluteMask = 0xFF;
     uint8_t relativeMask = 0xFF;
-    XlPoint reference = current;
+    XlPoint reference = MapToObject(current, transform);
     uint32_t n = 0;
     for (; n < count; ++n) {
-        const XlPoint a = MapPointToObject(points[n], transform);
-        const XlPoint r = MapPointRelative(points[n], reference, transform);
-        const uint8_t am = absoluteMask & PointTypeMask(a.x) & PointTypeMask(a.y);
-        const uint8_t rm = relativeMask & PointTypeMask(r.x) & PointTypeMask(r.y);
+        const XlPoint a = MapToObject(points[n], transform);
+        const XlPoint r = Difference(a, reference);
+        const uint8_t am = absoluteMask & MaskOf(a.x) & MaskOf(a.y);
+        const uint8_t rm = relativeMask & MaskOf(r.x) & MaskOf(r.y);
         if (am == 0 && rm == 0)
             break;
         absoluteMask = am;
         relativeMask = rm;
         if (!bezier || n % 3 == 2)
-            reference = points[n];
+            reference = a;
     }
     if (n == 0)
         return run;
@@ -255,15 +268,15 @@ XlPointRun PackXlPoints(uint32_t count, const XlPoint* points, const XlObjectTra
     const uint32_t bytes = (run.relative ? relativeBytes : absoluteBytes) / 2;
     run.count = n;
     run.byteCount = n * bytes * 2;
-    reference = current;
+    reference = MapToObject(current, transform);
     uint8_t* cursor = out;
     for (uint32_t i = 0; i < n; ++i) {
-        const XlPoint p = run.relative ? MapPointRelative(points[i], reference, transform)
-                                       : MapPointToObject(points[i], transform);
+        const XlPoint a = MapToObject(points[i], transform);
+        const XlPoint p = run.relative ? Difference(a, reference) : a;
         PutCoordinate(cursor, p.x, bytes);
         PutCoordinate(cursor, p.y, bytes);
         if (!bezier || i % 3 == 2)
-            reference = points[i];
+            reference = a;
     }
     return run;
 }
