@@ -10,12 +10,18 @@
 #include "render/module/DdObject.h"
 #include "render/module/DeviceData.h"
 #include "render/module/RmSettings.h"
+#include "render/xl/XlJobSeams.h"
+#include "render/xl/XlStateCache.h"
 #include "platform/WinDdi.h"
 #include "platform/WinTypes.h"
 
 namespace Qvpf {
 
 class COemPDEVUni;
+struct ImageBandList;
+struct ImageSpoolFile;
+struct RmColorEngine;
+struct XlOutputSink;
 class IDeviceModelMgr;
 struct DevFontRecord;
 struct FontNameItem;
@@ -131,6 +137,16 @@ struct RmPdev
     uint32_t directFax = 0;
     RmJobInfoDefaults jobInfoDefaults;
     bool resourceHeld = false; // the record holds a reference on the resource DLL
+    // PCL XL output: the job's sink (made at the start of the document, freed at its end), the
+    // printer's graphics state as last sent, the page CTM and sheet layout the N-up frames read,
+    // and the job's image spool, band list and colour engine.
+    XlOutputSink* outputSink = nullptr;
+    XlStateCache xlState;
+    RmPageState pageState;
+    RmLayoutState layout;
+    ImageSpoolFile* imageSpool = nullptr;
+    ImageBandList* imageBands = nullptr;
+    RmColorEngine* colorEngine = nullptr;
     uint32_t closingMagic = 0;
 };
 

@@ -58,6 +58,13 @@ TEST(RendHostTest, PrintsTheSampleDocumentAndShowsItsPagesAndCalls)
           "QVMono-Regular -> Mono;\n",
           "    <ESC>%-12345X@PJL SET STRINGCODESET=CP1252<LF>\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line;
+    // The PCL XL sheet through the output sink: frames, shapes, and the cache's skips.
+    for (const char* line :
+         {"PCL XL output: a 4-up frame sheet and shapes through the output sink\n",
+          "  SetPenWidth PenWidth=2\n", "  Rectangle BoundingBox=[", "  BezierRelPath ",
+          "Job file C:\\Jobs\\QVVantorC7-xl.prn: ", " 1 WritePrinter calls (",
+          "28 of 56 state operators skipped as unchanged\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
     EXPECT_NE(out.find("Job 1: 3 pages"), std::string::npos);
     // The job's file is named for the run command's interpreter, with its size.
     const fs::path jobFile = folder / "machine" / "drive_c" / "Jobs" / "QVVantorC7Probe.prn";

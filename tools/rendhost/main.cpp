@@ -4,6 +4,7 @@
 // the Unidrv stand-in: its signature, version, hook table and hook flags for a plain and a listed
 // host program, and the settings its OEM PDEV's model holds. Until rendplug.dll gives a render
 // device the document goes to the probe printer, whose plug-in reports what it receives.
+// Last, it writes a 4-up PCL XL sheet through the output sink and lists its decoded operators.
 //
 // Usage: rendhost [--out <folder>] [--width <columns>]
 #include <cstdio>
@@ -29,6 +30,7 @@
 #include "platform/emu/EmuSystem.h"
 #include "tools/rendhost/DeviceDataReport.h"
 #include "tools/rendhost/RenderDeviceReport.h"
+#include "tools/rendhost/XlOutputReport.h"
 #include "tools/sample/SampleDocument.h"
 #include "tools/sample/SamplePrinter.h"
 
@@ -410,5 +412,7 @@ int main(int argc, char** argv)
     for (const auto& [name, count] : counts)
         std::printf(" %s %d", name.c_str(), count);
     std::printf("\n");
+    if (built)
+        (void)QvRendhost::ShowXlOutput(width);
     return 0;
 }
