@@ -26,6 +26,7 @@
 #include "platform/WinMemory.h"
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuNls.h"
 #include "platform/emu/EmuSpooler.h"
 
 namespace {
@@ -36,7 +37,12 @@ using QvTest::CRendplug;
 class RenderBridgeTest : public testing::Test
 {
 protected:
-    void SetUp() override { Open(m_plugin); }
+    void SetUp() override
+    {
+        // The form names of the description follow the user-interface language.
+        ASSERT_TRUE(QvEmu::SetUiLanguage(0x0409));
+        Open(m_plugin);
+    }
     void TearDown() override { (void)m_plugin.Disable(*m_device); }
 
     void Open(CRendplug& plugin)
@@ -165,7 +171,8 @@ TEST_F(RenderBridgeTest, PaperIdsComeFromTheOptionsMap)
     EXPECT_EQ(b, 292755); // bottom
     EXPECT_EQ(c, 205760); // right
     EXPECT_EQ(d, 4233);   // top
-    EXPECT_EQ(paper.GetFormName("A4"), u"A4") << "a built-in form";
+    EXPECT_EQ(paper.GetFormName("A4").substr(0, 2), u"A4")
+        << "the edition's own form or the built-in one";
 }
 
 TEST_F(RenderBridgeTest, MarginRecordsComeFromTheMarginFeatures)

@@ -19,6 +19,7 @@
 #include "platform/WinEng.h"
 #include "platform/WinFile.h"
 #include "platform/WinMemory.h"
+#include "platform/emu/EmuNls.h"
 #include "platform/emu/EmuSpooler.h"
 
 namespace {
@@ -129,6 +130,8 @@ class RenderPaperTest : public testing::Test
 protected:
     void SetUp() override
     {
+        // The form names of the description follow the user-interface language.
+        ASSERT_TRUE(QvEmu::SetUiLanguage(0x0409));
         ASSERT_TRUE(m_plugin.Loaded());
         m_device = m_plugin.NewDevice();
         ASSERT_EQ(m_plugin.Enable(*m_device), S_OK);
@@ -221,6 +224,8 @@ TEST_F(RenderPaperTest, OrientationEdgeToEdgeAndUserMarginsShapeTheSurface)
         bool withMargins;
         int32_t printableWidth, printableHeight, offsetX, offsetY, paperWidth;
     } cases[] = {
+        // A4 less the paper object's margins; the form the description names for A4 (its
+        // edition's own of 209.994 x 296.989 mm, or the built-in one) may take 0.1 mm off.
         {"portrait", {{7, 1}}, false, 2016, 2886, 42, 42, 2100},
         {"landscape", {{7, 2}}, false, 2886, 2016, 42, 42, 2970},
         {"edge to edge", {{7, 1}, {383, 1}}, false, 2100, 2970, 0, 0, 2100},
@@ -237,8 +242,8 @@ TEST_F(RenderPaperTest, OrientationEdgeToEdgeAndUserMarginsShapeTheSurface)
         EXPECT_EQ(pdev->currentPaper.landscape, c.settings.at(7) == 2 ? 1u : 0u);
         SurfaceTenths surface;
         ASSERT_TRUE(ComputeSurface(pdev.get(), c.withMargins ? &margins : nullptr, false, surface));
-        EXPECT_EQ(surface.printableWidth, c.printableWidth);
-        EXPECT_EQ(surface.printableHeight, c.printableHeight);
+        EXPECT_NEAR(surface.printableWidth, c.printableWidth, 1);
+        EXPECT_NEAR(surface.printableHeight, c.printableHeight, 1);
         EXPECT_EQ(surface.offsetX, c.offsetX);
         EXPECT_EQ(surface.offsetY, c.offsetY);
         EXPECT_EQ(surface.paperWidth, c.paperWidth);

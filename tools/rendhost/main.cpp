@@ -228,17 +228,18 @@ bool ShowRendplug(size_t width)
     std::printf("rendplug.dll under the Unidrv core\n");
     QvEmu::ClearRenderRecord();
     const std::u16string printerName(QvSample::kPrinterName);
+    // The device context is deleted at once: the list shows the disable and the unload too.
     HDC dc = CreateDCW(u"WINSPOOL", printerName.c_str(), nullptr, nullptr);
+    const bool rendered = dc != nullptr;
+    if (dc != nullptr)
+        DeleteDC(dc);
     for (const auto& call : QvEmu::PluginCalls())
         if (call.depth == 1)
             std::printf(
                 "  %s\n",
                 Cut(call.name + "(" + call.arguments + ") -> " + call.result, width).c_str());
-    const bool rendered = dc != nullptr;
     std::printf("  device context: %s\n",
-                rendered ? "made" : "refused (no render device yet, so no default palette)");
-    if (dc != nullptr)
-        DeleteDC(dc);
+                rendered ? "made" : "refused (no render device, so no default palette)");
     HANDLE printer = nullptr;
     std::u16string name = printerName;
     if (!OpenPrinterW(name.data(), &printer, nullptr))
