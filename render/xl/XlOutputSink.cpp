@@ -156,7 +156,10 @@ int OpenSinkFile(XlOutputSink* sink, LPCWSTR path)
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return -1;
+    const int16_t before = sink->mode;
     if (SeekRmFileEnd(file) < 0 || SetSinkMode(sink, kSinkFile) != 0) {
+        // A failed flush has switched the mode already; the sink goes on as it was.
+        sink->mode = before;
         (void)CloseHandle(file);
         return -1;
     }

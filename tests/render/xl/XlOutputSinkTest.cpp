@@ -154,6 +154,11 @@ TEST(XlOutputSinkTest, ModesSwitchAfterAFlushAndAClosedFileEndsInPrinterMode)
     EXPECT_EQ(CloseOutputSink(sink), -1) << "no printer handle";
     EXPECT_EQ(OpenSinkFile(sink, u"C:\\No\\Such\\Folder\\x.pxl"), -1);
     EXPECT_EQ(sink->mode, kSinkPrinter) << "unchanged";
+    // A file whose switch cannot flush the buffer leaves the sink as it was.
+    ASSERT_EQ(WriteSinkBlock(sink, 3, "abc"), 3);
+    EXPECT_EQ(OpenSinkFile(sink, u"C:\\Jobs\\other.pxl"), -1) << "no printer to flush to";
+    EXPECT_EQ(sink->mode, kSinkPrinter);
+    EXPECT_EQ(sink->file, INVALID_HANDLE_VALUE);
 }
 
 // A full disk while a form file is written: the message of the sink's id under the file-write
