@@ -8,7 +8,6 @@
 #include <set>
 #include <string>
 
-#include "core/interfaces/IDeviceModelMgr.h"
 #include "render/module/RmPdev.h"
 #include "render/xl/XlEncoders.h"
 #include "render/xl/XlOperators.h"
@@ -274,27 +273,6 @@ bool IsTempFileRegistered(LPCWSTR path)
 {
     std::lock_guard guard(TempFileLock());
     return path != nullptr && TempFiles().count(path) != 0;
-}
-
-int GetFeatureOptionA(IDeviceModelMgr* model, const char* feature, DWORD size, char* buffer)
-{
-    std::string option;
-    if (model == nullptr || feature == nullptr || buffer == nullptr ||
-        FAILED(model->GetCurrentOptionString(feature, option)) || option.empty() ||
-        option.size() >= size)
-        return 0;
-    std::memcpy(buffer, option.c_str(), option.size() + 1);
-    return 1;
-}
-
-int CanSelectPaperTypeWhenDuplex(IDeviceModelMgr* model, const char* paperType)
-{
-    std::vector<std::string> options;
-    if (model == nullptr || paperType == nullptr ||
-        !model->EvaluateConstraintMacro("@CM_PaperType_CanSelectWhen_Duplex", "BypassPaperType",
-                                        options))
-        return 0;
-    return std::find(options.begin(), options.end(), paperType) != options.end() ? 1 : 0;
 }
 
 } // namespace Qvpf

@@ -1,8 +1,8 @@
 // What the PCL XL writers need of the job stream before it exists: the page transform writers
 // (SetPageOrigin, SetPageRotation, SetPageScale and the object transform around them), the page
-// CTM with its compare switch, the N-up cell rectangles, one frame line, matrix products, the
-// records of live temporary files, and the two option reads of the render bridge. Each keeps to
-// what the job stream's callers rely on; the job stream replaces them.
+// CTM with its compare switch, the N-up cell rectangles, one frame line, matrix products and the
+// records of live temporary files. Each keeps to what the job stream's callers rely on; the job
+// stream replaces them.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,6 @@
 
 namespace Qvpf {
 
-class IDeviceModelMgr;
 struct RmPdev;
 
 // A 2 x 3 matrix of singles {m11, m12, m21, m22, tx, ty}; a point maps as
@@ -88,12 +87,5 @@ void RegisterTempFile(LPCWSTR path);
 void UnregisterTempFile(LPCWSTR path);
 int PurgeRegisteredTempFiles();
 [[nodiscard]] bool IsTempFileRegistered(LPCWSTR path);
-
-// The feature's current option into the buffer: 1; 0 without a model or an option, or when it
-// does not fit.
-int GetFeatureOptionA(IDeviceModelMgr* model, const char* feature, DWORD size, char* buffer);
-// 1 when the option list of "@CM_PaperType_CanSelectWhen_Duplex" for "BypassPaperType" holds the
-// paper type; 0 when the macro fails or the type is not listed.
-int CanSelectPaperTypeWhenDuplex(IDeviceModelMgr* model, const char* paperType);
 
 } // namespace Qvpf

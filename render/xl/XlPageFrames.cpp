@@ -8,6 +8,7 @@
 #include "render/module/DeviceData.h"
 #include "render/module/RmPdev.h"
 #include "render/module/RmSettings.h"
+#include "render/shell/RenderBridge.h"
 #include "render/shell/RmModule.h"
 #include "render/xl/XlGeometry.h"
 #include "render/xl/XlStateCache.h"
@@ -120,9 +121,9 @@ int MediaAllowsBlankBackFace(RmPdev* pdev, const DdPaperObject* paper, uint16_t 
             if (paper != nullptr && paper->flag == 0)
                 return 0;
             char option[256] = {};
-            IDeviceModelMgr* model = pdev != nullptr ? pdev->deviceModel : nullptr;
-            if (GetFeatureOptionA(model, "BypassPaperType", sizeof(option), option) != 0 &&
-                CanSelectPaperTypeWhenDuplex(model, option) == 0)
+            COemPDEVUni* oem = pdev != nullptr ? pdev->oemPdev : nullptr;
+            if (GetFeatureOptionA(oem, "BypassPaperType", sizeof(option), option) != 0 &&
+                CanSelectPaperTypeWhenDuplex(oem, option) == 0)
                 return 0;
         }
     }

@@ -89,7 +89,7 @@ TEST(XlPageFramesTest, BlankBackFacesFollowTheDeviceData)
     ASSERT_NE(data, nullptr);
     RmPdev* p = frame.Pdev();
     p->deviceData = std::move(data);
-    const DeviceData* dd = p->deviceData.get();
+    DeviceData* dd = p->deviceData.get();
     auto paper = [&](uint16_t id) {
         std::unique_ptr<DdObject> object;
         EXPECT_EQ(GetDdValue(false, &dd->ddd, &dd->cdd, kDdValuePaper, &id, nullptr, object),
