@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +21,9 @@
 #include "tools/sample/SamplePrinter.h"
 
 #include "bench/support/BenchPrinter.h"
+#include "tests/render/FontBlock.h"
+#include "tools/ddwriter/DdWriter.h"
+#include "platform/emu/EmuSpooler.h"
 
 namespace {
 
@@ -105,6 +110,8 @@ DEVOBJ DevobjOf(CPlugin& p, std::vector<BYTE>& devmode)
     devobj.hPrinter = p.printer;
     devobj.pPublicDM = reinterpret_cast<DEVMODEW*>(devmode.data());
     devobj.pOEMDM = p.PartOf(devmode);
+    // The engine's device: the render device only keeps it.
+    devobj.hEngine = reinterpret_cast<HANDLE>(&p);
     return devobj;
 }
 
@@ -171,6 +178,38 @@ void BM_AdjustmentOfAnEnabledDevice(benchmark::State& state)
 }
 BENCHMARK(BM_AdjustmentOfAnEnabledDevice)->Unit(benchmark::kMillisecond);
 
+// GetPDEVAdjustment that works its sizes out on a short-lived render device: an EnablePDEV (not
+// timed) clears the sizes the last one kept.
+void BM_UncachedAdjustment(benchmark::State& state)
+{
+    CPlugin& p = Plugin();
+    for (auto _ : state) {
+        state.PauseTiming();
+        DEVOBJ enabled = DevobjOf(p, p.devmode);
+        Enable(p, enabled);
+        (void)p.oem->DisablePDEV(&enabled);
+        DEVOBJ devobj = DevobjOf(p, p.devmode);
+        state.ResumeTiming();
+        Adjust(p, devobj);
+        state.PauseTiming();
+        (void)p.oem->DisableDriver();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_UncachedAdjustment)->Unit(benchmark::kMillisecond);
+
+// GetPDEVAdjustment answered from the sizes its first request computed.
+void BM_CachedAdjustment(benchmark::State& state)
+{
+    CPlugin& p = Plugin();
+    DEVOBJ devobj = DevobjOf(p, p.devmode);
+    Adjust(p, devobj);
+    for (auto _ : state)
+        Adjust(p, devobj);
+    (void)p.oem->DisableDriver();
+}
+BENCHMARK(BM_CachedAdjustment)->Unit(benchmark::kMicrosecond);
+
 // OEMDM_MERGE of the application's copy into a fresh copy of the printer's DEVMODE.
 OEMDMPARAM MergeParam(CPlugin& p, std::vector<BYTE>& output)
 {
@@ -215,6 +254,58 @@ void BM_MergeByTheHandlerAlone(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MergeByTheHandlerAlone)->Unit(benchmark::kMicrosecond);
+
+// The sample's device data with 200 more papers ahead of its own and 200 device fonts, written
+// over the driver's pair once.
+void UseLargeDeviceData()
+{
+    static const bool written = [] {
+        QvTools::CDdWriter writer;
+        for (uint16_t i = 0; i < 200; ++i) {
+            QvTools::DdPaperSpec paper;
+            paper.name.text = "Paper " + std::to_string(i);
+            paper.geometry[0] = 7;
+            paper.geometry[1] = 2;
+            paper.geometry[2] = 4;
+            paper.mediaCode = 'Q';
+            writer.AddPaper(QvTools::kDdFileDdd, static_cast<uint16_t>(1000 + i), paper);
+        }
+        std::ifstream source(QvSample::DefaultSamplesDir() / "QVVantorC7.ddt");
+        std::string error;
+        if (!QvTools::ParseDdSource(source, writer, error))
+            Die(error.c_str());
+        for (uint16_t i = 0; i < 200; ++i) {
+            QvTest::FontBlockSpec spec;
+            spec.key = spec.name = "Font " + std::to_string(i);
+            spec.kerning = {{'A', 'V', -70}, {'T', 'o', -80}};
+            QvTools::DdFontSpec font;
+            font.name.text = spec.key;
+            font.text.text = "Helvetica";
+            font.list1.push_back({spec.key});
+            font.data = QvTest::FontBlock(spec);
+            writer.AddFont(QvTools::kDdFileCdd, static_cast<uint16_t>(100 + i), font);
+        }
+        const auto path = QvEmu::HostPathOf(QvEmu::DriverFolder() + u"\\QVVantorC7.DDD");
+        if (!path || !writer.Write(*path))
+            Die("cannot write the large device data");
+        return true;
+    }();
+    (void)written;
+}
+
+// A device context over the large device data: its fonts and papers are all read at enable.
+void BM_DeviceContextOn200FontsAnd200Papers(benchmark::State& state)
+{
+    CPlugin& p = Plugin();
+    UseLargeDeviceData();
+    for (auto _ : state) {
+        DEVOBJ devobj = DevobjOf(p, p.devmode);
+        Adjust(p, devobj);
+        benchmark::DoNotOptimize(Enable(p, devobj));
+        (void)p.oem->DisablePDEV(&devobj);
+    }
+}
+BENCHMARK(BM_DeviceContextOn200FontsAnd200Papers)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -21,25 +21,13 @@
 #include "tools/sample/SamplePrinter.h"
 
 #include "bench/support/BenchPrinter.h"
+#include "tests/render/CoreAnswers.h"
 
 namespace {
 
 using namespace Qvpf;
 
-// A core device object that answers a few items from a map, as adapters answer theirs.
-class CCore final : public CDeviceModelMgrDdm
-{
-public:
-    std::map<DdmItemId, int32_t> ints;
-    HRESULT GetDdmItemInt(DEVMODEW*, DWORD, DdmItemId item, int32_t* value) override
-    {
-        const auto it = ints.find(item);
-        if (it == ints.end())
-            return E_FAIL;
-        *value = it->second;
-        return S_OK;
-    }
-};
+using CCore = QvTest::CCoreAnswers;
 
 struct CDevice
 {

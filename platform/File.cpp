@@ -1,6 +1,7 @@
 // File handles: CreateFileW and the calls on an open file, over a host descriptor.
 #include "platform/WinFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <limits>
@@ -13,6 +14,8 @@
 #include "platform/internal/FileOwner.h"
 #include "platform/internal/HandleTable.h"
 #include "platform/internal/HostFiles.h"
+#include "platform/internal/Machine.h"
+#include "platform/emu/EmuFile.h"
 
 namespace fs = std::filesystem;
 using namespace QvPlatform;
@@ -65,6 +68,53 @@ HANDLE FailHandle(DWORD error)
 {
     SetLastError(error);
     return INVALID_HANDLE_VALUE;
+}
+
+// The write faults asked for by a test; one state for the process, cleared with the machine.
+struct CFileWriteFaults
+{
+    std::mutex lock;
+    bool on = false;
+    QvEmu::EWriteFault fault = QvEmu::EWriteFault::Fail;
+    uint32_t skip = 0;
+    uint32_t count = 0; // 0: without end
+    DWORD maxBytes = 0;
+    DWORD error = ERROR_DISK_FULL;
+};
+
+CFileWriteFaults& WriteFaults()
+{
+    static CFileWriteFaults* faults = [] {
+        auto* f = new CFileWriteFaults; // lives to process exit
+        OnMachineReset([f] {
+            std::lock_guard guard(f->lock);
+            f->on = false;
+        });
+        return f;
+    }();
+    return *faults;
+}
+
+// How many bytes this write may write (all of them without a fault); false: it fails with the
+// fault's error.
+bool AllowedByFaults(DWORD& allowed, DWORD& error)
+{
+    CFileWriteFaults& f = WriteFaults();
+    std::lock_guard guard(f.lock);
+    if (!f.on)
+        return true;
+    if (f.skip > 0) {
+        --f.skip;
+        return true;
+    }
+    if (f.count != 0 && --f.count == 0)
+        f.on = false;
+    if (f.fault == QvEmu::EWriteFault::Fail) {
+        error = f.error;
+        return false;
+    }
+    allowed = std::min(allowed, f.maxBytes);
+    return true;
 }
 
 // Caller holds the file's lock.
@@ -323,10 +373,14 @@ extern "C" BOOL WINAPI WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWri
                      FILE_BEGIN)) {
         return FALSE;
     }
+    DWORD allowed = bytesToWrite;
+    DWORD faultError = 0;
+    if (!AllowedByFaults(allowed, faultError))
+        return Fail(faultError);
     DWORD done = 0;
-    while (done < bytesToWrite) {
+    while (done < allowed) {
         const ssize_t n =
-            ::write(file->m_fd, static_cast<const char*>(buffer) + done, bytesToWrite - done);
+            ::write(file->m_fd, static_cast<const char*>(buffer) + done, allowed - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -519,3 +573,26 @@ int DescriptorOfFileHandle(HANDLE handle)
 }
 
 } // namespace QvPlatform
+
+namespace QvEmu {
+
+void FailFileWrites(EWriteFault fault, uint32_t skip, uint32_t count, DWORD maxBytes, DWORD error)
+{
+    CFileWriteFaults& f = WriteFaults();
+    std::lock_guard guard(f.lock);
+    f.on = true;
+    f.fault = fault;
+    f.skip = skip;
+    f.count = count;
+    f.maxBytes = maxBytes;
+    f.error = error;
+}
+
+void ClearFileWriteFaults()
+{
+    CFileWriteFaults& f = WriteFaults();
+    std::lock_guard guard(f.lock);
+    f.on = false;
+}
+
+} // namespace QvEmu

@@ -15,6 +15,8 @@ struct CBoxState
     std::mutex lock;
     std::deque<QvEmu::BoxAnswer> script;
     std::vector<QvEmu::ShownBox> shown;
+    std::function<void(const QvEmu::ShownBox&)> hook;
+    HWND activeWindow = nullptr;
 };
 
 CBoxState& State()
@@ -25,6 +27,8 @@ CBoxState& State()
             std::lock_guard guard(s->lock);
             s->script.clear();
             s->shown.clear();
+            s->hook = nullptr;
+            s->activeWindow = nullptr;
         });
         return s;
     }();
@@ -57,16 +61,24 @@ std::u16string Text(LPCWSTR text)
 QvEmu::ShownBox Show(HWND owner, LPCWSTR text, LPCWSTR caption, UINT style, bool hasCheck)
 {
     CBoxState& state = State();
-    std::lock_guard guard(state.lock);
-    QvEmu::BoxAnswer answer{FirstButton(style), false};
-    if (!state.script.empty()) {
-        answer = state.script.front();
-        state.script.pop_front();
+    std::function<void(const QvEmu::ShownBox&)> hook;
+    QvEmu::ShownBox box;
+    {
+        std::lock_guard guard(state.lock);
+        QvEmu::BoxAnswer answer{FirstButton(style), false};
+        if (!state.script.empty()) {
+            answer = state.script.front();
+            state.script.pop_front();
+        }
+        box = QvEmu::ShownBox{owner,        Text(caption), Text(text),
+                              style,        hasCheck,      hasCheck && answer.checked,
+                              answer.button};
+        state.shown.push_back(box);
+        hook = state.hook;
     }
-    QvEmu::ShownBox box{owner,        Text(caption), Text(text),
-                        style,        hasCheck,      hasCheck && answer.checked,
-                        answer.button};
-    state.shown.push_back(box);
+    // The hook may show boxes of its own, so the state is not held while it runs.
+    if (hook)
+        hook(box);
     return box;
 }
 
@@ -88,6 +100,20 @@ std::vector<ShownBox> ShownBoxes()
     return state.shown;
 }
 
+void SetBoxHook(std::function<void(const ShownBox&)> hook)
+{
+    CBoxState& state = State();
+    std::lock_guard guard(state.lock);
+    state.hook = std::move(hook);
+}
+
+void SetActiveWindow(HWND window)
+{
+    CBoxState& state = State();
+    std::lock_guard guard(state.lock);
+    state.activeWindow = window;
+}
+
 void ResetBoxes()
 {
     CBoxState& state = State();
@@ -107,6 +133,13 @@ int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType)
         return 0;
     }
     return Show(hWnd, lpText, lpCaption, uType, false).result;
+}
+
+HWND WINAPI GetActiveWindow()
+{
+    CBoxState& state = State();
+    std::lock_guard guard(state.lock);
+    return state.activeWindow;
 }
 
 int WINAPI SHMessageBoxCheckW(HWND hwnd, LPCWSTR pszText, LPCWSTR pszTitle, UINT uType,

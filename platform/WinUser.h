@@ -18,6 +18,8 @@
 #define MB_ICONQUESTION 0x00000020u
 #define MB_ICONEXCLAMATION 0x00000030u
 #define MB_ICONINFORMATION 0x00000040u
+// Other flags.
+#define MB_SETFOREGROUND 0x00010000u
 
 // Button ids.
 #define IDOK 1
@@ -42,6 +44,10 @@ int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType)
 // not IDCANCEL, the value is written (REG_SZ "NO"). Returns the button id.
 int WINAPI SHMessageBoxCheckW(HWND hwnd, LPCWSTR pszText, LPCWSTR pszTitle, UINT uType,
                               int iDefault, LPCWSTR pszRegVal);
+
+// The window of this thread that is active; null without one (a headless process, unless
+// platform/emu/EmuUser.h says otherwise).
+HWND WINAPI GetActiveWindow();
 
 // The screen: a device context of the desktop for font enumeration and text metrics (it draws
 // nothing). Each GetDC wants its ReleaseDC.

@@ -1,6 +1,7 @@
 // Scripting and record of the message boxes that MessageBoxW and SHMessageBoxCheckW show.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,11 @@ struct ShownBox
 void ScriptBoxAnswers(const std::vector<BoxAnswer>& answers);
 // Every box shown since the last reset, in order; boxes suppressed by "don't show again" are not.
 std::vector<ShownBox> ShownBoxes();
+// Runs while each box is up (before it returns its answer), on the caller's thread, as a user
+// acting then would; empty to remove. Removed with each machine reset.
+void SetBoxHook(std::function<void(const ShownBox&)> hook);
+// The window GetActiveWindow answers (null, as when headless, by default and after a reset).
+void SetActiveWindow(HWND window);
 // Drops the script and the record. Also done with each machine reset.
 void ResetBoxes();
 

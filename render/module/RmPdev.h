@@ -2,19 +2,95 @@
 // of its own, with a magic word at each end that every render entry point tests first.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 
+#include "render/module/DdObject.h"
+#include "render/module/DeviceData.h"
 #include "render/module/RmJobInfo.h"
 #include "render/module/RmJobLayout.h"
 #include "render/module/RmSettings.h"
+#include "render/module/RmPageWriter.h"
+#include "render/xl/XlStateCache.h"
 #include "platform/WinDdi.h"
 #include "platform/WinTypes.h"
 
 namespace Qvpf {
 
 class COemPDEVUni;
+struct ImageBandList;
+struct ImageSpoolFile;
+struct RmColorEngine;
+struct XlOutputSink;
 class IDeviceModelMgr;
+struct DevFontRecord;
+struct FontNameItem;
+
+// A paper of the render device, lengths in 1/18432 inch.
+struct RmPaperRecord
+{
+    WCHAR formName[31] = {};   // spooler form name
+    char paperOption[32] = {}; // current option of "PaperSize"
+    uint32_t printableLeft = 0;
+    uint32_t printableTop = 0;
+    uint32_t printableRight = 0;
+    uint32_t printableBottom = 0;
+    uint32_t paperWidth = 0;
+    uint32_t paperHeight = 0;
+    uint32_t landscape = 0;                // 1: turned for landscape
+    uint32_t substitute = 0;               // 1: the paper object was chosen by size
+    std::unique_ptr<DdObject> paperObject; // kind 10
+
+    RmPaperRecord() = default;
+    RmPaperRecord(const RmPaperRecord& other) { *this = other; }
+    RmPaperRecord& operator=(const RmPaperRecord& other)
+    {
+        if (this == &other)
+            return *this;
+        std::copy(std::begin(other.formName), std::end(other.formName), formName);
+        std::copy(std::begin(other.paperOption), std::end(other.paperOption), paperOption);
+        printableLeft = other.printableLeft;
+        printableTop = other.printableTop;
+        printableRight = other.printableRight;
+        printableBottom = other.printableBottom;
+        paperWidth = other.paperWidth;
+        paperHeight = other.paperHeight;
+        landscape = other.landscape;
+        substitute = other.substitute;
+        paperObject = other.paperObject ? std::make_unique<DdObject>(*other.paperObject) : nullptr;
+        return *this;
+    }
+};
+
+// The margins the user set for the paper (SpecifyMargins): the DEVMODE paper size, the paper id
+// and the four margins as the integer values of the margin features.
+struct MarginRecord
+{
+    uint16_t devmodePaperSize = 0;
+    uint16_t paperId = 0;
+    uint16_t left = 0;
+    uint16_t right = 0;
+    uint16_t top = 0;
+    uint16_t bottom = 0;
+};
+
+// What a job starts from until the escapes set it: -1 for an override nobody set.
+struct RmJobInfoDefaults
+{
+    uint32_t streamVersion = 0;
+    uint32_t setting4103 = 0;
+    uint32_t colorCapable = 0;
+    int32_t layout = -1;
+    int32_t pageColorMode = -1;
+    int32_t overrides[6] = {-1, -1, -1, -1, -1, -1};
+    uint32_t warning = 0;
+    uint32_t pending = 0;
+};
+
+inline constexpr size_t kRmModelBlockBytes = 5892;
+inline constexpr size_t kRmJobWorkBytes = 6148;
 
 inline constexpr uint32_t kRmPdevMagic = 0x4D504C44; // 'MPLD'
 
@@ -83,6 +159,37 @@ struct RmPdev
     uint32_t stampSwitch = 0;
     uint32_t headerFooterSwitch = 0;
     std::unique_ptr<RmJobInfo> jobInfo;
+    DWORD progressMark = 0; // tick count the progress comments measure from
+    // PCL XL output: the job's sink (made at the start of the document, freed at its end), the
+    // printer's graphics state as last sent, the page state with its CTM, and the job's image
+    // spool, band list and colour engine.
+    XlOutputSink* outputSink = nullptr;
+    XlStateCache xlState;
+    RmPageState pageState;
+    ImageSpoolFile* imageSpool = nullptr;
+    ImageBandList* imageBands = nullptr;
+    RmColorEngine* colorEngine = nullptr;
+    // The render device: its settings at enable, paper records, device data, device fonts and
+    // font substitution table; all freed by FreeRenderPdev.
+    uint8_t modelBlock[kRmModelBlockBytes] = {}; // kept zero: only its address is used
+    BYTE* jobWork = nullptr;                     // kRmJobWorkBytes in the private heap
+    int32_t effectiveResolution = 0;             // dpi, with the DEVMODE scale
+    uint32_t copies = 0;
+    RmPaperRecord currentPaper; // as the DEVMODE asks for it
+    RmPaperRecord devicePaper;  // as the device feeds it
+    std::unique_ptr<DeviceData> deviceData;
+    DevFontRecord** deviceFonts = nullptr; // private heap, deviceFontCount entries
+    uint32_t deviceFontCount = 0;
+    FontNameItem** fontNames = nullptr; // private heap, fontNameCount entries
+    uint32_t fontNameCount = 0;
+    uint16_t* fontElements = nullptr;       // private heap: the kind-11 index of each offered font
+    LPWSTR fontSubstitutionTable = nullptr; // global block
+    MarginRecord userMargins;
+    uint32_t userMarginsValid = 0;
+    uint32_t outputColorEnforced = 0;
+    uint32_t directFax = 0;
+    RmJobInfoDefaults jobInfoDefaults;
+    bool resourceHeld = false; // the record holds a reference on the resource DLL
     uint32_t closingMagic = 0;
 };
 

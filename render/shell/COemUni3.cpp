@@ -269,13 +269,8 @@ HRESULT STDMETHODCALLTYPE COemUni3::DisablePDEV(PDEVOBJ devobj)
         if (IsValidRmPdev(render)) {
             if ((render->shellFlags & kShellHandedOverJob) == 0)
                 (void)CloseRenderJob(render);
-            if (render->palette != nullptr)
-                EngDeletePalette(render->palette);
-            FreeRenderPdev(render);
-            ReleaseResourceModule();
+            ReleaseRenderPdev(render);
         } else {
-            // A render enable that failed gave its hold on the resource DLL back itself;
-            // releasing again would take another device's.
             SetLastError(ERROR_INVALID_PARAMETER);
         }
         pdev->SetRenderPdev(nullptr);

@@ -19,15 +19,24 @@ class COemPDEVUni;
 // Hands a running job from the old record to the new one: 1; 0 with ERROR_INVALID_PARAMETER
 // when either is not a valid record.
 [[nodiscard]] int RmResetPdev(RmPdev* old, RmPdev* next);
-// Frees the record and its private heap.
+// Frees the record, what it owns and its private heap.
 void FreeRenderPdev(RmPdev* pdev);
+// DisablePDEV's end of a record: its palette, the record, and its reference on the resource DLL.
+void ReleaseRenderPdev(RmPdev* pdev);
+// The settings-driven part of enable: magic words, colour kind, hot settings, work buffer,
+// paper, copies, font substitution table, resolution and the direct-fax flag. 1 or 0.
+[[nodiscard]] int InitRenderPdev(RmPdev* pdev);
+// The device-information block: capabilities, default fonts, font count and palette; at most
+// `size` bytes are copied. 1 or 0.
+[[nodiscard]] int FillDevInfo(RmPdev* pdev, ULONG size, DEVINFO* devInfo);
 // Closes the job output of the record's document: 0.
 int CloseRenderJob(RmPdev* pdev);
 // The hot settings refilled from their template at the next use.
 void ReloadHotSettings(RmPdev* pdev);
 
 // The printable and paper sizes of the OEM PDEV's settings in device pixels: 1; 0 when they
-// cannot be computed.
+// cannot be computed. Worked out on a short-lived record that holds no resource DLL and no
+// fonts.
 [[nodiscard]] int GetSurfaceSize(HANDLE engine, HANDLE printer, COemPDEVUni* oemPdev,
                                  LONG* printableWidth, LONG* printableHeight, SIZEL* paper);
 

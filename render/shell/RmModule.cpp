@@ -208,7 +208,7 @@ HMODULE GetResourceModule()
     return g_resourceModule;
 }
 
-void AcquireResourceModule(COemPDEVUni* oemPdev)
+bool AcquireResourceModule(COemPDEVUni* oemPdev)
 {
     const CRmLockScope hold(kModuleLock);
     if (g_resourceModuleRefs == 0 && g_resourceModule == nullptr) {
@@ -224,8 +224,10 @@ void AcquireResourceModule(COemPDEVUni* oemPdev)
                     path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH | DONT_RESOLVE_DLL_REFERENCES);
         }
     }
-    if (g_resourceModule != nullptr)
-        ++g_resourceModuleRefs;
+    if (g_resourceModule == nullptr)
+        return false;
+    ++g_resourceModuleRefs;
+    return true;
 }
 
 void ReleaseResourceModule()

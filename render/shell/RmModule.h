@@ -38,9 +38,9 @@ void LeaveRmLock(int index);
 int GetModuleFolder(LPWSTR buffer, DWORD count);
 
 // The language resource DLL shared by the render PDEVs, counted per holder; null when none is
-// loaded.
+// loaded. Acquire answers whether it took a reference, which the holder then gives back.
 [[nodiscard]] HMODULE GetResourceModule();
-void AcquireResourceModule(COemPDEVUni* oemPdev);
+bool AcquireResourceModule(COemPDEVUni* oemPdev);
 void ReleaseResourceModule();
 [[nodiscard]] uint32_t ResourceModuleRefs();
 

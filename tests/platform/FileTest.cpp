@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/WinIni.h"
+#include "platform/emu/EmuFile.h"
 #include "platform/emu/EmuMachine.h"
 #include "platform/internal/Machine.h"
 #include "tests/platform/HostProcess.h"
@@ -598,3 +599,32 @@ TEST(FileTest, TempFolderAndTempNamesFollowWindows)
     EXPECT_EQ(GetTempFileNameW(u"C:\\Nowhere", u"DXD", 0, name), 0u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DIRECTORY));
 }
+
+namespace {
+
+// Faults on demand: writes after the skipped ones fall short or fail as on a full disk, for the
+// count asked; then they write again.
+TEST(FileTest, WritesFallShortOrFailOnDemand)
+{
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Data", nullptr));
+    CHandle file(CreateFileW(kFile, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(file.valid());
+    QvEmu::FailFileWrites(QvEmu::EWriteFault::Short, 1, 1, 2);
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(file.get(), "abcd", 4, &written, nullptr));
+    EXPECT_EQ(written, 4u) << "skipped";
+    EXPECT_TRUE(WriteFile(file.get(), "efgh", 4, &written, nullptr));
+    EXPECT_EQ(written, 2u) << "short";
+    QvEmu::FailFileWrites(QvEmu::EWriteFault::Fail, 0, 1);
+    EXPECT_FALSE(WriteFile(file.get(), "ijkl", 4, &written, nullptr));
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_DISK_FULL});
+    EXPECT_EQ(written, 0u);
+    EXPECT_TRUE(WriteFile(file.get(), "mn", 2, &written, nullptr)) << "the fault is spent";
+    QvEmu::FailFileWrites(QvEmu::EWriteFault::Fail, 0);
+    EXPECT_FALSE(WriteFile(file.get(), "op", 2, &written, nullptr));
+    QvEmu::ClearFileWriteFaults();
+    EXPECT_TRUE(WriteFile(file.get(), "qr", 2, &written, nullptr));
+    EXPECT_EQ(QvTest::ReadHostFile(kFile), "abcdefmnqr");
+}
+
+} // namespace

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/WinReg.h"
 #include "platform/emu/EmuUser.h"
 
@@ -70,6 +73,28 @@ TEST(UserTest, TickedCheckBoxSuppressesLaterBoxesOfThatName)
                            nullptr, value, &size),
               ERROR_SUCCESS);
     EXPECT_EQ(std::u16string(value), u"NO");
+}
+
+// A hook runs while each box is up, as a user acting then; the active window is what the
+// emulation was told (none when headless).
+TEST(UserTest, AHookRunsWhileABoxIsUpAndTheActiveWindowIsKnown)
+{
+    EXPECT_EQ(GetActiveWindow(), nullptr);
+    QvEmu::SetActiveWindow(Owner());
+    EXPECT_EQ(GetActiveWindow(), Owner());
+    std::vector<std::u16string> seen;
+    QvEmu::SetBoxHook([&](const QvEmu::ShownBox& box) {
+        seen.push_back(box.text);
+        EXPECT_EQ(QvEmu::ShownBoxes().size(), seen.size()) << "recorded before the hook";
+    });
+    const UINT style = MB_OKCANCEL | MB_ICONINFORMATION | MB_SETFOREGROUND;
+    EXPECT_EQ(MessageBoxW(GetActiveWindow(), u"Retry?", u"Spool", style), IDOK);
+    EXPECT_EQ(seen, (std::vector<std::u16string>{u"Retry?"}));
+    EXPECT_EQ(QvEmu::ShownBoxes().back().style, style);
+    EXPECT_EQ(QvEmu::ShownBoxes().back().owner, Owner());
+    QvEmu::SetBoxHook(nullptr);
+    EXPECT_EQ(MessageBoxW(nullptr, u"Again", u"Spool", MB_OK), IDOK);
+    EXPECT_EQ(seen.size(), 1u);
 }
 
 } // namespace

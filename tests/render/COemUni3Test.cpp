@@ -11,6 +11,7 @@
 #include "core/description/CDXDSingleton.h"
 #include "core/interfaces/IDeviceModelMgr.h"
 #include "core/storage/PrivateDevmodePart.h"
+#include "render/module/RmPdev.h"
 #include "render/shell/COemPDEV.h"
 #include "tests/core/devmode/DevmodeShellHarness.h"
 #include "tests/render/RendplugHarness.h"
@@ -245,7 +246,9 @@ TEST(COemUni3Test, DevModeGivesDefaultsAndMergesTheDialogsDevmode)
     EXPECT_EQ(plugin.Oem().DevMode(99, &merge), S_OK);
 }
 
-TEST(COemUni3Test, EnablePdevSucceedsWithoutARenderDeviceAndDisableFreesIt)
+// GetPDEVAdjustment's sizes come from a short-lived render device and agree with the GDIINFO of
+// the device EnablePDEV makes; DisablePDEV frees it.
+TEST(COemUni3Test, EnablePdevMakesARenderDeviceAndDisableFreesIt)
 {
     CRendplug plugin;
     ASSERT_TRUE(plugin.Loaded());
@@ -259,15 +262,15 @@ TEST(COemUni3Test, EnablePdevSucceedsWithoutARenderDeviceAndDisableFreesIt)
     EXPECT_EQ(plugin.Oem().GetPDEVAdjustment(nullptr, 8, &area, sizeof(area), &done), S_FALSE);
     EXPECT_EQ(plugin.Oem().GetPDEVAdjustment(&device->devobj, 8, &area, 8, &done), S_FALSE)
         << "a buffer short of the request";
-    // No surface size can be computed yet: nothing is adjusted.
     EXPECT_EQ(plugin.Oem().GetPDEVAdjustment(&device->devobj, 8, &area, sizeof(area), &done), S_OK);
-    EXPECT_FALSE(done);
-    EXPECT_EQ(area.cx, 3);
+    EXPECT_TRUE(done);
 
     ASSERT_EQ(plugin.Enable(*device), S_OK);
     Qvpf::COemPDEVBase* pdev = CRendplug::OemPdev(*device);
     ASSERT_NE(pdev, nullptr);
-    EXPECT_EQ(pdev->RenderPdev(), nullptr);
+    EXPECT_TRUE(Qvpf::IsValidRmPdev(pdev->RenderPdev()));
+    EXPECT_EQ(area.cx, static_cast<LONG>(device->gdi.ulHorzRes));
+    EXPECT_EQ(area.cy, static_cast<LONG>(device->gdi.ulVertRes));
     EXPECT_EQ(pdev->PrinterHandle(), plugin.Printer());
     EXPECT_TRUE(pdev->IsSameOemDevmode(static_cast<const BYTE*>(device->devobj.pOEMDM)));
     EXPECT_EQ(Option(CRendplug::Model(*device), "OutputColor"), "Color");
@@ -276,13 +279,13 @@ TEST(COemUni3Test, EnablePdevSucceedsWithoutARenderDeviceAndDisableFreesIt)
     EXPECT_EQ(plugin.Oem().DisablePDEV(&empty), S_OK);
     SetLastError(0);
     EXPECT_EQ(plugin.Oem().DisablePDEV(&device->devobj), S_OK);
-    EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_PARAMETER}) << "no render PDEV to free";
+    EXPECT_EQ(GetLastError(), DWORD{0});
     EXPECT_EQ(device->devobj.pdevOEM, nullptr);
 }
 
-// A reset carries dmTTOption and dmICMMethod between full public DEVMODEs before the render
-// reset, which fails without render devices.
-TEST(COemUni3Test, ResetPdevCopiesFullPublicFieldsThenNeedsRenderDevices)
+// A reset carries dmTTOption and dmICMMethod between full public DEVMODEs, then resets the render
+// devices; with no document open that moves nothing.
+TEST(COemUni3Test, ResetPdevCopiesFullPublicFieldsThenResetsTheRenderDevices)
 {
     CRendplug plugin;
     ASSERT_TRUE(plugin.Loaded());
@@ -302,9 +305,7 @@ TEST(COemUni3Test, ResetPdevCopiesFullPublicFieldsThenNeedsRenderDevices)
         from->dmICMMethod = DMICMMETHOD_DEVICE;
         to->dmTTOption = DMTT_SUBDEV;
         to->dmICMMethod = DMICMMETHOD_NONE;
-        SetLastError(0);
-        EXPECT_EQ(plugin.Oem().ResetPDEV(&oldDevice->devobj, &newDevice->devobj), E_FAIL);
-        EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_PARAMETER});
+        EXPECT_EQ(plugin.Oem().ResetPDEV(&oldDevice->devobj, &newDevice->devobj), S_OK);
         EXPECT_EQ(to->dmTTOption, oldSize == 220 ? DMTT_DOWNLOAD : DMTT_SUBDEV);
         EXPECT_EQ(to->dmICMMethod, DWORD(oldSize == 220 ? DMICMMETHOD_DEVICE : DMICMMETHOD_NONE));
         from->dmSize = 220;

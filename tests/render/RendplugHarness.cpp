@@ -123,6 +123,8 @@ std::unique_ptr<CTestDevice> CRendplug::NewDevice()
     devobj.hOEM = m_module;
     devobj.pPublicDM = dm;
     devobj.pOEMDM = part;
+    // The engine's device: the render device only keeps it, so any token of this device does.
+    devobj.hEngine = reinterpret_cast<HANDLE>(&device->patterns);
     device->gdi.ulLogPixelsX = device->gdi.ulLogPixelsY = 600;
     device->gdi.ulHorzRes = 4760;
     device->gdi.ulVertRes = 6814;

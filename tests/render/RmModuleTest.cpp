@@ -100,15 +100,17 @@ TEST(RmModuleTest, StaysLoadedOnceAnObjectWasMade)
     factory->Release();
 }
 
-// The stand-in loads the plug-in, composes the DEVMODE with it and enables a device; with no
-// render device yet the device context is refused, and the plug-in is disabled and unloaded in
-// the core's order.
+// The stand-in loads the plug-in, composes the DEVMODE with it and enables a device; the device
+// context is made over the render device, and when it is deleted the plug-in is disabled and
+// unloaded in the core's order.
 TEST(RmModuleTest, TheUnidrvStandInLoadsEnablesAndUnloadsIt)
 {
     ASSERT_EQ(QvSample::InstallSamplePrinter(), DWORD{ERROR_SUCCESS});
     QvEmu::ClearRenderRecord();
     const std::u16string printer(QvSample::kPrinterName);
-    EXPECT_EQ(CreateDCW(u"WINSPOOL", printer.c_str(), nullptr, nullptr), nullptr);
+    HDC dc = CreateDCW(u"WINSPOOL", printer.c_str(), nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_TRUE(DeleteDC(dc));
     std::vector<std::string> calls;
     for (const QvEmu::CPluginCall& call : QvEmu::PluginCalls())
         if (call.depth == 1 && call.name != "LoadLibrary")
@@ -133,15 +135,17 @@ TEST(RmModuleTest, TheUnidrvStandInLoadsEnablesAndUnloadsIt)
         ADD_FAILURE() << "no call " << start;
         return -1;
     };
+    auto call = [&](const std::string& start) {
+        const int at = position(start);
+        return at >= 0 ? calls[static_cast<size_t>(at)] : std::string();
+    };
     EXPECT_LT(position("DevMode(OEMDM_SIZE"), position("EnableDriver("));
     EXPECT_LT(position("EnableDriver("), position("DevMode(OEMDM_DEFAULT"));
-    EXPECT_EQ(calls[position("EnableDriver(")],
-              "EnableDriver(version=0x30100) -> S_OK functions=21");
+    EXPECT_EQ(call("EnableDriver("), "EnableDriver(version=0x30100) -> S_OK functions=21");
     EXPECT_LT(position("GetPDEVAdjustment(type=8"), position("EnablePDEV("));
-    EXPECT_EQ(calls[position("EnablePDEV(")],
-              "EnablePDEV(printer=\"QV Vantor Color 7\" patterns=6) -> S_OK");
+    EXPECT_EQ(call("EnablePDEV("), "EnablePDEV(printer=\"QV Vantor Color 7\" patterns=6) -> S_OK");
     EXPECT_LT(position("EnablePDEV("), position("DisablePDEV("));
-    EXPECT_EQ(calls[position("DisablePDEV(")], "DisablePDEV() -> S_OK");
+    EXPECT_EQ(call("DisablePDEV("), "DisablePDEV() -> S_OK");
     const std::vector<std::string> unload = {"DisableDriver() -> S_OK", "Release() -> 0",
                                              "DllCanUnloadNow() -> S_FALSE"};
     EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()), unload);
@@ -207,7 +211,8 @@ TEST_F(RmModuleInProcessTest, ResourceModuleIsSharedAndCountedAndLongNamesLoadNo
     int32_t number = 0;
     EXPECT_EQ(Qvpf::GetResourceNumber(&number), 1);
     EXPECT_EQ(number, 1234);
-    // A device without a render PDEV holds no reference, and its disable takes none away.
+    // The device's enable found no resource DLL and took no reference: its disable takes none
+    // away from the holders.
     EXPECT_EQ(plugin.Disable(*device), S_OK);
     EXPECT_EQ(Qvpf::ResourceModuleRefs(), 2u);
     Qvpf::ReleaseResourceModule();

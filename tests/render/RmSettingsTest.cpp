@@ -7,48 +7,15 @@
 #include <sstream>
 #include <string>
 
-#include "core/ddm/CDeviceModelMgrDdm.h"
 #include "render/module/RmPdev.h"
 #include "render/module/RmSettings.h"
+#include "tests/render/CoreAnswers.h"
 
 namespace {
 
 using namespace Qvpf;
 
-// A core device object whose answers the test sets.
-class CCoreAnswers final : public CDeviceModelMgrDdm
-{
-public:
-    std::map<DdmItemId, int32_t> ints;
-    std::map<DdmItemId, std::u16string> strings;
-    std::map<DdmItemId, int32_t> written;
-    int intAsks = 0;
-
-    HRESULT GetDdmItemInt(DEVMODEW*, DWORD, DdmItemId item, int32_t* value) override
-    {
-        ++intAsks;
-        const auto it = ints.find(item);
-        if (it == ints.end())
-            return E_FAIL;
-        *value = it->second;
-        return S_OK;
-    }
-    HRESULT GetDdmItemStringPtr(DEVMODEW*, DWORD, DdmItemId item, const WCHAR** text) override
-    {
-        const auto it = strings.find(item);
-        if (it == strings.end())
-            return E_FAIL;
-        *text = it->second.c_str();
-        return S_OK;
-    }
-    HRESULT SetDdmItemInt(DEVMODEW*, DWORD, DdmItemId item, int32_t value) override
-    {
-        if (!ints.contains(item))
-            return E_FAIL;
-        written[item] = value;
-        return S_OK;
-    }
-};
+using CCoreAnswers = QvTest::CCoreAnswers;
 
 struct CSettingsDevice
 {

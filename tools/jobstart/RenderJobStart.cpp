@@ -5,13 +5,11 @@
 
 #include "core/description/CDXDSingleton.h"
 #include "core/features/SettingSwitches.h"
-#include "core/jobcontrol/CJclComposer.h"
-#include "core/jobcontrol/CMPIFMaker.h"
 #include "core/devmode/CDevmodeHandler.h"
 #include "core/devmode/CModifyDevmode.h"
-#include "core/storage/JobClientId.h"
 #include "core/util/TextConvert.h"
 #include "core/util/CoreDriverKind.h"
+#include "render/shell/RenderBridge.h"
 
 namespace QvJobStart {
 
@@ -19,37 +17,19 @@ std::vector<BYTE> MakeJobControlBlock(Qvpf::IDeviceModelMgr& model, HANDLE print
                                       Qvpf::JobInfoBlock& record, bool fromUserInterface,
                                       bool header, int32_t& sheetCount)
 {
-    if (!fromUserInterface) {
-        record.SetModel(&model);
-        record.SetUtf8(Qvpf::IsPjlUtf8On(&model));
-        (void)record.FillFromSystem(printer);
-    }
     std::string text;
-    // The special-pages ticket leads the header.
-    if (Qvpf::CMPIFMaker ticket(&model, &record); header && ticket.IsEnabled())
-        (void)ticket.MakeJclHeader(text);
-    Qvpf::CJclComposer composer(&model, &record, sheetCount);
-    if (header)
-        (void)composer.MakeJclHeader(text);
-    else
-        (void)composer.MakeJclTrailer(text);
+    if (!Qvpf::MakeJobControlText(&model, printer, record, fromUserInterface, header, sheetCount,
+                                  text))
+        return {};
     return {text.begin(), text.end()};
 }
 
 bool GetJobClientIdA(HANDLE printer, Qvpf::IDeviceModelMgr& model, std::array<char, 64>& out)
 {
-    int32_t version = 0;
-    if (model.GetCurrentOptionInt("JobMon_IF_Version", version) != S_OK || version < 256)
+    std::array<char, 64> id{};
+    if (!Qvpf::GetJobClientIdOfModel(&model, printer, id.data()))
         return false;
-    WCHAR id[Qvpf::kJcidBufferUnits] = {};
-    const std::u16string key = Qvpf::GetDriverRegistryKey(printer);
-    if (Qvpf::GetJobClientIdGated(id, key.c_str()) != Qvpf::kJcidOk)
-        return false;
-    const std::string ansi = Qvpf::WideToAnsi(id);
-    if (ansi.empty() || ansi.size() >= out.size())
-        return false;
-    out.fill(0);
-    std::copy(ansi.begin(), ansi.end(), out.begin());
+    out = id;
     return true;
 }
 

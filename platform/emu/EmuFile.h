@@ -1,0 +1,20 @@
+// File write faults for tests: WriteFile falls short or fails (a full disk) on demand, as the
+// spooler's WritePrinter does with FailPrinterWrites.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/WinTypes.h"
+#include "platform/emu/EmuSpooler.h"
+
+namespace QvEmu {
+
+// After `skip` more WriteFile calls go through, the next `count` calls (0: every later one)
+// write at most maxBytes and answer TRUE with the shorter count (Short), or write nothing and
+// fail with the error (Fail). Every file of the process is concerned. Cleared by
+// ClearFileWriteFaults and the machine.
+void FailFileWrites(EWriteFault fault, uint32_t skip, uint32_t count = 0, DWORD maxBytes = 0,
+                    DWORD error = ERROR_DISK_FULL);
+void ClearFileWriteFaults();
+
+} // namespace QvEmu

@@ -1,0 +1,273 @@
+// The PCL XL encoders over the output sink.
+#include "render/xl/XlEncoders.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "render/module/RmPdev.h"
+#include "render/xl/XlOutputSink.h"
+
+namespace Qvpf {
+
+namespace {
+
+// Builds one value's bytes, little-endian, and appends them whole.
+class CXlValue
+{
+public:
+    explicit CXlValue(uint8_t tag) { Put8(tag); }
+    CXlValue() = default;
+
+    void Put8(uint8_t v) { m_bytes[m_size++] = v; }
+    void Put16(uint16_t v)
+    {
+        Put8(static_cast<uint8_t>(v));
+        Put8(static_cast<uint8_t>(v >> 8));
+    }
+    void Put32(uint32_t v)
+    {
+        Put16(static_cast<uint16_t>(v));
+        Put16(static_cast<uint16_t>(v >> 16));
+    }
+    void PutReal(float v) { Put32(std::bit_cast<uint32_t>(v)); }
+
+    int WriteTo(RmPdev* pdev) const
+    {
+        if (pdev == nullptr)
+            return -1;
+        return WriteSinkBlock(pdev->outputSink, m_size, m_bytes) == m_size ? 0 : -1;
+    }
+
+private:
+    uint8_t m_bytes[16] = {};
+    uint32_t m_size = 0;
+};
+
+// The array tag and its element count as a typed value.
+int WriteArrayHead(RmPdev* pdev, uint8_t tag, uint32_t count)
+{
+    if (count > kXlMaxArrayElements)
+        return -1;
+    CXlValue v(tag);
+    if (count < 256) {
+        v.Put8(kXlUByte);
+        v.Put8(static_cast<uint8_t>(count));
+    } else {
+        v.Put8(kXlUInt16);
+        v.Put16(static_cast<uint16_t>(count));
+    }
+    return v.WriteTo(pdev);
+}
+
+int WriteBlock(RmPdev* pdev, uint32_t length, const void* bytes)
+{
+    if (pdev == nullptr)
+        return -1;
+    return WriteSinkBlock(pdev->outputSink, length, bytes) == length ? 0 : -1;
+}
+
+// 16-bit elements little-endian, in pieces through a small buffer.
+template <typename T>
+int WriteWords(RmPdev* pdev, uint32_t count, const T* values)
+{
+    if (count != 0 && values == nullptr)
+        return -1;
+    uint8_t piece[512];
+    uint32_t done = 0;
+    while (done < count) {
+        const uint32_t n = std::min<uint32_t>(count - done, sizeof(piece) / 2);
+        for (uint32_t i = 0; i < n; ++i) {
+            const auto w = static_cast<uint16_t>(values[done + i]);
+            piece[2 * i] = static_cast<uint8_t>(w);
+            piece[2 * i + 1] = static_cast<uint8_t>(w >> 8);
+        }
+        if (WriteBlock(pdev, 2 * n, piece) != 0)
+            return -1;
+        done += n;
+    }
+    return 0;
+}
+
+} // namespace
+
+int WriteXlByte(RmPdev* pdev, uint8_t value)
+{
+    CXlValue v;
+    v.Put8(value);
+    return v.WriteTo(pdev);
+}
+
+int WriteXlUByte(RmPdev* pdev, uint8_t value)
+{
+    CXlValue v(kXlUByte);
+    v.Put8(value);
+    return v.WriteTo(pdev);
+}
+
+int WriteXlUByteXy(RmPdev* pdev, uint8_t x, uint8_t y)
+{
+    CXlValue v(kXlUByteXy);
+    v.Put8(x);
+    v.Put8(y);
+    return v.WriteTo(pdev);
+}
+
+int WriteXlUByteBox(RmPdev* pdev, uint8_t a, uint8_t b, uint8_t c, uint8_t d)
+{
+    CXlValue v(kXlUByteBox);
+    for (uint8_t e : {a, b, c, d})
+        v.Put8(e);
+    return v.WriteTo(pdev);
+}
+
+int WriteXlUInt16(RmPdev* pdev, uint16_t value)
+{
+    CXlValue v(kXlUInt16);
+    v.Put16(value);
+    return v.WriteTo(pdev);
+}
+
+int WriteXlUInt16Xy(RmPdev* pdev, uint16_t x, uint16_t y)
+{
+    CXlValue v(kXlUInt16Xy);
+    v.Put16(x);
+    v.Put16(y);
+    return v.WriteTo(pdev);
+}
+
+int WriteXlSInt16(RmPdev* pdev, int16_t value)
+{
+    CXlValue v(kXlSInt16);
+    v.Put16(static_cast<uint16_t>(value));
+    return v.WriteTo(pdev);
+}
+
+int WriteXlSInt16Xy(RmPdev* pdev, int16_t x, int16_t y)
+{
+    CXlValue v(kXlSInt16Xy);
+    v.Put16(static_cast<uint16_t>(x));
+    v.Put16(static_cast<uint16_t>(y));
+    return v.WriteTo(pdev);
+}
+
+int WriteXlReal32(RmPdev* pdev, float value)
+{
+    CXlValue v(kXlReal32);
+    v.PutReal(value);
+    return v.WriteTo(pdev);
+}
+
+int WriteXlReal32Xy(RmPdev* pdev, float x, float y)
+{
+    CXlValue v(kXlReal32Xy);
+    v.PutReal(x);
+    v.PutReal(y);
+    return v.WriteTo(pdev);
+}
+
+int WriteXlBox(RmPdev* pdev, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    const int32_t values[4] = {left, top, right, bottom};
+    bool small = true;
+    for (int32_t e : values)
+        small = small && static_cast<uint16_t>(e) < 256;
+    CXlValue v(small ? kXlUByteBox : kXlSInt16Box);
+    for (int32_t e : values) {
+        if (small)
+            v.Put8(static_cast<uint8_t>(e));
+        else
+            v.Put16(static_cast<uint16_t>(e));
+    }
+    return v.WriteTo(pdev);
+}
+
+int WriteXlUByteArray(RmPdev* pdev, uint32_t count, const uint8_t* bytes)
+{
+    if ((count != 0 && bytes == nullptr) || WriteArrayHead(pdev, kXlUByteArray, count) != 0)
+        return -1;
+    return WriteBlock(pdev, count, bytes);
+}
+
+int WriteXlUInt16Array(RmPdev* pdev, uint32_t count, const uint16_t* values)
+{
+    if ((count != 0 && values == nullptr) || WriteArrayHead(pdev, kXlUInt16Array, count) != 0)
+        return -1;
+    return WriteWords(pdev, count, values);
+}
+
+int WriteXlSInt16Array(RmPdev* pdev, uint32_t count, const int16_t* values)
+{
+    if ((count != 0 && values == nullptr) || WriteArrayHead(pdev, kXlSInt16Array, count) != 0)
+        return -1;
+    return WriteWords(pdev, count, values);
+}
+
+int WriteXlAttrId(RmPdev* pdev, uint16_t id)
+{
+    if (id < 256) {
+        CXlValue v(kXlAttrUByte);
+        v.Put8(static_cast<uint8_t>(id));
+        return v.WriteTo(pdev);
+    }
+    CXlValue v(kXlAttrUInt16);
+    v.Put16(id);
+    return v.WriteTo(pdev);
+}
+
+int WriteXlDataLength(RmPdev* pdev, uint32_t length)
+{
+    if (length < 256) {
+        CXlValue v(kXlDataLengthByte);
+        v.Put8(static_cast<uint8_t>(length));
+        return v.WriteTo(pdev);
+    }
+    CXlValue v(kXlDataLength);
+    v.Put32(length);
+    return v.WriteTo(pdev);
+}
+
+int WriteXlEmbeddedData(RmPdev* pdev, uint32_t length, const void* bytes)
+{
+    if ((length != 0 && bytes == nullptr) || WriteXlDataLength(pdev, length) != 0)
+        return -1;
+    return WriteBlock(pdev, length, bytes);
+}
+
+int WriteXlUInt32(RmPdev* pdev, uint32_t value)
+{
+    CXlValue v;
+    v.Put32(value);
+    return v.WriteTo(pdev);
+}
+
+int WriteXlRawUInt16(RmPdev* pdev, uint16_t value)
+{
+    CXlValue v;
+    v.Put16(value);
+    return v.WriteTo(pdev);
+}
+
+int WriteXlRawReal32(RmPdev* pdev, float value)
+{
+    CXlValue v;
+    v.PutReal(value);
+    return v.WriteTo(pdev);
+}
+
+int WriteXlUByteAttr(RmPdev* pdev, uint8_t value, uint16_t id)
+{
+    return WriteXlUByte(pdev, value) == 0 && WriteXlAttrId(pdev, id) == 0 ? 0 : -1;
+}
+
+int WriteXlUInt16Attr(RmPdev* pdev, uint16_t value, uint16_t id)
+{
+    return WriteXlUInt16(pdev, value) == 0 && WriteXlAttrId(pdev, id) == 0 ? 0 : -1;
+}
+
+int WriteXlSInt16Attr(RmPdev* pdev, int16_t value, uint16_t id)
+{
+    return WriteXlSInt16(pdev, value) == 0 && WriteXlAttrId(pdev, id) == 0 ? 0 : -1;
+}
+
+} // namespace Qvpf

@@ -1,0 +1,67 @@
+// The PCL XL encoders: typed values (little-endian, tag first), attribute ids, data lengths and
+// embedded data, each written through the job's output sink. All return 0, or -1 when a byte
+// could not be written (a missing or closed sink too).
+#pragma once
+
+#include <cstdint>
+
+namespace Qvpf {
+
+struct RmPdev;
+
+// Data-type tags.
+inline constexpr uint8_t kXlUByte = 0xC0;
+inline constexpr uint8_t kXlUInt16 = 0xC1;
+inline constexpr uint8_t kXlSInt16 = 0xC3;
+inline constexpr uint8_t kXlReal32 = 0xC5;
+inline constexpr uint8_t kXlUByteArray = 0xC8;
+inline constexpr uint8_t kXlUInt16Array = 0xC9;
+inline constexpr uint8_t kXlSInt16Array = 0xCB;
+inline constexpr uint8_t kXlUByteXy = 0xD0;
+inline constexpr uint8_t kXlUInt16Xy = 0xD1;
+inline constexpr uint8_t kXlSInt16Xy = 0xD3;
+inline constexpr uint8_t kXlReal32Xy = 0xD5;
+inline constexpr uint8_t kXlUByteBox = 0xE0;
+inline constexpr uint8_t kXlSInt16Box = 0xE3;
+inline constexpr uint8_t kXlAttrUByte = 0xF8;
+inline constexpr uint8_t kXlAttrUInt16 = 0xF9;
+inline constexpr uint8_t kXlDataLength = 0xFA;
+inline constexpr uint8_t kXlDataLengthByte = 0xFB;
+
+// The most elements an array can hold: its count is 16 bits wide.
+inline constexpr uint32_t kXlMaxArrayElements = 65535;
+
+int WriteXlByte(RmPdev* pdev, uint8_t value);
+int WriteXlUByte(RmPdev* pdev, uint8_t value);
+int WriteXlUByteXy(RmPdev* pdev, uint8_t x, uint8_t y);
+int WriteXlUByteBox(RmPdev* pdev, uint8_t a, uint8_t b, uint8_t c, uint8_t d);
+int WriteXlUInt16(RmPdev* pdev, uint16_t value);
+int WriteXlUInt16Xy(RmPdev* pdev, uint16_t x, uint16_t y);
+int WriteXlSInt16(RmPdev* pdev, int16_t value);
+int WriteXlSInt16Xy(RmPdev* pdev, int16_t x, int16_t y);
+int WriteXlReal32(RmPdev* pdev, float value);
+int WriteXlReal32Xy(RmPdev* pdev, float x, float y);
+// ubyte_box when each value, read as unsigned 16-bit, is below 256; else sint16_box.
+int WriteXlBox(RmPdev* pdev, int32_t left, int32_t top, int32_t right, int32_t bottom);
+// The tag, the element count (ubyte below 256, else uint16), then the elements; more than
+// kXlMaxArrayElements fail, writing nothing.
+int WriteXlUByteArray(RmPdev* pdev, uint32_t count, const uint8_t* bytes);
+int WriteXlUInt16Array(RmPdev* pdev, uint32_t count, const uint16_t* values);
+int WriteXlSInt16Array(RmPdev* pdev, uint32_t count, const int16_t* values);
+// F8 and one byte below 256, else F9 and 16 bits.
+int WriteXlAttrId(RmPdev* pdev, uint16_t id);
+// FB and one byte below 256, else FA and 32 bits.
+int WriteXlDataLength(RmPdev* pdev, uint32_t length);
+// The length, then the bytes (large blocks bypass the buffer).
+int WriteXlEmbeddedData(RmPdev* pdev, uint32_t length, const void* bytes);
+// Raw values without a tag.
+int WriteXlUInt32(RmPdev* pdev, uint32_t value);
+int WriteXlRawUInt16(RmPdev* pdev, uint16_t value);
+int WriteXlRawReal32(RmPdev* pdev, float value);
+
+// An attribute with one ubyte, uint16 or sint16 value: value, then the id.
+int WriteXlUByteAttr(RmPdev* pdev, uint8_t value, uint16_t id);
+int WriteXlUInt16Attr(RmPdev* pdev, uint16_t value, uint16_t id);
+int WriteXlSInt16Attr(RmPdev* pdev, int16_t value, uint16_t id);
+
+} // namespace Qvpf

@@ -1,0 +1,88 @@
+// The per-job resources that the job stream makes and frees around every job before their own
+// subsystems fill them: the image spool and band list, the distinct page colours, the colour
+// engine, the downloaded-font state and the text writer's face-name alias table.
+#pragma once
+
+#include <cstdint>
+
+#include "render/xl/SpoolTempFile.h"
+#include "platform/WinTypes.h"
+
+namespace Qvpf {
+
+class IDeviceModelMgr;
+struct RmPdev;
+
+// A queued image band; the list holds the first and the last.
+struct RmImageBand
+{
+    RmImageBand* next = nullptr;
+    RmImageBand* previous = nullptr;
+};
+
+struct ImageBandList
+{
+    uint32_t count = 0;
+    RmImageBand* first = nullptr;
+    RmImageBand* last = nullptr;
+};
+
+// The image spool without a file yet and an empty band list: 0; -1 without memory (both null
+// then). Image setting 0 gives access mode 1 (uncompressed), 2 gives 4 (JPEG), others 7.
+int CreateImageSpoolFile(ImageSpoolFile** file, RmPdev* pdev, ImageBandList** bands,
+                         uint32_t imageSetting, HMODULE resourceModule);
+// Deletes an open, valid spool file, frees the remaining bands and both records; clears both.
+void FreeImageSpoolFile(ImageSpoolFile** file, ImageBandList** bands);
+// Writes the pending bands: 0 when none wait; any band that cannot be written is freed with the
+// others and the result is -1.
+int FlushPendingBands(RmPdev* pdev, int flag);
+// Unlinks and frees the first or the last band of the list: 0; -1 for any other band.
+int FreeImageBand(ImageBandList* list, RmImageBand* band);
+
+// The distinct colours of a page: this header, then `capacity` colours (0xRRGGBB, the first
+// stored byte of a pixel high).
+struct PageColorSet
+{
+    int32_t enabled = 1; // 0 once the set overflowed
+    uint16_t count = 0;
+    uint16_t capacity = 0;
+    uint32_t mode = 0; // 0 ignores white; 1 white and black; 2 white, greys count as black
+};
+static_assert(sizeof(PageColorSet) == 12);
+[[nodiscard]] uint32_t* PageColors(PageColorSet* set);
+
+// Adds one colour: 0; -1 for an unknown mode. A full set is disabled instead.
+int AddPageColor(PageColorSet* set, uint32_t color);
+// Every pixel's colour of unpadded rows of 1, 4, 8 (a palette of 2^bits 0xRRGGBB colours) or 24
+// bits: 0; -1 for another depth or a missing palette.
+int CollectBitmapPageColors(PageColorSet* set, const uint8_t* bits, uint32_t width, uint32_t height,
+                            uint32_t bitsPerPixel, const uint32_t* palette);
+
+// The job's colour conversion: nothing to set up yet; its tables come with their subsystem.
+struct RmColorEngine
+{
+    IDeviceModelMgr* model = nullptr;
+    HMODULE resourceModule = nullptr;
+    HANDLE printer = nullptr;
+};
+// 0 with a new engine in the slot; -1 without memory.
+int CreateColorEngine(RmColorEngine** engine, RmPdev* pdev, IDeviceModelMgr* model,
+                      HMODULE resourceModule, HANDLE printer);
+// Frees the engine and clears the slot: 0.
+int DestroyColorEngine(RmColorEngine** engine);
+
+// Removes the job's downloaded fonts (none are downloaded yet) and resets the font state: 0.
+int RemoveDownloadedFonts(RmPdev* pdev);
+
+// The text writer's face-name alias table: names by group, groups parted by one empty entry and
+// the table ended by two; the job's table comes with the text writer.
+struct FontAliasTable
+{
+    const char16_t* const* names = nullptr;
+    uint32_t groupCount = 0;
+};
+// StartDoc's choice: the job table with 3 groups, under lock 3.
+void SelectJobFontAliasTable();
+[[nodiscard]] FontAliasTable GetFontAliasTable();
+
+} // namespace Qvpf

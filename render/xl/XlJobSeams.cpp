@@ -1,0 +1,53 @@
+// The records of live temporary files, until they are kept where other processes see them.
+#include "render/xl/XlJobSeams.h"
+
+#include <mutex>
+#include <set>
+#include <string>
+
+namespace Qvpf {
+
+namespace {
+
+std::mutex& TempFileLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::set<std::u16string>& TempFiles()
+{
+    static auto* files = new std::set<std::u16string>; // lives to process exit
+    return *files;
+}
+
+} // namespace
+
+void RegisterTempFile(LPCWSTR path)
+{
+    if (path == nullptr)
+        return;
+    std::lock_guard guard(TempFileLock());
+    TempFiles().insert(path);
+}
+
+void UnregisterTempFile(LPCWSTR path)
+{
+    if (path == nullptr)
+        return;
+    std::lock_guard guard(TempFileLock());
+    TempFiles().erase(path);
+}
+
+int PurgeRegisteredTempFiles()
+{
+    return 0;
+}
+
+bool IsTempFileRegistered(LPCWSTR path)
+{
+    std::lock_guard guard(TempFileLock());
+    return path != nullptr && TempFiles().count(path) != 0;
+}
+
+} // namespace Qvpf

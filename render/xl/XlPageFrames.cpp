@@ -1,0 +1,154 @@
+// N-up frames, the blank-back-face rule and the turned page's placement.
+#include "render/xl/XlPageFrames.h"
+
+#include <cmath>
+#include <memory>
+
+#include "render/module/DdObject.h"
+#include "render/module/DeviceData.h"
+#include "render/module/RmPdev.h"
+#include "render/module/RmSettings.h"
+#include "render/shell/RenderBridge.h"
+#include "render/shell/RmModule.h"
+#include "render/xl/XlGeometry.h"
+#include "render/xl/XlStateCache.h"
+
+namespace Qvpf {
+
+namespace {
+
+constexpr uint16_t kDefaultResolution = 600;
+constexpr uint8_t kRoundStyle = 1;
+constexpr uint8_t kRopSource = 0xF0;
+constexpr uint16_t kPaperTypeSetting = 266;
+constexpr int kDdFormatLock = 0;
+
+// A quarter point in pixels at the resolution.
+double QuarterPoint(uint16_t resolution)
+{
+    return (resolution != 0 ? resolution : kDefaultResolution) * 0.25 / 72;
+}
+
+RmMatrix Flip(float h)
+{
+    return RmMatrix{1, 0, 0, -1, 0, h};
+}
+
+} // namespace
+
+int SetupFrameLineState(RmPdev* pdev, int32_t* insetX, int32_t* insetY)
+{
+    if (pdev == nullptr)
+        return -1;
+    const double dx = QuarterPoint(pdev->layout.resolutionX);
+    const double dy = QuarterPoint(pdev->layout.resolutionY);
+    if (insetX != nullptr)
+        *insetX = static_cast<int32_t>((dx + 1.999) * 0.5);
+    if (insetY != nullptr)
+        *insetY = static_cast<int32_t>((dy + 1.999) * 0.5);
+    const auto width =
+        static_cast<uint16_t>((static_cast<int32_t>(dx) + static_cast<int32_t>(dy) + 1) / 2);
+    return WriteXlSetClipToPage(pdev) == 0 && WriteXlSetPenWidth(pdev, width) == 0 &&
+                   WriteXlSetLineJoin(pdev, kRoundStyle) == 0 &&
+                   WriteXlSetLineCap(pdev, kRoundStyle) == 0 && WriteXlSolidLine(pdev) == 0 &&
+                   WriteXlSetColorSpace(pdev, kXlRgb) == 0 && WriteXlNullBrush(pdev) == 0 &&
+                   WriteXlSetRop(pdev, kRopSource) == 0 &&
+                   WriteXlSetColorSpace(pdev, kXlRgb) == 0 && WriteXlPenRgb(pdev, 0, 0, 0) == 0
+               ? 0
+               : -1;
+}
+
+int DrawNupFrames(RmPdev* pdev, uint32_t cellCount)
+{
+    if (pdev == nullptr)
+        return -1;
+    // The identity written at the end must reach the printer whatever CTM was stored.
+    const uint32_t compare = pdev->pageState.ctm.valid;
+    pdev->pageState.ctm.valid = 0;
+    int32_t insetX = 0, insetY = 0;
+    bool ok = SetupFrameLineState(pdev, &insetX, &insetY) == 0;
+    for (uint32_t i = 0; i < cellCount; ++i) {
+        RmCellRect cell;
+        if (GetNupCellRect(&cell, kLayerEndOfSheet, &pdev->layout, static_cast<int>(i), 0) != 0) {
+            ok = false;
+            continue;
+        }
+        const int32_t l = cell.left + insetX, r = cell.right - insetX;
+        const int32_t t = cell.top + insetY, b = cell.bottom - insetY;
+        // Left edge down, bottom edge right, right edge up, top edge left.
+        ok = WriteXlLine(pdev, l, t, l, b) == 0 && ok;
+        ok = WriteXlLine(pdev, l, b, r, b) == 0 && ok;
+        ok = WriteXlLine(pdev, r, b, r, t) == 0 && ok;
+        ok = WriteXlLine(pdev, r, t, l, t) == 0 && ok;
+    }
+    ok = SetPageCtm(&pdev->pageState, RmMatrix{}) == 0 && ok;
+    pdev->pageState.ctm.valid = compare;
+    ok = ResetPageCtm(&pdev->pageState) == 0 && ok;
+    return ok ? 0 : -1;
+}
+
+int DeviceDataMediaFlag(RmPdev* pdev, uint16_t value, uint16_t tableId)
+{
+    if (pdev == nullptr || pdev->deviceData == nullptr)
+        return 1;
+    std::unique_ptr<DdObject> entry;
+    uint16_t kind = 0;
+    if (GetDdValue(false, &pdev->deviceData->ddd, &pdev->deviceData->cdd, tableId, &value, &kind,
+                   entry) != kDdOk ||
+        !entry)
+        return 1;
+    EnterRmLock(kDdFormatLock);
+    const uint32_t version = pdev->deviceData->ddd.formatVersion;
+    LeaveRmLock(kDdFormatLock);
+    int flag = 1;
+    if (const auto* tray = std::get_if<DdTrayObject>(&entry->body);
+        tray != nullptr && version >= kDdFormatFlags &&
+        (entry->kind == kDdKindTrayByNumber || entry->kind == kDdKindTrayBySetting))
+        flag = tray->flag != 0 ? 1 : 0;
+    (void)FreeDdObject(entry, -1);
+    return flag;
+}
+
+int MediaAllowsBlankBackFace(RmPdev* pdev, const DdPaperObject* paper, uint16_t trayKind)
+{
+    if (trayKind == kTrayKindSeven) {
+        if (paper != nullptr && paper->flag == 0)
+            return 0;
+    } else if (trayKind != 0) {
+        if (DeviceDataMediaFlag(pdev, trayKind, kMediaTrayTable) == 0)
+            return 0;
+        if (trayKind == kTrayBypass) {
+            if (paper != nullptr && paper->flag == 0)
+                return 0;
+            char option[256] = {};
+            COemPDEVUni* oem = pdev != nullptr ? pdev->oemPdev : nullptr;
+            if (GetFeatureOptionA(oem, "BypassPaperType", sizeof(option), option) != 0 &&
+                CanSelectPaperTypeWhenDuplex(oem, option) == 0)
+                return 0;
+        }
+    }
+    const auto paperType = static_cast<uint16_t>(
+        pdev != nullptr ? GetRmSettingValue(pdev, kPaperTypeSetting, kRmTypeUInt16) : 0);
+    return paperType == 0 || DeviceDataMediaFlag(pdev, paperType, kMediaPaperTypeTable) != 0 ? 1
+                                                                                             : 0;
+}
+
+int ComposeRotatedPlacement(const RmMatrix* matrix, RmMatrix* result, int32_t ignoredX,
+                            int32_t ignoredY, float a, float b, float c, float d)
+{
+    (void)ignoredX;
+    (void)ignoredY;
+    if (matrix == nullptr || result == nullptr)
+        return 1;
+    const RmMatrix flipD = Flip(d);
+    const RmMatrix flipA = Flip(a);
+    const RmMatrix shift{1, 0, 0, 1, b, c};
+    RmMatrix first, second, third;
+    if (ConcatMatrix(&first, matrix, &flipD) != 0 || ConcatMatrix(&second, &first, &flipA) != 0 ||
+        ConcatMatrix(&third, &second, &shift) != 0)
+        return 1;
+    *result = third;
+    return 0;
+}
+
+} // namespace Qvpf

@@ -1,0 +1,37 @@
+// Services of the page assembly: the frames of an N-up sheet's cells, whether a sheet's tray and
+// paper type let a blank back face be printed, and the placement matrix of a turned page.
+#pragma once
+
+#include <cstdint>
+
+#include "render/module/RmPlacement.h"
+
+namespace Qvpf {
+
+struct DdPaperObject;
+struct RmPdev;
+
+// Device-data tables of DeviceDataMediaFlag.
+inline constexpr uint16_t kMediaTrayTable = 32770;
+inline constexpr uint16_t kMediaPaperTypeTable = 32771;
+
+// Tray kinds with rules of their own.
+inline constexpr uint16_t kTrayBypass = 4;
+inline constexpr uint16_t kTrayKindSeven = 7;
+
+// A quarter-point black frame inside each of cells 0 to count - 1, then the identity page CTM
+// written afresh: 0, or -1 when any write failed (every frame is still drawn).
+int DrawNupFrames(RmPdev* pdev, uint32_t cellCount);
+// The line state of the frames.
+int SetupFrameLineState(RmPdev* pdev, int32_t* insetX, int32_t* insetY);
+// 1 allowed, 0 not. The paper's blank-back flag is its device-data flag.
+[[nodiscard]] int MediaAllowsBlankBackFace(RmPdev* pdev, const DdPaperObject* paper,
+                                           uint16_t trayKind);
+// The flag of the table's entry for the value; 1 without such an entry or device data.
+[[nodiscard]] int DeviceDataMediaFlag(RmPdev* pdev, uint16_t value, uint16_t tableId);
+// M, then a flip by d, a flip by a and a shift by (b, c): 0; non-zero (result untouched) when a
+// product fails.
+int ComposeRotatedPlacement(const RmMatrix* matrix, RmMatrix* result, int32_t ignoredX,
+                            int32_t ignoredY, float a, float b, float c, float d);
+
+} // namespace Qvpf
