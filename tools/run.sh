@@ -41,6 +41,25 @@ else
     rm -rf "$pcl_dir"
 fi
 
+# The blank document's job: the interpreter's page count and the size of its pages.
+blank_job="$PWD/build/run/pages/blank-job.prn"
+if [ -f "$blank_job" ] && [ -x "$pcl_render" ]; then
+    blank_dir="$(mktemp -d)"
+    echo
+    echo "The blank document through the PCL XL interpreter:"
+    if "$pcl_render" --dpi 100 "$blank_job" "$blank_dir" | tail -n 1; then
+        python3 - "$blank_dir"/page-1.png << 'PY'
+import struct, sys
+with open(sys.argv[1], "rb") as f:
+    width, height = struct.unpack(">II", f.read(24)[16:24])
+print(f"page size: {width * 25.4 / 100:.0f} x {height * 25.4 / 100:.0f} mm")
+PY
+    else
+        echo "The PCL XL interpreter reports an error in the blank job (above)."
+    fi
+    rm -rf "$blank_dir"
+fi
+
 # The printer-management part: snmpsim serves the full data set on two loopback addresses, at a
 # free port that pswhost's --agent-port puts in place of the printers' port 161.
 if ! command -v snmpsimd > /dev/null; then

@@ -5,8 +5,10 @@
 #include "render/shell/DdiHooks.h"
 
 #include "render/module/DdiTrace.h"
+#include "render/module/RmDocument.h"
 #include "render/module/RmPdev.h"
 #include "render/shell/COemPDEV.h"
+#include "render/shell/DocumentEntry.h"
 #include "platform/WinOemUni.h"
 
 namespace Qvpf {
@@ -19,6 +21,12 @@ RmPdev* RenderPdevOf(DHPDEV dhpdev)
     if (devobj == nullptr || devobj->pdevOEM == nullptr)
         return nullptr;
     return static_cast<COemPDEVUni*>(devobj->pdevOEM)->RenderPdev();
+}
+
+COemPDEVUni* OemPdevOf(SURFOBJ* so)
+{
+    auto* devobj = so != nullptr ? reinterpret_cast<PDEVOBJ>(so->dhpdev) : nullptr;
+    return devobj != nullptr ? static_cast<COemPDEVUni*>(devobj->pdevOEM) : nullptr;
 }
 
 RmPdev* RenderPdevOf(SURFOBJ* so)
@@ -164,21 +172,37 @@ BOOL APIENTRY HookTransparentBlt(SURFOBJ* dest, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, R
 {
     return Traced("DrvTransparentBlt", [&] { return Refuse(RenderPdevOf(dest), FALSE); });
 }
-BOOL APIENTRY HookStartDoc(SURFOBJ* so, LPWSTR, DWORD)
+BOOL APIENTRY HookStartDoc(SURFOBJ* so, LPWSTR documentName, DWORD jobId)
 {
-    return Traced("DrvStartDoc", [&] { return Refuse(RenderPdevOf(so), FALSE); });
+    return Traced("DrvStartDoc", [&] {
+        RmPdev* pdev = RenderPdevOf(so);
+        if (IsValidRmPdev(pdev))
+            TraceSettingsDump(kTraceDumpStartDoc, "<INPUT  DEVMODE>", pdev);
+        return DocumentStartDoc(OemPdevOf(so), documentName, jobId);
+    });
 }
-BOOL APIENTRY HookEndDoc(SURFOBJ* so, FLONG)
+BOOL APIENTRY HookEndDoc(SURFOBJ* so, FLONG flags)
 {
-    return Traced("DrvEndDoc", [&] { return Refuse(RenderPdevOf(so), FALSE); });
+    return Traced("DrvEndDoc", [&] { return DocumentEndDoc(OemPdevOf(so), flags); });
 }
 BOOL APIENTRY HookStartPage(SURFOBJ* so)
 {
-    return Traced("DrvStartPage", [&] { return Refuse(RenderPdevOf(so), FALSE); });
+    COemPDEVUni* oem = OemPdevOf(so);
+    if (oem != nullptr && oem->CreateJobMode() == 1)
+        return TRUE;
+    return Traced("DrvStartPage", [&] {
+        RmPdev* pdev = RenderPdevOf(so);
+        if (IsValidRmPdev(pdev))
+            TraceSettingsDump(kTraceDumpStartPage, "<INPUT  DEVMODE>", pdev);
+        return DocumentStartPage(oem, pdev);
+    });
 }
 BOOL APIENTRY HookSendPage(SURFOBJ* so)
 {
-    return Traced("DrvSendPage", [&] { return Refuse(RenderPdevOf(so), FALSE); });
+    COemPDEVUni* oem = OemPdevOf(so);
+    if (oem != nullptr && oem->CreateJobMode() == 1)
+        return TRUE;
+    return Traced("DrvSendPage", [&] { return RmSendPage(RenderPdevOf(so)); });
 }
 ULONG APIENTRY HookEscape(SURFOBJ* so, ULONG, ULONG, PVOID, ULONG, PVOID)
 {

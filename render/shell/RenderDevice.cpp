@@ -1,16 +1,169 @@
-// The render device's enable, reset and disable. The device data, the render settings and the
-// paper set-up that a render PDEV is built from come with the job stream; until then no record
-// is made, and the shell's callers take their paths without one.
+// The render device's enable, reset and disable.
 #include "render/shell/RenderDevice.h"
 
+#include <cstring>
+#include <new>
+
+#include "render/module/DdiTrace.h"
+#include "render/module/FontSubstitution.h"
+#include "render/module/RmDocument.h"
+#include "render/module/RmSettingReaders.h"
+#include "render/module/RmSettings.h"
+#include "render/module/RmUtil.h"
+#include "render/shell/COemPDEV.h"
+#include "render/shell/DeviceFonts.h"
+#include "render/shell/PaperUtility.h"
+#include "render/shell/RenderBridge.h"
+#include "render/shell/RenderPaper.h"
+#include "render/shell/RmModule.h"
+#include "platform/WinEng.h"
 #include "platform/WinMemory.h"
 
 namespace Qvpf {
 
-RmPdev* RmEnablePdev(DEVMODEW*, ULONG, HSURF*, ULONG, GDIINFO*, ULONG, DEVINFO*, HANDLE, LPCWSTR,
-                     HANDLE, COemPDEVUni*)
+namespace {
+
+constexpr uint16_t kSetScale = 11;
+constexpr uint16_t kSetCopies = 12;
+constexpr uint16_t kSetResolution = 20;
+constexpr uint16_t kSetNoDeviceFonts = 292;
+constexpr uint16_t kSetNoJournal = 1333;
+constexpr uint16_t kSetFontsOff = 1343;
+constexpr uint32_t kFieldScale = 0x10;
+constexpr uint32_t kInitialHeapBytes = 8192;
+
+// The shell flags a reset carries from the old record.
+constexpr uint32_t kResetCarriedFlags = 0x1094104;
+
+// A record in a private heap of its own, or null (no heap left behind).
+RmPdev* NewRenderPdev()
 {
-    return nullptr;
+    HANDLE heap = HeapCreate(0, kInitialHeapBytes, 0);
+    if (heap == nullptr)
+        return nullptr;
+    void* block = HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(RmPdev));
+    if (block == nullptr) {
+        HeapDestroy(heap);
+        return nullptr;
+    }
+    auto* pdev = new (block) RmPdev;
+    pdev->heap = heap;
+    return pdev;
+}
+
+// The enable steps both the device and the surface-size record take: the record, its owners,
+// the user margins, the OutputColor preset and the device data.
+RmPdev* MakeRecord(HANDLE engine, HANDLE printer, COemPDEVUni* oemPdev, bool holdResources)
+{
+    RmPdev* pdev = NewRenderPdev();
+    if (pdev == nullptr)
+        return nullptr;
+    pdev->engine = engine;
+    pdev->printer = printer;
+    pdev->oemPdev = oemPdev;
+    pdev->deviceModel = oemPdev != nullptr ? oemPdev->GetDeviceModelMgr() : nullptr;
+    if (holdResources)
+        pdev->resourceHeld = AcquireResourceModule(oemPdev);
+    pdev->userMarginsValid = GetSpecifiedMarginRecord(oemPdev, &pdev->userMargins) ? 1 : 0;
+    pdev->outputColorEnforced = static_cast<uint32_t>(IsOutputColorEnforced(printer));
+    EnterRmLock(0);
+    pdev->deviceData = LoadDeviceData(printer);
+    LeaveRmLock(0);
+    if (!pdev->deviceData) {
+        ReleaseRenderPdev(pdev);
+        return nullptr;
+    }
+    return pdev;
+}
+
+void CopyFace(LOGFONTW& font, const char16_t* face)
+{
+    std::memset(font.lfFaceName, 0, sizeof(font.lfFaceName));
+    std::u16string_view(face).copy(font.lfFaceName, LF_FACESIZE - 1);
+}
+
+} // namespace
+
+int InitRenderPdev(RmPdev* pdev)
+{
+    if (pdev == nullptr)
+        return 0;
+    pdev->shellFlags = 0;
+    pdev->magic = pdev->closingMagic = kRmPdevMagic;
+    if (GetColorDeviceKind(pdev, &pdev->colorDeviceKind) != 0)
+        pdev->colorDeviceKind = 0;
+    CacheRmSettings(pdev, true);
+    pdev->jobWork = static_cast<BYTE*>(HeapAlloc(pdev->heap, HEAP_ZERO_MEMORY, kRmJobWorkBytes));
+    if (pdev->jobWork == nullptr || !pdev->deviceData || !SetupPaper(pdev))
+        return 0;
+    pdev->copies = static_cast<uint32_t>(static_cast<int32_t>(GetSettingShort(pdev, kSetCopies)));
+    pdev->fontSubstitutionTable = LoadFontSubstitutionTable(pdev->printer);
+    if (pdev->fontSubstitutionTable == nullptr)
+        pdev->fontSubstitutionTable = BuildFontSubstitutionTable(pdev->deviceData.get());
+    if (pdev->fontSubstitutionTable == nullptr)
+        return 0;
+    const int32_t scale =
+        (GetDevmodeFieldsSetting(pdev) & kFieldScale) != 0 ? GetSettingShort(pdev, kSetScale) : 100;
+    pdev->effectiveResolution = GetSettingShort(pdev, kSetResolution) * scale / 100;
+    pdev->directFax = GetDeviceModeNumber(pdev) == 2 ? 1 : 0;
+    return 1;
+}
+
+int FillDevInfo(RmPdev* pdev, ULONG size, DEVINFO* devInfo)
+{
+    if (pdev == nullptr || devInfo == nullptr)
+        return 0;
+    DEVINFO info{};
+    info.flGraphicsCaps = GetSettingLong(pdev, kSetNoJournal) != 0 ? 0x11F : 0x211F;
+    if (pdev->deviceFontCount > 0) {
+        if (!FillDefaultDeviceFont(pdev, &info))
+            return 0;
+        info.lfAnsiVarFont = info.lfDefaultFont;
+        CopyFace(info.lfAnsiVarFont, u"Helvetica");
+        info.lfAnsiVarFont.lfPitchAndFamily = 0x22;
+        info.lfAnsiVarFont.lfCharSet = 0;
+        info.lfAnsiFixFont = info.lfDefaultFont;
+        CopyFace(info.lfAnsiFixFont, u"Courier");
+        info.lfAnsiFixFont.lfPitchAndFamily = 0x31;
+        info.lfAnsiFixFont.lfCharSet = 0;
+    }
+    const bool fontsOff = GetSettingShort(pdev, kSetNoDeviceFonts) == 1 ||
+                          QueryRmSetting(pdev, kSetFontsOff, kRmTypeInt32, 4) == 1;
+    info.cFonts = fontsOff ? 0 : pdev->deviceFontCount;
+    info.iDitherFormat = BMF_24BPP;
+    if (pdev->palette != nullptr)
+        EngDeletePalette(pdev->palette);
+    pdev->palette = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
+    if (pdev->palette == nullptr)
+        return 0;
+    info.hpalDefault = pdev->palette;
+    std::memcpy(devInfo, &info, std::min<size_t>(size, sizeof(info)));
+    return 1;
+}
+
+RmPdev* RmEnablePdev(DEVMODEW*, ULONG patternCount, HSURF* patterns, ULONG gdiInfoSize,
+                     GDIINFO* gdiInfo, ULONG devInfoSize, DEVINFO* devInfo, HANDLE engine, LPCWSTR,
+                     HANDLE printer, COemPDEVUni* oemPdev)
+{
+    if (gdiInfo == nullptr || devInfo == nullptr || engine == nullptr || printer == nullptr)
+        return nullptr;
+    RmPdev* pdev = MakeRecord(engine, printer, oemPdev, true);
+    if (pdev == nullptr)
+        return nullptr;
+    // Fonts that cannot be loaded leave the device without any; that is no failure.
+    if (!LoadDeviceFonts(pdev))
+        pdev->deviceFontCount = 0;
+    if (!InitRenderPdev(pdev) ||
+        !FillGdiInfo(pdev, pdev->userMarginsValid ? &pdev->userMargins : nullptr, gdiInfoSize,
+                     gdiInfo) ||
+        !FillDevInfo(pdev, devInfoSize, devInfo)) {
+        ReleaseRenderPdev(pdev);
+        return nullptr;
+    }
+    for (ULONG i = 0; patterns != nullptr && i < patternCount; ++i)
+        patterns[i] = nullptr;
+    TraceSettingsDump(kTraceDumpEnablePdev, "<OUTPUT DEVMODE>", pdev);
+    return pdev;
 }
 
 int RmResetPdev(RmPdev* old, RmPdev* next)
@@ -19,18 +172,54 @@ int RmResetPdev(RmPdev* old, RmPdev* next)
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    // Without an open document the reset is a plain swap of records.
+    // A running job moves to the new record; the old one must not close it. Without an open
+    // document the reset is a plain swap of records.
+    if ((old->shellFlags & kShellDocumentOpen) != 0) {
+        next->jobId = old->jobId;
+        next->shellFlags |= kShellTookOverJob | (old->shellFlags & kResetCarriedFlags);
+        old->shellFlags |= kShellHandedOverJob;
+        next->colorDeviceKind = old->colorDeviceKind;
+        MoveRenderJob(old, next);
+    }
+    TraceSettingsDump(kTraceDumpResetPdev, "<OLD DEVMODE>", old);
+    TraceSettingsDump(kTraceDumpResetPdev, "<NEW DEVMODE>", next);
     return 1;
 }
 
 void FreeRenderPdev(RmPdev* pdev)
 {
-    if (pdev != nullptr && pdev->heap != nullptr)
-        HeapDestroy(pdev->heap);
+    if (pdev == nullptr || pdev->heap == nullptr)
+        return;
+    if (pdev->fontSubstitutionTable != nullptr)
+        GlobalFree(pdev->fontSubstitutionTable);
+    (void)FreeDeviceData(pdev->deviceData);
+    HANDLE heap = pdev->heap;
+    // What the record owns outside its heap goes with it; the heap takes the rest at once.
+    pdev->~RmPdev();
+    HeapDestroy(heap);
 }
 
-int CloseRenderJob(RmPdev*)
+void ReleaseRenderPdev(RmPdev* pdev)
 {
+    if (pdev == nullptr)
+        return;
+    const bool held = pdev->resourceHeld;
+    if (pdev->palette != nullptr)
+        EngDeletePalette(pdev->palette);
+    FreeRenderPdev(pdev);
+    // Only a reference the record took is given back: another device's stays.
+    if (held)
+        ReleaseResourceModule();
+}
+
+int CloseRenderJob(RmPdev* pdev)
+{
+    if (pdev == nullptr)
+        return 0;
+    pdev->jobOptions.rawJobPrinter = nullptr;
+    pdev->pageFlags = pdev->spoolFlags = 0;
+    (void)FreeJobSink(pdev);
+    (void)ReleaseJobResources(pdev);
     return 0;
 }
 
@@ -40,9 +229,27 @@ void ReloadHotSettings(RmPdev* pdev)
         pdev->shellFlags &= ~kShellHotSettingsCached;
 }
 
-int GetSurfaceSize(HANDLE, HANDLE, COemPDEVUni*, LONG*, LONG*, SIZEL*)
+int GetSurfaceSize(HANDLE engine, HANDLE printer, COemPDEVUni* oemPdev, LONG* printableWidth,
+                   LONG* printableHeight, SIZEL* paper)
 {
-    return 0;
+    if (printableWidth == nullptr || printableHeight == nullptr || paper == nullptr)
+        return 0;
+    RmPdev* pdev = MakeRecord(engine, printer, oemPdev, false);
+    if (pdev == nullptr)
+        return 0;
+    SurfaceTenths surface;
+    const bool ok =
+        InitRenderPdev(pdev) &&
+        ComputeSurface(pdev, pdev->userMarginsValid ? &pdev->userMargins : nullptr, true, surface);
+    const int32_t dpi = GetSettingShort(pdev, kSetResolution);
+    if (ok && dpi > 0) {
+        *printableWidth = TenthsMmToPixels(surface.printableWidth, dpi);
+        *printableHeight = TenthsMmToPixels(surface.printableHeight, dpi);
+        *paper = {TenthsMmToPixels(surface.paperWidth, dpi),
+                  TenthsMmToPixels(surface.paperHeight, dpi)};
+    }
+    FreeRenderPdev(pdev);
+    return ok && dpi > 0 ? 1 : 0;
 }
 
 } // namespace Qvpf

@@ -31,19 +31,49 @@ TEST(RendHostTest, PrintsTheSampleDocumentAndShowsItsPagesAndCalls)
           "0x24EB, 21 hooks:",
           "  listed host (POWERPNT.EXE): signature 'QVPF' (0x51565046), version 0x6D000000, hook "
           "flags 0x3A5EF, 25 hooks:",
-          " DrvDitherColor(13) ", "  OEM PDEV model: PaperSize=A4 OutputColor=Color"})
+          " DrvDitherColor(13) ", "  device context: made\n",
+          "  OEM PDEV model: PaperSize=A4 OutputColor=Color render PDEV made\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line;
     // The sample's device data as the plug-in reads it, then the trace of one EnablePDEV.
     for (const char* line :
          {"Sample device data (as the rendering plug-in reads it)\n",
-          "        9  A4             '4'  (0,0)-(2100,2970)  (42,42)-(2058,2928)\n",
+          "        9  A4               2  (2100,2970)-(2100,2970)  (42,42)-(42,42)\n",
           "        4  Bypass Tray    papers 1,5,8,9,11,256  classes 0,0,1,0,0,2  \"MPT\"\n",
           "        1  .cdd  QV Sans  \"Sans\"", "    IN <<DrvEnablePDEV\n",
-          "    OUT>>DrvEnablePDEV RetValue = 0x00000000\n", "    <OUTPUT DEVMODE>\n",
-          "    [0x0013] = [A4]\n", "    dmDisplayFixedOutPut = OFF\n",
-          "    [0x0742] = [********]\n", "    OUT>>DrvDisablePDEV -> Calling Time is "})
+          "    OUT>>DrvEnablePDEV RetValue = 0x", "    <OUTPUT DEVMODE>\n", "    [0x0013] = [A4]\n",
+          "    dmDisplayFixedOutPut = OFF\n", "    [0x0742] = [********]\n",
+          "    OUT>>DrvDisablePDEV -> Calling Time is "})
         EXPECT_NE(out.find(line), std::string::npos) << line;
-    EXPECT_NE(out.find("Job 1: 3 pages"), std::string::npos);
+    // The render device of one enable: its papers, GDIINFO, DEVINFO, substitution table and the
+    // job-control block.
+    for (const char* line :
+         {"  current paper: form \"A4\", option A4, 2100 x 2970 (0.1 mm), printable "
+          "(42,42)-(2058,2928), paper object 9\n",
+          "  GDIINFO: 600 dpi, printable 4762 x 6817 pixels (202 x 289 mm), sheet 4961 x 7016 "
+          "pixels, offset (99,99)",
+          "  DEVINFO: graphics caps 0x211F, 2 device fonts, dither format 5, default font "
+          "\"Helvetica\"\n",
+          "    font 2: \"Courier\" charset 0, fixed pitch, weight 400, codes 32-126",
+          "  font substitution table: QVSans-Regular -> Sans; QVSans-Bold -> Sans; "
+          "QVMono-Regular -> Mono;\n",
+          "    <ESC>%-12345X@PJL SET STRINGCODESET=CP1252<LF>\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
+    // The PCL XL sheet through the output sink: frames, shapes, and the cache's skips.
+    for (const char* line :
+         {"PCL XL output: a 4-up frame sheet and shapes through the output sink\n",
+          "  SetPenWidth PenWidth=2\n", "  Rectangle BoundingBox=[", "  BezierRelPath ",
+          "Job file C:\\Jobs\\QVVantorC7-xl.prn: ", " 1 WritePrinter calls (",
+          "28 of 56 state operators skipped as unchanged\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
+    // The blank document through rendplug.dll: its header, stream header, sheets and trailer.
+    for (const char* line :
+         {"A three-page blank A4 document, monochrome", "  @PJL ENTER LANGUAGE=PCLXL<LF>\n",
+          "Stream header:\n  ) HP-PCL XL;2;1;",
+          "  sheet side 3: QVPC=01 QVDD=01 QVSR=00; media size 2; CTM: direction 0",
+          "  @PJL COMMENT QVJOBINFO PHYSICALPAGES=3<LF>\n", "  @PJL EOJ<LF>\n", "Blank job file "})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
+    EXPECT_TRUE(fs::exists(pages / "blank-job.prn"));
+    EXPECT_NE(out.find("Job 2: 3 pages"), std::string::npos);
     // The job's file is named for the run command's interpreter, with its size.
     const fs::path jobFile = folder / "machine" / "drive_c" / "Jobs" / "QVVantorC7Probe.prn";
     std::error_code ec;

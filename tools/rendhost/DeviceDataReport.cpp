@@ -128,9 +128,10 @@ void ShowSampleDeviceData(HANDLE printer, size_t)
             continue;
         }
         const auto& p = std::get<DdPaperObject>(object->body);
-        std::printf("    %5u  %-14s '%c'  %s  %s%s\n", object->key, Text(p.name).c_str(),
-                    static_cast<char>(p.mediaCode & 0xFF), Area(p.slots[0]).c_str(),
-                    Area(p.slots[1]).c_str(),
+        const unsigned media = p.mediaCode & 0xFF;
+        const std::string code = media == 'Q' ? "'Q'" : std::to_string(media);
+        std::printf("    %5u  %-14s %3s  %s  %s%s\n", object->key, Text(p.name).c_str(),
+                    code.c_str(), Area(p.slots[0]).c_str(), Area(p.slots[1]).c_str(),
                     p.hasSlot4 ? ("  slot 4 " + Area(p.slots[3])).c_str() : "");
     }
     for (uint16_t kind : {kDdKindTrayByNumber, kDdKindTrayBySetting}) {
@@ -188,18 +189,8 @@ void ShowEnableTrace(
     }
     const CModuleAttach attach;
     (void)LoadTraceConfig(printer);
-    const std::string failed = enable([&](COemPDEVBase* oemPdev) {
-        // A render PDEV record over the OEM PDEV's model, as the enable of the render device
-        // sets it up, for the dump of the settings it reads.
-        RmPdev record;
-        record.magic = record.closingMagic = kRmPdevMagic;
-        record.oemPdev = static_cast<COemPDEVUni*>(oemPdev);
-        record.deviceModel = oemPdev->GetDeviceModelMgr();
-        if (GetColorDeviceKind(&record, &record.colorDeviceKind) != 0)
-            record.colorDeviceKind = 2;
-        CacheRmSettings(&record, true);
-        TraceSettingsDump(kTraceDumpEnablePdev, "<OUTPUT DEVMODE>", &record);
-    });
+    // The enable of the render device dumps the settings of its model itself.
+    const std::string failed = enable([](COemPDEVBase*) {});
     (void)WritePrivateProfileStringW(u"LOG", nullptr, nullptr, cfg.c_str());
     if (!failed.empty())
         std::printf("  %s\n", failed.c_str());

@@ -4,6 +4,7 @@
 // the Unidrv stand-in: its signature, version, hook table and hook flags for a plain and a listed
 // host program, and the settings its OEM PDEV's model holds. Until rendplug.dll gives a render
 // device the document goes to the probe printer, whose plug-in reports what it receives.
+// Last, it writes a 4-up PCL XL sheet through the output sink and lists its decoded operators.
 //
 // Usage: rendhost [--out <folder>] [--width <columns>]
 #include <cstdio>
@@ -12,8 +13,10 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <type_traits>
 
 #include "core/interfaces/IDeviceModelMgr.h"
+#include "render/module/RmPdev.h"
 #include "render/shell/COemPDEV.h"
 #include "platform/WinGdi.h"
 #include "platform/WinModule.h"
@@ -25,13 +28,19 @@
 #include "platform/emu/EmuPrintCore.h"
 #include "platform/emu/EmuSpooler.h"
 #include "platform/emu/EmuSystem.h"
+#include "tools/rendhost/BlankJobReport.h"
 #include "tools/rendhost/DeviceDataReport.h"
+#include "tools/rendhost/RenderDeviceReport.h"
+#include "tools/rendhost/XlOutputReport.h"
 #include "tools/sample/SampleDocument.h"
 #include "tools/sample/SamplePrinter.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The sample printer's documents go to rendplug.dll once it draws what they hold.
+constexpr bool kRendplugPrintsDocuments = false;
 
 std::string Utf8(std::u16string_view text)
 {
@@ -156,6 +165,8 @@ public:
         devobj.hOEM = m_module;
         devobj.pPublicDM = dm;
         devobj.pOEMDM = part;
+        // The engine's device: the render device only keeps it, so a token of this one does.
+        devobj.hEngine = reinterpret_cast<HANDLE>(&devobj);
         if (adjust) {
             PDEV_IMAGEABLE_AREA area{};
             PDEV_PAPER_SIZE paper{};
@@ -174,7 +185,10 @@ public:
                               sizeof(dev), &dev, nullptr, &pdevOem) != S_OK)
             return "EnablePDEV fails";
         devobj.pdevOEM = pdevOem;
-        use(static_cast<Qvpf::COemPDEVBase*>(pdevOem));
+        if constexpr (std::is_invocable_v<F, Qvpf::COemPDEVBase*, const GDIINFO&, const DEVINFO&>)
+            use(static_cast<Qvpf::COemPDEVBase*>(pdevOem), gdi, dev);
+        else
+            use(static_cast<Qvpf::COemPDEVBase*>(pdevOem));
         (void)m_oem->DisablePDEV(&devobj);
         return {};
     }
@@ -193,7 +207,7 @@ public:
                 text += std::string(text.empty() ? "" : " ") + feature + "=" + value;
             }
             text += std::string(" render PDEV ") +
-                    (pdev->RenderPdev() != nullptr ? "made" : "none yet");
+                    (Qvpf::IsValidRmPdev(pdev->RenderPdev()) ? "made" : "none");
         });
         return failed.empty() ? text : failed;
     }
@@ -215,17 +229,18 @@ bool ShowRendplug(size_t width)
     std::printf("rendplug.dll under the Unidrv core\n");
     QvEmu::ClearRenderRecord();
     const std::u16string printerName(QvSample::kPrinterName);
+    // The device context is deleted at once: the list shows the disable and the unload too.
     HDC dc = CreateDCW(u"WINSPOOL", printerName.c_str(), nullptr, nullptr);
+    const bool rendered = dc != nullptr;
+    if (dc != nullptr)
+        DeleteDC(dc);
     for (const auto& call : QvEmu::PluginCalls())
         if (call.depth == 1)
             std::printf(
                 "  %s\n",
                 Cut(call.name + "(" + call.arguments + ") -> " + call.result, width).c_str());
-    const bool rendered = dc != nullptr;
     std::printf("  device context: %s\n",
-                rendered ? "made" : "refused (no render device yet, so no default palette)");
-    if (dc != nullptr)
-        DeleteDC(dc);
+                rendered ? "made" : "refused (no render device, so no default palette)");
     HANDLE printer = nullptr;
     std::u16string name = printerName;
     if (!OpenPrinterW(name.data(), &printer, nullptr))
@@ -291,6 +306,9 @@ void ShowDeviceDataAndTrace(size_t width)
         if (session.Oem() != nullptr)
             QvRendhost::ShowEnableTrace(
                 printer, [&](const auto& use) { return session.WithDevice(false, use); });
+        if (session.Oem() != nullptr)
+            QvRendhost::ShowRenderDevice(
+                [&](const auto& use) { return session.WithDevice(true, use); });
     }
     ClosePrinter(printer);
 }
@@ -326,7 +344,11 @@ int main(int argc, char** argv)
     }
     if (built)
         ShowDeviceDataAndTrace(width);
-    const bool rendplug = built && ShowRendplug(width);
+    const bool rendplugShown = built && ShowRendplug(width);
+    if (rendplugShown)
+        (void)ShowBlankJob(out);
+    // Documents go to rendplug.dll once it draws what they hold.
+    const bool rendplug = rendplugShown && kRendplugPrintsDocuments;
     const std::u16string printer(rendplug ? QvSample::kPrinterName : QvSample::kProbePrinterName);
     const DWORD installed =
         rendplug ? QvSample::InstallSamplePrinter() : QvSample::InstallProbePrinter();
@@ -337,7 +359,7 @@ int main(int argc, char** argv)
     if (!rendplug)
         std::printf("%s: the document goes to the probe plug-in (qvprobe.dll), which reports what "
                     "it receives.\n",
-                    built ? "rendplug.dll gives no render device yet"
+                    built ? "rendplug.dll writes blank pages only"
                           : "rendplug.dll is not built yet");
     std::printf("Printer %s\n", Utf8(printer).c_str());
 
@@ -395,5 +417,7 @@ int main(int argc, char** argv)
     for (const auto& [name, count] : counts)
         std::printf(" %s %d", name.c_str(), count);
     std::printf("\n");
+    if (built)
+        (void)QvRendhost::ShowXlOutput(width);
     return 0;
 }

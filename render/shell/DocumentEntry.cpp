@@ -1,0 +1,92 @@
+// The document hooks.
+#include "render/shell/DocumentEntry.h"
+
+#include <memory>
+
+#include "core/interfaces/IDeviceModelMgr.h"
+#include "render/module/RmDocument.h"
+#include "render/module/RmPdev.h"
+#include "render/shell/COemPDEV.h"
+#include "render/shell/DocumentInfoUni.h"
+#include "render/shell/RenderDevice.h"
+
+namespace Qvpf {
+
+namespace {
+
+constexpr DWORD kEndDocAbort = 1;
+
+} // namespace
+
+BOOL DocumentStartDoc(COemPDEVUni* oem, LPCWSTR documentName, DWORD jobId)
+{
+    RmPdev* pdev = oem != nullptr ? oem->RenderPdev() : nullptr;
+    IDeviceModelMgr* model = oem != nullptr ? oem->GetDeviceModelMgr() : nullptr;
+    if (model != nullptr && IsValidRmPdev(pdev))
+        CacheRmSettings(pdev, true);
+    if (oem != nullptr && jobId != 0) {
+        oem->SetDocumentInfo(std::make_unique<DocumentInfoUni>());
+        int32_t createJob = 0;
+        if (model != nullptr &&
+            model->GetCurrentOptionInt("DocEventCreateJobType", createJob) == S_OK &&
+            createJob == 1)
+            oem->SetCreateJobMode(1);
+        oem->SetEscapeDeliveryState(oem->EscapeDeliveryState() == EEscapeDelivery::Announced
+                                        ? EEscapeDelivery::Delivered
+                                        : EEscapeDelivery::LoadedAtStartDoc);
+    }
+    if (!IsValidRmPdev(pdev)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    pdev->shellFlags |= kShellDocumentOpen;
+    if (jobId != 0)
+        pdev->jobId = jobId;
+    if ((pdev->shellFlags & kShellTookOverJob) != 0)
+        return TRUE;
+    const int job = RmStartDocJob(pdev, pdev->printer);
+    const int output = RmStartDocOutput(pdev, documentName);
+    pdev->shellFlags &= ~(kShellJobHasPages | kShellPageOpen);
+    if (job != 0 || output != 0) {
+        pdev->shellFlags |= kShellDocumentFailed;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL DocumentStartPage(COemPDEVUni* oem, RmPdev* pdev)
+{
+    if (oem != nullptr && oem->GetDocumentInfo() != nullptr)
+        oem->GetDocumentInfo()->pageStarted = true;
+    return RmStartPage(pdev);
+}
+
+BOOL DocumentEndDoc(COemPDEVUni* oem, FLONG flags)
+{
+    RmPdev* pdev = oem != nullptr ? oem->RenderPdev() : nullptr;
+    // A create-job document only delivered the job's data: its drawing is discarded.
+    if (oem != nullptr && oem->CreateJobMode() == 1)
+        flags |= kEndDocAbort;
+    BOOL result = FALSE;
+    if (IsValidRmPdev(pdev)) {
+        int ended = 0;
+        if (flags == kEndDocAbort)
+            (void)AbortJobOutput(pdev);
+        else if ((pdev->shellFlags & kShellJobHasPages) != 0)
+            ended = EndJob(pdev);
+        (void)CloseRenderJob(pdev);
+        pdev->shellFlags &=
+            ~(kShellDocumentOpen | kShellHotSettingsCached | kShellJobHasPages | kShellTookOverJob);
+        // A job that could not be ended is not reported as printed.
+        result = ended == 0 ? TRUE : FALSE;
+        if (ended != 0)
+            SetLastError(ERROR_WRITE_FAULT);
+    } else {
+        SetLastError(ERROR_INVALID_PARAMETER);
+    }
+    if (oem != nullptr)
+        oem->SetDocumentInfo(nullptr);
+    return result;
+}
+
+} // namespace Qvpf
