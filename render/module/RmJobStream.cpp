@@ -16,6 +16,7 @@
 #include "render/module/RmStreamText.h"
 #include "render/shell/RenderBridge.h"
 #include "render/xl/XlEncoders.h"
+#include "render/xl/XlOperators.h"
 #include "render/xl/XlOutputSink.h"
 #include "platform/WinSpool.h"
 #include "platform/WinSystem.h"
@@ -25,15 +26,6 @@ namespace Qvpf {
 
 namespace {
 
-constexpr uint16_t kAttrDataOrg = 130;
-constexpr uint16_t kAttrMeasure = 134;
-constexpr uint16_t kAttrUnitsPerMeasure = 137;
-constexpr uint16_t kAttrSourceType = 136;
-constexpr uint16_t kAttrErrorReport = 143;
-constexpr uint8_t kOpBeginSession = 0x41;
-constexpr uint8_t kOpEndSession = 0x42;
-constexpr uint8_t kOpOpenDataSource = 0x48;
-constexpr uint8_t kOpCloseDataSource = 0x49;
 constexpr size_t kTrailerBufferBytes = 513;
 
 int Ok(bool done)
@@ -129,14 +121,14 @@ int WriteXlSessionStart(RmPdev* pdev)
     const auto y = static_cast<uint16_t>(GetRmSettingValue(pdev, 21, kRmTypeInt16));
     const uint8_t report = GetRmSettingValue(pdev, 1336, kRmTypeBool) != 0 ? 3 : 0;
     const bool session = WriteXlUInt16Xy(pdev, x, y) == 0 &&
-                         WriteXlAttrId(pdev, kAttrUnitsPerMeasure) == 0 &&
-                         WriteXlUByteAttr(pdev, 0, kAttrMeasure) == 0 &&
-                         WriteXlUByteAttr(pdev, report, kAttrErrorReport) == 0 &&
-                         WriteXlByte(pdev, kOpBeginSession) == 0;
+                         WriteXlAttrId(pdev, XlAttr::UnitsPerMeasure) == 0 &&
+                         WriteXlUByteAttr(pdev, 0, XlAttr::Measure) == 0 &&
+                         WriteXlUByteAttr(pdev, report, XlAttr::ErrorReport) == 0 &&
+                         WriteXlByte(pdev, XlOp::BeginSession) == 0;
     // The data source is opened even after a failed session start.
-    const bool source = WriteXlUByteAttr(pdev, 0, kAttrSourceType) == 0 &&
-                        WriteXlUByteAttr(pdev, 1, kAttrDataOrg) == 0 &&
-                        WriteXlByte(pdev, kOpOpenDataSource) == 0;
+    const bool source = WriteXlUByteAttr(pdev, 0, XlAttr::SourceType) == 0 &&
+                        WriteXlUByteAttr(pdev, 1, XlAttr::DataOrg) == 0 &&
+                        WriteXlByte(pdev, XlOp::OpenDataSource) == 0;
     return Ok(session && source);
 }
 
@@ -217,8 +209,8 @@ int EndXlJob(RmPdev* pdev)
         return -1;
     bool closed = WriteProgressComment(pdev, u"EndJob", kProgressElapsed) == 0;
     if (!pdev->jobOptions.formCreation)
-        closed = WriteXlByte(pdev, kOpCloseDataSource) == 0 &&
-                 WriteXlByte(pdev, kOpEndSession) == 0 && closed;
+        closed = WriteXlByte(pdev, XlOp::CloseDataSource) == 0 &&
+                 WriteXlByte(pdev, XlOp::EndSession) == 0 && closed;
     if (pdev->jobInfo != nullptr) {
         RmJobInfoJobFacts facts;
         facts.logicalPages = pdev->logicalPages;

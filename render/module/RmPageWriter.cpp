@@ -21,14 +21,6 @@ namespace Qvpf {
 
 namespace {
 
-// Attribute ids and operators of the page frame.
-constexpr uint16_t kAttrMediaSize = 37;
-constexpr uint16_t kAttrMediaSource = 38;
-constexpr uint16_t kAttrOrientation = 40;
-constexpr uint16_t kAttrCustomMediaSize = 47;
-constexpr uint16_t kAttrCustomMediaSizeUnits = 48;
-constexpr uint8_t kOpBeginPage = 0x43;
-constexpr uint8_t kOpEndPage = 0x44;
 constexpr uint8_t kUnitsMillimetre = 1;
 
 int Ok(bool done)
@@ -97,20 +89,20 @@ int WriteXlBeginPage(RmPdev* pdev, int16_t mediaSource, int mediaSize, float cus
                      float customHeight)
 {
     // The direction travels in the QVDD comment and the page CTM.
-    if (WriteXlUByteAttr(pdev, 0, kAttrOrientation) != 0)
+    if (WriteXlUByteAttr(pdev, 0, XlAttr::Orientation) != 0)
         return -1;
     if (mediaSource >= 0 &&
-        WriteXlUByteAttr(pdev, static_cast<uint8_t>(mediaSource), kAttrMediaSource) != 0)
+        WriteXlUByteAttr(pdev, static_cast<uint8_t>(mediaSource), XlAttr::MediaSource) != 0)
         return -1;
     if (mediaSize >= 0) {
-        if (WriteXlUByteAttr(pdev, static_cast<uint8_t>(mediaSize), kAttrMediaSize) != 0)
+        if (WriteXlUByteAttr(pdev, static_cast<uint8_t>(mediaSize), XlAttr::MediaSize) != 0)
             return -1;
     } else if (WriteXlReal32Xy(pdev, customWidth, customHeight) != 0 ||
-               WriteXlAttrId(pdev, kAttrCustomMediaSize) != 0 ||
-               WriteXlUByteAttr(pdev, kUnitsMillimetre, kAttrCustomMediaSizeUnits) != 0) {
+               WriteXlAttrId(pdev, XlAttr::CustomMediaSize) != 0 ||
+               WriteXlUByteAttr(pdev, kUnitsMillimetre, XlAttr::CustomMediaSizeUnits) != 0) {
         return -1;
     }
-    return WriteXlByte(pdev, kOpBeginPage);
+    return WriteXlByte(pdev, XlOp::BeginPage);
 }
 
 int WriteXlPageStart(RmPdev* pdev, uint32_t colourClass, int16_t mediaSource, int mediaSizeCode,
@@ -162,7 +154,7 @@ int WriteXlPageStart(RmPdev* pdev, uint32_t colourClass, int16_t mediaSource, in
 
 int WriteXlEndPage(RmPdev* pdev)
 {
-    return WriteXlByte(pdev, kOpEndPage);
+    return WriteXlByte(pdev, XlOp::EndPage);
 }
 
 int BeginPhysicalPage(RmPdev* pdev)
