@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/WinEng.h"
+#include "platform/emu/EmuRender.h"
 #include "platform/internal/DdiDevice.h"
 #include "platform/internal/EngDraw.h"
 #include "platform/internal/GdiContext.h"
@@ -90,6 +91,25 @@ std::unique_ptr<CEngFont> DeviceFont(const CDc& dc, const CRealFont& f, CDdiDevi
     SetFontXform(*font, f, f.unitsPerEm);
     return font;
 }
+
+} // namespace
+
+std::shared_ptr<FONTOBJ> QvEmu::MakeDeviceFontObject(ULONG face, double ppemX, double ppemY,
+                                                     double angle)
+{
+    CRealFont f;
+    f.deviceFace = face;
+    f.ppemX = ppemX;
+    f.ppemY = ppemY;
+    f.angle = angle;
+    auto font = std::make_shared<CEngFont>();
+    font->fo.iFace = face;
+    font->fo.flFontType = FO_TYPE_DEVICE;
+    SetFontXform(*font, f, f.unitsPerEm);
+    return std::shared_ptr<FONTOBJ>(font, &font->fo);
+}
+
+namespace {
 
 // The face that stands for a device font where the engine draws it (reference sheets).
 std::shared_ptr<CFontFace> SubstituteFace(const CRealFont& f)

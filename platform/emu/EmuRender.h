@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/WinDdi.h"
 #include "platform/WinTypes.h"
 #include "platform/emu/EmuPicture.h"
 
@@ -69,5 +71,11 @@ CEngineObjects EngineObjects();
 bool KeepReferencePictures(HDC printerDc);
 // The pictures of the pages ended since, in order; they are handed over and forgotten.
 std::vector<CPicture> TakeReferencePictures(HDC printerDc);
+
+// A device font as the engine realizes it for a text call, to hand to the driver's font calls:
+// face `face` (1 to DEVINFO.cFonts) at ppemX by ppemY device pixels per em of 1000 notional units,
+// its baseline turned `angle` radians counter-clockwise. The object lives as long as the pointer.
+std::shared_ptr<FONTOBJ> MakeDeviceFontObject(ULONG face, double ppemX, double ppemY,
+                                              double angle = 0);
 
 } // namespace QvEmu

@@ -8,6 +8,7 @@
 #include "render/module/RmDocument.h"
 #include "render/module/RmPdev.h"
 #include "render/shell/COemPDEV.h"
+#include "render/shell/DeviceFonts.h"
 #include "render/shell/DocumentEntry.h"
 #include "platform/WinOemUni.h"
 
@@ -125,10 +126,16 @@ IFIMETRICS* APIENTRY HookQueryFont(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG_PTR* i
     return Traced("DrvQueryFont",
                   [&] { return Refuse(RenderPdevOf(dhpdev), static_cast<IFIMETRICS*>(nullptr)); });
 }
-LONG APIENTRY HookQueryFontData(DHPDEV dhpdev, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, PVOID, ULONG)
+LONG APIENTRY HookQueryFontData(DHPDEV dhpdev, FONTOBJ* font, ULONG mode, HGLYPH glyph,
+                                GLYPHDATA* data, PVOID buffer, ULONG size)
 {
-    constexpr LONG kFdError = -1;
-    return Traced("DrvQueryFontData", [&] { return Refuse(RenderPdevOf(dhpdev), kFdError); });
+    TraceIn("DrvQueryFontData");
+    TraceIn("Font Face = %ld", font != nullptr ? static_cast<long>(font->iFace) : 0L);
+    const LONG result =
+        QueryDeviceFontData(RenderPdevOf(dhpdev), font, mode, glyph, data, buffer, size);
+    TraceOut("DrvQueryFontData RetValue = %ld", static_cast<long>(result));
+    TraceCallTime("DrvQueryFontData");
+    return result;
 }
 PVOID APIENTRY HookQueryFontTree(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG, ULONG_PTR* id)
 {

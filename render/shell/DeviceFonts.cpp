@@ -10,6 +10,7 @@
 
 #include "core/util/TextConvert.h"
 #include "render/module/DdObject.h"
+#include "render/module/RmGeometry.h"
 #include "render/module/RmSettingReaders.h"
 #include "render/module/RmSettings.h"
 #include "render/shell/RenderBridge.h"
@@ -834,6 +835,152 @@ FD_GLYPHSET* GetFontGlyphSet(const RmPdev* pdev, uint32_t face)
     }
     LeaveCriticalSection(&GlyphSetLock());
     return set;
+}
+
+namespace {
+
+constexpr uint16_t kSetVerticalResolution = 21;
+constexpr LONG kFontDataError = -1;
+constexpr FLONG kInfoDbcsFixedPitch = 0x10000000;
+
+// The font's notional-to-device transform applied to one vector: in 28.4 units, or in pixels.
+struct CFontXform
+{
+    XFORMOBJ* xform;
+
+    [[nodiscard]] POINTL Apply(LONG x, LONG y, ULONG mode) const
+    {
+        POINTL in{x, y};
+        POINTL out{0, 0};
+        if (!XFORMOBJ_bApplyXform(xform, mode, 1, &in, &out))
+            return {0, 0};
+        return out;
+    }
+    [[nodiscard]] POINTL Fix(LONG x, LONG y) const { return Apply(x, y, XF_LTOFX); }
+    [[nodiscard]] POINTL Pixels(LONG x, LONG y) const { return Apply(x, y, XF_LTOL); }
+    [[nodiscard]] static int64_t Length(POINTL v) { return IntVectorLength(v.x, v.y); }
+};
+
+// A 28.4 value rounded to whole pixels.
+LONG RoundFix(int64_t fix)
+{
+    return static_cast<LONG>((fix + 8) & ~int64_t{15});
+}
+
+POINTE UnitVector(POINTL v)
+{
+    const auto length = static_cast<FLOATL>(std::max<int64_t>(CFontXform::Length(v), 1));
+    return {static_cast<FLOATL>(v.x) / length, static_cast<FLOATL>(v.y) / length};
+}
+
+void FillGlyphData(const IFIMETRICS& m, const CFontXform& t, HGLYPH glyph, uint16_t width,
+                   GLYPHDATA& data)
+{
+    data = GLYPHDATA{};
+    data.hg = glyph;
+    const LONG top = m.rclFontBox.top;
+    const LONG bottom = m.rclFontBox.bottom;
+    data.fxInkTop = RoundFix((top < 0 ? -1 : 1) * CFontXform::Length(t.Fix(0, top)));
+    data.fxInkBottom = RoundFix((bottom < 0 ? -1 : 1) * CFontXform::Length(t.Fix(0, bottom)));
+    const POINTL unit = t.Fix(4096, 0);
+    const LONG advanceX = RoundFix(int64_t{unit.x} * width / 4096);
+    const LONG advanceY = RoundFix(int64_t{unit.y} * width / 4096);
+    data.ptqD.x.QuadPart = static_cast<LONGLONG>(advanceX) * (LONGLONG{1} << 28);
+    data.ptqD.y.QuadPart = static_cast<LONGLONG>(advanceY) * (LONGLONG{1} << 28);
+    data.fxD = data.fxAB = RoundFix(CFontXform::Length(unit) * width / 4096);
+}
+
+void FillDeviceMetrics(RmPdev* pdev, const IFIMETRICS& m, const CFontXform& t,
+                       FD_DEVICEMETRICS& out)
+{
+    out = FD_DEVICEMETRICS{};
+    const POINTL base = t.Fix(1000, 0);
+    const POINTL side = t.Fix(0, -1000);
+    out.pteBase = UnitVector(base);
+    out.pteSide = UnitVector(side);
+    // The em height in whole pixels, the point size at the vertical resolution.
+    const int64_t em = (CFontXform::Length(side) + 8) >> 4;
+    const int64_t dpi = GetSettingShort(pdev, kSetVerticalResolution);
+    const int64_t points = dpi > 0 ? em * 72 / dpi : 0;
+    const BYTE family = m.jWinPitchAndFamily;
+    int64_t leadingPoints = points * 196 / 1000;
+    if ((family & 0x10) != 0)
+        leadingPoints = 2;
+    else if ((family & 0x20) != 0)
+        leadingPoints = points < 13 ? 2 : points == 13 ? 3 : 4;
+    const int64_t leadingPixels = dpi > 0 ? leadingPoints * dpi / 72 : 0;
+    const LONG top = m.rclFontBox.top;
+    const LONG bottom = m.rclFontBox.bottom;
+    const int64_t external = std::max<int64_t>(0, (top - 1000 - bottom) * em / 1000);
+    const bool fixed = (family & 0x3) == FIXED_PITCH || (m.flInfo & kInfoDbcsFixedPitch) != 0;
+    if (!fixed) {
+        out.lNonLinearIntLeading =
+            static_cast<LONG>(std::max<int64_t>(0, leadingPixels * 16 - external * 16));
+        out.lNonLinearExtLeading = static_cast<LONG>(external * 16);
+    }
+    const auto widest = static_cast<ULONG>(CFontXform::Length(t.Pixels(m.fwdMaxCharInc, 0)));
+    out.cxMax = widest;
+    if ((m.flInfo & FM_INFO_CONSTANT_WIDTH) != 0)
+        out.lD = static_cast<LONG>(widest);
+    out.fxMaxAscender = RoundFix(CFontXform::Length(t.Fix(0, top)));
+    out.fxMaxDescender = RoundFix(CFontXform::Length(t.Fix(0, bottom)));
+    out.ptlUnderline1 = t.Pixels(0, -m.fwdUnderscorePosition);
+    out.ptlStrikeOut = t.Pixels(0, -m.fwdStrikeoutPosition);
+    out.ptlULThickness = out.ptlSOThickness = t.Pixels(0, m.fwdUnderscoreSize);
+}
+
+} // namespace
+
+uint16_t DeviceGlyphWidth(const RmPdev* pdev, uint32_t face, HGLYPH glyph)
+{
+    const DevFontRecord* record = face > 0 ? RecordOf(pdev, face - 1) : nullptr;
+    if (record == nullptr)
+        return 0;
+    const auto* metrics = reinterpret_cast<const IFIMETRICS*>(
+        reinterpret_cast<const BYTE*>(record) + record->metricsOffset);
+    const auto average = static_cast<uint16_t>(metrics->fwdAveCharWidth);
+    // The record's copy of the font data answers for codes its header can be read for.
+    FontHeaderCursor cursor;
+    if (record->dataOffset == 0 || record->dataSize <= kStoredBase ||
+        ParseDeviceFontHeader(reinterpret_cast<const uint8_t*>(record) + record->dataOffset +
+                                  kStoredBase,
+                              &cursor, record->dataSize - kStoredBase) != 0)
+        return average;
+    const uint16_t width = LookupCharWidth(&cursor, glyph & 0xFFFF);
+    return width != 0xFFFF ? width : average;
+}
+
+LONG QueryDeviceFontData(RmPdev* pdev, FONTOBJ* font, ULONG mode, HGLYPH glyph, GLYPHDATA* data,
+                         PVOID buffer, ULONG size)
+{
+    if (!IsValidRmPdev(pdev) || font == nullptr || font->iFace == 0 ||
+        font->iFace > pdev->deviceFontCount) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return kFontDataError;
+    }
+    const IFIMETRICS* metrics = DeviceFontMetrics(pdev, font->iFace - 1);
+    XFORMOBJ* xform = FONTOBJ_pxoGetXform(font);
+    if (metrics == nullptr || xform == nullptr)
+        return kFontDataError;
+    const CFontXform t{xform};
+    switch (mode) {
+    case QFD_GLYPHANDBITMAP:
+        if (data != nullptr)
+            FillGlyphData(*metrics, t, glyph, DeviceGlyphWidth(pdev, font->iFace, glyph), *data);
+        return 0;
+    case QFD_MAXEXTENTS:
+        if (buffer == nullptr)
+            return sizeof(FD_DEVICEMETRICS);
+        // The caller's block must hold the whole answer.
+        if (size < sizeof(FD_DEVICEMETRICS)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return kFontDataError;
+        }
+        FillDeviceMetrics(pdev, *metrics, t, *static_cast<FD_DEVICEMETRICS*>(buffer));
+        return sizeof(FD_DEVICEMETRICS);
+    default:
+        return kFontDataError;
+    }
 }
 
 std::string DescribeDeviceFont(const RmPdev* pdev, uint32_t index)

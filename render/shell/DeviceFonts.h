@@ -97,6 +97,19 @@ int FillDefaultDeviceFont(RmPdev* pdev, DEVINFO* devInfo);
 // Null when the bytes do not hold what the header claims.
 [[nodiscard]] FD_GLYPHSET* MakeGlyphSetFromResource(std::span<const uint8_t> bytes);
 
+// The width in font units of glyph `glyph` of offered font `face` (from 1): the value the font's
+// code tables give for the handle's low 16 bits, else the face's average width; 0 for no face.
+[[nodiscard]] uint16_t DeviceGlyphWidth(const RmPdev* pdev, uint32_t face, HGLYPH glyph);
+// The core's font-data query for a device font (DrvQueryFontData). QFD_GLYPHANDBITMAP fills the
+// glyph's data when `data` is given (28.4 values rounded to whole pixels; the printer draws the
+// glyph, so there is no bitmap) and answers 0. QFD_MAXEXTENTS fills the 124-byte FD_DEVICEMETRICS
+// when `buffer` is given and answers 124. Else -1 (0xFFFFFFFF): with ERROR_INVALID_PARAMETER for
+// an invalid record, no font object, a face out of range or a buffer of fewer than 124 bytes;
+// without an error code for a device without its font table, a font without a transform or
+// another mode.
+[[nodiscard]] LONG QueryDeviceFontData(RmPdev* pdev, FONTOBJ* font, ULONG mode, HGLYPH glyph,
+                                       GLYPHDATA* data, PVOID buffer, ULONG size);
+
 // One line on offered font `index` (from 0): its face, character set, pitch, weight and codes.
 [[nodiscard]] std::string DescribeDeviceFont(const RmPdev* pdev, uint32_t index);
 

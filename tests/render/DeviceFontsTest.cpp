@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "render/module/DdiTrace.h"
 #include "render/module/DeviceData.h"
 #include "render/module/RmPdev.h"
 #include "render/shell/DeviceFonts.h"
@@ -13,6 +16,9 @@
 #include "render/shell/COemPDEV.h"
 #include "render/shell/RmModule.h"
 #include "platform/WinEng.h"
+#include "platform/WinIni.h"
+#include "platform/emu/EmuRender.h"
+#include "platform/emu/EmuSpooler.h"
 #include "platform/emu/EmuResources.h"
 #include "tests/render/FontBlock.h"
 #include "tests/render/RendplugHarness.h"
@@ -327,6 +333,229 @@ TEST(DeviceFontsTest, GlyphSetsByCharacterSet)
     HeapDestroy(pdev.heap);
     EXPECT_EQ(plugin.Disable(*device), S_OK);
     RmProcessDetach();
+}
+
+} // namespace
+
+namespace {
+
+// The core's font-data query, through the hook table the core takes, for the sample's two fonts
+// at 100 pixels per em: 28.4 values rounded to whole pixels.
+class FontDataTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_plugin.Loaded());
+        DRVENABLEDATA table{};
+        ASSERT_EQ(m_plugin.Oem().EnableDriver(DDI_DRIVER_VERSION_NT5_01, sizeof(table), &table),
+                  S_OK);
+        for (ULONG i = 0; i < table.c; ++i)
+            if (table.pdrvfn[i].iFunc == INDEX_DrvQueryFontData)
+                m_hook = reinterpret_cast<PFN_DrvQueryFontData>(table.pdrvfn[i].pfn);
+        ASSERT_NE(m_hook, nullptr);
+        m_device = m_plugin.NewDevice();
+        ASSERT_EQ(m_plugin.Enable(*m_device), S_OK);
+        ASSERT_EQ(m_device->dev.cFonts, 2u);
+    }
+    void TearDown() override
+    {
+        if (m_device)
+            EXPECT_EQ(m_plugin.Disable(*m_device), S_OK);
+    }
+
+    LONG Query(FONTOBJ* font, ULONG mode, HGLYPH glyph, GLYPHDATA* data, PVOID buffer = nullptr,
+               ULONG size = 0)
+    {
+        return m_hook(reinterpret_cast<DHPDEV>(&m_device->devobj), font, mode, glyph, data, buffer,
+                      size);
+    }
+    RmPdev* Render() { return QvTest::CRendplug::OemPdev(*m_device)->RenderPdev(); }
+
+    QvTest::CRendplug m_plugin;
+    std::unique_ptr<QvTest::CTestDevice> m_device;
+    PFN_DrvQueryFontData m_hook = nullptr;
+};
+
+TEST_F(FontDataTest, GlyphDataOfEachFaceAndTurn)
+{
+    constexpr double kQuarterTurn = 1.5707963267948966;
+    const struct
+    {
+        const char* name;
+        ULONG face;
+        double angle;
+        HGLYPH glyph;
+        FIX advance; // 28.4
+        POINTL direction;
+        FIX inkTop, inkBottom;
+    } cases[] = {
+        // Helvetica: 556 units of 1000 at 100 pixels are 55.6 pixels, 56 whole; ascender 750,
+        // descender 950.
+        {"a letter", 1, 0, 'A', 56 * 16, {1, 0}, 75 * 16, -95 * 16},
+        {"the space", 1, 0, ' ', 28 * 16, {1, 0}, 75 * 16, -95 * 16},
+        {"a code it has no width for: the average 553",
+         1,
+         0,
+         0x2000,
+         55 * 16,
+         {1, 0},
+         75 * 16,
+         -95 * 16},
+        {"turned a quarter", 1, kQuarterTurn, 'A', 56 * 16, {0, -1}, 75 * 16, -95 * 16},
+        // Courier: 600 units, ascender 800, descender 1000.
+        {"fixed pitch", 2, 0, 'i', 60 * 16, {1, 0}, 80 * 16, -100 * 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto font = QvEmu::MakeDeviceFontObject(c.face, 100, 100, c.angle);
+        GLYPHDATA data;
+        std::memset(&data, 0xCD, sizeof(data));
+        EXPECT_EQ(Query(font.get(), QFD_GLYPHANDBITMAP, c.glyph, &data), 0);
+        EXPECT_EQ(data.hg, c.glyph);
+        EXPECT_EQ(data.gdf.pgb, nullptr) << "the printer draws the glyph";
+        EXPECT_EQ(data.fxD, c.advance);
+        EXPECT_EQ(data.fxAB, c.advance);
+        EXPECT_EQ(data.fxA, 0);
+        EXPECT_EQ(data.fxInkTop, c.inkTop);
+        EXPECT_EQ(data.fxInkBottom, c.inkBottom);
+        EXPECT_EQ(data.ptqD.x.QuadPart, LONGLONG{c.direction.x} * c.advance << 28);
+        EXPECT_EQ(data.ptqD.y.QuadPart, LONGLONG{c.direction.y} * c.advance << 28);
+    }
+    const auto font = QvEmu::MakeDeviceFontObject(1, 100, 100);
+    EXPECT_EQ(Query(font.get(), QFD_GLYPHANDBITMAP, 'A', nullptr), 0) << "nothing to fill";
+}
+
+TEST_F(FontDataTest, MaximumExtentsOfEachFace)
+{
+    const struct
+    {
+        const char* name;
+        ULONG face;
+        LONG fixedWidth;
+        LONG externalLeading, internalLeading; // 28.4
+        FIX ascender, descender;
+    } cases[] = {
+        // Helvetica at 12 points (600 dpi): a leading of 2 points (16 pixels) less the external
+        // leading of (750 + 950 - 1000) / 1000 em = 70 pixels, so none.
+        {"variable pitch", 1, 0, 70 * 16, 0, 75 * 16, 95 * 16},
+        // Courier: fixed pitch has no leadings, its widest character is its width.
+        {"fixed pitch", 2, 60, 0, 0, 80 * 16, 100 * 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto font = QvEmu::MakeDeviceFontObject(c.face, 100, 100);
+        FD_DEVICEMETRICS m;
+        std::memset(&m, 0xCD, sizeof(m));
+        EXPECT_EQ(Query(font.get(), QFD_MAXEXTENTS, 0, nullptr, &m, sizeof(m)), 124);
+        EXPECT_EQ(m.flRealizedType, 0u);
+        EXPECT_FLOAT_EQ(m.pteBase.x, 1);
+        EXPECT_FLOAT_EQ(m.pteBase.y, 0);
+        EXPECT_FLOAT_EQ(m.pteSide.x, 0);
+        EXPECT_FLOAT_EQ(m.pteSide.y, -1);
+        EXPECT_EQ(m.lD, c.fixedWidth);
+        EXPECT_EQ(m.cxMax, c.face == 1 ? 100u : 60u);
+        EXPECT_EQ(m.fxMaxAscender, c.ascender);
+        EXPECT_EQ(m.fxMaxDescender, c.descender);
+        EXPECT_EQ(m.lNonLinearExtLeading, c.externalLeading);
+        EXPECT_EQ(m.lNonLinearIntLeading, c.internalLeading);
+        // Underline 2.5 pixels below the baseline, strikeout 35 above, both 5 pixels thick.
+        EXPECT_EQ(m.ptlUnderline1.x, 0);
+        EXPECT_EQ(m.ptlUnderline1.y, 3);
+        EXPECT_EQ(m.ptlStrikeOut.y, -35);
+        EXPECT_EQ(m.ptlULThickness.y, 5);
+        EXPECT_EQ(m.ptlSOThickness.y, 5);
+    }
+    const auto font = QvEmu::MakeDeviceFontObject(1, 100, 100);
+    EXPECT_EQ(Query(font.get(), QFD_MAXEXTENTS, 0, nullptr), 124) << "the size it needs";
+}
+
+// Bad faces, records and buffers fail with ERROR_INVALID_PARAMETER; a device without its font
+// table, a font without a transform and other modes fail without an error code.
+TEST_F(FontDataTest, QueriesThatFail)
+{
+    const auto helvetica = QvEmu::MakeDeviceFontObject(1, 100, 100);
+    const auto face0 = QvEmu::MakeDeviceFontObject(0, 100, 100);
+    const auto face3 = QvEmu::MakeDeviceFontObject(3, 100, 100);
+    FONTOBJ untransformed{};
+    untransformed.iFace = 1;
+    GLYPHDATA data{};
+    FD_DEVICEMETRICS metrics{};
+    DEVOBJ disabled{};
+    const struct
+    {
+        const char* name;
+        DHPDEV pdev;
+        FONTOBJ* font;
+        ULONG mode;
+        ULONG size;
+        DWORD error;
+    } cases[] = {
+        {"face 0", nullptr, face0.get(), QFD_GLYPHANDBITMAP, 0, ERROR_INVALID_PARAMETER},
+        {"one above the font count", nullptr, face3.get(), QFD_MAXEXTENTS, 124,
+         ERROR_INVALID_PARAMETER},
+        {"no font object", nullptr, nullptr, QFD_GLYPHANDBITMAP, 0, ERROR_INVALID_PARAMETER},
+        {"a device without a render record", reinterpret_cast<DHPDEV>(&disabled), helvetica.get(),
+         QFD_GLYPHANDBITMAP, 0, ERROR_INVALID_PARAMETER},
+        {"a block short of the metrics", nullptr, helvetica.get(), QFD_MAXEXTENTS, 123,
+         ERROR_INVALID_PARAMETER},
+        {"outlines", nullptr, helvetica.get(), QFD_GLYPHANDOUTLINE, 0, 0},
+        {"a font the engine did not make", nullptr, &untransformed, QFD_MAXEXTENTS, 124, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetLastError(0);
+        const DHPDEV pdev =
+            c.pdev != nullptr ? c.pdev : reinterpret_cast<DHPDEV>(&m_device->devobj);
+        PVOID buffer = c.mode == QFD_MAXEXTENTS ? static_cast<PVOID>(&metrics) : nullptr;
+        EXPECT_EQ(static_cast<ULONG>(m_hook(pdev, c.font, c.mode, 'A', &data, buffer, c.size)),
+                  0xFFFFFFFFu);
+        EXPECT_EQ(GetLastError(), c.error);
+    }
+    // The font table gone, the count left: no answer, no error code.
+    RmPdev* pdev = Render();
+    DevFontRecord** table = std::exchange(pdev->deviceFonts, nullptr);
+    SetLastError(0);
+    EXPECT_EQ(static_cast<ULONG>(Query(helvetica.get(), QFD_GLYPHANDBITMAP, 'A', &data)),
+              0xFFFFFFFFu);
+    EXPECT_EQ(GetLastError(), 0u);
+    pdev->deviceFonts = table;
+}
+
+// The hook traces the face it was asked about and its answer.
+TEST(FontDataTraceTest, TheHookTracesTheFaceAndTheAnswer)
+{
+    constexpr char16_t kLog[] = u"C:\\DEBUG_LOG\\WIN2000\\DDI_UM_TRACE_LOG.txt";
+    ASSERT_NE(QvTest::AttachInProcess(u"C:\\Plugin\\rendplug.dll"), nullptr);
+    {
+        QvTest::CRendplug plugin(QvTest::EPluginSource::InProcess);
+        ASSERT_TRUE(plugin.Loaded());
+        auto device = plugin.NewDevice();
+        ASSERT_EQ(plugin.Enable(*device), S_OK);
+        const std::u16string cfg = QvEmu::DriverFolder() + u"\\QVVantorC7.cfg";
+        ASSERT_TRUE(WritePrivateProfileSectionW(u"LOG", u"Log=3\0", cfg.c_str()));
+        ResetTraceState();
+        ASSERT_EQ(LoadTraceConfig(plugin.Printer()), 1);
+        DRVENABLEDATA table{};
+        ASSERT_EQ(plugin.Oem().EnableDriver(DDI_DRIVER_VERSION_NT5_01, sizeof(table), &table),
+                  S_OK);
+        for (ULONG i = 0; i < table.c; ++i)
+            if (table.pdrvfn[i].iFunc == INDEX_DrvQueryFontData) {
+                const auto hook = reinterpret_cast<PFN_DrvQueryFontData>(table.pdrvfn[i].pfn);
+                const auto font = QvEmu::MakeDeviceFontObject(2, 100, 100);
+                EXPECT_EQ(hook(reinterpret_cast<DHPDEV>(&device->devobj), font.get(),
+                               QFD_MAXEXTENTS, 0, nullptr, nullptr, 0),
+                          124);
+            }
+        EXPECT_EQ(plugin.Disable(*device), S_OK);
+    }
+    RmProcessDetach();
+    const std::string log = QvTest::ReadHostFile(kLog);
+    EXPECT_NE(log.find("IN <<DrvQueryFontData\nIN <<Font Face = 2\n"
+                       "OUT>>DrvQueryFontData RetValue = 124\n"
+                       "OUT>>DrvQueryFontData -> Calling Time"),
+              std::string::npos)
+        << log;
 }
 
 } // namespace
