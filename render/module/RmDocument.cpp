@@ -2,6 +2,7 @@
 #include "render/module/RmDocument.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "render/module/RmJobInfo.h"
 #include "render/module/RmJobStream.h"
@@ -11,6 +12,7 @@
 #include "render/module/RmSettings.h"
 #include "render/module/RmStreamText.h"
 #include "render/shell/RmModule.h"
+#include "render/xl/XlJobResources.h"
 #include "render/xl/XlOutputSink.h"
 #include "render/xl/XlStateCache.h"
 
@@ -298,10 +300,18 @@ void MoveRenderJob(RmPdev* from, RmPdev* to)
     to->stampSwitch = from->stampSwitch;
     to->headerFooterSwitch = from->headerFooterSwitch;
     to->progressMark = from->progressMark;
+    to->directFax = from->directFax;
+    to->jobInfoDefaults = from->jobInfoDefaults;
     to->jobInfo = std::move(from->jobInfo);
+    // The old record's heap goes at its DisablePDEV: what moves lives outside it, and the
+    // successor's own blocks of the same kind are freed first.
     (void)FreeJobSink(to);
-    to->outputSink = from->outputSink;
-    from->outputSink = nullptr;
+    to->outputSink = std::exchange(from->outputSink, nullptr);
+    FreeImageSpoolFile(&to->imageSpool, &to->imageBands);
+    to->imageSpool = std::exchange(from->imageSpool, nullptr);
+    to->imageBands = std::exchange(from->imageBands, nullptr);
+    (void)DestroyColorEngine(&to->colorEngine);
+    to->colorEngine = std::exchange(from->colorEngine, nullptr);
     to->xlState = from->xlState;
     to->pageState = from->pageState;
     to->pageState.pdev = to;

@@ -22,8 +22,9 @@ int EndJob(RmPdev* pdev);
 int AbortJobOutput(RmPdev* pdev);
 // The sink's printer and a clean spool state for the document.
 int InitIntermediateSpool(RmPdev* pdev, HANDLE printer);
-// Hands the running job (options, layout, page state, sink and job information) from the record
-// of a reset device to its successor, which carries on writing it.
+// Hands the running job (options, layout, page state, escape overrides, sink, image store and
+// job information) from the record of a reset device to its successor, which carries on writing
+// it; nothing handed over stays in the old record's heap.
 void MoveRenderJob(RmPdev* from, RmPdev* to);
 // Frees the job's resources: the job-information record, the page state; 0.
 int ReleaseJobResources(RmPdev* pdev);

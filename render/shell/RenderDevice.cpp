@@ -2,6 +2,7 @@
 #include "render/shell/RenderDevice.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "render/module/DdiTrace.h"
@@ -74,6 +75,16 @@ RmPdev* MakeRecord(HANDLE engine, HANDLE printer, COemPDEVUni* oemPdev, bool hol
         return nullptr;
     }
     return pdev;
+}
+
+// The paper the device feeds a running job stays the job's: the new record's own paper object
+// goes first, the old record keeps none.
+void TakeDevicePaper(RmPdev* from, RmPdev* to)
+{
+    std::unique_ptr<DdObject> object = std::move(from->devicePaper.paperObject);
+    to->devicePaper.paperObject.reset();
+    to->devicePaper = from->devicePaper;
+    to->devicePaper.paperObject = std::move(object);
 }
 
 void CopyFace(LOGFONTW& font, const char16_t* face)
@@ -175,11 +186,25 @@ int RmResetPdev(RmPdev* old, RmPdev* next)
     // A running job moves to the new record; the old one must not close it. Without an open
     // document the reset is a plain swap of records.
     if ((old->shellFlags & kShellDocumentOpen) != 0) {
-        next->jobId = old->jobId;
-        next->shellFlags |= kShellTookOverJob | (old->shellFlags & kResetCarriedFlags);
-        old->shellFlags |= kShellHandedOverJob;
+        // An aborted job, or one with a logical page open, cannot be carried on: the reset
+        // fails, and the job stays with the old device, which the core keeps.
+        const bool failed = (old->pageFlags & (kPageJobAborted | kPageLogicalOpen)) != 0;
+        if (!failed) {
+            const bool streamOpen = (old->pageFlags & (kPageDocumentStarted | kPageJobOpen)) ==
+                                    (kPageDocumentStarted | kPageJobOpen);
+            const bool takesPaper =
+                streamOpen && old->oneUpOverride == 0 && old->startPageCallValue == 0;
+            next->jobId = old->jobId;
+            MoveRenderJob(old, next);
+            if (takesPaper)
+                TakeDevicePaper(old, next);
+            next->shellFlags |= kShellTookOverJob | (old->shellFlags & kResetCarriedFlags);
+            old->shellFlags |= kShellHandedOverJob;
+            next->pageFlags |= kPageLayoutChanged;
+        }
         next->colorDeviceKind = old->colorDeviceKind;
-        MoveRenderJob(old, next);
+        if (failed)
+            return 0;
     }
     TraceSettingsDump(kTraceDumpResetPdev, "<OLD DEVMODE>", old);
     TraceSettingsDump(kTraceDumpResetPdev, "<NEW DEVMODE>", next);

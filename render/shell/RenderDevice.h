@@ -16,8 +16,9 @@ class COemPDEVUni;
                                    ULONG gdiInfoSize, GDIINFO* gdiInfo, ULONG devInfoSize,
                                    DEVINFO* devInfo, HANDLE engine, LPCWSTR printerName,
                                    HANDLE printer, COemPDEVUni* oemPdev);
-// Hands a running job from the old record to the new one: 1; 0 with ERROR_INVALID_PARAMETER
-// when either is not a valid record.
+// Hands a running job from the old record to the new one: 1. 0 with ERROR_INVALID_PARAMETER
+// when either is not a valid record; 0 without moving anything when the old record's job was
+// aborted or has a logical page open.
 [[nodiscard]] int RmResetPdev(RmPdev* old, RmPdev* next);
 // Frees the record, what it owns and its private heap.
 void FreeRenderPdev(RmPdev* pdev);

@@ -2,9 +2,11 @@
 // sizes, resets and disable; and the paper rules over settings a test sets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "render/module/DeviceData.h"
 #include "render/module/RmPdev.h"
@@ -16,10 +18,15 @@
 #include "render/shell/RmModule.h"
 #include "tests/render/CoreAnswers.h"
 #include "tests/render/RendplugHarness.h"
+#include "tests/support/PclInterpreter.h"
+#include "tests/support/TestFiles.h"
+#include "tools/sample/SamplePrinter.h"
 #include "platform/WinEng.h"
 #include "platform/WinFile.h"
+#include "platform/WinGdi.h"
 #include "platform/WinMemory.h"
 #include "platform/emu/EmuNls.h"
+#include "platform/emu/EmuRender.h"
 #include "platform/emu/EmuSpooler.h"
 
 namespace {
@@ -120,6 +127,139 @@ TEST(RenderDeviceTest, FailedEnablesLeaveNothingBehind)
               nullptr);
     EXPECT_EQ(ResourceModuleRefs(), refs);
     EXPECT_EQ(plugin.Disable(*device), S_OK);
+}
+
+// ResetPDEV as the core calls it, by the state of the old device's job: a job under way moves
+// with its escape overrides, job information and (with its stream open and no one-up or
+// uncounted page pending) the paper the device feeds; a job that cannot go on fails the reset
+// and stays where it was; between documents nothing moves.
+TEST(RenderDeviceTest, ResetHandsOverTheJobByItsState)
+{
+    CRendplug plugin;
+    ASSERT_TRUE(plugin.Loaded());
+    constexpr uint32_t kStream = kPageDocumentStarted | kPageJobOpen;
+    const struct
+    {
+        const char* name;
+        uint32_t shellFlags;
+        uint32_t pageFlags;
+        uint32_t oneUp, uncounted;
+        HRESULT hr;
+        bool moves, takesPaper;
+    } cases[] = {
+        {"between pages", kShellDocumentOpen | kShellJobHasPages, kStream, 0, 0, S_OK, true, true},
+        {"before the first page", kShellDocumentOpen, kPageDocumentStarted, 0, 0, S_OK, true,
+         false},
+        {"a one-up page pending", kShellDocumentOpen, kStream, 1, 0, S_OK, true, false},
+        {"pages not counted", kShellDocumentOpen, kStream, 0, 1, S_OK, true, false},
+        {"a logical page open", kShellDocumentOpen, kStream | kPagePhysicalOpen | kPageLogicalOpen,
+         0, 0, E_FAIL, false, false},
+        {"the job aborted", kShellDocumentOpen, kPageDocumentStarted | kPageJobAborted, 0, 0,
+         E_FAIL, false, false},
+        {"between documents", 0, 0, 0, 0, S_OK, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto oldDevice = plugin.NewDevice();
+        auto newDevice = plugin.NewDevice();
+        ASSERT_EQ(plugin.Enable(*oldDevice), S_OK);
+        ASSERT_EQ(plugin.Enable(*newDevice), S_OK);
+        RmPdev* old = CRendplug::OemPdev(*oldDevice)->RenderPdev();
+        RmPdev* next = CRendplug::OemPdev(*newDevice)->RenderPdev();
+        ASSERT_TRUE(IsValidRmPdev(old) && IsValidRmPdev(next));
+        old->shellFlags |= c.shellFlags;
+        old->pageFlags = c.pageFlags;
+        old->oneUpOverride = c.oneUp;
+        old->startPageCallValue = c.uncounted;
+        old->jobId = 12;
+        old->jobInfoDefaults.layout = 3;
+        old->jobInfo = std::make_unique<RmJobInfo>();
+        const RmJobInfo* info = old->jobInfo.get();
+        const DdObject* oldPaper = old->devicePaper.paperObject.get();
+        const DdObject* newPaper = next->devicePaper.paperObject.get();
+        ASSERT_NE(oldPaper, nullptr);
+        const uint32_t newFlags = next->shellFlags;
+
+        EXPECT_EQ(plugin.Oem().ResetPDEV(&oldDevice->devobj, &newDevice->devobj), c.hr);
+        if (c.moves) {
+            EXPECT_EQ(next->jobId, 12u);
+            EXPECT_EQ(next->jobInfo.get(), info);
+            EXPECT_EQ(next->jobInfoDefaults.layout, 3);
+            EXPECT_EQ(next->pageFlags, c.pageFlags | kPageLayoutChanged);
+            EXPECT_EQ(next->shellFlags & (kShellDocumentOpen | kShellTookOverJob),
+                      kShellDocumentOpen | kShellTookOverJob);
+            EXPECT_NE(old->shellFlags & kShellHandedOverJob, 0u);
+        } else {
+            EXPECT_EQ(next->jobId, 0u);
+            EXPECT_EQ(next->jobInfo, nullptr);
+            EXPECT_EQ(next->shellFlags | kShellHotSettingsCached,
+                      newFlags | kShellHotSettingsCached)
+                << "the hot settings are read again after any reset";
+            EXPECT_EQ(old->shellFlags & kShellHandedOverJob, 0u);
+            EXPECT_EQ(old->pageFlags, c.pageFlags) << "the job stays with the old device";
+            EXPECT_EQ(old->jobInfo.get(), info);
+        }
+        EXPECT_EQ(next->devicePaper.paperObject.get(), c.takesPaper ? oldPaper : newPaper);
+        EXPECT_EQ(old->devicePaper.paperObject.get(), c.takesPaper ? nullptr : oldPaper);
+        // The old device goes first; what the new one took outlives its heap.
+        EXPECT_EQ(plugin.Disable(*oldDevice), S_OK);
+        ASSERT_TRUE(IsValidRmPdev(next));
+        ASSERT_TRUE(next->devicePaper.paperObject);
+        EXPECT_EQ(next->devicePaper.paperObject->kind, kDdKindPaper);
+        EXPECT_EQ(plugin.Disable(*newDevice), S_OK);
+    }
+}
+
+// The core resets the device between the pages of a document, twice: the new devices carry on
+// the one job, which prints every page.
+TEST(RenderDeviceTest, AJobCarriesOnAcrossResetsBetweenPages)
+{
+    ASSERT_EQ(QvSample::InstallSamplePrinter(), 0u);
+    HDC dc =
+        CreateDCW(u"WINSPOOL", std::u16string(QvSample::kPrinterName).c_str(), nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOW info{sizeof(DOCINFOW), u"Resets", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &info), 0);
+    QvEmu::ClearRenderRecord();
+    for (int page = 1; page <= 3; ++page) {
+        SCOPED_TRACE(page);
+        if (page > 1) {
+            DEVMODEW devmode{};
+            devmode.dmSize = sizeof(DEVMODEW);
+            devmode.dmFields = DM_ORIENTATION;
+            devmode.dmOrientation = DMORIENT_PORTRAIT;
+            EXPECT_EQ(ResetDCW(dc, &devmode), dc);
+        }
+        EXPECT_GT(StartPage(dc), 0);
+        EXPECT_GT(EndPage(dc), 0);
+    }
+    EXPECT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+
+    // Each reset disables the old device before the new one goes on with the job.
+    std::vector<std::string> calls;
+    for (const auto& call : QvEmu::PluginCalls())
+        if (call.depth == 1 && call.name != "DrvSendPage")
+            calls.push_back(call.name + " " + std::to_string(call.device) + " " + call.result);
+    const std::vector<std::string> expected = {
+        "DrvStartPage 1 TRUE", "EnablePDEV 2 S_OK", "ResetPDEV 2 S_OK", "DisablePDEV 1 S_OK",
+        "DrvStartPage 2 TRUE", "EnablePDEV 3 S_OK", "ResetPDEV 3 S_OK", "DisablePDEV 2 S_OK",
+        "DrvStartPage 3 TRUE", "DrvEndDoc 3 TRUE",
+    };
+    std::vector<std::string> seen;
+    for (const std::string& call : calls)
+        if (std::find(expected.begin(), expected.end(), call) != expected.end())
+            seen.push_back(call);
+    EXPECT_EQ(seen, expected);
+
+    const std::string job = QvTest::ReadHostFile(QvSample::kJobFile);
+    EXPECT_EQ(job.find(") HP-PCL XL"), job.rfind(") HP-PCL XL")) << "one stream";
+    EXPECT_NE(job.find("@PJL COMMENT QVJOBINFO PHYSICALPAGES=3\n"), std::string::npos);
+    const QvTest::PclRun run = QvTest::RenderPclJob(job);
+    if (run.result == QvTest::EPclResult::Unavailable)
+        GTEST_SKIP() << "the PCL XL interpreter cannot run: " << run.report;
+    EXPECT_EQ(run.result, QvTest::EPclResult::Rendered) << run.report;
+    EXPECT_EQ(run.pages, 3) << run.report;
 }
 
 // The settings come from a core the test sets; the description from a real OEM PDEV.
