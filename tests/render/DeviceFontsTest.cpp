@@ -1,5 +1,6 @@
 // The device fonts of the render device: records, metrics, widths, kerning pairs and code tables
-// from font data blocks, which fonts are offered, and the default font.
+// from font data blocks, which fonts are offered, the default font, and the font data the core
+// asks for through the hook.
 #include <gtest/gtest.h>
 
 #include <cstring>
