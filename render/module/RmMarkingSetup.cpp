@@ -4,6 +4,7 @@
 #include <cstring>
 #include <span>
 
+#include "core/util/CHandleOwner.h"
 #include "render/module/RmSettings.h"
 #include "render/module/RmUtil.h"
 #include "render/shell/RmModule.h"
@@ -96,24 +97,13 @@ int64_t SecondsSince1970()
     return static_cast<int64_t>((ticks - kFileTimeOf1970) / 10000000ULL);
 }
 
-// An ANSI copy of the text in a global block, freed with the holder.
-struct CAnsiText
+// The text in the ANSI code page; empty when it does not convert.
+CGlobalMemory<char> AnsiCopy(LPCWSTR text)
 {
-    LPSTR text = nullptr;
-    CAnsiText(const CAnsiText&) = delete;
-    CAnsiText& operator=(const CAnsiText&) = delete;
-    explicit CAnsiText(LPCWSTR wide)
-    {
-        int32_t length = 0;
-        if (!WideToAnsiAlloc(wide, &text, &length))
-            text = nullptr;
-    }
-    ~CAnsiText()
-    {
-        if (text != nullptr)
-            GlobalFree(text);
-    }
-};
+    LPSTR ansi = nullptr;
+    int32_t length = 0;
+    return CGlobalMemory<char>(WideToAnsiAlloc(text, &ansi, &length) ? ansi : nullptr);
+}
 
 } // namespace
 
@@ -135,8 +125,8 @@ int IsMarkingInteractionEnabled(const RmPdev* pdev, LPCWSTR modelName)
 {
     if (GetCapabilitySupport(pdev, kCapGmbInteraction) != 1 || IsGuardmarkInstalled() != 1)
         return 0;
-    const CAnsiText model(modelName);
-    return model.text != nullptr ? IsPrinterRegisteredForGuardmark(model.text) : 0;
+    const CGlobalMemory<char> model = AnsiCopy(modelName);
+    return model ? IsPrinterRegisteredForGuardmark(model.Get()) : 0;
 }
 
 int CreateMarkingHandle(LPCWSTR printerName, LPCWSTR modelName, const void*,
@@ -147,11 +137,11 @@ int CreateMarkingHandle(LPCWSTR printerName, LPCWSTR modelName, const void*,
     int32_t number = 0;
     if (GetResourceNumber(&number) != 1)
         return kMarkingNoResourceNumber;
-    const CAnsiText printer(printerName);
-    const CAnsiText model(modelName);
-    if (printer.text == nullptr || model.text == nullptr)
+    const CGlobalMemory<char> printer = AnsiCopy(printerName);
+    const CGlobalMemory<char> model = AnsiCopy(modelName);
+    if (!printer || !model)
         return kMarkingNotAnsi;
-    const HANDLE library = GmbCreateHandle(printer.text, model.text, kMarkingPdlName, number);
+    const HANDLE library = GmbCreateHandle(printer.Get(), model.Get(), kMarkingPdlName, number);
     if (library == nullptr)
         return kMarkingLibraryRefused;
     auto* held = static_cast<GmbHandleHolder*>(GlobalAlloc(GPTR, sizeof(GmbHandleHolder)));
@@ -243,22 +233,22 @@ int CopyToAnsiField(LPCWSTR text, size_t size, char* field)
 {
     if (field == nullptr || size == 0)
         return 0;
-    const CAnsiText ansi(text);
-    if (ansi.text == nullptr)
+    const CGlobalMemory<char> copy = AnsiCopy(text);
+    if (!copy)
         return 0;
+    const char* ansi = copy.Get();
     // Whole characters only: a lead byte whose trail byte does not fit is left out too.
     const UINT codePage = GetACP();
-    const size_t length = std::strlen(ansi.text);
+    const size_t length = std::strlen(ansi);
     size_t kept = 0;
     while (kept < length) {
         const size_t step =
-            IsDBCSLeadByteEx(codePage, static_cast<BYTE>(ansi.text[kept])) && kept + 1 < length ? 2
-                                                                                                : 1;
+            IsDBCSLeadByteEx(codePage, static_cast<BYTE>(ansi[kept])) && kept + 1 < length ? 2 : 1;
         if (kept + step > size - 1)
             break;
         kept += step;
     }
-    std::memcpy(field, ansi.text, kept);
+    std::memcpy(field, ansi, kept);
     field[kept] = 0;
     return 1;
 }
