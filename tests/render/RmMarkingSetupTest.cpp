@@ -359,7 +359,7 @@ TEST_F(RmMarkingJobInfoTest, RecordHoldsItsSizeTimeAndFourCutTexts)
     QvEmu::SetClock(kSeconds * 10000000ULL + 116444736000000000ULL);
     const std::u16string longAddress = u"2001:db8:0:0:1:2:3:4"; // 20 characters
     const std::u16string longUser(300, u'u');
-    ASSERT_EQ(Qvpf::SendMarkingJobInfo(m_handle, longAddress.c_str(), longUser.c_str(), u"WS-0042",
+    ASSERT_EQ(Qvpf::SendMarkingJobInfo(m_handle, longAddress.c_str(), longUser.c_str(), u"WS-Zoë",
                                        u"Quarterly report.docx"),
               Qvpf::kMarkingOk);
     ASSERT_EQ(record.size(), 808u);
@@ -372,7 +372,7 @@ TEST_F(RmMarkingJobInfoTest, RecordHoldsItsSizeTimeAndFourCutTexts)
               std::vector<uint8_t>(std::begin(head), std::end(head)));
     EXPECT_EQ(Field(16, 16), "2001:db8:0:0:1:");
     EXPECT_EQ(Field(32, 256), std::string(255, 'u'));
-    EXPECT_EQ(Field(288, 260), "WS-0042");
+    EXPECT_EQ(Field(288, 260), "WS-Zo\xEB") << "in the ANSI code page, 1252";
     EXPECT_EQ(Field(548, 260), "Quarterly report.docx");
     EXPECT_EQ(record[31], 0) << "every field keeps its NUL";
     EXPECT_EQ(record[287], 0);
