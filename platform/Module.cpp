@@ -17,6 +17,7 @@
 #include <link.h>
 #include <unistd.h>
 
+#include "platform/WinNls.h"
 #include "platform/internal/Machine.h"
 #include "platform/internal/MissingModules.h"
 #include "platform/internal/ModuleTable.h"
@@ -305,6 +306,19 @@ HMODULE Fail(DWORD error)
     return nullptr;
 }
 
+// A name of the ANSI forms in UTF-16; nothing (with the last error set) when it does not convert.
+std::optional<std::u16string> WideName(LPCSTR name)
+{
+    const int units = MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
+    std::u16string wide(static_cast<size_t>(std::max(units, 1)), u'\0');
+    if (units <= 0 || MultiByteToWideChar(CP_ACP, 0, name, -1, wide.data(), units) != units) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return std::nullopt;
+    }
+    wide.pop_back();
+    return wide;
+}
+
 void CallDllMain(const CModule& module, DWORD reason)
 {
     if (auto entry = reinterpret_cast<DllMainProc>(dlsym(module.dl, "DllMain")))
@@ -511,6 +525,14 @@ extern "C" HMODULE WINAPI LoadLibraryW(LPCWSTR fileName)
     return LoadLibraryExW(fileName, nullptr, 0);
 }
 
+extern "C" HMODULE WINAPI LoadLibraryExA(LPCSTR fileName, HANDLE file, DWORD flags)
+{
+    if (fileName == nullptr)
+        return Fail(ERROR_INVALID_PARAMETER);
+    const std::optional<std::u16string> name = WideName(fileName);
+    return name ? LoadLibraryExW(name->c_str(), file, flags) : nullptr;
+}
+
 extern "C" BOOL WINAPI FreeLibrary(HMODULE module)
 {
     if (SystemModuleOf(module) != nullptr)
@@ -592,6 +614,14 @@ extern "C" HMODULE WINAPI GetModuleHandleW(LPCWSTR moduleName)
     return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, moduleName, &module)
                ? module
                : nullptr;
+}
+
+extern "C" HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName)
+{
+    if (moduleName == nullptr)
+        return GetModuleHandleW(nullptr);
+    const std::optional<std::u16string> name = WideName(moduleName);
+    return name ? GetModuleHandleW(name->c_str()) : nullptr;
 }
 
 extern "C" BOOL WINAPI GetModuleHandleExW(DWORD flags, LPCWSTR moduleName, HMODULE* module)

@@ -53,6 +53,8 @@ using PROC = FARPROC;
 // The file must be null; unknown flags fail with ERROR_INVALID_PARAMETER.
 extern "C" HMODULE WINAPI LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags);
 extern "C" HMODULE WINAPI LoadLibraryW(LPCWSTR fileName);
+// The ANSI form: the name is taken in the ANSI code page (GetACP), then loaded as above.
+extern "C" HMODULE WINAPI LoadLibraryExA(LPCSTR fileName, HANDLE file, DWORD flags);
 // Drops one reference; the module goes with the last. ERROR_MOD_NOT_FOUND for no module.
 extern "C" BOOL WINAPI FreeLibrary(HMODULE module);
 // An export by name, or by ordinal (MAKEINTRESOURCE-style, only in the system modules' table).
@@ -61,6 +63,8 @@ extern "C" FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName);
 
 // A loaded module, without a reference; null name: the executable.
 extern "C" HMODULE WINAPI GetModuleHandleW(LPCWSTR moduleName);
+// The ANSI form, the name taken in the ANSI code page.
+extern "C" HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName);
 
 #define GET_MODULE_HANDLE_EX_FLAG_PIN 0x00000001
 #define GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT 0x00000002

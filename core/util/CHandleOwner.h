@@ -1,5 +1,5 @@
 // One move-only owner for every kind of handle the core opens: files and kernel handles, find
-// handles, registry keys, printers, modules and local memory.
+// handles, registry keys, printers, modules and local and global memory.
 #pragma once
 
 #include <utility>
@@ -115,6 +115,19 @@ struct LocalMemory
     static void Close(Handle h) { (void)LocalFree(const_cast<void*>(static_cast<const void*>(h))); }
 };
 
+// The same for a GlobalAlloc block.
+template <class T>
+struct GlobalMemory
+{
+    using Handle = T*;
+    static Handle Empty() { return nullptr; }
+    static bool IsOpen(Handle h) { return h != nullptr; }
+    static void Close(Handle h)
+    {
+        (void)GlobalFree(const_cast<void*>(static_cast<const void*>(h)));
+    }
+};
+
 } // namespace HandleTraits
 
 using CFileHandle = CHandleOwner<HandleTraits::Kernel>; // files and other kernel handles
@@ -124,5 +137,7 @@ using CPrinterHandle = CHandleOwner<HandleTraits::Printer>;
 using CModuleOwner = CHandleOwner<HandleTraits::Module>;
 template <class T = void>
 using CLocalMemory = CHandleOwner<HandleTraits::LocalMemory<T>>;
+template <class T = void>
+using CGlobalMemory = CHandleOwner<HandleTraits::GlobalMemory<T>>;
 
 } // namespace Qvpf

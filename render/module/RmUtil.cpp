@@ -46,7 +46,7 @@ constexpr CCapabilityRow kCapabilities[] = {
     {kCapKta, "*CapSupport_KTA:"},
     {0x04000000, "*CapSupport_MJCL_BKTP:"},
     {0x20000000, "*CapSupport_FONTHDR_WO_METRICS:"},
-    {0xFFFF0024, "*CapSupport_ENABLE_GMB_INTERACTION:"},
+    {kCapGmbInteraction, "*CapSupport_ENABLE_GMB_INTERACTION:"},
     {0xFFFF0026, "*CapSupport_INTERPOSER_BY_PDL:"},
     {0xFFFF002A, "*CapSupport_CONST_BOXPRINT:"},
     {0xFFFF002D, "*CapSupport_COMBO_BKLT_FINISHING:"},

@@ -19,6 +19,7 @@ inline constexpr uint32_t kCapRyobiFont = 0x00000800;
 inline constexpr uint32_t kCapHeiseiFont = 0x00001000;
 inline constexpr uint32_t kCapNeverSupported = 0x00002000;
 inline constexpr uint32_t kCapKta = 0x02000000;
+inline constexpr uint32_t kCapGmbInteraction = 0xFFFF0024; // document-security marking
 inline constexpr uint32_t kCapPclNewSection = 0xFFFF003C;
 
 // 1 when the code is always supported or its keyword's value is exactly "True"; 0 for no OEM

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "render/module/DdiTrace.h"
+#include "render/module/RmMarkingBridge.h"
 #include "render/module/RmUtil.h"
 #include "render/shell/COemUni3.h"
 #include "render/shell/RenderBridge.h"
@@ -129,6 +130,7 @@ void RmProcessAttach(HINSTANCE instance)
 void RmProcessDetach()
 {
     ResetTraceState();
+    ForgetMarkingLibrary();
     g_moduleFolder[0] = 0;
     EnterCriticalSection(&g_glyphSetLock);
     if (g_sharedGlyphSet != nullptr) {

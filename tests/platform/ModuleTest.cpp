@@ -314,6 +314,32 @@ TEST(ModuleTest, ElfModulesRunDllMainAndExportTheirOwnSymbols)
     EXPECT_TRUE(FreeLibrary(data));
 }
 
+// The ANSI forms take their names in the ANSI code page, as the loader functions that outside
+// callers look up in kernel32 by name.
+TEST(ModuleTest, AnsiFormsLoadAndFindAsTheWideForms)
+{
+    HMODULE kernel = GetModuleHandleA("KERNEL32");
+    ASSERT_NE(kernel, nullptr);
+    EXPECT_EQ(kernel, GetModuleHandleW(u"kernel32.dll"));
+    EXPECT_EQ(GetModuleHandleA(nullptr), GetModuleHandleW(nullptr));
+    auto loadA = ProcOf<HMODULE(WINAPI*)(LPCSTR, HANDLE, DWORD)>(kernel, "LoadLibraryExA");
+    ASSERT_EQ(loadA, &LoadLibraryExA);
+    EXPECT_EQ(ProcOf<HMODULE(WINAPI*)(LPCSTR)>(kernel, "GetModuleHandleA"), &GetModuleHandleA);
+    EXPECT_EQ(LoadLibraryExA(nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(LoadLibraryExA("NoSuchModule.dll", nullptr, 0), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+    if (!HaveFixture(u"QvTestModule.dll"))
+        GTEST_SKIP() << "the fixture module was not built";
+    HMODULE module = loadA("QvTestModule", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(GetModuleHandleA("qvtestmodule.dll"), module);
+    EXPECT_EQ(LoadLibraryW(u"QvTestModule"), module);
+    EXPECT_TRUE(FreeLibrary(module));
+    EXPECT_TRUE(FreeLibrary(module));
+    EXPECT_EQ(GetModuleHandleA("QvTestModule"), nullptr);
+}
+
 TEST(ModuleTest, RefusingDllMainFailsTheLoad)
 {
     if (!HaveFixture(u"QvTestRefuse.dll"))
