@@ -71,6 +71,38 @@ protected:
         DeleteDC(dc);
         return ReadJob();
     }
+
+    // Turns the frames around N-up pages (item 1337) on in a copy of the sample folder.
+    static void TurnFramesOn(const std::filesystem::path& folder)
+    {
+        const auto include = folder / "QVVantorC7_BlankJobs.dxdi";
+        std::ifstream in(include);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        text.replace(text.find("*DefaultOption: Off"), 19, "*DefaultOption: On");
+        std::ofstream(include, std::ios::trunc) << text;
+    }
+
+    // The job's pages as the interpreter renders them at the resolution.
+    static QvTest::CPclRendering RenderPages(const std::string& job, int dpi)
+    {
+        const auto path = QvEmu::MachineRoot() / "blank-job.prn";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << job;
+        return QvTest::RenderPclPages(path, dpi);
+    }
+
+    static bool Dark(const QvEmu::CPicture& page, int x, int y)
+    {
+        return (page.At(x, y) & 0xFF) < 128;
+    }
+    // Whether the pixel, or one up to two pixels from it across (or down), is dark.
+    static bool DarkNear(const QvEmu::CPicture& page, int x, int y, bool across = true)
+    {
+        for (int d = -2; d <= 2; ++d)
+            if (Dark(page, across ? x + d : x, across ? y : y + d))
+                return true;
+        return false;
+    }
 };
 
 TEST_F(RmBlankJobTest, ThreePagesPrintAsThreeSheets)
@@ -189,14 +221,7 @@ TEST_F(RmBlankJobTest, TwoUpSheetsCarryTheirFrames)
 {
     const auto folder = QvTest::SampleVariant({{"*DefaultOption: None", "*DefaultOption: 2Up"}},
                                               "QVVantorC7_Items.dxdi");
-    {
-        const auto include = folder / "QVVantorC7_BlankJobs.dxdi";
-        std::ifstream in(include);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        in.close();
-        text.replace(text.find("*DefaultOption: Off"), 19, "*DefaultOption: On");
-        std::ofstream(include, std::ios::trunc) << text;
-    }
+    TurnFramesOn(folder);
     ASSERT_EQ(QvSample::InstallSamplePrinter(folder), 0u);
     const std::string job = PrintBlank(4);
     EXPECT_NE(job.find("@PJL COMMENT QVJOBINFO NUP=2\n"), std::string::npos);
@@ -208,34 +233,21 @@ TEST_F(RmBlankJobTest, TwoUpSheetsCarryTheirFrames)
         names.push_back(QvTest::XlOperatorName(op.op));
     EXPECT_EQ(std::count(names.begin(), names.end(), "BeginPage"), 2);
     EXPECT_EQ(std::count(names.begin(), names.end(), "PaintPath"), 16) << "four lines a cell";
-    const QvTest::PclRun run = QvTest::RenderPclJob(job);
-    if (run.result == QvTest::EPclResult::Unavailable)
-        GTEST_SKIP() << "the PCL XL interpreter cannot run: " << run.report;
-    EXPECT_EQ(run.result, QvTest::EPclResult::Rendered) << run.report;
-    EXPECT_EQ(run.pages, 2) << run.report;
+    QVPF_SKIP_WITHOUT_PCL_INTERPRETER();
+    const QvTest::CPclRendering pages = RenderPages(job, 100);
+    ASSERT_TRUE(pages.ok) << pages.report;
+    ASSERT_EQ(pages.pages.size(), 2u);
 
     // At 100 dpi the printable area (4.2 mm in) spans 16..810 across and 16..1153 down; its halves
     // meet at 584. Each frame lies just inside its cell.
-    const auto path = QvEmu::MachineRoot() / "two-up.prn";
-    std::ofstream(path, std::ios::binary) << job;
-    const QvTest::CPclRendering pages = QvTest::RenderPclPages(path, 100);
-    ASSERT_TRUE(pages.ok) << pages.report;
-    ASSERT_EQ(pages.pages.size(), 2u);
     const QvEmu::CPicture& sheet = pages.pages[0];
-    const auto dark = [&](int x, int y) { return (sheet.At(x, y) & 0xFF) < 128; };
-    const auto darkNear = [&](int x, int y, bool across) {
-        for (int d = -2; d <= 2; ++d)
-            if (across ? dark(x + d, y) : dark(x, y + d))
-                return true;
-        return false;
-    };
-    EXPECT_TRUE(darkNear(18, 300, true)) << "the left edge";
-    EXPECT_TRUE(darkNear(808, 300, true)) << "the right edge";
-    EXPECT_TRUE(darkNear(400, 18, false)) << "the top edge";
-    EXPECT_TRUE(darkNear(400, 584, false)) << "where the halves meet";
-    EXPECT_TRUE(darkNear(400, 1151, false)) << "the bottom edge";
-    EXPECT_FALSE(dark(400, 300)) << "inside a cell";
-    EXPECT_FALSE(dark(4, 300)) << "outside the printable area";
+    EXPECT_TRUE(DarkNear(sheet, 18, 300)) << "the left edge";
+    EXPECT_TRUE(DarkNear(sheet, 808, 300)) << "the right edge";
+    EXPECT_TRUE(DarkNear(sheet, 400, 18, false)) << "the top edge";
+    EXPECT_TRUE(DarkNear(sheet, 400, 584, false)) << "where the halves meet";
+    EXPECT_TRUE(DarkNear(sheet, 400, 1151, false)) << "the bottom edge";
+    EXPECT_FALSE(Dark(sheet, 400, 300)) << "inside a cell";
+    EXPECT_FALSE(Dark(sheet, 4, 300)) << "outside the printable area";
 }
 
 // A reset between pages hands the job to the new device, which writes the rest of it.
@@ -317,11 +329,8 @@ TEST_F(RmBlankJobTest, TwoSidedJobsPairTheirPagesOnSheets)
             EXPECT_NE(job.find(line), std::string::npos) << line;
         // Sides of one sheet follow each other; the last sheet's back stays empty.
         EXPECT_EQ(job.find("skip backface of duplex"), std::string::npos);
-        const auto path = QvEmu::MachineRoot() / "two-sided.prn";
-        std::ofstream(path, std::ios::binary) << job;
-        const QvTest::CPclRendering pages = QvTest::RenderPclPages(path, 50);
-        if (!pages.ok && QvTest::RenderPclJob(job).result == QvTest::EPclResult::Unavailable)
-            GTEST_SKIP() << "the PCL XL interpreter cannot run: " << pages.report;
+        QVPF_SKIP_WITHOUT_PCL_INTERPRETER();
+        const QvTest::CPclRendering pages = RenderPages(job, 50);
         ASSERT_TRUE(pages.ok) << pages.report;
         ASSERT_EQ(pages.pages.size(), 3u);
         for (const QvEmu::CPicture& page : pages.pages) {
@@ -345,14 +354,7 @@ TEST_F(RmBlankJobTest, BackFacesTakeTheMirroredBindingMargin)
           "    *InputType: Integer\n    *DdmMap: 269\n    *DefaultOption: 200\n}\n"
           "*% Stapling of a multiple bi-fold"}},
         "QVVantorC7_Items.dxdi");
-    {
-        const auto include = folder / "QVVantorC7_BlankJobs.dxdi";
-        std::ifstream in(include);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        in.close();
-        text.replace(text.find("*DefaultOption: Off"), 19, "*DefaultOption: On");
-        std::ofstream(include, std::ios::trunc) << text;
-    }
+    TurnFramesOn(folder);
     ASSERT_EQ(QvSample::InstallSamplePrinter(folder), 0u);
     DEVMODEW devmode{};
     devmode.dmSize = sizeof(DEVMODEW);
@@ -360,25 +362,16 @@ TEST_F(RmBlankJobTest, BackFacesTakeTheMirroredBindingMargin)
     devmode.dmDuplex = DMDUP_VERTICAL;
     const std::string job = PrintBlank(2, &devmode);
     EXPECT_NE(job.find("QVJOBINFO ESTIMATEDSHEETS=1\n"), std::string::npos);
-    const auto path = QvEmu::MachineRoot() / "margin.prn";
-    std::ofstream(path, std::ios::binary) << job;
-    const QvTest::CPclRendering pages = QvTest::RenderPclPages(path, 100);
-    if (!pages.ok && QvTest::RenderPclJob(job).result == QvTest::EPclResult::Unavailable)
-        GTEST_SKIP() << "the PCL XL interpreter cannot run: " << pages.report;
+    QVPF_SKIP_WITHOUT_PCL_INTERPRETER();
+    const QvTest::CPclRendering pages = RenderPages(job, 100);
     ASSERT_TRUE(pages.ok) << pages.report;
     ASSERT_EQ(pages.pages.size(), 2u);
     // At 100 dpi 20 mm is 79 pixels: the front's frame starts there, the back's ends 20 mm from
     // the right (at 748 of 827); the other edge of each lies off the sheet.
-    const auto darkNear = [](const QvEmu::CPicture& side, int x) {
-        for (int d = -2; d <= 2; ++d)
-            if ((side.At(x + d, 300) & 0xFF) < 128)
-                return true;
-        return false;
-    };
-    EXPECT_TRUE(darkNear(pages.pages[0], 79)) << "front: the binding margin at the left";
-    EXPECT_FALSE(darkNear(pages.pages[0], 748));
-    EXPECT_TRUE(darkNear(pages.pages[1], 748)) << "back: the binding margin at the right";
-    EXPECT_FALSE(darkNear(pages.pages[1], 79));
+    EXPECT_TRUE(DarkNear(pages.pages[0], 79, 300)) << "front: the binding margin at the left";
+    EXPECT_FALSE(DarkNear(pages.pages[0], 748, 300));
+    EXPECT_TRUE(DarkNear(pages.pages[1], 748, 300)) << "back: the binding margin at the right";
+    EXPECT_FALSE(DarkNear(pages.pages[1], 79, 300));
 }
 
 } // namespace
