@@ -2,9 +2,11 @@
 // a GPD or PPD description, and the controls of platform/emu/EmuPrintCore.h.
 #include "platform/emu/EmuPrintCore.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <new>
@@ -715,22 +717,39 @@ struct CPublicRow
     const char* psFeature;
     const char* option; // Unidrv, PostScript
     const char* psOption;
+    DWORD field;   // its dmFields bit
     size_t offset; // SHORT field of DEVMODEW
     SHORT value;
 };
+// The enumerated public fields and the core options behind each value; of two options with one
+// value the first the description has stands for it.
 constexpr CPublicRow kPublicFields[] = {
-    {"Collate", "Collate", "ON", "True", offsetof(DEVMODEW, dmCollate), DMCOLLATE_TRUE},
-    {"ColorMode", "ColorModel", "COLOR", "CMYK", offsetof(DEVMODEW, dmColor), DMCOLOR_COLOR},
-    {"ColorMode", "ColorModel", "MONO", "Gray", offsetof(DEVMODEW, dmColor), DMCOLOR_MONOCHROME},
-    {"Duplex", "Duplex", "HORIZONTAL", "DuplexTumble", offsetof(DEVMODEW, dmDuplex),
+    {"Collate", "Collate", "ON", "True", DM_COLLATE, offsetof(DEVMODEW, dmCollate), DMCOLLATE_TRUE},
+    {"Collate", "Collate", "OFF", "False", DM_COLLATE, offsetof(DEVMODEW, dmCollate),
+     DMCOLLATE_FALSE},
+    {"ColorMode", "ColorModel", "COLOR", "CMYK", DM_COLOR, offsetof(DEVMODEW, dmColor),
+     DMCOLOR_COLOR},
+    {"ColorMode", "ColorModel", "MONO", "Gray", DM_COLOR, offsetof(DEVMODEW, dmColor),
+     DMCOLOR_MONOCHROME},
+    {"Duplex", "Duplex", "NONE", "None", DM_DUPLEX, offsetof(DEVMODEW, dmDuplex), DMDUP_SIMPLEX},
+    {"Duplex", "Duplex", "HORIZONTAL", "DuplexTumble", DM_DUPLEX, offsetof(DEVMODEW, dmDuplex),
      DMDUP_HORIZONTAL},
-    {"Duplex", "Duplex", "VERTICAL", "DuplexNoTumble", offsetof(DEVMODEW, dmDuplex),
+    {"Duplex", "Duplex", "VERTICAL", "DuplexNoTumble", DM_DUPLEX, offsetof(DEVMODEW, dmDuplex),
      DMDUP_VERTICAL},
-    {"Orientation", "%PageOrientation", "LANDSCAPE_CC90", "Landscape",
+    {"Orientation", "%PageOrientation", "PORTRAIT", "Portrait", DM_ORIENTATION,
+     offsetof(DEVMODEW, dmOrientation), DMORIENT_PORTRAIT},
+    {"Orientation", "%PageOrientation", "LANDSCAPE_CC90", "Landscape", DM_ORIENTATION,
      offsetof(DEVMODEW, dmOrientation), DMORIENT_LANDSCAPE},
-    {"Orientation", "%PageOrientation", "LANDSCAPE_CC270", "RotatedLandscape",
+    {"Orientation", "%PageOrientation", "LANDSCAPE_CC270", "RotatedLandscape", DM_ORIENTATION,
      offsetof(DEVMODEW, dmOrientation), DMORIENT_LANDSCAPE},
 };
+
+SHORT FieldOf(const DEVMODEW& devmode, const CPublicRow& row)
+{
+    SHORT value = 0;
+    std::memcpy(&value, reinterpret_cast<const BYTE*>(&devmode) + row.offset, sizeof(value));
+    return value;
+}
 
 } // namespace
 
@@ -873,6 +892,38 @@ std::vector<BYTE> CPrintCore::DefaultDevmode(WORD privateSize, std::u16string_vi
     if (extra >= m_state->BlockSize())
         m_state->WriteBlock(bytes.data() + sizeof(DEVMODEW), m_state->Defaults());
     return bytes;
+}
+
+bool CPrintCore::TakePublicFields(DEVMODEW* devmode, DWORD size) const
+{
+    auto selections = devmode != nullptr ? m_state->Read(devmode, size) : std::nullopt;
+    if (!selections)
+        return false;
+    const CCoreDescription& description = m_state->Description();
+    const bool unidrv = Kind() == EPrintCoreKind::Unidrv;
+    const auto keyword = [unidrv](const CPublicRow& row, bool option) {
+        return unidrv ? (option ? row.option : row.feature)
+                      : (option ? row.psOption : row.psFeature);
+    };
+    for (const CPublicRow& row : kPublicFields) {
+        const auto feature = description.FindFeature(keyword(row, false));
+        const SHORT asked = FieldOf(*devmode, row);
+        if (!(devmode->dmFields & row.field) || !feature || asked != row.value ||
+            description.features[*feature].kind != ECoreValueKind::PickOne)
+            continue;
+        // An option that already gives the field's value stays.
+        const std::string& current =
+            description.features[*feature].options[selections->options[*feature]].keyword;
+        const bool agrees = std::any_of(
+            std::begin(kPublicFields), std::end(kPublicFields), [&](const CPublicRow& other) {
+                return other.offset == row.offset && other.value == asked &&
+                       current == keyword(other, true);
+            });
+        const auto option = description.FindOption(*feature, keyword(row, true));
+        if (!agrees && option)
+            selections->options[*feature] = static_cast<uint16_t>(*option);
+    }
+    return m_state->Write(devmode, size, *selections);
 }
 
 ComOwner<IPrintCoreHelperUni> CPrintCore::HelperUni(DEVMODEW* devmode, DWORD size)

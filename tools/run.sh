@@ -48,11 +48,13 @@ if [ -f "$blank_job" ] && [ -x "$pcl_render" ]; then
     echo
     echo "The blank document through the PCL XL interpreter:"
     if "$pcl_render" --dpi 100 "$blank_job" "$blank_dir" | tail -n 1; then
-        python3 - "$blank_dir"/page-1.png << 'PY'
-import struct, sys
-with open(sys.argv[1], "rb") as f:
-    width, height = struct.unpack(">II", f.read(24)[16:24])
-print(f"page size: {width * 25.4 / 100:.0f} x {height * 25.4 / 100:.0f} mm")
+        python3 - "$blank_dir"/page-*.png << 'PY'
+import re, struct, sys
+pages = sorted(sys.argv[1:], key=lambda p: int(re.search(r"page-(\d+)", p).group(1)))
+for number, page in enumerate(pages, 1):
+    with open(page, "rb") as f:
+        width, height = struct.unpack(">II", f.read(24)[16:24])
+    print(f"page {number}: {width * 25.4 / 100:.0f} x {height * 25.4 / 100:.0f} mm")
 PY
     else
         echo "The PCL XL interpreter reports an error in the blank job (above)."

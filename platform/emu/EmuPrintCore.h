@@ -100,6 +100,11 @@ public:
     [[nodiscard]] std::vector<BYTE> DefaultDevmode(WORD privateSize,
                                                    std::u16string_view deviceName = {}) const;
 
+    // Brings the selections of the DEVMODE's block in line with its enumerated public fields
+    // (collation, colour, duplex, orientation) whose dmFields bits are set, as the core does with
+    // a DEVMODE handed to it. False when the DEVMODE holds no block of this core within size.
+    bool TakePublicFields(DEVMODEW* devmode, DWORD size) const;
+
     // A new helper (one reference, owned by the result) bound to the DEVMODE buffer, which the
     // caller keeps alive as long as the helper uses it (null: calls without a DEVMODE fail with
     // E_INVALIDARG). Null when the core is of the other kind.

@@ -521,6 +521,8 @@ bool CUnidrvPrinter::ComposeDevmode(const DEVMODEW* input, std::vector<BYTE>& ou
             if (inBlock == block)
                 std::memcpy(composed.data() + dm->dmSize, in + inSize, block);
         }
+        // The public fields it asks for win over the selections of the block.
+        (void)m_core->TakePublicFields(dm, static_cast<DWORD>(composed.size()));
         const size_t inPart = input->dmDriverExtra > block ? input->dmDriverExtra - block : 0;
         if (inPart > 0) {
             std::vector<BYTE> part(in + inSize + block, in + inSize + block + inPart);

@@ -14,6 +14,7 @@
 #include "render/module/RmPdev.h"
 #include "render/module/RmSettings.h"
 #include "render/module/RmStreamText.h"
+#include "render/module/RmUtil.h"
 #include "render/shell/RenderBridge.h"
 #include "render/xl/XlEncoders.h"
 #include "render/xl/XlOperators.h"
@@ -27,11 +28,6 @@ namespace Qvpf {
 namespace {
 
 constexpr size_t kTrailerBufferBytes = 513;
-
-int Ok(bool done)
-{
-    return done ? 0 : -1;
-}
 
 int WriteText(RmPdev* pdev, const std::string& text)
 {
@@ -110,9 +106,9 @@ int WriteXlStreamHeader(RmPdev* pdev)
     OSVERSIONINFOW version{};
     version.dwOSVersionInfoSize = sizeof(version);
     const bool known = GetVersionExW(&version) != FALSE;
-    return Ok(WriteText(pdev, XlStreamHeaderFirst(GetXlStreamVersion(pdev))) == 0 &&
-              WriteText(pdev, XlStreamHeaderSecond(known, version.dwMajorVersion,
-                                                   version.dwMinorVersion)) == 0);
+    return StepResult(WriteText(pdev, XlStreamHeaderFirst(GetXlStreamVersion(pdev))) == 0 &&
+                      WriteText(pdev, XlStreamHeaderSecond(known, version.dwMajorVersion,
+                                                           version.dwMinorVersion)) == 0);
 }
 
 int WriteXlSessionStart(RmPdev* pdev)
@@ -129,7 +125,7 @@ int WriteXlSessionStart(RmPdev* pdev)
     const bool source = WriteXlUByteAttr(pdev, 0, XlAttr::SourceType) == 0 &&
                         WriteXlUByteAttr(pdev, 1, XlAttr::DataOrg) == 0 &&
                         WriteXlByte(pdev, XlOp::OpenDataSource) == 0;
-    return Ok(session && source);
+    return StepResult(session && source);
 }
 
 int WriteProgressComment(RmPdev* pdev, LPCWSTR message, uint32_t flags)
@@ -182,7 +178,8 @@ int WriteVersionComments(RmPdev* pdev)
     }
     char build[64];
     std::snprintf(build, sizeof(build), "[PF%s][DRV-x64]", "06130008");
-    return Ok(WriteProgressComment(pdev, Utf8ToWide(build).c_str(), kProgressElapsed) == 0 && ok);
+    return StepResult(
+        WriteProgressComment(pdev, Utf8ToWide(build).c_str(), kProgressElapsed) == 0 && ok);
 }
 
 int BeginXlJob(RmPdev* pdev, uint32_t)
@@ -222,7 +219,7 @@ int EndXlJob(RmPdev* pdev)
         FillJobInfoRecord(*pdev->jobInfo, pdev->jobOptions, pdev->layout, facts);
     }
     if (FormCreation(pdev))
-        return Ok(closed);
+        return StepResult(closed);
     const int trailer = WriteJclHeaderOrTrailer(pdev, false);
     return closed ? trailer : -1;
 }

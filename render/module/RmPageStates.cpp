@@ -10,6 +10,7 @@
 #include "render/module/RmSettings.h"
 #include "render/module/RmSheetMedia.h"
 #include "render/module/RmStreamText.h"
+#include "render/module/RmUtil.h"
 #include "render/shell/COemPDEV.h"
 #include "render/shell/DocumentInfoUni.h"
 #include "render/shell/RenderBridge.h"
@@ -20,11 +21,6 @@ namespace Qvpf {
 namespace {
 
 constexpr uint16_t kSettingFrames = 1337;
-
-int Ok(bool done)
-{
-    return done ? 0 : -1;
-}
 
 // Paper units of 1/18432 inch in 0.1 mm.
 int16_t Tenths(uint32_t units)
@@ -262,7 +258,7 @@ int SkipDuplexBackFace(RmPdev* pdev, bool fill)
     pdev->cellsUsed = 0;
     pdev->sidesWritten = Saturated(pdev->sidesWritten);
     ++pdev->sideOfSheet;
-    return Ok(ok);
+    return StepResult(ok);
 }
 
 int EndLogicalPage(RmPdev* pdev)
@@ -290,7 +286,7 @@ int EndLogicalPage(RmPdev* pdev)
         ++pdev->cellsUsed;
     }
     if (pdev->cellsUsed >= pdev->jobOptions.pagesPerSheet)
-        return Ok(EndPhysicalPage(pdev) == 0 && progress == 0);
+        return StepResult(EndPhysicalPage(pdev) == 0 && progress == 0);
     return progress;
 }
 
@@ -310,7 +306,7 @@ int EndPhysicalPage(RmPdev* pdev)
     ++pdev->sideOfSheet;
     ++pdev->physicalPageNumber;
     pdev->pageFlags &= ~(kPagePhysicalOpen | kPageDrawingStarted);
-    return Ok(ok);
+    return StepResult(ok);
 }
 
 int PlaceLogicalPage(RmPdev* pdev)

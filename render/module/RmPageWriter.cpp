@@ -11,6 +11,7 @@
 #include "render/module/RmPdev.h"
 #include "render/module/RmSettings.h"
 #include "render/module/RmSheetMedia.h"
+#include "render/module/RmUtil.h"
 #include "render/xl/XlEncoders.h"
 #include "render/xl/XlGeometry.h"
 #include "render/xl/XlOperators.h"
@@ -22,11 +23,6 @@ namespace Qvpf {
 namespace {
 
 constexpr uint8_t kUnitsMillimetre = 1;
-
-int Ok(bool done)
-{
-    return done ? 0 : -1;
-}
 
 template <typename T>
 DeviceData* DataOf(T& held)
@@ -72,9 +68,9 @@ int WriteXlCommentBytes(RmPdev* pdev, const uint8_t* bytes, uint32_t count)
         return -1;
     const auto* end = static_cast<const uint8_t*>(std::memchr(bytes, 0, count));
     const auto length = end != nullptr ? static_cast<uint32_t>(end - bytes) : count;
-    return Ok(WriteXlUByteArray(pdev, length, bytes) == 0 &&
-              WriteXlAttrId(pdev, XlAttr::CommentData) == 0 &&
-              WriteXlByte(pdev, XlOp::Comment) == 0);
+    return StepResult(WriteXlUByteArray(pdev, length, bytes) == 0 &&
+                      WriteXlAttrId(pdev, XlAttr::CommentData) == 0 &&
+                      WriteXlByte(pdev, XlOp::Comment) == 0);
 }
 
 int WriteXlComment(RmPdev* pdev, const char* text)
@@ -149,7 +145,7 @@ int WriteXlPageStart(RmPdev* pdev, uint32_t colourClass, int16_t mediaSource, in
     const size_t dualLength = DualColorComment(pdev->jobOptions, dual);
     if (ok && dualLength != 0)
         ok = WriteXlCommentBytes(pdev, dual, static_cast<uint32_t>(dualLength)) == 0;
-    return Ok(ok);
+    return StepResult(ok);
 }
 
 int WriteXlEndPage(RmPdev* pdev)
@@ -220,9 +216,9 @@ int WriteXlPageCtm(RmPdev* pdev, const RmMatrix& m)
         WriteXlByte(pdev, XlOp::SetPageDefaultCTM) != 0)
         return -1;
     MarkXlClipUnknown(pdev);
-    return Ok(WriteOriginSteps(pdev, plan.originX, plan.originY, true) == 0 &&
-              WriteXlSetPageScale(pdev, plan.scaleX, plan.scaleY) == 0 &&
-              WriteXlSetPageRotation(pdev, plan.angle) == 0);
+    return StepResult(WriteOriginSteps(pdev, plan.originX, plan.originY, true) == 0 &&
+                      WriteXlSetPageScale(pdev, plan.scaleX, plan.scaleY) == 0 &&
+                      WriteXlSetPageRotation(pdev, plan.angle) == 0);
 }
 
 int ApplyXlObjectTransform(RmPdev* pdev, const XlObjectTransform& t)
@@ -367,8 +363,9 @@ int SelectPageMediaSource(RmPdev* pdev, uint16_t* bin)
 
 int WriteXlLine(RmPdev* pdev, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
-    return Ok(WriteXlByte(pdev, XlOp::NewPath) == 0 && WriteXlSetCursor(pdev, x1, y1) == 0 &&
-              WriteXlLinePath(pdev, x2, y2) == 0 && WriteXlByte(pdev, XlOp::PaintPath) == 0);
+    return StepResult(WriteXlByte(pdev, XlOp::NewPath) == 0 &&
+                      WriteXlSetCursor(pdev, x1, y1) == 0 && WriteXlLinePath(pdev, x2, y2) == 0 &&
+                      WriteXlByte(pdev, XlOp::PaintPath) == 0);
 }
 
 int WriteBlankPage(RmPdev* pdev, uint16_t tray)
@@ -392,7 +389,7 @@ int WriteBlankPage(RmPdev* pdev, uint16_t tray)
         pdev->pageModeWord = 2;
     }
     pdev->pageFlags &= ~kPagePhysicalOpen;
-    return Ok(ok);
+    return StepResult(ok);
 }
 
 } // namespace Qvpf

@@ -70,6 +70,7 @@ void UpdateSheetLayout(RmLayoutState& layout, const RmJobOptions& options, RmPde
 {
     changed = false;
     duplexChanged = false;
+    const uint16_t trayBefore = layout.tray;
     if (options.trayPerPage || options.coverMode == 1) {
         const auto tray = sheet.pageTray < 0 ? kTrayAuto : static_cast<uint16_t>(sheet.pageTray);
         if (tray != layout.tray) {
@@ -86,8 +87,10 @@ void UpdateSheetLayout(RmLayoutState& layout, const RmJobOptions& options, RmPde
     if (options.coverMode == 1 && options.duplexSides == 2 && sheet.sheetNumber == 2 &&
         static_cast<uint16_t>(QueryRmSetting(pdev, 265, 0, 0)) == kTrayAuto)
         layout.tray = kTrayAuto;
+    // Turning to the automatic tray is a change of paper; staying on it is not, or no two sides
+    // would ever share a sheet.
     trayAuto = layout.tray == kTrayAuto;
-    if (trayAuto)
+    if (trayAuto && trayBefore != kTrayAuto)
         changed = true;
     // The duplex setting is read once per job (duplexPerSheet is never on).
 }

@@ -13,6 +13,12 @@ namespace Qvpf {
 class IDeviceModelMgr;
 struct RmPdev;
 
+// A render-module step's result: 0 when it was done, -1 when not.
+[[nodiscard]] constexpr int StepResult(bool done)
+{
+    return done ? 0 : -1;
+}
+
 // Capability codes with a fixed answer or a "*CapSupport_...:" keyword.
 inline constexpr uint32_t kCapBookletOrderFaceUp = 0x00000400;
 inline constexpr uint32_t kCapRyobiFont = 0x00000800;

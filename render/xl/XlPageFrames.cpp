@@ -67,9 +67,12 @@ int DrawNupFrames(RmPdev* pdev, uint32_t cellCount)
     pdev->pageState.ctm.valid = 0;
     int32_t insetX = 0, insetY = 0;
     bool ok = SetupFrameLineState(pdev, &insetX, &insetY) == 0;
+    // The cells of the side being written: a back face mirrors its alignment and margin.
+    const int side = pdev->sideOfSheet % 2;
     for (uint32_t i = 0; i < cellCount; ++i) {
         RmCellRect cell;
-        if (GetNupCellRect(&cell, kLayerEndOfSheet, &pdev->layout, static_cast<int>(i), 0) != 0) {
+        if (GetNupCellRect(&cell, kLayerEndOfSheet, &pdev->layout, static_cast<int>(i), side) !=
+            0) {
             ok = false;
             continue;
         }

@@ -155,6 +155,57 @@ TEST(PrintCoreTest, OptionsRoundTripThroughTheDevmode)
     }
 }
 
+TEST(PrintCoreTest, PublicFieldsAskedForWinOverTheBlock)
+{
+    const struct
+    {
+        EPrintCoreKind kind;
+        DWORD field;
+        SHORT DEVMODEW::*member;
+        SHORT value;
+        const char* feature;
+        const char* option; // after the public field is taken
+    } cases[] = {
+        {EPrintCoreKind::Unidrv, DM_DUPLEX, &DEVMODEW::dmDuplex, DMDUP_VERTICAL, "Duplex",
+         "VERTICAL"},
+        {EPrintCoreKind::Unidrv, DM_DUPLEX, &DEVMODEW::dmDuplex, DMDUP_HORIZONTAL, "Duplex",
+         "HORIZONTAL"},
+        {EPrintCoreKind::Unidrv, DM_COLOR, &DEVMODEW::dmColor, DMCOLOR_MONOCHROME, "ColorMode",
+         "MONO"},
+        {EPrintCoreKind::Unidrv, DM_ORIENTATION, &DEVMODEW::dmOrientation, DMORIENT_LANDSCAPE,
+         "Orientation", "LANDSCAPE_CC90"},
+        {EPrintCoreKind::Unidrv, DM_COLLATE, &DEVMODEW::dmCollate, DMCOLLATE_FALSE, "Collate",
+         "OFF"},
+        {EPrintCoreKind::PostScript, DM_DUPLEX, &DEVMODEW::dmDuplex, DMDUP_HORIZONTAL, "Duplex",
+         "DuplexTumble"},
+        // Without its dmFields bit the field is not asked for; an unknown value changes nothing.
+        {EPrintCoreKind::Unidrv, 0, &DEVMODEW::dmDuplex, DMDUP_VERTICAL, "Duplex", "NONE"},
+        {EPrintCoreKind::Unidrv, DM_DUPLEX, &DEVMODEW::dmDuplex, 9, "Duplex", "NONE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.feature) + " " + c.option);
+        CFixture f(c.kind);
+        DEVMODEW& dm = *f.Devmode();
+        dm.dmFields = c.field;
+        dm.*c.member = c.value;
+        ASSERT_TRUE(f.core->TakePublicFields(f.Devmode(), f.Size()));
+        EXPECT_EQ(f.Get(c.feature), c.option);
+    }
+
+    // An option that already gives the field's value stays: either landscape is landscape.
+    CFixture f(EPrintCoreKind::PostScript);
+    ASSERT_EQ(f.Set({{"%PageOrientation", "RotatedLandscape"}}, TRUE).first, S_OK);
+    f.Devmode()->dmFields = DM_ORIENTATION;
+    f.Devmode()->dmOrientation = DMORIENT_LANDSCAPE;
+    ASSERT_TRUE(f.core->TakePublicFields(f.Devmode(), f.Size()));
+    EXPECT_EQ(f.Get("%PageOrientation"), "RotatedLandscape");
+    // A DEVMODE without the core's block is refused.
+    DEVMODEW bare{};
+    bare.dmSize = sizeof(DEVMODEW);
+    bare.dmFields = DM_DUPLEX;
+    EXPECT_FALSE(f.core->TakePublicFields(&bare, sizeof(bare)));
+}
+
 TEST(PrintCoreTest, SetOptionsStopsAtTheFirstPairTheCoreDoesNotKnow)
 {
     CFixture f(EPrintCoreKind::PostScript);

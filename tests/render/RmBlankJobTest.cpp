@@ -34,29 +34,78 @@ std::string ReadJob()
     return s.str();
 }
 
-// Prints `pages` blank pages; the job file's bytes.
-std::string PrintBlank(int pages, bool install = true)
+// The sample printer installed; each test opens its device contexts on it.
+class RmBlankJobTest : public ::testing::Test
 {
-    if (install) {
-        EXPECT_EQ(QvSample::InstallSamplePrinter(), 0u);
-    }
-    HDC dc =
-        CreateDCW(u"WINSPOOL", std::u16string(QvSample::kPrinterName).c_str(), nullptr, nullptr);
-    EXPECT_NE(dc, nullptr);
-    if (dc == nullptr)
-        return {};
-    DOCINFOW info{sizeof(DOCINFOW), u"Blank", nullptr, nullptr, 0};
-    EXPECT_GT(StartDocW(dc, &info), 0);
-    for (int i = 0; i < pages; ++i) {
-        EXPECT_GT(StartPage(dc), 0);
-        EXPECT_GT(EndPage(dc), 0);
-    }
-    EXPECT_GT(EndDoc(dc), 0);
-    DeleteDC(dc);
-    return ReadJob();
-}
+protected:
+    void SetUp() override { ASSERT_EQ(QvSample::InstallSamplePrinter(), 0u); }
 
-TEST(RmBlankJobTest, ThreePagesPrintAsThreeSheets)
+    // A device context of the sample printer with a document started on it; null on failure.
+    static HDC StartDocument(const char16_t* name, const DEVMODEW* devmode = nullptr)
+    {
+        HDC dc = CreateDCW(u"WINSPOOL", std::u16string(QvSample::kPrinterName).c_str(), nullptr,
+                           devmode);
+        EXPECT_NE(dc, nullptr);
+        if (dc == nullptr)
+            return nullptr;
+        DOCINFOW info{sizeof(DOCINFOW), name, nullptr, nullptr, 0};
+        const int job = StartDocW(dc, &info);
+        EXPECT_GT(job, 0);
+        if (job > 0)
+            return dc;
+        DeleteDC(dc);
+        return nullptr;
+    }
+
+    // Prints `pages` blank pages; the job file's bytes.
+    static std::string PrintBlank(int pages, const DEVMODEW* devmode = nullptr)
+    {
+        HDC dc = StartDocument(u"Blank", devmode);
+        if (dc == nullptr)
+            return {};
+        for (int i = 0; i < pages; ++i) {
+            EXPECT_GT(StartPage(dc), 0);
+            EXPECT_GT(EndPage(dc), 0);
+        }
+        EXPECT_GT(EndDoc(dc), 0);
+        DeleteDC(dc);
+        return ReadJob();
+    }
+
+    // Turns the frames around N-up pages (item 1337) on in a copy of the sample folder.
+    static void TurnFramesOn(const std::filesystem::path& folder)
+    {
+        const auto include = folder / "QVVantorC7_BlankJobs.dxdi";
+        std::ifstream in(include);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        text.replace(text.find("*DefaultOption: Off"), 19, "*DefaultOption: On");
+        std::ofstream(include, std::ios::trunc) << text;
+    }
+
+    // The job's pages as the interpreter renders them at the resolution.
+    static QvTest::CPclRendering RenderPages(const std::string& job, int dpi)
+    {
+        const auto path = QvEmu::MachineRoot() / "blank-job.prn";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << job;
+        return QvTest::RenderPclPages(path, dpi);
+    }
+
+    static bool Dark(const QvEmu::CPicture& page, int x, int y)
+    {
+        return (page.At(x, y) & 0xFF) < 128;
+    }
+    // Whether the pixel, or one up to two pixels from it across (or down), is dark.
+    static bool DarkNear(const QvEmu::CPicture& page, int x, int y, bool across = true)
+    {
+        for (int d = -2; d <= 2; ++d)
+            if (Dark(page, across ? x + d : x, across ? y : y + d))
+                return true;
+        return false;
+    }
+};
+
+TEST_F(RmBlankJobTest, ThreePagesPrintAsThreeSheets)
 {
     const std::string job = PrintBlank(3);
     ASSERT_FALSE(job.empty());
@@ -109,7 +158,7 @@ std::string WithoutElapsedTimes(const std::string& job)
     return out + job.substr(at);
 }
 
-TEST(RmBlankJobTest, OnePageJobIsWrittenByteForByte)
+TEST_F(RmBlankJobTest, OnePageJobIsWrittenByteForByte)
 {
     QvEmu::SetClock(133540924280090000ull); // 2024-03-05 06:07:08
     QvEmu::SetTickCount(1000);
@@ -167,25 +216,14 @@ TEST(RmBlankJobTest, OnePageJobIsWrittenByteForByte)
         << "no second universal exit";
 }
 
-} // namespace
-
-namespace {
-
 // Four blank pages two to a sheet, with frames: two sheets, each page turned into its half.
-TEST(RmBlankJobTest, TwoUpSheetsCarryTheirFrames)
+TEST_F(RmBlankJobTest, TwoUpSheetsCarryTheirFrames)
 {
     const auto folder = QvTest::SampleVariant({{"*DefaultOption: None", "*DefaultOption: 2Up"}},
                                               "QVVantorC7_Items.dxdi");
-    {
-        const auto include = folder / "QVVantorC7_BlankJobs.dxdi";
-        std::ifstream in(include);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        in.close();
-        text.replace(text.find("*DefaultOption: Off"), 19, "*DefaultOption: On");
-        std::ofstream(include, std::ios::trunc) << text;
-    }
+    TurnFramesOn(folder);
     ASSERT_EQ(QvSample::InstallSamplePrinter(folder), 0u);
-    const std::string job = PrintBlank(4, false);
+    const std::string job = PrintBlank(4);
     EXPECT_NE(job.find("@PJL COMMENT QVJOBINFO NUP=2\n"), std::string::npos);
     EXPECT_NE(job.find("@PJL COMMENT QVJOBINFO PHYSICALPAGES=2\n"), std::string::npos);
     EXPECT_NE(job.find("@PJL COMMENT QVJOBINFO LOGICALPAGES=4\n"), std::string::npos);
@@ -195,49 +233,28 @@ TEST(RmBlankJobTest, TwoUpSheetsCarryTheirFrames)
         names.push_back(QvTest::XlOperatorName(op.op));
     EXPECT_EQ(std::count(names.begin(), names.end(), "BeginPage"), 2);
     EXPECT_EQ(std::count(names.begin(), names.end(), "PaintPath"), 16) << "four lines a cell";
-    const QvTest::PclRun run = QvTest::RenderPclJob(job);
-    if (run.result == QvTest::EPclResult::Unavailable)
-        GTEST_SKIP() << "the PCL XL interpreter cannot run: " << run.report;
-    EXPECT_EQ(run.result, QvTest::EPclResult::Rendered) << run.report;
-    EXPECT_EQ(run.pages, 2) << run.report;
+    QVPF_SKIP_WITHOUT_PCL_INTERPRETER();
+    const QvTest::CPclRendering pages = RenderPages(job, 100);
+    ASSERT_TRUE(pages.ok) << pages.report;
+    ASSERT_EQ(pages.pages.size(), 2u);
 
     // At 100 dpi the printable area (4.2 mm in) spans 16..810 across and 16..1153 down; its halves
     // meet at 584. Each frame lies just inside its cell.
-    const auto path = QvEmu::MachineRoot() / "two-up.prn";
-    std::ofstream(path, std::ios::binary) << job;
-    const QvTest::CPclRendering pages = QvTest::RenderPclPages(path, 100);
-    ASSERT_TRUE(pages.ok) << pages.report;
-    ASSERT_EQ(pages.pages.size(), 2u);
     const QvEmu::CPicture& sheet = pages.pages[0];
-    const auto dark = [&](int x, int y) { return (sheet.At(x, y) & 0xFF) < 128; };
-    const auto darkNear = [&](int x, int y, bool across) {
-        for (int d = -2; d <= 2; ++d)
-            if (across ? dark(x + d, y) : dark(x, y + d))
-                return true;
-        return false;
-    };
-    EXPECT_TRUE(darkNear(18, 300, true)) << "the left edge";
-    EXPECT_TRUE(darkNear(808, 300, true)) << "the right edge";
-    EXPECT_TRUE(darkNear(400, 18, false)) << "the top edge";
-    EXPECT_TRUE(darkNear(400, 584, false)) << "where the halves meet";
-    EXPECT_TRUE(darkNear(400, 1151, false)) << "the bottom edge";
-    EXPECT_FALSE(dark(400, 300)) << "inside a cell";
-    EXPECT_FALSE(dark(4, 300)) << "outside the printable area";
+    EXPECT_TRUE(DarkNear(sheet, 18, 300)) << "the left edge";
+    EXPECT_TRUE(DarkNear(sheet, 808, 300)) << "the right edge";
+    EXPECT_TRUE(DarkNear(sheet, 400, 18, false)) << "the top edge";
+    EXPECT_TRUE(DarkNear(sheet, 400, 584, false)) << "where the halves meet";
+    EXPECT_TRUE(DarkNear(sheet, 400, 1151, false)) << "the bottom edge";
+    EXPECT_FALSE(Dark(sheet, 400, 300)) << "inside a cell";
+    EXPECT_FALSE(Dark(sheet, 4, 300)) << "outside the printable area";
 }
 
-} // namespace
-
-namespace {
-
 // A reset between pages hands the job to the new device, which writes the rest of it.
-TEST(RmBlankJobTest, AResetBetweenPagesCarriesOnTheJob)
+TEST_F(RmBlankJobTest, AResetBetweenPagesCarriesOnTheJob)
 {
-    ASSERT_EQ(QvSample::InstallSamplePrinter(), 0u);
-    HDC dc =
-        CreateDCW(u"WINSPOOL", std::u16string(QvSample::kPrinterName).c_str(), nullptr, nullptr);
+    HDC dc = StartDocument(u"Reset");
     ASSERT_NE(dc, nullptr);
-    DOCINFOW info{sizeof(DOCINFOW), u"Reset", nullptr, nullptr, 0};
-    ASSERT_GT(StartDocW(dc, &info), 0);
     EXPECT_GT(StartPage(dc), 0);
     EXPECT_GT(EndPage(dc), 0);
     DEVMODEW devmode{};
@@ -260,19 +277,11 @@ TEST(RmBlankJobTest, AResetBetweenPagesCarriesOnTheJob)
     QVPF_EXPECT_PCL_RENDERS(job);
 }
 
-} // namespace
-
-namespace {
-
 // A job whose end cannot be written is still closed, but EndDoc does not report it printed.
-TEST(RmBlankJobTest, AJobThatCannotBeEndedFailsEndDoc)
+TEST_F(RmBlankJobTest, AJobThatCannotBeEndedFailsEndDoc)
 {
-    ASSERT_EQ(QvSample::InstallSamplePrinter(), 0u);
-    HDC dc =
-        CreateDCW(u"WINSPOOL", std::u16string(QvSample::kPrinterName).c_str(), nullptr, nullptr);
+    HDC dc = StartDocument(u"Full disk");
     ASSERT_NE(dc, nullptr);
-    DOCINFOW info{sizeof(DOCINFOW), u"Full disk", nullptr, nullptr, 0};
-    ASSERT_GT(StartDocW(dc, &info), 0);
     EXPECT_GT(StartPage(dc), 0);
     EXPECT_GT(EndPage(dc), 0);
     QvEmu::FailPrinterWrites(QvEmu::EWriteFault::Fail, 0);
@@ -287,7 +296,82 @@ TEST(RmBlankJobTest, AJobThatCannotBeEndedFailsEndDoc)
     DeleteDC(dc);
 
     // The device prints the next document as usual.
-    EXPECT_NE(PrintBlank(1, false).find("@PJL EOJ\n"), std::string::npos);
+    EXPECT_NE(PrintBlank(1).find("@PJL EOJ\n"), std::string::npos);
+}
+
+// The sides a DEVMODE asks for reach the job: its header, its sheets and the interpreter's pages.
+TEST_F(RmBlankJobTest, TwoSidedJobsPairTheirPagesOnSheets)
+{
+    const struct
+    {
+        SHORT duplex;
+        std::vector<std::string> lines; // of the header and the trailer
+    } cases[] = {
+        {DMDUP_VERTICAL,
+         {"@PJL SET DUPLEX=ON\n@PJL SET BINDING=LONGEDGE\n", "QVJOBINFO DUPLEXTYPE=DUPLEX\n",
+          "QVJOBINFO PHYSICALPAGES=3\n", "QVJOBINFO ESTIMATEDSHEETS=2\n",
+          "INTRAY[0]:DUPLEX[DUPLEX]\n"}},
+        {DMDUP_HORIZONTAL,
+         {"@PJL SET DUPLEX=ON\n@PJL SET BINDING=SHORTEDGE\n", "QVJOBINFO DUPLEXTYPE=TUMBLE\n",
+          "QVJOBINFO ESTIMATEDSHEETS=2\n", "INTRAY[0]:DUPLEX[TUMBLE]\n"}},
+        {DMDUP_SIMPLEX,
+         {"@PJL SET DUPLEX=OFF\n", "QVJOBINFO DUPLEXTYPE=SIMPLEX\n",
+          "QVJOBINFO ESTIMATEDSHEETS=3\n", "INTRAY[0]:DUPLEX[SIMPLEX]\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.duplex);
+        DEVMODEW devmode{};
+        devmode.dmSize = sizeof(DEVMODEW);
+        devmode.dmFields = DM_DUPLEX;
+        devmode.dmDuplex = c.duplex;
+        const std::string job = PrintBlank(3, &devmode);
+        for (const std::string& line : c.lines)
+            EXPECT_NE(job.find(line), std::string::npos) << line;
+        // Sides of one sheet follow each other; the last sheet's back stays empty.
+        EXPECT_EQ(job.find("skip backface of duplex"), std::string::npos);
+        QVPF_SKIP_WITHOUT_PCL_INTERPRETER();
+        const QvTest::CPclRendering pages = RenderPages(job, 50);
+        ASSERT_TRUE(pages.ok) << pages.report;
+        ASSERT_EQ(pages.pages.size(), 3u);
+        for (const QvEmu::CPicture& page : pages.pages) {
+            EXPECT_NEAR(page.width, 413, 1) << "210 mm at 50 dpi";
+            EXPECT_NEAR(page.height, 585, 1) << "297 mm at 50 dpi";
+        }
+    }
+}
+
+// A binding margin at the left of the front is at the right of the back of a long-edge sheet;
+// the frames around the pages show where each side's page lies.
+TEST_F(RmBlankJobTest, BackFacesTakeTheMirroredBindingMargin)
+{
+    // The binding margin (item 267) at the left edge, 20 mm on both sides (items 268, 269).
+    const auto folder = QvTest::SampleVariant(
+        {{"*DdmMap: 267\n    *DefaultOption: None", "*DdmMap: 267\n    *DefaultOption: Top"},
+         {"*% Stapling of a multiple bi-fold",
+          "*Feature: ShiftFront\n{\n    *OEMDataType: TEMPORARY\n    *DataType: WORD\n"
+          "    *InputType: Integer\n    *DdmMap: 268\n    *DefaultOption: 200\n}\n"
+          "*Feature: ShiftBack\n{\n    *OEMDataType: TEMPORARY\n    *DataType: WORD\n"
+          "    *InputType: Integer\n    *DdmMap: 269\n    *DefaultOption: 200\n}\n"
+          "*% Stapling of a multiple bi-fold"}},
+        "QVVantorC7_Items.dxdi");
+    TurnFramesOn(folder);
+    ASSERT_EQ(QvSample::InstallSamplePrinter(folder), 0u);
+    DEVMODEW devmode{};
+    devmode.dmSize = sizeof(DEVMODEW);
+    devmode.dmFields = DM_DUPLEX;
+    devmode.dmDuplex = DMDUP_VERTICAL;
+    const std::string job = PrintBlank(2, &devmode);
+    EXPECT_NE(job.find("QVJOBINFO ESTIMATEDSHEETS=1\n"), std::string::npos);
+    QVPF_SKIP_WITHOUT_PCL_INTERPRETER();
+    const QvTest::CPclRendering pages = RenderPages(job, 100);
+    ASSERT_TRUE(pages.ok) << pages.report;
+    ASSERT_EQ(pages.pages.size(), 2u);
+    // At 100 dpi 20 mm is 79 pixels: the front's frame starts there, the back's ends 20 mm from
+    // the right (at 748 of 827); the other edge of each lies off the sheet.
+    EXPECT_TRUE(DarkNear(pages.pages[0], 79, 300)) << "front: the binding margin at the left";
+    EXPECT_FALSE(DarkNear(pages.pages[0], 748, 300));
+    EXPECT_TRUE(DarkNear(pages.pages[1], 748, 300)) << "back: the binding margin at the right";
+    EXPECT_FALSE(DarkNear(pages.pages[1], 79, 300));
 }
 
 } // namespace

@@ -442,6 +442,10 @@ TEST(RmSheetLayoutTest, SheetTakesItsTrayAndPaper)
     EXPECT_TRUE(changed && trayAuto);
     EXPECT_EQ(layout.tray, kTrayAuto);
     EXPECT_EQ(layout.physicalPage.paperSizeId, 8);
+    // Staying on the automatic tray is no change: the next side may share the sheet.
+    UpdateSheetLayout(layout, options, &device.pdev, sheet, changed, trayAuto, duplexChanged);
+    EXPECT_TRUE(trayAuto);
+    EXPECT_FALSE(changed);
 
     // The second side of a two-sided cover job takes the automatic tray when setting 265 asks.
     options.trayPerPage = 0;

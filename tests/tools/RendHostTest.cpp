@@ -69,8 +69,13 @@ TEST(RendHostTest, PrintsTheSampleDocumentAndShowsItsPagesAndCalls)
     for (const char* line :
          {"A three-page blank A4 document, monochrome", "  @PJL ENTER LANGUAGE=PCLXL<LF>\n",
           "Stream header:\n  ) HP-PCL XL;2;1;",
-          "  sheet side 3: QVPC=01 QVDD=01 QVSR=00; media size 2; CTM: direction 0",
-          "  @PJL COMMENT QVJOBINFO PHYSICALPAGES=3<LF>\n", "  @PJL EOJ<LF>\n", "Blank job file "})
+          "  @PJL SET DUPLEX=ON<LF>\n  @PJL SET BINDING=LONGEDGE<LF>\n", "Sheets (two-sided):\n",
+          "  sheet 1 back: QVPC=01 QVDD=01 QVSR=00; media size 2; CTM: direction 0",
+          "  sheet 2 front: QVPC=01 QVDD=01 QVSR=00; media size 2; CTM: direction 0",
+          "  sheet 2 back: left empty\n", "  @PJL COMMENT QVJOBINFO DUPLEXTYPE=DUPLEX<LF>\n",
+          "  @PJL COMMENT QVJOBINFO PHYSICALPAGES=3<LF>\n",
+          "  @PJL COMMENT QVJOBINFO ESTIMATEDSHEETS=2<LF>\n", "  @PJL EOJ<LF>\n",
+          "Blank job file "})
         EXPECT_NE(out.find(line), std::string::npos) << line;
     EXPECT_TRUE(fs::exists(pages / "blank-job.prn"));
     EXPECT_NE(out.find("Job 2: 3 pages"), std::string::npos);

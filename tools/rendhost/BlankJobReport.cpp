@@ -53,26 +53,32 @@ std::string Numbers(const QvTest::XlValue* value)
     return out;
 }
 
-// One line a sheet: its page codes, media and page CTM.
-void ShowSheets(const std::string& stream)
+// One line a side of a sheet: its page codes, media and page CTM. A two-sided job's sides pair
+// on sheets until the driver leaves a back face empty.
+void ShowSheets(const std::string& stream, bool twoSided)
 {
     const QvTest::XlStream s = QvTest::ReadXlStream(stream);
     std::string codes;
     std::string line;
-    int sheet = 0;
+    int sheet = 1;
+    int side = 0;
     int rotations = 0;
     for (const QvTest::XlOperator& op : s.operators) {
         const std::string name = QvTest::XlOperatorName(op.op);
         if (name == "Comment") {
-            const std::string text(op.data.begin(), op.data.end());
             const QvTest::XlValue* data = op.Find(129);
             std::string comment;
             if (data != nullptr)
                 for (double c : data->numbers)
                     comment += static_cast<char>(c);
             if (comment.rfind("QVPC=", 0) == 0 || comment.rfind("QVDD=", 0) == 0 ||
-                comment.rfind("QVSR=", 0) == 0)
+                comment.rfind("QVSR=", 0) == 0 || comment.rfind("QVCC=", 0) == 0)
                 codes += (codes.empty() ? "" : " ") + comment;
+            if (twoSided && side == 1 &&
+                comment.find("]skip backface of duplex") != std::string::npos) {
+                std::printf("  sheet %d back: left empty\n", sheet++);
+                side = 0;
+            }
         } else if (name == "BeginPage") {
             const QvTest::XlValue* size = op.Find(37);
             line = "media size " +
@@ -87,10 +93,17 @@ void ShowSheets(const std::string& stream)
         } else if (name == "SetPageScale") {
             line += ", scale " + Numbers(op.Find(43));
         } else if (name == "EndPage") {
-            std::printf("  sheet side %d: %s; %s\n", ++sheet, codes.c_str(), line.c_str());
+            const char* face = !twoSided ? "" : side == 0 ? " front" : " back";
+            std::printf("  sheet %d%s: %s; %s\n", sheet, face, codes.c_str(), line.c_str());
             codes.clear();
+            if (!twoSided || ++side == 2) {
+                ++sheet;
+                side = 0;
+            }
         }
     }
+    if (side == 1)
+        std::printf("  sheet %d back: left empty\n", sheet);
 }
 
 } // namespace
@@ -136,8 +149,9 @@ bool ShowBlankJob(const fs::path& out)
         std::printf("  %s<LF>\n", Visible(line).c_str());
     const size_t lineEnd = job.find('\n', stream);
     std::printf("Stream header:\n  %s<LF>\n", job.substr(stream, lineEnd - stream).c_str());
-    std::printf("Sheets:\n");
-    ShowSheets(job.substr(stream, trailer - stream));
+    const bool twoSided = job.substr(0, stream).find("@PJL SET DUPLEX=ON\n") != std::string::npos;
+    std::printf("Sheets (%s):\n", twoSided ? "two-sided" : "one-sided");
+    ShowSheets(job.substr(stream, trailer - stream), twoSided);
     std::printf("Trailer:\n");
     for (const std::string& line : Lines(job.substr(trailer)))
         std::printf("  %s<LF>\n", Visible(line).c_str());

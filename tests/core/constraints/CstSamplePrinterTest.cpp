@@ -263,7 +263,7 @@ TEST(CstSamplePrinterTest, EachActionClassShowsTheSampleStringsAndApplies)
     } cases[] = {
         {{},
          "Duplex",
-         "LongEdge",
+         "DuplexLongEdge",
          {},
          kActionNormal,
          true,

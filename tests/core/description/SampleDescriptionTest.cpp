@@ -66,7 +66,7 @@ TEST(SampleDescriptionTest, SummaryListsFeaturesWithDefaults)
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     };
     EXPECT_TRUE(has("  PaperSize: default A4; options Letter, Legal, A3, A4, A5, SpecifySize, A6"));
-    EXPECT_TRUE(has("  Duplex: default None; options None, LongEdge, ShortEdge"));
+    EXPECT_TRUE(has("  Duplex: default None; options None, DuplexLongEdge, DuplexShortEdge"));
     EXPECT_TRUE(has("  Copies: default 1"));
     EXPECT_TRUE(has("  pfsst_JobTicket: default On; options Off, On"));
 }

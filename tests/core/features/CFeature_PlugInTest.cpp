@@ -61,7 +61,12 @@ TEST(CFeature_PlugInTest, SampleFeaturesUnderTheUnidrvCore)
         const char* coreSet; // its core option afterwards
     } cases[] = {
         {"OutputColor", {"Color", "Monochrome"}, "Color", "Monochrome", "ColorMode", "MONO"},
-        {"Duplex", {"None", "LongEdge", "ShortEdge"}, "None", "ShortEdge", "Duplex", "HORIZONTAL"},
+        {"Duplex",
+         {"None", "DuplexLongEdge", "DuplexShortEdge"},
+         "None",
+         "DuplexShortEdge",
+         "Duplex",
+         "HORIZONTAL"},
         {"Orientation",
          {"Portrait", "Landscape"},
          "Portrait",
@@ -114,9 +119,9 @@ TEST(CFeature_PlugInTest, SampleFeaturesUnderThePostScriptCore)
         {"OutputColor", {"Color", "Monochrome"}, "Color", "Monochrome", "ColorModel", "Gray"},
         // "None" has no map of its own: the PPD's option of the same name.
         {"Duplex",
-         {"None", "LongEdge", "ShortEdge"},
+         {"None", "DuplexLongEdge", "DuplexShortEdge"},
          "None",
-         "LongEdge",
+         "DuplexLongEdge",
          "Duplex",
          "DuplexNoTumble"},
         // Mapped onto a feature of the PostScript core's own.

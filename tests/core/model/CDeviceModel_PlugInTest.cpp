@@ -73,8 +73,8 @@ TEST(CDeviceModel_PlugInTest, SampleAttributesAndValuesUnderEitherCore)
             {"Duplex", nullptr, "DisplayName", kADT_UNICODE, "2-Sided Printing"},
             {"Duplex", nullptr, "DefaultOption", kADT_ASCII, "None"},
             {"Duplex", nullptr, "*GPDKeywordMap:", kADT_ASCII, "Duplex"},
-            {"Duplex", "LongEdge", "DisplayName", kADT_UNICODE, "Long Edge"},
-            {"Duplex", "LongEdge", "*GPDKeywordMap:", kADT_ASCII, "VERTICAL"},
+            {"Duplex", "DuplexLongEdge", "DisplayName", kADT_UNICODE, "Long Edge"},
+            {"Duplex", "DuplexLongEdge", "*GPDKeywordMap:", kADT_ASCII, "VERTICAL"},
             {"Copies", nullptr, "*MaxValue:", kADT_ASCII, "999"},
         };
         for (const auto& c : cases) {
@@ -131,7 +131,8 @@ TEST(CDeviceModel_PlugInTest, DisplayNamesFollowTheUiLanguage)
     ASSERT_TRUE(context.Ready());
     CDeviceModel& model = context.Model(kDescriptionModel);
     EXPECT_EQ(FeatureAttribute(model, "PaperSize", "DisplayName").Text(), "Papierformat");
-    EXPECT_EQ(OptionAttribute(model, "Duplex", "LongEdge", "DisplayName").Text(), "Lange Kante");
+    EXPECT_EQ(OptionAttribute(model, "Duplex", "DuplexLongEdge", "DisplayName").Text(),
+              "Lange Kante");
     EXPECT_EQ(CDeviceModel_PlugIn::MakeCacheKey("Duplex", nullptr, "DisplayName", 0),
               "*%*Duplex*%**%*DisplayName*%*_1031*%*");
 }
