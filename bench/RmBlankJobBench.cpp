@@ -1,6 +1,7 @@
 // A 1,000-page blank document through rendplug.dll under the emulated Unidrv core: pages per
-// second, and the WritePrinter calls the job costs per megabyte (the output sink's 2048-byte
-// buffer makes about 512 of them; the tray edge table is read once, at enable).
+// second, and the WritePrinter calls the job costs per megabyte (a full 2048-byte buffer would
+// make 512; a value that does not fit goes out direct after the flush, so nearer 1,000; the tray
+// edge table is read once, at enable).
 #include <benchmark/benchmark.h>
 
 #include <string>
