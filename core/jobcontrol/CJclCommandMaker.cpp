@@ -31,7 +31,8 @@ constexpr JobKindRow kJobKinds[] = {
 };
 
 // The keys whose unquoted value the device reads as a number.
-constexpr std::string_view kNumberKeys[] = {  // sorted
+constexpr std::string_view kNumberKeys[] = {
+    // sorted
     "BITSPERPIXEL", "BOXNUMBER", "COPIES", "QTY", "REDUCTIONRATE", "RESOLUTION",
 };
 
@@ -78,8 +79,7 @@ void CJclCommandMaker::Make(std::string& out)
     (void)out;
 }
 
-std::optional<std::string> CJclCommandMaker::Guard(std::string_view text,
-                                                   EJclTextPlace place) const
+std::optional<std::string> CJclCommandMaker::Guard(std::string_view text, EJclTextPlace place) const
 {
     return GuardJclText(text, place, m_utf8 ? CP_UTF8 : CP_ACP);
 }
@@ -97,7 +97,7 @@ void CJclCommandMaker::WriteSetLine(std::string& out, std::string_view key, std:
 {
     if (m_mode != kJclModePjl || !Guard(key, EJclTextPlace::Token))
         return;
-    const EJclTextPlace place = quoted            ? EJclTextPlace::Quoted
+    const EJclTextPlace place = quoted             ? EJclTextPlace::Quoted
                                 : IsNumberKey(key) ? EJclTextPlace::Number
                                                    : EJclTextPlace::Token;
     const std::optional<std::string> safe = Guard(value, place);

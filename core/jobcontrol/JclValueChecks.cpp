@@ -50,7 +50,7 @@ bool IsPrintableAnsi(std::u16string_view value)
 enum class ECharForm : uint8_t
 {
     SingleByte,
-    ShiftJis, // 932
+    ShiftJis,   // 932
     DoubleByte, // 936, 949, 950: lead bytes 0x81-0xFE
     Utf8
 };

@@ -56,8 +56,8 @@ protected:
     static std::vector<std::string> Comments(const std::string& job)
     {
         const size_t stream = job.find(") HP-PCL XL");
-        const QvTest::XlStream xl =
-            QvTest::ReadXlStream(std::string_view(job).substr(stream, job.rfind("\x1B%-") - stream));
+        const QvTest::XlStream xl = QvTest::ReadXlStream(
+            std::string_view(job).substr(stream, job.rfind("\x1B%-") - stream));
         EXPECT_EQ(xl.error, "");
         std::vector<std::string> comments;
         for (const QvTest::XlOperator& op : xl.operators) {
@@ -86,7 +86,9 @@ TEST_F(RmHostileTextJobTest, HostileNamesLeaveTheJobsCommandsAlone)
         {"UEL and a line", 1252, u"\x1B%-12345X@PJL SET COPIES=99\r\n"},
         {"UEL and a line 932", 932, u"\x1B%-12345X@PJL SET COPIES=99\r\n"},
         {"LF", 1252, u"a\nb"},
-        {"ESC", 1252, u"a\x1B" u"E"},
+        {"ESC", 1252,
+         u"a\x1B"
+         u"E"},
         {"quotes", 1252, u"\"@PJL SET COPIES=9\" x\""},
         {"@PJL", 1252, u"@PJL ENTER LANGUAGE=POSTSCRIPT"},
         {"ideographs cut 932", 932, longPairs},

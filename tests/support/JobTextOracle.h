@@ -58,8 +58,8 @@ inline std::string OracleLeadByteFault(std::string_view text, UINT codePage)
             return "ends on a lead byte: " + OracleShow(text);
         const auto trail = static_cast<unsigned char>(text[i + 1]);
         if (trail < 0x40 || trail == 0x7F)
-            return "a lead byte takes 0x" + std::to_string(trail) + " as its trail: " +
-                   OracleShow(text);
+            return "a lead byte takes 0x" + std::to_string(trail) +
+                   " as its trail: " + OracleShow(text);
         ++i;
     }
     return {};
@@ -82,8 +82,7 @@ inline std::string OracleLineFault(std::string_view line, UINT codePage)
     const std::string_view value = line.substr(equals + 1);
     if (value.starts_with('"')) {
         if (OracleCount(value, "\"") != 2 || !value.ends_with('"') || value.size() < 2)
-            return "a quoted value without exactly its two quotes at its ends: " +
-                   OracleShow(line);
+            return "a quoted value without exactly its two quotes at its ends: " + OracleShow(line);
     } else if (value.empty() || value.find_first_of(" \"") != std::string_view::npos) {
         return "an unquoted value that is not one word: " + OracleShow(line);
     }
@@ -92,8 +91,7 @@ inline std::string OracleLineFault(std::string_view line, UINT codePage)
 
 // The header: its universal exit first and nowhere else, lines that end in the terminator, one JOB
 // line and exactly one language switch, last.
-inline std::string HeaderFault(std::string_view header, std::string_view terminator,
-                               UINT codePage)
+inline std::string HeaderFault(std::string_view header, std::string_view terminator, UINT codePage)
 {
     if (!header.starts_with(kOracleUel) || OracleCount(header, kOracleUel) != 1)
         return "not one universal exit at the start: " + OracleShow(header);

@@ -171,7 +171,7 @@ TEST(CJclCommandMakerTest, ALoneLeadByteIsDroppedUnderEachDoubleByteCodePage)
     } cases[] = {
         {932, "abc\x81", "abc"},
         {932, "\x93\xFA\x96\x7B", "\x93\xFA\x96\x7B"}, // two whole characters
-        {932, "a\x81\"b", nullptr}, // the quote stays a quote: refused
+        {932, "a\x81\"b", nullptr},                    // the quote stays a quote: refused
         {936, "abc\xC4", "abc"},
         {949, "abc\xB0", "abc"},
         {950, "abc\xA4", "abc"},

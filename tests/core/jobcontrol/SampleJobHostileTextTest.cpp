@@ -32,7 +32,9 @@ std::vector<HostileText> HostileTexts()
     return {
         {"CR LF and a line", 1252, "x\r\n@PJL SET COPIES=99"},
         {"LF", 1252, "x\n"},
-        {"ESC", 1252, "a\x1B" "E"},
+        {"ESC", 1252,
+         "a\x1B"
+         "E"},
         {"NUL", 1252, std::string("a\0b", 3)},
         {"UEL", 1252, "\x1B%-12345X@PJL ENTER LANGUAGE=POSTSCRIPT"},
         {"quotes", 1252, "a\"b\" \"@PJL SET COPIES=9"},
@@ -67,8 +69,8 @@ TEST_F(SampleJobHostileTextTest, OutsideTextsNeverChangeTheJobsCommands)
 {
     const char* const kJobTypes[] = {"SecurePrint", "SamplePrint", "SaveToMailBox"};
     const uint32_t kTexts[] = {
-        JobInfoId::kDocumentName,   JobInfoId::kUserName,        JobInfoId::kHostName,
-        JobInfoId::kPortName,       JobInfoId::kJobClientId,     JobInfoId::kJobOwnerName,
+        JobInfoId::kDocumentName,    JobInfoId::kUserName,          JobInfoId::kHostName,
+        JobInfoId::kPortName,        JobInfoId::kJobClientId,       JobInfoId::kJobOwnerName,
         JobInfoId::kHostAddressText, JobInfoId::kSecurePrintUserId, JobInfoId::kSecurePrintPasscode,
         JobInfoId::kMailAddress,
     };
