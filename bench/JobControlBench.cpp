@@ -4,10 +4,12 @@
 // that make every finishing, binding, paper, tray and image-quality maker write and the header of
 // a secure job with accounting, beside the job frame's makers alone; the job client identifier
 // over 1 and 32 adapters; time, heap allocations and header bytes;
-// the document-name checks of a 260-byte name in code page 932, and the header with the image,
-// output and comment makers beside those makers alone.
+// the document-name checks of a 260-byte name in code page 932, the header with the image,
+// output and comment makers beside those makers alone, and the line forms' guard over the header's
+// values beside the check it replaced.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <map>
@@ -27,6 +29,7 @@
 #include "core/jobcontrol/OutputMakers.h"
 #include "core/manager/CDeviceModelMgr.h"
 #include "core/storage/JobClientId.h"
+#include "platform/WinNls.h"
 #include "platform/emu/EmuMachine.h"
 #include "platform/emu/EmuNet.h"
 #include "platform/emu/EmuNls.h"
@@ -354,6 +357,76 @@ void BM_ImageOutputCommentMakers(benchmark::State& state)
     sample.manager->extra = false;
 }
 BENCHMARK(BM_ImageOutputCommentMakers);
+
+// The line forms' guard over the values of the sample's PCL XL header, against the check the forms
+// made before it (control bytes, and double quotes inside quotes): what the stricter guard adds
+// to each header beside BM_MakeJclHeader/PclXl.
+struct HeaderValue
+{
+    std::string key;
+    std::string value;
+    bool quoted;
+};
+
+std::vector<HeaderValue> SampleHeaderValues()
+{
+    auto& sample = Sample();
+    sample.manager->language = "PCL";
+    Qvpf::JobInfoBlock record;
+    record.SetModel(sample.manager.get());
+    (void)record.FillFromSystem(sample.printer);
+    std::string header;
+    int32_t sheets = 0;
+    Qvpf::CJclComposer composer(sample.manager.get(), &record, sheets);
+    (void)composer.MakeJclHeader(header);
+    std::vector<HeaderValue> values;
+    for (size_t at = header.find("@PJL SET "); at != std::string::npos;
+         at = header.find("@PJL SET ", at + 1)) {
+        const size_t equals = header.find('=', at);
+        const size_t end = header.find('\n', at);
+        std::string value = header.substr(equals + 1, end - equals - 1);
+        const bool quoted = value.size() >= 2 && value.front() == '"';
+        if (quoted)
+            value = value.substr(1, value.size() - 2);
+        values.push_back({header.substr(at + 9, equals - at - 9), value, quoted});
+    }
+    if (values.empty())
+        Die("the sample's header has no SET lines");
+    return values;
+}
+
+bool ControlOrQuoteFree(std::string_view text, bool quoted)
+{
+    return std::none_of(text.begin(), text.end(), [quoted](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F || (quoted && c == '"');
+    });
+}
+
+void BM_HeaderValueChecksBefore(benchmark::State& state)
+{
+    const std::vector<HeaderValue> values = SampleHeaderValues();
+    for (auto _ : state)
+        for (const HeaderValue& v : values)
+            benchmark::DoNotOptimize(ControlOrQuoteFree(v.key, true) &&
+                                     ControlOrQuoteFree(v.value, v.quoted));
+    state.counters["values"] = static_cast<double>(values.size());
+}
+BENCHMARK(BM_HeaderValueChecksBefore);
+
+void BM_HeaderValueGuard(benchmark::State& state)
+{
+    const std::vector<HeaderValue> values = SampleHeaderValues();
+    using Qvpf::EJclTextPlace;
+    for (auto _ : state)
+        for (const HeaderValue& v : values) {
+            benchmark::DoNotOptimize(Qvpf::GuardJclText(v.key, EJclTextPlace::Token, CP_ACP));
+            benchmark::DoNotOptimize(Qvpf::GuardJclText(
+                v.value, v.quoted ? EJclTextPlace::Quoted : EJclTextPlace::Token, CP_ACP));
+        }
+    state.counters["values"] = static_cast<double>(values.size());
+}
+BENCHMARK(BM_HeaderValueGuard);
 
 } // namespace
 

@@ -1,16 +1,20 @@
 // What the job-control fuzz targets share: scripted settings that switch every identity, account,
-// hold and document maker on, and the check of a composed header.
+// hold and document maker on, the job's code page, and the shared oracle over a composed header.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <string_view>
 
 #include "core/jobcontrol/CJclComposer.h"
 #include "core/jobcontrol/JobInfoBlock.h"
 #include "tests/core/jobcontrol/JobSettingsMgr.h"
+#include "tests/support/JobTextOracle.h"
+#include "platform/WinNls.h"
+#include "platform/emu/EmuNls.h"
 
 namespace QvFuzz {
 
@@ -36,36 +40,37 @@ inline void SetJobSettings(QvTest::CJobSettingsMgr& settings, uint8_t choice)
     }
 }
 
-// The header opens with its one universal exit, ends with the terminator, and holds no control
-// byte inside a line; else the run aborts.
-inline void CheckHeader(std::string_view header, std::string_view terminator)
+// The job's ANSI code page, from an input byte: 1252 or one of the double-byte code pages.
+inline UINT SetJobCodePage(uint8_t choice)
 {
-    constexpr std::string_view kUel = "\x1B%-12345X";
-    if (!header.starts_with(kUel) || header.find(kUel, 1) != std::string_view::npos ||
-        !header.ends_with(terminator))
+    static constexpr UINT kCodePages[] = {1252, 932, 936, 949, 950};
+    const UINT codePage = kCodePages[choice % std::size(kCodePages)];
+    if (!QvEmu::SetAnsiCodePage(codePage))
         std::abort();
-    header.remove_prefix(kUel.size());
-    while (!header.empty()) {
-        const size_t end = header.find(terminator);
-        if (end == std::string_view::npos)
-            std::abort();
-        const std::string_view line = header.substr(0, end);
-        if (std::any_of(line.begin(), line.end(),
-                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
-            std::abort();
-        header.remove_prefix(end + terminator.size());
-    }
+    return codePage;
 }
 
-// Composes the header over the settings and the record and checks it.
-inline void ComposeAndCheck(QvTest::CJobSettingsMgr& settings, const Qvpf::JobInfoBlock& record,
-                            uint8_t choice)
+// Aborts the run, saying why, when the oracle found a fault.
+inline void Require(const std::string& fault, std::string_view text)
+{
+    if (fault.empty())
+        return;
+    std::fprintf(stderr, "%s\n%s\n", fault.c_str(), QvTest::OracleShow(text).c_str());
+    std::abort();
+}
+
+// Composes the header over the settings and the record and checks it with the shared oracle in
+// the code page the record's texts are in; the header.
+inline std::string ComposeAndCheck(QvTest::CJobSettingsMgr& settings,
+                                   const Qvpf::JobInfoBlock& record, uint8_t choice)
 {
     int32_t sheets = 0;
     Qvpf::CJclComposer composer(&settings, &record, sheets);
     std::string header;
     (void)composer.MakeJclHeader(header);
-    CheckHeader(header, choice % 3 == 0 ? "\r\n" : "\n");
+    const UINT codePage = (choice & 0x4) != 0 ? CP_UTF8 : GetACP();
+    Require(QvTest::HeaderFault(header, choice % 3 == 0 ? "\r\n" : "\n", codePage), header);
+    return header;
 }
 
 } // namespace QvFuzz

@@ -1,9 +1,9 @@
 // Fuzz target: an application's JobOwnerInfo record stored into the job-information record, then
-// the job-control header composed over it. The header must open with its one universal exit and
-// hold no control byte inside a line.
+// the job-control header composed over it, which must pass the shared oracle.
 //
 // Input: byte 0 picks the settings (QvFuzz::SetJobSettings: the job language, UTF-8 text, the
-// accounting identities, the device kind); the next 850 bytes are the JobOwnerInfo record
+// accounting identities, the device kind) and with its top three bits the ANSI code page
+// (QvFuzz::SetJobCodePage); the next 850 bytes are the JobOwnerInfo record
 // (zero-padded); the rest, split at its first three zero bytes, gives the JobID setting, the
 // notification address, the job type and the host address text.
 #include <algorithm>
@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     QvTest::CJobSettingsMgr settings;
     QvFuzz::SetJobSettings(settings, data[0]);
+    (void)QvFuzz::SetJobCodePage(static_cast<uint8_t>(data[0] >> 5));
     const bool utf8 = (data[0] & 0x4) != 0;
 
     std::vector<BYTE> owner(Qvpf::kJobOwnerInfoSize, 0);
@@ -52,6 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)record.SetText(Qvpf::JobInfoId::kMailAddress, NextPiece(rest));
     (void)record.SetText(Qvpf::JobInfoId::kJobType, NextPiece(rest));
     (void)record.SetText(Qvpf::JobInfoId::kHostAddressText, rest);
-    QvFuzz::ComposeAndCheck(settings, record, data[0]);
+    (void)QvFuzz::ComposeAndCheck(settings, record, data[0]);
     return 0;
 }

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "core/interfaces/IDeviceModelMgr.h"
 #include "core/jobcontrol/JobInfoBlock.h"
 #include "core/util/TextConvert.h"
+#include "platform/WinNls.h"
 
 namespace Qvpf {
 namespace {
@@ -28,14 +30,15 @@ constexpr JobKindRow kJobKinds[] = {
     {"Form", EJobKind::Form},
 };
 
-// False when the text would end the line, start an escape sequence (a UEL) or, inside quotes,
-// end the quoted value early.
-bool IsSafeInLine(std::string_view text, bool quoted)
+// The keys whose unquoted value the device reads as a number.
+constexpr std::string_view kNumberKeys[] = {
+    // sorted
+    "BITSPERPIXEL", "BOXNUMBER", "COPIES", "QTY", "REDUCTIONRATE", "RESOLUTION",
+};
+
+bool IsNumberKey(std::string_view key)
 {
-    return std::none_of(text.begin(), text.end(), [quoted](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7F || (quoted && c == '"');
-    });
+    return std::binary_search(std::begin(kNumberKeys), std::end(kNumberKeys), key);
 }
 
 } // namespace
@@ -76,23 +79,35 @@ void CJclCommandMaker::Make(std::string& out)
     (void)out;
 }
 
+std::optional<std::string> CJclCommandMaker::Guard(std::string_view text, EJclTextPlace place) const
+{
+    return GuardJclText(text, place, m_utf8 ? CP_UTF8 : CP_ACP);
+}
+
 void CJclCommandMaker::WriteLine(std::string& out, std::string_view text) const
 {
-    if (m_mode != kJclModePjl || !IsSafeInLine(text, false))
+    if (m_mode != kJclModePjl)
         return;
-    out.append(text).append(m_terminator);
+    if (const std::optional<std::string> line = Guard(text, EJclTextPlace::Line))
+        out.append(*line).append(m_terminator);
 }
 
 void CJclCommandMaker::WriteSetLine(std::string& out, std::string_view key, std::string_view value,
                                     bool quoted) const
 {
-    if (m_mode != kJclModePjl || !IsSafeInLine(key, true) || !IsSafeInLine(value, quoted))
+    if (m_mode != kJclModePjl || !Guard(key, EJclTextPlace::Token))
+        return;
+    const EJclTextPlace place = quoted             ? EJclTextPlace::Quoted
+                                : IsNumberKey(key) ? EJclTextPlace::Number
+                                                   : EJclTextPlace::Token;
+    const std::optional<std::string> safe = Guard(value, place);
+    if (!safe)
         return;
     out.append("@PJL SET ").append(key).append("=");
     if (quoted)
-        out.append("\"").append(value).append("\"");
+        out.append("\"").append(*safe).append("\"");
     else
-        out.append(value);
+        out.append(*safe);
     out.append(m_terminator);
 }
 
@@ -110,17 +125,23 @@ void CJclCommandMaker::WriteSetLineWide(std::string& out, std::string_view key,
 
 void CJclCommandMaker::WriteJobAttrRaw(std::string& out, std::string_view text) const
 {
-    if (text.empty() || m_mode != kJclModePjl || !IsSafeInLine(text, true))
+    if (text.empty() || m_mode != kJclModePjl)
         return;
-    out.append("@PJL SET JOBATTR=\"").append(text).append("\"").append(m_terminator);
+    const std::optional<std::string> safe = Guard(text, EJclTextPlace::Quoted);
+    if (!safe || safe->empty())
+        return;
+    out.append("@PJL SET JOBATTR=\"").append(*safe).append("\"").append(m_terminator);
 }
 
 void CJclCommandMaker::WriteOwnKey(std::string& out, std::string_view key,
                                    std::string_view value) const
 {
-    if (m_mode != kJclModePjl || !IsSafeInLine(key, true) || !IsSafeInLine(value, true))
+    if (m_mode != kJclModePjl || !Guard(key, EJclTextPlace::Token))
         return;
-    out.append("@PJL SET JOBATTR=\"@").append(key).append("=").append(value).append("\"");
+    const std::optional<std::string> safe = Guard(value, EJclTextPlace::Quoted);
+    if (!safe)
+        return;
+    out.append("@PJL SET JOBATTR=\"@").append(key).append("=").append(*safe).append("\"");
     out.append(m_terminator);
 }
 

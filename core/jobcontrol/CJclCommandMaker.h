@@ -91,10 +91,11 @@ protected:
     // Appends the maker's lines; the base writes nothing.
     virtual void Make(std::string& out);
 
-    // The line forms. Each appends one line and the terminator; a value holding a byte below 0x20
-    // or 0x7F, or inside quotes a double quote, would change the job's commands, so its line is
-    // left out.
-    // "@PJL SET key=value", the value between double quotes when `quoted`.
+    // The line forms. Each appends one line and the terminator, its texts through the one guard
+    // (GuardJclText in the job's code page): a text that would change the job's commands leaves
+    // its line out, and a lead byte without its trail byte is dropped.
+    // "@PJL SET key=value", the value between double quotes when `quoted`; unquoted, the value is
+    // one word, and digits only for a key the device reads as a number (COPIES, BOXNUMBER, ...).
     void WriteSetLine(std::string& out, std::string_view key, std::string_view value,
                       bool quoted) const;
     // A quoted SET line of a wide value, in UTF-8 with the flag, else in the ANSI code page.
@@ -167,6 +168,8 @@ protected:
 
 private:
     [[nodiscard]] const JclValueLimitRow& RowOf(uint16_t kind) const;
+    [[nodiscard]] std::optional<std::string> Guard(std::string_view text,
+                                                   EJclTextPlace place) const;
     [[nodiscard]] std::string RunMake();
     // The wide value as the line forms write it: UTF-8 with the flag, else the ANSI code page.
     [[nodiscard]] std::string Narrow(std::u16string_view value) const;

@@ -2,8 +2,13 @@
 // characters the code page cannot hold; in UTF-8 headers printable characters.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+
+#include "platform/WinTypes.h"
 
 namespace Qvpf {
 
@@ -49,5 +54,25 @@ enum class EJclValueProblem : uint32_t
 // 0x10000 when the value is made of blanks only (0x20, or the double-byte blank 0x81 0x40 unless
 // kJclSingleByteBlanks), else 0; 0 for the empty value.
 [[nodiscard]] uint32_t IsBlankJclValue(std::string_view value, uint32_t flags);
+
+// Where outside text stands in the job, and so what it may hold.
+enum class EJclTextPlace : uint8_t
+{
+    Quoted,  // between the double quotes of a SET value: no control byte, no double quote
+    Token,   // an unquoted SET value: one word of 0x21-0x7E without a double quote or '='
+    Number,  // an unquoted SET value whose key is a number: decimal digits only
+    Line,    // a PJL line of its own, such as a comment: no control byte
+    Comment, // text inside a PCL XL comment: control bytes and double quotes are taken out
+};
+
+// The one guard of outside text on its way into a PJL line or a PCL XL comment. The bytes are in
+// `codePage` (CP_ACP is the machine's; 932, 936, 949 and 950 are double-byte, CP_UTF8 takes
+// sequences of up to four bytes). A control byte (so no universal exit either) or a byte the place
+// refuses leaves the line out: nothing is returned. A lead byte without its trail byte, and a
+// broken UTF-8 sequence, are dropped, so no double-byte reader takes the next quote or line end
+// for the rest of a character; the text is cut to `maxBytes` at a character boundary. Comment
+// always gives a text, possibly empty; Token and Number refuse the empty text.
+[[nodiscard]] std::optional<std::string> GuardJclText(std::string_view text, EJclTextPlace place,
+                                                      UINT codePage, size_t maxBytes = SIZE_MAX);
 
 } // namespace Qvpf

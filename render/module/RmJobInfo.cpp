@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/jobcontrol/JclValueChecks.h"
 #include "render/module/RmJobLayout.h"
+#include "platform/WinNls.h"
 
 namespace Qvpf {
 
@@ -128,6 +130,15 @@ std::string Named(const char* format, const char* name)
     return name != nullptr ? Format(format, name) : std::string();
 }
 
+// A text field of the record as its trailer line may carry it: the record is filled in place and
+// may hold anything, the line must stay one line.
+std::string RecordText(const char* field, size_t size)
+{
+    return GuardJclText(std::string_view(field, strnlen(field, size)), EJclTextPlace::Comment,
+                        CP_ACP)
+        .value_or(std::string());
+}
+
 std::string PageLine(RmJobInfo& r, const RmJobInfoPage& page)
 {
     std::string line = "PAGEINFO=";
@@ -140,9 +151,9 @@ std::string PageLine(RmJobInfo& r, const RmJobInfoPage& page)
         line += part;
         first = false;
     };
-    const size_t sizeLength = strnlen(page.size, sizeof(page.size));
-    if (r.present[kItemPageSize] && sizeLength > 0)
-        add("SIZE[" + std::string(page.size, sizeLength) + "]");
+    const std::string size = RecordText(page.size, sizeof(page.size));
+    if (r.present[kItemPageSize] && !size.empty())
+        add("SIZE[" + size + "]");
     else
         r.warnings |= kJobInfoMissingItem;
     if (r.present[kItemPageMode]) {
@@ -179,7 +190,8 @@ std::string FormatJobInfoItem(RmJobInfo& r, int item, uint32_t page)
         return "BEGIN";
     case kItemPdl: {
         const char* name = NameAt(kPdlNames, r.pdlType);
-        return name != nullptr ? Format("PDLTYPE=PDL[%s]:VERSION[%s]", name, r.pdlVersion)
+        const std::string version = RecordText(r.pdlVersion, sizeof(r.pdlVersion));
+        return name != nullptr ? Format("PDLTYPE=PDL[%s]:VERSION[%s]", name, version.c_str())
                                : std::string();
     }
     case kItemJobType:

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/jobcontrol/JclValueChecks.h"
 #include "core/util/TextConvert.h"
 #include "render/module/RmJobLayout.h"
 #include "render/module/RmSettings.h"
+#include "platform/WinNls.h"
 
 namespace Qvpf {
 
@@ -15,6 +17,14 @@ namespace {
 
 constexpr size_t kDocumentUnits = 64;
 constexpr size_t kMessageBytes = 261;
+
+// Outside text in a comment goes through the header's guard: a universal exit or line end in a
+// document name would otherwise reach a printer that watches the stream for them.
+std::string CommentPart(std::u16string_view text, size_t maxBytes = SIZE_MAX)
+{
+    return GuardJclText(WideToAnsi(std::u16string(text)), EJclTextPlace::Comment, CP_ACP, maxBytes)
+        .value_or(std::string());
+}
 
 } // namespace
 
@@ -75,9 +85,9 @@ std::string ProgressCommentText(const RmProgressParts& parts)
         char text[64];
         std::snprintf(text, sizeof(text), "[%04d,%02d/%02d,%02d:%02d:%02d]", t.wYear, t.wMonth,
                       t.wDay, t.wHour, t.wMinute, t.wSecond);
-        const std::u16string document(parts.document.substr(0, kDocumentUnits));
         stamp = text;
-        stamp += "[" + WideToAnsi(document) + "][" + WideToAnsi(std::u16string(parts.port)) + "]";
+        stamp += "[" + CommentPart(parts.document.substr(0, kDocumentUnits)) + "][" +
+                 CommentPart(parts.port) + "]";
     }
     std::string elapsed;
     if ((parts.flags & kProgressElapsed) != 0) {
@@ -85,10 +95,7 @@ std::string ProgressCommentText(const RmProgressParts& parts)
         std::snprintf(text, sizeof(text), "[%ldms]", static_cast<long>(parts.elapsedMs));
         elapsed = text;
     }
-    std::string message = WideToAnsi(std::u16string(parts.message));
-    if (message.size() > kMessageBytes)
-        message.resize(kMessageBytes);
-    return "\"" + stamp + elapsed + message + "\"";
+    return "\"" + stamp + elapsed + CommentPart(parts.message, kMessageBytes) + "\"";
 }
 
 } // namespace Qvpf

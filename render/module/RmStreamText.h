@@ -51,6 +51,8 @@ struct RmProgressParts
     std::u16string_view message;
 };
 // The comment text between its two double quotes: time stamp and names, elapsed time, message.
+// The names and the message are in the ANSI code page without control bytes or double quotes, and
+// never end in half a character.
 [[nodiscard]] std::string ProgressCommentText(const RmProgressParts& parts);
 
 } // namespace Qvpf

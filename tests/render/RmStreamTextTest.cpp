@@ -2,8 +2,11 @@
 // the booklet sheet count and the progress comments.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "render/module/RmStreamText.h"
 #include "tests/render/RmJobFixture.h"
+#include "platform/emu/EmuNls.h"
 
 namespace {
 
@@ -73,6 +76,28 @@ TEST(RmStreamTextTest, ProgressCommentsCarryTheirParts)
     const std::u16string longMessage(300, u'm');
     parts.message = longMessage;
     EXPECT_EQ(ProgressCommentText(parts), "\"[-3ms]" + std::string(261, 'm') + "\"");
+}
+
+TEST(RmStreamTextTest, ProgressCommentsTakeNoControlBytesQuotesOrHalfCharacters)
+{
+    RmProgressParts parts;
+    parts.flags = kProgressStamp;
+    // The universal exit and a line of the name's own would reach the printer's PJL reader.
+    parts.document = u"\x1B%-12345X@PJL SET COPIES=99\r\n";
+    parts.port = u"P\"1\t";
+    EXPECT_EQ(ProgressCommentText(parts),
+              "\"[0000,00/00,00:00:00][%-12345X@PJL SET COPIES=99][P1]\"");
+
+    // Under code page 932 a cut never leaves half a character before the closing bracket.
+    ASSERT_TRUE(QvEmu::SetAnsiCodePage(932));
+    parts.flags = kProgressElapsed;
+    const std::u16string longMessage(200, u'\u65E5'); // two bytes each
+    parts.message = longMessage;
+    std::string twoByte;
+    for (int i = 0; i < 130; ++i)
+        twoByte += "\x93\xFA";
+    EXPECT_EQ(ProgressCommentText(parts), "\"[0ms]" + twoByte + "\"");
+    ASSERT_TRUE(QvEmu::SetAnsiCodePage(0));
 }
 
 } // namespace

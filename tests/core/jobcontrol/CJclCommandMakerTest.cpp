@@ -114,7 +114,8 @@ TEST(CJclCommandMakerTest, ValuesThatWouldChangeTheJobsCommandsLeaveTheirLineOut
         });
         EXPECT_EQ(out, "@PJL SET JOBATTR=\"@SAFE=kept\"\n");
     }
-    // A quote ends a quoted value early; outside quotes it is only a character.
+    // A quote ends a quoted value early, and starts one in an unquoted value; in a comment line
+    // it is only a character.
     const std::string out = Lines(settings, kPdlPclXl, [](CProbeMaker& m, std::string& o) {
         m.WriteSetLine(o, "JOBNAME", "a\" b", true);
         m.WriteOwnKey(o, "JCRQ", "\"@x");
@@ -122,7 +123,76 @@ TEST(CJclCommandMakerTest, ValuesThatWouldChangeTheJobsCommandsLeaveTheirLineOut
         m.WriteSetLine(o, "K", "a\"b", false);
         m.WriteLine(o, "@PJL COMMENT DNAME=\"q\"");
     });
-    EXPECT_EQ(out, "@PJL SET K=a\"b\n@PJL COMMENT DNAME=\"q\"\n");
+    EXPECT_EQ(out, "@PJL COMMENT DNAME=\"q\"\n");
+}
+
+TEST(CJclCommandMakerTest, UnquotedValuesAreOneWordAndDigitsWhereTheKeyIsANumber)
+{
+    const struct
+    {
+        const char* key;
+        const char* value;
+        const char* line; // empty: left out
+    } cases[] = {
+        {"BOXNUMBER", "12", "@PJL SET BOXNUMBER=12"},
+        {"BOXNUMBER", "12 34", ""},
+        {"BOXNUMBER", "1\"2", ""},
+        {"BOXNUMBER", "1 @PJL", ""},
+        {"BOXNUMBER", "=5", ""},
+        {"BOXNUMBER", "A1", ""},
+        {"BOXNUMBER", "", ""},
+        {"COPIES", "-1", ""},
+        {"REDUCTIONRATE", "25%", ""},
+        {"REDUCTIONRATE", "25", "@PJL SET REDUCTIONRATE=25"},
+        {"OUTBIN", "TRAY1", "@PJL SET OUTBIN=TRAY1"},
+        {"OUTBIN", "TRAY 1", ""},
+        {"OUTBIN", "A=B", ""},
+        {"OUTBIN", "\xE9", ""},
+        {"OUT BIN", "ON", ""},
+    };
+    QvTest::CJobSettingsMgr settings;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        const std::string out = Lines(settings, kPdlPclXl, [&](CProbeMaker& m, std::string& o) {
+            m.WriteSetLine(o, c.key, c.value, false);
+        });
+        EXPECT_EQ(out, *c.line != '\0' ? std::string(c.line) + "\n" : std::string());
+    }
+}
+
+TEST(CJclCommandMakerTest, ALoneLeadByteIsDroppedUnderEachDoubleByteCodePage)
+{
+    QvTest::CJobSettingsMgr settings;
+    const struct
+    {
+        UINT codePage;
+        const char* value;
+        const char* kept;
+    } cases[] = {
+        {932, "abc\x81", "abc"},
+        {932, "\x93\xFA\x96\x7B", "\x93\xFA\x96\x7B"}, // two whole characters
+        {932, "a\x81\"b", nullptr},                    // the quote stays a quote: refused
+        {936, "abc\xC4", "abc"},
+        {949, "abc\xB0", "abc"},
+        {950, "abc\xA4", "abc"},
+        {950, "\xA4\xA4x\xA4", "\xA4\xA4x"},
+        {1252, "abc\x81", "abc\x81"}, // a single-byte code page has no lead bytes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        ASSERT_TRUE(QvEmu::SetAnsiCodePage(c.codePage));
+        const std::string out = Lines(settings, kPdlPclXl, [&](CProbeMaker& m, std::string& o) {
+            m.WriteSetLine(o, "USERNAME", c.value, true);
+            m.WriteOwnKey(o, "LUNA", c.value);
+            m.WriteOwnKey(o, "JCID", c.value);
+        });
+        const std::string kept = c.kept != nullptr ? c.kept : "";
+        EXPECT_EQ(out, c.kept == nullptr ? std::string()
+                                         : "@PJL SET USERNAME=\"" + kept + "\"\n" +
+                                               "@PJL SET JOBATTR=\"@LUNA=" + kept + "\"\n" +
+                                               "@PJL SET JOBATTR=\"@JCID=" + kept + "\"\n");
+    }
+    ASSERT_TRUE(QvEmu::SetAnsiCodePage(0));
 }
 
 TEST(CJclCommandMakerTest, WideValuesInUtf8OrTheAnsiCodePage)

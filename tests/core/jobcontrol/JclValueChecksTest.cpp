@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "core/jobcontrol/CJclCommandMaker.h"
+#include "platform/WinNls.h"
 #include "platform/emu/EmuNls.h"
 
 namespace {
@@ -134,6 +137,59 @@ TEST(JclValueChecksTest, AnsiCheckRefusesCharactersWithoutAFormAndWritesTheCutVa
     value = u"\u3000\u3000";
     EXPECT_FALSE(ValidateJclValueAnsi(value, owner.flags, owner.minimum, owner.maximum, problem));
     EXPECT_EQ(problem, EJclValueProblem::InvalidChars);
+}
+
+TEST(JclValueChecksTest, GuardKeepsWholeCharactersAndRefusesByPlace)
+{
+    using P = EJclTextPlace;
+    const struct
+    {
+        P place;
+        UINT codePage;
+        std::string_view text;
+        size_t maxBytes;
+        const char* result; // null: refused
+    } cases[] = {
+        {P::Quoted, 1252, "Q3 plan", SIZE_MAX, "Q3 plan"},
+        {P::Quoted, 1252, "", SIZE_MAX, ""},
+        {P::Quoted, 1252, "a\"b", SIZE_MAX, nullptr},
+        {P::Quoted, 1252, "a\rb", SIZE_MAX, nullptr},
+        {P::Quoted, 1252, "\x1B%-12345X", SIZE_MAX, nullptr},
+        {P::Quoted, 1252, std::string_view("a\0b", 3), SIZE_MAX, nullptr},
+        {P::Quoted, 932, "ab\x81", SIZE_MAX, "ab"},
+        {P::Quoted, 932, "\x81\x40\x82", SIZE_MAX, "\x81\x40"},
+        {P::Quoted, 932, "\xA1\xDF", SIZE_MAX, "\xA1\xDF"}, // half-width katakana
+        {P::Quoted, 936, "\xFE", SIZE_MAX, ""},
+        {P::Quoted, CP_UTF8, "\xC3\xA9\xC3", SIZE_MAX, "\xC3\xA9"},
+        {P::Quoted, CP_UTF8, "\xE6\x97\x22", SIZE_MAX, nullptr},
+        {P::Token, 1252, "TRAY1", SIZE_MAX, "TRAY1"},
+        {P::Token, 1252, "", SIZE_MAX, nullptr},
+        {P::Token, 1252, "a b", SIZE_MAX, nullptr},
+        {P::Token, 1252, "a=b", SIZE_MAX, nullptr},
+        {P::Token, 932, "a\x81", SIZE_MAX, nullptr},
+        {P::Number, 1252, "0123", SIZE_MAX, "0123"},
+        {P::Number, 1252, "-1", SIZE_MAX, nullptr},
+        {P::Line, 1252, "@PJL COMMENT \"q\"", SIZE_MAX, "@PJL COMMENT \"q\""},
+        {P::Line, 1252, "@PJL\n", SIZE_MAX, nullptr},
+        {P::Comment, 1252, "\x1B%-12345X\"a\"\r\n\x7F", SIZE_MAX, "%-12345Xa"},
+        {P::Comment, 932, "a\x93\xFA\x93\xFA", 4, "a\x93\xFA"},
+        {P::Comment, 950, "\xA4\x0A\xA4", SIZE_MAX, ""},
+        {P::Comment, 1252, "abcdef", 3, "abc"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const std::optional<std::string> guarded =
+            GuardJclText(cases[i].text, cases[i].place, cases[i].codePage, cases[i].maxBytes);
+        ASSERT_EQ(guarded.has_value(), cases[i].result != nullptr);
+        if (guarded) {
+            EXPECT_EQ(*guarded, cases[i].result);
+        }
+    }
+    // CP_ACP is the machine's code page.
+    ASSERT_TRUE(QvEmu::SetAnsiCodePage(949));
+    EXPECT_EQ(GuardJclText("ab\xB0", EJclTextPlace::Quoted, CP_ACP), "ab");
+    ASSERT_TRUE(QvEmu::SetAnsiCodePage(0));
+    EXPECT_EQ(GuardJclText("ab\xB0", EJclTextPlace::Quoted, CP_ACP), "ab\xB0");
 }
 
 } // namespace
