@@ -3,6 +3,9 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
+
+#include "core/description/DescriptionKeyword.h"
 
 namespace Qvpf {
 
@@ -63,6 +66,8 @@ HRESULT CDeviceDescription_PlugIn_bin::FindNodes(const DxdNodeRef* parent, const
     CCriticalSectionLock lock(m_lock);
     if (!keyword)
         return S_OK;
+    std::string made;
+    keyword = DescriptionKeyword(keyword, made);
     const uint16_t hash = DxdHash(keyword);
     for (uint32_t i = ListStart(parent); IsEntry(i); ++i) {
         if (m_image->KeywordHash(i) == hash && std::strcmp(m_image->KeywordOf(i), keyword) == 0)
@@ -78,6 +83,9 @@ HRESULT CDeviceDescription_PlugIn_bin::GetChildValues(const DxdNodeRef* parent,
     CCriticalSectionLock lock(m_lock);
     if (!keyword)
         return S_OK;
+    std::string made;
+    if (!prefix)
+        keyword = DescriptionKeyword(keyword, made);
     const size_t length = std::strlen(keyword);
     for (uint32_t i = ListStart(parent); IsEntry(i); ++i) {
         if (KeywordMatches(i, keyword, length, prefix))
@@ -131,6 +139,9 @@ HRESULT CDeviceDescription_PlugIn_bin::GetValues(const DxdNodeRef* parent,
     CCriticalSectionLock lock(m_lock);
     if (!keyword)
         return E_FAIL;
+    std::string made;
+    if (!prefix)
+        keyword = DescriptionKeyword(keyword, made);
     const uint32_t start = ListStart(parent);
     if (start != 0) {
         const std::string key = MakeCacheKey(start, keyword, prefix);
@@ -170,6 +181,8 @@ HRESULT CDeviceDescription_PlugIn_bin::FindNode(const DxdNodeRef* parent, DxdNod
         return E_FAIL;
     if (*keyword == '\0')
         return E_INVALIDARG;
+    std::string made;
+    keyword = DescriptionKeyword(keyword, made);
     CCriticalSectionLock lock(m_lock);
 
     // Top-level entries (and features, whatever the parent) come from one index of the whole
@@ -208,6 +221,8 @@ HRESULT CDeviceDescription_PlugIn_bin::FindNthNode(const DxdNodeRef* parent, Dxd
         return E_FAIL;
     if (*keyword == '\0')
         return E_INVALIDARG;
+    std::string made;
+    keyword = DescriptionKeyword(keyword, made);
     CCriticalSectionLock lock(m_lock);
     const uint16_t hash = DxdHash(keyword);
     uint32_t seen = 0;

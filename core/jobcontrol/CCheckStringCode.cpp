@@ -18,20 +18,24 @@ CCheckStringCode::CCheckStringCode(IDeviceModelMgr* model, std::string_view feat
                                    std::string_view option)
     : m_model(model), m_feature(feature), m_option(option)
 {
-    ReadHexList("*MinMaxSb:", m_minMaxSb);
-    ReadHexList("*MinMaxDb:", m_minMaxDb);
-    ReadHexList("*MinMaxUnicode:", m_minMaxUnicode);
-    ReadHexList("*InhibitCharsSb:", m_inhibitCharsSb);
-    ReadHexList("*InhibitCharsDb:", m_inhibitCharsDb);
+    // Limits that are named but unreadable must not switch their check off.
+    const bool read[] = {
+        ReadHexList("*MinMaxSb:", m_minMaxSb),
+        ReadHexList("*MinMaxDb:", m_minMaxDb),
+        ReadHexList("*MinMaxUnicode:", m_minMaxUnicode),
+        ReadHexList("*InhibitCharsSb:", m_inhibitCharsSb),
+        ReadHexList("*InhibitCharsDb:", m_inhibitCharsDb),
+    };
+    m_unreadable = std::find(std::begin(read), std::end(read), false) != std::end(read);
 }
 
-void CCheckStringCode::ReadHexList(const char* attribute, std::vector<uint8_t>& list) const
+bool CCheckStringCode::ReadHexList(const char* attribute, std::vector<uint8_t>& list) const
 {
     list.clear();
     std::vector<std::string> texts;
     if (m_model == nullptr ||
         m_model->GetOptionAttribute(m_feature, m_option, attribute, texts) != S_OK)
-        return;
+        return true;
     // As strtoul with base 16: white space and "0x" lead-ins pass; a piece without a number adds
     // nothing, and parsing goes on after the next comma.
     for (const std::string& text : texts) {
@@ -49,6 +53,7 @@ void CCheckStringCode::ReadHexList(const char* attribute, std::vector<uint8_t>& 
             at = comma + 1;
         }
     }
+    return !list.empty();
 }
 
 bool CCheckStringCode::IsAllowedSingleByte(uint8_t byte) const
@@ -76,6 +81,8 @@ bool CCheckStringCode::IsInDbcsRange(uint8_t lead, uint8_t trail) const
 
 bool CCheckStringCode::IsValid(std::u16string_view value) const
 {
+    if (m_unreadable)
+        return false;
     const UINT codePage = m_model != nullptr ? GetFeatureSetCodePage(*m_model) : GetACP();
     if (IsPjlUtf8On(m_model))
         return IsValidUtf8(value);

@@ -5,10 +5,14 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "core/config/CLog.h"
+#include "core/features/SettingSwitches.h"
 #include "core/interfaces/IDeviceModelMgr.h"
 #include "core/jobcontrol/JobInfoBlock.h"
 #include "core/jobcontrol/internal/MakerTables.h"
 #include "core/jobcontrol/internal/OptionWords.h"
+#include "core/util/DeviceCodes.h"
+#include "platform/WinNls.h"
 
 namespace Qvpf {
 namespace {
@@ -40,14 +44,39 @@ constexpr OptionWord kPosterModes[] = {
     {"1x2", "P2"}, {"1x3", "P3"}, {"1x4", "P4"}, {"2x2", "P4"}, {"3x3", "P9"}, {"4x4", "P16"},
 };
 
-// A fax line goes out as the user interface wrote it, outside the line forms: one that holds a
-// control byte could start another command, so it is left out.
-bool IsPlainLine(std::string_view line)
+bool IsAsciiAlnum(char c)
 {
-    return std::none_of(line.begin(), line.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7F;
-    });
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Entry 22 comes from a file a DEVMODE names or from the fax library, and its lines go out
+// outside the line forms. Only `@PJL SET JOBATTR="@KEY=value"` is taken: a key of letters and
+// digits, a value without quotes, control bytes or another command, and (in a double-byte code
+// page) no lead byte that would take the closing quote as its trail byte.
+bool IsFaxAttributeLine(std::string_view line, UINT codePage)
+{
+    constexpr std::string_view kLead = "@PJL SET JOBATTR=\"@";
+    if (!line.starts_with(kLead) || line.size() < kLead.size() + 1 || !line.ends_with('"'))
+        return false;
+    const std::string_view pair = line.substr(kLead.size(), line.size() - kLead.size() - 1);
+    const size_t equals = pair.find('=');
+    if (equals == 0 || equals == std::string_view::npos ||
+        !std::all_of(pair.begin(), pair.begin() + equals, IsAsciiAlnum))
+        return false;
+    const std::string_view value = pair.substr(equals + 1);
+    if (value.find("@PJL") != std::string_view::npos)
+        return false;
+    for (size_t i = 0; i < value.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(value[i]);
+        if (byte < 0x20 || byte == 0x7F || byte == '"')
+            return false;
+        if (codePage != CP_UTF8 && byte >= 0x80 && IsDBCSLeadByteEx(codePage, byte)) {
+            if (i + 1 == value.size())
+                return false;
+            ++i;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -73,12 +102,23 @@ void CFaxMaker::WriteFaxLines(std::string& out) const
     if (JobInfo() == nullptr || Mode() != kJclModePjl)
         return;
     const std::string lines = JobInfo()->GetText(JobInfoId::kFaxLines);
+    const UINT codePage = Model() == nullptr     ? GetACP()
+                          : IsPjlUtf8On(Model()) ? CP_UTF8
+                                                 : GetFeatureSetCodePage(*Model());
     // Only parts ended by a line feed are lines; text after the last one is dropped.
     std::string_view rest = lines;
+    size_t number = 0;
     for (size_t end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {
         const std::string_view line = rest.substr(0, end);
-        if (IsPlainLine(line))
+        ++number;
+        if (IsFaxAttributeLine(line, codePage)) {
             out.append(line).append(Terminator());
+        } else {
+            // The line's text stays out of the log too: it is not known to be plain.
+            CLog log;
+            log << "CFaxMaker: fax line " << number << " (" << line.size()
+                << " bytes) is no job attribute and is left out\n";
+        }
         rest.remove_prefix(end + 1);
     }
 }

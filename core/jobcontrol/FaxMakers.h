@@ -8,7 +8,8 @@
 namespace Qvpf {
 
 // For fax jobs: SET line "RESOLUTION", own keys "FARE", "TRRE" and "TXHE", then the destination
-// lines the user interface prepared (entry 22), each ended by the maker's terminator.
+// lines the user interface prepared (entry 22), each ended by the maker's terminator. Only lines
+// of the form `@PJL SET JOBATTR="@KEY=value"` are taken; the others are left out and logged.
 class CFaxMaker : public CJclCommandMaker
 {
 public:

@@ -476,12 +476,7 @@ void JobInfoBlock::FillFromSettings(int32_t mode)
     FillAccountRecord(source);
     FillOwnerIds(source);
 
-    if (GetText(JobInfoId::kJobType).empty()) {
-        std::string jobType;
-        if (m_model == nullptr || m_model->GetCurrentOptionString("JobType", jobType) != S_OK)
-            jobType = "NormalPrint";
-        (void)StoreText(JobInfoId::kJobType, jobType);
-    }
+    (void)FillJobType();
     (void)SetNarrow(JobInfoId::kSecurePrintUserId, WideSetting("SecurePrintUserID"));
     (void)SetNarrow(JobInfoId::kSecurePrintPasscode, WideSetting("SecurePrintPasscode"));
 
@@ -489,6 +484,17 @@ void JobInfoBlock::FillFromSettings(int32_t mode)
     if (m_model != nullptr && m_model->GetCurrentOptionString("MailNotify", mail) == S_OK &&
         mail == "On")
         (void)SetNarrow(JobInfoId::kMailAddress, WideSetting("EMailAddress"));
+}
+
+std::string JobInfoBlock::FillJobType()
+{
+    if (std::string stored = GetText(JobInfoId::kJobType); !stored.empty())
+        return stored;
+    std::string jobType;
+    if (m_model == nullptr || m_model->GetCurrentOptionString("JobType", jobType) != S_OK)
+        jobType = "NormalPrint";
+    (void)StoreText(JobInfoId::kJobType, jobType);
+    return GetText(JobInfoId::kJobType);
 }
 
 void JobInfoBlock::FillOwnerIds(int32_t source)

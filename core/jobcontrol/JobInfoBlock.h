@@ -209,6 +209,10 @@ public:
     bool FillFromSystem(HANDLE printer);
     void FillFromSettings(int32_t mode);
     void FillJobOwner();
+    // Entry 17, the job type the header names: when unset, the model's "JobType" ("NormalPrint"
+    // without one) is stored first. FillFromSettings fills it so; the job's options read it the
+    // same way before the header is made.
+    std::string FillJobType();
 
 private:
     struct Slot

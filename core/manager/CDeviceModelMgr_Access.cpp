@@ -5,6 +5,7 @@
 #include "core/constraints/EvaluateConstraintMacro.h"
 #include "core/description/CDDAttribute.h"
 #include "core/description/CDeviceDescription_PlugIn.h"
+#include "core/description/DescriptionKeyword.h"
 #include "core/features/CFeature.h"
 #include "core/manager/CDeviceModelMgr.h"
 #include "core/util/HexText.h"
@@ -24,13 +25,15 @@ std::string DataText(const BYTE* data, DWORD size)
     return std::string(text, strnlen(text, size));
 }
 
+// Either keyword form names a text limit ("MinMaxSb" or "*MinMaxSb:").
 bool IsTextLimitAttribute(const std::string& attribute)
 {
     constexpr const char* kTextLimits[] = {
         "*MinMaxSb:",       "*MinMaxDb:",      "*InhibitCharsSb:",
         "*InhibitCharsDb:", "*MinMaxUnicode:", "*ErrMsgID:"};
+    const std::string keyword = DescriptionKeyword(attribute);
     for (const char* name : kTextLimits) {
-        if (attribute == name)
+        if (keyword == name)
             return true;
     }
     return false;
@@ -410,7 +413,7 @@ HRESULT CDeviceModelMgr::GetFeatureAttribute(const std::string& keyword,
         return status;
     std::string text = DataText(data, size);
 
-    if (attribute == "*Action:") {
+    if (DescriptionKeyword(attribute) == "*Action:") {
         if (text != "OpenMenu" && text != "OpenDialog") {
             values.push_back(text);
             return S_OK;
@@ -434,7 +437,8 @@ HRESULT CDeviceModelMgr::GetFeatureAttribute(const std::string& keyword,
         return S_OK;
     }
 
-    if (attribute == "*Bitmap:" || attribute == "*Bitmap2:") {
+    if (const std::string keyword = DescriptionKeyword(attribute);
+        keyword == "*Bitmap:" || keyword == "*Bitmap2:") {
         const size_t equals = text.find('=');
         if (equals == std::string::npos) {
             values.push_back(text);
@@ -493,7 +497,7 @@ HRESULT CDeviceModelMgr::GetOptionAttribute(const std::string& keyword, const st
     }
 
     CFeature* feature = FindFeature(keyword.c_str());
-    if (attribute == "*Action:") {
+    if (DescriptionKeyword(attribute) == "*Action:") {
         if (feature == nullptr)
             return S_OK;
         const HRESULT status =
@@ -518,15 +522,16 @@ HRESULT CDeviceModelMgr::GetOptionAttribute(const std::string& keyword, const st
         return S_OK;
     }
 
+    // Limits live in the option's "*CodeRange:" block or, as most descriptions write them,
+    // directly in the option: a check that found neither would let every text through.
     if (IsTextLimitAttribute(attribute)) {
         if (feature == nullptr)
             return S_OK;
         CDDAttribute block;
-        const HRESULT status =
-            feature->GetOptionAttributeReader(option.c_str(), "*CodeRange:", &block);
-        if (status == S_OK)
+        if (feature->GetOptionAttributeReader(option.c_str(), "*CodeRange:", &block) == S_OK) {
             (void)AppendCodeRangeStrings(block, attribute, values);
-        return status;
+            return S_OK;
+        }
     }
 
     if (GetOptionAttributeRaw(keyword.c_str(), option.c_str(), attribute.c_str(), &type, &data,

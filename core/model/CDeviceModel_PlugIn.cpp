@@ -9,6 +9,7 @@
 #include "core/description/CDDAttribute.h"
 #include "core/description/CDeviceDescription_PlugIn.h"
 #include "core/description/CResourceHandler.h"
+#include "core/description/DescriptionKeyword.h"
 #include "core/storage/CPrinterDriverSettings.h"
 #include "core/util/LanguageHelpers.h"
 #include "core/util/NumberText.h"
@@ -659,6 +660,8 @@ HRESULT CDeviceModel_PlugIn::GetFeatureAttribute(const DxdNodeRef* feature, cons
         return GetFeatureDisplayName(feature, type, data, size);
     if (Equal(attribute, "DefaultOption"))
         return GetDefaultOption(feature, type, data, size);
+    std::string made;
+    attribute = DescriptionKeyword(attribute, made);
     if (Equal(attribute, "*Bitmap:") || Equal(attribute, "*Bitmap2:"))
         return GetFeatureBitmap(feature, attribute, type, data, size);
     return GetAttributeText(feature, attribute, type, data, size);
@@ -695,8 +698,10 @@ HRESULT CDeviceModel_PlugIn::GetOptionAttribute(const DxdNodeRef* feature, const
         size == nullptr)
         return E_FAIL;
     const char* keyword = m_description->GetNodeValue(feature);
+    std::string made;
     if (Equal(keyword, "WaterMarkDefaultList"))
-        return GetWatermarkListAttribute(feature, option, attribute, type, data, size);
+        return GetWatermarkListAttribute(feature, option, DescriptionKeyword(attribute, made), type,
+                                         data, size);
     if (Equal(attribute, "DisplayName"))
         return GetOptionDisplayName(feature, option, type, data, size, language);
     if (Equal(keyword, "PageSize")) {
@@ -705,7 +710,10 @@ HRESULT CDeviceModel_PlugIn::GetOptionAttribute(const DxdNodeRef* feature, const
             (!custom && (Equal(attribute, "HWMargins") || Equal(attribute, "MaxMediaHeight") ||
                          Equal(attribute, "MaxMediaWidth"))))
             return GetFixedGeometry(keyword, option, attribute, type, data, size);
-    } else {
+    }
+    // Past the names the model makes up, an attribute is a description keyword in either form.
+    attribute = DescriptionKeyword(attribute, made);
+    if (!Equal(keyword, "PageSize")) {
         if (Equal(attribute, "*Bitmap:") || Equal(attribute, "*Bitmap2:") ||
             Equal(attribute, "*Icon:"))
             return GetOptionBitmap(feature, option, attribute, type, data, size);

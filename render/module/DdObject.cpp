@@ -123,7 +123,7 @@ uint32_t ReadGeometry(DdFile* ddd, DdFile* cdd, uint16_t key, DdGeometry& out)
     return kDdOk;
 }
 
-uint32_t ReadTray(DdFile* file, CDdCursor& c, uint16_t& geometryKey, DdTrayObject& tray)
+uint32_t ReadTrayObject(DdFile* file, CDdCursor& c, uint16_t& geometryKey, DdTrayObject& tray)
 {
     if (const uint32_t s = ReadDdStringAt(file, c, tray.name); s != kDdOk)
         return s;
@@ -232,7 +232,7 @@ uint32_t ReadDdObjectAt(bool load, DdFile* ddd, DdFile* cdd, uint16_t kind, cons
     case kDdKindTrayBySetting: {
         DdTrayObject tray;
         uint16_t geometryKey = 0;
-        status = ReadTray(file, c, geometryKey, tray);
+        status = ReadTrayObject(file, c, geometryKey, tray);
         if (status == kDdOk)
             status = ReadGeometry(ddd, cdd, geometryKey, tray.geometry);
         object->body = std::move(tray);

@@ -46,7 +46,7 @@ RmJobData JobDataOf(RmPdev* pdev)
 {
     RmJobData data;
     char type[256] = {};
-    if (pdev->oemPdev != nullptr && GetJobTypeA(type, pdev->oemPdev->GetDocumentInfo()))
+    if (pdev->oemPdev != nullptr && GetHeaderJobTypeA(pdev->oemPdev, type))
         data.jobType = type;
     data.documentName = pdev->jobOptions.rawJobDocument;
     data.printer = pdev->jobOptions.rawJobPrinter;

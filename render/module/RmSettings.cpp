@@ -154,7 +154,7 @@ bool ReadU16Setting(uint16_t id, RmPdev* pdev, uint16_t valueType, uint16_t* out
 }
 
 // The derived rules of 346 and 8205 over a value already read.
-void DeriveSetting(uint16_t id, RmPdev* pdev, void* value)
+void ApplyDerivedRules(uint16_t id, RmPdev* pdev, void* value)
 {
     uint16_t decider = 0;
     if (id == kHighResolutionOnly) {
@@ -378,7 +378,7 @@ uint32_t GetRmSetting(uint16_t id, RmPdev* pdev, uint16_t* type, uint32_t* width
 
     if (status == kRmSettingOk) {
         if (IsDerived(id))
-            DeriveSetting(id, pdev, value);
+            (void)ApplyDerivedSetting(id, pdev, value);
         else if (IsSettingApplicable(id, pdev) != kRmSettingOk)
             status = ZeroSettingValue(id, value, workType, workWidth);
     }
@@ -386,6 +386,18 @@ uint32_t GetRmSetting(uint16_t id, RmPdev* pdev, uint16_t* type, uint32_t* width
         return status;
     *type = workType;
     *width = defaultAnswered ? (workType == kRmTypeString ? defaultWidth : 0) : workWidth;
+    return kRmSettingOk;
+}
+
+uint32_t ApplyDerivedSetting(uint16_t id, RmPdev* pdev, void* value)
+{
+    ApplyDerivedRules(id, pdev, value);
+    return kRmSettingOk;
+}
+
+uint32_t GetDerivedSettingValue(uint16_t id, RmPdev* pdev, uint16_t, uint32_t, void* value)
+{
+    ApplyDerivedRules(id, pdev, value);
     return kRmSettingOk;
 }
 
@@ -410,7 +422,7 @@ uint64_t QueryRmSetting(RmPdev* pdev, uint16_t id, uint16_t type, uint32_t width
     if (GetRmSetting(id, pdev, &type, &width, &value) != kRmSettingOk)
         return kRmSettingMissing;
     if (IsDerived(id)) {
-        DeriveSetting(id, pdev, &value);
+        (void)GetDerivedSettingValue(id, pdev, type, width, &value);
         return value;
     }
     switch (CheckSettingApplies(id, pdev)) {

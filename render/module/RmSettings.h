@@ -80,5 +80,12 @@ uint32_t ZeroSettingValue(uint16_t id, void* value, uint16_t type, uint32_t widt
 [[nodiscard]] int CheckSettingApplies(uint16_t id, RmPdev* pdev);
 // 0 after writing the zero of a not-applicable setting's width; 3 for an ID without a rule.
 int NotApplicableSettingValue(uint16_t id, void* value);
+// The derived settings over a value already read (32 bits written): 346 becomes 0 when the
+// resolution (setting 20) reads other than 600, 8205 becomes 0x01010802 when setting 336 reads 1;
+// a failed read leaves the value. Always kRmSettingOk. GetRmSetting applies them with the first,
+// QueryRmSetting with the second (its type and width play no part).
+uint32_t ApplyDerivedSetting(uint16_t id, RmPdev* pdev, void* value);
+uint32_t GetDerivedSettingValue(uint16_t id, RmPdev* pdev, uint16_t type, uint32_t width,
+                                void* value);
 
 } // namespace Qvpf

@@ -1,9 +1,13 @@
 // The document hooks.
 #include "render/shell/DocumentEntry.h"
 
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "core/interfaces/IDeviceModelMgr.h"
+#include "core/jobcontrol/JobInfoBlock.h"
+#include "core/util/CByteWriter.h"
 #include "render/module/RmDocument.h"
 #include "render/module/RmPdev.h"
 #include "render/shell/COemPDEV.h"
@@ -15,6 +19,19 @@ namespace Qvpf {
 namespace {
 
 constexpr DWORD kEndDocAbort = 1;
+
+// The record's fill asks the spooler for the job by this id: without it the header would carry
+// no document name.
+void StoreJobId(JobInfoBlock& record, DWORD jobId)
+{
+    static_assert(kJobInfoFieldTable[0].id == JobInfoId::kJobId &&
+                  kJobInfoFieldTable[0].type == EJobInfoType::Dword);
+    CByteWriter id;
+    id.WriteU32LE(jobId);
+    const std::vector<std::byte>& bytes = id.Bytes();
+    (void)record.SetBytes(JobInfoId::kJobId,
+                          {reinterpret_cast<const BYTE*>(bytes.data()), bytes.size()});
+}
 
 } // namespace
 
@@ -31,6 +48,7 @@ BOOL DocumentStartDoc(COemPDEVUni* oem, LPCWSTR documentName, DWORD jobId)
             model->GetCurrentOptionInt("DocEventCreateJobType", createJob) == S_OK &&
             createJob == 1)
             oem->SetCreateJobMode(1);
+        StoreJobId(oem->GetDocumentInfo()->jobInfo, jobId);
         oem->SetEscapeDeliveryState(oem->EscapeDeliveryState() == EEscapeDelivery::Announced
                                         ? EEscapeDelivery::Delivered
                                         : EEscapeDelivery::LoadedAtStartDoc);

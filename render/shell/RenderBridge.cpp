@@ -35,6 +35,13 @@ namespace Qvpf {
 namespace {
 
 constexpr char16_t kResourceDllValue[] = u"ResourseStringdll";
+
+// A record the driver fills itself reads this model, in the header's code set.
+void AttachRecord(JobInfoBlock& record, IDeviceModelMgr* model)
+{
+    record.SetModel(model);
+    record.SetUtf8(IsPjlUtf8On(model));
+}
 constexpr char kPaperSize[] = "PaperSize";
 constexpr char kSpecifySize[] = "SpecifySize";
 
@@ -252,6 +259,17 @@ int GetJobTypeA(char* buffer, const DocumentInfoUni* info)
     return 1;
 }
 
+int GetHeaderJobTypeA(COemPDEVUni* pdev, char* buffer)
+{
+    DocumentInfoUni* info = pdev != nullptr ? pdev->GetDocumentInfo() : nullptr;
+    IDeviceModelMgr* model = ModelOf(pdev);
+    if (info != nullptr && !info->packetReceived && model != nullptr) {
+        AttachRecord(info->jobInfo, model);
+        (void)info->jobInfo.FillJobType();
+    }
+    return GetJobTypeA(buffer, info);
+}
+
 int GetMarkingJobInfo(COemPDEVUni* pdev, MarkingJobRecord* record)
 {
     const DocumentInfoUni* info = pdev != nullptr ? pdev->GetDocumentInfo() : nullptr;
@@ -400,8 +418,7 @@ bool MakeJobControlText(IDeviceModelMgr* model, HANDLE printer, JobInfoBlock& re
     if (model == nullptr)
         return false;
     if (!packetReceived) {
-        record.SetModel(model);
-        record.SetUtf8(IsPjlUtf8On(model));
+        AttachRecord(record, model);
         (void)record.FillFromSystem(printer);
         record.FillFromSettings(1);
         record.FillJobOwner();

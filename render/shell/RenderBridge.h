@@ -46,6 +46,10 @@ int GetJobClientIdA(LPCWSTR printerName, COemPDEVUni* pdev, char* buffer);
 int GetJobClientIdOfModel(IDeviceModelMgr* model, HANDLE printer, char* buffer);
 // Job information entry 17 into kJobTypeChars bytes; an unset entry gives an empty text.
 int GetJobTypeA(char* buffer, const DocumentInfoUni* info);
+// The job type the job-control header names, as GetJobTypeA: a record the user interface sent
+// as it came, else entry 17 filled first as the header's fill fills it (the model's "JobType"),
+// so the job's options and its job-information lines name the header's type.
+int GetHeaderJobTypeA(COemPDEVUni* pdev, char* buffer);
 
 // The wide texts the marking library is told of, at their offsets; sizes in bytes.
 struct MarkingJobRecord

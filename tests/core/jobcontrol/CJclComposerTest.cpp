@@ -155,7 +155,7 @@ TEST_F(CJclComposerTest, FaxJobAndEmptySettingsLeaveOnlyTheirLines)
 {
     m_settings.options["PDLKind"] = "PCL";
     ASSERT_TRUE(m_record.SetText(JobInfoId::kJobType, "Fax"));
-    ASSERT_TRUE(m_record.SetText(JobInfoId::kFaxLines, "@PJL SET FAXNUMBER=\"0123\"\n"));
+    ASSERT_TRUE(m_record.SetText(JobInfoId::kFaxLines, "@PJL SET JOBATTR=\"@DESE=0123\"\n"));
     const std::string header = std::string(kUel) + "@PJL SET STRINGCODESET=CP1252\n" +
                                std::string(kDateTime) +
                                "@PJL JOB MODE=DIRECTFAX\n"
@@ -164,7 +164,7 @@ TEST_F(CJclComposerTest, FaxJobAndEmptySettingsLeaveOnlyTheirLines)
                                "@PJL SET JOBATTR=\"@JCRQ=ops@example.com\"\n"
                                "@PJL SET JOBATTR=\"@NLPP=1\"\n"
                                "@PJL SET JOBATTR=\"@HSAD=192.0.2.7\"\n"
-                               "@PJL SET FAXNUMBER=\"0123\"\n" // entry 22
+                               "@PJL SET JOBATTR=\"@DESE=0123\"\n" // entry 22
                                "@PJL ENTER LANGUAGE=PCLXL\n";
     ExpectSameBytes(Header(), header);
     QVPF_EXPECT_PCL_RENDERS(header + QvTest::BlankPclXlSession() + Trailer());
@@ -587,7 +587,7 @@ TEST_F(CSampleJobControlTest, FaxJobWithTheUserInterfacesLines)
 {
     ASSERT_EQ(m_job.Manager().SetCurrentOptionString("JobType", "Fax"), S_OK);
     ASSERT_TRUE(m_job.Record().SetText(JobInfoId::kFaxLines,
-                                       "@PJL SET FAXNUMBER=\"0123456\"\n@PJL COMMENT CUT"));
+                                       "@PJL SET JOBATTR=\"@DESE=0123456\"\n@PJL COMMENT CUT"));
     const std::string header = std::string(kUel) + "@PJL SET STRINGCODESET=CP1252\n" +
                                std::string(kDateTime) +
                                "@PJL JOB MODE=DIRECTFAX\n"
@@ -602,7 +602,7 @@ TEST_F(CSampleJobControlTest, FaxJobWithTheUserInterfacesLines)
                                "@PJL SET JOBATTR=\"@FARE=FINE\"\n"
                                "@PJL SET JOBATTR=\"@TRRE=ONERROR\"\n"
                                "@PJL SET JOBATTR=\"@TXHE=ON\"\n"
-                               "@PJL SET FAXNUMBER=\"0123456\"\n"
+                               "@PJL SET JOBATTR=\"@DESE=0123456\"\n"
                                "@PJL SET JOBATTR=\"@JOAU=alice\"\n"
                                "@PJL SET JOBATTR=\"@CNAM=OFFICE7\"\n"
                                "@PJL SET COPIES=1\n" // fax jobs keep their copies

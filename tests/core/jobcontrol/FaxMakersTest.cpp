@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/jobcontrol/JobInfoBlock.h"
+#include "platform/emu/EmuNls.h"
 #include "tests/core/jobcontrol/MakerTestSupport.h"
 
 namespace {
@@ -25,10 +26,10 @@ TEST(FaxMakersTest, FaxSettingsAndTheDestinationLines)
     } cases[] = {
         {{{"FaxResolution", "Fine"}, {"FaxPrintReport", "OnError"}, {"FaxSendMarker", "On"}},
          "Fax",
-         "@PJL SET FAXNUMBER=\"0123\"\n@PJL SET FAXNAME=\"Ops\"\ntrailing",
+         "@PJL SET JOBATTR=\"@DESE=0123\"\n@PJL SET JOBATTR=\"@DENA=Ops\"\ntrailing",
          "@PJL SET RESOLUTION=200\n@PJL SET JOBATTR=\"@FARE=FINE\"\n"
          "@PJL SET JOBATTR=\"@TRRE=ONERROR\"\n@PJL SET JOBATTR=\"@TXHE=ON\"\n"
-         "@PJL SET FAXNUMBER=\"0123\"\n@PJL SET FAXNAME=\"Ops\"\n"},
+         "@PJL SET JOBATTR=\"@DESE=0123\"\n@PJL SET JOBATTR=\"@DENA=Ops\"\n"},
         {{{"FaxResolution", "Standard"}, {"FaxPrintReport", "Always"}, {"FaxSendMarker", "Off"}},
          "Fax",
          "",
@@ -38,17 +39,15 @@ TEST(FaxMakersTest, FaxSettingsAndTheDestinationLines)
          "Fax",
          "\n",
          "@PJL SET RESOLUTION=400\n@PJL SET JOBATTR=\"@FARE=SUPERFINE\"\n"
-         "@PJL SET JOBATTR=\"@TRRE=OFF\"\n\n"},
+         "@PJL SET JOBATTR=\"@TRRE=OFF\"\n"},
         {{{"FaxResolution", "Superfine600dpi"}, {"FaxPrintReport", "Daily"}},
          "Fax",
          "",
          "@PJL SET RESOLUTION=600\n@PJL SET JOBATTR=\"@FARE=ULTRAFINE\"\n"},
-        // A line holding a control byte other than its line feed is left out; the next stays.
-        {{},
-         "Fax",
-         "@PJL SET A=1\x1B%-12345X\n@PJL SET B=\"2\"\r\n@PJL SET C=3\n",
-         "@PJL SET C=3\n"},
-        {{{"FaxResolution", "Fine"}, {"FaxSendMarker", "On"}}, "NormalPrint", "@PJL SET A=1\n", ""},
+        {{{"FaxResolution", "Fine"}, {"FaxSendMarker", "On"}},
+         "NormalPrint",
+         "@PJL SET JOBATTR=\"@DESE=1\"\n",
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines);
@@ -59,6 +58,59 @@ TEST(FaxMakersTest, FaxSettingsAndTheDestinationLines)
         ASSERT_TRUE(record.SetText(JobInfoId::kFaxLines, c.faxLines));
         ExpectLines<CFaxMaker>(settings, record, c.lines);
     }
+}
+
+// Entry 22 comes from outside: only job-attribute lines reach the header, one command each.
+TEST(FaxMakersTest, OnlyJobAttributeLinesOfTheDestinationsAreTaken)
+{
+    const struct
+    {
+        std::string line;
+        bool taken;
+    } cases[] = {
+        {"@PJL SET JOBATTR=\"@DESE=0123\"", true},
+        {"@PJL SET JOBATTR=\"@DESN=Ops Team, 2nd floor\"", true},
+        {"@PJL SET JOBATTR=\"@DESE=\"", true},
+        {"@PJL SET COPIES=999", false},
+        {"@PJL ENTER LANGUAGE=POSTSCRIPT", false},
+        {"not PJL at all", false},
+        {"", false},
+        {"@PJL SET JOBATTR=\"@DESE=\"0123\"\"", false},               // stray quotes
+        {"@PJL SET JOBATTR=\"@DESE=0123\" @PJL SET COPIES=9", false}, // a second command
+        {"@PJL SET JOBATTR=\"@DESE=0123 @PJL ENTER LANGUAGE=PCL\"", false},
+        {"@PJL SET JOBATTR=\"@DESE=0123", false}, // no closing quote
+        {"@PJL SET JOBATTR=\"@=0123\"", false},   // no key
+        {"@PJL SET JOBATTR=\"@DE SE=0123\"", false},
+        {"@PJL SET JOBATTR=\"DESE=0123\"", false},
+        {"@PJL SET JOBATTR=\"@DESE=01\x1B%-12345X23\"", false},
+        {"@PJL SET JOBATTR=\"@DESE=0123\"\r", false},
+        {"@pjl set jobattr=\"@DESE=0123\"", false},
+    };
+    std::string lines;
+    std::string expected = "@PJL SET RESOLUTION=200\n@PJL SET JOBATTR=\"@FARE=FINE\"\n";
+    for (const auto& c : cases) {
+        lines += c.line + "\n";
+        if (c.taken)
+            expected += c.line + "\n";
+    }
+    QvTest::CJobSettingsMgr settings;
+    settings.options = {{"FaxResolution", "Fine"}};
+    JobInfoBlock record;
+    ASSERT_TRUE(record.SetText(JobInfoId::kJobType, "Fax"));
+    ASSERT_TRUE(record.SetText(JobInfoId::kFaxLines, lines));
+    ExpectLines<CFaxMaker>(settings, record, expected);
+}
+
+// In a double-byte code page a lead byte before the closing quote would take it as its trail.
+TEST(FaxMakersTest, ALoneLeadByteBeforeTheClosingQuoteLeavesTheLineOut)
+{
+    ASSERT_TRUE(QvEmu::SetAnsiCodePage(932));
+    QvTest::CJobSettingsMgr settings;
+    JobInfoBlock record;
+    ASSERT_TRUE(record.SetText(JobInfoId::kJobType, "Fax"));
+    ASSERT_TRUE(record.SetText(JobInfoId::kFaxLines, "@PJL SET JOBATTR=\"@DENA=abc\x81\"\n"
+                                                     "@PJL SET JOBATTR=\"@DENA=\x83\x65\"\n"));
+    ExpectLines<CFaxMaker>(settings, record, "@PJL SET JOBATTR=\"@DENA=\x83\x65\"\n");
 }
 
 TEST(FaxMakersTest, TabShift)
