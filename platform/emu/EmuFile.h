@@ -1,5 +1,5 @@
 // File write faults for tests: WriteFile falls short or fails (a full disk) on demand, as the
-// spooler's WritePrinter does with FailPrinterWrites.
+// spooler's WritePrinter does with FailPrinterWrites; and the count of INI parses.
 #pragma once
 
 #include <cstdint>
@@ -16,5 +16,9 @@ namespace QvEmu {
 void FailFileWrites(EWriteFault fault, uint32_t skip, uint32_t count = 0, DWORD maxBytes = 0,
                     DWORD error = ERROR_DISK_FULL);
 void ClearFileWriteFaults();
+
+// How many INI files the profile functions of this process have parsed; a file is parsed again
+// only when it changed.
+[[nodiscard]] uint64_t IniFileParses();
 
 } // namespace QvEmu
