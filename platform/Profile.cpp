@@ -72,6 +72,7 @@ struct CIniCacheEntry
     uint64_t hash = 0;    // of the bytes parsed
     bool settled = false; // read later than kRacyNs after its last change
     uint64_t lastUse = 0;
+    uint64_t parses = 0; // of this path while it is kept
     CIniText text;
 };
 
@@ -169,7 +170,9 @@ std::optional<CIniText> ReadIni(const fs::path& host, DWORD& error)
         cache.entries.erase(oldest);
     }
     const bool settled = std::max(stamp->writeNs, stamp->changeNs) + kRacyNs < readAt;
-    cache.entries[host] = CIniCacheEntry{*stamp, hash, settled, ++cache.uses, text};
+    CIniCacheEntry& entry = cache.entries[host];
+    const uint64_t parses = entry.parses + (text != known ? 1 : 0);
+    entry = CIniCacheEntry{*stamp, hash, settled, ++cache.uses, parses, text};
     return text;
 }
 
@@ -574,4 +577,14 @@ extern "C" BOOL WINAPI WritePrivateProfileStructW(LPCWSTR section, LPCWSTR key, 
 uint64_t QvEmu::IniFileParses()
 {
     return Cache().parses;
+}
+
+uint64_t QvEmu::IniFileParses(std::u16string_view windowsPath)
+{
+    DWORD error = ERROR_SUCCESS;
+    const auto host = ResolveFileName(std::u16string(windowsPath).c_str(), error);
+    CIniCache& cache = Cache();
+    std::lock_guard guard(cache.lock);
+    const auto it = host ? cache.entries.find(*host) : cache.entries.end();
+    return it != cache.entries.end() ? it->second.parses : 0;
 }

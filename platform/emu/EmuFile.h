@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/WinTypes.h"
 #include "platform/emu/EmuSpooler.h"
@@ -20,5 +21,8 @@ void ClearFileWriteFaults();
 // How many INI files the profile functions of this process have parsed; a file is parsed again
 // only when it changed.
 [[nodiscard]] uint64_t IniFileParses();
+// The parses of one file (a full Windows path) while the process keeps its parse; 0 for a file
+// it does not keep.
+[[nodiscard]] uint64_t IniFileParses(std::u16string_view windowsPath);
 
 } // namespace QvEmu
