@@ -11,6 +11,8 @@
 #include "tests/support/TestFiles.h"
 #include "tools/sample/SamplePrinter.h"
 #include "platform/WinGdi.h"
+#include "platform/WinModule.h"
+#include "platform/emu/EmuSpooler.h"
 
 namespace {
 
@@ -35,6 +37,10 @@ bool PrintInto(const char16_t* output)
 TEST(RmThreadsTest, TwoJobsOnTwoThreadsBothPrint)
 {
     ASSERT_EQ(QvSample::InstallSamplePrinter(), 0u);
+    // The module stays loaded, as the plug-in asks once an object was made: its static objects
+    // go at process exit, not at the last DC's unload, whose loader lock the threads' order of
+    // locks need not share.
+    ASSERT_NE(LoadLibraryW((QvEmu::DriverFolder() + u"\\rendplug.dll").c_str()), nullptr);
     const char16_t* outputs[] = {u"C:\\Jobs\\Thread0.prn", u"C:\\Jobs\\Thread1.prn"};
     bool printed[2] = {};
     std::vector<std::thread> threads;
