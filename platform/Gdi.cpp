@@ -316,7 +316,7 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ handle)
     auto swap = [&](auto& slot, HGDIOBJ& slotHandle, auto next) {
         HGDIOBJ previous = slotHandle;
         if (slot)
-            --slot->selections;
+            slot->Unselect();
         slot = next;
         ++slot->selections;
         slotHandle = handle;

@@ -2,14 +2,20 @@
 #include "platform/WinIni.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <ctime>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <system_error>
 
 #include <sys/stat.h>
 
 #include "platform/WinFile.h"
 #include "platform/WinNls.h"
+#include "platform/emu/EmuFile.h"
 #include "platform/internal/EnvironmentBlock.h"
 #include "platform/internal/FileLock.h"
 #include "platform/internal/HostFiles.h"
@@ -42,19 +48,136 @@ bool IsMissing(DWORD error)
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-// The file's text, an empty one for a missing file; nothing, with the read's error, for a file
-// that exists but cannot be read.
-std::optional<CIniFile> ReadIni(const fs::path& host, DWORD& error)
+using CIniText = std::shared_ptr<const CIniFile>;
+
+// What tells one version of a file from another without reading it. A save renames a new file
+// into place (a new inode); a writer that rewrites the file in place changes its times, but
+// only to the file system's clock tick, so a version younger than kRacyNs is confirmed by its
+// bytes until a read comes later than that.
+struct CIniStamp
 {
-    if (const auto bytes = ReadRegularFile(host, error))
-        return CIniFile::Parse(*bytes);
-    if (IsMissing(error))
-        return CIniFile();
-    return std::nullopt;
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t writeNs = 0, changeNs = 0;
+    UINT codePage = 0; // an ANSI file's text depends on the machine's code page
+    bool operator==(const CIniStamp&) const = default;
+};
+
+constexpr int64_t kRacyNs = 2'000'000'000; // above the coarsest file-time tick a host may use
+constexpr size_t kMaxCachedFiles = 32;
+constexpr size_t kMaxCachedBytes = 8u << 20; // a larger file is parsed at each read
+
+struct CIniCacheEntry
+{
+    CIniStamp stamp;
+    uint64_t hash = 0;    // of the bytes parsed
+    bool settled = false; // read later than kRacyNs after its last change
+    uint64_t lastUse = 0;
+    uint64_t parses = 0; // of this path while it is kept
+    CIniText text;
+};
+
+struct CIniCache
+{
+    std::mutex lock;
+    std::map<fs::path, CIniCacheEntry> entries;
+    uint64_t uses = 0;
+    std::atomic<uint64_t> parses{0};
+};
+
+CIniCache& Cache()
+{
+    static auto* cache = new CIniCache; // profile reads may come from exit handlers
+    return *cache;
+}
+
+int64_t NowNs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+std::optional<CIniStamp> StampOf(const fs::path& host)
+{
+    struct stat st
+    {};
+    if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    auto ns = [](const timespec& t) {
+        return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    };
+    return CIniStamp{static_cast<uint64_t>(st.st_dev),
+                     static_cast<uint64_t>(st.st_ino),
+                     static_cast<uint64_t>(st.st_size),
+                     ns(st.st_mtim),
+                     ns(st.st_ctim),
+                     GetACP()};
+}
+
+uint64_t HashOf(std::string_view bytes)
+{
+    uint64_t hash = 14695981039346656037ull; // FNV-1a
+    for (const unsigned char c : bytes) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+CIniText Parsed(std::string_view bytes)
+{
+    ++Cache().parses;
+    return std::make_shared<const CIniFile>(CIniFile::Parse(bytes));
+}
+
+// The parse of the file, shared while the file stays as it was; an empty one for a missing
+// file; nothing, with the read's error, for a file that exists but cannot be read.
+std::optional<CIniText> ReadIni(const fs::path& host, DWORD& error)
+{
+    CIniCache& cache = Cache();
+    const int64_t readAt = NowNs();
+    const auto stamp = StampOf(host);
+    CIniText known;
+    uint64_t knownHash = 0;
+    if (stamp) {
+        std::lock_guard guard(cache.lock);
+        if (const auto it = cache.entries.find(host);
+            it != cache.entries.end() && it->second.stamp == *stamp) {
+            it->second.lastUse = ++cache.uses;
+            if (it->second.settled)
+                return it->second.text;
+            known = it->second.text;
+            knownHash = it->second.hash;
+        }
+    }
+
+    const auto bytes = ReadRegularFile(host, error);
+    if (!bytes) {
+        if (IsMissing(error))
+            return std::make_shared<const CIniFile>();
+        return std::nullopt;
+    }
+    const uint64_t hash = HashOf(*bytes);
+    CIniText text = known && knownHash == hash ? known : Parsed(*bytes);
+    if (!stamp || stamp->size != bytes->size() || bytes->size() > kMaxCachedBytes)
+        return text;
+
+    std::lock_guard guard(cache.lock);
+    if (cache.entries.size() >= kMaxCachedFiles && !cache.entries.contains(host)) {
+        const auto oldest = std::min_element(
+            cache.entries.begin(), cache.entries.end(),
+            [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
+        cache.entries.erase(oldest);
+    }
+    const bool settled = std::max(stamp->writeNs, stamp->changeNs) + kRacyNs < readAt;
+    CIniCacheEntry& entry = cache.entries[host];
+    const uint64_t parses = entry.parses + (text != known ? 1 : 0);
+    entry = CIniCacheEntry{*stamp, hash, settled, ++cache.uses, parses, text};
+    return text;
 }
 
 // Saves replace the file whole, so a reader sees one version without taking the lock.
-std::optional<CIniFile> ReadIniOf(LPCWSTR fileName, DWORD& error)
+std::optional<CIniText> ReadIniOf(LPCWSTR fileName, DWORD& error)
 {
     const auto host = IniPath(fileName, error);
     if (!host)
@@ -108,9 +231,10 @@ BOOL EditIni(LPCWSTR fileName, bool removes, const std::function<bool(CIniFile&)
     if (facts && !CanOpenNow(facts->id, FILE_WRITE_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE))
         return Fail(ERROR_SHARING_VIOLATION);
 
-    auto ini = facts ? ReadIni(*host, error) : CIniFile();
-    if (!ini)
+    const auto read = facts ? ReadIni(*host, error) : std::make_shared<const CIniFile>();
+    if (!read)
         return Fail(error);
+    auto ini = std::make_optional<CIniFile>(**read);
     if (!edit(*ini))
         return TRUE;
     struct stat st
@@ -153,7 +277,8 @@ CAnswer Query(LPCWSTR appName, LPCWSTR keyName, LPCWSTR fileName)
     const auto read = ReadIniOf(fileName, error);
     if (!read && !IsMissing(error))
         answer.missingError = error;
-    const CIniFile ini = read.value_or(CIniFile());
+    static const CIniFile kNone;
+    const CIniFile& ini = read ? **read : kNone;
     if (appName == nullptr) {
         answer.isList = true;
         answer.list = ini.SectionNames();
@@ -259,7 +384,7 @@ std::optional<std::vector<std::u16string>> SectionLinesOf(LPCWSTR appName, LPCWS
 {
     DWORD error = ERROR_SUCCESS;
     const auto read = ReadIniOf(fileName, error);
-    auto lines = read ? read->SectionLines(appName) : std::nullopt;
+    auto lines = read ? (*read)->SectionLines(appName) : std::nullopt;
     if (!lines)
         SetLastError(read || IsMissing(error) ? ERROR_FILE_NOT_FOUND : error);
     return lines;
@@ -447,4 +572,19 @@ extern "C" BOOL WINAPI WritePrivateProfileStructW(LPCWSTR section, LPCWSTR key, 
     }
     append(sum);
     return WritePrivateProfileStringW(section, key, text.c_str(), fileName);
+}
+
+uint64_t QvEmu::IniFileParses()
+{
+    return Cache().parses;
+}
+
+uint64_t QvEmu::IniFileParses(std::u16string_view windowsPath)
+{
+    DWORD error = ERROR_SUCCESS;
+    const auto host = ResolveFileName(std::u16string(windowsPath).c_str(), error);
+    CIniCache& cache = Cache();
+    std::lock_guard guard(cache.lock);
+    const auto it = host ? cache.entries.find(*host) : cache.entries.end();
+    return it != cache.entries.end() ? it->second.parses : 0;
 }

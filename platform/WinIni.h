@@ -3,12 +3,13 @@
 
 #include "platform/WinTypes.h"
 
-// A file name without a folder lives in "C:\Windows"; a null one is "win.ini" there. Files are
-// read on every call and written whole through a temporary file, with CRLF line ends, in the
-// encoding they were read in (see platform/internal/IniFile.h: UTF-16LE or UTF-8 with their
-// byte-order marks, else the machine's ANSI code page; new files in the ANSI code page). An edit
-// holds a lock across processes from its read to its write, so that no process loses another's
-// edit. Section and key names compare without regard to case; a missing value leaves
+// A file name without a folder lives in "C:\Windows"; a null one is "win.ini" there. A file's
+// parse is kept while its identity, size, times and the ANSI code page stay, so a change by any
+// writer is seen at the next call. Files are written whole through a temporary file, with CRLF
+// line ends, in the encoding they were read in (see platform/internal/IniFile.h: UTF-16LE or UTF-8
+// with their byte-order marks, else the machine's ANSI code page; new files in the ANSI code page).
+// An edit holds a lock across processes from its read to its write, so that no process loses
+// another's edit. Section and key names compare without regard to case; a missing value leaves
 // ERROR_FILE_NOT_FOUND as the last error, a file that exists but cannot be read (or is no regular
 // file) ERROR_ACCESS_DENIED, and writes to such a file fail with that error and leave it alone.
 extern "C" {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing, builds everything and runs every test:
-# the layering check, the sanitizer build with all unit tests, the threaded per-user settings
-# under ThreadSanitizer, then the fuzz targets over their corpora (clang).
+# the layering check, the sanitizer build with all unit tests, the threaded tests under
+# ThreadSanitizer, then the fuzz targets over their corpora (clang).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,7 +27,8 @@ fi
 rm -rf "$pcl_out"
 ctest --test-dir build/test --output-on-failure -j "$jobs"
 
-# The threaded per-user settings under ThreadSanitizer: a small build of the layer and one test.
+# The threaded tests under ThreadSanitizer in a build of their own: per-user settings, screen DCs
+# on two threads, and two whole jobs through rendplug.dll on two threads.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVPF_TSAN=ON
 cmake --build build/tsan -j "$jobs" --target platform_tsan_tests
 ctest --test-dir build/tsan -L tsan --output-on-failure -j "$jobs"

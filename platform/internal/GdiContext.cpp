@@ -74,8 +74,8 @@ CDc::~CDc()
     for (auto* object :
          {static_cast<CGdiObject*>(pen.get()), static_cast<CGdiObject*>(brush.get()),
           static_cast<CGdiObject*>(font.get()), static_cast<CGdiObject*>(bitmap.get())})
-        if (object != nullptr && object->selections > 0)
-            --object->selections;
+        if (object != nullptr)
+            object->Unselect();
     if (defaultBitmap != nullptr) {
         const auto own = FindGdiObject(defaultBitmap);
         if (own && own->selections == 0)

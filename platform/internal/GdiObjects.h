@@ -2,6 +2,7 @@
 // handles, the stock objects, and region arithmetic.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -25,7 +26,15 @@ struct CGdiObject
     virtual ~CGdiObject() = default;
     EGdiKind kind;
     bool stock = false;
-    uint32_t selections = 0; // DCs it is selected into
+    // DCs it is selected into. The stock objects are in every DC of every thread, so the count
+    // changes under no lock.
+    std::atomic<uint32_t> selections{0};
+    void Unselect()
+    {
+        uint32_t count = selections.load();
+        while (count > 0 && !selections.compare_exchange_weak(count, count - 1)) {
+        }
+    }
 };
 
 struct CGdiPen : CGdiObject

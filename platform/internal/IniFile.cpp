@@ -149,6 +149,7 @@ CIniFile CIniFile::Parse(std::string_view bytes)
         file.m_lines.push_back(std::move(line));
         pos = end + 1;
     }
+    file.IndexHeaders();
     return file;
 }
 
@@ -160,8 +161,8 @@ std::string CIniFile::Serialize() const
 std::vector<std::u16string> CIniFile::SectionNames() const
 {
     std::vector<std::u16string> names;
-    for (const auto& line : m_lines)
-        if (auto name = SectionNameOf(line); name && !name->empty())
+    for (const size_t header : m_headers)
+        if (auto name = SectionNameOf(m_lines[header]); name && !name->empty())
             names.emplace_back(*name);
     return names;
 }
@@ -218,6 +219,7 @@ void CIniFile::SetValue(std::u16string_view section, std::u16string_view key,
     }
     const auto at = static_cast<std::ptrdiff_t>(EndOfContent(*range));
     m_lines.insert(m_lines.begin() + at, std::u16string(key) + u"=" + std::u16string(value));
+    IndexHeaders();
 }
 
 bool CIniFile::DeleteKey(std::u16string_view section, std::u16string_view key)
@@ -227,6 +229,7 @@ bool CIniFile::DeleteKey(std::u16string_view section, std::u16string_view key)
     if (!index)
         return false;
     m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(*index));
+    IndexHeaders();
     return true;
 }
 
@@ -237,6 +240,7 @@ bool CIniFile::DeleteSection(std::u16string_view section)
         return false;
     m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(range->header),
                   m_lines.begin() + static_cast<std::ptrdiff_t>(range->end));
+    IndexHeaders();
     return true;
 }
 
@@ -252,18 +256,17 @@ void CIniFile::ReplaceSection(std::u16string_view section, const std::vector<std
     m_lines.erase(first, m_lines.begin() + static_cast<std::ptrdiff_t>(EndOfContent(*range)));
     m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(range->header + 1), lines.begin(),
                    lines.end());
+    IndexHeaders();
 }
 
 std::optional<CIniFile::CRange> CIniFile::FindSection(std::u16string_view section) const
 {
-    for (size_t i = 0; i < m_lines.size(); ++i) {
-        const auto name = SectionNameOf(m_lines[i]);
-        if (!name || !EqualsNoCase(*name, Trim(section)))
+    const std::u16string_view wanted = Trim(section);
+    for (size_t h = 0; h < m_headers.size(); ++h) {
+        if (!EqualsNoCase(*SectionNameOf(m_lines[m_headers[h]]), wanted))
             continue;
-        size_t end = i + 1;
-        while (end < m_lines.size() && !SectionNameOf(m_lines[end]))
-            ++end;
-        return CRange{i, end};
+        const size_t end = h + 1 < m_headers.size() ? m_headers[h + 1] : m_lines.size();
+        return CRange{m_headers[h], end};
     }
     return std::nullopt;
 }
@@ -288,6 +291,15 @@ size_t CIniFile::EndOfContent(const CRange& range) const
 void CIniFile::AppendSection(std::u16string_view section)
 {
     m_lines.push_back(u"[" + std::u16string(section) + u"]");
+    m_headers.push_back(m_lines.size() - 1);
+}
+
+void CIniFile::IndexHeaders()
+{
+    m_headers.clear();
+    for (size_t i = 0; i < m_lines.size(); ++i)
+        if (SectionNameOf(m_lines[i]))
+            m_headers.push_back(i);
 }
 
 } // namespace QvPlatform

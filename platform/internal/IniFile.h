@@ -21,7 +21,9 @@ enum class EIniEncoding
 
 // Sections start at a line "[name]"; entries are "key=value" lines; lines whose first non-blank
 // character is ';' are comments. Names compare without regard to case, keys and values
-// lose their surrounding blanks, and the first of equal names is the one that counts.
+// lose their surrounding blanks, and the first of equal names is the one that counts. Parse and
+// each edit index the section headers, so that a lookup passes over the headers and the one
+// section it names rather than every line of the file.
 class CIniFile
 {
 public:
@@ -58,9 +60,11 @@ private:
     std::optional<size_t> FindKey(const CRange& range, std::u16string_view key) const;
     size_t EndOfContent(const CRange& range) const; // after the last non-blank line
     void AppendSection(std::u16string_view section);
+    void IndexHeaders();
 
     EIniEncoding m_encoding = EIniEncoding::Ansi;
     std::vector<std::u16string> m_lines; // without line ends
+    std::vector<size_t> m_headers;       // indexes of the "[name]" lines, in file order
 };
 
 } // namespace QvPlatform

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/config/DmeRules.h"
@@ -167,6 +168,30 @@ void WriteLineLocked(CTraceState& s, std::string line)
         s.logFile.Reset();
 }
 
+// One pass over the section's entries in order. A value is taken once; at most
+// kTraceIdEntryMax entries are looked at, so a .cfg of repeated lines costs no more than that.
+// False when entries were left unread.
+bool ReadIdListLocked(CTraceState& s, const WCHAR* section)
+{
+    constexpr std::u16string_view kPrefix = u"LOGOUT.DDMID=";
+    size_t seen = 0;
+    for (const WCHAR* entry = section; *entry != 0 && s.idList.size() < kTraceIdListMax;) {
+        const std::u16string_view text(entry);
+        entry += text.size() + 1;
+        if (text.size() <= kPrefix.size() ||
+            _wcsnicmp(text.data(), kPrefix.data(), kPrefix.size()) != 0)
+            continue;
+        if (seen++ == kTraceIdEntryMax)
+            return false;
+        uint32_t id = 0;
+        const std::u16string_view value = text.substr(kPrefix.size());
+        if (value.size() <= kMaxFlagText && ParseNumberW(value, &id) != 0 && id <= 0xFFFF &&
+            std::find(s.idList.begin(), s.idList.end(), id) == s.idList.end())
+            s.idList.push_back(static_cast<uint16_t>(id));
+    }
+    return true;
+}
+
 void ReadFlagsLocked(CTraceState& s)
 {
     s.flagsRead = true;
@@ -184,20 +209,15 @@ void ReadFlagsLocked(CTraceState& s)
     LPWSTR section = ReadIniSection(s.configPath.c_str(), u"LOG");
     if (section == nullptr)
         return;
-    for (int position = 1; s.idList.size() < kTraceIdListMax;) {
-        LPWSTR value = nullptr;
-        position = FindIniKeyValue(position, section, u"LOGOUT.DDMID=", &value);
-        if (position == 0)
-            break;
-        uint32_t id = 0;
-        const std::u16string_view entry(value);
-        if (entry.size() <= kMaxFlagText && ParseNumberW(entry, &id) != 0 && id <= 0xFFFF &&
-            std::find(s.idList.begin(), s.idList.end(), id) == s.idList.end())
-            s.idList.push_back(static_cast<uint16_t>(id));
-        GlobalFree(value);
-        ++position;
-    }
+    const bool whole = ReadIdListLocked(s, section);
     GlobalFree(section);
+    if (!whole && (s.flags & kTraceOn) != 0) {
+        char line[kMaxFormatted + 1] = {};
+        std::snprintf(line, sizeof(line),
+                      "LOGOUT.DDMID: only the first %zu entries of section LOG were read",
+                      kTraceIdEntryMax);
+        WriteLineLocked(s, line);
+    }
 }
 
 bool TraceOnLocked(CTraceState& s)

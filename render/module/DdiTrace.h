@@ -28,6 +28,9 @@ inline constexpr uint32_t kTraceDumpCategories = 0x1F0000;
 inline constexpr uint32_t kTraceToDebugger = 0x80000000;
 
 inline constexpr size_t kTraceIdListMax = 256;
+// "LOGOUT.DDMID=" entries looked at; past them the list is left as it is and, with tracing on,
+// the log says so.
+inline constexpr size_t kTraceIdEntryMax = 4096;
 
 // At EnablePDEV: the first dependent file of the printer's driver with the extension ".cfg"
 // (shorter than 260 characters) becomes the configuration file and its flags are read; 1.
@@ -35,7 +38,8 @@ int LoadTraceConfig(HANDLE printer);
 // Reads "Log" of section "LOG" (decimal or "0x" hexadecimal, at most 10 characters, else 0) and
 // the "LOGOUT.DDMID=" list; a path given becomes the configuration file first.
 void ReadTraceFlags(LPCWSTR configPath = nullptr);
-// The "LOGOUT.DDMID=" entries of section "LOG", each new value once, at most 256.
+// The "LOGOUT.DDMID=" entries of section "LOG" in one pass, each new value once, at most 256
+// values of the first kTraceIdEntryMax entries.
 void LoadTraceIdList();
 [[nodiscard]] bool IsTraceOn();
 [[nodiscard]] uint32_t TraceFlags();

@@ -117,10 +117,11 @@ void RmProcessAttach(HINSTANCE instance)
                 InitializeCriticalSectionAndSpinCount(&lock.section, kSpinCount) != FALSE;
     (void)InitializeCriticalSectionAndSpinCount(&g_spareLock, kSpinCount);
     (void)InitializeCriticalSectionAndSpinCount(&g_glyphSetLock, kSpinCount);
-    {
-        const CRmLockScope hold(kModuleLock);
-        g_moduleHandle = instance;
-    }
+    // Stored without the module lock: the loader holds its own lock across this call and hands
+    // the module to no other thread before it returns, while the module lock is held around
+    // loader calls (the module's name, the resource DLL). Taking it here would order the two
+    // locks both ways.
+    g_moduleHandle = instance;
     // The C runtime's character classes and conversions follow the user's default locale, as
     // the core's own modules have them.
     (void)_wsetlocale(LC_CTYPE, u"");

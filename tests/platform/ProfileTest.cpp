@@ -3,13 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/WinFile.h"
+#include "platform/emu/EmuFile.h"
 #include "platform/emu/EmuMachine.h"
 #include "platform/emu/EmuNls.h"
 #include "tests/platform/HostProcess.h"
@@ -341,4 +344,59 @@ TEST(ProfileTest, ValuesPersistWhenTheMachineIsOpenedAgain)
 
     QvEmu::UseFreshMachine();
     fs::remove_all(root);
+}
+
+// A file is parsed once while it stays as it was; whoever changes it, in place or by a save, in
+// the same clock tick or with its write time put back, the next read sees the change.
+TEST(ProfileTest, AFileIsParsedOnceUntilAnyWriterChangesIt)
+{
+    const auto setWriteTime = [](fs::file_time_type time) {
+        fs::last_write_time(QvTest::HostPath(kIni), time);
+    };
+    const auto parsesOf = [](const std::function<void()>& reads) {
+        const uint64_t before = QvEmu::IniFileParses();
+        reads();
+        return QvEmu::IniFileParses() - before;
+    };
+
+    // Written just now: the bytes confirm the parse until the file is older than a clock tick.
+    QvTest::WriteHostFile(kIni, "[S]\r\na=1\r\n");
+    EXPECT_EQ(parsesOf([] {
+                  EXPECT_EQ(Get(u"S", u"a"), u"1");
+                  EXPECT_EQ(Get(u"S", u"a"), u"1");
+              }),
+              1u);
+    QvTest::WriteHostFile(kIni, "[S]\r\na=2\r\n");
+    EXPECT_EQ(Get(u"S", u"a"), u"2") << "same size, same second";
+
+    // An old file is taken on its stamp alone, 1,000 reads for one parse.
+    const auto old = fs::last_write_time(QvTest::HostPath(kIni)) - std::chrono::hours(1);
+    setWriteTime(old);
+    EXPECT_EQ(parsesOf([] {
+                  for (int i = 0; i < 1000; ++i)
+                      ASSERT_EQ(Get(u"S", u"a"), u"2");
+              }),
+              1u);
+    // Rewritten in place with its write time put back: the change time still moved.
+    QvTest::WriteHostFile(kIni, "[S]\r\na=3\r\n");
+    setWriteTime(old);
+    EXPECT_EQ(Get(u"S", u"a"), u"3");
+
+    // Another process's save.
+    ASSERT_TRUE(QvTest::RunInChildren(
+        1, [](int) { return WritePrivateProfileStringW(u"S", u"a", u"4", kIni) != FALSE; }));
+    EXPECT_EQ(Get(u"S", u"a"), u"4");
+
+    // Text without a mark is read again in a new ANSI code page.
+    QvTest::WriteHostFile(kIni, "[S]\r\na=\xE9\r\n");
+    setWriteTime(old);
+    ASSERT_TRUE(QvEmu::SetAnsiCodePage(1252));
+    EXPECT_EQ(Get(u"S", u"a"), u"\u00E9");
+    ASSERT_TRUE(QvEmu::SetAnsiCodePage(1251));
+    EXPECT_EQ(Get(u"S", u"a"), u"\u0439");
+    ASSERT_TRUE(QvEmu::SetAnsiCodePage(0));
+
+    // A file removed reads as missing.
+    ASSERT_TRUE(DeleteFileW(kIni));
+    EXPECT_EQ(Get(u"S", u"a", u"gone"), u"gone");
 }

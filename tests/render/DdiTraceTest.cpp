@@ -218,4 +218,37 @@ TEST_F(DdiTraceTest, APlantedLinkGetsNoLog)
     std::filesystem::remove(log);
 }
 
+// The ID list is read in one pass and looks at a bounded number of entries: repeated lines past
+// the bound add nothing, and the log says the list was cut.
+TEST_F(DdiTraceTest, TheIdListLooksAtABoundedNumberOfEntries)
+{
+    const std::string cut = "LOGOUT.DDMID: only the first 4096 entries of section LOG were read";
+    const struct
+    {
+        size_t repeats; // of 0x101, before one entry of 20
+        std::vector<std::string> listed;
+        bool cut;
+    } cases[] = {
+        {kTraceIdEntryMax - 1, {"[0x0101] = [0x5230]", "[0x0014] = [300]"}, false},
+        {kTraceIdEntryMax, {"[0x0101] = [0x5230]"}, true},
+        {20000, {"[0x0101] = [0x5230]"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.repeats);
+        ResetTraceState();
+        DeleteFileW(kLogPath);
+        std::vector<std::u16string_view> ids(c.repeats, u"0x101");
+        ids.push_back(u"20");
+        Configure(u"1", ids);
+        TraceSettingsDump(kTraceDumpEnablePdev, nullptr, &m_pdev);
+        std::vector<std::string> lines = Lines(QvTest::ReadHostFile(kLogPath));
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines.front() == cut, c.cut);
+        if (c.cut)
+            lines.erase(lines.begin());
+        const std::vector<std::string> listed(lines.begin() + 1, lines.end() - 1);
+        EXPECT_EQ(listed, c.listed);
+    }
+}
+
 } // namespace
