@@ -10,16 +10,14 @@
 
 #include "core/jobcontrol/CMpifTicket.h"
 #include "tests/core/jobcontrol/MpifSettingsMgr.h"
+#include "platform/NoDestructor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static QvTest::CMpifSettingsMgr* settings = [] {
-        auto* made = new QvTest::CMpifSettingsMgr;
-        made->AddTicketOptions();
-        return made;
-    }();
+    static QvPlatform::NoDestructor<QvTest::CMpifSettingsMgr> settings(
+        QvPlatform::kSetUp, [](QvTest::CMpifSettingsMgr* made) { made->AddTicketOptions(); });
     settings->options["BookletLayout"] = size > 0 && (data[0] & 1) != 0 ? "On" : "Off";
-    Qvpf::MpifTicketHolder holder{settings, nullptr};
+    Qvpf::MpifTicketHolder holder{settings.get(), nullptr};
     std::string ticket = "unchanged";
     if (!Qvpf::BuildMpifTicket(holder, ticket, std::span<const BYTE>(data, size))) {
         if (ticket != "unchanged")

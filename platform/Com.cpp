@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/NoDestructor.h"
 #include "platform/WinRpc.h"
 #include "platform/emu/EmuCom.h"
 #include "platform/internal/Machine.h"
@@ -29,15 +30,13 @@ struct CComState
 
 CComState& State()
 {
-    static CComState* state = [] {
-        auto* s = new CComState;
+    static QvPlatform::NoDestructor<CComState> state(QvPlatform::kSetUp, [](CComState* s) {
         QvPlatform::OnMachineReset([s] {
             std::lock_guard guard(s->lock);
             s->classes.clear();
             ++s->machine;
         });
-        return s;
-    }();
+    });
     return *state;
 }
 

@@ -9,6 +9,7 @@
 
 #include <openssl/evp.h>
 
+#include "platform/NoDestructor.h"
 #include "platform/internal/Machine.h"
 
 namespace {
@@ -37,15 +38,13 @@ struct CCryptState
 
 CCryptState& State()
 {
-    static CCryptState* state = [] {
-        auto* s = new CCryptState;
+    static QvPlatform::NoDestructor<CCryptState> state(QvPlatform::kSetUp, [](CCryptState* s) {
         QvPlatform::OnMachineReset([s] {
             std::lock_guard guard(s->lock);
             s->providers.clear();
             s->hashes.clear();
         });
-        return s;
-    }();
+    });
     return *state;
 }
 

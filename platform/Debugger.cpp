@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/NoDestructor.h"
 #include "platform/emu/EmuSystem.h"
 #include "platform/internal/Machine.h"
 
@@ -20,14 +21,14 @@ struct CDebuggerState
 
 CDebuggerState& State()
 {
-    static CDebuggerState* state = [] {
-        auto* s = new CDebuggerState; // used to process exit
-        QvPlatform::OnMachineReset([s] {
-            std::lock_guard guard(s->lock);
-            s->text.clear();
-        });
-        return s;
-    }();
+    // Used to process exit.
+    static QvPlatform::NoDestructor<CDebuggerState> state(QvPlatform::kSetUp,
+                                                          [](CDebuggerState* s) {
+                                                              QvPlatform::OnMachineReset([s] {
+                                                                  std::lock_guard guard(s->lock);
+                                                                  s->text.clear();
+                                                              });
+                                                          });
     return *state;
 }
 

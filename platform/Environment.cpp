@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/NoDestructor.h"
 #include "platform/WinSystem.h"
 #include "platform/emu/EmuEnv.h"
 #include "platform/internal/EnvironmentBlock.h"
@@ -32,15 +33,14 @@ struct CEnvironment
 
 CEnvironment& Env()
 {
-    static CEnvironment* env = [] {
-        auto* e = new CEnvironment; // lives to process exit
+    // Lives to process exit.
+    static QvPlatform::NoDestructor<CEnvironment> env(QvPlatform::kSetUp, [](CEnvironment* e) {
         OnMachineReset([e] {
             std::lock_guard guard(e->lock);
             e->changes.clear();
             e->installed = false;
         });
-        return e;
-    }();
+    });
     return *env;
 }
 

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/NoDestructor.h"
 #include "platform/internal/FileOwner.h"
 #include "platform/internal/HandleTable.h"
 #include "platform/internal/HostFiles.h"
@@ -84,14 +85,14 @@ struct CFileWriteFaults
 
 CFileWriteFaults& WriteFaults()
 {
-    static CFileWriteFaults* faults = [] {
-        auto* f = new CFileWriteFaults; // lives to process exit
-        OnMachineReset([f] {
-            std::lock_guard guard(f->lock);
-            f->on = false;
-        });
-        return f;
-    }();
+    // Lives to process exit.
+    static QvPlatform::NoDestructor<CFileWriteFaults> faults(QvPlatform::kSetUp,
+                                                             [](CFileWriteFaults* f) {
+                                                                 OnMachineReset([f] {
+                                                                     std::lock_guard guard(f->lock);
+                                                                     f->on = false;
+                                                                 });
+                                                             });
     return *faults;
 }
 

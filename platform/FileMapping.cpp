@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/NoDestructor.h"
 #include "platform/internal/HandleTable.h"
 #include "platform/internal/HostFiles.h"
 
@@ -39,7 +40,7 @@ struct CViews
 
 CViews& Views()
 {
-    static CViews* views = new CViews; // used to process exit
+    static QvPlatform::NoDestructor<CViews> views; // used to process exit
     return *views;
 }
 

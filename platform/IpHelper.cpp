@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/NoDestructor.h"
 #include "platform/emu/EmuNet.h"
 #include "platform/internal/HostInterfaces.h"
 #include "platform/internal/Machine.h"
@@ -40,15 +41,15 @@ struct CIpHelperState
 
 CIpHelperState& State()
 {
-    static CIpHelperState* state = [] {
-        auto* s = new CIpHelperState; // used to process exit
-        QvPlatform::OnMachineReset([s] {
-            std::lock_guard guard(s->lock);
-            s->scripted = false;
-            s->adapters.clear();
-        });
-        return s;
-    }();
+    // Used to process exit.
+    static QvPlatform::NoDestructor<CIpHelperState> state(QvPlatform::kSetUp,
+                                                          [](CIpHelperState* s) {
+                                                              QvPlatform::OnMachineReset([s] {
+                                                                  std::lock_guard guard(s->lock);
+                                                                  s->scripted = false;
+                                                                  s->adapters.clear();
+                                                              });
+                                                          });
     return *state;
 }
 

@@ -1,6 +1,8 @@
 // Global, local and process-heap memory over the host allocator, with every live block recorded.
 #include "platform/WinMemory.h"
 
+#include "platform/NoDestructor.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -49,7 +51,7 @@ struct CMemoryState
 
 CMemoryState& State()
 {
-    static auto* state = new CMemoryState; // blocks may be freed from atexit handlers
+    static QvPlatform::NoDestructor<CMemoryState> state; // blocks may be freed from atexit handlers
     return *state;
 }
 

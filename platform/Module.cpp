@@ -17,6 +17,7 @@
 #include <link.h>
 #include <unistd.h>
 
+#include "platform/NoDestructor.h"
 #include "platform/WinNls.h"
 #include "platform/internal/Machine.h"
 #include "platform/internal/MissingModules.h"
@@ -67,15 +68,14 @@ struct CLoaderState
 
 CLoaderState& Loader()
 {
-    static CLoaderState* state = [] {
-        auto* s = new CLoaderState; // modules may be freed from atexit handlers
+    // Modules may be freed from atexit handlers.
+    static QvPlatform::NoDestructor<CLoaderState> state(QvPlatform::kSetUp, [](CLoaderState* s) {
         OnMachineReset([s] {
             std::lock_guard guard(s->lock);
             std::erase_if(s->modules,
                           [](const auto& entry) { return entry.second->kind != EModuleKind::Elf; });
         });
-        return s;
-    }();
+    });
     return *state;
 }
 

@@ -3,7 +3,6 @@
 #include "platform/emu/EmuPrintCore.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -12,6 +11,8 @@
 #include <new>
 #include <set>
 
+#include "platform/BoundaryGuard.h"
+#include "platform/ComObject.h"
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuSpooler.h"
 #include "platform/internal/GpdReader.h"
@@ -59,19 +60,6 @@ private:
     CPrintCoreCall m_call;
 };
 
-// No exception leaves a helper method: exhausted memory is E_OUTOFMEMORY, anything else E_FAIL.
-template <class TBody>
-HRESULT Guard(TBody&& body) noexcept
-{
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
-    }
-}
-
 bool IsViolated(const QvPlatform::CCoreConstraint& constraint, const CCoreSelections& selections)
 {
     for (const auto& [feature, option] : constraint.members)
@@ -88,41 +76,19 @@ bool Involves(const QvPlatform::CCoreConstraint& constraint, const std::vector<b
     return false;
 }
 
-// The methods both helpers share.
-template <class TInterface>
-class CHelperBase : public TInterface
+// The methods both helpers share; each answers IPrintCoreHelper and its own interface (kOwnIid).
+template <class TInterface, const IID& kOwnIid>
+class CHelperBase : public QvPlatform::CUnknownImpl<TInterface, IID_IPrintCoreHelper, kOwnIid>
 {
 public:
     CHelperBase(std::shared_ptr<CPrintCoreState> state, DEVMODEW* devmode, DWORD size)
         : m_state(std::move(state)), m_devmode(devmode), m_devmodeSize(size)
     {}
-    virtual ~CHelperBase() = default;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
-    {
-        if (object == nullptr)
-            return E_POINTER;
-        *object = nullptr;
-        if (riid == IID_IUnknown || riid == IID_IPrintCoreHelper || riid == OwnIid()) {
-            *object = static_cast<TInterface*>(this);
-            this->AddRef();
-            return S_OK;
-        }
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --m_references;
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
     HRESULT STDMETHODCALLTYPE GetOption(const DEVMODEW* pDevmode, DWORD cbSize,
                                         PCSTR pszFeatureRequested, PCSTR* ppszOption) override
     {
-        return Guard([&]() -> HRESULT {
+        return QvPlatform::GuardHr([&]() -> HRESULT {
             CCallRecorder call(*m_state, EPrintCoreMethod::GetOption, pDevmode != nullptr);
             call.Argument(pszFeatureRequested);
             if (ppszOption != nullptr)
@@ -152,7 +118,7 @@ public:
                                          const PRINT_FEATURE_OPTION* pFOPairs, DWORD cPairs,
                                          PDWORD pcPairsWritten, PDWORD pdwResult) override
     {
-        return Guard([&]() -> HRESULT {
+        return QvPlatform::GuardHr([&]() -> HRESULT {
             CCallRecorder call(*m_state, EPrintCoreMethod::SetOptions, pDevmode != nullptr);
             call.Resolve(bResolveConflicts);
             if (pFOPairs != nullptr)
@@ -202,7 +168,7 @@ public:
                                                      const PCSTR** pConstrainedOptionList,
                                                      DWORD* pdwNumOptions) override
     {
-        return Guard([&]() -> HRESULT {
+        return QvPlatform::GuardHr([&]() -> HRESULT {
             CCallRecorder call(*m_state, EPrintCoreMethod::EnumConstrainedOptions,
                                pDevmode != nullptr);
             call.Argument(pszFeatureKeyword);
@@ -235,7 +201,7 @@ public:
                                              const PRINT_FEATURE_OPTION** ppFOConstraints,
                                              DWORD* pdwNumOptions) override
     {
-        return Guard([&]() -> HRESULT {
+        return QvPlatform::GuardHr([&]() -> HRESULT {
             CCallRecorder call(*m_state, EPrintCoreMethod::WhyConstrained, pDevmode != nullptr);
             call.Argument(pszFeatureKeyword);
             call.Argument(pszOptionKeyword);
@@ -268,7 +234,7 @@ public:
     HRESULT STDMETHODCALLTYPE EnumFeatures(const PCSTR** pFeatureList,
                                            DWORD* pdwNumFeatures) override
     {
-        return Guard([&]() -> HRESULT {
+        return QvPlatform::GuardHr([&]() -> HRESULT {
             CCallRecorder call(*m_state, EPrintCoreMethod::EnumFeatures, false);
             if (pFeatureList != nullptr)
                 *pFeatureList = nullptr;
@@ -287,7 +253,7 @@ public:
     HRESULT STDMETHODCALLTYPE EnumOptions(PCSTR pszFeatureKeyword, const PCSTR** pOptionList,
                                           DWORD* pdwNumOptions) override
     {
-        return Guard([&]() -> HRESULT {
+        return QvPlatform::GuardHr([&]() -> HRESULT {
             CCallRecorder call(*m_state, EPrintCoreMethod::EnumOptions, false);
             call.Argument(pszFeatureKeyword);
             if (pOptionList != nullptr)
@@ -313,7 +279,7 @@ public:
     HRESULT STDMETHODCALLTYPE GetFontSubstitution(PCWSTR pszTrueTypeFontName,
                                                   PCWSTR* ppszDevFontName) override
     {
-        return Guard([&]() -> HRESULT {
+        return QvPlatform::GuardHr([&]() -> HRESULT {
             CCallRecorder call(*m_state, EPrintCoreMethod::GetFontSubstitution, false);
             call.Argument(pszTrueTypeFontName);
             if (ppszDevFontName != nullptr)
@@ -333,7 +299,7 @@ public:
     HRESULT STDMETHODCALLTYPE SetFontSubstitution(PCWSTR pszTrueTypeFontName,
                                                   PCWSTR pszDevFontName) override
     {
-        return Guard([&]() -> HRESULT {
+        return QvPlatform::GuardHr([&]() -> HRESULT {
             CCallRecorder call(*m_state, EPrintCoreMethod::SetFontSubstitution, false);
             call.Argument(pszTrueTypeFontName);
             call.Argument(pszDevFontName);
@@ -350,7 +316,7 @@ public:
     HRESULT STDMETHODCALLTYPE CreateInstanceOfMSXMLObject(REFCLSID, LPUNKNOWN, DWORD, REFIID,
                                                           LPVOID* ppv) override
     {
-        return Guard([&]() -> HRESULT {
+        return QvPlatform::GuardHr([&]() -> HRESULT {
             CCallRecorder call(*m_state, EPrintCoreMethod::CreateInstanceOfMSXMLObject, false);
             if (ppv != nullptr)
                 *ppv = nullptr;
@@ -365,14 +331,6 @@ protected:
     CPrintCoreState& State() { return *m_state; }
 
 private:
-    static const IID& OwnIid()
-    {
-        if constexpr (std::is_same_v<TInterface, IPrintCoreHelperPS>)
-            return IID_IPrintCoreHelperPS;
-        else
-            return IID_IPrintCoreHelperUni;
-    }
-
     std::optional<CCoreSelections> Selections(const DEVMODEW* devmode, DWORD size) const
     {
         if (devmode == nullptr)
@@ -480,20 +438,19 @@ private:
     std::shared_ptr<CPrintCoreState> m_state;
     DEVMODEW* m_devmode;
     DWORD m_devmodeSize;
-    std::atomic<ULONG> m_references{1};
     // Answers that the helper keeps for its caller until the next call of the same kind.
     std::map<size_t, std::string> m_texts;
     std::vector<PCSTR> m_constrained;
     std::vector<PRINT_FEATURE_OPTION> m_reasons;
 };
 
-class CHelperUni final : public CHelperBase<IPrintCoreHelperUni>
+class CHelperUni final : public CHelperBase<IPrintCoreHelperUni, IID_IPrintCoreHelperUni>
 {
 public:
     using CHelperBase::CHelperBase;
 };
 
-class CHelperPS final : public CHelperBase<IPrintCoreHelperPS>
+class CHelperPS final : public CHelperBase<IPrintCoreHelperPS, IID_IPrintCoreHelperPS>
 {
 public:
     using CHelperBase::CHelperBase;
@@ -501,7 +458,7 @@ public:
     HRESULT STDMETHODCALLTYPE GetBaseAttribute(PCSTR pszAttribute, DWORD* pdwDataType,
                                                PBYTE* ppbData, DWORD* pcbSize) override
     {
-        return Guard([&]() -> HRESULT {
+        return QvPlatform::GuardHr([&]() -> HRESULT {
             CCallRecorder call(State(), EPrintCoreMethod::GetBaseAttribute, false);
             call.Argument(pszAttribute);
             if (!Start(pdwDataType, ppbData, pcbSize))
@@ -521,7 +478,7 @@ public:
                                                   DWORD* pdwDataType, PBYTE* ppbData,
                                                   DWORD* pcbSize) override
     {
-        return Guard([&]() -> HRESULT {
+        return QvPlatform::GuardHr([&]() -> HRESULT {
             CCallRecorder call(State(), EPrintCoreMethod::GetFeatureAttribute, false);
             call.Argument(pszFeatureKeyword);
             call.Argument(pszAttribute);
@@ -561,7 +518,7 @@ public:
                                                  PCSTR pszAttribute, DWORD* pdwDataType,
                                                  PBYTE* ppbData, DWORD* pcbSize) override
     {
-        return Guard([&]() -> HRESULT {
+        return QvPlatform::GuardHr([&]() -> HRESULT {
             CCallRecorder call(State(), EPrintCoreMethod::GetOptionAttribute, false);
             call.Argument(pszFeatureKeyword);
             call.Argument(pszOptionKeyword);

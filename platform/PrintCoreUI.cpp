@@ -1,10 +1,10 @@
 // The machine's PostScript core user-interface helper (IPrintCoreUI2): it checks the option list
 // a plug-in sends and records the call.
-#include <atomic>
 #include <cstring>
-#include <new>
 #include <string>
 
+#include "platform/BoundaryGuard.h"
+#include "platform/ComObject.h"
 #include "platform/emu/EmuPrintCore.h"
 #include "platform/internal/PrintCoreState.h"
 
@@ -12,39 +12,18 @@ namespace QvEmu {
 
 namespace {
 
-class CHelperUI2 final : public IPrintCoreUI2
+class CHelperUI2 final : public QvPlatform::CUnknownImpl<IPrintCoreUI2>
 {
 public:
     explicit CHelperUI2(std::shared_ptr<QvPlatform::CPrintCoreState> state)
         : m_state(std::move(state))
     {}
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
-    {
-        if (object == nullptr)
-            return E_POINTER;
-        *object = nullptr;
-        if (riid == IID_IUnknown) {
-            *object = static_cast<IPrintCoreUI2*>(this);
-            AddRef();
-            return S_OK;
-        }
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --m_references;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
     HRESULT STDMETHODCALLTYPE SetOptions(POEMUIOBJ poemuiobj, DWORD dwFlags,
                                          PCSTR pmszFeatureOptionBuf, DWORD cbIn,
                                          PDWORD pdwResult) override
     {
-        try {
+        return QvPlatform::GuardHr([&]() -> HRESULT {
             CPrintCoreCall call;
             call.method = EPrintCoreMethod::UISetOptions;
             call.flags = dwFlags;
@@ -61,11 +40,7 @@ public:
             const HRESULT result = call.result;
             m_state->Record(std::move(call));
             return result;
-        } catch (const std::bad_alloc&) {
-            return E_OUTOFMEMORY;
-        } catch (...) {
-            return E_FAIL;
-        }
+        });
     }
 
 private:
@@ -101,7 +76,6 @@ private:
     }
 
     std::shared_ptr<QvPlatform::CPrintCoreState> m_state;
-    std::atomic<ULONG> m_references{1};
 };
 
 } // namespace

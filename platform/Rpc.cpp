@@ -9,6 +9,7 @@
 
 #include <openssl/rand.h>
 
+#include "platform/NoDestructor.h"
 #include "platform/emu/EmuRpc.h"
 #include "platform/internal/Machine.h"
 
@@ -22,14 +23,12 @@ struct CGuidState
 
 CGuidState& State()
 {
-    static CGuidState* state = [] {
-        auto* s = new CGuidState;
+    static QvPlatform::NoDestructor<CGuidState> state(QvPlatform::kSetUp, [](CGuidState* s) {
         QvPlatform::OnMachineReset([s] {
             std::lock_guard guard(s->lock);
             s->source = nullptr;
         });
-        return s;
-    }();
+    });
     return *state;
 }
 

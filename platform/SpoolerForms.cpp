@@ -4,6 +4,7 @@
 #include <atomic>
 #include <optional>
 
+#include "platform/NoDestructor.h"
 #include "platform/emu/EmuSpooler.h"
 #include "platform/internal/BuiltinForms.h"
 #include "platform/internal/InfoPacker.h"
@@ -105,11 +106,12 @@ DWORD CheckHandle(HANDLE hPrinter)
 
 std::atomic<QvEmu::EFormsAccess>& FormsAccess()
 {
-    static std::atomic<QvEmu::EFormsAccess>* access = [] {
-        auto* a = new std::atomic<QvEmu::EFormsAccess>(QvEmu::EFormsAccess::ByRights);
-        QvPlatform::OnMachineReset([a] { a->store(QvEmu::EFormsAccess::ByRights); });
-        return a;
-    }();
+    static QvPlatform::NoDestructor<std::atomic<QvEmu::EFormsAccess>> access(
+        QvPlatform::kSetUp,
+        [](std::atomic<QvEmu::EFormsAccess>* a) {
+            QvPlatform::OnMachineReset([a] { a->store(QvEmu::EFormsAccess::ByRights); });
+        },
+        QvEmu::EFormsAccess::ByRights);
     return *access;
 }
 

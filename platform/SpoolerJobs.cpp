@@ -12,6 +12,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "platform/NoDestructor.h"
 #include "platform/emu/EmuSpooler.h"
 #include "platform/internal/InfoPacker.h"
 #include "platform/internal/Machine.h"
@@ -70,8 +71,8 @@ void CloseJobFile(CJob& job)
 
 CJobState& Jobs()
 {
-    static CJobState* state = [] {
-        auto* s = new CJobState; // lives to process exit; handles may close from atexit
+    // Lives to process exit; handles may close from atexit.
+    static QvPlatform::NoDestructor<CJobState> state(QvPlatform::kSetUp, [](CJobState* s) {
         QvPlatform::OnMachineReset([s] {
             std::lock_guard guard(s->lock);
             for (auto& [id, job] : s->jobs)
@@ -80,8 +81,7 @@ CJobState& Jobs()
             s->writes.clear();
             s->faults = CWriteFaults{};
         });
-        return s;
-    }();
+    });
     return *state;
 }
 

@@ -19,6 +19,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "platform/NoDestructor.h"
 #include "platform/WinSystem.h"
 #include "platform/internal/HandleTable.h"
 #include "platform/internal/Machine.h"
@@ -48,7 +49,7 @@ struct CTlsSlots
 
 CTlsSlots& Slots()
 {
-    static auto* slots = new CTlsSlots; // slots outlive every thread
+    static QvPlatform::NoDestructor<CTlsSlots> slots; // slots outlive every thread
     return *slots;
 }
 
@@ -177,14 +178,12 @@ struct CNameTable
 
 CNameTable& Names()
 {
-    static CNameTable* names = [] {
-        auto* n = new CNameTable;
+    static QvPlatform::NoDestructor<CNameTable> names(QvPlatform::kSetUp, [](CNameTable* n) {
         QvPlatform::OnMachineReset([n] {
             std::lock_guard guard(n->lock);
             n->objects.clear();
         });
-        return n;
-    }();
+    });
     return *names;
 }
 

@@ -22,6 +22,7 @@
 #include <cpuid.h>
 #endif
 
+#include "platform/NoDestructor.h"
 #include "platform/WinMemory.h"
 #include "platform/WinModule.h"
 #include "platform/emu/EmuSystem.h"
@@ -146,11 +147,10 @@ struct CSystemState
 
 CSystemState& State()
 {
-    static CSystemState* state = [] {
-        auto* s = new CSystemState; // used to process exit
+    // Used to process exit.
+    static QvPlatform::NoDestructor<CSystemState> state(QvPlatform::kSetUp, [](CSystemState* s) {
         QvPlatform::OnMachineReset([s] { s->Reset(); });
-        return s;
-    }();
+    });
     return *state;
 }
 

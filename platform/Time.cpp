@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/NoDestructor.h"
 #include "platform/emu/EmuTime.h"
 #include "platform/internal/Machine.h"
 
@@ -41,14 +42,12 @@ struct CTimeState
 
 CTimeState& State()
 {
-    static CTimeState* state = [] {
-        auto* s = new CTimeState;
+    static QvPlatform::NoDestructor<CTimeState> state(QvPlatform::kSetUp, [](CTimeState* s) {
         QvPlatform::OnMachineReset([s] {
             std::lock_guard guard(s->lock);
             s->bias.reset();
         });
-        return s;
-    }();
+    });
     return *state;
 }
 

@@ -4,6 +4,7 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/NoDestructor.h"
 #include "platform/WinReg.h"
 #include "platform/emu/EmuUser.h"
 #include "platform/internal/Machine.h"
@@ -21,8 +22,7 @@ struct CBoxState
 
 CBoxState& State()
 {
-    static CBoxState* state = [] {
-        auto* s = new CBoxState;
+    static QvPlatform::NoDestructor<CBoxState> state(QvPlatform::kSetUp, [](CBoxState* s) {
         QvPlatform::OnMachineReset([s] {
             std::lock_guard guard(s->lock);
             s->script.clear();
@@ -30,8 +30,7 @@ CBoxState& State()
             s->hook = nullptr;
             s->activeWindow = nullptr;
         });
-        return s;
-    }();
+    });
     return *state;
 }
 

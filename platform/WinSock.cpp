@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/NoDestructor.h"
 #include "platform/emu/EmuSock.h"
 #include "platform/internal/HostResolver.h"
 #include "platform/internal/HostSocket.h"
@@ -34,16 +35,15 @@ struct CSockState
 
 CSockState& State()
 {
-    static CSockState* state = [] {
-        auto* s = new CSockState; // used to process exit
+    // Used to process exit.
+    static QvPlatform::NoDestructor<CSockState> state(QvPlatform::kSetUp, [](CSockState* s) {
         QvPlatform::OnMachineReset([s] {
             std::lock_guard guard(s->lock);
             s->starts = 0;
             s->hostName.clear();
             s->addresses.clear();
         });
-        return s;
-    }();
+    });
     return *state;
 }
 
@@ -549,23 +549,22 @@ struct CSwitchState
 
 CSwitchState& Switch()
 {
-    static CSwitchState* state = [] {
-        auto* s = new CSwitchState; // used to process exit
+    // Used to process exit.
+    static QvPlatform::NoDestructor<CSwitchState> state(QvPlatform::kSetUp, [](CSwitchState* s) {
         QvPlatform::OnMachineReset([s] {
             std::lock_guard guard(s->lock);
             s->agents.clear();
             s->portMaps.clear();
             s->ipx.reset();
         });
-        return s;
-    }();
+    });
     return *state;
 }
 
 CSocketTable& Sockets()
 {
-    static CSocketTable* table = [] {
-        auto* t = new CSocketTable; // used to process exit
+    // Used to process exit.
+    static QvPlatform::NoDestructor<CSocketTable> table(QvPlatform::kSetUp, [](CSocketTable* t) {
         QvPlatform::OnMachineReset([t] {
             std::lock_guard guard(t->lock);
             for (const auto& [socket, entry] : t->sockets) {
@@ -575,8 +574,7 @@ CSocketTable& Sockets()
             t->sockets.clear();
             t->queues.clear();
         });
-        return t;
-    }();
+    });
     return *table;
 }
 

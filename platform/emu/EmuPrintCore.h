@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ComObject.h"
 #include "platform/WinPrintCore.h"
 #include "platform/WinTypes.h"
 
@@ -55,17 +56,9 @@ struct CPrintCoreCall
     std::vector<BYTE> buffer = {}; // UISetOptions only: the cbIn bytes sent
 };
 
-// Releases a COM object it owns.
-struct CComRelease
-{
-    void operator()(IUnknown* object) const
-    {
-        if (object != nullptr)
-            object->Release();
-    }
-};
+// The one COM owner, by the name the machine's controls give it.
 template <class T>
-using ComOwner = std::unique_ptr<T, CComRelease>;
+using ComOwner = QvPlatform::CComOwner<T>;
 
 // One core driver for one printer: the parsed description, its injected failures and its call
 // record, shared by the helpers it hands out (each keeps it alive).

@@ -7,6 +7,7 @@
 #include <set>
 #include <type_traits>
 
+#include "platform/NoDestructor.h"
 #include "platform/WinEng.h"
 #include "platform/internal/DdiDescribe.h"
 #include "platform/internal/EngDraw.h"
@@ -24,7 +25,7 @@ struct CDevices
 
 CDevices& Devices()
 {
-    static auto* devices = new CDevices;
+    static QvPlatform::NoDestructor<CDevices> devices;
     return *devices;
 }
 

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/NoDestructor.h"
 #include "platform/WinEng.h"
 #include "platform/internal/DdiDevice.h"
 #include "platform/internal/Machine.h"
@@ -32,7 +33,7 @@ struct CRegistry
 
 CRegistry& Registry()
 {
-    static auto* registry = new CRegistry; // objects may go from atexit handlers
+    static QvPlatform::NoDestructor<CRegistry> registry; // objects may go from atexit handlers
     return *registry;
 }
 

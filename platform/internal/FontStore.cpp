@@ -17,6 +17,7 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include "platform/NoDestructor.h"
 #include "platform/WinGdi.h"
 #include "platform/internal/Machine.h"
 
@@ -52,15 +53,14 @@ struct CFontState
 
 CFontState& State()
 {
-    static CFontState* state = [] {
-        auto* s = new CFontState; // faces may be held from atexit handlers
+    // Faces may be held from atexit handlers.
+    static QvPlatform::NoDestructor<CFontState> state(QvPlatform::kSetUp, [](CFontState* s) {
         OnMachineReset([s] {
             std::lock_guard guard(s->lock);
             s->faces.clear();
             s->loaded = false;
         });
-        return s;
-    }();
+    });
     return *state;
 }
 
@@ -261,7 +261,7 @@ std::shared_ptr<CFontFace> LoadFace(const std::string& bytes, std::u16string win
 // is known by its Windows path, its size and the hash of its first bytes.
 std::shared_ptr<CFontFace> CachedFace(const fs::path& host)
 {
-    static auto* cache = new std::map<std::string, std::shared_ptr<CFontFace>>;
+    static QvPlatform::NoDestructor<std::map<std::string, std::shared_ptr<CFontFace>>> cache;
     std::ifstream in(host, std::ios::binary);
     std::error_code ec;
     const auto size = fs::file_size(host, ec);
@@ -325,7 +325,7 @@ int CFontFace::Advance(uint32_t glyph) const
 
 std::recursive_mutex& FontLock()
 {
-    static auto* lock = new std::recursive_mutex;
+    static QvPlatform::NoDestructor<std::recursive_mutex> lock;
     return *lock;
 }
 

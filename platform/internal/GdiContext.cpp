@@ -8,6 +8,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/NoDestructor.h"
 #include "platform/WinEng.h"
 #include "platform/internal/DdiDevice.h"
 #include "platform/internal/EngDraw.h"
@@ -27,7 +28,7 @@ struct CDcTable
 
 CDcTable& Table()
 {
-    static auto* table = new CDcTable;
+    static QvPlatform::NoDestructor<CDcTable> table;
     return *table;
 }
 

@@ -7,6 +7,7 @@
 
 #include <pixman.h>
 
+#include "platform/NoDestructor.h"
 #include "platform/WinEng.h"
 
 namespace QvPlatform {
@@ -23,7 +24,7 @@ struct CGdiTable
 
 CGdiTable& Table()
 {
-    static auto* table = new CGdiTable; // objects may go from atexit handlers
+    static QvPlatform::NoDestructor<CGdiTable> table; // objects may go from atexit handlers
     return *table;
 }
 

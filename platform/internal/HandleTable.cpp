@@ -4,6 +4,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/NoDestructor.h"
 #include "platform/internal/Machine.h"
 
 namespace QvPlatform {
@@ -18,14 +19,13 @@ struct CHandleTable
 
 CHandleTable& Table()
 {
-    static CHandleTable* table = [] {
-        auto* t = new CHandleTable; // lives to process exit; handles may close from atexit
+    // Lives to process exit; handles may close from atexit.
+    static QvPlatform::NoDestructor<CHandleTable> table(QvPlatform::kSetUp, [](CHandleTable* t) {
         OnMachineReset([t] {
             std::lock_guard guard(t->lock);
             t->objects.clear();
         });
-        return t;
-    }();
+    });
     return *table;
 }
 

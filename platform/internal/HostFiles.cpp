@@ -11,6 +11,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "platform/NoDestructor.h"
 #include "platform/internal/Machine.h"
 
 namespace fs = std::filesystem;
@@ -73,7 +74,7 @@ struct CShareTable
 
 CShareTable& Shares()
 {
-    static CShareTable* table = new CShareTable; // file objects may close during exit
+    static QvPlatform::NoDestructor<CShareTable> table; // file objects may close during exit
     return *table;
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/NoDestructor.h"
 #include "platform/emu/EmuNet.h"
 #include "platform/internal/Machine.h"
 
@@ -21,15 +22,14 @@ struct CMissingState
 
 CMissingState& State()
 {
-    static CMissingState* state = [] {
-        auto* s = new CMissingState; // used to process exit
+    // Used to process exit.
+    static QvPlatform::NoDestructor<CMissingState> state(QvPlatform::kSetUp, [](CMissingState* s) {
         QvPlatform::OnMachineReset([s] {
             std::lock_guard guard(s->lock);
             s->modules.clear();
             s->exports.clear();
         });
-        return s;
-    }();
+    });
     return *state;
 }
 

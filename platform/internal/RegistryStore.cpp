@@ -6,6 +6,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/NoDestructor.h"
 #include "platform/emu/EmuSpooler.h"
 #include "platform/internal/Machine.h"
 
@@ -23,15 +24,15 @@ struct CRegistryState
 
 CRegistryState& State()
 {
-    static CRegistryState* state = [] {
-        auto* s = new CRegistryState; // lives to process exit; handles may close from atexit
-        OnMachineReset([s] {
-            std::lock_guard guard(s->lock);
-            s->hives.clear();
-            s->administrator = -1;
-        });
-        return s;
-    }();
+    // Lives to process exit; handles may close from atexit.
+    static QvPlatform::NoDestructor<CRegistryState> state(QvPlatform::kSetUp,
+                                                          [](CRegistryState* s) {
+                                                              OnMachineReset([s] {
+                                                                  std::lock_guard guard(s->lock);
+                                                                  s->hives.clear();
+                                                                  s->administrator = -1;
+                                                              });
+                                                          });
     return *state;
 }
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/NoDestructor.h"
 #include "platform/emu/EmuRender.h"
 #include "platform/internal/EngObjects.h"
 #include "platform/internal/Machine.h"
@@ -24,16 +25,15 @@ struct CRecordState
 
 CRecordState& Record()
 {
-    static CRecordState* state = [] {
-        auto* s = new CRecordState; // plug-ins may be unloaded from atexit handlers
+    // Plug-ins may be unloaded from atexit handlers.
+    static QvPlatform::NoDestructor<CRecordState> state(QvPlatform::kSetUp, [](CRecordState* s) {
         OnMachineReset([s] {
             std::lock_guard guard(s->lock);
             s->plugin.clear();
             s->engine.clear();
             s->on = true;
         });
-        return s;
-    }();
+    });
     return *state;
 }
 

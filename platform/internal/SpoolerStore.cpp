@@ -5,6 +5,7 @@
 #include <mutex>
 #include <set>
 
+#include "platform/NoDestructor.h"
 #include "platform/WinSystem.h"
 #include "platform/internal/Machine.h"
 #include "platform/internal/RegistryStore.h"
@@ -65,15 +66,15 @@ struct CSecurityState
 
 CSecurityState& Security()
 {
-    static CSecurityState* state = [] {
-        auto* s = new CSecurityState; // lives to process exit, as the other facilities' state
-        OnMachineReset([s] {
-            std::lock_guard guard(s->lock);
-            s->mayList = true;
-            s->deniedPrinters.clear();
-        });
-        return s;
-    }();
+    // Lives to process exit, as the other facilities' state.
+    static QvPlatform::NoDestructor<CSecurityState> state(QvPlatform::kSetUp,
+                                                          [](CSecurityState* s) {
+                                                              OnMachineReset([s] {
+                                                                  std::lock_guard guard(s->lock);
+                                                                  s->mayList = true;
+                                                                  s->deniedPrinters.clear();
+                                                              });
+                                                          });
     return *state;
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/ComObject.h"
 #include "platform/WinEng.h"
 #include "platform/WinIni.h"
 #include "platform/WinModule.h"
@@ -18,34 +19,20 @@
 namespace QvPlatform {
 
 // The core's object for the plug-in: IPrintOemDriverUni, and the core helper on request.
-class CUnidrvCoreObject final : public IPrintOemDriverUni
+class CUnidrvCoreObject final : public CUnknownImpl<IPrintOemDriverUni, IID_IPrintOemDriverUni>
 {
 public:
     explicit CUnidrvCoreObject(QvEmu::ComOwner<IPrintCoreHelperUni> helper)
         : m_helper(std::move(helper))
     {}
 
+    // The helper's interface comes from the helper itself.
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
     {
-        if (object == nullptr)
-            return E_POINTER;
-        *object = nullptr;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IPrintOemDriverUni)) {
-            *object = static_cast<IPrintOemDriverUni*>(this);
-            AddRef();
-            return S_OK;
-        }
-        if (IsEqualIID(riid, IID_IPrintCoreHelperUni) && m_helper)
+        const HRESULT hr = CUnknownImpl::QueryInterface(riid, object);
+        if (hr == E_NOINTERFACE && IsEqualIID(riid, IID_IPrintCoreHelperUni) && m_helper)
             return m_helper->QueryInterface(riid, object);
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --m_references;
-        if (left == 0)
-            delete this;
-        return left;
+        return hr;
     }
 
     HRESULT STDMETHODCALLTYPE DrvGetDriverSetting(PVOID pdriverobj, PCSTR Feature, PVOID pOutput,
@@ -108,8 +95,7 @@ public:
     }
 
 private:
-    ~CUnidrvCoreObject() = default;
-    std::atomic<ULONG> m_references{1};
+    ~CUnidrvCoreObject() override = default;
     QvEmu::ComOwner<IPrintCoreHelperUni> m_helper;
 };
 

@@ -224,9 +224,10 @@ COemPDEVUni* EnableOemPdev(PDEVOBJ devobj, PWSTR printerName, ULONG patternCount
 {
     if (devobj == nullptr)
         return nullptr;
-    COemPDEVUni* pdev = TakeParkedOemPdev();
+    // Owned until the core takes it, so that a failed set-up does not lose it.
+    COemPdevOwner pdev(TakeParkedOemPdev());
     if (pdev == nullptr)
-        pdev = new (std::nothrow) COemPDEVUni;
+        pdev.reset(new (std::nothrow) COemPDEVUni);
     if (pdev == nullptr)
         return nullptr;
     pdev->SetUpModel(*devobj, coreHelper);
@@ -243,7 +244,7 @@ COemPDEVUni* EnableOemPdev(PDEVOBJ devobj, PWSTR printerName, ULONG patternCount
     TraceIn("DrvEnablePDEV");
     RmPdev* render =
         RmEnablePdev(devobj->pPublicDM, patternCount, patterns, gdiInfoSize, gdiInfo, devInfoSize,
-                     devInfo, devobj->hEngine, printerName, pdev->PrinterHandle(), pdev);
+                     devInfo, devobj->hEngine, printerName, pdev->PrinterHandle(), pdev.get());
     TraceOut("DrvEnablePDEV RetValue = 0x%08X",
              static_cast<unsigned>(reinterpret_cast<uintptr_t>(render)));
     TraceCallTime("DrvEnablePDEV");
@@ -251,7 +252,7 @@ COemPDEVUni* EnableOemPdev(PDEVOBJ devobj, PWSTR printerName, ULONG patternCount
     LogEnable("<COemUni3::EnablePDEV> out", *devobj, *pdev);
     if (cache.valid)
         cache = SurfaceAdjustCache{};
-    return pdev;
+    return pdev.release();
 }
 
 int GetSurfaceAdjustment(PDEVOBJ devobj, HANDLE engine, HANDLE printer,
@@ -261,14 +262,14 @@ int GetSurfaceAdjustment(PDEVOBJ devobj, HANDLE engine, HANDLE printer,
     if (devobj == nullptr)
         return 0;
     auto* pdev = static_cast<COemPDEVUni*>(devobj->pdevOEM);
-    bool madeHere = false;
+    COemPdevOwner madeHere;
     if (pdev == nullptr)
         pdev = PeekParkedOemPdev();
     if (pdev == nullptr) {
-        pdev = new (std::nothrow) COemPDEVUni;
-        if (pdev == nullptr)
+        madeHere.reset(new (std::nothrow) COemPDEVUni);
+        if (madeHere == nullptr)
             return 0;
-        madeHere = true;
+        pdev = madeHere.get();
     }
     pdev->SetUpModel(*devobj, coreHelper);
     LogEnable("<COemUni3::GetPDEVAdjustment> in", *devobj, *pdev);
@@ -279,8 +280,8 @@ int GetSurfaceAdjustment(PDEVOBJ devobj, HANDLE engine, HANDLE printer,
     TraceCallTime("GetSurfaceSize");
     if (madeHere) {
         const DWORD slot = GetPdevTlsSlot();
-        if (slot == kNoTlsSlot || !TlsSetValue(slot, pdev))
-            delete pdev;
+        if (slot != kNoTlsSlot && TlsSetValue(slot, pdev))
+            (void)madeHere.release();
     }
     if (result != 0 && printableWidth != nullptr && printableHeight != nullptr && paper != nullptr)
         cache = {1, *printableWidth, *printableHeight, paper->cx, paper->cy};
@@ -289,7 +290,7 @@ int GetSurfaceAdjustment(PDEVOBJ devobj, HANDLE engine, HANDLE printer,
 
 void DropParkedOemPdev()
 {
-    delete TakeParkedOemPdev();
+    const COemPdevOwner parked(TakeParkedOemPdev());
 }
 
 } // namespace Qvpf

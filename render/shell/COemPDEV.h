@@ -117,6 +117,9 @@ private:
     std::string m_savedOutputColor;
 };
 
+// The owner of an OEM PDEV, which ends it.
+using COemPdevOwner = std::unique_ptr<COemPDEVUni>;
+
 // EnablePDEV's builder: the OEM PDEV parked by GetPDEVAdjustment on this thread, else a new one,
 // set up and with its render PDEV (null when the render enable failed, which does not fail the
 // call). Null for a null device object or when no OEM PDEV can be made.

@@ -2,7 +2,6 @@
 #include "render/shell/COemUni3.h"
 
 #include <cstring>
-#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "core/description/CDeviceDescription_PlugIn_bin.h"
 #include "core/devmode/CDevmodeHandler.h"
 #include "core/model/CDeviceModel_PlugIn.h"
+#include "core/util/BoundaryGuard.h"
 #include "core/util/CoreDriverKind.h"
 #include "render/module/DdiTrace.h"
 #include "render/module/RmPdev.h"
@@ -26,20 +26,6 @@
 namespace Qvpf {
 
 namespace {
-
-// No exception leaves the plug-in: memory exhaustion answers E_OUTOFMEMORY, anything else
-// E_FAIL.
-template <class F>
-HRESULT GuardHr(F&& work)
-{
-    try {
-        return work();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
-    }
-}
 
 COemPDEVUni* OemPdevOf(PDEVOBJ devobj)
 {
@@ -64,42 +50,14 @@ constexpr WORD kFullPublicDevmode = 220;
 
 COemUni3::COemUni3() = default;
 
-COemUni3::~COemUni3()
-{
-    if (m_driverHelper != nullptr)
-        m_driverHelper->Release();
-    m_devmodeHandler.reset();
-    if (m_coreHelper != nullptr)
-        m_coreHelper->Release();
-}
-
-HRESULT STDMETHODCALLTYPE COemUni3::QueryInterface(REFIID iid, void** object)
-{
-    if (object == nullptr)
-        return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IPrintOemUni3)) {
-        *object = static_cast<IPrintOemUni3*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE COemUni3::AddRef()
-{
-    return ++m_references;
-}
-
-ULONG STDMETHODCALLTYPE COemUni3::Release()
-{
-    const ULONG left = --m_references;
-    if (left == 0)
-        delete this;
-    return left;
-}
+COemUni3::~COemUni3() = default;
 
 HRESULT STDMETHODCALLTYPE COemUni3::GetInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed)
+{
+    return GuardHr([&] { return Info(mode, buffer, size, needed); });
+}
+
+HRESULT COemUni3::Info(DWORD mode, PVOID buffer, DWORD size, PDWORD needed)
 {
     if (needed == nullptr ||
         (mode != OEMGI_GETSIGNATURE && mode != OEMGI_GETVERSION && mode != OEMGI_GETPUBLISHERINFO &&
@@ -177,7 +135,7 @@ HRESULT COemUni3::Defaults(OEMDMPARAM& param)
     model.SetPrinter(param.hPrinter);
     model.SetPrivateDevmode({});
     model.SetPublicDevmode(nullptr);
-    model.SetCoreHelperUni(m_coreHelper);
+    model.SetCoreHelperUni(m_coreHelper.get());
     model.SetDeviceDescription(Description(param.hPrinter));
     (void)model.Initialize(kInitModeRender);
     model.LoadSettings(param.hPrinter, 0, false, false);
@@ -203,7 +161,7 @@ HRESULT COemUni3::Merge(OEMDMPARAM& param)
     const HRESULT rules = m_devmodeHandler->ApplyDmeRules(&param);
     const SettingsBlob part(static_cast<BYTE*>(param.pOEMDMOut),
                             param.pOEMDMOut != nullptr ? param.cbBufSize : 0);
-    (void)m_devmodeHandler->ApplyCustomizedSettings(param.pPublicDMOut, part, m_coreHelper);
+    (void)m_devmodeHandler->ApplyCustomizedSettings(param.pPublicDMOut, part, m_coreHelper.get());
     if (IsLogEntryOn(kLogRenderMerge)) {
         CLog log;
         log << "<COemUni3::DevMode OEMDM_MERGE> out\n";
@@ -223,23 +181,24 @@ HRESULT STDMETHODCALLTYPE COemUni3::EnableDriver(DWORD, DWORD, PDRVENABLEDATA da
 {
     if (data == nullptr)
         return E_FAIL;
-    // Asked at each call: the same module may serve several host programs over its life.
-    const std::span<const DRVFN> table = HookTable(IsListedHostApplication() != 0);
-    data->iDriverVersion = PRINTER_OEMINTF_VERSION;
-    data->c = static_cast<ULONG>(table.size());
-    data->pdrvfn = const_cast<DRVFN*>(table.data());
-    return S_OK;
+    return GuardHr([&] {
+        // Asked at each call: the same module may serve several host programs over its life.
+        const std::span<const DRVFN> table = HookTable(IsListedHostApplication() != 0);
+        data->iDriverVersion = PRINTER_OEMINTF_VERSION;
+        data->c = static_cast<ULONG>(table.size());
+        data->pdrvfn = const_cast<DRVFN*>(table.data());
+        return S_OK;
+    });
 }
 
 HRESULT STDMETHODCALLTYPE COemUni3::DisableDriver()
 {
-    const CTraceScope trace("DrvDisableDriver");
-    DropParkedOemPdev();
-    if (m_driverHelper != nullptr) {
-        m_driverHelper->Release();
-        m_driverHelper = nullptr;
-    }
-    return S_OK;
+    return GuardHr([&] {
+        const CTraceScope trace("DrvDisableDriver");
+        DropParkedOemPdev();
+        m_driverHelper.reset();
+        return S_OK;
+    });
 }
 
 HRESULT STDMETHODCALLTYPE COemUni3::EnablePDEV(PDEVOBJ devobj, PWSTR printerName,
@@ -251,7 +210,7 @@ HRESULT STDMETHODCALLTYPE COemUni3::EnablePDEV(PDEVOBJ devobj, PWSTR printerName
     return GuardHr([&]() -> HRESULT {
         COemPDEVUni* pdev =
             EnableOemPdev(devobj, printerName, patternCount, patterns, gdiInfoSize, gdiInfo,
-                          devInfoSize, devInfo, m_coreHelper, m_adjustCache);
+                          devInfoSize, devInfo, m_coreHelper.get(), m_adjustCache);
         if (devOem != nullptr)
             *devOem = pdev;
         return pdev != nullptr ? S_OK : E_FAIL;
@@ -260,10 +219,12 @@ HRESULT STDMETHODCALLTYPE COemUni3::EnablePDEV(PDEVOBJ devobj, PWSTR printerName
 
 HRESULT STDMETHODCALLTYPE COemUni3::DisablePDEV(PDEVOBJ devobj)
 {
-    COemPDEVUni* pdev = OemPdevOf(devobj);
-    if (pdev == nullptr)
+    if (OemPdevOf(devobj) == nullptr)
         return S_OK;
-    {
+    // The core forgets the OEM PDEV whatever happens here, so it ends even when the end of its
+    // render PDEV throws.
+    const COemPdevOwner pdev(OemPdevOf(devobj));
+    const HRESULT hr = GuardHr([&] {
         const CTraceScope trace("DrvDisablePDEV");
         RmPdev* render = pdev->RenderPdev();
         if (IsValidRmPdev(render)) {
@@ -274,10 +235,10 @@ HRESULT STDMETHODCALLTYPE COemUni3::DisablePDEV(PDEVOBJ devobj)
             SetLastError(ERROR_INVALID_PARAMETER);
         }
         pdev->SetRenderPdev(nullptr);
-    }
-    delete pdev;
+        return S_OK;
+    });
     devobj->pdevOEM = nullptr;
-    return S_OK;
+    return hr;
 }
 
 HRESULT STDMETHODCALLTYPE COemUni3::ResetPDEV(PDEVOBJ oldDevobj, PDEVOBJ newDevobj)
@@ -316,20 +277,22 @@ HRESULT STDMETHODCALLTYPE COemUni3::PublishDriverInterface(IUnknown* core)
 {
     if (core == nullptr)
         return E_FAIL;
-    if (m_coreHelper == nullptr) {
-        void* helper = nullptr;
-        if (SUCCEEDED(core->QueryInterface(IID_IPrintCoreHelperUni, &helper)) &&
-            helper != nullptr) {
-            m_coreHelper = static_cast<IPrintCoreHelperUni*>(helper);
-            SetIsPostScriptCore(kUnidrvCore);
+    return GuardHr([&] {
+        if (!m_coreHelper) {
+            void* helper = nullptr;
+            if (SUCCEEDED(core->QueryInterface(IID_IPrintCoreHelperUni, &helper)) &&
+                helper != nullptr) {
+                m_coreHelper.reset(static_cast<IPrintCoreHelperUni*>(helper));
+                SetIsPostScriptCore(kUnidrvCore);
+            }
         }
-    }
-    if (m_driverHelper != nullptr)
-        return S_OK;
-    void* driver = nullptr;
-    const HRESULT hr = core->QueryInterface(IID_IPrintOemDriverUni, &driver);
-    m_driverHelper = SUCCEEDED(hr) ? static_cast<IPrintOemDriverUni*>(driver) : nullptr;
-    return hr;
+        if (m_driverHelper)
+            return S_OK;
+        void* driver = nullptr;
+        const HRESULT hr = core->QueryInterface(IID_IPrintOemDriverUni, &driver);
+        m_driverHelper.reset(SUCCEEDED(hr) ? static_cast<IPrintOemDriverUni*>(driver) : nullptr);
+        return hr;
+    });
 }
 
 HRESULT STDMETHODCALLTYPE COemUni3::GetImplementedMethod(PSTR)
@@ -375,12 +338,14 @@ HRESULT STDMETHODCALLTYPE COemUni3::CommandCallback(PDEVOBJ, DWORD, DWORD, PDWOR
 
 HRESULT STDMETHODCALLTYPE COemUni3::FilterGraphics(PDEVOBJ devobj, PBYTE buffer, DWORD length)
 {
-    DWORD written = 0;
-    if (m_driverHelper == nullptr ||
-        FAILED(m_driverHelper->DrvWriteSpoolBuf(devobj, buffer, length, &written)) ||
-        written != length)
-        return S_FALSE;
-    return S_OK;
+    return GuardHr([&] {
+        DWORD written = 0;
+        if (!m_driverHelper ||
+            FAILED(m_driverHelper->DrvWriteSpoolBuf(devobj, buffer, length, &written)) ||
+            written != length)
+            return S_FALSE;
+        return S_OK;
+    });
 }
 
 HRESULT STDMETHODCALLTYPE COemUni3::ImageProcessing(PDEVOBJ, PBYTE, PBITMAPINFOHEADER, PBYTE, DWORD,
@@ -459,8 +424,9 @@ HRESULT STDMETHODCALLTYPE COemUni3::GetPDEVAdjustment(PDEVOBJ devobj, DWORD adju
             width = m_adjustCache.printableWidth;
             height = m_adjustCache.printableHeight;
             paper = {m_adjustCache.paperWidth, m_adjustCache.paperHeight};
-        } else if (!GetSurfaceAdjustment(devobj, devobj->hEngine, devobj->hPrinter, m_coreHelper,
-                                         &width, &height, &paper, m_adjustCache)) {
+        } else if (!GetSurfaceAdjustment(devobj, devobj->hEngine, devobj->hPrinter,
+                                         m_coreHelper.get(), &width, &height, &paper,
+                                         m_adjustCache)) {
             return S_OK;
         }
         if (adjustType == PDEV_ADJUST_IMAGEABLE_AREA_TYPE) {

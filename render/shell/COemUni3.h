@@ -3,9 +3,9 @@
 // creation, adjustment, reset and destruction.
 #pragma once
 
-#include <atomic>
 #include <memory>
 
+#include "core/util/ComObject.h"
 #include "render/shell/COemPDEV.h"
 #include "platform/WinOemUni.h"
 
@@ -21,14 +21,10 @@ inline constexpr DWORD kHooksFull = 0x3A5EF;
 inline constexpr DWORD kPluginVersion = 0x6D000000;
 inline constexpr DWORD kPluginSignature = 0x51565046; // 'QVPF'
 
-class COemUni3 final : public IPrintOemUni3
+class COemUni3 final : public CUnknownImpl<IPrintOemUni3, IID_IPrintOemUni3>
 {
 public:
     COemUni3();
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     HRESULT STDMETHODCALLTYPE GetInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed) override;
     HRESULT STDMETHODCALLTYPE DevMode(DWORD mode, POEMDMPARAM param) override;
@@ -72,18 +68,19 @@ public:
     [[nodiscard]] const SurfaceAdjustCache& AdjustCache() const { return m_adjustCache; }
 
 private:
-    ~COemUni3();
+    ~COemUni3() override;
+    HRESULT Info(DWORD mode, PVOID buffer, DWORD size, PDWORD needed);
     HRESULT Defaults(OEMDMPARAM& param);
     HRESULT Merge(OEMDMPARAM& param);
     HRESULT Convert(OEMDMPARAM& param);
     // The printer's description, fetched once; null when it cannot be built.
     const CDeviceDescription_PlugIn_bin* Description(HANDLE printer);
 
+    // Members go in reverse: the driver helper, the DEVMODE handler, then the core helper.
     std::shared_ptr<CDeviceDescription_PlugIn_bin> m_description;
-    std::atomic<ULONG> m_references{1};
-    IPrintOemDriverUni* m_driverHelper = nullptr;
+    CComOwner<IPrintCoreHelperUni> m_coreHelper;
     std::unique_ptr<CDevmodeHandler> m_devmodeHandler;
-    IPrintCoreHelperUni* m_coreHelper = nullptr;
+    CComOwner<IPrintOemDriverUni> m_driverHelper;
     SurfaceAdjustCache m_adjustCache;
 };
 

@@ -4,6 +4,7 @@
 // each hook joins the table with the render module's graphics and job stream.
 #include "render/shell/DdiHooks.h"
 
+#include "core/util/BoundaryGuard.h"
 #include "render/module/DdiTrace.h"
 #include "render/module/RmDocument.h"
 #include "render/module/RmPdev.h"
@@ -49,15 +50,18 @@ void TraceResult(const char* name, const void* result)
              static_cast<unsigned>(reinterpret_cast<uintptr_t>(result)));
 }
 
-// Every hook traces its entry, its result and its time around its work.
-template <class F>
-auto Traced(const char* name, F&& work)
+// Every hook traces its entry, its result and its time around its work, all inside the boundary
+// guard: an exception answers `failed` with the last error set.
+template <class R, class F>
+R Traced(const char* name, R failed, F&& work)
 {
-    TraceIn("%s", name);
-    const auto result = work();
-    TraceResult(name, result);
-    TraceCallTime(name);
-    return result;
+    return GuardResult(failed, [&] {
+        TraceIn("%s", name);
+        const R result = work();
+        TraceResult(name, result);
+        TraceCallTime(name);
+        return result;
+    });
 }
 
 // The answer of a hook whose device has no valid render PDEV.
@@ -72,16 +76,16 @@ R Refuse(RmPdev* pdev, R failed)
 BOOL APIENTRY HookAlphaBlend(SURFOBJ* dest, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*,
                              BLENDOBJ*)
 {
-    return Traced("DrvAlphaBlend", [&] { return Refuse(RenderPdevOf(dest), FALSE); });
+    return Traced("DrvAlphaBlend", FALSE, [&] { return Refuse(RenderPdevOf(dest), FALSE); });
 }
 BOOL APIENTRY HookBitBlt(SURFOBJ* target, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*,
                          POINTL*, BRUSHOBJ*, POINTL*, ROP4)
 {
-    return Traced("DrvBitBlt", [&] { return Refuse(RenderPdevOf(target), FALSE); });
+    return Traced("DrvBitBlt", FALSE, [&] { return Refuse(RenderPdevOf(target), FALSE); });
 }
 BOOL APIENTRY HookCopyBits(SURFOBJ* dest, SURFOBJ* source, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*)
 {
-    return Traced("DrvCopyBits", [&] {
+    return Traced("DrvCopyBits", FALSE, [&] {
         return Refuse(dest != nullptr && dest->dhpdev != nullptr ? RenderPdevOf(dest)
                                                                  : RenderPdevOf(source),
                       FALSE);
@@ -90,98 +94,102 @@ BOOL APIENTRY HookCopyBits(SURFOBJ* dest, SURFOBJ* source, CLIPOBJ*, XLATEOBJ*, 
 // A solid colour for every brush colour.
 ULONG APIENTRY HookDitherColor(DHPDEV, ULONG, ULONG, ULONG*)
 {
-    return Traced("DrvDitherColor", [&] { return 0; });
+    return Traced("DrvDitherColor", 0, [&] { return 0; });
 }
 BOOL APIENTRY HookFillPath(SURFOBJ* so, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG)
 {
-    return Traced("DrvFillPath", [&] { return Refuse(RenderPdevOf(so), FALSE); });
+    return Traced("DrvFillPath", FALSE, [&] { return Refuse(RenderPdevOf(so), FALSE); });
 }
 ULONG APIENTRY HookGetGlyphMode(DHPDEV dhpdev, FONTOBJ*)
 {
-    return Traced("DrvGetGlyphMode",
+    return Traced("DrvGetGlyphMode", static_cast<ULONG>(FO_GLYPHBITS),
                   [&] { return Refuse(RenderPdevOf(dhpdev), static_cast<ULONG>(FO_GLYPHBITS)); });
 }
 BOOL APIENTRY HookGradientFill(SURFOBJ* dest, CLIPOBJ*, XLATEOBJ*, TRIVERTEX*, ULONG, PVOID, ULONG,
                                RECTL*, POINTL*, ULONG)
 {
-    return Traced("DrvGradientFill", [&] { return Refuse(RenderPdevOf(dest), FALSE); });
+    return Traced("DrvGradientFill", FALSE, [&] { return Refuse(RenderPdevOf(dest), FALSE); });
 }
 BOOL APIENTRY HookLineTo(SURFOBJ* so, CLIPOBJ*, BRUSHOBJ*, LONG, LONG, LONG, LONG, RECTL*, MIX)
 {
-    return Traced("DrvLineTo", [&] { return Refuse(RenderPdevOf(so), FALSE); });
+    return Traced("DrvLineTo", FALSE, [&] { return Refuse(RenderPdevOf(so), FALSE); });
 }
 BOOL APIENTRY HookPlgBlt(SURFOBJ* target, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*,
                          POINTL*, POINTFIX*, RECTL*, POINTL*, ULONG)
 {
-    return Traced("DrvPlgBlt", [&] { return Refuse(RenderPdevOf(target), FALSE); });
+    return Traced("DrvPlgBlt", FALSE, [&] { return Refuse(RenderPdevOf(target), FALSE); });
 }
 BOOL APIENTRY HookQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULONG)
 {
-    return Traced("DrvQueryAdvanceWidths", [&] { return Refuse(RenderPdevOf(dhpdev), FALSE); });
+    return Traced("DrvQueryAdvanceWidths", FALSE,
+                  [&] { return Refuse(RenderPdevOf(dhpdev), FALSE); });
 }
 IFIMETRICS* APIENTRY HookQueryFont(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG_PTR* id)
 {
     if (id != nullptr)
         *id = 0;
-    return Traced("DrvQueryFont",
+    return Traced("DrvQueryFont", static_cast<IFIMETRICS*>(nullptr),
                   [&] { return Refuse(RenderPdevOf(dhpdev), static_cast<IFIMETRICS*>(nullptr)); });
 }
 LONG APIENTRY HookQueryFontData(DHPDEV dhpdev, FONTOBJ* font, ULONG mode, HGLYPH glyph,
                                 GLYPHDATA* data, PVOID buffer, ULONG size)
 {
-    TraceIn("DrvQueryFontData");
-    TraceIn("Font Face = %ld", font != nullptr ? static_cast<long>(font->iFace) : 0L);
-    const LONG result =
-        QueryDeviceFontData(RenderPdevOf(dhpdev), font, mode, glyph, data, buffer, size);
-    TraceOut("DrvQueryFontData RetValue = %ld", static_cast<long>(result));
-    TraceCallTime("DrvQueryFontData");
-    return result;
+    // -1 (0xFFFFFFFF) is the font-data error.
+    return GuardResult(static_cast<LONG>(-1), [&] {
+        TraceIn("DrvQueryFontData");
+        TraceIn("Font Face = %ld", font != nullptr ? static_cast<long>(font->iFace) : 0L);
+        const LONG result =
+            QueryDeviceFontData(RenderPdevOf(dhpdev), font, mode, glyph, data, buffer, size);
+        TraceOut("DrvQueryFontData RetValue = %ld", static_cast<long>(result));
+        TraceCallTime("DrvQueryFontData");
+        return result;
+    });
 }
 PVOID APIENTRY HookQueryFontTree(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG, ULONG_PTR* id)
 {
     if (id != nullptr)
         *id = 0;
-    return Traced("DrvQueryFontTree",
+    return Traced("DrvQueryFontTree", static_cast<PVOID>(nullptr),
                   [&] { return Refuse(RenderPdevOf(dhpdev), static_cast<PVOID>(nullptr)); });
 }
 BOOL APIENTRY HookRealizeBrush(BRUSHOBJ*, SURFOBJ* target, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG)
 {
-    return Traced("DrvRealizeBrush", [&] { return Refuse(RenderPdevOf(target), FALSE); });
+    return Traced("DrvRealizeBrush", FALSE, [&] { return Refuse(RenderPdevOf(target), FALSE); });
 }
 BOOL APIENTRY HookStretchBlt(SURFOBJ* dest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*,
                              COLORADJUSTMENT*, POINTL*, RECTL*, RECTL*, POINTL*, ULONG)
 {
-    return Traced("DrvStretchBlt", [&] { return Refuse(RenderPdevOf(dest), FALSE); });
+    return Traced("DrvStretchBlt", FALSE, [&] { return Refuse(RenderPdevOf(dest), FALSE); });
 }
 BOOL APIENTRY HookStretchBltROP(SURFOBJ* dest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*,
                                 COLORADJUSTMENT*, POINTL*, RECTL*, RECTL*, POINTL*, ULONG,
                                 BRUSHOBJ*, ROP4)
 {
-    return Traced("DrvStretchBltROP", [&] { return Refuse(RenderPdevOf(dest), FALSE); });
+    return Traced("DrvStretchBltROP", FALSE, [&] { return Refuse(RenderPdevOf(dest), FALSE); });
 }
 BOOL APIENTRY HookStrokeAndFillPath(SURFOBJ* so, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*,
                                     LINEATTRS*, BRUSHOBJ*, POINTL*, MIX, FLONG)
 {
-    return Traced("DrvStrokeAndFillPath", [&] { return Refuse(RenderPdevOf(so), FALSE); });
+    return Traced("DrvStrokeAndFillPath", FALSE, [&] { return Refuse(RenderPdevOf(so), FALSE); });
 }
 BOOL APIENTRY HookStrokePath(SURFOBJ* so, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*,
                              LINEATTRS*, MIX)
 {
-    return Traced("DrvStrokePath", [&] { return Refuse(RenderPdevOf(so), FALSE); });
+    return Traced("DrvStrokePath", FALSE, [&] { return Refuse(RenderPdevOf(so), FALSE); });
 }
 BOOL APIENTRY HookTextOut(SURFOBJ* so, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*,
                           BRUSHOBJ*, POINTL*, MIX)
 {
-    return Traced("DrvTextOut", [&] { return Refuse(RenderPdevOf(so), FALSE); });
+    return Traced("DrvTextOut", FALSE, [&] { return Refuse(RenderPdevOf(so), FALSE); });
 }
 BOOL APIENTRY HookTransparentBlt(SURFOBJ* dest, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*,
                                  ULONG, ULONG)
 {
-    return Traced("DrvTransparentBlt", [&] { return Refuse(RenderPdevOf(dest), FALSE); });
+    return Traced("DrvTransparentBlt", FALSE, [&] { return Refuse(RenderPdevOf(dest), FALSE); });
 }
 BOOL APIENTRY HookStartDoc(SURFOBJ* so, LPWSTR documentName, DWORD jobId)
 {
-    return Traced("DrvStartDoc", [&] {
+    return Traced("DrvStartDoc", FALSE, [&] {
         RmPdev* pdev = RenderPdevOf(so);
         if (IsValidRmPdev(pdev))
             TraceSettingsDump(kTraceDumpStartDoc, "<INPUT  DEVMODE>", pdev);
@@ -190,14 +198,14 @@ BOOL APIENTRY HookStartDoc(SURFOBJ* so, LPWSTR documentName, DWORD jobId)
 }
 BOOL APIENTRY HookEndDoc(SURFOBJ* so, FLONG flags)
 {
-    return Traced("DrvEndDoc", [&] { return DocumentEndDoc(OemPdevOf(so), flags); });
+    return Traced("DrvEndDoc", FALSE, [&] { return DocumentEndDoc(OemPdevOf(so), flags); });
 }
 BOOL APIENTRY HookStartPage(SURFOBJ* so)
 {
     COemPDEVUni* oem = OemPdevOf(so);
     if (oem != nullptr && oem->CreateJobMode() == 1)
         return TRUE;
-    return Traced("DrvStartPage", [&] {
+    return Traced("DrvStartPage", FALSE, [&] {
         RmPdev* pdev = RenderPdevOf(so);
         if (IsValidRmPdev(pdev))
             TraceSettingsDump(kTraceDumpStartPage, "<INPUT  DEVMODE>", pdev);
@@ -209,11 +217,11 @@ BOOL APIENTRY HookSendPage(SURFOBJ* so)
     COemPDEVUni* oem = OemPdevOf(so);
     if (oem != nullptr && oem->CreateJobMode() == 1)
         return TRUE;
-    return Traced("DrvSendPage", [&] { return RmSendPage(RenderPdevOf(so)); });
+    return Traced("DrvSendPage", FALSE, [&] { return RmSendPage(RenderPdevOf(so)); });
 }
 ULONG APIENTRY HookEscape(SURFOBJ* so, ULONG, ULONG, PVOID, ULONG, PVOID)
 {
-    return Traced("DrvEscape",
+    return Traced("DrvEscape", static_cast<ULONG>(0xFFFFFFFF),
                   [&] { return Refuse(RenderPdevOf(so), static_cast<ULONG>(0xFFFFFFFF)); });
 }
 

@@ -11,14 +11,8 @@
 #include "core/description/CDXDSingleton.h"
 #include "core/description/CDeviceDescription_PlugIn_bin.h"
 #include "core/description/CResourceHandler.h"
-#include "core/features/SettingAdjustments.h"
-#include "core/features/SettingSwitches.h"
 #include "core/interfaces/IDeviceModelMgr.h"
-#include "core/jobcontrol/CJclComposer.h"
-#include "core/jobcontrol/CMPIFMaker.h"
 #include "core/jobcontrol/JobInfoBlock.h"
-#include "core/manager/CDeviceModelMgr.h"
-#include "core/storage/JobClientId.h"
 #include "core/util/CHandleOwner.h"
 #include "core/util/HexText.h"
 #include "core/util/NumberText.h"
@@ -36,12 +30,6 @@ namespace {
 
 constexpr char16_t kResourceDllValue[] = u"ResourseStringdll";
 
-// A record the driver fills itself reads this model, in the header's code set.
-void AttachRecord(JobInfoBlock& record, IDeviceModelMgr* model)
-{
-    record.SetModel(model);
-    record.SetUtf8(IsPjlUtf8On(model));
-}
 constexpr char kPaperSize[] = "PaperSize";
 constexpr char kSpecifySize[] = "SpecifySize";
 
@@ -222,23 +210,6 @@ int CanSelectPaperTypeWhenDuplex(COemPDEVUni* pdev, const char* paperType)
     return std::find(allowed.begin(), allowed.end(), paperType) != allowed.end() ? 1 : 0;
 }
 
-int GetJobClientIdOfModel(IDeviceModelMgr* model, HANDLE printer, char* buffer)
-{
-    int32_t version = 0;
-    if (model == nullptr || buffer == nullptr ||
-        model->GetCurrentOptionInt("JobMon_IF_Version", version) != S_OK || version < 256)
-        return 0;
-    WCHAR id[kJcidBufferUnits] = {};
-    const std::u16string key = GetDriverRegistryKey(printer);
-    if (GetJobClientIdGated(id, key.c_str()) != kJcidOk)
-        return 0;
-    const std::string ansi = WideToAnsi(id);
-    if (ansi.empty() || ansi.size() >= kJobClientIdChars)
-        return 0;
-    std::memcpy(buffer, ansi.c_str(), ansi.size() + 1);
-    return 1;
-}
-
 int GetJobClientIdA(LPCWSTR, COemPDEVUni* pdev, char* buffer)
 {
     return pdev != nullptr ? GetJobClientIdOfModel(ModelOf(pdev), pdev->PrinterHandle(), buffer)
@@ -392,44 +363,6 @@ int GetMinCustomPaperSize(COemPDEVUni* pdev, int32_t* width, int32_t* height)
     *width = ToTenthsMm(w);
     *height = ToTenthsMm(h);
     return 1;
-}
-
-bool ApplyJobInfoFixups(IDeviceModelMgr* model, JobInfoBlock* record)
-{
-    std::string pdl;
-    if (model == nullptr || record == nullptr ||
-        model->GetCurrentOptionString("PDLKind", pdl) != S_OK || pdl == "PS")
-        return false;
-    bool moved = false;
-    if (ApplySystemMailboxBin(model, record->GetText(JobInfoId::kModelFix))) {
-        if (auto* manager = dynamic_cast<CDeviceModelMgr*>(model))
-            (void)manager->LoadAndResolve();
-        moved = true;
-    }
-    if (std::string method; model->GetCurrentOptionString("OutputMethod", method) == S_OK &&
-                            method.find("MailBin") != std::string::npos)
-        (void)model->SetCurrentOptionString("OffsetStacking", "None");
-    return moved;
-}
-
-bool MakeJobControlText(IDeviceModelMgr* model, HANDLE printer, JobInfoBlock& record,
-                        bool packetReceived, bool header, int32_t& sheetCount, std::string& text)
-{
-    if (model == nullptr)
-        return false;
-    if (!packetReceived) {
-        AttachRecord(record, model);
-        (void)record.FillFromSystem(printer);
-        record.FillFromSettings(1);
-        record.FillJobOwner();
-    }
-    (void)ApplyJobInfoFixups(model, &record);
-    // The special-pages ticket leads the header.
-    if (CMPIFMaker ticket(model, &record); header && ticket.IsEnabled())
-        (void)ticket.MakeJclHeader(text);
-    CJclComposer composer(model, &record, sheetCount);
-    const bool made = header ? composer.MakeJclHeader(text) : composer.MakeJclTrailer(text);
-    return made && !text.empty();
 }
 
 int MakeJobControlBlock(COemPDEVUni* pdev, BYTE** buffer, DWORD* length, BOOL header,

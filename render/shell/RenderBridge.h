@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/jobcontrol/JobControlText.h"
 #include "platform/WinTypes.h"
 
 namespace Qvpf {
@@ -18,7 +19,6 @@ class IDeviceModelMgr;
 class JobInfoBlock;
 
 inline constexpr DWORD kResourceDllNameChars = 260;
-inline constexpr DWORD kJobClientIdChars = 64;
 inline constexpr DWORD kJobTypeChars = 256;
 inline constexpr DWORD kScrambledChars = 17;
 
@@ -39,11 +39,9 @@ int GetModelAttributeA(IDeviceModelMgr* model, const char* feature, const char* 
 [[nodiscard]] int32_t GetPjlMaxLength(COemPDEVUni* pdev, const char* key);
 // 1 when the paper type is among the options the duplex macro of "BypassPaperType" allows.
 int CanSelectPaperTypeWhenDuplex(COemPDEVUni* pdev, const char* paperType);
-// The job client identifier into kJobClientIdChars bytes, when the job monitor's
-// "JobMon_IF_Version" is 256 or more and the identifier is neither refused nor switched off.
+// The job client identifier into kJobClientIdChars bytes (GetJobClientIdOfModel over the OEM
+// PDEV's model and printer).
 int GetJobClientIdA(LPCWSTR printerName, COemPDEVUni* pdev, char* buffer);
-// The same over a model and a printer handle, for the hosts that hold the model themselves.
-int GetJobClientIdOfModel(IDeviceModelMgr* model, HANDLE printer, char* buffer);
 // Job information entry 17 into kJobTypeChars bytes; an unset entry gives an empty text.
 int GetJobTypeA(char* buffer, const DocumentInfoUni* info);
 // The job type the job-control header names, as GetJobTypeA: a record the user interface sent
@@ -96,18 +94,11 @@ int GetMaxPrintableSize(COemPDEVUni* pdev, int32_t* width, int32_t* height);
 int GetMinCustomPaperSize(COemPDEVUni* pdev, int32_t* width, int32_t* height);
 
 // The job-control block of the job: the header (or the trailer) in a new global block of exactly
-// its length, no terminator; the caller frees it with GlobalFree. 0, nothing handed out, when the
-// composer fails or the text is empty.
+// its length, no terminator (MakeJobControlText over the OEM PDEV's model, printer and record);
+// the caller frees it with GlobalFree. 0, nothing handed out, when the composer fails or the text
+// is empty.
 int MakeJobControlBlock(COemPDEVUni* pdev, BYTE** buffer, DWORD* length, BOOL header,
                         int32_t bookletSheets);
-// The same text over a model, a printer and a record. Unless a packet came the record takes the
-// model, its UTF-8 switch and the system's, the settings' and the job owner's facts.
-[[nodiscard]] bool MakeJobControlText(IDeviceModelMgr* model, HANDLE printer, JobInfoBlock& record,
-                                      bool packetReceived, bool header, int32_t& sheetCount,
-                                      std::string& text);
-// The output-bin fix-ups before the header: true when a mailbox bin moved into the output
-// settings (the model then resolves its constraints again).
-bool ApplyJobInfoFixups(IDeviceModelMgr* model, JobInfoBlock* record);
 // Frees the global block the holder points to and clears it.
 void FreeHeldBuffer(BYTE** holder);
 

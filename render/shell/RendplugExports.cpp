@@ -1,4 +1,5 @@
 // The exports of rendplug.dll: the DLL entry and the COM class object of the OEM rendering class.
+#include "core/util/BoundaryGuard.h"
 #include "render/shell/RmModule.h"
 
 #include "platform/WinModule.h"
@@ -6,22 +7,24 @@
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 {
-    switch (reason & 0xFFFF) {
-    case DLL_PROCESS_ATTACH:
-        Qvpf::RmProcessAttach(instance);
-        break;
-    case DLL_PROCESS_DETACH:
-        Qvpf::RmProcessDetach();
-        break;
-    default:
-        break;
-    }
-    return TRUE;
+    return Qvpf::GuardBool([&] {
+        switch (reason & 0xFFFF) {
+        case DLL_PROCESS_ATTACH:
+            Qvpf::RmProcessAttach(instance);
+            break;
+        case DLL_PROCESS_DETACH:
+            Qvpf::RmProcessDetach();
+            break;
+        default:
+            break;
+        }
+        return TRUE;
+    });
 }
 
 extern "C" HRESULT STDMETHODCALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* object)
 {
-    return Qvpf::RmGetClassObject(clsid, iid, object);
+    return Qvpf::GuardHr([&] { return Qvpf::RmGetClassObject(clsid, iid, object); });
 }
 
 extern "C" HRESULT STDMETHODCALLTYPE DllCanUnloadNow()

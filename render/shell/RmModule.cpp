@@ -4,8 +4,8 @@
 #include <atomic>
 #include <clocale>
 #include <cstring>
-#include <new>
 
+#include "core/util/ComObject.h"
 #include "render/module/DdiTrace.h"
 #include "render/module/RmMarkingBridge.h"
 #include "render/module/RmUtil.h"
@@ -54,58 +54,19 @@ private:
     int m_index;
 };
 
-// The class factory of the OEM rendering class.
-class COemCF final : public IClassFactory
+// What the class factory of the OEM rendering class counts for DllCanUnloadNow.
+struct CRmServer
 {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
-    {
-        if (object == nullptr)
-            return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
-            *object = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --m_references;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) override
-    {
-        if (object == nullptr)
-            return E_POINTER;
-        *object = nullptr;
-        if (outer != nullptr)
-            return CLASS_E_NOAGGREGATION;
-        auto* oem = new (std::nothrow) COemUni3;
-        if (oem == nullptr)
-            return E_OUTOFMEMORY;
-        CountObjectMade();
-        const HRESULT hr = oem->QueryInterface(iid, object);
-        oem->Release();
-        return hr;
-    }
-    HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override
+    static void ObjectMade() { CountObjectMade(); }
+    static void LockServer(bool lock)
     {
         if (lock)
             ++g_serverLockCount;
         else
             --g_serverLockCount;
-        return S_OK;
     }
-
-private:
-    ~COemCF() = default;
-    std::atomic<ULONG> m_references{1};
 };
+using COemCF = CClassFactory<COemUni3, CRmServer>;
 
 } // namespace
 
@@ -257,12 +218,7 @@ HRESULT RmGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* object)
     *object = nullptr;
     if (!IsEqualCLSID(clsid, CLSID_OEMRENDER))
         return CLASS_E_CLASSNOTAVAILABLE;
-    auto* factory = new (std::nothrow) COemCF;
-    if (factory == nullptr)
-        return E_OUTOFMEMORY;
-    const HRESULT hr = factory->QueryInterface(iid, object);
-    factory->Release();
-    return hr;
+    return COemCF::Serve(iid, object);
 }
 
 HRESULT RmCanUnloadNow()

@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+#include "core/util/NoDestructor.h"
+
 namespace Qvpf {
 
 namespace {
@@ -17,7 +19,7 @@ std::mutex& TempFileLock()
 
 std::set<std::u16string>& TempFiles()
 {
-    static auto* files = new std::set<std::u16string>; // lives to process exit
+    static NoDestructor<std::set<std::u16string>> files; // lives to process exit
     return *files;
 }
 

@@ -5,11 +5,11 @@
 
 #include "core/description/CDXDSingleton.h"
 #include "core/features/SettingSwitches.h"
+#include "core/jobcontrol/JobControlText.h"
 #include "core/devmode/CDevmodeHandler.h"
 #include "core/devmode/CModifyDevmode.h"
 #include "core/util/TextConvert.h"
 #include "core/util/CoreDriverKind.h"
-#include "render/shell/RenderBridge.h"
 
 namespace QvJobStart {
 

@@ -15,6 +15,7 @@
 #include "devmgmt/net/CPmcNetworkAddress.h"
 #include "devmgmt/snmp/PmsStatus.h"
 #include "devmgmt/snmp/v3RequestSession.h"
+#include "platform/NoDestructor.h"
 #include "platform/WinSystem.h"
 
 namespace {
@@ -31,7 +32,7 @@ constexpr int kLibrarySocketNumber = FD_SETSIZE - 1;
 CPmcLock& library_lock()
 {
     // Never destroyed: requests may still run while static objects go at exit.
-    static auto* lock = new CPmcLock;
+    static QvPlatform::NoDestructor<CPmcLock> lock;
     return *lock;
 }
 
@@ -77,7 +78,7 @@ struct CLeaseRecord
 
 std::vector<CLeaseRecord>& lease_records()
 {
-    static auto* records = new std::vector<CLeaseRecord>;
+    static QvPlatform::NoDestructor<std::vector<CLeaseRecord>> records;
     return *records;
 }
 

@@ -18,6 +18,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/util/ComObject.h"
 #include "platform/WinCom.h"
 #include "platform/WinDdi.h"
 #include "platform/WinEng.h"
@@ -584,49 +585,12 @@ const DRVFN kHooks[] = {
     {INDEX_DrvEscape, ToPfn(&ProbeEscape)},
 };
 
-// IUnknown of the probe's objects, which answer one interface each (iid) besides IUnknown.
-template <class TInterface, const IID& iid>
-class CProbeUnknown : public TInterface
-{
-public:
-    virtual ~CProbeUnknown() = default;
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
-    {
-        if (object == nullptr)
-            return E_POINTER;
-        *object = nullptr;
-        if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, iid))
-            return E_NOINTERFACE;
-        *object = static_cast<TInterface*>(this);
-        this->AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --m_references;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
-private:
-    std::atomic<ULONG> m_references{1};
-};
-
 // The plug-in object.
-class CProbeOem final : public CProbeUnknown<IPrintOemUni3, IID_IPrintOemUni3>
+class CProbeOem final : public Qvpf::CUnknownImpl<IPrintOemUni3, IID_IPrintOemUni3>
 {
 public:
     CProbeOem() { ++g_objects; }
-    ~CProbeOem() override
-    {
-        if (m_helper != nullptr)
-            m_helper->Release();
-        if (m_core != nullptr)
-            m_core->Release();
-        --g_objects;
-    }
+    ~CProbeOem() override { --g_objects; }
 
     HRESULT STDMETHODCALLTYPE GetInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed) override
     {
@@ -688,10 +652,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE DisableDriver() override
     {
-        if (m_core != nullptr) {
-            m_core->Release();
-            m_core = nullptr;
-        }
+        m_core.reset();
         return S_OK;
     }
 
@@ -703,7 +664,7 @@ public:
             return E_FAIL;
         auto* pdev = new CProbePdev;
         pdev->printer = pdevobj->hPrinter;
-        pdev->helper = m_core;
+        pdev->helper = m_core.get();
         pdev->hooks = PrinterDword(pdev->printer, u"ProbeHooks", 0x3A5EF);
         // The core's page at the probe's resolution.
         const DWORD dpi = PrinterDword(pdev->printer, u"ProbeResolution", 300);
@@ -770,11 +731,16 @@ public:
     {
         if (core == nullptr)
             return E_FAIL;
-        if (m_helper == nullptr)
-            core->QueryInterface(IID_IPrintCoreHelperUni, reinterpret_cast<void**>(&m_helper));
-        if (m_core != nullptr)
+        void* helper = nullptr;
+        if (!m_helper && SUCCEEDED(core->QueryInterface(IID_IPrintCoreHelperUni, &helper)))
+            m_helper.reset(static_cast<IPrintCoreHelperUni*>(helper));
+        if (m_core)
             return S_OK;
-        return core->QueryInterface(IID_IPrintOemDriverUni, reinterpret_cast<void**>(&m_core));
+        void* driver = nullptr;
+        const HRESULT hr = core->QueryInterface(IID_IPrintOemDriverUni, &driver);
+        if (SUCCEEDED(hr))
+            m_core.reset(static_cast<IPrintOemDriverUni*>(driver));
+        return hr;
     }
     HRESULT STDMETHODCALLTYPE GetImplementedMethod(PSTR) override { return S_FALSE; }
     HRESULT STDMETHODCALLTYPE DriverDMS(PVOID pDevObj, PVOID buffer, DWORD size,
@@ -805,8 +771,7 @@ public:
     HRESULT STDMETHODCALLTYPE FilterGraphics(PDEVOBJ pdevobj, PBYTE buffer, DWORD length) override
     {
         DWORD written = 0;
-        return m_core != nullptr &&
-                       m_core->DrvWriteSpoolBuf(pdevobj, buffer, length, &written) == S_OK
+        return m_core && m_core->DrvWriteSpoolBuf(pdevobj, buffer, length, &written) == S_OK
                    ? S_OK
                    : S_FALSE;
     }
@@ -869,26 +834,15 @@ public:
     }
 
 private:
-    IPrintOemDriverUni* m_core = nullptr;
-    IPrintCoreHelperUni* m_helper = nullptr;
+    Qvpf::CComOwner<IPrintOemDriverUni> m_core;
+    Qvpf::CComOwner<IPrintCoreHelperUni> m_helper;
 };
 
-class CProbeFactory final : public CProbeUnknown<IClassFactory, IID_IClassFactory>
+// The probe counts its objects itself and keeps no server locks.
+struct CProbeServer
 {
-public:
-    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) override
-    {
-        if (object == nullptr)
-            return E_POINTER;
-        *object = nullptr;
-        if (outer != nullptr)
-            return CLASS_E_NOAGGREGATION;
-        auto* oem = new CProbeOem;
-        const HRESULT hr = oem->QueryInterface(riid, object);
-        oem->Release();
-        return hr;
-    }
-    HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+    static void ObjectMade() {}
+    static void LockServer(bool) {}
 };
 
 } // namespace
@@ -900,10 +854,7 @@ extern "C" HRESULT STDMETHODCALLTYPE DllGetClassObject(REFCLSID clsid, REFIID ri
     *object = nullptr;
     if (!IsEqualCLSID(clsid, CLSID_OEMRENDER))
         return CLASS_E_CLASSNOTAVAILABLE;
-    auto* factory = new CProbeFactory;
-    const HRESULT hr = factory->QueryInterface(riid, object);
-    factory->Release();
-    return hr;
+    return Qvpf::CClassFactory<CProbeOem, CProbeServer>::Serve(riid, object);
 }
 
 extern "C" HRESULT STDMETHODCALLTYPE DllCanUnloadNow()
