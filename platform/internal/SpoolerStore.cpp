@@ -259,6 +259,12 @@ DWORD OpenedPrinter(HANDLE handle, std::shared_ptr<CPrinterHandle>& object, CPri
     return ERROR_SUCCESS;
 }
 
+const CHiveKey* OpenedPrinterKey(const CHiveKey& root, const CPrinterHandle& handle)
+{
+    const CHiveKey* key = FindKeyAt(root, handle.keyPath);
+    return key != nullptr && key->id == handle.keyId ? key : nullptr;
+}
+
 SYSTEMTIME ToSystemTime(uint64_t fileTime)
 {
     const uint64_t ms = fileTime / 10000;
