@@ -70,6 +70,10 @@ DWORD Open(std::u16string_view name, bool isServer, LPHANDLE phPrinter,
             return ERROR_ACCESS_DENIED;
         handle->printer = printer->name;
         handle->keyId = printer->keyId;
+        // Data calls find the printer through these, with no look-up by name.
+        if (!QvPlatform::SplitKeyPath(QvPlatform::PrinterKeyPath(printer->name), handle->keyPath))
+            return ERROR_INVALID_PRINTER_NAME;
+        handle->hive = QvPlatform::MachineHive();
     }
     handle->granted = MapPrinterRights(pDefault ? pDefault->DesiredAccess : 0, isServer);
     if ((handle->granted & kAdministratorRights) && !QvPlatform::IsAdministrator())

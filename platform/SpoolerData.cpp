@@ -7,29 +7,49 @@
 #include "platform/internal/RegistryStore.h"
 #include "platform/internal/SpoolerStore.h"
 
+using QvPlatform::CHiveKey;
 using QvPlatform::CHiveValue;
 using QvPlatform::CInfoPacker;
 using QvPlatform::CPrinterHandle;
-using QvPlatform::CPrinterRecord;
 
 namespace {
 
 constexpr WCHAR kDriverDataKey[] = u"PrinterDriverData";
 
-// The registry path of a printer's data key; the key name must be a relative path that is not
-// empty, unless emptyAllowed.
+// The printer handle behind a handle; null for anything else, also the print server.
+std::shared_ptr<CPrinterHandle> PrinterHandleOf(HANDLE hPrinter)
+{
+    auto handle = QvPlatform::FindPrinterHandle(hPrinter);
+    return handle && !handle->server ? handle : nullptr;
+}
+
+// The names of a data key below the printer's key: a relative path that is not empty, unless
+// emptyAllowed.
+bool DataKeyNames(LPCWSTR keyName, bool emptyAllowed, std::vector<std::u16string>& names)
+{
+    return keyName != nullptr && (*keyName != 0 || emptyAllowed) &&
+           QvPlatform::SplitKeyPath(keyName, names);
+}
+
+// The registry path of a printer's data key: ERROR_INVALID_HANDLE, ERROR_PRINTER_DELETED when
+// the printer is gone, ERROR_INVALID_PARAMETER for a bad key name, in that order.
 DWORD DataKey(HANDLE hPrinter, LPCWSTR keyName, bool emptyAllowed, std::u16string& path,
               std::shared_ptr<CPrinterHandle>* handleOut = nullptr)
 {
-    std::shared_ptr<CPrinterHandle> handle;
-    CPrinterRecord printer;
-    if (const DWORD error = QvPlatform::OpenedPrinter(hPrinter, handle, printer))
-        return error;
+    std::shared_ptr<CPrinterHandle> handle = PrinterHandleOf(hPrinter);
+    if (!handle)
+        return ERROR_INVALID_HANDLE;
+    bool there = false;
+    (void)handle->hive->Read([&](const CHiveKey& root) -> LONG {
+        there = QvPlatform::OpenedPrinterKey(root, *handle) != nullptr;
+        return ERROR_SUCCESS;
+    });
+    if (!there)
+        return ERROR_PRINTER_DELETED;
     std::vector<std::u16string> names;
-    if (keyName == nullptr || (*keyName == 0 && !emptyAllowed) ||
-        !QvPlatform::SplitKeyPath(keyName, names))
+    if (!DataKeyNames(keyName, emptyAllowed, names))
         return ERROR_INVALID_PARAMETER;
-    path = QvPlatform::PrinterKeyPath(printer.name, keyName);
+    path = QvPlatform::PrinterKeyPath(handle->printer, keyName);
     if (handleOut)
         *handleOut = std::move(handle);
     return ERROR_SUCCESS;
@@ -47,28 +67,43 @@ DWORD AdministeredDataKey(HANDLE hPrinter, LPCWSTR keyName, std::u16string& path
 
 extern "C" {
 
+// The hot read of drivers: the handle keeps its printer's key path, so a read finds the printer
+// and the value in one pass over the machine hive, with the errors in DataKey's order.
 DWORD WINAPI GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, LPDWORD pType,
                                LPBYTE pData, DWORD nSize, LPDWORD pcbNeeded)
 {
-    std::u16string path;
-    if (const DWORD error = DataKey(hPrinter, pKeyName, false, path))
-        return error;
-    if (pcbNeeded == nullptr)
-        return ERROR_INVALID_PARAMETER;
-    if (pData == nullptr && nSize != 0)
-        return ERROR_INVALID_USER_BUFFER;
-    CHiveValue value;
-    const LONG status = QvPlatform::ReadRegValue(*QvPlatform::MachineHive(), path,
-                                                 QvPlatform::ArgText(pValueName), value);
-    if (status != ERROR_SUCCESS)
-        return static_cast<DWORD>(status);
-    *pcbNeeded = static_cast<DWORD>(value.data.size());
-    if (pType)
-        *pType = value.type;
-    if (nSize < value.data.size())
-        return ERROR_MORE_DATA;
-    std::copy(value.data.begin(), value.data.end(), pData);
-    return ERROR_SUCCESS;
+    const std::shared_ptr<CPrinterHandle> handle = PrinterHandleOf(hPrinter);
+    if (!handle)
+        return ERROR_INVALID_HANDLE;
+    std::vector<std::u16string> names;
+    DWORD argumentError = ERROR_SUCCESS;
+    if (!DataKeyNames(pKeyName, false, names) || pcbNeeded == nullptr)
+        argumentError = ERROR_INVALID_PARAMETER;
+    else if (pData == nullptr && nSize != 0)
+        argumentError = ERROR_INVALID_USER_BUFFER;
+    const std::u16string_view valueName = QvPlatform::ArgText(pValueName);
+    bool read = false;
+    const LONG status = handle->hive->Read([&](const CHiveKey& root) -> LONG {
+        read = true;
+        const CHiveKey* printer = QvPlatform::OpenedPrinterKey(root, *handle);
+        if (printer == nullptr)
+            return ERROR_PRINTER_DELETED;
+        if (argumentError != ERROR_SUCCESS)
+            return static_cast<LONG>(argumentError);
+        const CHiveKey* key = QvPlatform::FindKeyAt(*printer, names);
+        const CHiveValue* value = key ? key->FindValue(valueName) : nullptr;
+        if (value == nullptr)
+            return ERROR_FILE_NOT_FOUND;
+        *pcbNeeded = static_cast<DWORD>(value->data.size());
+        if (pType)
+            *pType = value->type;
+        if (nSize < value->data.size())
+            return ERROR_MORE_DATA;
+        std::copy(value->data.begin(), value->data.end(), pData);
+        return ERROR_SUCCESS;
+    });
+    // A machine hive that cannot be read holds no printer.
+    return read ? static_cast<DWORD>(status) : ERROR_PRINTER_DELETED;
 }
 
 DWORD WINAPI SetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, DWORD Type,

@@ -4,9 +4,10 @@
 #include "platform/WinTypes.h"
 
 // Code pages. CP_ACP, CP_OEMCP and CP_THREAD_ACP stand for the machine's ANSI and OEM code pages
-// and the ANSI code page of the thread's locale. The machine converts UTF-8 and, through the
-// host's iconv, the Windows code pages 437, 737, 775, 850, 852, 857, 862, 866, 874, 932, 936, 949,
-// 950, 1250-1258, 20127, 28591, 28592, 28595 and 28599; UTF-7 is named but not converted.
+// and the ANSI code page of the thread's locale. The machine converts UTF-8 and, through tables
+// generated from the host's iconv, the Windows code pages 437, 737, 775, 850, 852, 857, 862,
+// 866, 874, 932, 936, 949, 950, 1250-1258, 20127, 28591, 28592, 28595 and 28599; UTF-7 is named
+// but not converted.
 // Best-fit mappings are the host's transliterations that give one character.
 #define CP_ACP 0
 #define CP_OEMCP 1

@@ -1,15 +1,16 @@
-// The conversion table of one Windows code page, built once from the host's iconv.
+// The conversion table of one Windows code page, over tables generated from the host's iconv.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
-#include <vector>
 
 #include "platform/WinTypes.h"
 
 namespace QvPlatform {
+
+struct CCodePageSpan;
 
 class CCodePageTable
 {
@@ -18,10 +19,10 @@ public:
     static constexpr uint16_t kNoBytes = 0xFFFF; // a character without bytes
 
     // The table of a real code page number (not CP_ACP and the like, not UTF-8); null when the
-    // machine cannot convert it. Built on first use; immutable afterwards, so safe on any thread.
+    // layer does not know it. Immutable, so safe on any thread.
     static const CCodePageTable* Find(UINT codePage);
 
-    // Every code page number the layer knows, whether or not the host can convert it.
+    // Every code page number the layer knows.
     static std::span<const UINT> KnownCodePages();
 
     UINT CodePage() const { return m_codePage; }
@@ -33,7 +34,7 @@ public:
     char16_t DecodePair(uint8_t lead, uint8_t trail) const;
     // The bytes for a character: a byte, or lead << 8 | trail; best-fit forms included; kNoBytes
     // when there is none.
-    uint16_t Encode(char16_t c) const { return m_encode[c]; }
+    uint16_t Encode(char16_t c) const;
     // True when Encode gives bytes that decode back to the same character.
     bool IsExact(char16_t c) const;
     // Ranges of lead bytes as CPINFO holds them: pairs, ended by 0,0 (at most five ranges).
@@ -42,14 +43,14 @@ public:
     std::u16string_view Name() const { return m_name; }
 
 private:
-    friend struct CCodePageBuilder;
+    friend struct CCodePageTables;
 
     UINT m_codePage = 0;
     bool m_dbcs = false;
     std::array<bool, 256> m_lead{};
-    std::array<char16_t, 256> m_single{};
-    std::vector<char16_t> m_pairs;  // 65536 entries, lead << 8 | trail, for DBCS only
-    std::vector<uint16_t> m_encode; // 65536 entries
+    const uint16_t* m_single = nullptr;      // 256 units
+    const CCodePageSpan* m_encode = nullptr; // by high byte of the character
+    const CCodePageSpan* m_pairs = nullptr;  // by lead byte, for DBCS only
     std::array<BYTE, 12> m_leadRanges{};
     char16_t m_unicodeDefault = u'?';
     std::u16string_view m_name;

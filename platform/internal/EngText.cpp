@@ -112,8 +112,8 @@ PVOID APIENTRY FONTOBJ_pvTrueTypeFontFile(FONTOBJ* pfo, ULONG* pcjFile)
     if (font == nullptr || !font->face)
         return nullptr;
     if (pcjFile != nullptr)
-        *pcjFile = static_cast<ULONG>(font->face->bytes.size());
-    return font->face->bytes.data();
+        *pcjFile = static_cast<ULONG>(font->face->Bytes().size());
+    return const_cast<BYTE*>(font->face->Bytes().data());
 }
 
 ULONG APIENTRY FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg,

@@ -1,5 +1,5 @@
-// The machine's fonts: the font folder, FreeType faces, their IFIMETRICS and glyph sets, and
-// glyph bitmaps through cairo.
+// The machine's fonts: the font folder, FreeType faces, their IFIMETRICS and glyph sets made
+// when first asked for, and glyph bitmaps through cairo.
 #include "platform/internal/FontStore.h"
 
 #include <algorithm>
@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 
 #include <cairo-ft.h>
@@ -209,20 +208,20 @@ std::vector<BYTE> GlyphSetOf(FT_Face face)
     return block;
 }
 
-std::shared_ptr<CFontFace> LoadFace(const std::string& bytes, std::u16string windowsPath)
+// The face of a font file, described from its names and header tables: FreeType reads the
+// rest of the file only when a glyph, the metrics or the glyph set is asked for.
+std::shared_ptr<CFontFace> LoadFace(const fs::path& host, std::u16string windowsPath)
 {
     if (Library() == nullptr)
         return nullptr;
-    auto f = std::make_shared<CFontFace>();
-    f->bytes.assign(bytes.begin(), bytes.end());
     FT_Face face = nullptr;
-    if (FT_New_Memory_Face(Library(), f->bytes.data(), static_cast<FT_Long>(f->bytes.size()), 0,
-                           &face) != 0)
+    if (FT_New_Face(Library(), host.string().c_str(), 0, &face) != 0)
         return nullptr;
     if (!FT_IS_SFNT(face) || face->units_per_EM == 0) {
         FT_Done_Face(face);
         return nullptr;
     }
+    auto f = std::make_shared<CFontFace>();
     f->ftFace = face;
     f->file = std::move(windowsPath);
     f->family = Ascii(face->family_name);
@@ -245,20 +244,13 @@ std::shared_ptr<CFontFace> LoadFace(const std::string& bytes, std::u16string win
     else if (f->family.find(u"Serif") != std::u16string::npos)
         family = FF_ROMAN;
     f->pitchAndFamily = static_cast<BYTE>(family | (f->fixedPitch ? FIXED_PITCH : VARIABLE_PITCH));
-    f->metrics = MetricsOf(*f, face);
-    f->glyphSet = GlyphSetOf(face);
     static std::atomic<ULONG> unique{1};
     f->uniqueness = unique++;
-    // cairo's faces draw through this FreeType face; the bold one synthesises bold strokes.
-    f->cairoFace = cairo_ft_font_face_create_for_ft_face(face, FT_LOAD_NO_BITMAP);
-    f->cairoBoldFace = cairo_ft_font_face_create_for_ft_face(face, FT_LOAD_NO_BITMAP);
-    cairo_ft_font_face_set_synthesize(static_cast<cairo_font_face_t*>(f->cairoBoldFace),
-                                      CAIRO_FT_SYNTHESIZE_BOLD);
     return f;
 }
 
-// Faces parsed once per process: every machine's folder holds copies of the same files. A face
-// is known by its Windows path, its size and the hash of its first bytes.
+// Faces described once per process: every machine's folder holds copies of the same files. A
+// face is known by its Windows path, its size and the hash of its first bytes.
 std::shared_ptr<CFontFace> CachedFace(const fs::path& host)
 {
     static QvPlatform::NoDestructor<std::map<std::string, std::shared_ptr<CFontFace>>> cache;
@@ -275,9 +267,7 @@ std::shared_ptr<CFontFace> CachedFace(const fs::path& host)
                             std::to_string(std::hash<std::string>{}(head));
     if (const auto it = cache->find(key); it != cache->end())
         return it->second;
-    in.seekg(0);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    auto face = LoadFace(bytes, windowsPath);
+    auto face = LoadFace(host, windowsPath);
     if (face)
         (*cache)[key] = face;
     return face;
@@ -300,12 +290,59 @@ void FillFontFolder(const fs::path& folder)
 CFontFace::~CFontFace()
 {
     std::lock_guard guard(FontLock());
-    if (cairoFace != nullptr)
-        cairo_font_face_destroy(static_cast<cairo_font_face_t*>(cairoFace));
-    if (cairoBoldFace != nullptr)
-        cairo_font_face_destroy(static_cast<cairo_font_face_t*>(cairoBoldFace));
+    if (m_cairoFace != nullptr)
+        cairo_font_face_destroy(static_cast<cairo_font_face_t*>(m_cairoFace));
+    if (m_cairoBoldFace != nullptr)
+        cairo_font_face_destroy(static_cast<cairo_font_face_t*>(m_cairoBoldFace));
     if (ftFace != nullptr)
         FT_Done_Face(static_cast<FT_Face>(ftFace));
+}
+
+const IFIMETRICS* CFontFace::Metrics() const
+{
+    std::lock_guard guard(FontLock());
+    if (m_metrics.empty())
+        m_metrics = MetricsOf(*this, static_cast<FT_Face>(ftFace));
+    return reinterpret_cast<const IFIMETRICS*>(m_metrics.data());
+}
+
+const FD_GLYPHSET* CFontFace::GlyphSet() const
+{
+    std::lock_guard guard(FontLock());
+    if (m_glyphSet.empty())
+        m_glyphSet = GlyphSetOf(static_cast<FT_Face>(ftFace));
+    return reinterpret_cast<const FD_GLYPHSET*>(m_glyphSet.data());
+}
+
+const std::vector<BYTE>& CFontFace::Bytes() const
+{
+    std::lock_guard guard(FontLock());
+    if (!m_bytesRead) {
+        m_bytesRead = true;
+        // Tag 0 asks FreeType for the whole file, through the face's own open stream.
+        auto face = static_cast<FT_Face>(ftFace);
+        FT_ULong length = 0;
+        if (FT_Load_Sfnt_Table(face, 0, 0, nullptr, &length) == 0 && length > 0) {
+            m_bytes.resize(length);
+            if (FT_Load_Sfnt_Table(face, 0, 0, m_bytes.data(), &length) != 0)
+                m_bytes.clear();
+        }
+    }
+    return m_bytes;
+}
+
+void* CFontFace::CairoFace(bool bold) const
+{
+    std::lock_guard guard(FontLock());
+    void*& made = bold ? m_cairoBoldFace : m_cairoFace;
+    if (made == nullptr) {
+        auto* face =
+            cairo_ft_font_face_create_for_ft_face(static_cast<FT_Face>(ftFace), FT_LOAD_NO_BITMAP);
+        if (bold)
+            cairo_ft_font_face_set_synthesize(face, CAIRO_FT_SYNTHESIZE_BOLD);
+        made = face;
+    }
+    return made;
 }
 
 uint32_t CFontFace::GlyphOf(char32_t c) const
@@ -416,7 +453,7 @@ CGlyphImage RasterizeGlyph(const CFontFace& face, uint32_t glyph, const FD_XFORM
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    auto* cface = static_cast<cairo_font_face_t*>(bold ? face.cairoBoldFace : face.cairoFace);
+    auto* cface = static_cast<cairo_font_face_t*>(face.CairoFace(bold));
     cairo_scaled_font_t* font = cairo_scaled_font_create(cface, &fontMatrix, &identity, options);
     cairo_font_options_destroy(options);
     cairo_glyph_t g{glyph, 0, 0};

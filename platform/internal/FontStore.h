@@ -13,7 +13,8 @@
 
 namespace QvPlatform {
 
-// One face of one font file.
+// One face of one font file. Listing the machine's fonts reads only a face's names and header
+// tables; the file's bytes, its IFIMETRICS, glyph set and cairo faces are made on first use.
 class CFontFace
 {
 public:
@@ -36,28 +37,31 @@ public:
     int descender = 0;
     int averageWidth = 0;
     int maxAdvance = 0;
-    std::vector<BYTE> bytes;    // the file
-    std::vector<BYTE> metrics;  // IFIMETRICS with its names
-    std::vector<BYTE> glyphSet; // FD_GLYPHSET with its runs and handles
-    ULONG uniqueness = 0;       // the face's number in the process
+    ULONG uniqueness = 0; // the face's number in the process
 
     // The glyph index of a character; 0 (the missing glyph) when the font has none.
     [[nodiscard]] uint32_t GlyphOf(char32_t c) const;
     // The advance of a glyph in font units.
     [[nodiscard]] int Advance(uint32_t glyph) const;
-    [[nodiscard]] const IFIMETRICS* Metrics() const
-    {
-        return reinterpret_cast<const IFIMETRICS*>(metrics.data());
-    }
-    [[nodiscard]] const FD_GLYPHSET* GlyphSet() const
-    {
-        return reinterpret_cast<const FD_GLYPHSET*>(glyphSet.data());
-    }
+    // IFIMETRICS with its names; FD_GLYPHSET with its runs and handles; the whole file (empty
+    // when it can no longer be read). Each lives as long as the face.
+    [[nodiscard]] const IFIMETRICS* Metrics() const;
+    [[nodiscard]] const FD_GLYPHSET* GlyphSet() const;
+    [[nodiscard]] const std::vector<BYTE>& Bytes() const;
+    // The cairo face drawing through this face (opaque here), the bold one synthesising bold
+    // strokes; callers hold FontLock().
+    [[nodiscard]] void* CairoFace(bool bold) const;
 
-    // FreeType and cairo objects (opaque here); every use holds FontLock().
+    // The FreeType face over the file (opaque here); every use holds FontLock().
     void* ftFace = nullptr;
-    void* cairoFace = nullptr;
-    void* cairoBoldFace = nullptr;
+
+private:
+    mutable std::vector<BYTE> m_metrics;
+    mutable std::vector<BYTE> m_glyphSet;
+    mutable std::vector<BYTE> m_bytes;
+    mutable bool m_bytesRead = false;
+    mutable void* m_cairoFace = nullptr;
+    mutable void* m_cairoBoldFace = nullptr;
 };
 
 // Guards FreeType and the cairo faces over it.

@@ -253,11 +253,21 @@ DWORD OpenedPrinter(HANDLE handle, std::shared_ptr<CPrinterHandle>& object, CPri
     object = FindPrinterHandle(handle);
     if (!object || object->server)
         return ERROR_INVALID_HANDLE;
-    auto record = ReadPrinter(object->printer);
-    if (!record || record->keyId != object->keyId)
-        return ERROR_PRINTER_DELETED;
-    printer = std::move(*record);
-    return ERROR_SUCCESS;
+    bool found = false;
+    (void)object->hive->Read([&](const CHiveKey& root) -> LONG {
+        if (const CHiveKey* key = OpenedPrinterKey(root, *object)) {
+            printer = PrinterOf(*key);
+            found = true;
+        }
+        return ERROR_SUCCESS;
+    });
+    return found ? ERROR_SUCCESS : ERROR_PRINTER_DELETED;
+}
+
+const CHiveKey* OpenedPrinterKey(const CHiveKey& root, const CPrinterHandle& handle)
+{
+    const CHiveKey* key = FindKeyAt(root, handle.keyPath);
+    return key != nullptr && key->id == handle.keyId ? key : nullptr;
 }
 
 SYSTEMTIME ToSystemTime(uint64_t fileTime)

@@ -10,6 +10,7 @@
 
 #include "platform/WinSpool.h"
 #include "platform/internal/HandleTable.h"
+#include "platform/internal/Hive.h"
 
 namespace QvPlatform {
 
@@ -98,6 +99,8 @@ public:
     bool server = false;
     std::u16string printer; // the name as declared
     uint64_t keyId = 0;
+    std::vector<std::u16string> keyPath; // the printer's registry key, split once at open
+    std::shared_ptr<CHive> hive;         // the machine hive it is declared in, taken at open
     ACCESS_MASK granted = 0;
     std::u16string datatype;   // from PRINTER_DEFAULTSW, empty: the printer's
     std::vector<BYTE> devMode; // from PRINTER_DEFAULTSW, empty: none
@@ -110,6 +113,11 @@ std::shared_ptr<CPrinterHandle> FindPrinterHandle(HANDLE handle);
 // server), ERROR_PRINTER_DELETED when the printer is gone.
 DWORD OpenedPrinter(HANDLE handle, std::shared_ptr<CPrinterHandle>& object,
                     CPrinterRecord& printer);
+
+// The registry key of a printer's handle, as its path from the machine hive's root; null when
+// the printer behind it is gone (or was re-added under the name). Call inside a read of the
+// machine hive.
+const CHiveKey* OpenedPrinterKey(const CHiveKey& root, const CPrinterHandle& handle);
 
 // Jobs of this process (kept by the job functions): how many a printer has, and the end of the
 // document in progress on a handle, as EndDocPrinter ends it.

@@ -105,6 +105,12 @@ TEST(GdiTest, TheMachinesFontsAreTheDejaVuFamiliesOfItsFontFolder)
     EXPECT_TRUE(m->flInfo & FM_INFO_TECH_TRUETYPE);
     EXPECT_EQ(m->jWinPitchAndFamily, VARIABLE_PITCH | FF_SWISS);
     EXPECT_GT(face->GlyphOf(u'A'), 0u);
+    // The file a driver downloads is read only when asked for, and whole.
+    const auto& file = face->Bytes();
+    const std::string installed = QvTest::ReadHostFile(u"C:\\Windows\\Fonts\\DejaVuSans.ttf");
+    EXPECT_TRUE(file.size() == installed.size() &&
+                std::equal(file.begin(), file.end(), installed.begin(),
+                           [](BYTE a, char b) { return a == static_cast<BYTE>(b); }));
     EXPECT_EQ(QvPlatform::MatchFont(u"No Such Font", FW_BOLD, false, FIXED_PITCH)->fullName,
               u"DejaVu Sans Mono Bold");
 }

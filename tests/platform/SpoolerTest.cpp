@@ -488,6 +488,14 @@ TEST_F(SpoolerTest, ARemovedPrinterLeavesItsHandlesDead)
         ERROR_SUCCESS);
     EXPECT_EQ(GetPrinterDataW(m_user.Get(), const_cast<LPWSTR>(u"x"), nullptr, nullptr, 0, &needed),
               static_cast<DWORD>(ERROR_PRINTER_DELETED));
+    // The printer's end is reported before anything wrong in the arguments, by every data call.
+    DWORD type = 0, count = 0;
+    EXPECT_EQ(GetPrinterDataExW(m_user.Get(), u"", u"x", &type, nullptr, 0, nullptr),
+              static_cast<DWORD>(ERROR_PRINTER_DELETED));
+    EXPECT_EQ(SetPrinterDataExW(m_admin.Get(), u"", u"x", REG_DWORD, nullptr, 0),
+              static_cast<DWORD>(ERROR_PRINTER_DELETED));
+    EXPECT_EQ(EnumPrinterDataExW(m_user.Get(), u"PrinterDriverData", nullptr, 0, &needed, &count),
+              static_cast<DWORD>(ERROR_PRINTER_DELETED));
 }
 
 TEST_F(SpoolerTest, ServerSecurityCanDenyListingPrinters)
