@@ -1,7 +1,6 @@
-// A 1,000-page blank document through rendplug.dll under the emulated Unidrv core: pages per
-// second, and the WritePrinter calls the job costs per megabyte (a full 2048-byte buffer would
-// make 512; a value that does not fit goes out direct after the flush, so nearer 1,000; the tray
-// edge table is read once, at enable).
+// A blank document of 1,000 and 10,000 pages through rendplug.dll under the emulated Unidrv core:
+// pages per second, and the WritePrinter calls the job costs per megabyte (the sink gathers its
+// pieces into whole 2048-byte buffers, so near 512; the tray edge table is read once, at enable).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -15,10 +14,9 @@
 
 namespace {
 
-constexpr int kPages = 1000;
-
 void BM_BlankJob(benchmark::State& state)
 {
+    const auto kPages = static_cast<int>(state.range(0));
     QvEmu::UseFreshMachine();
     if (QvSample::InstallSamplePrinter() != ERROR_SUCCESS)
         QvBench::Die("cannot install the sample printer");
@@ -50,7 +48,7 @@ void BM_BlankJob(benchmark::State& state)
     state.counters["WritePrinter/MB"] = bytes > 0 ? calls / (bytes / 1048576.0) : 0;
     state.counters["bytes/page"] = bytes / static_cast<double>(state.iterations()) / kPages;
 }
-BENCHMARK(BM_BlankJob)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlankJob)->ArgName("pages")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
