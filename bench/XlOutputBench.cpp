@@ -2,8 +2,8 @@
 // cache, against the same with the cache reset before each object (every state operator sent
 // again); and a 100,000-point polyline packed into its smallest point forms, against plain
 // absolute sint16 points, once in short steps only and once with a long jump in a hundred steps
-// (a run takes the type every step of it fits). Counters: bytes, WritePrinter calls, bytes per
-// point.
+// (a run takes the type every step of it fits). Counters: bytes, WritePrinter calls and calls a
+// megabyte, bytes per point.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -94,6 +94,8 @@ void Report(benchmark::State& state, uint64_t bytes, size_t calls, double per)
 {
     state.counters["bytes"] = static_cast<double>(bytes);
     state.counters["WritePrinter_calls"] = static_cast<double>(calls);
+    state.counters["WritePrinter/MB"] =
+        bytes > 0 ? static_cast<double>(calls) / (static_cast<double>(bytes) / 1048576.0) : 0;
     if (per > 0)
         state.counters["bytes_per_point"] = static_cast<double>(bytes) / per;
 }

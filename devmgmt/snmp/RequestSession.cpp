@@ -78,9 +78,23 @@ void RequestSession::release()
 int32_t RequestSession::open_socket(EProtocol kind, uint16_t local_port)
 {
     m_socket.reset();
+    m_reusable = false;
     DataGramSocket* socket = nullptr;
     const int32_t code = pmc_create_datagram_socket(kind, local_port, &socket);
     m_socket.reset(socket);
+    m_socket_kind = kind;
+    m_socket_port = local_port;
+    return code;
+}
+
+int32_t RequestSession::reuse_or_open_socket(EProtocol kind, uint16_t local_port)
+{
+    // The walk's requests go one after the other from one port; an answer that comes late to
+    // an earlier request carries that request's id and is dropped as stray.
+    if (m_socket != nullptr && m_reusable && m_socket_kind == kind && m_socket_port == local_port)
+        return kPmsOk;
+    const int32_t code = open_socket(kind, local_port);
+    m_reusable = code == kPmsOk;
     return code;
 }
 
@@ -165,11 +179,14 @@ int32_t RequestSession::send_sync(IPmsPdu* pdu, IPmsSnmpTarget* target)
     if (pdu == nullptr || target == nullptr || target->get_address() == nullptr)
         return kPmsBadArgument;
     if (const int32_t code =
-            open_socket(target->get_address()->get_protocol(), target->get_local_port());
+            reuse_or_open_socket(target->get_address()->get_protocol(), target->get_local_port());
         code != kPmsOk)
         return code;
     uint64_t fragments = 0;
     const int32_t code = send_and_receive(pdu, target, &fragments);
+    // A socket that failed to send or receive is not trusted with the next exchange.
+    if (code == kPmcSendFailed || code == kPmcReceiveFailed)
+        m_reusable = false;
     return fragments != 0 ? fragment_process(pdu, target, fragments) : code;
 }
 

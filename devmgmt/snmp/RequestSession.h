@@ -17,7 +17,8 @@ public:
     RequestSession& operator=(const RequestSession&) = delete;
 
     void release() override;
-    // Only an answer from the address and port asked, with the request-id sent, is accepted.
+    // Only an answer from the address and port asked, with the request-id sent, is accepted. The
+    // session's requests share one socket while their address kind and local port stay.
     int32_t send_sync(IPmsPdu* pdu, IPmsSnmpTarget* target) override;
     int32_t send_sync(IPmsSnmpPacket* packet) override;
     int32_t send_broad_cast_sync(IPmsSnmpPacket* packet, IPmsSnmpPacketList** out) override;
@@ -37,7 +38,11 @@ public:
                                                    const IPmcNetworkAddress* source);
 
 private:
+    // A new socket in place of the current one; it serves only the exchange that asked for it.
     int32_t open_socket(IPmcNetworkAddress::EProtocol kind, uint16_t local_port);
+    // The current socket when a request left from it and it is of this kind and local port and
+    // no broadcast or failure has used it; else a new one, kept for the session's next requests.
+    int32_t reuse_or_open_socket(IPmcNetworkAddress::EProtocol kind, uint16_t local_port);
     CPmcOwned<CPmsRawPacket> encode_request(IPmsPdu* pdu, IPmsSnmpTarget* target, int32_t* code,
                                             uint64_t* fitted);
     int32_t send_raw(CPmsRawPacket* buffer, const IPmcNetworkAddress* destination);
@@ -60,6 +65,9 @@ private:
                                  const IPmcNetworkAddress* source, IPmsSnmpTarget* request);
 
     CPmcOwned<DataGramSocket> m_socket;
+    IPmcNetworkAddress::EProtocol m_socket_kind = IPmcNetworkAddress::EProtocol::IPv4;
+    uint16_t m_socket_port = 0;
+    bool m_reusable = false; // the socket serves the session's next request
     uint64_t m_requests = 0;
 };
 

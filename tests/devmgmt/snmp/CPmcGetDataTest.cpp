@@ -296,6 +296,9 @@ TEST(CPmcGetDataTest, WalkCollectsRowsInTheNumericOrderOfTheirNames)
     EXPECT_EQ(heard[0].names, (std::vector<std::string>{kIndexColumn, kDescrColumn}));
     EXPECT_EQ(heard[5].names[0], kIndexColumn + ".102");
     EXPECT_EQ(heard[5].type, kPmsPduGetNext);
+    // The whole walk leaves from one socket.
+    for (const CHeard& step : heard)
+        EXPECT_EQ(step.from_port, heard[0].from_port);
 }
 
 TEST(CPmcGetDataTest, WalkAsksWithNullValuesHoweverLongTheRowsAre)

@@ -47,6 +47,7 @@ struct CHeard
     int32_t request_id = 0;
     std::vector<std::string> names;
     std::vector<int32_t> value_types;
+    uint16_t from_port = 0; // the port the request left from
 };
 
 // The largest answer the agents send.
@@ -109,7 +110,7 @@ private:
         if (CPmsTranslator::instance().decode_pdu(raw.get(), request.get(), target.get(), 0) != 0)
             return {};
         const std::lock_guard<std::mutex> guard(m_lock);
-        CHeard heard{request->get_type(), request->get_request_id(), {}, {}};
+        CHeard heard{request->get_type(), request->get_request_id(), {}, {}, in.fromPort};
         const CPmsVarBindList* binds = request->get_var_binds();
         const uint64_t count = binds != nullptr ? binds->count() : 0;
         for (uint64_t i = 0; i < count; ++i) {

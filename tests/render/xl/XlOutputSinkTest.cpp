@@ -2,6 +2,7 @@
 // failed flushes, file mode and a full disk), and the encoders' golden bytes at each boundary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -91,7 +92,7 @@ TEST(XlEncodersTest, GoldenBytesAtEachBoundary)
     EXPECT_EQ(frame.Since(mark), "") << "nothing written";
 }
 
-TEST(XlOutputSinkTest, BuffersWhatFitsAndSendsTheRestDirectly)
+TEST(XlOutputSinkTest, GathersWholeBuffersAndSendsLargerBlocksDirectly)
 {
     CXlTestFrame frame;
     ASSERT_TRUE(frame.AttachPrinter());
@@ -103,18 +104,74 @@ TEST(XlOutputSinkTest, BuffersWhatFitsAndSendsTheRestDirectly)
     EXPECT_EQ(sink->length, 2048u) << "a block that exactly fills the buffer is buffered";
     EXPECT_TRUE(PrinterWriteSizes().empty());
     ASSERT_EQ(WriteSinkBlock(sink, 1, "d"), 1);
-    EXPECT_EQ(PrinterWriteSizes(), (std::vector<DWORD>{2048, 1})) << "flush, then the byte";
-    EXPECT_EQ(sink->length, 0u);
+    EXPECT_EQ(PrinterWriteSizes(), (std::vector<DWORD>{2048})) << "flush, then the byte waits";
+    EXPECT_EQ(sink->length, 1u);
     ASSERT_EQ(WriteSinkBlock(sink, 3000, big.data()), 3000);
-    EXPECT_EQ(PrinterWriteSizes(), (std::vector<DWORD>{2048, 1, 3000}));
+    EXPECT_EQ(PrinterWriteSizes(), (std::vector<DWORD>{2048, 1, 3000})) << "flush, then direct";
+    // A piece that does not fit fills the buffer and starts the next one.
+    ASSERT_EQ(WriteSinkBlock(sink, 2000, a.data()), 2000);
+    ASSERT_EQ(WriteSinkBlock(sink, 100, big.data()), 100);
+    EXPECT_EQ(PrinterWriteSizes(), (std::vector<DWORD>{2048, 1, 3000, 2048}));
+    EXPECT_EQ(sink->length, 52u);
     EXPECT_EQ(WriteSinkBlock(sink, 0, nullptr), 0);
     EXPECT_EQ(WriteSinkBlock(sink, 5, nullptr), -1);
-    EXPECT_EQ(frame.FinishJob(), a + "b" + "d" + big) << "order kept";
+    EXPECT_EQ(frame.FinishJob(), a + "b" + "d" + big + a.substr(0, 2000) + big.substr(0, 100))
+        << "order kept";
     EXPECT_EQ(sink->mode, kSinkClosed);
     EXPECT_EQ(sink->printer, nullptr);
     EXPECT_EQ(WriteSinkBlock(sink, 1, "x"), -1) << "closed";
     EXPECT_EQ(FlushOutputSink(sink), -1);
     EXPECT_EQ(WriteXlByte(frame.Pdev(), 0x41), -1);
+}
+
+// Pieces of every size class around the buffer's edges, gathered to the printer and to a file:
+// the destination takes the same bytes in the same order, and every printer write but the last
+// is a whole buffer unless a larger block follows it or is it.
+TEST(XlOutputSinkTest, GatheredPiecesReachTheDestinationUnchanged)
+{
+    const uint32_t sizes[] = {1, 2, 4, 7, 28, 511, 512, 2047, 2048, 2049, 3, 5000, 9, 1, 2048, 13};
+    std::vector<uint32_t> pieces;
+    std::string all;
+    uint32_t seed = 7;
+    for (int round = 0; round < 40; ++round) {
+        for (uint32_t size : sizes) {
+            seed = seed * 1103515245u + 12345u;
+            pieces.push_back(round == 0 ? size : 1 + (seed >> 8) % (size + 1));
+            for (uint32_t i = 0; i < pieces.back(); ++i)
+                all.push_back(static_cast<char>('A' + (all.size() * 31 + pieces.size()) % 61));
+        }
+    }
+    for (const bool printer : {true, false}) {
+        SCOPED_TRACE(printer ? "printer" : "file");
+        CXlTestFrame frame;
+        if (printer)
+            ASSERT_TRUE(frame.AttachPrinter());
+        XlOutputSink* sink = frame.Sink();
+        size_t at = 0;
+        for (uint32_t n : pieces) {
+            ASSERT_EQ(WriteSinkBlock(sink, n, all.data() + at), n);
+            at += n;
+        }
+        if (!printer) {
+            EXPECT_EQ(frame.Output(), all);
+            continue;
+        }
+        // Each write is a whole buffer, the buffer before a larger block, or that block.
+        const auto writes = PrinterWriteSizes();
+        size_t direct = 0;
+        for (size_t i = 0; i + 1 < writes.size(); ++i) {
+            SCOPED_TRACE(i);
+            if (writes[i] > kSinkBufferBytes)
+                ++direct;
+            else if (writes[i] != kSinkBufferBytes)
+                EXPECT_GT(writes[i + 1], kSinkBufferBytes) << "a part buffer only before a block";
+        }
+        EXPECT_EQ(direct + (writes.back() > kSinkBufferBytes),
+                  static_cast<size_t>(std::count_if(pieces.begin(), pieces.end(), [](uint32_t n) {
+                      return n > kSinkBufferBytes;
+                  })));
+        EXPECT_EQ(frame.FinishJob(), all);
+    }
 }
 
 TEST(XlOutputSinkTest, AFailedFlushDropsTheBufferAndTheNextWriteStartsEmpty)
@@ -132,6 +189,12 @@ TEST(XlOutputSinkTest, AFailedFlushDropsTheBufferAndTheNextWriteStartsEmpty)
     ASSERT_EQ(WriteSinkBlock(sink, 5, "short"), 5);
     QvEmu::FailPrinterWrites(QvEmu::EWriteFault::Short, 0, 1, 2);
     EXPECT_EQ(FlushOutputSink(sink), -1);
+    // A piece whose flush fails is dropped whole: its head with the buffer, its tail unbuffered.
+    const std::string fill(2040, 'f');
+    ASSERT_EQ(WriteSinkBlock(sink, 2040, fill.data()), 2040);
+    QvEmu::FailPrinterWrites(QvEmu::EWriteFault::Fail, 0, 1);
+    EXPECT_EQ(WriteSinkBlock(sink, 16, "0123456789abcdef"), -1);
+    EXPECT_EQ(sink->length, 0u);
     EXPECT_EQ(frame.FinishJob(), "keptsh");
     EXPECT_TRUE(QvEmu::ShownBoxes().empty()) << "printer failures show nothing";
 }
