@@ -343,7 +343,8 @@ int LoadCover(RmJobOptions& o, RmPdev* pdev, IDeviceModelMgr* model)
         o.interposerInsertTray = static_cast<int16_t>(Query(pdev, kRmSettingInterposerInsertTray));
         if (o.interposerInserts)
             for (uint16_t i = 0; i < 20; ++i)
-                o.interposerPositions[i] = static_cast<int16_t>(Query(pdev, 1834 + i));
+                o.interposerPositions[i] =
+                    static_cast<int16_t>(Query(pdev, kRmSettingFirstInterposerPosition + i));
     }
     return 0;
 }
@@ -352,9 +353,10 @@ void LoadHeaderFooter(RmJobOptions& o, RmPdev* pdev, IDeviceModelMgr* model)
 {
     for (uint16_t i = 0; i < 6; ++i) {
         o.HeaderFooterItems[i] = -1;
-        if (QueryOn(pdev, 1296 + i)) {
+        if (QueryOn(pdev, kRmSettingFirstHeaderFooterOn + i)) {
             o.HeaderFooterItemsSet = 1;
-            o.HeaderFooterItems[i] = static_cast<int16_t>(Query(pdev, 351 + i));
+            o.HeaderFooterItems[i] =
+                static_cast<int16_t>(Query(pdev, kRmSettingFirstHeaderFooterItem + i));
         }
     }
     o.BookletHeaderFooterSwitch = o.HeaderFooterItemsSet && o.booklet && o.pagesPerSheet == 1 &&
