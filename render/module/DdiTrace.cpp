@@ -438,7 +438,7 @@ void TraceSettingsDump(uint32_t category, const char* title, RmPdev* pdev)
         uint16_t type = kRmTypeUInt32;
         uint32_t width = 4;
         uint32_t fields = 0;
-        if (GetRmSetting(6, pdev, &type, &width, &fields) == kRmSettingOk) {
+        if (GetRmSetting(kRmSettingDevmodeFields, pdev, &type, &width, &fields) == kRmSettingOk) {
             lines.emplace_back("");
             lines.emplace_back("DEVMODE(dmFields)");
             for (const CDevmodeFieldName& field : kDevmodeFields)

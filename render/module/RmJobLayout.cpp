@@ -218,8 +218,8 @@ uint16_t InfoPunchCode(uint16_t code, const CFinishingInputs& in)
 
 int LoadColourAndSides(RmJobOptions& o, RmPdev* pdev)
 {
-    const int64_t colour = Plain(pdev, 270);
-    const bool nearNeutral = Plain(pdev, 1289) != 0;
+    const int64_t colour = Plain(pdev, kRmSettingColorMode);
+    const bool nearNeutral = Plain(pdev, kRmSettingNearNeutralIsGrey) != 0;
     if (colour == 0 || (colour >= 4 && colour <= 9))
         o.colorMode = 0;
     else if (colour == 1 || colour == 2)
@@ -230,14 +230,14 @@ int LoadColourAndSides(RmJobOptions& o, RmPdev* pdev)
         return kFail;
     o.nearNeutralIsGrey = nearNeutral ? 1 : 0;
 
-    const int64_t duplex = Plain(pdev, 16);
+    const int64_t duplex = Plain(pdev, kRmSettingDuplex);
     if (duplex == 1)
         o.duplexSides = 1;
     else if (duplex == 2 || duplex == 3)
         o.duplexSides = 2;
     else
         return kFail;
-    const int64_t nup = Plain(pdev, 295);
+    const int64_t nup = Plain(pdev, kRmSettingMultipleUp);
     if (nup < 0 || nup > 0xFFFF || !OneOf(static_cast<uint16_t>(nup), kNupCounts))
         return kFail;
     o.pagesPerSheet = static_cast<uint16_t>(nup);
@@ -246,7 +246,7 @@ int LoadColourAndSides(RmJobOptions& o, RmPdev* pdev)
 
 int LoadSpecialMode(RmJobOptions& o, RmPdev* pdev, IDeviceModelMgr* model)
 {
-    switch (Plain(pdev, 321)) {
+    switch (Plain(pdev, kRmSettingLayoutMode)) {
     case 0:
         break;
     case 1:
@@ -260,7 +260,7 @@ int LoadSpecialMode(RmJobOptions& o, RmPdev* pdev, IDeviceModelMgr* model)
     }
     if (o.poster) {
         int16_t tiles = 0;
-        switch (Plain(pdev, 296)) {
+        switch (Plain(pdev, kRmSettingPosterSize)) {
         case 514:
             tiles = 2;
             break;
@@ -274,22 +274,25 @@ int LoadSpecialMode(RmJobOptions& o, RmPdev* pdev, IDeviceModelMgr* model)
             return kFail;
         }
         o.posterColumns = o.posterRows = tiles;
-        o.posterMarks = Plain(pdev, 1285) != 0 ? 1 : 0;
+        o.posterMarks = Plain(pdev, kRmSettingPosterMarks) != 0 ? 1 : 0;
     }
     if (o.booklet) {
-        const uint8_t kind = QueryByte(pdev, 446);
+        const uint8_t kind = QueryByte(pdev, kRmSettingBookletKind);
         if (kind > 2)
             return kFail;
         o.bookletKind = kind;
-        o.bookletSubsetSheets = kind == 1   ? static_cast<int16_t>(Plain(pdev, 4364))
-                                : kind == 2 ? static_cast<int16_t>(Plain(pdev, 323))
-                                            : 0;
+        o.bookletSubsetSheets =
+            kind == 1   ? static_cast<int16_t>(Plain(pdev, kRmSettingBookletSheetsPerSet))
+            : kind == 2 ? static_cast<int16_t>(Plain(pdev, kRmSettingBookletSubsetSheets))
+                        : 0;
         if (KeyTrue(model, "*CapSupport_MJCL_BKTP:") && o.bookletKind == 1) {
             bool comboTrue = false;
             if (KeyPresent(model, "*CapSupport_COMBO_BKLT_FINISHING:", comboTrue) && comboTrue)
-                o.combinedBookletFinishing = QueryByte(pdev, 465) == 2 ? 1 : 0;
+                o.combinedBookletFinishing =
+                    QueryByte(pdev, kRmSettingBookletFinishing) == 2 ? 1 : 0;
             else
-                o.combinedBookletFinishing = Plain(pdev, 1328) != 0 ? 1 : 0;
+                o.combinedBookletFinishing =
+                    Plain(pdev, kRmSettingCombinedBookletFinishing) != 0 ? 1 : 0;
         }
     }
     return 0;
@@ -297,46 +300,51 @@ int LoadSpecialMode(RmJobOptions& o, RmPdev* pdev, IDeviceModelMgr* model)
 
 void LoadPageSwitches(RmJobOptions& o, RmPdev* pdev)
 {
-    if (StringSet(pdev, 297) && (StringSet(pdev, 299) || StringSet(pdev, 1857))) {
-        if (Plain(pdev, 1288) != 0)
+    if (StringSet(pdev, kRmSettingStampName) &&
+        (StringSet(pdev, kRmSettingStampText) || StringSet(pdev, kRmSettingStampImage))) {
+        if (Plain(pdev, kRmSettingStampPerSheet) != 0)
             o.StampPerSheet = 1;
         else
             o.StampPerPage = 1;
-        o.StampFirstPageOnly = static_cast<int32_t>(Plain(pdev, 1286));
-        o.stampValue = static_cast<int32_t>(Plain(pdev, 1287));
+        o.StampFirstPageOnly = static_cast<int32_t>(Plain(pdev, kRmSettingStampFirstPageOnly));
+        o.stampValue = static_cast<int32_t>(Plain(pdev, kRmSettingStampValue));
     }
-    o.sizeFollowsPage = Plain(pdev, 262) == 267 ? 1 : 0;
+    o.sizeFollowsPage = Plain(pdev, kRmSettingOutputPaperSize) == 267 ? 1 : 0;
     o.trayPerPage = 1;
     if (o.pagesPerSheet > 1 || o.booklet)
         o.sizeFollowsPage = o.trayPerPage = 0;
-    o.skipBlankPages = Plain(pdev, 1334) != 0 ? 1 : 0;
-    o.qvsrFlag1 = Plain(pdev, 1293) == 1 ? 1 : 0;
-    o.qvsrFlag2 = Plain(pdev, 1294) == 1 ? 1 : 0;
-    o.formCreation = Plain(pdev, 336) == 1 ? 1 : 0;
-    o.formOverlay = Plain(pdev, 339) == 1 && StringSet(pdev, 340) ? 1 : 0;
+    o.skipBlankPages = Plain(pdev, kRmSettingSkipBlankPages) != 0 ? 1 : 0;
+    o.qvsrFlag1 = Plain(pdev, kRmSettingQvsrFlag1) == 1 ? 1 : 0;
+    o.qvsrFlag2 = Plain(pdev, kRmSettingQvsrFlag2) == 1 ? 1 : 0;
+    o.formCreation = Plain(pdev, kRmSettingFormCreation) == 1 ? 1 : 0;
+    o.formOverlay =
+        Plain(pdev, kRmSettingFormOverlay) == 1 && StringSet(pdev, kRmSettingOverlayFormName) ? 1
+                                                                                              : 0;
 }
 
 int LoadCover(RmJobOptions& o, RmPdev* pdev, IDeviceModelMgr* model)
 {
     const bool interposer = KeyTrue(model, "*CapSupport_INTERPOSER_BY_PDL:");
-    if (interposer && Query(pdev, 404) == 1) {
-        o.coverMode = Query(pdev, 1340) == 0 ? 2 : 1;
-        o.coverTray = static_cast<int16_t>(Query(pdev, 407));
+    if (interposer && Query(pdev, kRmSettingInterposer) == 1) {
+        o.coverMode = Query(pdev, kRmSettingInterposerCoverMode) == 0 ? 2 : 1;
+        o.coverTray = static_cast<int16_t>(Query(pdev, kRmSettingInterposerCoverTray));
     } else {
-        const uint32_t cover = Query(pdev, 332);
+        const uint32_t cover = Query(pdev, kRmSettingCoverMode);
         if (cover > 2)
             return kFail;
         o.coverMode = static_cast<int32_t>(cover);
-        o.coverTray = static_cast<int16_t>(Query(pdev, 333));
+        o.coverTray = static_cast<int16_t>(Query(pdev, kRmSettingCoverTray));
     }
     if (interposer) {
-        o.interposerAfterJob = Query(pdev, 405) == 1 ? 1 : 0;
-        o.interposerInserts = Query(pdev, 406) == 1 ? 1 : 0;
-        o.interposerAfterJobTray = static_cast<int16_t>(Query(pdev, 408));
-        o.interposerInsertTray = static_cast<int16_t>(Query(pdev, 409));
+        o.interposerAfterJob = Query(pdev, kRmSettingInterposerAfterJob) == 1 ? 1 : 0;
+        o.interposerInserts = Query(pdev, kRmSettingInterposerInserts) == 1 ? 1 : 0;
+        o.interposerAfterJobTray =
+            static_cast<int16_t>(Query(pdev, kRmSettingInterposerAfterJobTray));
+        o.interposerInsertTray = static_cast<int16_t>(Query(pdev, kRmSettingInterposerInsertTray));
         if (o.interposerInserts)
             for (uint16_t i = 0; i < 20; ++i)
-                o.interposerPositions[i] = static_cast<int16_t>(Query(pdev, 1834 + i));
+                o.interposerPositions[i] =
+                    static_cast<int16_t>(Query(pdev, kRmSettingFirstInterposerPosition + i));
     }
     return 0;
 }
@@ -345,9 +353,10 @@ void LoadHeaderFooter(RmJobOptions& o, RmPdev* pdev, IDeviceModelMgr* model)
 {
     for (uint16_t i = 0; i < 6; ++i) {
         o.HeaderFooterItems[i] = -1;
-        if (QueryOn(pdev, 1296 + i)) {
+        if (QueryOn(pdev, kRmSettingFirstHeaderFooterOn + i)) {
             o.HeaderFooterItemsSet = 1;
-            o.HeaderFooterItems[i] = static_cast<int16_t>(Query(pdev, 351 + i));
+            o.HeaderFooterItems[i] =
+                static_cast<int16_t>(Query(pdev, kRmSettingFirstHeaderFooterItem + i));
         }
     }
     o.BookletHeaderFooterSwitch = o.HeaderFooterItemsSet && o.booklet && o.pagesPerSheet == 1 &&
@@ -360,23 +369,26 @@ void LoadOutputAndFinishing(RmJobOptions& o, RmPdev* pdev, IDeviceModelMgr* mode
                             const RmJobData& jobData)
 {
     o.finishingCheck = 1;
-    o.stapleCode = static_cast<int16_t>(Query(pdev, 326));
-    o.punchCode = static_cast<int16_t>(Query(pdev, 344));
-    o.edgeToEdge = Query(pdev, 383) == 1 ? 1 : 0;
-    o.userMargins = Query(pdev, 387) == 1 ? 1 : 0;
-    o.copies = static_cast<int16_t>(Query(pdev, 12));
-    const bool collate = Query(pdev, 18) == 1;
-    o.driverCollate = o.copies != 1 && collate && Plain(pdev, 8206) == 0 ? 1 : 0;
-    o.reverseOrder = QueryOn(pdev, 1312) ? 1 : 0;
-    o.markingOn = QueryOn(pdev, 1339) && o.markingFlag != 0 ? 1 : 0;
+    o.stapleCode = static_cast<int16_t>(Query(pdev, kRmSettingStapleCode));
+    o.punchCode = static_cast<int16_t>(Query(pdev, kRmSettingPunchCode));
+    o.edgeToEdge = Query(pdev, kRmSettingEdgeToEdge) == 1 ? 1 : 0;
+    o.userMargins = Query(pdev, kRmSettingUserMargins) == 1 ? 1 : 0;
+    o.copies = static_cast<int16_t>(Query(pdev, kRmSettingCopies));
+    const bool collate = Query(pdev, kRmSettingCollate) == 1;
+    o.driverCollate =
+        o.copies != 1 && collate && Plain(pdev, kRmSettingDeviceCollates) == 0 ? 1 : 0;
+    o.reverseOrder = QueryOn(pdev, kRmSettingReverseOrder) ? 1 : 0;
+    o.markingOn = QueryOn(pdev, kRmSettingMarking) && o.markingFlag != 0 ? 1 : 0;
     o.driverCopies = o.driverCollate || o.reverseOrder || o.markingOn ? 1 : 0;
-    o.setting5149 = QueryOn(pdev, 5149) && !o.formCreation ? 1 : 0;
+    o.setting5149 = QueryOn(pdev, kRmSettingJobOption5149) && !o.formCreation ? 1 : 0;
     o.alwaysOne = 1;
     o.collateOn = collate ? 1 : 0;
-    o.setting1320 = Query(pdev, 1320) == 1 ? 1 : 0;
-    o.setting29253 = QueryOn(pdev, 29253) ? 1 : 0;
+    o.setting1320 = Query(pdev, kRmSettingJobOption1320) == 1 ? 1 : 0;
+    o.setting29253 = QueryOn(pdev, kRmSettingJobOption29253) ? 1 : 0;
     o.jobType = static_cast<uint32_t>(CodeOf(jobData.jobType, kJobTypes));
-    o.slipSheetMode = QueryOn(pdev, 1313) ? (QueryByte(pdev, 441) != 0 ? 2 : 1) : 0;
+    o.slipSheetMode = QueryOn(pdev, kRmSettingSlipSheet)
+                          ? (QueryByte(pdev, kRmSettingSlipSheetMode) != 0 ? 2 : 1)
+                          : 0;
     o.newSectionCommand = KeyTrue(model, "*CapSupport_PCL_NEWSECTION_COMMAND:") ? 1 : 0;
     o.redTextEmphasis =
         static_cast<uint32_t>(CodeOf(Option(model, "UniversalEmphasisPrint"), kRedTextEmphasis));
@@ -398,10 +410,10 @@ void LoadOutputAndFinishing(RmJobOptions& o, RmPdev* pdev, IDeviceModelMgr* mode
         o.biFoldStapleMulti = Option(model, "FoldingType") == "BiFoldAndStapleMultiple" ? 1 : 0;
         o.infoStapleCode =
             static_cast<int16_t>(InfoStapleCode(static_cast<uint16_t>(o.stapleCode), in));
-        o.infoSetting445 = QueryByte(pdev, 445);
+        o.infoSetting445 = QueryByte(pdev, kRmSettingJobInfoExtension);
         o.infoPunchCode =
             static_cast<int16_t>(InfoPunchCode(static_cast<uint16_t>(o.punchCode), in));
-        o.mixedSizeMode = Query(pdev, 1330) == 0 ? 1 : (in.second ? 3 : 2);
+        o.mixedSizeMode = Query(pdev, kRmSettingMixedSizeOff) == 0 ? 1 : (in.second ? 3 : 2);
     }
 }
 
@@ -425,12 +437,12 @@ void SetGrid(RmLayoutState& l)
 
 int LoadBooklet(RmLayoutState& l, RmPdev* pdev, IDeviceModelMgr* model)
 {
-    l.bindingMarginOn = Plain(pdev, 1291) != 0 ? 1 : 0;
+    l.bindingMarginOn = Plain(pdev, kRmSettingBindingMarginOn) != 0 ? 1 : 0;
     if (l.bindingMarginOn) {
-        l.bindingMargin = static_cast<uint16_t>(Plain(pdev, 324));
-        l.creepMarginOn = Plain(pdev, 1292) != 0 ? 1 : 0;
+        l.bindingMargin = static_cast<uint16_t>(Plain(pdev, kRmSettingBindingMargin));
+        l.creepMarginOn = Plain(pdev, kRmSettingCreepMarginOn) != 0 ? 1 : 0;
     }
-    switch (Plain(pdev, 322)) {
+    switch (Plain(pdev, kRmSettingBindingSide)) {
     case 0:
         l.bindingSide = 1;
         break;
@@ -441,22 +453,22 @@ int LoadBooklet(RmLayoutState& l, RmPdev* pdev, IDeviceModelMgr* model)
         return kFail;
     }
     l.bookletTwoUp = l.nupCells > 1 ? 1 : 0;
-    l.creepOn = Plain(pdev, 1363) != 0 ? 1 : 0;
+    l.creepOn = Plain(pdev, kRmSettingCreep) != 0 ? 1 : 0;
     if (!l.creepOn)
         return 0;
 
-    l.creepMarginOn = Plain(pdev, 1292) != 0 ? 1 : 0;
+    l.creepMarginOn = Plain(pdev, kRmSettingCreepMarginOn) != 0 ? 1 : 0;
     const char* range = "NormalPaperCreepSize";
-    switch (static_cast<uint8_t>(Plain(pdev, 480))) {
+    switch (static_cast<uint8_t>(Plain(pdev, kRmSettingPaperThickness))) {
     case 0:
-        l.creepSize = static_cast<uint16_t>(Plain(pdev, 4370));
+        l.creepSize = static_cast<uint16_t>(Plain(pdev, kRmSettingNormalPaperCreepSize));
         break;
     case 1:
-        l.creepSize = static_cast<uint16_t>(Plain(pdev, 4371));
+        l.creepSize = static_cast<uint16_t>(Plain(pdev, kRmSettingThickPaperCreepSize));
         range = "ThickPaperCreepSize";
         break;
     case 2:
-        l.creepSize = static_cast<uint16_t>(Plain(pdev, 481));
+        l.creepSize = static_cast<uint16_t>(Plain(pdev, kRmSettingCreepSize));
         range = "CreepSize";
         break;
     default:
@@ -469,7 +481,7 @@ int LoadBooklet(RmLayoutState& l, RmPdev* pdev, IDeviceModelMgr* model)
         l.creepSize =
             static_cast<uint16_t>(std::clamp<int32_t>(l.creepSize, low, std::max(low, high)));
     if (l.creepMarginOn) {
-        l.creepMargin = static_cast<uint16_t>(Plain(pdev, 482));
+        l.creepMargin = static_cast<uint16_t>(Plain(pdev, kRmSettingCreepMargin));
         if (GetFeatureMinMax(model, "CreepMarginSize", &low, &high) &&
             (l.creepMargin < low || l.creepMargin > high))
             return kFail;
@@ -511,11 +523,11 @@ int LoadJobOptions(RmJobOptions& o, RmPdev* pdev, uint32_t xlVersion, IDeviceMod
 
 int LoadLayoutState(RmLayoutState& l, RmPdev* pdev, const RmJobOptions& o, IDeviceModelMgr* model)
 {
-    const uint8_t binding = QueryByte(pdev, 437);
+    const uint8_t binding = QueryByte(pdev, kRmSettingBindingEdge);
     if (binding > 3)
         return kFail;
     l.bindingEdge = binding;
-    switch (Plain(pdev, 16)) {
+    switch (Plain(pdev, kRmSettingDuplex)) {
     case 1:
         l.duplexMode = 0;
         break;
@@ -531,7 +543,7 @@ int LoadLayoutState(RmLayoutState& l, RmPdev* pdev, const RmJobOptions& o, IDevi
     if (o.poster || o.booklet || o.jobType == kJobTypeMailBox)
         l.duplexMode = 0;
 
-    switch (Plain(pdev, 267)) {
+    switch (Plain(pdev, kRmSettingMarginShiftEdge)) {
     case 0:
         l.marginShiftEdge = 0;
         break;
@@ -559,46 +571,46 @@ int LoadLayoutState(RmLayoutState& l, RmPdev* pdev, const RmJobOptions& o, IDevi
         l.marginShiftEdge = 0;
     l.shiftFront = l.shiftBack = 0;
     if (l.marginShiftEdge != 0) {
-        l.shiftFront = static_cast<uint16_t>(Plain(pdev, 268));
-        l.shiftBack = static_cast<uint16_t>(Plain(pdev, 269));
+        l.shiftFront = static_cast<uint16_t>(Plain(pdev, kRmSettingShiftFront));
+        l.shiftBack = static_cast<uint16_t>(Plain(pdev, kRmSettingShiftBack));
     }
-    const uint8_t shiftMode = QueryByte(pdev, 459);
+    const uint8_t shiftMode = QueryByte(pdev, kRmSettingImageShiftMode);
     l.imageShiftMode = shiftMode == 1 || shiftMode == 2 ? shiftMode : 0;
     l.imageShiftX = l.imageShiftY = 0;
     if (l.imageShiftMode == 1) {
-        l.imageShiftX = static_cast<int16_t>(Plain(pdev, 460));
-        l.imageShiftY = static_cast<int16_t>(Plain(pdev, 461));
+        l.imageShiftX = static_cast<int16_t>(Plain(pdev, kRmSettingImageShiftX));
+        l.imageShiftY = static_cast<int16_t>(Plain(pdev, kRmSettingImageShiftY));
     }
     l.userMargins = o.userMargins;
 
-    const int64_t resolution = Plain(pdev, 20);
+    const int64_t resolution = Plain(pdev, kRmSettingResolution);
     l.resolutionX = l.resolutionY =
         resolution <= 0 || resolution > 0xFFFF ? 600 : static_cast<uint16_t>(resolution);
 
-    l.zoomOn = Plain(pdev, 1281) != 0 ? 1 : 0;
-    const int64_t zoom = l.zoomOn ? Plain(pdev, 263) : 100;
+    l.zoomOn = Plain(pdev, kRmSettingZoomOn) != 0 ? 1 : 0;
+    const int64_t zoom = l.zoomOn ? Plain(pdev, kRmSettingZoom) : 100;
     l.fixedScaleOn = 0;
     l.scaleX = l.scaleY = 10000;
     if (zoom < 25 || zoom > 400)
         return kFail;
     l.zoomPercent = static_cast<uint16_t>(zoom);
-    l.fitToPaper = Plain(pdev, 1283) != 0 ? 1 : 0;
+    l.fitToPaper = Plain(pdev, kRmSettingFitToPaper) != 0 ? 1 : 0;
 
-    const int64_t order = Plain(pdev, 264);
+    const int64_t order = Plain(pdev, kRmSettingImageOrder);
     if (order < 0 || order > 6)
         return kFail;
     l.nupOrder = static_cast<int32_t>(order);
-    const int64_t cells = Plain(pdev, 295);
+    const int64_t cells = Plain(pdev, kRmSettingMultipleUp);
     if (cells < 0 || cells > 0xFFFF || !OneOf(static_cast<uint16_t>(cells), kNupCounts))
         return kFail;
     l.nupCells = static_cast<uint16_t>(cells);
-    int64_t landscape = Plain(pdev, 294);
+    int64_t landscape = Plain(pdev, kRmSettingNupOrientation);
     if (landscape == 0)
-        landscape = Plain(pdev, 7);
+        landscape = Plain(pdev, kRmSettingOrientation);
     if (landscape != 1 && landscape != 2)
         return kFail;
     l.landscapeSetting = landscape == 2 ? 1 : 0;
-    const uint32_t alignment = Query(pdev, 382);
+    const uint32_t alignment = Query(pdev, kRmSettingPageAlignment);
     l.alignment = alignment >= 1 && alignment <= 4 ? alignment : 0;
 
     if (o.poster) {
@@ -761,7 +773,7 @@ FinishingRotationRequest MakeFinishingRotationRequest(RmPdev* pdev, const RmJobO
     r.tray = l.tray;
     r.paperSizeId =
         l.physicalPage.paperSizeId == 267 ? l.logicalPage.paperSizeId : l.physicalPage.paperSizeId;
-    r.setting438 = QueryByte(pdev, 438);
+    r.setting438 = QueryByte(pdev, kRmSettingPaperClass);
     r.nupCells = o.booklet ? 2 : o.pagesPerSheet;
     r.stapleCode = static_cast<uint16_t>(o.stapleCode);
     r.punchCode = static_cast<uint16_t>(o.punchCode);

@@ -36,7 +36,7 @@ int WriteText(RmPdev* pdev, const std::string& text)
 
 bool FormCreation(RmPdev* pdev)
 {
-    return GetRmSettingValue(pdev, 336, kRmTypeUInt16) == 1;
+    return GetRmSettingValue(pdev, kRmSettingFormCreation, kRmTypeUInt16) == 1;
 }
 
 std::u16string PortName(HANDLE printer)
@@ -113,9 +113,11 @@ int WriteXlStreamHeader(RmPdev* pdev)
 
 int WriteXlSessionStart(RmPdev* pdev)
 {
-    const auto x = static_cast<uint16_t>(GetRmSettingValue(pdev, 20, kRmTypeInt16));
-    const auto y = static_cast<uint16_t>(GetRmSettingValue(pdev, 21, kRmTypeInt16));
-    const uint8_t report = GetRmSettingValue(pdev, 1336, kRmTypeBool) != 0 ? 3 : 0;
+    const auto x =
+        static_cast<uint16_t>(GetRmSettingValue(pdev, kRmSettingResolution, kRmTypeInt16));
+    const auto y =
+        static_cast<uint16_t>(GetRmSettingValue(pdev, kRmSettingVerticalResolution, kRmTypeInt16));
+    const uint8_t report = GetRmSettingValue(pdev, kRmSettingErrorReport, kRmTypeBool) != 0 ? 3 : 0;
     const bool session = WriteXlUInt16Xy(pdev, x, y) == 0 &&
                          WriteXlAttrId(pdev, XlAttr::UnitsPerMeasure) == 0 &&
                          WriteXlUByteAttr(pdev, 0, XlAttr::Measure) == 0 &&
@@ -173,7 +175,8 @@ int WriteVersionComments(RmPdev* pdev)
                       static_cast<unsigned long>(os.dwMinorVersion),
                       static_cast<unsigned long>(os.dwBuildNumber),
                       static_cast<unsigned long>(os.dwPlatformId), pack.c_str(),
-                      static_cast<unsigned long>(GetRmSettingValue(pdev, 8205, kRmTypeUInt32)));
+                      static_cast<unsigned long>(
+                          GetRmSettingValue(pdev, kRmSettingStreamVersion, kRmTypeUInt32)));
         ok = WriteProgressComment(pdev, Utf8ToWide(text).c_str(), kProgressElapsed) == 0;
     }
     char build[64];
@@ -195,7 +198,7 @@ int BeginXlJob(RmPdev* pdev, uint32_t)
     if (!form && WriteXlSessionStart(pdev) != 0)
         return -1;
     const int versions = form ? 0 : WriteVersionComments(pdev);
-    if (versions == 0 && GetRmSettingValue(pdev, 1358, kRmTypeBool) != 0)
+    if (versions == 0 && GetRmSettingValue(pdev, kRmSettingPassThrough, kRmTypeBool) != 0)
         return WriteXlComment(pdev, "QVPT=01");
     return versions;
 }
@@ -214,7 +217,7 @@ int EndXlJob(RmPdev* pdev)
         facts.logicalPagesValid = pdev->logicalPagesValid != 0;
         facts.sheetsCounted = static_cast<uint32_t>(pdev->sheetsCounted);
         facts.sidesWritten = pdev->sidesWritten;
-        facts.passThrough = GetRmSettingValue(pdev, 1358, kRmTypeBool) != 0;
+        facts.passThrough = GetRmSettingValue(pdev, kRmSettingPassThrough, kRmTypeBool) != 0;
         facts.jobFeedCode = pdev->jobFeedCode;
         FillJobInfoRecord(*pdev->jobInfo, pdev->jobOptions, pdev->layout, facts);
     }

@@ -20,8 +20,6 @@ namespace Qvpf {
 
 namespace {
 
-constexpr uint16_t kSettingFrames = 1337;
-
 // Paper units of 1/18432 inch in 0.1 mm.
 int16_t Tenths(uint32_t units)
 {
@@ -78,7 +76,8 @@ int GetPageGeometry(RmPdev* pdev, PageGeometry* geometry)
     if (pdev == nullptr || geometry == nullptr)
         return -1;
     PageGeometry g;
-    g.paperSizeId = static_cast<int16_t>(GetRmSettingValue(pdev, 262, kRmTypeUInt16));
+    g.paperSizeId =
+        static_cast<int16_t>(GetRmSettingValue(pdev, kRmSettingOutputPaperSize, kRmTypeUInt16));
     FillFromRecord(g, pdev->devicePaper);
     Centre(g);
     if (pdev->jobOptions.edgeToEdge) {
@@ -106,7 +105,7 @@ int GetLayoutPaperGeometry(RmPdev* pdev)
         std::swap(g.printableWidth, g.printableHeight);
     }
     Centre(g);
-    const uint64_t orientation = GetRmSettingValue(pdev, 7, kRmTypeInt16);
+    const uint64_t orientation = GetRmSettingValue(pdev, kRmSettingOrientation, kRmTypeInt16);
     if (orientation != 1 && orientation != 2)
         return -1;
     if (g.paperSizeId != 256 && pdev->jobOptions.edgeToEdge) {
@@ -141,7 +140,8 @@ int PrepareJobLayout(RmPdev* pdev)
     const uint32_t version = GetXlStreamVersion(pdev);
     int result = LoadJobOptions(pdev->jobOptions, pdev, version, model, JobDataOf(pdev));
     RmLayoutState& l = pdev->layout;
-    const int64_t resolution = static_cast<int16_t>(GetRmSettingValue(pdev, 20, kRmTypeInt16));
+    const int64_t resolution =
+        static_cast<int16_t>(GetRmSettingValue(pdev, kRmSettingResolution, kRmTypeInt16));
     l.resolutionX = l.resolutionY = resolution <= 0 ? 600 : static_cast<uint16_t>(resolution);
     if (result == 0)
         result = GetLayoutPaperGeometry(pdev);
@@ -296,7 +296,7 @@ int EndPhysicalPage(RmPdev* pdev)
         return -1;
     const RmJobOptions& o = pdev->jobOptions;
     bool ok = true;
-    if (GetRmSettingValue(pdev, kSettingFrames, kRmTypeBool) != 0)
+    if (GetRmSettingValue(pdev, kRmSettingPageFrames, kRmTypeBool) != 0)
         ok = DrawPageFrames(pdev) == 0;
     if (!o.formCreation)
         ok = WriteXlEndPage(pdev) == 0 && ok;

@@ -324,11 +324,13 @@ int SelectPageMediaSource(RmPdev* pdev, uint16_t* bin)
     if (pdev == nullptr || bin == nullptr)
         return -1;
     RmJobOptions& o = pdev->jobOptions;
-    const auto source = static_cast<uint16_t>(GetRmSettingValue(pdev, 13, kRmTypeInt16));
-    const auto sourceSetting = static_cast<uint16_t>(GetRmSettingValue(pdev, 265, kRmTypeUInt16));
+    const auto source =
+        static_cast<uint16_t>(GetRmSettingValue(pdev, kRmSettingDefaultSource, kRmTypeInt16));
+    const auto sourceSetting =
+        static_cast<uint16_t>(GetRmSettingValue(pdev, kRmSettingTray, kRmTypeUInt16));
     uint16_t chosen = source;
     bool devmodeSource = true;
-    if (GetRmSettingValue(pdev, 457, kRmTypeByte) != 2) {
+    if (GetRmSettingValue(pdev, kRmSettingTrayBySetting, kRmTypeByte) != 2) {
         if (source == 15) {
             chosen = sourceSetting;
             devmodeSource = false;

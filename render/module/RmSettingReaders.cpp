@@ -23,7 +23,7 @@ uint16_t GetSettingWord(RmPdev* pdev, uint16_t id)
 
 uint32_t GetDevmodeFieldsSetting(RmPdev* pdev)
 {
-    return static_cast<uint32_t>(GetRmSettingValue(pdev, 6, kRmTypeUInt32));
+    return static_cast<uint32_t>(GetRmSettingValue(pdev, kRmSettingDevmodeFields, kRmTypeUInt32));
 }
 
 int GetDeviceModeNumber(RmPdev* pdev)

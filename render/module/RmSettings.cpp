@@ -65,11 +65,6 @@ constexpr HotTemplateRow kHotTemplate[kHotSettingCount] = {
     {0, 0},
 };
 
-constexpr uint16_t kResolutionSetting = 20;
-constexpr uint16_t kColorModeSetting = 270;
-constexpr uint16_t kFormCreationSetting = 336;
-constexpr uint16_t kHighResolutionOnly = 346;
-constexpr uint16_t kStreamVersion = 8205;
 constexpr uint32_t kFormStreamVersion = 0x01010802;
 
 bool InRange(uint16_t id, uint16_t first, uint16_t last)
@@ -157,10 +152,10 @@ bool ReadU16Setting(uint16_t id, RmPdev* pdev, uint16_t valueType, uint16_t* out
 void ApplyDerivedRules(uint16_t id, RmPdev* pdev, void* value)
 {
     uint16_t decider = 0;
-    if (id == kHighResolutionOnly) {
-        if (ReadU16Setting(kResolutionSetting, pdev, kRmTypeInt16, &decider) && decider != 600)
+    if (id == kRmSettingHighResolutionOnly) {
+        if (ReadU16Setting(kRmSettingResolution, pdev, kRmTypeInt16, &decider) && decider != 600)
             StoreU32(value, 0);
-    } else if (ReadU16Setting(kFormCreationSetting, pdev, kRmTypeUInt16, &decider) &&
+    } else if (ReadU16Setting(kRmSettingFormCreation, pdev, kRmTypeUInt16, &decider) &&
                decider == 1) {
         StoreU32(value, kFormStreamVersion);
     }
@@ -168,7 +163,7 @@ void ApplyDerivedRules(uint16_t id, RmPdev* pdev, void* value)
 
 bool IsDerived(uint16_t id)
 {
-    return id == kHighResolutionOnly || id == kStreamVersion;
+    return id == kRmSettingHighResolutionOnly || id == kRmSettingStreamVersion;
 }
 
 } // namespace
@@ -230,7 +225,7 @@ uint32_t ReadDefaultSetting(uint16_t id, const RmPdev* pdev, const uint16_t* typ
 
 uint32_t ZeroSettingValue(uint16_t id, void* value, uint16_t type, uint32_t width)
 {
-    if (id == kColorModeSetting) {
+    if (id == kRmSettingColorMode) {
         const uint16_t one = 1;
         std::memcpy(value, &one, sizeof(one));
         return kRmSettingOk;
@@ -270,7 +265,7 @@ int CheckSettingApplies(uint16_t id, RmPdev* pdev)
     const bool needsMono = id == 454 || id == 1308 || id == 1311 || id == 1318;
     uint16_t control = 0;
     if (needsColour || needsMono) {
-        if (!ReadU16Setting(kColorModeSetting, pdev, kRmTypeUInt16, &control))
+        if (!ReadU16Setting(kRmSettingColorMode, pdev, kRmTypeUInt16, &control))
             return 3;
         if (needsColour == (control == 1))
             return 2;

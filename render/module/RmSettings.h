@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "render/module/RmSettingNames.h"
+
 namespace Qvpf {
 
 struct RmPdev;

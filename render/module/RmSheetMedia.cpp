@@ -85,7 +85,7 @@ void UpdateSheetLayout(RmLayoutState& layout, const RmJobOptions& options, RmPde
          physical.paperHeight != logical.paperHeight))
         physical = logical;
     if (options.coverMode == 1 && options.duplexSides == 2 && sheet.sheetNumber == 2 &&
-        static_cast<uint16_t>(QueryRmSetting(pdev, 265, 0, 0)) == kTrayAuto)
+        static_cast<uint16_t>(QueryRmSetting(pdev, kRmSettingTray, 0, 0)) == kTrayAuto)
         layout.tray = kTrayAuto;
     // Turning to the automatic tray is a change of paper; staying on it is not, or no two sides
     // would ever share a sheet.

@@ -37,7 +37,8 @@ uint32_t GetXlStreamVersion(RmPdev* pdev)
 {
     if (pdev == nullptr)
         return kXlVersionFirst;
-    return ClampXlVersion(static_cast<uint32_t>(GetRmSettingValue(pdev, 8205, kRmTypeUInt32)));
+    return ClampXlVersion(
+        static_cast<uint32_t>(GetRmSettingValue(pdev, kRmSettingStreamVersion, kRmTypeUInt32)));
 }
 
 std::string XlStreamHeaderFirst(uint32_t version)

@@ -26,10 +26,6 @@ namespace Qvpf {
 
 namespace {
 
-constexpr uint16_t kSetResolution = 20;
-constexpr uint16_t kSetDefaultFont = 384;
-constexpr uint16_t kSetDefaultFontSize = 385;
-
 // The header of a font data block ends with the code-table offset at 0x53.
 constexpr uint32_t kBlockHeaderBytes = 0x55;
 constexpr uint32_t kStoredBase = 6; // stored offsets count from here
@@ -737,7 +733,7 @@ int FillDefaultDeviceFont(RmPdev* pdev, DEVINFO* devInfo)
     uint16_t type = kRmTypeUInt16;
     uint32_t width = 2;
     uint64_t wanted = 0;
-    if (GetRmSetting(kSetDefaultFont, pdev, &type, &width, &wanted) != kRmSettingOk)
+    if (GetRmSetting(kRmSettingDefaultFont, pdev, &type, &width, &wanted) != kRmSettingOk)
         chosen = pdev->fontNames[0];
     for (uint32_t i = 0; i < pdev->fontNameCount && chosen == nullptr; ++i)
         if (pdev->fontNames[i]->fontNumber == (wanted & 0xFFFF))
@@ -752,8 +748,8 @@ int FillDefaultDeviceFont(RmPdev* pdev, DEVINFO* devInfo)
     font.lfCharSet = chosen->charSet;
     font.lfPitchAndFamily = chosen->pitchAndFamily;
     font.lfWeight = 400;
-    font.lfHeight =
-        -(GetSettingShort(pdev, kSetResolution) * GetSettingShort(pdev, kSetDefaultFontSize) / 720);
+    font.lfHeight = -(GetSettingShort(pdev, kRmSettingResolution) *
+                      GetSettingShort(pdev, kRmSettingDefaultFontSize) / 720);
     return 1;
 }
 
@@ -839,7 +835,6 @@ FD_GLYPHSET* GetFontGlyphSet(const RmPdev* pdev, uint32_t face)
 
 namespace {
 
-constexpr uint16_t kSetVerticalResolution = 21;
 constexpr LONG kFontDataError = -1;
 constexpr FLONG kInfoDbcsFixedPitch = 0x10000000;
 
@@ -900,7 +895,7 @@ void FillDeviceMetrics(RmPdev* pdev, const IFIMETRICS& m, const CFontXform& t,
     out.pteSide = UnitVector(side);
     // The em height in whole pixels, the point size at the vertical resolution.
     const int64_t em = (CFontXform::Length(side) + 8) >> 4;
-    const int64_t dpi = GetSettingShort(pdev, kSetVerticalResolution);
+    const int64_t dpi = GetSettingShort(pdev, kRmSettingVerticalResolution);
     const int64_t points = dpi > 0 ? em * 72 / dpi : 0;
     const BYTE family = m.jWinPitchAndFamily;
     int64_t leadingPoints = points * 196 / 1000;

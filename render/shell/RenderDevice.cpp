@@ -24,12 +24,6 @@ namespace Qvpf {
 
 namespace {
 
-constexpr uint16_t kSetScale = 11;
-constexpr uint16_t kSetCopies = 12;
-constexpr uint16_t kSetResolution = 20;
-constexpr uint16_t kSetNoDeviceFonts = 292;
-constexpr uint16_t kSetNoJournal = 1333;
-constexpr uint16_t kSetFontsOff = 1343;
 constexpr uint32_t kFieldScale = 0x10;
 constexpr uint32_t kInitialHeapBytes = 8192;
 
@@ -107,15 +101,17 @@ int InitRenderPdev(RmPdev* pdev)
     pdev->jobWork = static_cast<BYTE*>(HeapAlloc(pdev->heap, HEAP_ZERO_MEMORY, kRmJobWorkBytes));
     if (pdev->jobWork == nullptr || !pdev->deviceData || !SetupPaper(pdev))
         return 0;
-    pdev->copies = static_cast<uint32_t>(static_cast<int32_t>(GetSettingShort(pdev, kSetCopies)));
+    pdev->copies =
+        static_cast<uint32_t>(static_cast<int32_t>(GetSettingShort(pdev, kRmSettingCopies)));
     pdev->fontSubstitutionTable = LoadFontSubstitutionTable(pdev->printer);
     if (pdev->fontSubstitutionTable == nullptr)
         pdev->fontSubstitutionTable = BuildFontSubstitutionTable(pdev->deviceData.get());
     if (pdev->fontSubstitutionTable == nullptr)
         return 0;
-    const int32_t scale =
-        (GetDevmodeFieldsSetting(pdev) & kFieldScale) != 0 ? GetSettingShort(pdev, kSetScale) : 100;
-    pdev->effectiveResolution = GetSettingShort(pdev, kSetResolution) * scale / 100;
+    const int32_t scale = (GetDevmodeFieldsSetting(pdev) & kFieldScale) != 0
+                              ? GetSettingShort(pdev, kRmSettingScale)
+                              : 100;
+    pdev->effectiveResolution = GetSettingShort(pdev, kRmSettingResolution) * scale / 100;
     pdev->directFax = GetDeviceModeNumber(pdev) == 2 ? 1 : 0;
     return 1;
 }
@@ -125,7 +121,7 @@ int FillDevInfo(RmPdev* pdev, ULONG size, DEVINFO* devInfo)
     if (pdev == nullptr || devInfo == nullptr)
         return 0;
     DEVINFO info{};
-    info.flGraphicsCaps = GetSettingLong(pdev, kSetNoJournal) != 0 ? 0x11F : 0x211F;
+    info.flGraphicsCaps = GetSettingLong(pdev, kRmSettingNoJournal) != 0 ? 0x11F : 0x211F;
     if (pdev->deviceFontCount > 0) {
         if (!FillDefaultDeviceFont(pdev, &info))
             return 0;
@@ -138,8 +134,8 @@ int FillDevInfo(RmPdev* pdev, ULONG size, DEVINFO* devInfo)
         info.lfAnsiFixFont.lfPitchAndFamily = 0x31;
         info.lfAnsiFixFont.lfCharSet = 0;
     }
-    const bool fontsOff = GetSettingShort(pdev, kSetNoDeviceFonts) == 1 ||
-                          QueryRmSetting(pdev, kSetFontsOff, kRmTypeInt32, 4) == 1;
+    const bool fontsOff = GetSettingShort(pdev, kRmSettingNoDeviceFonts) == 1 ||
+                          QueryRmSetting(pdev, kRmSettingFontsOff, kRmTypeInt32, 4) == 1;
     info.cFonts = fontsOff ? 0 : pdev->deviceFontCount;
     info.iDitherFormat = BMF_24BPP;
     if (pdev->palette != nullptr)
@@ -266,7 +262,7 @@ int GetSurfaceSize(HANDLE engine, HANDLE printer, COemPDEVUni* oemPdev, LONG* pr
     const bool ok =
         InitRenderPdev(pdev) &&
         ComputeSurface(pdev, pdev->userMarginsValid ? &pdev->userMargins : nullptr, true, surface);
-    const int32_t dpi = GetSettingShort(pdev, kSetResolution);
+    const int32_t dpi = GetSettingShort(pdev, kRmSettingResolution);
     if (ok && dpi > 0) {
         *printableWidth = TenthsMmToPixels(surface.printableWidth, dpi);
         *printableHeight = TenthsMmToPixels(surface.printableHeight, dpi);

@@ -19,26 +19,6 @@ namespace Qvpf {
 
 namespace {
 
-// Settings the paper reads.
-constexpr uint16_t kSetOrientation = 7;
-constexpr uint16_t kSetPaperIndex = 8;
-constexpr uint16_t kSetPaperWidth = 9;
-constexpr uint16_t kSetPaperLength = 10;
-constexpr uint16_t kSetScale = 11;
-constexpr uint16_t kSetColor = 15;
-constexpr uint16_t kSetFormName = 19;
-constexpr uint16_t kSetResolution = 20;
-constexpr uint16_t kSetOutputPaper = 262;
-constexpr uint16_t kSetHalftoneMono = 270;
-constexpr uint16_t kSetEdgeToEdge = 383;
-constexpr uint16_t kSetUserMargins = 387;
-constexpr uint16_t kSetTrueColor = 464;
-constexpr uint16_t kSetFullPrintable = 473;
-constexpr uint16_t kSetDefaultA3 = 496;
-constexpr uint16_t kSetStreamVersion = 8205;
-constexpr uint16_t kSetStreamVersionOn = 1332;
-constexpr uint16_t kSetKept4103 = 4103;
-
 // DEVMODE fields of setting 6.
 constexpr uint32_t kFieldPaperSize = 0x2;
 constexpr uint32_t kFieldPaperLength = 0x4;
@@ -145,7 +125,7 @@ bool ApplyMarginsToPaper(RmPaperRecord& record, const DdObject* object, bool edg
 
 bool EdgeToEdge(RmPdev* pdev)
 {
-    return GetSettingShort(pdev, kSetEdgeToEdge) == 1;
+    return GetSettingShort(pdev, kRmSettingEdgeToEdge) == 1;
 }
 
 // The record's paper, margins and form name from the object.
@@ -251,14 +231,15 @@ uint32_t StreamVersion(RmPdev* pdev)
     if (pdev == nullptr)
         return kXlVersion20;
     const uint32_t value =
-        static_cast<uint32_t>(GetRmSettingValue(pdev, kSetStreamVersion, kRmTypeUInt32));
+        static_cast<uint32_t>(GetRmSettingValue(pdev, kRmSettingStreamVersion, kRmTypeUInt32));
     return std::clamp(value, kXlVersion20, kXlVersion21);
 }
 
 int32_t ScaleOf(RmPdev* pdev)
 {
-    const int32_t scale =
-        (GetDevmodeFieldsSetting(pdev) & kFieldScale) != 0 ? GetSettingShort(pdev, kSetScale) : 100;
+    const int32_t scale = (GetDevmodeFieldsSetting(pdev) & kFieldScale) != 0
+                              ? GetSettingShort(pdev, kRmSettingScale)
+                              : 100;
     return scale > 0 ? scale : 100;
 }
 
@@ -377,7 +358,7 @@ int SelectCurrentPaper(RmPdev* pdev, RmPaperRecord* record)
     if (GetFormNameW(oem, option.c_str(), formName))
         SetFormName(r, formName);
     else if ((fields & kFieldFormName) != 0)
-        SetFormName(r, SettingText(pdev, kSetFormName));
+        SetFormName(r, SettingText(pdev, kRmSettingFormName));
 
     // A paper of the device data.
     if (id != 0 && id != kPaperIdCustom) {
@@ -426,13 +407,13 @@ int SelectCurrentPaper(RmPdev* pdev, RmPaperRecord* record)
             r.paperObject = ReadPaperObject(pdev, FindPaperIdByDimensionOf(oem, width, height));
         sized = true;
     } else if ((fields & (kFieldPaperLength | kFieldPaperWidth)) != 0) {
-        sized = SetCustomPaper(pdev, r, GetSettingShort(pdev, kSetPaperWidth),
-                               GetSettingShort(pdev, kSetPaperLength), {}) != 0;
+        sized = SetCustomPaper(pdev, r, GetSettingShort(pdev, kRmSettingPaperLength),
+                               GetSettingShort(pdev, kRmSettingPaperWidth), {}) != 0;
     } else if ((fields & kFieldFormName) != 0) {
-        sized = SetCustomPaper(pdev, r, 0, 0, SettingText(pdev, kSetFormName)) != 0;
+        sized = SetCustomPaper(pdev, r, 0, 0, SettingText(pdev, kRmSettingFormName)) != 0;
     } else if ((fields & kFieldPaperSize) != 0) {
         BYTE* block = nullptr;
-        const DWORD index = GetSettingWord(pdev, kSetPaperIndex);
+        const DWORD index = GetSettingWord(pdev, kRmSettingPaperSize);
         if (GetPrinterFormByIndex(pdev->printer, index, &block) == kFormOk && block != nullptr) {
             const auto* form = reinterpret_cast<const FORM_INFO_1W*>(block);
             const std::u16string name = form->pName != nullptr ? form->pName : u"";
@@ -461,7 +442,7 @@ int SelectDevicePaper(RmPdev* pdev, const RmPaperRecord* current, RmPaperRecord*
     const RmPaperRecord& c = *current;
 
     // An output size of its own.
-    if (GetSettingShort(pdev, kSetOutputPaper) != kPaperIdInitial) {
+    if (GetSettingShort(pdev, kRmSettingOutputPaperSize) != kPaperIdInitial) {
         int16_t id = GetOutputPaperSizeIdOf(oem);
         if (id == kPaperIdCustom)
             id = kPaperIdGeneralCustom;
@@ -489,7 +470,7 @@ int SelectDevicePaper(RmPdev* pdev, const RmPaperRecord* current, RmPaperRecord*
     if (c.paperObject) {
         if (c.paperObject->key == 0xFFFF) {
             char name[32] = {};
-            const int16_t id = GetSettingShort(pdev, kSetDefaultA3) == 1
+            const int16_t id = GetSettingShort(pdev, kRmSettingDefaultA3) == 1
                                    ? 8
                                    : GetDefaultPaperId(oem, name, sizeof(name));
             if (std::unique_ptr<DdObject> object = ReadPaperObject(pdev, id)) {
@@ -531,7 +512,7 @@ int SetupPaper(RmPdev* pdev)
     if (pdev == nullptr || !SelectCurrentPaper(pdev, &pdev->currentPaper) ||
         !SelectDevicePaper(pdev, &pdev->currentPaper, &pdev->devicePaper))
         return 0;
-    if (GetSettingShort(pdev, kSetOrientation) == 2) {
+    if (GetSettingShort(pdev, kRmSettingOrientation) == 2) {
         RmPaperRecord& r = pdev->currentPaper;
         const uint32_t width = r.paperWidth;
         const uint32_t left = r.printableLeft;
@@ -596,15 +577,15 @@ bool ComputeSurface(RmPdev* pdev, const MarginRecord* margins, bool forSurfaceSi
             out.offsetY = (out.paperHeight - out.printableHeight) / 2;
         }
     }
-    if (EdgeToEdge(pdev) || GetSettingShort(pdev, kSetFullPrintable) != 0) {
+    if (EdgeToEdge(pdev) || GetSettingShort(pdev, kRmSettingFullPrintable) != 0) {
         out.printableWidth = out.paperWidth;
         out.printableHeight = out.paperHeight;
         out.offsetX = out.offsetY = 0;
     }
-    if (margins != nullptr && GetSettingShort(pdev, kSetUserMargins) == 1) {
+    if (margins != nullptr && GetSettingShort(pdev, kRmSettingUserMargins) == 1) {
         // A landscape page turns the sheet a quarter to the left: its left margin is the
         // sheet's bottom one.
-        const bool portrait = GetSettingShort(pdev, kSetOrientation) == 1;
+        const bool portrait = GetSettingShort(pdev, kRmSettingOrientation) == 1;
         const int32_t left = portrait ? margins->left : margins->bottom;
         const int32_t top = portrait ? margins->top : margins->left;
         const int32_t right = portrait ? margins->right : margins->top;
@@ -625,11 +606,11 @@ int FillGdiInfo(RmPdev* pdev, const MarginRecord* margins, ULONG size, GDIINFO* 
     SurfaceTenths surface;
     if (gdiInfo == nullptr || !ComputeSurface(pdev, margins, false, surface))
         return 0;
-    const int32_t dpi = GetSettingShort(pdev, kSetResolution);
+    const int32_t dpi = GetSettingShort(pdev, kRmSettingResolution);
     if (dpi <= 0)
         return 0;
     const int32_t scale = ScaleOf(pdev);
-    const bool colour = GetSettingShort(pdev, kSetColor) == 2;
+    const bool colour = GetSettingShort(pdev, kRmSettingColor) == 2;
     GDIINFO info{};
     info.ulVersion = 0x400;
     info.ulTechnology = DT_RASPRINTER;
@@ -639,7 +620,8 @@ int FillGdiInfo(RmPdev* pdev, const MarginRecord* margins, ULONG size, GDIINFO* 
     info.ulVertRes = static_cast<ULONG>(TenthsMmToPixels(surface.printableHeight, dpi));
     info.cBitsPixel = colour ? 24 : 1;
     info.cPlanes = 1;
-    info.ulNumColors = colour ? (GetSettingShort(pdev, kSetTrueColor) == 1 ? 0xFFFFFF : 16) : 2;
+    info.ulNumColors =
+        colour ? (GetSettingShort(pdev, kRmSettingTrueColor) == 1 ? 0xFFFFFF : 16) : 2;
     info.ulLogPixelsX = info.ulLogPixelsY = static_cast<ULONG>(pdev->effectiveResolution);
     info.flTextCaps = 0x19F7;
     info.ulAspectX = info.ulAspectY = static_cast<ULONG>(dpi);
@@ -669,7 +651,7 @@ int FillGdiInfo(RmPdev* pdev, const MarginRecord* margins, ULONG size, GDIINFO* 
                               10000};
     info.ulHTPatternSize = HalftonePatternSize(dpi);
     info.ulHTOutputFormat =
-        colour && GetSettingShort(pdev, kSetHalftoneMono) != 1 ? HT_FORMAT_4BPP : HT_FORMAT_1BPP;
+        colour && GetSettingShort(pdev, kRmSettingColorMode) != 1 ? HT_FORMAT_4BPP : HT_FORMAT_1BPP;
     info.flHTFlags = HT_FLAG_HAS_BLACK_DYE;
     std::memcpy(gdiInfo, &info, std::min<size_t>(size, sizeof(info)));
     return InitJobInfoDefaults(pdev) == 0 ? 1 : 0;
@@ -682,8 +664,8 @@ int InitJobInfoDefaults(RmPdev* pdev)
     RmJobInfoDefaults& d = pdev->jobInfoDefaults;
     d = RmJobInfoDefaults{};
     const uint32_t version = StreamVersion(pdev);
-    d.streamVersion = GetSettingLong(pdev, kSetStreamVersionOn) != 0 ? version : kXlVersion20;
-    d.setting4103 = static_cast<uint32_t>(GetSettingLong(pdev, kSetKept4103));
+    d.streamVersion = GetSettingLong(pdev, kRmSettingStreamVersionOn) != 0 ? version : kXlVersion20;
+    d.setting4103 = static_cast<uint32_t>(GetSettingLong(pdev, kRmSettingKeptInPdev));
     uint8_t kind = 0;
     if (GetColorDeviceKind(pdev, &kind) != 0)
         return -1;

@@ -323,12 +323,13 @@ int WriteXlPaintPath(RmPdev* pdev, int kind)
 float PatternScaleFactor(RmPdev* pdev, bool flag)
 {
     float divisor = 0;
-    if (GetRmSettingValue(pdev, 386, kRmTypeUInt16) == 1) {
-        divisor =
-            static_cast<float>(static_cast<int16_t>(GetRmSettingValue(pdev, 20, kRmTypeInt16)));
+    if (GetRmSettingValue(pdev, kRmSettingPatternByResolution, kRmTypeUInt16) == 1) {
+        divisor = static_cast<float>(
+            static_cast<int16_t>(GetRmSettingValue(pdev, kRmSettingResolution, kRmTypeInt16)));
         return divisor > 0 ? 1200.0f / divisor : 1.0f;
     }
-    divisor = static_cast<float>(GetRmSettingValue(pdev, 348, kRmTypeUInt16));
+    divisor =
+        static_cast<float>(GetRmSettingValue(pdev, kRmSettingPatternResolution, kRmTypeUInt16));
     if (divisor <= 0)
         return 1.0f;
     const float factor = 1200.0f / divisor;

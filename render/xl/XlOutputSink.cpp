@@ -1,7 +1,6 @@
 // The output sink: buffered delivery by mode, the file-write message, and the spooled pages.
 #include "render/xl/XlOutputSink.h"
 
-#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -117,27 +116,15 @@ int64_t WriteSinkBlock(XlOutputSink* sink, uint32_t count, const void* bytes)
     if (bytes == nullptr)
         return -1;
     const auto* data = static_cast<const uint8_t*>(bytes);
-    // A block larger than the buffer never enters it: it follows the buffered bytes direct.
-    if (count > kSinkBufferBytes) {
-        if (FlushOutputSink(sink) != 0)
-            return -1;
-        return Deliver(sink, data, count, true) ? static_cast<int64_t>(count) : -1;
-    }
-    // Smaller pieces fill the buffer to the last byte and the rest starts the next one, so the
-    // destination takes whole buffers; a piece that fills the buffer exactly waits in it. The
-    // other flush points stay where the job fixes them: mode switches, each spooled page's start
-    // and end, each spool record, and closing the file or the sink.
-    const uint32_t head = std::min(count, kSinkBufferBytes - sink->length);
-    std::memcpy(sink->buffer + sink->length, data, head);
-    sink->length += head;
-    if (head == count)
+    if (static_cast<uint64_t>(sink->length) + count <= kSinkBufferBytes) {
+        std::memcpy(sink->buffer + sink->length, data, count);
+        sink->length += count;
         return count;
-    // A failed flush drops the piece's head with the buffer, and the piece fails whole.
+    }
+    // What does not fit goes straight to the destination after the buffer, in order.
     if (FlushOutputSink(sink) != 0)
         return -1;
-    std::memcpy(sink->buffer, data + head, count - head);
-    sink->length = count - head;
-    return count;
+    return Deliver(sink, data, count, true) ? static_cast<int64_t>(count) : -1;
 }
 
 int FlushOutputSink(XlOutputSink* sink)

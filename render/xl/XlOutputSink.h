@@ -83,8 +83,7 @@ void FreeXlOutputSink(XlOutputSink* sink);
 
 // All return -1 on failure.
 
-// The count; 0 for a count of 0; -1 for no bytes with a count, or a closed sink. Up to the
-// buffer's size a block is gathered in whole buffers; a larger one goes direct after a flush.
+// The count; 0 for a count of 0; -1 for no bytes with a count, or a closed sink.
 int64_t WriteSinkBlock(XlOutputSink* sink, uint32_t count, const void* bytes);
 // 0 when the buffer was empty or delivered; the buffer is emptied whatever happened (except on a
 // closed sink).

@@ -20,7 +20,6 @@ namespace {
 constexpr uint16_t kDefaultResolution = 600;
 constexpr uint8_t kRoundStyle = 1;
 constexpr uint8_t kRopSource = 0xF0;
-constexpr uint16_t kPaperTypeSetting = 266;
 constexpr int kDdFormatLock = 0;
 
 // A quarter point in pixels at the resolution.
@@ -131,7 +130,7 @@ int MediaAllowsBlankBackFace(RmPdev* pdev, const DdPaperObject* paper, uint16_t 
         }
     }
     const auto paperType = static_cast<uint16_t>(
-        pdev != nullptr ? GetRmSettingValue(pdev, kPaperTypeSetting, kRmTypeUInt16) : 0);
+        pdev != nullptr ? GetRmSettingValue(pdev, kRmSettingPaperType, kRmTypeUInt16) : 0);
     return paperType == 0 || DeviceDataMediaFlag(pdev, paperType, kMediaPaperTypeTable) != 0 ? 1
                                                                                              : 0;
 }

@@ -2,6 +2,7 @@
 // the feed-direction codes and the finishing rotation with its tray edge table.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,43 +22,72 @@ namespace {
 using namespace Qvpf;
 using QvTest::CJobDevice;
 
+// One expected field of a row: its name, and its value or kOn for any non-zero value.
+constexpr int64_t kOn = INT64_MIN;
+template <typename T>
+struct CField
+{
+    const char* name;
+    int64_t expected;
+    std::function<int64_t(const T&)> get;
+};
+#define QVPF_FIELD(field, value)                                                                   \
+    F                                                                                              \
+    {                                                                                              \
+#field, value, [](const auto& s) { return static_cast<int64_t>(s.field); }                 \
+    }
+
+// Names each field that differs from its row.
+template <typename T>
+void ExpectFields(const T& state, const std::vector<CField<T>>& fields)
+{
+    for (const CField<T>& f : fields) {
+        const int64_t actual = f.get(state);
+        if (f.expected == kOn)
+            EXPECT_NE(actual, 0) << f.name << " is off";
+        else
+            EXPECT_EQ(actual, f.expected) << f.name;
+    }
+}
+
 TEST(RmJobLayoutTest, OptionsFollowTheirSettingLists)
 {
+    using F = CField<RmJobOptions>;
     struct CCase
     {
         std::vector<std::pair<uint16_t, int32_t>> settings;
         int result;
-        std::function<bool(const RmJobOptions&)> check;
+        std::vector<F> fields;
     };
     const CCase cases[] = {
-        {{{270, 3}, {1289, 1}}, 0, [](auto& o) { return o.colorMode == 0 && o.nearNeutralIsGrey; }},
-        {{{270, 3}}, 0, [](auto& o) { return o.colorMode == 2 && !o.nearNeutralIsGrey; }},
-        {{{270, 7}}, 0, [](auto& o) { return o.colorMode == 0; }},
-        {{{270, 10}}, -1, nullptr},
-        {{{16, 3}}, 0, [](auto& o) { return o.duplexSides == 2; }},
-        {{{16, 4}}, -1, nullptr},
-        {{{295, 3}}, -1, nullptr},
-        {{{295, 16}}, 0, [](auto& o) { return o.pagesPerSheet == 16 && !o.trayPerPage; }},
-        {{{321, 3}}, -1, nullptr},
+        {{{270, 3}, {1289, 1}}, 0, {QVPF_FIELD(colorMode, 0), QVPF_FIELD(nearNeutralIsGrey, kOn)}},
+        {{{270, 3}}, 0, {QVPF_FIELD(colorMode, 2), QVPF_FIELD(nearNeutralIsGrey, 0)}},
+        {{{270, 7}}, 0, {QVPF_FIELD(colorMode, 0)}},
+        {{{270, 10}}, -1, {}},
+        {{{16, 3}}, 0, {QVPF_FIELD(duplexSides, 2)}},
+        {{{16, 4}}, -1, {}},
+        {{{295, 3}}, -1, {}},
+        {{{295, 16}}, 0, {QVPF_FIELD(pagesPerSheet, 16), QVPF_FIELD(trayPerPage, 0)}},
+        {{{321, 3}}, -1, {}},
         {{{321, 1}, {296, 771}, {1285, 1}},
          0,
-         [](auto& o) {
-             return o.poster && o.posterColumns == 3 && o.posterRows == 3 && o.posterMarks;
-         }},
-        {{{321, 1}, {296, 770}}, -1, nullptr},
-        {{{332, 3}}, -1, nullptr},
-        {{{332, 2}, {333, 4}}, 0, [](auto& o) { return o.coverMode == 2 && o.coverTray == 4; }},
-        {{{262, 267}}, 0, [](auto& o) { return o.sizeFollowsPage && o.trayPerPage; }},
-        {{{262, 267}, {295, 2}}, 0, [](auto& o) { return !o.sizeFollowsPage && !o.trayPerPage; }},
+         {QVPF_FIELD(poster, kOn), QVPF_FIELD(posterColumns, 3), QVPF_FIELD(posterRows, 3),
+          QVPF_FIELD(posterMarks, kOn)}},
+        {{{321, 1}, {296, 770}}, -1, {}},
+        {{{332, 3}}, -1, {}},
+        {{{332, 2}, {333, 4}}, 0, {QVPF_FIELD(coverMode, 2), QVPF_FIELD(coverTray, 4)}},
+        {{{262, 267}}, 0, {QVPF_FIELD(sizeFollowsPage, kOn), QVPF_FIELD(trayPerPage, kOn)}},
+        {{{262, 267}, {295, 2}}, 0, {QVPF_FIELD(sizeFollowsPage, 0), QVPF_FIELD(trayPerPage, 0)}},
         // Copies the device does not collate are made by the driver.
         {{{12, 3}, {18, 1}},
          0,
-         [](auto& o) { return o.driverCollate && o.driverCopies && o.collateOn; }},
+         {QVPF_FIELD(driverCollate, kOn), QVPF_FIELD(driverCopies, kOn),
+          QVPF_FIELD(collateOn, kOn)}},
         {{{12, 3}, {18, 1}, {8206, 1}},
          0,
-         [](auto& o) { return !o.driverCollate && !o.driverCopies; }},
-        {{{1312, 1}}, 0, [](auto& o) { return o.reverseOrder && o.driverCopies; }},
-        {{{1293, 1}, {1294, 1}}, 0, [](auto& o) { return o.qvsrFlag1 == 1 && o.qvsrFlag2 == 1; }},
+         {QVPF_FIELD(driverCollate, 0), QVPF_FIELD(driverCopies, 0)}},
+        {{{1312, 1}}, 0, {QVPF_FIELD(reverseOrder, kOn), QVPF_FIELD(driverCopies, kOn)}},
+        {{{1293, 1}, {1294, 1}}, 0, {QVPF_FIELD(qvsrFlag1, 1), QVPF_FIELD(qvsrFlag2, 1)}},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
@@ -66,9 +96,7 @@ TEST(RmJobLayoutTest, OptionsFollowTheirSettingLists)
             device.Set(id, value);
         RmJobOptions options;
         ASSERT_EQ(device.LoadOptions(options), cases[i].result);
-        if (cases[i].check) {
-            EXPECT_TRUE(cases[i].check(options));
-        }
+        ExpectFields(options, cases[i].fields);
     }
 }
 
@@ -151,56 +179,51 @@ TEST(RmJobLayoutTest, ExtensionFinishingCodesFollowTheMenuAndPaper)
 
 TEST(RmJobLayoutTest, LayoutFollowsItsSettingLists)
 {
+    using F = CField<RmLayoutState>;
     struct CCase
     {
         std::vector<std::pair<uint16_t, int32_t>> settings;
         int result;
-        std::function<bool(const RmLayoutState&)> check;
+        std::vector<F> fields;
     };
     const CCase cases[] = {
         {{},
          0,
-         [](auto& l) {
-             return l.nupCells == 1 && l.nupColumns == 1 && l.zoomPercent == 100 &&
-                    l.resolutionX == 600 && l.duplexMode == 0 && l.scaleX == 10000;
-         }},
+         {QVPF_FIELD(nupCells, 1), QVPF_FIELD(nupColumns, 1), QVPF_FIELD(zoomPercent, 100),
+          QVPF_FIELD(resolutionX, 600), QVPF_FIELD(duplexMode, 0), QVPF_FIELD(scaleX, 10000)}},
         // Eight cells are turned against the sheet; a landscape sheet turns them back.
         {{{295, 8}, {294, 2}},
          0,
-         [](auto& l) {
-             return l.nupColumns == 2 && l.nupRows == 4 && l.cellsTurned && !l.sheetTurned;
-         }},
-        {{{295, 4}, {7, 2}}, 0, [](auto& l) { return l.landscapeSetting == 1 && l.sheetTurned; }},
-        {{{16, 2}}, 0, [](auto& l) { return l.duplexMode == 2; }},
-        {{{16, 3}}, 0, [](auto& l) { return l.duplexMode == 1; }},
+         {QVPF_FIELD(nupColumns, 2), QVPF_FIELD(nupRows, 4), QVPF_FIELD(cellsTurned, kOn),
+          QVPF_FIELD(sheetTurned, 0)}},
+        {{{295, 4}, {7, 2}}, 0, {QVPF_FIELD(landscapeSetting, 1), QVPF_FIELD(sheetTurned, kOn)}},
+        {{{16, 2}}, 0, {QVPF_FIELD(duplexMode, 2)}},
+        {{{16, 3}}, 0, {QVPF_FIELD(duplexMode, 1)}},
         {{{267, 7}, {268, 200}, {269, 100}},
          0,
-         [](auto& l) {
-             return l.marginShiftEdge == 2 && l.shiftFront == 200 && l.shiftBack == 100;
-         }},
-        {{{267, 9}}, -1, nullptr},
-        {{{264, 7}}, -1, nullptr},
-        {{{294, 3}}, -1, nullptr},
-        {{{7, 0}}, -1, nullptr},
+         {QVPF_FIELD(marginShiftEdge, 2), QVPF_FIELD(shiftFront, 200), QVPF_FIELD(shiftBack, 100)}},
+        {{{267, 9}}, -1, {}},
+        {{{264, 7}}, -1, {}},
+        {{{294, 3}}, -1, {}},
+        {{{7, 0}}, -1, {}},
         {{{1281, 1}, {263, 400}, {1283, 1}},
          0,
-         [](auto& l) { return l.zoomOn && l.zoomPercent == 400 && !l.fitToPaper; }},
-        {{{1281, 1}, {263, 401}}, -1, nullptr},
-        {{{1281, 1}, {263, 24}}, -1, nullptr},
+         {QVPF_FIELD(zoomOn, kOn), QVPF_FIELD(zoomPercent, 400), QVPF_FIELD(fitToPaper, 0)}},
+        {{{1281, 1}, {263, 401}}, -1, {}},
+        {{{1281, 1}, {263, 24}}, -1, {}},
         // Cells above one switch zoom off.
         {{{1281, 1}, {263, 50}, {295, 2}},
          0,
-         [](auto& l) { return !l.zoomOn && l.zoomPercent == 100; }},
-        {{{20, -5}}, 0, [](auto& l) { return l.resolutionX == 600 && l.resolutionY == 600; }},
-        {{{20, 1200}}, 0, [](auto& l) { return l.resolutionX == 1200; }},
+         {QVPF_FIELD(zoomOn, 0), QVPF_FIELD(zoomPercent, 100)}},
+        {{{20, -5}}, 0, {QVPF_FIELD(resolutionX, 600), QVPF_FIELD(resolutionY, 600)}},
+        {{{20, 1200}}, 0, {QVPF_FIELD(resolutionX, 1200)}},
         // A poster is one cell in order 0 without alignment, whatever those settings say.
         {{{321, 1}, {296, 771}, {295, 4}, {264, 3}, {382, 2}, {1281, 1}, {263, 200}},
          0,
-         [](auto& l) {
-             return l.nupCells == 1 && l.nupOrder == 0 && l.alignment == 0 &&
-                    l.posterColumns == 3 && l.zoomOn && l.zoomPercent == 200 && l.duplexMode == 0;
-         }},
-        {{{437, 4}}, -1, nullptr},
+         {QVPF_FIELD(nupCells, 1), QVPF_FIELD(nupOrder, 0), QVPF_FIELD(alignment, 0),
+          QVPF_FIELD(posterColumns, 3), QVPF_FIELD(zoomOn, kOn), QVPF_FIELD(zoomPercent, 200),
+          QVPF_FIELD(duplexMode, 0)}},
+        {{{437, 4}}, -1, {}},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
@@ -210,9 +233,7 @@ TEST(RmJobLayoutTest, LayoutFollowsItsSettingLists)
         RmJobOptions options;
         RmLayoutState layout;
         ASSERT_EQ(device.Load(options, layout), cases[i].result);
-        if (cases[i].check) {
-            EXPECT_TRUE(cases[i].check(layout));
-        }
+        ExpectFields(layout, cases[i].fields);
     }
 }
 

@@ -1,10 +1,8 @@
-// The render settings: the table against the transcribed list, defaults of both device kinds,
+// The render settings: the lookup's widths, defaults of both device kinds,
 // core answers, derived values, applicability, the hot cache and the setting writer.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "render/module/RmPdev.h"
@@ -53,76 +51,23 @@ std::u16string Text(uint64_t reference)
     return reinterpret_cast<const char16_t*>(static_cast<uintptr_t>(reference));
 }
 
-// The list of IDs with rows, their types and string capacities, as the design lists them.
-constexpr const char* kTranscribedRows =
-    "1: 6 (64); 2-5: 3; 6: 5; 7-13: 2; 14: 5; 15-18: 2; 19: 6 (64); 20-21: 2; 22-25: 5; "
-    "257-258: 3; 259: 6 (64); 260-261: 5; 262-272: 3; 273: 5; 274-285: 2; 286-288: 3; "
-    "291-296: 3; 297-298: 6 (66); 299: 6 (130); 300: 3; 301: 5; 302-303: 3; 304: 9 (92); "
-    "305: 6 (64); 306-307: 10; 308: 8; 309-311: 10; 312-318: 8; 319: 10; 320-328: 3; "
-    "329: 6 (49); 330-336: 3; 338: 6 (18); 339: 3; 340: 6 (18); 341-345: 3; 346: 8; "
-    "348-356: 3; 357: 9 (92); 358: 6 (64); 359-360: 10; 361: 8; 362-364: 10; 365-371: 8; "
-    "372: 10; 373: 5; 374-375: 6 (258); 376-377: 3; 379-391: 3; 392-403: 5; 404-414: 3; "
-    "435-436: 6 (10); 437-452: 8; 453: 3; 454-455: 8; 456: 3; 457-459: 8; 460-461: 2; "
-    "462: 5; 463-467: 8; 468-470: 3; 471: 8; 472: 3; 473-474: 8; 475: 3; 476: 8; 477: 5; "
-    "478: 3; 479-480: 8; 481-483: 3; 492-497: 8; 498: 5; 1281-1283: 1; 1284: 5; 1285-1295: 1; "
-    "1296-1302: 8; 1303-1321: 1; 1322: 3; 1323-1331: 1; 1332: 3; 1333-1376: 1; 1793-1794: 3; "
-    "1795: 6 (258); 1796: 3; 1797: 6 (82); 1798: 6 (166); 1799: 6 (522); 1800-1804: 3; "
-    "1805: 6 (10); 1806: 6 (58); 1807-1812: 3; 1813: 6 (10); 1814-1815: 3; 1816: 6 (120); "
-    "1817-1818: 6 (42); 1819-1820: 6 (82); 1821: 6 (418); 1822-1823: 6 (62); 1824: 3; "
-    "1825-1828: 4; 1829: 6 (256); 1830: 6 (258); 1831: 6 (50); 1832-1833: 6 (258); "
-    "1834-1853: 3; 1854: 6 (2); 1855: 5; 1856: 3; 1857: 6 (522); 1858: 6 (58); 1859-1860: 3; "
-    "1861-1862: 8; 1863-1864: 2; 1865: 6 (58); 1866-1867: 3; 1868: 6 (62); 1869-1875: 5; "
-    "1876: 6 (258); 1877: 6 (50); 1878: 2; 1879: 5; 1880: 8; 2305-2560: 1; 4097-4160: 1; "
-    "4353-4363: 8; 4364-4366: 3; 4367-4369: 8; 4370-4371: 3; 4609-4640: 1; 5121: 6 (66); "
-    "5123: 3; 5126-5127: 3; 5129: 6 (50); 5130: 6 (10); 5131-5132: 3; 5134-5137: 3; 5138: 8; "
-    "5141: 6 (12); 5142: 3; 5143: 6 (12); 5144-5146: 3; 5147: 6 (258); 5148: 6 (26); 5149: 8; "
-    "5150: 6 (66); 5152: 6 (26); 5153: 8; 5155-5157: 3; 5159-5161: 6 (34); 5162-5165: 8; "
-    "5166-5167: 6 (66); 5168-5173: 1; 5174: 6 (66); 5175: 6 (34); 5176: 6 (66); 5177: 8; "
-    "5178: 3; 5179-5180: 6 (50); 5181-5182: 6 (34); 5183: 8; 5184: 6 (50); 5185: 6 (34); "
-    "5186: 1; 5187-5198: 3; 5199-5201: 1; 5202: 8; 5203: 1; 5204-5206: 8; 5207: 6 (26); "
-    "5208-5209: 6 (346); 5633-5642: 3; 5643-5647: 6 (30); 5648: 1; 5649: 3; 5650: 1; 5651: 3; "
-    "5652: 8; 5653-5654: 3; 5889-5928: 3; 5929-5948: 6 (64); 6145-6324: 3; 6401-6420: 6 (50); "
-    "8201: 1; 8202-8204: 3; 8205: 5; 8206: 1; 8207: 5; 8208: 3; 8209: 6 (44); 8210: 3; "
-    "8211: 8; 8212: 6 (66); 8213: 6 (84); 8214: 8; 8215: 3";
-
-TEST(RmSettingsTest, TableHoldsExactlyTheListedRows)
+// The rows themselves are checked against their source by the generated-files test; here the
+// lookup answers every row with the width of its type.
+TEST(RmSettingsTest, LookupGivesEachRowTheWidthOfItsType)
 {
-    struct CRow
-    {
-        uint16_t type;
-        uint16_t capacity;
-    };
-    std::map<uint16_t, CRow> expected;
-    std::stringstream list(kTranscribedRows);
-    std::string item;
-    while (std::getline(list, item, ';')) {
-        unsigned first = 0, last = 0, type = 0, capacity = 0;
-        const char* text = item.c_str();
-        if (std::sscanf(text, " %u-%u: %u (%u)", &first, &last, &type, &capacity) < 3) {
-            ASSERT_GE(std::sscanf(text, " %u: %u (%u)", &first, &type, &capacity), 2) << item;
-            last = first;
-        }
-        for (unsigned id = first; id <= last; ++id)
-            expected[static_cast<uint16_t>(id)] = {static_cast<uint16_t>(type),
-                                                   static_cast<uint16_t>(capacity)};
-    }
-    ASSERT_EQ(expected.size(), 1165u);
     const RmPdev pdev;
     size_t rows = 0;
     for (uint32_t id = 0; id <= 0xFFFF; ++id) {
         const DefaultSettingLookup found = LookupDefaultSetting(&pdev, static_cast<uint16_t>(id));
-        const auto it = expected.find(static_cast<uint16_t>(id));
-        ASSERT_EQ(found.found, it != expected.end()) << id;
         if (!found.found)
             continue;
         ++rows;
-        EXPECT_EQ(found.type, it->second.type) << id;
-        EXPECT_EQ(found.capacity, it->second.capacity) << id;
         const uint32_t width = found.type == 6 || found.type == 9   ? 8
                                : found.type == 8                    ? 1
                                : found.type == 2 || found.type == 3 ? 2
                                                                     : 4;
         EXPECT_EQ(found.width, width) << id;
+        EXPECT_EQ(found.capacity != 0, found.type == 6 || found.type == 9) << id;
     }
     EXPECT_EQ(rows, 1165u);
 }

@@ -12,6 +12,7 @@
 #include "core/description/CDxdTree.h"
 #include "tests/core/description/DescriptionTestSupport.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/ByteDiff.h"
 
 namespace {
 
@@ -27,9 +28,7 @@ std::vector<uint8_t> BytesOf(const DxdImage& image)
 
 void ExpectBytes(const std::vector<uint8_t>& actual, const std::vector<uint8_t>& expected)
 {
-    ASSERT_EQ(actual.size(), expected.size());
-    for (size_t i = 0; i < actual.size(); ++i)
-        ASSERT_EQ(actual[i], expected[i]) << "first difference at offset " << i;
+    ASSERT_TRUE(QvTest::SameBytes(expected, actual));
 }
 
 std::vector<uint8_t> Reloaded(const std::vector<uint8_t>& bytes)

@@ -28,6 +28,7 @@
 #include "tests/support/PclInterpreter.h"
 #include "tools/jobstart/RenderJobStart.h"
 #include "tools/sample/SamplePrinter.h"
+#include "tests/support/ByteDiff.h"
 
 namespace {
 
@@ -36,15 +37,7 @@ using namespace Qvpf;
 // Fails at the first byte where the two differ, showing it and what follows.
 void ExpectSameBytes(std::string_view actual, std::string_view expected)
 {
-    size_t at = 0;
-    while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
-        ++at;
-    if (at == actual.size() && at == expected.size())
-        return;
-    ADD_FAILURE() << "first difference at offset " << at << "\n  actual:   \""
-                  << testing::PrintToString(std::string(actual.substr(at, 40)))
-                  << "\"\n  expected: \""
-                  << testing::PrintToString(std::string(expected.substr(at, 40))) << "\"";
+    EXPECT_TRUE(QvTest::SameBytes(expected, actual));
 }
 
 constexpr std::string_view kUel = "\x1B%-12345X"; // universal exit, no terminator

@@ -14,6 +14,7 @@
 #include "tests/devmgmt/api/PSWTestSupport.h"
 #include "tests/devmgmt/snmp/PmsTestSupport.h"
 #include "tests/devmgmt/snmp/SwitchAgentSupport.h"
+#include "tests/support/ByteDiff.h"
 
 using namespace NPmsTest;
 
@@ -29,14 +30,9 @@ constexpr const char* kPrinter = "127.0.0.41";
 template <typename Record>
 void ExpectSameBytes(const Record& expected, const Record& actual)
 {
-    const auto* a = reinterpret_cast<const unsigned char*>(&expected);
-    const auto* b = reinterpret_cast<const unsigned char*>(&actual);
-    for (size_t i = 0; i < sizeof(Record); ++i)
-        if (a[i] != b[i]) {
-            ADD_FAILURE() << "first difference at offset " << i << ": " << int(a[i])
-                          << " != " << int(b[i]);
-            return;
-        }
+    EXPECT_TRUE(
+        QvTest::SameBytes(std::span(reinterpret_cast<const uint8_t*>(&expected), sizeof(Record)),
+                          std::span(reinterpret_cast<const uint8_t*>(&actual), sizeof(Record))));
 }
 
 class CBound

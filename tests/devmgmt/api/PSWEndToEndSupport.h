@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/devmgmt/snmp/AgentProcessSupport.h"
+#include "tests/support/ByteDiff.h"
 
 namespace NPswEndToEnd {
 
@@ -140,16 +141,7 @@ private:
 // Equal bytes, or the first differing offset.
 inline testing::AssertionResult SameBytes(const CBytes& expected, const CBytes& actual)
 {
-    const std::vector<uint8_t>& a = expected.bytes();
-    const std::vector<uint8_t>& b = actual.bytes();
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        if (a[i] != b[i])
-            return testing::AssertionFailure()
-                   << "first difference at offset " << i << ": expected " << int(a[i]) << ", got "
-                   << int(b[i]);
-    if (a.size() != b.size())
-        return testing::AssertionFailure() << "expected " << a.size() << " bytes, got " << b.size();
-    return testing::AssertionSuccess();
+    return QvTest::SameBytes(expected.bytes(), actual.bytes());
 }
 
 // snmpsim on 127.0.0.1 over the data sets, logging every request to a file. The community

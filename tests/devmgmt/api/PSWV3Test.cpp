@@ -13,6 +13,7 @@
 #include "tests/devmgmt/api/PSWTestSupport.h"
 #include "tests/devmgmt/api/PSWV3TestSupport.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/ByteDiff.h"
 
 using namespace NPswTest;
 using namespace NPswV3Test;
@@ -228,15 +229,11 @@ void ExpectSame(const CSnapshot& expected, const CSnapshot& actual)
     ASSERT_EQ(expected.size(), actual.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         ASSERT_EQ(expected[i].label, actual[i].label);
-        const std::string& a = expected[i].bytes;
-        const std::string& b = actual[i].bytes;
-        if (a == b)
-            continue;
-        size_t offset = 0;
-        while (offset < a.size() && offset < b.size() && a[offset] == b[offset])
-            ++offset;
-        ADD_FAILURE() << expected[i].label << ": first difference at offset " << offset;
-        return;
+        const testing::AssertionResult same = QvTest::SameBytes(expected[i].bytes, actual[i].bytes);
+        if (!same) {
+            ADD_FAILURE() << expected[i].label << ": " << same.message();
+            return;
+        }
     }
 }
 
