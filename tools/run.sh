@@ -16,6 +16,8 @@ export QVPF_MACHINE_ROOT="${QVPF_MACHINE_ROOT:-$PWD/build/run/machine}"
 build/run/tools/qvhost/qvhost --samples "$PWD/samples" "$@"
 echo
 rend_out=build/run/rendhost.txt
+# A job rendhost could not print leaves no older job file behind for the interpreter.
+rm -f build/run/pages/blank-job.prn build/run/pages/proof-job.prn
 build/run/tools/rendhost/rendhost --out "$PWD/build/run/pages" | tee "$rend_out"
 
 # The job file of a PCL XL job is rendered by the PCL XL interpreter beside the reference pictures.
@@ -41,14 +43,15 @@ else
     rm -rf "$pcl_dir"
 fi
 
-# The blank document's job: the interpreter's page count and the size of its pages.
-blank_job="$PWD/build/run/pages/blank-job.prn"
-if [ -f "$blank_job" ] && [ -x "$pcl_render" ]; then
-    blank_dir="$(mktemp -d)"
+# The whole jobs of rendplug.dll: the interpreter's page count and the size of each page.
+render_job() {
+    local label="$1" job="$2" dir
+    if [ ! -f "$job" ] || [ ! -x "$pcl_render" ]; then return; fi
+    dir="$(mktemp -d)"
     echo
-    echo "The blank document through the PCL XL interpreter:"
-    if "$pcl_render" --dpi 100 "$blank_job" "$blank_dir" | tail -n 1; then
-        python3 - "$blank_dir"/page-*.png << 'PY'
+    echo "The $label through the PCL XL interpreter:"
+    if "$pcl_render" --dpi 100 "$job" "$dir" | tail -n 1; then
+        python3 - "$dir"/page-*.png << 'PY'
 import re, struct, sys
 pages = sorted(sys.argv[1:], key=lambda p: int(re.search(r"page-(\d+)", p).group(1)))
 for number, page in enumerate(pages, 1):
@@ -57,10 +60,12 @@ for number, page in enumerate(pages, 1):
     print(f"page {number}: {width * 25.4 / 100:.0f} x {height * 25.4 / 100:.0f} mm")
 PY
     else
-        echo "The PCL XL interpreter reports an error in the blank job (above)."
+        echo "The PCL XL interpreter reports an error in the $label's job (above)."
     fi
-    rm -rf "$blank_dir"
-fi
+    rm -rf "$dir"
+}
+render_job "blank document" "$PWD/build/run/pages/blank-job.prn"
+render_job "sample print" "$PWD/build/run/pages/proof-job.prn"
 
 # The printer-management part: snmpsim serves the full data set on two loopback addresses, at a
 # free port that pswhost's --agent-port puts in place of the printers' port 161.

@@ -78,7 +78,14 @@ TEST(RendHostTest, PrintsTheSampleDocumentAndShowsItsPagesAndCalls)
           "Blank job file "})
         EXPECT_NE(out.find(line), std::string::npos) << line;
     EXPECT_TRUE(fs::exists(pages / "blank-job.prn"));
-    EXPECT_NE(out.find("Job 2: 3 pages"), std::string::npos);
+    // The sample print chosen in the job's DEVMODE: its document and job type, the defaults kept.
+    for (const char* line :
+         {"  @PJL COMMENT DNAME=Quarterly report<LF>\n", "  @PJL SET HOLD=PROOF<LF>\n",
+          "  @PJL COMMENT QVJOBINFO STOREDJOBTYPE=PROOF<LF>\n",
+          "The printer's stored defaults: unchanged\n", "Proof job file "})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
+    EXPECT_TRUE(fs::exists(pages / "proof-job.prn"));
+    EXPECT_NE(out.find("Job 3: 3 pages"), std::string::npos);
     // The job's file is named for the run command's interpreter, with its size.
     const fs::path jobFile = folder / "machine" / "drive_c" / "Jobs" / "QVVantorC7Probe.prn";
     std::error_code ec;

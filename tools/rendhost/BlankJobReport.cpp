@@ -1,20 +1,30 @@
-// rendhost's blank-document part.
+// rendhost's whole jobs through rendplug.dll: the blank document and the sample print.
 #include "tools/rendhost/BlankJobReport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/description/CDXDSingleton.h"
+#include "core/model/CDeviceModel_PlugIn.h"
+#include "core/storage/PrivateDevmodePart.h"
 #include "tests/render/XlReader.h"
 #include "tools/sample/SamplePrinter.h"
 #include "platform/WinGdi.h"
+#include "platform/WinSpool.h"
 #include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuPrintCore.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The sample print's document, as the application names it and as its job's lines carry it.
+constexpr char16_t kProofDocument[] = u"Quarterly report";
+constexpr char kProofDocumentText[] = "Quarterly report";
 
 // The escape byte and line ends made visible.
 std::string Visible(const std::string& line)
@@ -106,6 +116,70 @@ void ShowSheets(const std::string& stream, bool twoSided)
         std::printf("  sheet %d back: left empty\n", sheet);
 }
 
+// The job file the sample printer's port last wrote; empty when there is none.
+std::string ReadJobFile()
+{
+    const auto file = QvEmu::HostPathOf(QvSample::kJobFile);
+    std::ifstream in(file ? *file : fs::path(), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Writes the job beside the pages for the interpreter and names it.
+void SaveJob(const fs::path& out, const char* name, const char* label, const std::string& job)
+{
+    std::error_code ec;
+    fs::create_directories(out, ec);
+    const fs::path saved = out / name;
+    std::ofstream(saved, std::ios::binary) << job;
+    std::printf("%s job file %s: %zu bytes\n", label, saved.string().c_str(), job.size());
+}
+
+// The stored private part of the printer's default DEVMODE; empty when there is none.
+std::vector<BYTE> StoredDefaultPart(HANDLE printer)
+{
+    std::vector<BYTE> part(0x10000);
+    DWORD type = 0;
+    DWORD needed = 0;
+    if (GetPrinterDataExW(printer, u"PrinterDriverData", u"Default OEM DevMode", &type, part.data(),
+                          static_cast<DWORD>(part.size()), &needed) != ERROR_SUCCESS ||
+        needed > part.size())
+        return {};
+    part.resize(needed);
+    return part;
+}
+
+// The DEVMODE an application holds after the printer's document properties: the printer's
+// default with the job type chosen in its private part. Empty, with why, when it cannot be made.
+std::vector<BYTE> SamplePrintDevmode(HANDLE printer, std::string& why)
+{
+    const std::vector<BYTE> stored = StoredDefaultPart(printer);
+    if (stored.size() < Qvpf::kPrivatePartHeaderSize || stored.size() > 0xFFFF) {
+        why = "the printer holds no default DEVMODE of the plug-in";
+        return {};
+    }
+    const auto core = QvEmu::CPrintCore::Open(printer, why);
+    const auto description = Qvpf::CDXDSingleton::GetInstance().Get(printer);
+    if (!core || !description) {
+        why = core ? "the printer's description cannot be read" : why;
+        return {};
+    }
+    std::vector<BYTE> devmode = core->DefaultDevmode(static_cast<WORD>(stored.size()));
+    BYTE* part = devmode.data() + devmode.size() - stored.size();
+    std::copy(stored.begin(), stored.end(), part);
+    Qvpf::CDeviceModel_PlugIn model(description.get(), Qvpf::SettingsBlob(part, stored.size()),
+                                    printer);
+    (void)model.LoadSettings(printer, 0);
+    const PRINT_FEATURE_OPTION pair{"JobType", "SamplePrint"};
+    DWORD result = 0;
+    if (model.SetCurrentOption(&pair, &result) != S_OK) {
+        why = "the description offers no sample print per job";
+        return {};
+    }
+    return devmode;
+}
+
 } // namespace
 
 bool ShowBlankJob(const fs::path& out)
@@ -129,11 +203,7 @@ bool ShowBlankJob(const fs::path& out)
         printed = StartPage(dc) > 0 && EndPage(dc) > 0;
     printed = EndDoc(dc) > 0 && printed;
     DeleteDC(dc);
-    const auto file = QvEmu::HostPathOf(QvSample::kJobFile);
-    std::ifstream in(file ? *file : fs::path(), std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    const std::string job = bytes.str();
+    const std::string job = ReadJobFile();
     if (!printed || job.empty()) {
         std::printf("  the document did not print (error %u)\n", GetLastError());
         return false;
@@ -155,10 +225,58 @@ bool ShowBlankJob(const fs::path& out)
     std::printf("Trailer:\n");
     for (const std::string& line : Lines(job.substr(trailer)))
         std::printf("  %s<LF>\n", Visible(line).c_str());
-    std::error_code ec;
-    fs::create_directories(out, ec);
-    const fs::path saved = out / "blank-job.prn";
-    std::ofstream(saved, std::ios::binary) << job;
-    std::printf("Blank job file %s: %zu bytes\n", saved.string().c_str(), job.size());
+    SaveJob(out, "blank-job.prn", "Blank", job);
     return true;
+}
+
+bool ShowProofJob(const fs::path& out)
+{
+    std::printf("\nA one-page sample print (proof) of \"%s\", the job type chosen in the job's "
+                "DEVMODE:\n",
+                kProofDocumentText);
+    std::u16string name(QvSample::kPrinterName);
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(name.data(), &printer, nullptr)) {
+        std::printf("  the printer cannot be opened (error %u)\n", GetLastError());
+        return false;
+    }
+    std::string why;
+    std::vector<BYTE> devmode = SamplePrintDevmode(printer, why);
+    const std::vector<BYTE> defaultsBefore = StoredDefaultPart(printer);
+    bool printed = false;
+    if (!devmode.empty()) {
+        HDC dc = CreateDCW(u"WINSPOOL", name.c_str(), nullptr,
+                           reinterpret_cast<const DEVMODEW*>(devmode.data()));
+        if (dc != nullptr) {
+            DOCINFOW info{sizeof(DOCINFOW), kProofDocument, nullptr, nullptr, 0};
+            printed = StartDocW(dc, &info) > 0 && StartPage(dc) > 0 && EndPage(dc) > 0;
+            printed = EndDoc(dc) > 0 && printed;
+            DeleteDC(dc);
+        }
+        if (!printed)
+            why = "the document did not print (error " + std::to_string(GetLastError()) + ")";
+    }
+    // The choice belongs to this job alone: the printer's defaults stay as they were.
+    const bool defaultsKept = StoredDefaultPart(printer) == defaultsBefore;
+    ClosePrinter(printer);
+    const std::string job = printed ? ReadJobFile() : std::string();
+    const size_t stream = job.find(") HP-PCL XL");
+    const size_t trailer = job.rfind("\x1B%-12345X");
+    if (!printed || stream == std::string::npos || trailer == std::string::npos ||
+        trailer < stream) {
+        std::printf("  %s\n", printed ? "the job holds no PCL XL stream" : why.c_str());
+        return false;
+    }
+    std::printf("Header (the lines naming the document or the job type):\n");
+    for (const std::string& line : Lines(job.substr(0, stream)))
+        if (line.find(kProofDocumentText) != std::string::npos || line.rfind("@PJL JOB", 0) == 0 ||
+            line.rfind("@PJL SET HOLD", 0) == 0)
+            std::printf("  %s<LF>\n", Visible(line).c_str());
+    std::printf("Trailer (job type lines):\n");
+    for (const std::string& line : Lines(job.substr(trailer)))
+        if (line.find("JOBTYPE=") != std::string::npos)
+            std::printf("  %s<LF>\n", Visible(line).c_str());
+    std::printf("The printer's stored defaults: %s\n", defaultsKept ? "unchanged" : "CHANGED");
+    SaveJob(out, "proof-job.prn", "Proof", job);
+    return defaultsKept;
 }

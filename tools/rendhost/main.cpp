@@ -345,8 +345,10 @@ int main(int argc, char** argv)
     if (built)
         ShowDeviceDataAndTrace(width);
     const bool rendplugShown = built && ShowRendplug(width);
-    if (rendplugShown)
+    if (rendplugShown) {
         (void)ShowBlankJob(out);
+        (void)ShowProofJob(out);
+    }
     // Documents go to rendplug.dll once it draws what they hold.
     const bool rendplug = rendplugShown && kRendplugPrintsDocuments;
     const std::u16string printer(rendplug ? QvSample::kPrinterName : QvSample::kProbePrinterName);
