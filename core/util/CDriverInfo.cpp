@@ -1,19 +1,42 @@
 // Printer-driver information holders over GetPrinterDriverW.
 #include "core/util/CDriverInfo.h"
 
+#include <atomic>
+
 namespace Qvpf {
+
+namespace {
+
+// The largest record read so far: the first call then usually holds the whole record, and the
+// spooler reads the driver once instead of once to measure and once to fill.
+std::atomic<DWORD> g_sizeHint{2048};
+
+void RaiseHint(DWORD size)
+{
+    DWORD hint = g_sizeHint.load(std::memory_order_relaxed);
+    while (size > hint && !g_sizeHint.compare_exchange_weak(hint, size, std::memory_order_relaxed)) {
+    }
+}
+
+} // namespace
 
 void CDriverInfo::Load(HANDLE printer, DWORD level)
 {
     m_buffer.clear();
     m_buffer.shrink_to_fit();
+    std::vector<BYTE> buffer(g_sizeHint.load(std::memory_order_relaxed));
     DWORD needed = 0;
-    GetPrinterDriverW(printer, nullptr, level, nullptr, 0, &needed);
-    if (needed == 0)
+    bool read = GetPrinterDriverW(printer, nullptr, level, buffer.data(),
+                                  static_cast<DWORD>(buffer.size()), &needed) != FALSE;
+    // A record larger than the guess is asked for once more at the size the spooler named.
+    if (!read && needed > buffer.size() && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+        buffer.assign(needed, 0);
+        read = GetPrinterDriverW(printer, nullptr, level, buffer.data(), needed, &needed) != FALSE;
+    }
+    if (!read || needed == 0 || needed > buffer.size())
         return;
-    std::vector<BYTE> buffer(needed);
-    if (!GetPrinterDriverW(printer, nullptr, level, buffer.data(), needed, &needed))
-        return;
+    // The strings may lie anywhere in the buffer given, so it is kept whole.
+    RaiseHint(needed);
     m_buffer = std::move(buffer);
 }
 

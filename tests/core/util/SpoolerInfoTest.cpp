@@ -45,6 +45,25 @@ TEST_F(SpoolerInfoTest, DriverHoldersReadTheirLevel)
     EXPECT_EQ(GetPrinterDriverName(Printer()), kDriverName);
 }
 
+TEST_F(SpoolerInfoTest, ALargerRecordIsReadWholeAndAChangedDriverIsSeen)
+{
+    ASSERT_FALSE(CDriverInfo3(Printer()).IsEmpty());
+    // Far more dependent files than any record read so far.
+    std::vector<std::u16string> files;
+    for (int i = 0; i < 200; ++i)
+        files.push_back(u"dependent-file-with-a-long-name-" + std::u16string(1, u'a' + i % 26) +
+                        std::u16string(1, u'a' + i / 26) + u".dat");
+    RedeclareDriver(files);
+    const CDriverInfo3 driver(Printer());
+    ASSERT_NE(driver.Get(), nullptr);
+    std::vector<std::u16string> read;
+    for (const WCHAR* entry = driver.Get()->pDependentFiles; entry != nullptr && *entry;
+         entry += read.back().size() + 1)
+        read.emplace_back(entry);
+    ASSERT_EQ(read.size(), files.size());
+    EXPECT_TRUE(read.back().ends_with(files.back()));
+}
+
 TEST_F(SpoolerInfoTest, AFailedLoadLeavesTheHolderEmpty)
 {
     CDriverInfo1 driver(Printer());
