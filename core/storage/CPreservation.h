@@ -19,6 +19,10 @@ namespace Qvpf {
 
 class CDeviceDescription_PlugIn;
 
+namespace Internal {
+class CStoredStrings;
+}
+
 // Every byte of a blob stored as a binary value is XORed with this, in both plug-ins and in
 // every store. It hides nothing; it only keeps the bytes from reading as plain settings.
 inline constexpr BYTE kStoredBlobMask = 0xA5;
@@ -225,6 +229,16 @@ protected:
     // Changed values count as loaded: they are stored now.
     void MarkChangesSaved();
 
+    // The string value as GetPrinterDataString reads it from the printer-data sub key. While
+    // values load (LoadValueInto) it is answered from one enumeration of that key: a storage
+    // object loads dozens of values of one key, most of them not stored at all. Other reads, and
+    // a key that cannot be enumerated, read the value itself.
+    [[nodiscard]] bool ReadPrinterDataString(const std::u16string& section,
+                                             const std::u16string& name, std::u16string& value);
+    // The next load enumerates again, and so sees the store as it is then (another program's
+    // change too): at every Load, reset of the values, new printer handle and write.
+    void ForgetStoredStrings();
+
     // The accessor of the current layout; null for an unknown or null keyword.
     CFeatureOnDevmode* FindAccessor(const char* keyword) const;
     // The blob an operation works on: the given one, or the attached one for an empty span.
@@ -247,7 +261,10 @@ protected:
     uint32_t m_layoutSize = 65536;
     ContextValues m_contextValues;
     int32_t m_storeKind = 10;
-    bool m_defaultUsed = false; // the last LoadValue fell back to the description's default
+    bool m_defaultUsed = false;   // the last LoadValue fell back to the description's default
+    bool m_loadingValues = false; // inside LoadValueInto
+    // The enumerated printer-data keys by section; null for one read value by value.
+    std::map<std::u16string, std::shared_ptr<const Internal::CStoredStrings>> m_storedStrings;
 };
 
 } // namespace Qvpf

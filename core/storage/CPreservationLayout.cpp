@@ -190,6 +190,7 @@ bool IsOlderCacheFormat(std::span<const BYTE> value)
 
 void CPreservation::AdoptDescription(const CDeviceDescription_PlugIn* description, HANDLE printer)
 {
+    ForgetStoredStrings();
     if (m_description == nullptr) {
         m_description = description;
         m_layoutSize = 0;

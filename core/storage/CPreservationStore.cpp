@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/storage/PerPrinterUserKey.h"
+#include "core/storage/internal/CStoredStrings.h"
 #include "core/util/FileHelpers.h"
 #include "core/util/HexText.h"
 #include "core/util/PrinterData.h"
@@ -87,8 +90,36 @@ bool CPreservation::ReadPrinterDataValue(const std::u16string& section, const ch
 {
     if (keyword == nullptr)
         return false;
-    return ReadStoredText(GetPrinterDataString, m_printer, section, keyword, text) ||
-           GetDefaultText(keyword, text);
+    std::u16string value;
+    if (ReadPrinterDataString(section, Utf8ToWide(keyword), value)) {
+        text = WideToUtf8(value);
+        return true;
+    }
+    return GetDefaultText(keyword, text);
+}
+
+bool CPreservation::ReadPrinterDataString(const std::u16string& section, const std::u16string& name,
+                                          std::u16string& value)
+{
+    if (!m_loadingValues)
+        return GetPrinterDataString(m_printer, section, name, value);
+    auto found = m_storedStrings.find(section);
+    if (found == m_storedStrings.end()) {
+        std::optional<Internal::CStoredStrings> read =
+            Internal::CStoredStrings::Read(m_printer, section);
+        std::shared_ptr<const Internal::CStoredStrings> kept;
+        if (read)
+            kept = std::make_shared<const Internal::CStoredStrings>(std::move(*read));
+        found = m_storedStrings.emplace(section, std::move(kept)).first;
+    }
+    if (found->second == nullptr)
+        return GetPrinterDataString(m_printer, section, name, value);
+    return found->second->Find(name, value);
+}
+
+void CPreservation::ForgetStoredStrings()
+{
+    m_storedStrings.clear();
 }
 
 bool CPreservation::WriteIniValue(const std::u16string& section, const char* keyword,
@@ -120,6 +151,7 @@ bool CPreservation::WritePrinterDataBlob(const std::u16string& section, const st
         return false;
     std::vector<BYTE> masked(data.begin(), data.end());
     ApplyStoredBlobMask(masked);
+    ForgetStoredStrings();
     return SetPrinterDataBinary(m_printer, section, name, masked);
 }
 
@@ -141,6 +173,7 @@ bool CPreservation::WritePrinterDataValue(const std::u16string& section, const c
 {
     if (keyword == nullptr)
         return false;
+    ForgetStoredStrings();
     return SetPrinterDataString(m_printer, section, Utf8ToWide(keyword), Utf8ToWide(text));
 }
 
