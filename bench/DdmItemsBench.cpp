@@ -168,7 +168,6 @@ void BM_ReadEveryItem(benchmark::State& state)
     CSample& s = Sample();
     EnsureCustomForms(s, state.range(0));
     CDeviceModelMgrDdm& manager = *s.device.manager;
-    const uint64_t listingsBefore = CDdmAdapter::CustomFormListings();
     for (auto _ : state) {
         for (const DdmItemId item : s.items) {
             DdmValueType type = DdmValueType::Integer;
@@ -187,9 +186,6 @@ void BM_ReadEveryItem(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(s.items.size()));
     state.counters["items"] = static_cast<double>(s.items.size());
-    state.counters["form listings/pass"] =
-        static_cast<double>(CDdmAdapter::CustomFormListings() - listingsBefore) /
-        static_cast<double>(state.iterations());
 }
 // Without forms first: forms are only ever added.
 BENCHMARK(BM_ReadEveryItem)->Arg(0)->Arg(40);

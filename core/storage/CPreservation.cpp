@@ -2,6 +2,7 @@
 #include "core/storage/CPreservation.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "core/description/CDeviceDescription_PlugIn.h"
@@ -329,7 +330,7 @@ CFeatureOnDevmode* CPreservation::FindAccessor(const char* keyword) const
 {
     if (keyword == nullptr)
         return nullptr;
-    const auto found = m_accessors.find(keyword);
+    const auto found = m_accessors.find(std::string_view(keyword));
     return found == m_accessors.end() ? nullptr : found->second.get();
 }
 

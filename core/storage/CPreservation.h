@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -193,7 +194,8 @@ public:
     [[nodiscard]] bool GetContextValue(const std::u16string& name, std::u16string& text) const;
 
 protected:
-    using AccessorMap = std::map<std::string, std::unique_ptr<CFeatureOnDevmode>>;
+    // Found by keyword without making a string of it.
+    using AccessorMap = std::map<std::string, std::unique_ptr<CFeatureOnDevmode>, std::less<>>;
 
     // The start of every Initialize: the description is taken only while none is held (the
     // layout then grows from 0); the printer always.
