@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -190,6 +191,10 @@ public:
                                     const char* featureType, const char* featureProperty,
                                     int32_t copy);
 
+    // Whether "FeatureDataCache_ID" is the description's stamp, as the settings container read
+    // it once for all its storage objects; nothing (the default) reads it at each question.
+    void SetLayoutIdCurrent(std::optional<bool> current) { m_layoutIdCurrent = current; }
+
     void SetContextValue(const std::u16string& name, const std::u16string& text);
     [[nodiscard]] bool GetContextValue(const std::u16string& name, std::u16string& text) const;
 
@@ -237,6 +242,10 @@ protected:
     // a key that cannot be enumerated, read the value itself.
     [[nodiscard]] bool ReadPrinterDataString(const std::u16string& section,
                                              const std::u16string& name, std::u16string& value);
+    // The same for the string value in the sub key of the printer's per-user key, as
+    // ReadPerPrinterUserString reads it.
+    [[nodiscard]] bool ReadUserString(const std::u16string& section, const std::u16string& name,
+                                      std::u16string& value);
     // The next load enumerates again, and so sees the store as it is then (another program's
     // change too): at every Load, reset of the values, new printer handle and write.
     void ForgetStoredStrings();
@@ -263,10 +272,12 @@ protected:
     uint32_t m_layoutSize = 65536;
     ContextValues m_contextValues;
     int32_t m_storeKind = 10;
-    bool m_defaultUsed = false;   // the last LoadValue fell back to the description's default
+    bool m_defaultUsed = false; // the last LoadValue fell back to the description's default
+    std::optional<bool> m_layoutIdCurrent;
     bool m_loadingValues = false; // inside LoadValueInto
     // The enumerated printer-data keys by section; null for one read value by value.
     std::map<std::u16string, std::shared_ptr<const Internal::CStoredStrings>> m_storedStrings;
+    std::map<std::u16string, std::shared_ptr<const Internal::CStoredStrings>> m_storedUserStrings;
 };
 
 } // namespace Qvpf

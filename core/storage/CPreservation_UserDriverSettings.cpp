@@ -293,7 +293,7 @@ bool CPreservation_UserDriverSettings::LoadValue(StoreMode mode, const char* key
         std::string fromPrinterData;
         const bool found = LoadPrinterDataValue(keyword, fromPrinterData);
         std::u16string fromUser;
-        if (ReadPerPrinterUserString(m_printer, m_subKey, Utf8ToWide(keyword), fromUser) &&
+        if (ReadUserString(m_subKey, Utf8ToWide(keyword), fromUser) &&
             (m_userCopyCurrent || !found)) {
             text = WideToUtf8(fromUser);
             return true;

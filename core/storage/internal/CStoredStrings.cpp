@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "core/storage/internal/UserKeySteps.h"
+#include "platform/WinReg.h"
 #include "platform/WinSpool.h"
 #include "platform/WinString.h"
 
@@ -80,6 +82,51 @@ std::optional<CStoredStrings> CStoredStrings::Read(HANDLE printer, const std::u1
         }
         read.m_values.emplace(UpperName(std::move(valueName)), std::move(text));
     }
+    return read;
+}
+
+std::optional<CStoredStrings> CStoredStrings::ReadUserKey(const std::u16string& path)
+{
+    CStoredStrings read;
+    CRegKeyOwner key;
+    const LSTATUS opened = OpenUserKey(path.c_str(), KEY_READ, key);
+    if (opened == ERROR_FILE_NOT_FOUND)
+        return read;
+    DWORD count = 0;
+    DWORD longestName = 0;
+    DWORD longestData = 0;
+    if (opened != ERROR_SUCCESS ||
+        RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
+                         &longestName, &longestData, nullptr, nullptr) != ERROR_SUCCESS ||
+        uint64_t{count} * (uint64_t{longestName} * sizeof(WCHAR) + longestData) > kMaxKeyBytes)
+        return std::nullopt;
+    std::vector<WCHAR> name(longestName + 1);
+    std::vector<BYTE> data(longestData + 1);
+    for (DWORD index = 0; index < count; ++index) {
+        DWORD nameLength = static_cast<DWORD>(name.size());
+        DWORD type = 0;
+        DWORD size = static_cast<DWORD>(data.size());
+        // A value added or grown since the size question: the caller reads one by one.
+        if (RegEnumValueW(key.Get(), index, name.data(), &nameLength, nullptr, &type, data.data(),
+                          &size) != ERROR_SUCCESS ||
+            nameLength >= name.size() || size > data.size())
+            return std::nullopt;
+        if (type != REG_SZ)
+            continue;
+        std::u16string text;
+        for (DWORD at = 0; at + 1 < size; at += 2) {
+            const auto unit = static_cast<char16_t>(data[at] | (data[at + 1] << 8));
+            if (unit == u'\0')
+                break;
+            text += unit;
+        }
+        read.m_values.emplace(UpperName(std::u16string(name.data(), nameLength)), std::move(text));
+    }
+    DWORD after = 0;
+    if (RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &after,
+                         nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
+        after != count)
+        return std::nullopt;
     return read;
 }
 

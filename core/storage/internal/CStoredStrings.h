@@ -11,9 +11,10 @@
 
 namespace Qvpf::Internal {
 
-// What GetPrinterDataString would give for each value name of the key at the moment of the
-// read: REG_SZ values of at least one byte, each up to its first NUL. Names are matched without
-// regard to case, as the registry matches them.
+// What the store's own string read would give for each value name of the key at the moment of
+// the read: for printer data (GetPrinterDataString) REG_SZ values of at least one byte, for the
+// user's key (CCurrentUserRegAccess::ReadString) every REG_SZ value, its whole units; each up to
+// its first NUL. Names are matched without regard to case, as the registry matches them.
 class CStoredStrings
 {
 public:
@@ -26,6 +27,11 @@ public:
     // than kMaxKeyBytes.
     [[nodiscard]] static std::optional<CStoredStrings> Read(HANDLE printer,
                                                             const std::u16string& sub);
+
+    // Every value of HKEY_CURRENT_USER\<path>; a missing key reads as one without values.
+    // Nothing when the key cannot be read whole, changes under the read, or holds more than
+    // kMaxKeyBytes of names and data.
+    [[nodiscard]] static std::optional<CStoredStrings> ReadUserKey(const std::u16string& path);
 
     // The value's text; false when the key held no such string value.
     [[nodiscard]] bool Find(const std::u16string& name, std::u16string& value) const;

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/storage/CCurrentUserRegAccess.h"
+#include "core/util/CHandleOwner.h"
 #include "core/util/PrinterData.h"
+#include "platform/WinReg.h"
 #include "platform/WinSpool.h"
 #include "tests/core/util/PrinterFixture.h"
 
@@ -46,6 +49,44 @@ TEST_F(CStoredStringsTest, EveryNameReadsAsItsOwnRead)
         EXPECT_EQ(read->Find(name, value), found);
         EXPECT_EQ(value, found ? expected : u"untouched");
     }
+}
+
+// The user's key keeps empty and odd-sized strings as its own read does.
+TEST_F(CStoredStringsTest, EveryUserValueReadsAsItsOwnRead)
+{
+    const std::u16string path = u"Software\\QV Stored Strings Test";
+    {
+        CRegKeyOwner key;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, key.Out(), nullptr),
+                  ERROR_SUCCESS);
+        const struct
+        {
+            const char16_t* name;
+            DWORD type;
+            std::vector<BYTE> bytes;
+        } values[] = {
+            {u"Plain", REG_SZ, {'a', 0, 'b', 0, 0, 0}}, {u"OddSize", REG_SZ, {'x', 0, 'y'}},
+            {u"Cut", REG_SZ, {'p', 0, 0, 0, 'q', 0}},   {u"Empty", REG_SZ, {}},
+            {u"Number", REG_DWORD, {1, 0, 0, 0}},
+        };
+        for (const auto& v : values)
+            ASSERT_EQ(RegSetValueExW(key.Get(), v.name, 0, v.type, v.bytes.data(),
+                                     static_cast<DWORD>(v.bytes.size())),
+                      ERROR_SUCCESS);
+    }
+    const auto read = Internal::CStoredStrings::ReadUserKey(path);
+    ASSERT_TRUE(read.has_value());
+    for (const std::u16string name :
+         {u"Plain", u"plain", u"OddSize", u"Cut", u"Empty", u"Number", u"Missing"}) {
+        SCOPED_TRACE(std::string(name.begin(), name.end()));
+        std::u16string expected;
+        const bool found = CCurrentUserRegAccess(path).ReadString(name, expected);
+        std::u16string value = u"untouched";
+        EXPECT_EQ(read->Find(name, value), found);
+        EXPECT_EQ(value, found ? expected : u"untouched");
+    }
+    EXPECT_TRUE(Internal::CStoredStrings::ReadUserKey(path + u"\\Nowhere").has_value());
 }
 
 TEST_F(CStoredStringsTest, MissingKeyHasNoValuesAndAnUnreadableOneIsNoAnswer)
