@@ -1,7 +1,8 @@
 // What reading settings by item number costs the render module: every listed item of the sample
 // printer read once, as at each job, with no and with 40 custom forms (20 common ones in the
-// spooler, 20 of the user's own), beside reading the features behind them by keyword. Each pass
-// counts how often the adapters list the custom forms.
+// spooler, 20 of the user's own), beside reading the features behind them by keyword. The forms
+// are listed again only when the forms manager's change count moves, so each pass counts those
+// moves: none means the pass listed nothing.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -168,7 +169,8 @@ void BM_ReadEveryItem(benchmark::State& state)
     CSample& s = Sample();
     EnsureCustomForms(s, state.range(0));
     CDeviceModelMgrDdm& manager = *s.device.manager;
-    const uint64_t listingsBefore = CDdmAdapter::CustomFormListings();
+    const CForm& forms = *CForm::GetInstance(&manager);
+    const uint64_t changesBefore = forms.ChangeCount();
     for (auto _ : state) {
         for (const DdmItemId item : s.items) {
             DdmValueType type = DdmValueType::Integer;
@@ -187,8 +189,8 @@ void BM_ReadEveryItem(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(s.items.size()));
     state.counters["items"] = static_cast<double>(s.items.size());
-    state.counters["form listings/pass"] =
-        static_cast<double>(CDdmAdapter::CustomFormListings() - listingsBefore) /
+    state.counters["form list changes/pass"] =
+        static_cast<double>(forms.ChangeCount() - changesBefore) /
         static_cast<double>(state.iterations());
 }
 // Without forms first: forms are only ever added.

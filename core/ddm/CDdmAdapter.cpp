@@ -2,7 +2,6 @@
 #include "core/ddm/CDdmAdapter.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #include "core/model/CForm.h"
@@ -14,8 +13,6 @@ namespace Qvpf {
 namespace {
 
 constexpr DdmItemId kModelIdItem = 5137;
-
-std::atomic<uint64_t> g_customFormListings{0};
 
 } // namespace
 
@@ -262,19 +259,21 @@ bool CDdmAdapter::FindOptionByDdmNumber(const std::string& feature, int32_t numb
     return false;
 }
 
-std::vector<FormEntry> CDdmAdapter::CustomForms() const
+std::shared_ptr<const std::vector<FormEntry>> CDdmAdapter::CustomForms() const
 {
-    g_customFormListings.fetch_add(1, std::memory_order_relaxed);
-    std::vector<FormEntry> forms;
     CForm* manager = CForm::GetInstance(&m_owner);
-    if (manager == nullptr || !manager->GetForms(forms, kFormListCommon | kFormListLocal, false))
-        forms.clear();
-    return forms;
-}
-
-uint64_t CDdmAdapter::CustomFormListings()
-{
-    return g_customFormListings.load(std::memory_order_relaxed);
+    if (manager == nullptr)
+        return std::make_shared<const std::vector<FormEntry>>();
+    // Read before the lists: a change while they are copied makes the next call list again.
+    const uint64_t changes = manager->ChangeCount();
+    if (m_customForms != nullptr && m_customFormsListedAt == changes)
+        return m_customForms;
+    auto forms = std::make_shared<std::vector<FormEntry>>();
+    if (!manager->GetForms(*forms, kFormListCommon | kFormListLocal, false))
+        forms->clear();
+    m_customForms = std::move(forms);
+    m_customFormsListedAt = changes;
+    return m_customForms;
 }
 
 CDdmAdpt_Listed::CDdmAdpt_Listed(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -37,10 +38,6 @@ class CDdmAdapter
 public:
     // Different texts one adapter keeps for the pointers it hands out.
     static constexpr size_t kStringPoolLimit = 4096;
-
-    // How often adapters of this process have listed the custom forms (each one listing of the
-    // forms manager); the benchmark counts them per pass.
-    [[nodiscard]] static uint64_t CustomFormListings();
 
     // `size` is in bytes and matters for String only.
     CDdmAdapter(IDeviceModelMgr& owner, DdmValueKind kind, uint32_t size);
@@ -111,13 +108,17 @@ protected:
                                              std::string& option, HRESULT& status,
                                              const char* skipped = nullptr) const;
     // The custom forms, common ones first, then local ones; empty when they cannot be listed.
-    [[nodiscard]] std::vector<FormEntry> CustomForms() const;
+    // Listed again only when the forms manager's lists changed, so the items of one pass share
+    // one listing; the list handed out stays valid while its holder keeps it.
+    [[nodiscard]] std::shared_ptr<const std::vector<FormEntry>> CustomForms() const;
 
 private:
     // The item's capacity in characters, when it is a String item.
     [[nodiscard]] bool StringCapacity(DdmItemId item, uint32_t& capacity);
 
     IDeviceModelMgr& m_owner;
+    mutable std::shared_ptr<const std::vector<FormEntry>> m_customForms;
+    mutable uint64_t m_customFormsListedAt = 0; // the forms manager's change count then
     std::set<std::u16string> m_stringPool;
     DdmValueKind m_kind;
     uint32_t m_size = 0;

@@ -44,7 +44,8 @@ HRESULT CDdmAdpt_CustomPaperSize::GetItemInt(DEVMODEW*, DWORD, DdmItemId item, i
         return E_FAIL;
     const bool width = item < kFirstLengthItem;
     const size_t index = item - (width ? kFirstWidthItem : kFirstLengthItem);
-    const std::vector<FormEntry> forms = CustomForms();
+    const auto listed = CustomForms();
+    const std::vector<FormEntry>& forms = *listed;
     *value = 0;
     if (index < forms.size())
         *value = (width ? forms[index].width : forms[index].length) / kUnitsPerTenth;
@@ -68,7 +69,8 @@ HRESULT CDdmAdpt_CustomPaperName::GetItemWString(DEVMODEW*, DWORD, DdmItemId ite
 {
     if (item < kFirstNameItem || item >= kFirstNameItem + kForms)
         return E_FAIL;
-    const std::vector<FormEntry> forms = CustomForms();
+    const auto listed = CustomForms();
+    const std::vector<FormEntry>& forms = *listed;
     const size_t index = item - kFirstNameItem;
     text = index < forms.size() ? forms[index].displayName : std::u16string();
     return S_OK;

@@ -277,7 +277,8 @@ HRESULT CDdmAdpt_PaperInDevice::ReadSize(DEVMODEW* devmode, DWORD devmodeSize, c
             return S_OK;
         }
         // An unnumbered size is a custom form: its code is the common form's list position.
-        const std::vector<FormEntry> forms = CustomForms();
+        const auto listed = CustomForms();
+        const std::vector<FormEntry>& forms = *listed;
         const auto form = std::find_if(forms.begin(), forms.end(), [&](const FormEntry& f) {
             return f.key == option && f.kind == kFormKindCommon;
         });
@@ -403,7 +404,8 @@ HRESULT CDdmAdpt_PaperInDevice::WriteSize(DEVMODEW* devmode, DWORD devmodeSize, 
             width = 0;
         if (FAILED(ReadItem(devmode, devmodeSize, item + kLengthOffset, length)))
             length = 0;
-        for (const FormEntry& form : CustomForms()) {
+        const auto listed = CustomForms();
+        for (const FormEntry& form : *listed) {
             const int64_t formWidth = form.width / kMicronsPerTenth;
             const int64_t formLength = form.length / kMicronsPerTenth;
             if (SidesMatch(formWidth, formLength, width, length) ||
@@ -422,7 +424,8 @@ HRESULT CDdmAdpt_PaperInDevice::WriteSize(DEVMODEW* devmode, DWORD devmodeSize, 
     if (firstCodes || (value >= kMoreFormCodes && value <= kMoreFormCodesEnd)) {
         const auto index =
             static_cast<size_t>(value - (firstCodes ? kFirstFormCodes : kMoreFormOffset));
-        const std::vector<FormEntry> forms = CustomForms();
+        const auto listed = CustomForms();
+        const std::vector<FormEntry>& forms = *listed;
         if (index >= forms.size())
             return S_OK; // no such form: nothing to select
         return WriteOption(devmode, devmodeSize, feature.c_str(), forms[index].key.c_str());

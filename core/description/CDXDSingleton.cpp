@@ -341,7 +341,11 @@ int32_t CDXDSingleton::ImportCustomization(HANDLE printer, const std::u16string&
 
 std::u16string GetDriverRegistryKey(HANDLE printer)
 {
-    const auto description = CDXDSingleton::GetInstance().Get(printer);
+    return DriverRegistryKeyOf(CDXDSingleton::GetInstance().Get(printer).get());
+}
+
+std::u16string DriverRegistryKeyOf(const CDeviceDescription_PlugIn* description)
+{
     const char* subKey = nullptr;
     if (description != nullptr &&
         SUCCEEDED(description->GetValueOf(nullptr, &subKey, nullptr, "*RegSubKey:", 0)) &&

@@ -82,6 +82,8 @@ private:
 // "Software\" and the description's first top-level `*RegSubKey:` (from UTF-8), or
 // "Software\Undefined\Print Driver Data" when it has none.
 [[nodiscard]] std::u16string GetDriverRegistryKey(HANDLE printer);
+// The same from a description already at hand; null gives the undefined key.
+[[nodiscard]] std::u16string DriverRegistryKeyOf(const CDeviceDescription_PlugIn* description);
 
 // A `*PDCTID:` value of 36 characters: hexadecimal digits with '-' at 8, 13, 18 and 23.
 [[nodiscard]] bool IsValidPdctId(const char* value);

@@ -139,6 +139,8 @@ HRESULT CFeature_PaperSize::SetPublicField(DEVMODEW* devmode, DWORD devmodeSize,
 
 void CFeature_PaperSize::BuildSizeList()
 {
+    // The custom forms are told from the sizes by name: list them again over the new sizes.
+    m_customFormsAt.reset();
     const char* const* options = nullptr;
     DWORD optionCount = 0;
     if (FAILED(EnumOptionsFromModel(&options, &optionCount)) || options == nullptr)
@@ -271,15 +273,26 @@ void CFeature_PaperSize::RefreshCustomForms(bool force)
 {
     if (!m_customForms.empty() && !force)
         return;
-    m_customForms.clear();
     IDeviceModelMgr* manager = Manager();
     CForm* forms = GetFormsManager();
-    if (forms == nullptr || manager == nullptr)
+    if (forms == nullptr || manager == nullptr) {
+        m_customForms.clear();
+        m_customFormsAt.reset();
         return;
+    }
+    // The lists are the forms manager's as long as its change count stays: an option list asked
+    // for item after item lists the forms once.
+    const uint64_t changes = forms->ChangeCount();
+    const bool emulated = manager->IsDevmodeEmulationOn();
+    if (m_customFormsAt == changes && m_customFormsEmulated == emulated)
+        return;
+    m_customFormsAt = changes;
+    m_customFormsEmulated = emulated;
+    m_customForms.clear();
     (void)forms->GetForms(m_customForms, kFormListCommon | kFormListLocal, false);
     std::erase_if(m_customForms,
                   [&](const FormEntry& entry) { return IsCustomValue(entry.formName, nullptr); });
-    if (!manager->IsDevmodeEmulationOn())
+    if (!emulated)
         return;
     std::vector<FormEntry> others;
     (void)forms->GetForms(others, kFormListCommon, true);

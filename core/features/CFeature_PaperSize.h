@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -161,6 +162,8 @@ private:
 
     bool m_setHere = false;
     std::vector<FormEntry> m_customForms;
+    std::optional<uint64_t> m_customFormsAt; // the forms manager's change count when listed
+    bool m_customFormsEmulated = false;      // and whether DEVMODE emulation was on
     std::vector<FormEntry> m_sizes;
     // The size list's form names with the flags of the first entry of each; the lists ask it
     // for every custom form.

@@ -216,6 +216,7 @@ CAbstractForm* CForm::StoreOfKind(uint32_t kind) const
 bool CForm::AddForm(const FormEntry& entry)
 {
     CCriticalSectionLock lock(FormsLock());
+    ++m_changes;
     CAbstractForm* store = StoreOfKind(entry.kind);
     return store != nullptr && store->Add(entry);
 }
@@ -223,6 +224,7 @@ bool CForm::AddForm(const FormEntry& entry)
 bool CForm::SetForm(const FormEntry& entry)
 {
     CCriticalSectionLock lock(FormsLock());
+    ++m_changes;
     CAbstractForm* store = StoreOfKind(entry.kind);
     return store != nullptr && store->Set(entry);
 }
@@ -230,6 +232,7 @@ bool CForm::SetForm(const FormEntry& entry)
 bool CForm::DeleteForm(const FormEntry& entry)
 {
     CCriticalSectionLock lock(FormsLock());
+    ++m_changes;
     CAbstractForm* store = StoreOfKind(entry.kind);
     return store != nullptr && store->Delete(entry);
 }
@@ -237,6 +240,7 @@ bool CForm::DeleteForm(const FormEntry& entry)
 bool CForm::RefreshAll()
 {
     CCriticalSectionLock lock(FormsLock());
+    ++m_changes;
     for (CAbstractForm* store : m_stores)
         (void)store->Refresh(); // a store that cannot list keeps what it had
     return true;
@@ -290,6 +294,12 @@ bool CForm::CanModify(const FormEntry& entry, int32_t mode)
     CCriticalSectionLock lock(FormsLock());
     CAbstractForm* store = StoreOfKind(entry.kind);
     return store != nullptr && store->CanModify(entry, mode);
+}
+
+uint64_t CForm::ChangeCount() const
+{
+    CCriticalSectionLock lock(FormsLock());
+    return m_changes;
 }
 
 int32_t CForm::GetDBAccessState()
@@ -378,9 +388,18 @@ bool CForm::Initialize(IDeviceModelMgr* manager)
     CCriticalSectionLock lock(FormsLock());
     if (manager == nullptr)
         return true;
-    m_manager = manager;
     const std::u16string separator = ReadDecimalComma(manager);
     const HANDLE printer = manager->GetPrinter();
+    // Bound to this manager's printer already: its forms key is the one found at binding, and
+    // finding it again reads the printer's description.
+    if (manager == m_manager && printer == m_boundPrinter && !m_stores.empty()) {
+        for (CAbstractForm* store : m_stores)
+            store->SetDecimalComma(separator);
+        return true;
+    }
+    m_manager = manager;
+    m_boundPrinter = printer;
+    ++m_changes;
     if (!m_common) {
         const int32_t maxCommon = ReadMaxCount(manager, "*MaxCommonForm:");
         m_common = std::make_unique<CFormCommon>(printer, maxCommon, separator, manager);

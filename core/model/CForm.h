@@ -229,6 +229,10 @@ public:
     virtual bool GetForms(std::vector<FormEntry>& forms, uint32_t kinds, bool otherForms);
     virtual bool GetFormFlags(const std::u16string& formName, uint32_t kind, int32_t& flags);
     virtual bool CanModify(const FormEntry& entry, int32_t mode);
+    // Grows with every change the lists may have seen (a form added, changed or deleted, the
+    // stores refreshed, a binding to another manager or printer): lists taken at the same count
+    // are still the forms GetForms gives.
+    [[nodiscard]] uint64_t ChangeCount() const;
     // kFormDBNoAccess, kFormDBAddOnly or kFormDBFullAccess: probed on the first call, then kept.
     virtual int32_t GetDBAccessState();
     virtual int32_t GetLocalFormCount();
@@ -250,6 +254,8 @@ private:
     std::vector<CAbstractForm*> m_stores; // common, then the local store of the bound printer
     int32_t m_dbAccessState = 0;          // 0 until probed
     IDeviceModelMgr* m_manager = nullptr;
+    HANDLE m_boundPrinter = nullptr; // the manager's printer at binding
+    uint64_t m_changes = 0;
 };
 
 // The name the probe of the forms database adds, changes and deletes.

@@ -2,6 +2,8 @@
 #include "core/storage/CPreservation.h"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 #include "core/description/CDeviceDescription_PlugIn.h"
 #include "core/storage/CFeatureOnDevmode_any.h"
@@ -20,6 +22,8 @@ CPreservation::~CPreservation() = default;
 
 void CPreservation::SetPrinter(HANDLE printer)
 {
+    if (printer != m_printer)
+        ForgetStoredStrings();
     m_printer = printer;
 }
 
@@ -110,6 +114,7 @@ HRESULT CPreservation::GetValue(ConstSettingsBlob blob, const char* keyword, std
 void CPreservation::SaveAll(HANDLE printer, StoreMode mode)
 {
     SetPrinter(printer);
+    ForgetStoredStrings();
     const bool changesOnly = SavesChangesOnly(mode);
     for (const auto& [keyword, accessor] : m_accessors) {
         if (changesOnly && accessor->GetState() != ValueState::Changed)
@@ -186,6 +191,8 @@ void CPreservation::Load(HANDLE printer, StoreMode mode, int32_t storeKind)
         ResetValues();
         m_loadOutcome = ValueState::NotLoaded;
     }
+    // Values not loaded yet come from the store as it is at this load.
+    ForgetStoredStrings();
     SetPrinter(printer);
     SetStoreMode(mode);
 }
@@ -224,6 +231,7 @@ HRESULT CPreservation::WriteAccessorText(SettingsBlob blob, CFeatureOnDevmode* a
 
 void CPreservation::ResetValues()
 {
+    ForgetStoredStrings();
     for (const auto& entry : m_accessors)
         entry.second->MarkNotLoaded();
 }
@@ -260,7 +268,14 @@ bool CPreservation::LoadValueInto(StoreMode mode, const char* keyword, CFeatureO
 {
     std::string text;
     m_defaultUsed = false;
-    if (accessor == nullptr || !LoadValue(mode, keyword, text))
+    if (accessor == nullptr)
+        return false;
+    // Values loading one after the other share one read of each key; a direct query reads the
+    // store as it is.
+    const bool wasLoading = std::exchange(m_loadingValues, true);
+    const bool loaded = LoadValue(mode, keyword, text);
+    m_loadingValues = wasLoading;
+    if (!loaded)
         return false;
     // Once a default was used the outcome stays "default" until the next reset.
     if (m_loadOutcome != ValueState::LoadedDefault)
@@ -315,7 +330,7 @@ CFeatureOnDevmode* CPreservation::FindAccessor(const char* keyword) const
 {
     if (keyword == nullptr)
         return nullptr;
-    const auto found = m_accessors.find(keyword);
+    const auto found = m_accessors.find(std::string_view(keyword));
     return found == m_accessors.end() ? nullptr : found->second.get();
 }
 

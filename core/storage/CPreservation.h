@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,6 +20,10 @@
 namespace Qvpf {
 
 class CDeviceDescription_PlugIn;
+
+namespace Internal {
+class CStoredStrings;
+}
 
 // Every byte of a blob stored as a binary value is XORed with this, in both plug-ins and in
 // every store. It hides nothing; it only keeps the bytes from reading as plain settings.
@@ -185,11 +191,16 @@ public:
                                     const char* featureType, const char* featureProperty,
                                     int32_t copy);
 
+    // Whether "FeatureDataCache_ID" is the description's stamp, as the settings container read
+    // it once for all its storage objects; nothing (the default) reads it at each question.
+    void SetLayoutIdCurrent(std::optional<bool> current) { m_layoutIdCurrent = current; }
+
     void SetContextValue(const std::u16string& name, const std::u16string& text);
     [[nodiscard]] bool GetContextValue(const std::u16string& name, std::u16string& text) const;
 
 protected:
-    using AccessorMap = std::map<std::string, std::unique_ptr<CFeatureOnDevmode>>;
+    // Found by keyword without making a string of it.
+    using AccessorMap = std::map<std::string, std::unique_ptr<CFeatureOnDevmode>, std::less<>>;
 
     // The start of every Initialize: the description is taken only while none is held (the
     // layout then grows from 0); the printer always.
@@ -225,6 +236,20 @@ protected:
     // Changed values count as loaded: they are stored now.
     void MarkChangesSaved();
 
+    // The string value as GetPrinterDataString reads it from the printer-data sub key. While
+    // values load (LoadValueInto) it is answered from one enumeration of that key: a storage
+    // object loads dozens of values of one key, most of them not stored at all. Other reads, and
+    // a key that cannot be enumerated, read the value itself.
+    [[nodiscard]] bool ReadPrinterDataString(const std::u16string& section,
+                                             const std::u16string& name, std::u16string& value);
+    // The same for the string value in the sub key of the printer's per-user key, as
+    // ReadPerPrinterUserString reads it.
+    [[nodiscard]] bool ReadUserString(const std::u16string& section, const std::u16string& name,
+                                      std::u16string& value);
+    // The next load enumerates again, and so sees the store as it is then (another program's
+    // change too): at every Load, reset of the values, new printer handle and write.
+    void ForgetStoredStrings();
+
     // The accessor of the current layout; null for an unknown or null keyword.
     CFeatureOnDevmode* FindAccessor(const char* keyword) const;
     // The blob an operation works on: the given one, or the attached one for an empty span.
@@ -248,6 +273,11 @@ protected:
     ContextValues m_contextValues;
     int32_t m_storeKind = 10;
     bool m_defaultUsed = false; // the last LoadValue fell back to the description's default
+    std::optional<bool> m_layoutIdCurrent;
+    bool m_loadingValues = false; // inside LoadValueInto
+    // The enumerated printer-data keys by section; null for one read value by value.
+    std::map<std::u16string, std::shared_ptr<const Internal::CStoredStrings>> m_storedStrings;
+    std::map<std::u16string, std::shared_ptr<const Internal::CStoredStrings>> m_storedUserStrings;
 };
 
 } // namespace Qvpf

@@ -17,6 +17,7 @@
 #include "core/util/CByteWriter.h"
 #include "core/util/CoreDriverKind.h"
 #include "core/util/HexText.h"
+#include "core/util/PrinterData.h"
 #include "core/util/TextConvert.h"
 
 namespace Qvpf {
@@ -190,6 +191,7 @@ bool IsOlderCacheFormat(std::span<const BYTE> value)
 
 void CPreservation::AdoptDescription(const CDeviceDescription_PlugIn* description, HANDLE printer)
 {
+    ForgetStoredStrings();
     if (m_description == nullptr) {
         m_description = description;
         m_layoutSize = 0;
@@ -199,8 +201,11 @@ void CPreservation::AdoptDescription(const CDeviceDescription_PlugIn* descriptio
 
 bool CPreservation::IsLayoutCacheStale() const
 {
-    return m_description != nullptr &&
-           !IsFeatureDataCacheIdCurrent(m_printer,
+    if (m_description == nullptr)
+        return false;
+    if (m_layoutIdCurrent)
+        return !*m_layoutIdCurrent;
+    return !IsFeatureDataCacheIdCurrent(m_printer,
                                         static_cast<uint32_t>(m_description->GetStamp()));
 }
 
@@ -247,8 +252,8 @@ bool CPreservation::Initialize(const CDeviceDescription_PlugIn* description, HAN
     const WCHAR* cacheName = GetCacheValueNameEx(classKeyword, featureType, featureProperty);
     if (cacheName != nullptr) {
         DWORD size = 0;
-        const std::unique_ptr<BYTE[]> value = ReadFeatureDataCacheValue(
-            m_printer, cacheName, size, static_cast<uint32_t>(m_description->GetStamp()));
+        const std::unique_ptr<BYTE[]> value =
+            IsLayoutCacheStale() ? nullptr : GetPrinterDataAlloc(m_printer, cacheName, size);
         if (value != nullptr) {
             const std::optional<CParsedCache> cache =
                 ParseCurrentCache(std::span<const BYTE>(value.get(), size));

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/storage/PerPrinterUserKey.h"
+#include "core/storage/internal/CStoredStrings.h"
 #include "core/util/FileHelpers.h"
 #include "core/util/HexText.h"
 #include "core/util/PrinterData.h"
@@ -19,19 +22,6 @@ namespace {
 
 // What GetPrivateProfileStringW gives back for a key the file does not have.
 constexpr char16_t kIniNoData[] = u"NoData";
-
-// A string value of the keyword read by `read` (a store's reader: printer, sub key, value name,
-// text), as UTF-8; false when the store has none.
-template <class Reader>
-bool ReadStoredText(Reader read, HANDLE printer, const std::u16string& section, const char* keyword,
-                    std::string& text)
-{
-    std::u16string value;
-    if (!read(printer, section, Utf8ToWide(keyword), value))
-        return false;
-    text = WideToUtf8(value);
-    return true;
-}
 
 } // namespace
 
@@ -69,8 +59,12 @@ bool CPreservation::ReadUserValue(const std::u16string& section, const char* key
 {
     if (keyword == nullptr)
         return false;
-    return ReadStoredText(ReadPerPrinterUserString, m_printer, section, keyword, text) ||
-           ReadPrinterDataValue(section, keyword, text);
+    std::u16string value;
+    if (ReadUserString(section, Utf8ToWide(keyword), value)) {
+        text = WideToUtf8(value);
+        return true;
+    }
+    return ReadPrinterDataValue(section, keyword, text);
 }
 
 bool CPreservation::ReadUserValueOrDefault(const std::u16string& section, const char* keyword,
@@ -78,8 +72,12 @@ bool CPreservation::ReadUserValueOrDefault(const std::u16string& section, const 
 {
     if (keyword == nullptr)
         return false;
-    return ReadStoredText(ReadPerPrinterUserString, m_printer, section, keyword, text) ||
-           GetDefaultText(keyword, text);
+    std::u16string value;
+    if (ReadUserString(section, Utf8ToWide(keyword), value)) {
+        text = WideToUtf8(value);
+        return true;
+    }
+    return GetDefaultText(keyword, text);
 }
 
 bool CPreservation::ReadPrinterDataValue(const std::u16string& section, const char* keyword,
@@ -87,8 +85,61 @@ bool CPreservation::ReadPrinterDataValue(const std::u16string& section, const ch
 {
     if (keyword == nullptr)
         return false;
-    return ReadStoredText(GetPrinterDataString, m_printer, section, keyword, text) ||
-           GetDefaultText(keyword, text);
+    std::u16string value;
+    if (ReadPrinterDataString(section, Utf8ToWide(keyword), value)) {
+        text = WideToUtf8(value);
+        return true;
+    }
+    return GetDefaultText(keyword, text);
+}
+
+bool CPreservation::ReadPrinterDataString(const std::u16string& section, const std::u16string& name,
+                                          std::u16string& value)
+{
+    if (!m_loadingValues)
+        return GetPrinterDataString(m_printer, section, name, value);
+    auto found = m_storedStrings.find(section);
+    if (found == m_storedStrings.end()) {
+        std::optional<Internal::CStoredStrings> read =
+            Internal::CStoredStrings::Read(m_printer, section);
+        std::shared_ptr<const Internal::CStoredStrings> kept;
+        if (read)
+            kept = std::make_shared<const Internal::CStoredStrings>(std::move(*read));
+        found = m_storedStrings.emplace(section, std::move(kept)).first;
+    }
+    if (found->second == nullptr)
+        return GetPrinterDataString(m_printer, section, name, value);
+    return found->second->Find(name, value);
+}
+
+bool CPreservation::ReadUserString(const std::u16string& section, const std::u16string& name,
+                                   std::u16string& value)
+{
+    if (!m_loadingValues)
+        return ReadPerPrinterUserString(m_printer, section, name, value);
+    auto found = m_storedUserStrings.find(section);
+    if (found == m_storedUserStrings.end()) {
+        std::shared_ptr<const Internal::CStoredStrings> kept;
+        std::u16string path;
+        if (GetPerPrinterUserKey(m_printer, path)) {
+            if (!section.empty())
+                path += u'\\' + section;
+            std::optional<Internal::CStoredStrings> read =
+                Internal::CStoredStrings::ReadUserKey(path);
+            if (read)
+                kept = std::make_shared<const Internal::CStoredStrings>(std::move(*read));
+        }
+        found = m_storedUserStrings.emplace(section, std::move(kept)).first;
+    }
+    if (found->second == nullptr)
+        return ReadPerPrinterUserString(m_printer, section, name, value);
+    return found->second->Find(name, value);
+}
+
+void CPreservation::ForgetStoredStrings()
+{
+    m_storedStrings.clear();
+    m_storedUserStrings.clear();
 }
 
 bool CPreservation::WriteIniValue(const std::u16string& section, const char* keyword,
@@ -110,6 +161,7 @@ bool CPreservation::WriteUserValue(const std::u16string& section, const char* ke
 {
     if (keyword == nullptr)
         return false;
+    ForgetStoredStrings();
     return WritePerPrinterUserString(m_printer, section, Utf8ToWide(keyword), Utf8ToWide(text));
 }
 
@@ -120,6 +172,7 @@ bool CPreservation::WritePrinterDataBlob(const std::u16string& section, const st
         return false;
     std::vector<BYTE> masked(data.begin(), data.end());
     ApplyStoredBlobMask(masked);
+    ForgetStoredStrings();
     return SetPrinterDataBinary(m_printer, section, name, masked);
 }
 
@@ -141,6 +194,7 @@ bool CPreservation::WritePrinterDataValue(const std::u16string& section, const c
 {
     if (keyword == nullptr)
         return false;
+    ForgetStoredStrings();
     return SetPrinterDataString(m_printer, section, Utf8ToWide(keyword), Utf8ToWide(text));
 }
 

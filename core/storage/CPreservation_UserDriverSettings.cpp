@@ -196,6 +196,7 @@ void CPreservation_UserDriverSettings::SaveAll(HANDLE printer, StoreMode mode)
     // A new handle may carry the rights the old one lacked.
     if (printer != m_printer)
         m_printerDataWritable = true;
+    ForgetStoredStrings();
     if (!SavesChangesOnly(mode)) {
         CPreservation::SaveAll(printer, mode);
         static_cast<void>(WriteBlob(mode));
@@ -292,7 +293,7 @@ bool CPreservation_UserDriverSettings::LoadValue(StoreMode mode, const char* key
         std::string fromPrinterData;
         const bool found = LoadPrinterDataValue(keyword, fromPrinterData);
         std::u16string fromUser;
-        if (ReadPerPrinterUserString(m_printer, m_subKey, Utf8ToWide(keyword), fromUser) &&
+        if (ReadUserString(m_subKey, Utf8ToWide(keyword), fromUser) &&
             (m_userCopyCurrent || !found)) {
             text = WideToUtf8(fromUser);
             return true;
@@ -472,7 +473,7 @@ bool CPreservation_UserDriverSettings::ReadCurrentBlob(std::span<BYTE> target)
 bool CPreservation_UserDriverSettings::LoadPrinterDataValue(const char* keyword, std::string& text)
 {
     std::u16string value;
-    if (GetPrinterDataString(m_printer, m_subKey, Utf8ToWide(keyword), value) && !value.empty()) {
+    if (ReadPrinterDataString(m_subKey, Utf8ToWide(keyword), value) && !value.empty()) {
         text = WideToUtf8(value);
         return true;
     }
@@ -481,8 +482,7 @@ bool CPreservation_UserDriverSettings::LoadPrinterDataValue(const char* keyword,
     if (m_description != nullptr && IsTrayKeyword(lookup) &&
         IsStorageModelFamily(GetModelIdFamily(*m_description)))
         lookup = RemapTrayKeyword(lookup);
-    if (GetPrinterDataString(m_printer, kDriverSettings, Utf8ToWide(lookup), value) &&
-        !value.empty()) {
+    if (ReadPrinterDataString(kDriverSettings, Utf8ToWide(lookup), value) && !value.empty()) {
         text = WideToUtf8(value);
         return true;
     }

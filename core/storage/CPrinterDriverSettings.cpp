@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <new>
+#include <optional>
 
 #include "core/description/CDeviceDescription_PlugIn.h"
 #include "core/description/FeatureDataCacheValues.h"
@@ -167,7 +168,7 @@ void CPreservingMemory::Borrow(SettingsBlob memory)
 
 CPrinterDriverSettings::CPrinterDriverSettings(const CDeviceDescription_PlugIn* description,
                                                HANDLE printer, SettingsBlob privatePart)
-    : m_userKey(printer)
+    : m_userKey(printer, description)
 {
     for (int32_t row = 0; row < kStorageRowCount; ++row)
         m_storage[row] = MakeStorage(row);
@@ -186,12 +187,18 @@ CPrinterDriverSettings::~CPrinterDriverSettings()
 void CPrinterDriverSettings::Initialize(const CDeviceDescription_PlugIn* description,
                                         HANDLE printer)
 {
+    // Every storage object asks whether the layout caches are the description's; nothing writes
+    // the identifier before all of them are initialised.
+    const uint32_t stamp = static_cast<uint32_t>(description->GetStamp());
+    const bool layoutIdCurrent = IsFeatureDataCacheIdCurrent(printer, stamp);
     for (const StorageClassRow& row : kStorageClassTable) {
         CPreservation& storage = *m_storage[row.row];
+        storage.SetLayoutIdCurrent(layoutIdCurrent);
         (void)storage.Initialize(description, printer, row.classKeyword, row.featureType,
                                  row.featureProperty, true);
         // Row 0 works on the private DEVMODE part; the others on memory of their own, even when
         // their layout could not be made.
+        storage.SetLayoutIdCurrent(std::nullopt);
         if (row.row == 0)
             continue;
         CPreservingMemory& blob = m_blobs[row.row];
@@ -201,8 +208,7 @@ void CPrinterDriverSettings::Initialize(const CDeviceDescription_PlugIn* descrip
 
     // The layout caches now belong to this description; carried-over values are applied only
     // once that is on record, so that a printer without rights to its data keeps them pending.
-    const uint32_t stamp = static_cast<uint32_t>(description->GetStamp());
-    bool current = IsFeatureDataCacheIdCurrent(printer, stamp);
+    bool current = layoutIdCurrent;
     if (!current) {
         const BYTE bytes[4] = {static_cast<BYTE>(stamp), static_cast<BYTE>(stamp >> 8),
                                static_cast<BYTE>(stamp >> 16), static_cast<BYTE>(stamp >> 24)};

@@ -126,7 +126,8 @@ private:
     // need them.
     void PassContextValues(bool loading);
 
-    // The per-user key of the printer, resolved once for all storage objects.
+    // The per-user key of the printer, resolved once for all storage objects from the
+    // container's description.
     CPerPrinterUserKeyScope m_userKey;
     // Storage objects go before the blobs they work on.
     std::array<CPreservingMemory, kStorageRowCount> m_blobs;

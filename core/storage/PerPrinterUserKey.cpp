@@ -149,7 +149,9 @@ void DeleteStaleLocalPrinterKeys(const std::u16string& parentPath,
 
 } // namespace
 
-CPerPrinterUserKeyScope::CPerPrinterUserKeyScope(HANDLE printer) : m_printer(printer)
+CPerPrinterUserKeyScope::CPerPrinterUserKeyScope(HANDLE printer,
+                                                 const CDeviceDescription_PlugIn* description)
+    : m_printer(printer), m_description(description)
 {
     const std::lock_guard lock(ScopeLock());
     Scopes().push_back(this);
@@ -165,20 +167,27 @@ bool GetPerPrinterUserKey(HANDLE printer, std::u16string& key)
 {
     if (printer == nullptr)
         return false;
+    const CDeviceDescription_PlugIn* description = nullptr;
     {
         const std::lock_guard lock(ScopeLock());
         for (const CPerPrinterUserKeyScope* scope : Scopes()) {
-            if (scope->m_printer == printer && !scope->m_key.empty()) {
+            if (scope->m_printer != printer)
+                continue;
+            if (!scope->m_key.empty()) {
                 key = scope->m_key;
                 return true;
             }
+            if (scope->m_description != nullptr)
+                description = scope->m_description;
         }
     }
     // Resolved without the scope lock: the description lock is taken inside.
     std::u16string id;
     if (!GetOrCreatePrnId(printer, &id))
         return false;
-    std::u16string resolved = GetDriverRegistryKey(printer) + u"\\" + id;
+    const std::u16string driverKey =
+        description != nullptr ? DriverRegistryKeyOf(description) : GetDriverRegistryKey(printer);
+    std::u16string resolved = driverKey + u"\\" + id;
     {
         const std::lock_guard lock(ScopeLock());
         for (CPerPrinterUserKeyScope* scope : Scopes())

@@ -10,6 +10,8 @@
 
 namespace Qvpf {
 
+class CDeviceDescription_PlugIn;
+
 // The key is named after the printer's PRNID (created in its printer data on first need), so it
 // survives renames; its default value is REG_BINARY, 4 bytes: the printer's PRINTER_INFO_5
 // attributes when the key was created. `sub` names a key below it (empty: the key itself).
@@ -27,11 +29,14 @@ namespace Qvpf {
 // Resolves the printer's per-user key at most once while it lives: GetPerPrinterUserKey for the
 // same printer handle, on any thread, answers the key resolved first instead of reading the
 // PRNID and the description again (a settings container reads dozens of values). A failed
-// resolution is not kept. The handle must stay open while the scope lives.
+// resolution is not kept. The handle must stay open while the scope lives. With a description
+// (the printer's, which must outlive the scope) the driver's key is taken from it rather than
+// from the printer's description looked up again.
 class CPerPrinterUserKeyScope
 {
 public:
-    explicit CPerPrinterUserKeyScope(HANDLE printer);
+    explicit CPerPrinterUserKeyScope(HANDLE printer,
+                                     const CDeviceDescription_PlugIn* description = nullptr);
     ~CPerPrinterUserKeyScope();
     CPerPrinterUserKeyScope(const CPerPrinterUserKeyScope&) = delete;
     CPerPrinterUserKeyScope& operator=(const CPerPrinterUserKeyScope&) = delete;
@@ -40,6 +45,7 @@ private:
     friend bool GetPerPrinterUserKey(HANDLE printer, std::u16string& key);
 
     HANDLE m_printer;
+    const CDeviceDescription_PlugIn* m_description;
     std::u16string m_key; // empty until resolved
 };
 

@@ -88,6 +88,14 @@ TEST(CDdmAdpt_CustomFormTest, SizesAndNamesOfCommonThenLocalForms)
     EXPECT_FALSE(context.Get(5929));
     std::vector<int32_t> values;
     EXPECT_FALSE(context.Manager().GetDdmItemValues(5889, values));
+
+    // The items list the forms once until they change: a deleted form is gone at the next read.
+    FormEntry card;
+    card.formName = u"Card";
+    card.kind = kFormKindCommon;
+    ASSERT_TRUE(forms.DeleteForm(card));
+    EXPECT_EQ(context.Get(5889), 1270);
+    EXPECT_EQ(context.Text(5929), u"Photo (127 x 178 mm)");
 }
 
 } // namespace

@@ -13,8 +13,11 @@
 
 #include "core/description/FeatureDataCacheValues.h"
 #include "core/storage/PerPrinterUserKey.h"
+#include "core/util/CHandleOwner.h"
 #include "core/util/CoreDriverKind.h"
 #include "core/util/PrinterData.h"
+#include "core/util/TextConvert.h"
+#include "platform/WinSpool.h"
 #include "platform/emu/EmuSpooler.h"
 #include "tests/core/storage/StorageTestSupport.h"
 #include "tests/core/util/PrinterFixture.h"
@@ -452,6 +455,46 @@ std::string SharedDescription(const std::vector<std::string>& owners)
 
 // A save writes only what its container changed, over the rows as stored when it saves: in every
 // order of two containers' reads, changes and saves, both changes are kept.
+// Values load from one read of each stored key; what another program stores meanwhile is seen
+// by the next load and by every container opened after it.
+TEST_F(CPrinterDriverSettingsTest, ValuesAnotherProgramStoresAreSeenAtTheNextLoad)
+{
+    auto settings = Make();
+    settings->Load(Printer(), 1);
+    const struct
+    {
+        const char* keyword;
+        const char16_t* sub;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"Watermark", u"NonDev", "none", "Draft"},
+        {"FinisherUnit", u"DriverSettings\\DeviceOptions", "NotInstalled", "Installed"},
+        {"SnmpCommunity", u"DriverSettings\\DeviceCommunication", "public", "private"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Get(*settings, c.keyword), c.before) << c.keyword;
+
+    std::u16string name = kPrinterName;
+    CPrinterHandle other;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(name.data(), other.Out(), &defaults));
+    for (const auto& c : cases)
+        ASSERT_TRUE(
+            SetPrinterDataString(other.Get(), c.sub, Utf8ToWide(c.keyword), Utf8ToWide(c.after)));
+
+    // Loaded values stay what this load read until the next load reads them again.
+    for (const auto& c : cases)
+        EXPECT_EQ(Get(*settings, c.keyword), c.before) << c.keyword;
+    settings->Load(Printer(), 8);
+    for (const auto& c : cases)
+        EXPECT_EQ(Get(*settings, c.keyword), c.after) << c.keyword << " after a reload";
+    auto fresh = Make();
+    fresh->Load(Printer(), 1);
+    for (const auto& c : cases)
+        EXPECT_EQ(Get(*fresh, c.keyword), c.after) << c.keyword << " in a new container";
+}
+
 TEST_F(CPrinterDriverSettingsTest, SavesOfTwoContainersKeepEachOthersChangesInEveryOrder)
 {
     const auto description = QvTest::MakeTextDescription(SharedDescription({"A", "B"}));

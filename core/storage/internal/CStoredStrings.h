@@ -1,0 +1,43 @@
+// The string values of one printer-data key, read in one enumeration for a storage object that
+// reads dozens of values of that key one after the other.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/WinTypes.h"
+
+namespace Qvpf::Internal {
+
+// What the store's own string read would give for each value name of the key at the moment of
+// the read: for printer data (GetPrinterDataString) REG_SZ values of at least one byte, for the
+// user's key (CCurrentUserRegAccess::ReadString) every REG_SZ value, its whole units; each up to
+// its first NUL. Names are matched without regard to case, as the registry matches them.
+class CStoredStrings
+{
+public:
+    // The largest enumeration taken; a bigger key is read value by value instead.
+    static constexpr uint32_t kMaxKeyBytes = 4 * 1024 * 1024;
+
+    // Reads every value of "PrinterDriverData\<sub>" ("PrinterDriverData" for an empty `sub`).
+    // A missing key reads as one without values. Nothing (and the value-by-value reads stay the
+    // answer) when the key cannot be enumerated, its values change under the read or it is larger
+    // than kMaxKeyBytes.
+    [[nodiscard]] static std::optional<CStoredStrings> Read(HANDLE printer,
+                                                            const std::u16string& sub);
+
+    // Every value of HKEY_CURRENT_USER\<path>; a missing key reads as one without values.
+    // Nothing when the key cannot be read whole, changes under the read, or holds more than
+    // kMaxKeyBytes of names and data.
+    [[nodiscard]] static std::optional<CStoredStrings> ReadUserKey(const std::u16string& path);
+
+    // The value's text; false when the key held no such string value.
+    [[nodiscard]] bool Find(const std::u16string& name, std::u16string& value) const;
+
+private:
+    std::map<std::u16string, std::u16string> m_values; // by upper-case name
+};
+
+} // namespace Qvpf::Internal
