@@ -6,7 +6,7 @@
 #include <atomic>
 #include <memory>
 
-#include "render/shell/COemPDEV.h"
+#include "render/base/COemPDEV.h"
 #include "platform/WinOemUni.h"
 
 namespace Qvpf {

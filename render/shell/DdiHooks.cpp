@@ -4,10 +4,10 @@
 // each hook joins the table with the render module's graphics and job stream.
 #include "render/shell/DdiHooks.h"
 
-#include "render/module/DdiTrace.h"
-#include "render/module/RmDocument.h"
-#include "render/module/RmPdev.h"
-#include "render/shell/COemPDEV.h"
+#include "render/job/DdiTrace.h"
+#include "render/job/RmDocument.h"
+#include "render/base/RmPdev.h"
+#include "render/base/COemPDEV.h"
 #include "render/shell/DeviceFonts.h"
 #include "render/shell/DocumentEntry.h"
 #include "platform/WinOemUni.h"

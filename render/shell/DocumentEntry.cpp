@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "core/interfaces/IDeviceModelMgr.h"
-#include "render/module/RmDocument.h"
-#include "render/module/RmPdev.h"
-#include "render/shell/COemPDEV.h"
-#include "render/shell/DocumentInfoUni.h"
+#include "render/job/RmDocument.h"
+#include "render/base/RmPdev.h"
+#include "render/base/COemPDEV.h"
+#include "render/base/DocumentInfoUni.h"
 #include "render/shell/RenderDevice.h"
 
 namespace Qvpf {

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <new>
 
-#include "render/module/DdiTrace.h"
-#include "render/module/RmMarkingBridge.h"
-#include "render/module/RmUtil.h"
+#include "render/job/DdiTrace.h"
+#include "render/job/RmMarkingBridge.h"
+#include "render/base/RmUtil.h"
 #include "render/shell/COemUni3.h"
-#include "render/shell/RenderBridge.h"
+#include "render/base/RenderBridge.h"
 #include "platform/WinMemory.h"
 #include "platform/WinModule.h"
 #include "platform/WinOemUni.h"

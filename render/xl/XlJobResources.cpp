@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "render/module/RmPdev.h"
+#include "render/base/RmPdev.h"
 #include "render/shell/RmModule.h"
 #include "platform/WinMemory.h"
 

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <memory>
 
-#include "render/module/DdObject.h"
-#include "render/module/DeviceData.h"
-#include "render/module/RmPdev.h"
-#include "render/module/RmSettings.h"
-#include "render/shell/RenderBridge.h"
+#include "render/devicedata/DdObject.h"
+#include "render/devicedata/DeviceData.h"
+#include "render/base/RmPdev.h"
+#include "render/settings/RmSettings.h"
+#include "render/base/RenderBridge.h"
 #include "render/shell/RmModule.h"
 #include "render/xl/XlGeometry.h"
 #include "render/xl/XlStateCache.h"

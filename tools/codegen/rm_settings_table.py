@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes render/module/RmSettingTable.inc from rm_settings_table.txt: the search ranges of the
+"""Writes render/settings/RmSettingTable.inc from rm_settings_table.txt: the search ranges of the
 render settings, one field row per setting with its type, offset and string capacity, and the
 five built-in default blocks (DEVMODE colour and monochrome, common, model colour and
 monochrome) as bytes."""

@@ -9,7 +9,7 @@
 #include "core/devmode/CModifyDevmode.h"
 #include "core/util/TextConvert.h"
 #include "core/util/CoreDriverKind.h"
-#include "render/shell/RenderBridge.h"
+#include "render/base/RenderBridge.h"
 
 namespace QvJobStart {
 
