@@ -18,7 +18,7 @@
 #include "render/base/RmPdev.h"
 #include "render/base/COemPDEV.h"
 #include "render/base/RenderBridge.h"
-#include "render/shell/RmModule.h"
+#include "render/base/RmResourceModule.h"
 #include "platform/WinEnv.h"
 #include "platform/WinFile.h"
 #include "platform/WinMemory.h"

@@ -7,7 +7,8 @@
 #include "core/util/CHandleOwner.h"
 #include "render/devicedata/DdObject.h"
 #include "render/base/RmUtil.h"
-#include "render/shell/RmModule.h"
+#include "render/base/RmLocks.h"
+#include "render/base/RmResourceModule.h"
 #include "platform/WinFile.h"
 #include "platform/WinModule.h"
 #include "platform/WinNls.h"
@@ -19,7 +20,6 @@ namespace {
 
 // A device-data file is a few hundred kilobytes; anything far larger is not one.
 constexpr uint32_t kMaxFileBytes = 64u << 20;
-constexpr int kFileLock = 0;
 constexpr size_t kPathChars = 260;
 constexpr int kMaxResourceChars = 511;
 
@@ -50,9 +50,11 @@ uint32_t ReadWholeFile(const std::u16string& path, std::vector<uint8_t>& bytes)
 
 uint32_t ReadRecord(const std::u16string& path, DdFile* file)
 {
-    EnterRmLock(kFileLock);
-    const uint32_t status = ReadWholeFile(path, file->bytes);
-    LeaveRmLock(kFileLock);
+    uint32_t status = kDdOk;
+    {
+        const CRmLockScope hold(ERmLock::DeviceData);
+        status = ReadWholeFile(path, file->bytes);
+    }
     if (status != kDdOk)
         return status;
     file->open = true;
@@ -234,9 +236,10 @@ uint32_t OpenDeviceDataFiles(LPCWSTR path, DdFile* ddd, DdFile* cdd)
         dddPath.substr(slash == std::u16string::npos ? 0 : slash + 1, dot - (slash + 1)) + u".cdd";
     ddd->companionName = companion;
     cdd->companionName = companion;
-    EnterRmLock(kFileLock);
-    g_formatVersion = ddd->formatVersion;
-    LeaveRmLock(kFileLock);
+    {
+        const CRmLockScope hold(ERmLock::DeviceData);
+        g_formatVersion = ddd->formatVersion;
+    }
     return kDdOk;
 }
 
@@ -251,10 +254,8 @@ uint32_t CloseDdFile(DdFile* file)
 
 uint32_t ProcessDdFormatVersion()
 {
-    EnterRmLock(kFileLock);
-    const uint32_t version = g_formatVersion;
-    LeaveRmLock(kFileLock);
-    return version;
+    const CRmLockScope hold(ERmLock::DeviceData);
+    return g_formatVersion;
 }
 
 uint32_t ReadInfoFieldElement(const DdFile* file, uint16_t field, uint16_t elementSize,

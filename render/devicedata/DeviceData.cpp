@@ -7,7 +7,7 @@
 #include "render/devicedata/DdObject.h"
 #include "render/job/DdiTrace.h"
 #include "render/base/RmForms.h"
-#include "render/shell/RmModule.h"
+#include "render/base/RmResourceModule.h"
 #include "platform/WinFile.h"
 
 namespace Qvpf {

@@ -11,7 +11,7 @@
 #include "render/base/RmPdev.h"
 #include "render/settings/RmSettings.h"
 #include "render/job/RmStreamText.h"
-#include "render/shell/RmModule.h"
+#include "render/base/RmResourceModule.h"
 #include "render/xl/XlJobResources.h"
 #include "render/xl/XlOutputSink.h"
 #include "render/xl/XlStateCache.h"

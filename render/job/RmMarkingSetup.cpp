@@ -7,7 +7,8 @@
 #include "core/util/CHandleOwner.h"
 #include "render/settings/RmSettings.h"
 #include "render/base/RmUtil.h"
-#include "render/shell/RmModule.h"
+#include "render/base/RmLocks.h"
+#include "render/base/RmResourceModule.h"
 #include "platform/WinMemory.h"
 #include "platform/WinNls.h"
 #include "platform/WinTime.h"
@@ -85,7 +86,6 @@ constexpr MarkingIdRange kMarkingIdMap[] = {
 };
 
 // The process-wide time of the last record, written only under its lock.
-constexpr int kMarkingTimeLock = 6;
 int64_t g_markingTime = 0;
 
 int64_t SecondsSince1970()
@@ -258,10 +258,11 @@ int SendMarkingJobInfo(HANDLE library, LPCWSTR hostAddress, LPCWSTR userName, LP
 {
     MarkingJobInfoRecord record{};
     record.size = kMarkingJobInfoBytes;
-    EnterRmLock(kMarkingTimeLock);
-    g_markingTime = SecondsSince1970();
-    record.timeStamp = g_markingTime;
-    LeaveRmLock(kMarkingTimeLock);
+    {
+        const CRmLockScope hold(ERmLock::MarkingTime);
+        g_markingTime = SecondsSince1970();
+        record.timeStamp = g_markingTime;
+    }
     if (!CopyToAnsiField(userName, sizeof(record.userName), record.userName) ||
         !CopyToAnsiField(documentName, sizeof(record.documentName), record.documentName) ||
         !CopyToAnsiField(hostAddress, sizeof(record.hostAddress), record.hostAddress) ||

@@ -67,9 +67,10 @@ RmPdev* MakeRecord(HANDLE engine, HANDLE printer, COemPDEVUni* oemPdev, bool hol
         pdev->resourceHeld = AcquireResourceModule(oemPdev);
     pdev->userMarginsValid = GetSpecifiedMarginRecord(oemPdev, &pdev->userMargins) ? 1 : 0;
     pdev->outputColorEnforced = static_cast<uint32_t>(IsOutputColorEnforced(printer));
-    EnterRmLock(0);
-    pdev->deviceData = LoadDeviceData(printer);
-    LeaveRmLock(0);
+    {
+        const CRmLockScope hold(ERmLock::DeviceData);
+        pdev->deviceData = LoadDeviceData(printer);
+    }
     if (!pdev->deviceData) {
         ReleaseRenderPdev(pdev);
         return nullptr;

@@ -9,7 +9,7 @@
 #include "render/base/RmPdev.h"
 #include "render/settings/RmSettings.h"
 #include "render/base/RenderBridge.h"
-#include "render/shell/RmModule.h"
+#include "render/base/RmLocks.h"
 #include "render/xl/XlGeometry.h"
 #include "render/xl/XlStateCache.h"
 
@@ -21,7 +21,6 @@ constexpr uint16_t kDefaultResolution = 600;
 constexpr uint8_t kRoundStyle = 1;
 constexpr uint8_t kRopSource = 0xF0;
 constexpr uint16_t kPaperTypeSetting = 266;
-constexpr int kDdFormatLock = 0;
 
 // A quarter point in pixels at the resolution.
 double QuarterPoint(uint16_t resolution)
@@ -100,9 +99,11 @@ int DeviceDataMediaFlag(RmPdev* pdev, uint16_t value, uint16_t tableId)
                    entry) != kDdOk ||
         !entry)
         return 1;
-    EnterRmLock(kDdFormatLock);
-    const uint32_t version = pdev->deviceData->ddd.formatVersion;
-    LeaveRmLock(kDdFormatLock);
+    uint32_t version = 0;
+    {
+        const CRmLockScope hold(ERmLock::DeviceData);
+        version = pdev->deviceData->ddd.formatVersion;
+    }
     int flag = 1;
     if (const auto* tray = std::get_if<DdTrayObject>(&entry->body);
         tray != nullptr && version >= kDdFormatFlags &&
