@@ -1,7 +1,7 @@
 // The OEM PDEV: the plug-in's per-device object that the core keeps from EnablePDEV to
 // DisablePDEV, with the printer, a copy of the private DEVMODE part, the device description, the
 // device model manager with the printer's settings, the document information and the render
-// PDEV; and the builders through which GetPDEVAdjustment and EnablePDEV make it.
+// PDEV.
 #pragma once
 
 #include <cstdint>
@@ -22,17 +22,6 @@ class CQvFile;
 class DocumentInfoUni;
 class IDeviceModelMgr;
 struct RmPdev;
-
-// The last surface sizes computed for GetPDEVAdjustment, in device pixels; cleared at the end
-// of every EnablePDEV.
-struct SurfaceAdjustCache
-{
-    uint32_t valid = 0;
-    int32_t printableWidth = 0;
-    int32_t printableHeight = 0;
-    int32_t paperWidth = 0;
-    int32_t paperHeight = 0;
-};
 
 // How job data reaches the document.
 enum class EEscapeDelivery : uint32_t
@@ -117,27 +106,8 @@ private:
     std::string m_savedOutputColor;
 };
 
-// EnablePDEV's builder: the OEM PDEV parked by GetPDEVAdjustment on this thread, else a new one,
-// set up and with its render PDEV (null when the render enable failed, which does not fail the
-// call). Null for a null device object or when no OEM PDEV can be made.
-[[nodiscard]] COemPDEVUni* EnableOemPdev(PDEVOBJ devobj, PWSTR printerName, ULONG patternCount,
-                                         HSURF* patterns, ULONG gdiInfoSize, GDIINFO* gdiInfo,
-                                         ULONG devInfoSize, DEVINFO* devInfo,
-                                         IPrintCoreHelperUni* coreHelper,
-                                         SurfaceAdjustCache& cache);
-
-// The surface sizes for GetPDEVAdjustment: 1 with the printable size and the paper size in
-// device pixels, else 0. An OEM PDEV made here is parked on this thread for EnablePDEV.
-[[nodiscard]] int GetSurfaceAdjustment(PDEVOBJ devobj, HANDLE engine, HANDLE printer,
-                                       IPrintCoreHelperUni* coreHelper, LONG* printableWidth,
-                                       LONG* printableHeight, SIZEL* paper,
-                                       SurfaceAdjustCache& cache);
-
 // The public DEVMODE under log flag 0x1 and its dmFields under 0x2; "lpDevmode = NULL" for each
 // flag that is on when there is none.
 void LogDevmode(CLog& log, const DEVMODEW* devmode);
-
-// Deletes an OEM PDEV parked on this thread and clears the slot.
-void DropParkedOemPdev();
 
 } // namespace Qvpf

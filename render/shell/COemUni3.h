@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "render/base/COemPDEV.h"
+#include "render/shell/OemPdevEnable.h"
 #include "platform/WinOemUni.h"
 
 namespace Qvpf {
