@@ -8,7 +8,7 @@
 #include "render/base/RmPdev.h"
 #include "render/settings/RmSettings.h"
 #include "render/xl/XlEncoders.h"
-#include "render/job/RmPageWriter.h"
+#include "render/xl/XlPageWriter.h"
 #include "render/xl/XlOperators.h"
 #include "render/xl/XlStateCache.h"
 

@@ -7,7 +7,7 @@
 #include "render/base/RmPdev.h"
 #include "render/xl/XlEncoders.h"
 #include "render/xl/XlGeometry.h"
-#include "render/job/RmPageWriter.h"
+#include "render/xl/XlPageWriter.h"
 #include "render/xl/XlOperators.h"
 
 namespace Qvpf {
