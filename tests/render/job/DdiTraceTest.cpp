@@ -41,6 +41,9 @@ class DdiTraceTest : public testing::Test
 protected:
     void SetUp() override
     {
+        // Earlier tests' plug-ins on the test's own objects leave the process's trace state
+        // behind; a loaded module starts without one.
+        ResetTraceState();
         ASSERT_EQ(QvSample::InstallSamplePrinter(), DWORD{ERROR_SUCCESS});
         ASSERT_NE(QvTest::AttachInProcess(QvEmu::DriverFolder() + u"\\rmtest.dll"), nullptr);
         std::u16string name(QvSample::kPrinterName);
