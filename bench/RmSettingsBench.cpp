@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "core/ddm/CDeviceModelMgrDdm.h"
-#include "render/module/DdObject.h"
-#include "render/module/DeviceData.h"
-#include "render/module/RmPdev.h"
-#include "render/module/RmSettings.h"
+#include "render/devicedata/DdObject.h"
+#include "render/devicedata/DeviceData.h"
+#include "render/base/RmPdev.h"
+#include "render/settings/RmSettings.h"
 #include "render/shell/RmModule.h"
 #include "platform/WinModule.h"
 #include "platform/WinSpool.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "render/module/RmPdev.h"
+#include "render/base/RmPdev.h"
 #include "render/xl/XlEncoders.h"
 #include "render/xl/XlGeometry.h"
 #include "render/xl/XlOperators.h"

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <memory>
 
-#include "render/module/DdFile.h"
-#include "render/module/DdObject.h"
+#include "render/devicedata/DdFile.h"
+#include "render/devicedata/DdObject.h"
 #include "platform/WinFile.h"
 
 namespace {

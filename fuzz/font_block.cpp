@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "render/module/RmPdev.h"
+#include "render/base/RmPdev.h"
 #include "render/shell/DeviceFonts.h"
 #include "platform/WinMemory.h"
 

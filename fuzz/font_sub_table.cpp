@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "render/module/FontSubstitution.h"
+#include "render/devicedata/FontSubstitution.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

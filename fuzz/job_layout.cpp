@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "render/module/RmJobInfo.h"
-#include "render/module/RmJobLayout.h"
-#include "render/module/RmPdev.h"
-#include "render/module/RmPlacement.h"
-#include "render/module/RmSettings.h"
+#include "render/job/RmJobInfo.h"
+#include "render/layout/RmJobLayout.h"
+#include "render/base/RmPdev.h"
+#include "render/layout/RmPlacement.h"
+#include "render/settings/RmSettings.h"
 #include "tests/render/RmJobFixture.h"
 
 namespace {

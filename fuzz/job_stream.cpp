@@ -17,8 +17,8 @@
 
 #include "core/jobcontrol/JobInfoBlock.h"
 #include "fuzz/JobHeaderCheck.h"
-#include "render/module/RmJobInfo.h"
-#include "render/module/RmStreamText.h"
+#include "render/job/RmJobInfo.h"
+#include "render/job/RmStreamText.h"
 
 namespace {
 

@@ -21,7 +21,7 @@ namespace QvEmu {
 struct CPluginCall
 {
     uint64_t sequence = 0; // shared with the engine calls: their order
-    uint32_t device = 0;   // the device (1, 2, ... in the order made); 0 for module-level calls
+    uint32_t device = 0;   // the device (1, 2, ... as its machine made them); 0 for module calls
     int depth = 0;         // 1 for a call of the core, 2 and more for calls made while one runs
     std::string name;      // "DllGetClassObject", "EnablePDEV", "DrvBitBlt", ...
     std::string arguments;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/ComObject.h"
+#include "platform/NoDestructor.h"
 #include "platform/WinEng.h"
 #include "platform/WinIni.h"
 #include "platform/WinModule.h"
@@ -101,7 +102,13 @@ private:
 
 namespace {
 
-std::atomic<uint32_t> g_deviceNumbers{0};
+// The devices made on this machine; the next machine numbers its own from 1 again.
+std::atomic<uint32_t>& DeviceNumbers()
+{
+    static NoDestructor<std::atomic<uint32_t>> numbers(
+        kSetUp, [](std::atomic<uint32_t>* n) { OnMachineReset([n] { *n = 0; }); }, 0u);
+    return *numbers;
+}
 
 // The largest private DEVMODE part a plug-in may ask for.
 constexpr WORD kMaxPrivateSize = 0x8000;
@@ -554,7 +561,7 @@ bool CUnidrvPrinter::ComposeDevmode(const DEVMODEW* input, std::vector<BYTE>& ou
 std::unique_ptr<CUnidrvDevice> CUnidrvPrinter::Enable(std::string& why)
 {
     auto device = std::make_unique<CUnidrvDevice>();
-    device->number = ++g_deviceNumbers;
+    device->number = ++DeviceNumbers();
     auto* dm = reinterpret_cast<DEVMODEW*>(m_devmode.data());
     DEVOBJ& devobj = device->devobj;
     devobj.dwSize = sizeof(DEVOBJ);

@@ -6,7 +6,8 @@
 #include <memory>
 
 #include "core/util/ComObject.h"
-#include "render/shell/COemPDEV.h"
+#include "render/base/COemPDEV.h"
+#include "render/shell/OemPdevEnable.h"
 #include "platform/WinOemUni.h"
 
 namespace Qvpf {

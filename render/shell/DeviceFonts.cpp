@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "core/util/TextConvert.h"
-#include "render/module/DdObject.h"
-#include "render/module/RmGeometry.h"
-#include "render/module/RmSettingReaders.h"
-#include "render/module/RmSettings.h"
-#include "render/shell/RenderBridge.h"
+#include "render/devicedata/DdObject.h"
+#include "render/base/RmGeometry.h"
+#include "render/settings/RmSettingReaders.h"
+#include "render/settings/RmSettings.h"
+#include "render/base/RenderBridge.h"
 #include "render/shell/RmModule.h"
 #include "platform/WinEng.h"
 #include "platform/WinGdi.h"

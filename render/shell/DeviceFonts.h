@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "render/module/RmPdev.h"
+#include "render/base/RmPdev.h"
 #include "platform/WinDdi.h"
 
 namespace Qvpf {

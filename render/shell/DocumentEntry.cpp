@@ -8,10 +8,10 @@
 #include "core/interfaces/IDeviceModelMgr.h"
 #include "core/jobcontrol/JobInfoBlock.h"
 #include "core/util/CByteWriter.h"
-#include "render/module/RmDocument.h"
-#include "render/module/RmPdev.h"
-#include "render/shell/COemPDEV.h"
-#include "render/shell/DocumentInfoUni.h"
+#include "render/job/RmDocument.h"
+#include "render/base/RmPdev.h"
+#include "render/base/COemPDEV.h"
+#include "render/base/DocumentInfoUni.h"
 #include "render/shell/RenderDevice.h"
 
 namespace Qvpf {

@@ -8,9 +8,9 @@
 #include "core/interfaces/IDeviceModelMgr.h"
 #include "core/util/NumberText.h"
 #include "core/util/TextConvert.h"
-#include "render/module/DdObject.h"
-#include "render/shell/COemPDEV.h"
-#include "render/shell/RenderBridge.h"
+#include "render/devicedata/DdObject.h"
+#include "render/base/COemPDEV.h"
+#include "render/base/RenderBridge.h"
 
 namespace Qvpf {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "render/module/RmPdev.h"
+#include "render/base/RmPdev.h"
 #include "platform/WinTypes.h"
 
 namespace Qvpf {

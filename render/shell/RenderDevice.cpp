@@ -5,16 +5,16 @@
 #include <memory>
 #include <new>
 
-#include "render/module/DdiTrace.h"
-#include "render/module/FontSubstitution.h"
-#include "render/module/RmDocument.h"
-#include "render/module/RmSettingReaders.h"
-#include "render/module/RmSettings.h"
-#include "render/module/RmUtil.h"
-#include "render/shell/COemPDEV.h"
+#include "render/job/DdiTrace.h"
+#include "render/devicedata/FontSubstitution.h"
+#include "render/job/RmDocument.h"
+#include "render/settings/RmSettingReaders.h"
+#include "render/settings/RmSettings.h"
+#include "render/base/RmUtil.h"
+#include "render/base/COemPDEV.h"
 #include "render/shell/DeviceFonts.h"
 #include "render/shell/PaperUtility.h"
-#include "render/shell/RenderBridge.h"
+#include "render/base/RenderBridge.h"
 #include "render/shell/RenderPaper.h"
 #include "render/shell/RmModule.h"
 #include "platform/WinEng.h"
@@ -61,9 +61,10 @@ RmPdev* MakeRecord(HANDLE engine, HANDLE printer, COemPDEVUni* oemPdev, bool hol
         pdev->resourceHeld = AcquireResourceModule(oemPdev);
     pdev->userMarginsValid = GetSpecifiedMarginRecord(oemPdev, &pdev->userMargins) ? 1 : 0;
     pdev->outputColorEnforced = static_cast<uint32_t>(IsOutputColorEnforced(printer));
-    EnterRmLock(0);
-    pdev->deviceData = LoadDeviceData(printer);
-    LeaveRmLock(0);
+    {
+        const CRmLockScope hold(ERmLock::DeviceData);
+        pdev->deviceData = LoadDeviceData(printer);
+    }
     if (!pdev->deviceData) {
         ReleaseRenderPdev(pdev);
         return nullptr;

@@ -1,7 +1,7 @@
 // The render device as the shell enables, resets, measures and frees it.
 #pragma once
 
-#include "render/module/RmPdev.h"
+#include "render/base/RmPdev.h"
 #include "platform/WinDdi.h"
 #include "platform/WinGdi.h"
 #include "platform/WinTypes.h"

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "core/util/TextConvert.h"
-#include "render/module/DdObject.h"
-#include "render/module/RmForms.h"
-#include "render/module/RmSettingReaders.h"
-#include "render/module/RmSettings.h"
-#include "render/module/RmUtil.h"
+#include "render/devicedata/DdObject.h"
+#include "render/base/RmForms.h"
+#include "render/settings/RmSettingReaders.h"
+#include "render/settings/RmSettings.h"
+#include "render/base/RmUtil.h"
 #include "render/shell/PaperUtility.h"
-#include "render/shell/RenderBridge.h"
+#include "render/base/RenderBridge.h"
 #include "platform/WinMemory.h"
 
 namespace Qvpf {

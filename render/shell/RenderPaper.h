@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "render/module/RmPdev.h"
+#include "render/base/RmPdev.h"
 #include "platform/WinDdi.h"
 #include "platform/WinTypes.h"
 

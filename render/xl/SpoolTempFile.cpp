@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "render/module/RmFileIo.h"
+#include "render/base/RmFileIo.h"
 #include "render/xl/XlJobSeams.h"
 #include "platform/WinFile.h"
 #include "platform/WinMemory.h"

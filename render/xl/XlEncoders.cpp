@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstring>
 
-#include "render/module/RmPdev.h"
+#include "render/base/RmPdev.h"
 #include "render/xl/XlOutputSink.h"
 
 namespace Qvpf {

@@ -5,10 +5,10 @@
 #include <limits>
 #include <vector>
 
-#include "render/module/RmPdev.h"
-#include "render/module/RmSettings.h"
+#include "render/base/RmPdev.h"
+#include "render/settings/RmSettings.h"
 #include "render/xl/XlEncoders.h"
-#include "render/module/RmPageWriter.h"
+#include "render/xl/XlPageWriter.h"
 #include "render/xl/XlOperators.h"
 #include "render/xl/XlStateCache.h"
 

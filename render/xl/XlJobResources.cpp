@@ -3,15 +3,14 @@
 
 #include <algorithm>
 
-#include "render/module/RmPdev.h"
-#include "render/shell/RmModule.h"
+#include "render/base/RmPdev.h"
+#include "render/base/RmLocks.h"
 #include "platform/WinMemory.h"
 
 namespace Qvpf {
 
 namespace {
 
-constexpr int kFontAliasLock = 3;
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kBlack = 0;
 
@@ -199,17 +198,14 @@ int RemoveDownloadedFonts(RmPdev* pdev)
 
 void SelectJobFontAliasTable()
 {
-    EnterRmLock(kFontAliasLock);
+    const CRmLockScope hold(ERmLock::FontAlias);
     g_aliasTable = FontAliasTable{kJobAliasNames, 3};
-    LeaveRmLock(kFontAliasLock);
 }
 
 FontAliasTable GetFontAliasTable()
 {
-    EnterRmLock(kFontAliasLock);
-    const FontAliasTable table = g_aliasTable;
-    LeaveRmLock(kFontAliasLock);
-    return table;
+    const CRmLockScope hold(ERmLock::FontAlias);
+    return g_aliasTable;
 }
 
 } // namespace Qvpf

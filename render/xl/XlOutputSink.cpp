@@ -4,7 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "render/module/RmFileIo.h"
+#include "render/base/RmFileIo.h"
 #include "platform/WinFile.h"
 #include "platform/WinMemory.h"
 #include "platform/WinModule.h"

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <memory>
 
-#include "render/module/DdObject.h"
-#include "render/module/DeviceData.h"
-#include "render/module/RmPdev.h"
-#include "render/module/RmSettings.h"
-#include "render/shell/RenderBridge.h"
-#include "render/shell/RmModule.h"
+#include "render/devicedata/DdObject.h"
+#include "render/devicedata/DeviceData.h"
+#include "render/base/RmPdev.h"
+#include "render/settings/RmSettings.h"
+#include "render/base/RenderBridge.h"
+#include "render/base/RmLocks.h"
 #include "render/xl/XlGeometry.h"
 #include "render/xl/XlStateCache.h"
 
@@ -20,7 +20,6 @@ namespace {
 constexpr uint16_t kDefaultResolution = 600;
 constexpr uint8_t kRoundStyle = 1;
 constexpr uint8_t kRopSource = 0xF0;
-constexpr int kDdFormatLock = 0;
 
 // A quarter point in pixels at the resolution.
 double QuarterPoint(uint16_t resolution)
@@ -99,9 +98,11 @@ int DeviceDataMediaFlag(RmPdev* pdev, uint16_t value, uint16_t tableId)
                    entry) != kDdOk ||
         !entry)
         return 1;
-    EnterRmLock(kDdFormatLock);
-    const uint32_t version = pdev->deviceData->ddd.formatVersion;
-    LeaveRmLock(kDdFormatLock);
+    uint32_t version = 0;
+    {
+        const CRmLockScope hold(ERmLock::DeviceData);
+        version = pdev->deviceData->ddd.formatVersion;
+    }
     int flag = 1;
     if (const auto* tray = std::get_if<DdTrayObject>(&entry->body);
         tray != nullptr && version >= kDdFormatFlags &&

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "render/module/RmPlacement.h"
+#include "render/layout/RmPlacement.h"
 
 namespace Qvpf {
 

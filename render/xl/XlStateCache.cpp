@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "render/module/RmPdev.h"
+#include "render/base/RmPdev.h"
 #include "render/xl/XlEncoders.h"
 #include "render/xl/XlGeometry.h"
-#include "render/module/RmPageWriter.h"
+#include "render/xl/XlPageWriter.h"
 #include "render/xl/XlOperators.h"
 
 namespace Qvpf {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "render/shell/COemPDEV.h"
+#include "render/base/COemPDEV.h"
 #include "render/shell/RmModule.h"
 #include "platform/WinModule.h"
 #include "platform/WinSpool.h"

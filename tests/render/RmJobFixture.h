@@ -6,9 +6,9 @@
 #include <string>
 
 #include "core/ddm/CDeviceModelMgrDdm.h"
-#include "render/module/RmJobLayout.h"
-#include "render/module/RmPdev.h"
-#include "render/module/RmSettings.h"
+#include "render/layout/RmJobLayout.h"
+#include "render/base/RmPdev.h"
+#include "render/settings/RmSettings.h"
 
 namespace QvTest {
 

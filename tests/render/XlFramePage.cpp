@@ -1,7 +1,7 @@
 // The page around the writers' operators.
 #include "tests/render/XlFramePage.h"
 
-#include "render/module/RmPdev.h"
+#include "render/base/RmPdev.h"
 #include "render/xl/XlEncoders.h"
 #include "render/xl/XlOutputSink.h"
 #include "render/xl/XlStateCache.h"

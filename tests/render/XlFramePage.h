@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "render/module/RmJobLayout.h"
+#include "render/layout/RmJobLayout.h"
 
 namespace Qvpf {
 struct RmPdev;

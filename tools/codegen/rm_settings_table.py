@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Writes render/module/RmSettingTable.inc from rm_settings_table.txt: the search ranges of the
+"""Writes render/settings/RmSettingTable.inc from rm_settings_table.txt: the search ranges of the
 render settings, one field row per setting with its type, offset and string capacity, and the
 five built-in default blocks (DEVMODE colour and monochrome, common, model colour and
-monochrome) as bytes. With --names it writes render/module/RmSettingNames.h instead: one named
+monochrome) as bytes. With --names it writes render/settings/RmSettingNames.h instead: one named
 constant per setting of the source's [names] section.
 
 Usage: rm_settings_table.py [--names] > OUTPUT"""

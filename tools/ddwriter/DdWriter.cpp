@@ -6,7 +6,7 @@
 #include <set>
 #include <sstream>
 
-#include "render/module/DdFile.h"
+#include "render/devicedata/DdFile.h"
 
 namespace QvTools {
 

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "core/util/TextConvert.h"
-#include "render/module/DdObject.h"
-#include "render/module/DdiTrace.h"
-#include "render/module/DeviceData.h"
-#include "render/module/RmPdev.h"
-#include "render/module/RmUtil.h"
-#include "render/shell/COemPDEV.h"
+#include "render/devicedata/DdObject.h"
+#include "render/job/DdiTrace.h"
+#include "render/devicedata/DeviceData.h"
+#include "render/base/RmPdev.h"
+#include "render/base/RmUtil.h"
+#include "render/base/COemPDEV.h"
 #include "render/shell/RmModule.h"
 #include "platform/WinFile.h"
 #include "platform/WinIni.h"

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "core/util/TextConvert.h"
-#include "render/module/RmPdev.h"
-#include "render/shell/COemPDEV.h"
+#include "render/base/RmPdev.h"
+#include "render/base/COemPDEV.h"
 #include "render/shell/DeviceFonts.h"
-#include "render/shell/DocumentInfoUni.h"
-#include "render/shell/RenderBridge.h"
+#include "render/base/DocumentInfoUni.h"
+#include "render/base/RenderBridge.h"
 #include "render/shell/RenderPaper.h"
 
 namespace QvRendhost {

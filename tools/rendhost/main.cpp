@@ -16,8 +16,8 @@
 #include <type_traits>
 
 #include "core/interfaces/IDeviceModelMgr.h"
-#include "render/module/RmPdev.h"
-#include "render/shell/COemPDEV.h"
+#include "render/base/RmPdev.h"
+#include "render/base/COemPDEV.h"
 #include "platform/WinGdi.h"
 #include "platform/WinModule.h"
 #include "platform/WinNls.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "render/module/RmPdev.h"
+#include "render/base/RmPdev.h"
 #include "render/xl/XlJobResources.h"
 
 namespace {

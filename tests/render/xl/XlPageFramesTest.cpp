@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "render/module/DdObject.h"
-#include "render/module/DeviceData.h"
+#include "render/devicedata/DdObject.h"
+#include "render/devicedata/DeviceData.h"
 #include "render/xl/XlPageFrames.h"
 #include "tests/render/XlReader.h"
 #include "tests/render/xl/XlTestFrame.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "render/module/RmPageWriter.h"
+#include "render/job/RmPageWriter.h"
 #include "render/xl/XlOutputSink.h"
 #include "render/xl/XlStateCache.h"
 #include "tests/render/XlReader.h"

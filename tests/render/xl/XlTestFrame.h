@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "render/module/RmPdev.h"
+#include "render/base/RmPdev.h"
 #include "render/xl/XlOutputSink.h"
 #include "tests/render/XlFramePage.h"
 #include "platform/WinTypes.h"

@@ -1,0 +1,342 @@
+// The render side of a document.
+#include "render/job/RmDocument.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "render/job/RmJobInfo.h"
+#include "render/job/RmJobStream.h"
+#include "render/job/RmPageStates.h"
+#include "render/job/RmPageWriter.h"
+#include "render/base/RmPdev.h"
+#include "render/settings/RmSettings.h"
+#include "render/job/RmStreamText.h"
+#include "render/base/RmResourceModule.h"
+#include "render/xl/XlJobResources.h"
+#include "render/xl/XlOutputSink.h"
+#include "render/xl/XlStateCache.h"
+
+namespace Qvpf {
+
+namespace {
+
+constexpr uint32_t kJobStarted = kPageDocumentStarted | kPageJobOpen;
+
+bool Aborted(const RmPdev* pdev)
+{
+    return (pdev->pageFlags & kPageJobAborted) != 0;
+}
+
+bool SinkOpen(const RmPdev* pdev)
+{
+    return pdev->outputSink != nullptr && pdev->outputSink->mode != kSinkClosed;
+}
+
+} // namespace
+
+int RmStartDocJob(RmPdev* pdev, HANDLE printer)
+{
+    if (pdev == nullptr)
+        return -1;
+    pdev->jobOptions = RmJobOptions{};
+    RmJobData data;
+    data.printer = printer;
+    const int loaded =
+        LoadJobOptions(pdev->jobOptions, pdev, GetXlStreamVersion(pdev), pdev->deviceModel, data);
+    pdev->layout = RmLayoutState{};
+    pdev->pageFlags = pdev->spoolFlags = 0;
+    if (loaded != 0)
+        return -1;
+    pdev->jobOptions.rawJobContext = nullptr;
+    pdev->jobOptions.rawJobPrinter = printer;
+    (void)FreeJobSink(pdev);
+    pdev->outputSink = CreateXlOutputSink(GetResourceModule());
+    if (pdev->outputSink == nullptr)
+        return -1;
+    if (ResetSinkSpool(pdev->outputSink) != 0) {
+        FreeXlOutputSink(pdev->outputSink);
+        pdev->outputSink = nullptr;
+        return -1;
+    }
+    return 0;
+}
+
+int RmStartDocOutput(RmPdev* pdev, LPCWSTR documentName)
+{
+    if (pdev == nullptr)
+        return -1;
+    bool failed = false;
+    pdev->pageFlags &= ~kPageJobAborted;
+    pdev->pageState = RmPageState{};
+    pdev->pageState.pdev = pdev;
+    pdev->pageState.resetRequest = 1;
+    pdev->pageState.cacheResetMode = 1;
+    (void)ResetXlStateCache(pdev);
+    (void)WriteProgressComment(pdev, nullptr, kProgressMark);
+    pdev->pageFlags = kPageDocumentStarted;
+    pdev->spoolFlags = 0;
+    RmJobOptions& o = pdev->jobOptions;
+    std::fill(std::begin(o.rawJobDocument), std::end(o.rawJobDocument), u'\0');
+    if (documentName != nullptr) {
+        const std::u16string_view name(documentName);
+        name.substr(0, kRawJobDocumentChars - 1).copy(o.rawJobDocument, kRawJobDocumentChars - 1);
+    }
+    o.rawJobReserved = 0;
+    if (pdev->jobInfo == nullptr)
+        pdev->jobInfo = std::make_unique<RmJobInfo>();
+    CreateJobInfoRecord(*pdev->jobInfo);
+    if (!failed && InitIntermediateSpool(pdev, o.rawJobPrinter) != 0)
+        failed = true;
+    return failed ? -1 : 0;
+}
+
+int InitIntermediateSpool(RmPdev* pdev, HANDLE printer)
+{
+    if (pdev == nullptr || pdev->outputSink == nullptr)
+        return -1;
+    pdev->spoolFlags = 0;
+    XlOutputSink* sink = pdev->outputSink;
+    sink->printer = printer;
+    if (printer == nullptr) {
+        sink->mode = kSinkClosed;
+        return -1;
+    }
+    sink->length = 0;
+    sink->mode = kSinkPrinter;
+    return 0;
+}
+
+BOOL RmStartPage(RmPdev* pdev)
+{
+    if (!IsValidRmPdev(pdev)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if ((pdev->shellFlags & kShellDocumentFailed) != 0)
+        return FALSE;
+    if ((pdev->shellFlags & kShellPageOpen) == 0) {
+        if ((pdev->pageFlags & kJobStarted) != kJobStarted)
+            pdev->shellFlags |= kShellJobHasPages;
+        pdev->shellFlags |= kShellPageOpen;
+        pdev->shellFlags &= ~kShellTookOverJob;
+    }
+    return TRUE;
+}
+
+int EnsurePageStarted(RmPdev* pdev)
+{
+    if (pdev == nullptr || Aborted(pdev) || (pdev->pageFlags & kPageDocumentStarted) == 0)
+        return -1;
+    pdev->pageFlags |= kPageDrawingStarted;
+    int result = 0;
+    if ((pdev->pageFlags & kPageLogicalOpen) == 0)
+        result = StartPageOutput(pdev);
+    constexpr uint32_t kOpen = kJobStarted | kPagePhysicalOpen | kPageLogicalOpen;
+    if (result == 0 && (pdev->pageFlags & kOpen) != kOpen)
+        result = -1;
+    if (result != 0)
+        pdev->shellFlags |= kShellDocumentFailed;
+    return result;
+}
+
+int StartPageOutput(RmPdev* pdev)
+{
+    if (pdev == nullptr || Aborted(pdev) || (pdev->pageFlags & kPageDocumentStarted) == 0 ||
+        (pdev->pageFlags & kPageLogicalOpen) != 0)
+        return -1;
+    if ((pdev->shellFlags & kShellHotSettingsCached) == 0) {
+        CacheRmSettings(pdev, true);
+        pdev->shellFlags |= kShellHotSettingsCached;
+    }
+    int result = 0;
+    if ((pdev->pageFlags & kPageJobOpen) == 0) {
+        result = BeginJobOutput(pdev);
+        if (Aborted(pdev))
+            return -1;
+    }
+    if (result == 0)
+        result = FlushOpenNupSheet(pdev);
+    if (result == 0 && (pdev->pageFlags & kPagePhysicalOpen) == 0)
+        result = BeginPhysicalSheet(pdev);
+    if (result == 0) {
+        pdev->pageFlags |= kPageLogicalOpen;
+        result = WriteProgressComment(pdev, u"StartPage", kProgressElapsed) |
+                 PlaceLogicalPage(pdev) | WriteQvsrComment(pdev);
+        if (pdev->jobOptions.finishingCheck == 1)
+            pdev->finishingRotation = static_cast<uint32_t>(NeedsFinishingRotation(pdev));
+    }
+    if (result != 0)
+        (void)AbortJobOutput(pdev);
+    return result;
+}
+
+int BeginJobOutput(RmPdev* pdev)
+{
+    if (pdev == nullptr || Aborted(pdev) || (pdev->pageFlags & kPageDocumentStarted) == 0 ||
+        (pdev->spoolFlags & 0x8001) == 0x8001)
+        return -1;
+    pdev->pageFlags |= kPageJobOpen;
+    int result = PrepareJobLayout(pdev);
+    if (result == 0) {
+        RmJobOptions& o = pdev->jobOptions;
+        result = ResetPageGraphicsState(pdev, true);
+        if (o.formCreation) {
+            o.driverCopies = 1;
+        } else {
+            if (!o.deferJobHeader)
+                result |= BeginXlJob(pdev, 0);
+            if (result == 0 && o.coverMode == 2 && !o.driverCopies) {
+                const auto tray = static_cast<uint16_t>(o.coverTray);
+                result = WriteBlankPage(pdev, tray) | WriteSeparatorOrBlank(pdev, tray, 2);
+            }
+        }
+    }
+    if (result != 0)
+        (void)AbortJobOutput(pdev);
+    return result;
+}
+
+BOOL RmSendPage(RmPdev* pdev)
+{
+    if (!IsValidRmPdev(pdev)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const BOOL first = TRUE;
+    BOOL second = FALSE;
+    if (!Aborted(pdev)) {
+        const int ended = EndLogicalPage(pdev);
+        second = ended == 0 ? TRUE : FALSE;
+        if (ended != 0)
+            (void)AbortJobOutput(pdev);
+    }
+    pdev->shellFlags &= ~kShellPageOpen;
+    return first && second;
+}
+
+int EndJob(RmPdev* pdev)
+{
+    if (pdev == nullptr || Aborted(pdev) || (pdev->pageFlags & kPageDocumentStarted) == 0)
+        return -1;
+    if ((pdev->pageFlags & kPageLogicalOpen) != 0) {
+        (void)WriteProgressComment(pdev, u"EndJob without EndPage", kProgressElapsed);
+        (void)EndLogicalPage(pdev);
+        if ((pdev->pageFlags & kPageLogicalOpen) != 0)
+            return -1;
+    }
+    if ((pdev->pageFlags & kPagePhysicalOpen) != 0) {
+        (void)WriteProgressComment(pdev, u"EndJob with left Nup", kProgressElapsed);
+        (void)EndPhysicalPage(pdev);
+        if ((pdev->pageFlags & kPagePhysicalOpen) != 0)
+            return -1;
+    }
+    int result = 0;
+    if (NeedsBlankBackFace(pdev, 1))
+        result |= SkipDuplexBackFace(pdev, true);
+    ++pdev->sheetsCounted;
+    if (pdev->sidesWritten == 0) {
+        if (SinkOpen(pdev))
+            (void)CloseOutputSink(pdev->outputSink);
+    } else {
+        const RmJobOptions& o = pdev->jobOptions;
+        if (o.interposerAfterJob) {
+            const auto tray = static_cast<uint16_t>(o.interposerAfterJobTray);
+            result |= ResetPageGraphicsState(pdev, false);
+            if (tray == pdev->layout.tray)
+                result |= WriteSeparatorOrBlank(pdev, tray, 2);
+            result |= WriteBlankPage(pdev, tray);
+        }
+        result |= EndXlJob(pdev);
+    }
+    if (SinkOpen(pdev) && CloseOutputSink(pdev->outputSink) != 0)
+        result = -1;
+    (void)ReleaseJobResources(pdev);
+    pdev->pageFlags &= ~kJobStarted;
+    return result;
+}
+
+int AbortJobOutput(RmPdev* pdev)
+{
+    if (pdev == nullptr || Aborted(pdev) || (pdev->pageFlags & kPageDocumentStarted) == 0)
+        return -1;
+    pdev->pageFlags |= kPageJobAborted;
+    if (SinkOpen(pdev))
+        (void)CloseOutputSink(pdev->outputSink);
+    const int released = ReleaseJobResources(pdev);
+    pdev->pageFlags &= ~kJobStarted;
+    return released;
+}
+
+void MoveRenderJob(RmPdev* from, RmPdev* to)
+{
+    if (from == nullptr || to == nullptr || from == to)
+        return;
+    to->jobOptions = from->jobOptions;
+    to->layout = from->layout;
+    to->savedLayout = from->savedLayout;
+    to->pageFlags = from->pageFlags;
+    to->spoolFlags = from->spoolFlags;
+    to->sheetsCounted = from->sheetsCounted;
+    to->sidesWritten = from->sidesWritten;
+    to->logicalPages = from->logicalPages;
+    to->logicalPagesValid = from->logicalPagesValid;
+    to->cellsUsed = from->cellsUsed;
+    to->sideOfSheet = from->sideOfSheet;
+    to->physicalPageNumber = from->physicalPageNumber;
+    to->startPageCallValue = from->startPageCallValue;
+    to->oneUpOverride = from->oneUpOverride;
+    std::copy(std::begin(from->bookletReplay), std::end(from->bookletReplay), to->bookletReplay);
+    to->pageDirection = from->pageDirection;
+    to->jobFeedCode = from->jobFeedCode;
+    to->sheetColorState = from->sheetColorState;
+    to->sheetColorFixed = from->sheetColorFixed;
+    to->pageColorClass = from->pageColorClass;
+    to->pageColorCount = from->pageColorCount;
+    to->selectedBin = from->selectedBin;
+    to->pageModeWord = from->pageModeWord;
+    to->firstTray = from->firstTray;
+    to->currentTray = from->currentTray;
+    to->finishingRotation = from->finishingRotation;
+    to->stampSwitch = from->stampSwitch;
+    to->headerFooterSwitch = from->headerFooterSwitch;
+    to->progressMark = from->progressMark;
+    to->directFax = from->directFax;
+    to->jobInfoDefaults = from->jobInfoDefaults;
+    to->jobInfo = std::move(from->jobInfo);
+    // The old record's heap goes at its DisablePDEV: what moves lives outside it, and the
+    // successor's own blocks of the same kind are freed first.
+    (void)FreeJobSink(to);
+    to->outputSink = std::exchange(from->outputSink, nullptr);
+    FreeImageSpoolFile(&to->imageSpool, &to->imageBands);
+    to->imageSpool = std::exchange(from->imageSpool, nullptr);
+    to->imageBands = std::exchange(from->imageBands, nullptr);
+    (void)DestroyColorEngine(&to->colorEngine);
+    to->colorEngine = std::exchange(from->colorEngine, nullptr);
+    to->xlState = from->xlState;
+    to->pageState = from->pageState;
+    to->pageState.pdev = to;
+    from->pageFlags = from->spoolFlags = 0;
+}
+
+int ReleaseJobResources(RmPdev* pdev)
+{
+    if (pdev == nullptr)
+        return -1;
+    pdev->pageState = RmPageState{};
+    pdev->jobInfo.reset();
+    pdev->savedLayout = RmLayoutState{};
+    return 0;
+}
+
+int FreeJobSink(RmPdev* pdev)
+{
+    if (pdev == nullptr || pdev->outputSink == nullptr)
+        return 0;
+    if (SinkOpen(pdev))
+        (void)CloseOutputSink(pdev->outputSink);
+    FreeXlOutputSink(pdev->outputSink);
+    pdev->outputSink = nullptr;
+    return 0;
+}
+
+} // namespace Qvpf

@@ -1,0 +1,170 @@
+// The page writers of the PCL XL stream: comments, BeginPage and EndPage, the page CTM and its
+// operators, the object transforms and line segments.
+#include "render/xl/XlPageWriter.h"
+
+#include <cstring>
+
+#include "render/base/RmPdev.h"
+#include "render/base/RmUtil.h"
+#include "render/layout/RmPageCtm.h"
+#include "render/xl/XlEncoders.h"
+#include "render/xl/XlGeometry.h"
+#include "render/xl/XlOperators.h"
+#include "render/xl/XlStateCache.h"
+
+namespace Qvpf {
+
+namespace {
+
+constexpr uint8_t kUnitsMillimetre = 1;
+
+int WriteOriginSteps(RmPdev* pdev, int32_t x, int32_t y, bool atLeastOnce)
+{
+    for (const auto& [dx, dy] : OriginSteps(x, y, atLeastOnce))
+        if (WriteXlSetPageOrigin(pdev, dx, dy) != 0)
+            return -1;
+    return 0;
+}
+
+} // namespace
+
+int WriteXlCommentBytes(RmPdev* pdev, const uint8_t* bytes, uint32_t count)
+{
+    if (bytes == nullptr)
+        return -1;
+    const auto* end = static_cast<const uint8_t*>(std::memchr(bytes, 0, count));
+    const auto length = end != nullptr ? static_cast<uint32_t>(end - bytes) : count;
+    return StepResult(WriteXlUByteArray(pdev, length, bytes) == 0 &&
+                      WriteXlAttrId(pdev, XlAttr::CommentData) == 0 &&
+                      WriteXlByte(pdev, XlOp::Comment) == 0);
+}
+
+int WriteXlComment(RmPdev* pdev, const char* text)
+{
+    if (text == nullptr)
+        return -1;
+    return WriteXlCommentBytes(pdev, reinterpret_cast<const uint8_t*>(text),
+                               static_cast<uint32_t>(std::strlen(text)));
+}
+
+int WriteXlBeginPage(RmPdev* pdev, int16_t mediaSource, int mediaSize, float customWidth,
+                     float customHeight)
+{
+    // The direction travels in the QVDD comment and the page CTM.
+    if (WriteXlUByteAttr(pdev, 0, XlAttr::Orientation) != 0)
+        return -1;
+    if (mediaSource >= 0 &&
+        WriteXlUByteAttr(pdev, static_cast<uint8_t>(mediaSource), XlAttr::MediaSource) != 0)
+        return -1;
+    if (mediaSize >= 0) {
+        if (WriteXlUByteAttr(pdev, static_cast<uint8_t>(mediaSize), XlAttr::MediaSize) != 0)
+            return -1;
+    } else if (WriteXlReal32Xy(pdev, customWidth, customHeight) != 0 ||
+               WriteXlAttrId(pdev, XlAttr::CustomMediaSize) != 0 ||
+               WriteXlUByteAttr(pdev, kUnitsMillimetre, XlAttr::CustomMediaSizeUnits) != 0) {
+        return -1;
+    }
+    return WriteXlByte(pdev, XlOp::BeginPage);
+}
+
+int WriteXlEndPage(RmPdev* pdev)
+{
+    return WriteXlByte(pdev, XlOp::EndPage);
+}
+
+int WriteXlSetPageOrigin(RmPdev* pdev, int16_t x, int16_t y)
+{
+    if (WriteXlSInt16Xy(pdev, x, y) != 0 || WriteXlAttrId(pdev, XlAttr::PageOrigin) != 0 ||
+        WriteXlByte(pdev, XlOp::SetPageOrigin) != 0)
+        return -1;
+    MarkXlClipUnknown(pdev);
+    return 0;
+}
+
+int WriteXlSetPageRotation(RmPdev* pdev, int32_t angle)
+{
+    if (WriteXlSInt16Attr(pdev, NormalizeRotation(angle), XlAttr::PageAngle) != 0 ||
+        WriteXlByte(pdev, XlOp::SetPageRotation) != 0)
+        return -1;
+    MarkXlClipUnknown(pdev);
+    return 0;
+}
+
+int WriteXlSetPageScale(RmPdev* pdev, float x, float y)
+{
+    if (WriteXlReal32Xy(pdev, x, y) != 0 || WriteXlAttrId(pdev, XlAttr::PageScale) != 0 ||
+        WriteXlByte(pdev, XlOp::SetPageScale) != 0)
+        return -1;
+    MarkXlClipUnknown(pdev);
+    return 0;
+}
+
+int WriteXlPageCtm(RmPdev* pdev, const RmMatrix& m)
+{
+    const RmPageCtmPlan plan = DecomposePageCtm(m);
+    if (plan.mirrored && WriteXlComment(pdev, "MIRROR!!!") != 0)
+        return -1;
+    if (plan.notOrthogonal && WriteXlComment(pdev, "CTM!!!") != 0)
+        return -1;
+    if (WriteXlSetPageRotation(pdev, DirectionAngle(pdev->pageDirection)) != 0 ||
+        WriteXlByte(pdev, XlOp::SetPageDefaultCTM) != 0)
+        return -1;
+    MarkXlClipUnknown(pdev);
+    return StepResult(WriteOriginSteps(pdev, plan.originX, plan.originY, true) == 0 &&
+                      WriteXlSetPageScale(pdev, plan.scaleX, plan.scaleY) == 0 &&
+                      WriteXlSetPageRotation(pdev, plan.angle) == 0);
+}
+
+int ApplyXlObjectTransform(RmPdev* pdev, const XlObjectTransform& t)
+{
+    if (WriteOriginSteps(pdev, t.originX, t.originY, false) != 0)
+        return -1;
+    if (t.angle != 0 && WriteXlSetPageRotation(pdev, t.angle) != 0)
+        return -1;
+    if ((t.scaleX != 1.0f || t.scaleY != 1.0f) &&
+        WriteXlSetPageScale(pdev, t.scaleX, t.scaleY) != 0)
+        return -1;
+    return 0;
+}
+
+int UndoXlObjectTransform(RmPdev* pdev, const XlObjectTransform& t)
+{
+    if ((t.scaleX != 1.0f || t.scaleY != 1.0f) &&
+        WriteXlSetPageScale(pdev, 1.0f / t.scaleX, 1.0f / t.scaleY) != 0)
+        return -1;
+    if (t.angle != 0 && WriteXlSetPageRotation(pdev, -t.angle) != 0)
+        return -1;
+    return WriteOriginSteps(pdev, -t.originX, -t.originY, false);
+}
+
+int SetPageCtm(RmPageState* state, const RmMatrix& m)
+{
+    if (state == nullptr)
+        return -1;
+    if (state->ctm.valid != 0 && std::memcmp(&state->ctm.m, &m, sizeof(m)) == 0)
+        return 0;
+    if (WriteXlPageCtm(state->pdev, m) != 0)
+        return -1;
+    state->ctm.m = m;
+    return 0;
+}
+
+int ResetPageCtm(RmPageState* state)
+{
+    if (state == nullptr)
+        return -1;
+    if (state->cacheResetMode == 1)
+        (void)ResetXlStateCache(state->pdev);
+    (void)ResetXlStateCache(state->pdev);
+    state->ctm.m = RmMatrix{0, 0, 0, 0, 0, 0};
+    return 0;
+}
+
+int WriteXlLine(RmPdev* pdev, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    return StepResult(WriteXlByte(pdev, XlOp::NewPath) == 0 &&
+                      WriteXlSetCursor(pdev, x1, y1) == 0 && WriteXlLinePath(pdev, x2, y2) == 0 &&
+                      WriteXlByte(pdev, XlOp::PaintPath) == 0);
+}
+
+} // namespace Qvpf

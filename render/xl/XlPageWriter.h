@@ -1,0 +1,58 @@
+// The page writers of the PCL XL stream: comments, BeginPage and EndPage, the page CTM and its
+// operators, the object transforms and line segments; and the page state that keeps the last
+// CTM.
+#pragma once
+
+#include <cstdint>
+
+#include "render/layout/RmPlacement.h"
+
+namespace Qvpf {
+
+struct RmPdev;
+struct XlObjectTransform;
+
+// The stored page CTM and its compare switch: while set, an unchanged CTM is not written again
+// (replays clear it for their duration).
+struct RmPageCtm
+{
+    uint32_t valid = 1;
+    RmMatrix m{0, 0, 0, 0, 0, 0};
+};
+
+struct RmPageState
+{
+    RmPdev* pdev = nullptr;      // back pointer
+    uint32_t resetRequest = 0;   // set by ResetPageGraphicsState
+    uint32_t cacheResetMode = 0; // 1: ResetPageCtm resets the state cache first
+    RmPageCtm ctm;
+};
+
+// Every writer returns 0, or -1 at the first byte that could not be written.
+
+// A comment of the text's bytes up to its first zero byte.
+int WriteXlComment(RmPdev* pdev, const char* text);
+int WriteXlCommentBytes(RmPdev* pdev, const uint8_t* bytes, uint32_t count);
+
+// Orientation 0 always, MediaSource unless negative, MediaSize or the custom size, BeginPage.
+int WriteXlBeginPage(RmPdev* pdev, int16_t mediaSource, int mediaSize, float customWidth,
+                     float customHeight);
+int WriteXlEndPage(RmPdev* pdev);
+int WriteXlEndPage(RmPdev* pdev);
+
+int WriteXlSetPageOrigin(RmPdev* pdev, int16_t x, int16_t y);
+// The angle brought into -360..360 by whole turns first.
+int WriteXlSetPageRotation(RmPdev* pdev, int32_t angle);
+int WriteXlSetPageScale(RmPdev* pdev, float x, float y);
+// The direction's rotation, the page default CTM, origin steps, scale and the matrix's angle.
+int WriteXlPageCtm(RmPdev* pdev, const RmMatrix& m);
+int ApplyXlObjectTransform(RmPdev* pdev, const XlObjectTransform& transform);
+int UndoXlObjectTransform(RmPdev* pdev, const XlObjectTransform& transform);
+
+int SetPageCtm(RmPageState* state, const RmMatrix& m);
+// Resets the graphics-state cache (twice in cache-reset mode 1) and zeroes the stored CTM: 0.
+int ResetPageCtm(RmPageState* state);
+// One line segment: NewPath, SetCursor, LinePath, PaintPath.
+int WriteXlLine(RmPdev* pdev, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+
+} // namespace Qvpf
