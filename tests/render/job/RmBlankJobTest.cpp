@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "tests/render/RmJobFixture.h"
 #include "tests/render/XlReader.h"
 #include "tests/support/PclInterpreter.h"
+#include "tests/support/TestFiles.h"
 #include "tools/sample/SamplePrinter.h"
 #include "platform/WinGdi.h"
 #include "platform/emu/EmuMachine.h"
@@ -25,13 +25,7 @@ namespace {
 
 std::string ReadJob()
 {
-    const auto path = QvEmu::HostPathOf(QvSample::kJobFile);
-    if (!path)
-        return {};
-    std::ifstream in(*path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return QvTest::ReadHostFile(QvSample::kJobFile);
 }
 
 // The sample printer installed; each test opens its device contexts on it.

@@ -2,9 +2,7 @@
 // change, whatever their size, and a LOGOUT list of repeated lines; the job still prints.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 
 #include "tests/support/PclInterpreter.h"
@@ -20,13 +18,7 @@ namespace {
 
 std::string ReadJob()
 {
-    const auto path = QvEmu::HostPathOf(QvSample::kJobFile);
-    if (!path)
-        return {};
-    std::ifstream in(*path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return QvTest::ReadHostFile(QvSample::kJobFile);
 }
 
 // One blank page of the sample printer; the job file's bytes.

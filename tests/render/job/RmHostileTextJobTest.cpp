@@ -3,8 +3,6 @@
 // PCL XL comments in every ANSI code page, and still renders.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +10,7 @@
 #include "tests/render/XlReader.h"
 #include "tests/support/JobTextOracle.h"
 #include "tests/support/PclInterpreter.h"
+#include "tests/support/TestFiles.h"
 #include "tools/sample/SamplePrinter.h"
 #include "platform/WinGdi.h"
 #include "platform/emu/EmuMachine.h"
@@ -43,13 +42,9 @@ protected:
         const bool printed =
             StartDocW(dc, &info) > 0 && StartPage(dc) > 0 && EndPage(dc) > 0 && EndDoc(dc) > 0;
         DeleteDC(dc);
-        const auto path = QvEmu::HostPathOf(QvSample::kJobFile);
-        if (!printed || !path)
+        if (!printed)
             return {};
-        std::ifstream in(*path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        return QvTest::ReadHostFile(QvSample::kJobFile);
     }
 
     // The texts of the stream's comments.

@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/render/RendplugHarness.h"
 #include "tests/support/PclInterpreter.h"
+#include "tests/support/TestFiles.h"
 #include "tools/sample/SamplePrinter.h"
 #include "platform/WinGdi.h"
 #include "platform/WinSpool.h"
@@ -29,13 +28,7 @@ std::string PrintOnePage(const char16_t* name)
     const bool printed = StartDocW(dc, &info) > 0 && StartPage(dc) > 0 && EndPage(dc) > 0;
     EXPECT_TRUE(EndDoc(dc) > 0 && printed);
     DeleteDC(dc);
-    const auto path = QvEmu::HostPathOf(QvSample::kJobFile);
-    if (!path)
-        return {};
-    std::ifstream in(*path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return QvTest::ReadHostFile(QvSample::kJobFile);
 }
 
 // The job-control header: up to the PCL XL stream.
