@@ -1,4 +1,8 @@
-// CryptoAPI provider contexts and MD5/SHA-1 hashes over OpenSSL's EVP digests.
+// CryptoAPI provider contexts and MD5/SHA-1 hashes over OpenSSL's plain digest functions.
+// The EVP layer would load the provider set on the first hash of a process, millions of
+// instructions for the one short hash a driver process usually asks for; the plain functions
+// give the same digests without it.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include "platform/WinCrypt.h"
 
 #include <cstring>
@@ -7,25 +11,34 @@
 #include <mutex>
 #include <string_view>
 
-#include <openssl/evp.h>
+#include <openssl/md5.h>
+#include <openssl/sha.h>
 
 #include "platform/NoDestructor.h"
 #include "platform/internal/Machine.h"
 
 namespace {
 
-struct CEvpContextFree
-{
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-
 struct CHash
 {
-    ALG_ID algorithm = 0;
-    std::unique_ptr<EVP_MD_CTX, CEvpContextFree> context;
+    ALG_ID algorithm = 0; // CALG_MD5 or CALG_SHA1
+    MD5_CTX md5{};
+    SHA_CTX sha1{};
     bool finished = false; // the value was read; no more data
-    unsigned char value[EVP_MAX_MD_SIZE] = {};
-    unsigned size = 0;
+    unsigned char value[SHA_DIGEST_LENGTH] = {};
+
+    DWORD Size() const { return algorithm == CALG_MD5 ? MD5_DIGEST_LENGTH : SHA_DIGEST_LENGTH; }
+    bool Start() { return algorithm == CALG_MD5 ? MD5_Init(&md5) == 1 : SHA1_Init(&sha1) == 1; }
+    bool Update(const BYTE* data, size_t size)
+    {
+        return algorithm == CALG_MD5 ? MD5_Update(&md5, data, size) == 1
+                                     : SHA1_Update(&sha1, data, size) == 1;
+    }
+    bool Finish()
+    {
+        return algorithm == CALG_MD5 ? MD5_Final(value, &md5) == 1
+                                     : SHA1_Final(value, &sha1) == 1;
+    }
 };
 
 struct CCryptState
@@ -143,15 +156,11 @@ extern "C" BOOL WINAPI CryptCreateHash(HCRYPTPROV provider, ALG_ID algorithm, HC
         return Fail(NTE_BAD_FLAGS);
     if (key != 0)
         return Fail(NTE_BAD_KEY);
-    const EVP_MD* digest = algorithm == CALG_MD5    ? EVP_md5()
-                           : algorithm == CALG_SHA1 ? EVP_sha1()
-                                                    : nullptr;
-    if (digest == nullptr)
+    if (algorithm != CALG_MD5 && algorithm != CALG_SHA1)
         return Fail(NTE_BAD_ALGID);
     auto state = std::make_shared<CHash>();
     state->algorithm = algorithm;
-    state->context.reset(EVP_MD_CTX_new());
-    if (!state->context || EVP_DigestInit_ex(state->context.get(), digest, nullptr) != 1)
+    if (!state->Start())
         return Fail(NTE_BAD_ALGID);
     const ULONG_PTR handle = s.next++;
     s.hashes.emplace(handle, std::move(state));
@@ -171,7 +180,7 @@ extern "C" BOOL WINAPI CryptHashData(HCRYPTHASH hash, const BYTE* data, DWORD da
         return Fail(ERROR_INVALID_PARAMETER);
     if (state->finished)
         return Fail(NTE_BAD_HASH_STATE);
-    if (dataLength != 0 && EVP_DigestUpdate(state->context.get(), data, dataLength) != 1)
+    if (dataLength != 0 && !state->Update(data, dataLength))
         return Fail(NTE_BAD_HASH_STATE);
     return TRUE;
 }
@@ -186,7 +195,7 @@ extern "C" BOOL WINAPI CryptGetHashParam(HCRYPTHASH hash, DWORD param, BYTE* dat
         return Fail(NTE_BAD_FLAGS);
     if (dataLength == nullptr)
         return Fail(ERROR_INVALID_PARAMETER);
-    const auto digestSize = static_cast<DWORD>(EVP_MD_CTX_get_size(state->context.get()));
+    const DWORD digestSize = state->Size();
     switch (param) {
     case HP_ALGID: {
         const DWORD value = state->algorithm;
@@ -196,7 +205,7 @@ extern "C" BOOL WINAPI CryptGetHashParam(HCRYPTHASH hash, DWORD param, BYTE* dat
         return GiveBytes(&digestSize, sizeof(digestSize), data, dataLength);
     case HP_HASHVAL:
         if (data != nullptr && *dataLength >= digestSize && !state->finished) {
-            if (EVP_DigestFinal_ex(state->context.get(), state->value, &state->size) != 1)
+            if (!state->Finish())
                 return Fail(NTE_BAD_HASH_STATE);
             state->finished = true;
         }

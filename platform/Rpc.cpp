@@ -7,7 +7,7 @@
 #include <new>
 #include <random>
 
-#include <openssl/rand.h>
+#include <sys/random.h>
 
 #include "platform/NoDestructor.h"
 #include "platform/emu/EmuRpc.h"
@@ -35,7 +35,9 @@ CGuidState& State()
 GUID RandomGuid()
 {
     unsigned char bytes[16];
-    if (RAND_bytes(bytes, sizeof(bytes)) != 1) {
+    // The kernel's generator directly: OpenSSL's would first set up its provider set, which
+    // costs a driver process millions of instructions for one identifier.
+    if (getrandom(bytes, sizeof(bytes), 0) != static_cast<ssize_t>(sizeof(bytes))) {
         std::random_device device;
         for (auto& b : bytes)
             b = static_cast<unsigned char>(device());

@@ -6,7 +6,9 @@
 
 #include "core/description/internal/DefaultResourceDlls.h"
 #include "core/util/LanguageHelpers.h"
+#include "platform/WinFile.h"
 #include "platform/WinModule.h"
+#include "platform/WinTime.h"
 
 namespace Qvpf {
 namespace {
@@ -21,6 +23,30 @@ void DestroyShared()
 {
     CCriticalSectionLock lock(ResourceLock());
     SharedSlot().reset();
+}
+
+uint64_t TicksOf(const FILETIME& time)
+{
+    return (uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
+}
+
+// The write time of the folder holding path, in 100 ns ticks; 0 when the folder is missing.
+// Empty while the time is within two seconds of now: a file system keeps write times coarsely,
+// so a file added just after a look might leave the time as it was.
+std::optional<uint64_t> SettledFolderTime(const std::u16string& path)
+{
+    constexpr uint64_t kSettleTicks = 2 * 10'000'000ull;
+    const size_t sep = path.find_last_of(u'\\');
+    const std::u16string folder = sep == std::u16string::npos ? u"." : path.substr(0, sep);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(folder.c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const uint64_t written = TicksOf(data.ftLastWriteTime);
+    if (written + kSettleTicks > TicksOf(now))
+        return std::nullopt;
+    return written;
 }
 
 } // namespace
@@ -54,6 +80,7 @@ CResourceAccess::~CResourceAccess()
 {
     CCriticalSectionLock lock(ResourceLock());
     m_modules.clear();
+    m_missingVariants.clear();
 }
 
 void CResourceAccess::SetBaseDirectory(const std::u16string& directory)
@@ -62,15 +89,19 @@ void CResourceAccess::SetBaseDirectory(const std::u16string& directory)
     m_baseDirectory = directory;
 }
 
-HMODULE CResourceAccess::LoadFromBase(const std::u16string& name) const
+std::u16string CResourceAccess::PathInBase(const std::u16string& name) const
 {
     // The description's folder keeps its trailing '\'; a second one is not added.
     std::u16string path = m_baseDirectory;
     if (path.empty() || path.back() != u'\\')
         path += u'\\';
-    path += name;
+    return path + name;
+}
+
+HMODULE CResourceAccess::LoadFromBase(const std::u16string& name) const
+{
     // Only the resources are wanted: the DLL's code is not run.
-    return LoadLibraryExW(path.c_str(), nullptr,
+    return LoadLibraryExW(PathInBase(name).c_str(), nullptr,
                           LOAD_WITH_ALTERED_SEARCH_PATH | DONT_RESOLVE_DLL_REFERENCES);
 }
 
@@ -81,11 +112,22 @@ HMODULE CResourceAccess::LoadModule(const std::u16string& name, LANGID language)
     if (auto it = m_modules.find(suffixed); it != m_modules.end())
         return it->second.Get();
     if (suffixed != name) {
-        if (HMODULE module = LoadFromBase(suffixed)) {
-            m_modules.emplace(suffixed, CModuleOwner(module));
-            return module;
+        // A missing language variant is looked for again once its folder can have changed:
+        // a variant installed later is still found, without a search on every string.
+        const std::optional<uint64_t> folderTime = SettledFolderTime(PathInBase(suffixed));
+        auto missing = m_missingVariants.find(suffixed);
+        if (missing == m_missingVariants.end() || !folderTime || missing->second != *folderTime) {
+            if (HMODULE module = LoadFromBase(suffixed)) {
+                if (missing != m_missingVariants.end())
+                    m_missingVariants.erase(missing);
+                m_modules.emplace(suffixed, CModuleOwner(module));
+                return module;
+            }
+            if (folderTime)
+                m_missingVariants[suffixed] = *folderTime;
+        } else {
+            SetLastError(ERROR_MOD_NOT_FOUND); // as the search would have left it
         }
-        // A missing language variant is looked for again next time.
         if (auto it = m_modules.find(name); it != m_modules.end())
             return it->second.Get();
     }

@@ -14,6 +14,7 @@
 #include "core/description/CDxdTree.h"
 #include "core/description/SharedFormFolder.h"
 #include "platform/WinEnv.h"
+#include "platform/WinFile.h"
 #include "platform/WinModule.h"
 #include "platform/emu/EmuNls.h"
 #include "platform/emu/EmuResources.h"
@@ -88,6 +89,35 @@ TEST(CResourceHandlerTest, LanguageVariantFirstThenThePlainName)
     SaveModule(u"res_1041.dll", {{1, u"japanese"}});
     EXPECT_EQ(StringOf(handler, u"res.dll", 1), u"japanese");
     EXPECT_EQ(StringOf(handler, u"res.dll", 1, 0x0409), u"plain");
+}
+
+// Sets the driver folder's write time to a day of 2020 (day 1, 2, ...).
+void SetDriverFolderDay(int day)
+{
+    const std::u16string folder(QvTest::kDriverDir);
+    HANDLE handle = CreateFileW(folder.substr(0, folder.size() - 1).c_str(), FILE_WRITE_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    const uint64_t ticks = 132223104000000000ull + uint64_t(day) * 864000000000ull;
+    const FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    EXPECT_TRUE(SetFileTime(handle, nullptr, &time, &time));
+    EXPECT_TRUE(CloseHandle(handle));
+}
+
+TEST(CResourceHandlerTest, MissingLanguageVariantIsLookedForAgainWhenItsFolderChanges)
+{
+    ASSERT_TRUE(QvEmu::SetUiLanguage(0x0411));
+    SaveModule(u"res.dll", {{1, u"plain"}});
+    SetDriverFolderDay(1);
+    CResourceHandler handler(std::u16string(QvTest::kDriverDir));
+    EXPECT_EQ(StringOf(handler, u"res.dll", 1), u"plain");
+    // While the folder keeps its write time the missing variant is not searched for again.
+    SaveModule(u"res_1041.dll", {{1, u"japanese"}});
+    SetDriverFolderDay(1);
+    EXPECT_EQ(StringOf(handler, u"res.dll", 1), u"plain");
+    SetDriverFolderDay(2);
+    EXPECT_EQ(StringOf(handler, u"res.dll", 1), u"japanese");
 }
 
 TEST(CResourceHandlerTest, MissingPlainNameIsRememberedForTheProcess)
