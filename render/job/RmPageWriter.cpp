@@ -17,6 +17,7 @@
 #include "render/xl/XlOperators.h"
 #include "render/xl/XlPageFrames.h"
 #include "render/xl/XlStateCache.h"
+#include "render/job/RmJobInfo.h"
 
 namespace Qvpf {
 

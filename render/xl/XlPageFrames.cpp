@@ -12,6 +12,7 @@
 #include "render/base/RmLocks.h"
 #include "render/xl/XlGeometry.h"
 #include "render/xl/XlStateCache.h"
+#include "render/xl/XlPageWriter.h"
 
 namespace Qvpf {
 

@@ -6,28 +6,12 @@
 #include <cstdint>
 
 #include "render/layout/RmPlacement.h"
+#include "render/base/RmPageStateTypes.h"
 
 namespace Qvpf {
 
-struct RmPdev;
 struct XlObjectTransform;
 struct XlOutputSink;
-
-// The stored page CTM and its compare switch: while set, an unchanged CTM is not written again
-// (replays clear it for their duration).
-struct RmPageCtm
-{
-    uint32_t valid = 1;
-    RmMatrix m{0, 0, 0, 0, 0, 0};
-};
-
-struct RmPageState
-{
-    RmPdev* pdev = nullptr;      // back pointer
-    uint32_t resetRequest = 0;   // set by ResetPageGraphicsState
-    uint32_t cacheResetMode = 0; // 1: ResetPageCtm resets the state cache first
-    RmPageCtm ctm;
-};
 
 // Every writer returns 0, or -1 at the first byte that could not be written.
 
