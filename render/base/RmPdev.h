@@ -7,13 +7,12 @@
 #include <iterator>
 #include <memory>
 
-#include "render/devicedata/DdObject.h"
-#include "render/devicedata/DeviceData.h"
-#include "render/job/RmJobInfo.h"
-#include "render/layout/RmJobLayout.h"
-#include "render/settings/RmSettings.h"
-#include "render/job/RmPageWriter.h"
-#include "render/xl/XlStateCache.h"
+#include "render/base/DeviceDataTypes.h"
+#include "render/base/RmJobInfoTypes.h"
+#include "render/base/RmJobLayoutTypes.h"
+#include "render/base/RmPageStateTypes.h"
+#include "render/base/RmSettingTypes.h"
+#include "render/base/XlStateTypes.h"
 #include "platform/WinDdi.h"
 #include "platform/WinTypes.h"
 

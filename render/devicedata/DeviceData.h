@@ -8,14 +8,9 @@
 
 #include "render/devicedata/DdFile.h"
 #include "platform/WinTypes.h"
+#include "render/base/DeviceDataTypes.h"
 
 namespace Qvpf {
-
-struct DeviceData
-{
-    DdFile ddd;
-    DdFile cdd;
-};
 
 // The full path of the first dependent file of the printer's driver whose extension is ".ddd"
 // (any case); nothing when there is none.

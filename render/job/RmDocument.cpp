@@ -15,6 +15,7 @@
 #include "render/xl/XlJobResources.h"
 #include "render/xl/XlOutputSink.h"
 #include "render/xl/XlStateCache.h"
+#include "render/layout/RmJobLayout.h"
 
 namespace Qvpf {
 

@@ -15,6 +15,7 @@
 #include "render/base/DocumentInfoUni.h"
 #include "render/base/RenderBridge.h"
 #include "render/xl/XlPageFrames.h"
+#include "render/layout/RmJobLayout.h"
 
 namespace Qvpf {
 

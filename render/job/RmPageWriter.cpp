@@ -17,6 +17,7 @@
 #include "render/xl/XlOperators.h"
 #include "render/xl/XlPageFrames.h"
 #include "render/xl/XlStateCache.h"
+#include "render/job/RmJobInfo.h"
 
 namespace Qvpf {
 
@@ -33,21 +34,6 @@ int WriteCode(RmPdev* pdev, const char* name, int value)
     char text[16];
     std::snprintf(text, sizeof(text), "%s=%02d", name, value);
     return WriteXlComment(pdev, text);
-}
-
-// The media of the tray allows a blank back face.
-bool TrayAllowsBlankBack(RmPdev* pdev, uint16_t tray)
-{
-    std::unique_ptr<DdObject> paper;
-    uint16_t kind = 0;
-    DeviceData* data = DataOf(pdev->deviceData);
-    const auto id = static_cast<uint16_t>(pdev->layout.physicalPage.paperSizeId);
-    const DdPaperObject* record = nullptr;
-    if (data != nullptr &&
-        GetDdValue(false, &data->ddd, &data->cdd, kDdValuePaper, &id, &kind, paper) == kDdOk &&
-        paper != nullptr)
-        record = std::get_if<DdPaperObject>(&paper->body);
-    return MediaAllowsBlankBackFace(pdev, record, tray) != 0;
 }
 
 } // namespace
@@ -156,16 +142,7 @@ int WriteQvigComment(RmPdev* pdev, uint8_t imageClass)
 
 int NeedsBlankBackFace(RmPdev* pdev, int which)
 {
-    if (pdev == nullptr || pdev->jobOptions.duplexSides != 2)
-        return 0;
-    const RmJobOptions& o = pdev->jobOptions;
-    if (which == 2)
-        return TrayAllowsBlankBack(pdev, static_cast<uint16_t>(o.coverTray)) ? 1 : 0;
-    if (pdev->sideOfSheet != 1 || o.booklet || !TrayAllowsBlankBack(pdev, pdev->layout.tray))
-        return 0;
-    if (o.reverseOrder)
-        return 1;
-    return which == 1 && o.driverCollate ? 1 : 0;
+    return DecideBlankBackFace(pdev, which < 0 ? kBlankBackPaperChange : which, 0, nullptr);
 }
 
 int WriteSeparatorOrBlank(RmPdev* pdev, uint16_t bin, int which)
@@ -201,7 +178,9 @@ int SelectPageMediaSource(RmPdev* pdev, uint16_t* bin)
         o.coverMode = 0;
     if (pdev->sidesWritten == 0) {
         pdev->firstTray = static_cast<int16_t>(chosen);
-        if (o.coverMode == 1 && !TrayAllowsBlankBack(pdev, static_cast<uint16_t>(o.coverTray)))
+        if (o.coverMode == 1 &&
+            DecideBlankBackFace(pdev, kBlankBackLayoutMedia, static_cast<uint16_t>(o.coverTray),
+                                nullptr) == 0)
             o.coverTrayFlag = 1;
     }
     if (o.booklet || pdev->layout.nupCells > 1)

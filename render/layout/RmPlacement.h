@@ -5,17 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include "render/base/RmMatrix.h"
 
 namespace Qvpf {
 
 struct RmLayoutState;
-
-// {a, b, c, d, e, f}: (x, y) goes to (a·x + c·y + e, b·x + d·y + f).
-struct RmMatrix
-{
-    float a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
-    friend bool operator==(const RmMatrix&, const RmMatrix&) = default;
-};
 
 // {left, top, right, bottom} in device dots, y growing downward.
 struct RmCellRect

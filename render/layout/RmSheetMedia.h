@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "render/layout/RmPageGeometry.h"
+#include "render/base/RmPageGeometry.h"
 
 namespace Qvpf {
 

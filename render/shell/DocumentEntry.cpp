@@ -13,6 +13,7 @@
 #include "render/base/COemPDEV.h"
 #include "render/base/DocumentInfoUni.h"
 #include "render/shell/RenderDevice.h"
+#include "render/settings/RmSettings.h"
 
 namespace Qvpf {
 

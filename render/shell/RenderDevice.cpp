@@ -19,6 +19,7 @@
 #include "render/shell/RmModule.h"
 #include "platform/WinEng.h"
 #include "platform/WinMemory.h"
+#include "render/devicedata/DeviceData.h"
 
 namespace Qvpf {
 

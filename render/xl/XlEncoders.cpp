@@ -32,11 +32,9 @@ public:
     }
     void PutReal(float v) { Put32(std::bit_cast<uint32_t>(v)); }
 
-    int WriteTo(RmPdev* pdev) const
+    int WriteTo(XlOutputSink* sink) const
     {
-        if (pdev == nullptr)
-            return -1;
-        return WriteSinkBlock(pdev->outputSink, m_size, m_bytes) == m_size ? 0 : -1;
+        return WriteSinkBlock(sink, m_size, m_bytes) == m_size ? 0 : -1;
     }
 
 private:
@@ -45,7 +43,7 @@ private:
 };
 
 // The array tag and its element count as a typed value.
-int WriteArrayHead(RmPdev* pdev, uint8_t tag, uint32_t count)
+int WriteArrayHead(XlOutputSink* sink, uint8_t tag, uint32_t count)
 {
     if (count > kXlMaxArrayElements)
         return -1;
@@ -57,19 +55,17 @@ int WriteArrayHead(RmPdev* pdev, uint8_t tag, uint32_t count)
         v.Put8(kXlUInt16);
         v.Put16(static_cast<uint16_t>(count));
     }
-    return v.WriteTo(pdev);
+    return v.WriteTo(sink);
 }
 
-int WriteBlock(RmPdev* pdev, uint32_t length, const void* bytes)
+int WriteBlock(XlOutputSink* sink, uint32_t length, const void* bytes)
 {
-    if (pdev == nullptr)
-        return -1;
-    return WriteSinkBlock(pdev->outputSink, length, bytes) == length ? 0 : -1;
+    return WriteSinkBlock(sink, length, bytes) == length ? 0 : -1;
 }
 
 // 16-bit elements little-endian, in pieces through a small buffer.
 template <typename T>
-int WriteWords(RmPdev* pdev, uint32_t count, const T* values)
+int WriteWords(XlOutputSink* sink, uint32_t count, const T* values)
 {
     if (count != 0 && values == nullptr)
         return -1;
@@ -82,7 +78,7 @@ int WriteWords(RmPdev* pdev, uint32_t count, const T* values)
             piece[2 * i] = static_cast<uint8_t>(w);
             piece[2 * i + 1] = static_cast<uint8_t>(w >> 8);
         }
-        if (WriteBlock(pdev, 2 * n, piece) != 0)
+        if (WriteBlock(sink, 2 * n, piece) != 0)
             return -1;
         done += n;
     }
@@ -91,82 +87,82 @@ int WriteWords(RmPdev* pdev, uint32_t count, const T* values)
 
 } // namespace
 
-int WriteXlByte(RmPdev* pdev, uint8_t value)
+int WriteXlByte(XlOutputSink* sink, uint8_t value)
 {
     CXlValue v;
     v.Put8(value);
-    return v.WriteTo(pdev);
+    return v.WriteTo(sink);
 }
 
-int WriteXlUByte(RmPdev* pdev, uint8_t value)
+int WriteXlUByte(XlOutputSink* sink, uint8_t value)
 {
     CXlValue v(kXlUByte);
     v.Put8(value);
-    return v.WriteTo(pdev);
+    return v.WriteTo(sink);
 }
 
-int WriteXlUByteXy(RmPdev* pdev, uint8_t x, uint8_t y)
+int WriteXlUByteXy(XlOutputSink* sink, uint8_t x, uint8_t y)
 {
     CXlValue v(kXlUByteXy);
     v.Put8(x);
     v.Put8(y);
-    return v.WriteTo(pdev);
+    return v.WriteTo(sink);
 }
 
-int WriteXlUByteBox(RmPdev* pdev, uint8_t a, uint8_t b, uint8_t c, uint8_t d)
+int WriteXlUByteBox(XlOutputSink* sink, uint8_t a, uint8_t b, uint8_t c, uint8_t d)
 {
     CXlValue v(kXlUByteBox);
     for (uint8_t e : {a, b, c, d})
         v.Put8(e);
-    return v.WriteTo(pdev);
+    return v.WriteTo(sink);
 }
 
-int WriteXlUInt16(RmPdev* pdev, uint16_t value)
+int WriteXlUInt16(XlOutputSink* sink, uint16_t value)
 {
     CXlValue v(kXlUInt16);
     v.Put16(value);
-    return v.WriteTo(pdev);
+    return v.WriteTo(sink);
 }
 
-int WriteXlUInt16Xy(RmPdev* pdev, uint16_t x, uint16_t y)
+int WriteXlUInt16Xy(XlOutputSink* sink, uint16_t x, uint16_t y)
 {
     CXlValue v(kXlUInt16Xy);
     v.Put16(x);
     v.Put16(y);
-    return v.WriteTo(pdev);
+    return v.WriteTo(sink);
 }
 
-int WriteXlSInt16(RmPdev* pdev, int16_t value)
+int WriteXlSInt16(XlOutputSink* sink, int16_t value)
 {
     CXlValue v(kXlSInt16);
     v.Put16(static_cast<uint16_t>(value));
-    return v.WriteTo(pdev);
+    return v.WriteTo(sink);
 }
 
-int WriteXlSInt16Xy(RmPdev* pdev, int16_t x, int16_t y)
+int WriteXlSInt16Xy(XlOutputSink* sink, int16_t x, int16_t y)
 {
     CXlValue v(kXlSInt16Xy);
     v.Put16(static_cast<uint16_t>(x));
     v.Put16(static_cast<uint16_t>(y));
-    return v.WriteTo(pdev);
+    return v.WriteTo(sink);
 }
 
-int WriteXlReal32(RmPdev* pdev, float value)
+int WriteXlReal32(XlOutputSink* sink, float value)
 {
     CXlValue v(kXlReal32);
     v.PutReal(value);
-    return v.WriteTo(pdev);
+    return v.WriteTo(sink);
 }
 
-int WriteXlReal32Xy(RmPdev* pdev, float x, float y)
+int WriteXlReal32Xy(XlOutputSink* sink, float x, float y)
 {
     CXlValue v(kXlReal32Xy);
     v.PutReal(x);
     v.PutReal(y);
-    return v.WriteTo(pdev);
+    return v.WriteTo(sink);
 }
 
-int WriteXlBox(RmPdev* pdev, int32_t left, int32_t top, int32_t right, int32_t bottom)
+int WriteXlBox(XlOutputSink* sink, int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
     const int32_t values[4] = {left, top, right, bottom};
     bool small = true;
@@ -179,95 +175,215 @@ int WriteXlBox(RmPdev* pdev, int32_t left, int32_t top, int32_t right, int32_t b
         else
             v.Put16(static_cast<uint16_t>(e));
     }
-    return v.WriteTo(pdev);
+    return v.WriteTo(sink);
 }
 
-int WriteXlUByteArray(RmPdev* pdev, uint32_t count, const uint8_t* bytes)
+int WriteXlUByteArray(XlOutputSink* sink, uint32_t count, const uint8_t* bytes)
 {
-    if ((count != 0 && bytes == nullptr) || WriteArrayHead(pdev, kXlUByteArray, count) != 0)
+    if ((count != 0 && bytes == nullptr) || WriteArrayHead(sink, kXlUByteArray, count) != 0)
         return -1;
-    return WriteBlock(pdev, count, bytes);
+    return WriteBlock(sink, count, bytes);
 }
 
-int WriteXlUInt16Array(RmPdev* pdev, uint32_t count, const uint16_t* values)
+int WriteXlUInt16Array(XlOutputSink* sink, uint32_t count, const uint16_t* values)
 {
-    if ((count != 0 && values == nullptr) || WriteArrayHead(pdev, kXlUInt16Array, count) != 0)
+    if ((count != 0 && values == nullptr) || WriteArrayHead(sink, kXlUInt16Array, count) != 0)
         return -1;
-    return WriteWords(pdev, count, values);
+    return WriteWords(sink, count, values);
 }
 
-int WriteXlSInt16Array(RmPdev* pdev, uint32_t count, const int16_t* values)
+int WriteXlSInt16Array(XlOutputSink* sink, uint32_t count, const int16_t* values)
 {
-    if ((count != 0 && values == nullptr) || WriteArrayHead(pdev, kXlSInt16Array, count) != 0)
+    if ((count != 0 && values == nullptr) || WriteArrayHead(sink, kXlSInt16Array, count) != 0)
         return -1;
-    return WriteWords(pdev, count, values);
+    return WriteWords(sink, count, values);
 }
 
-int WriteXlAttrId(RmPdev* pdev, uint16_t id)
+int WriteXlAttrId(XlOutputSink* sink, uint16_t id)
 {
     if (id < 256) {
         CXlValue v(kXlAttrUByte);
         v.Put8(static_cast<uint8_t>(id));
-        return v.WriteTo(pdev);
+        return v.WriteTo(sink);
     }
     CXlValue v(kXlAttrUInt16);
     v.Put16(id);
-    return v.WriteTo(pdev);
+    return v.WriteTo(sink);
 }
 
-int WriteXlDataLength(RmPdev* pdev, uint32_t length)
+int WriteXlDataLength(XlOutputSink* sink, uint32_t length)
 {
     if (length < 256) {
         CXlValue v(kXlDataLengthByte);
         v.Put8(static_cast<uint8_t>(length));
-        return v.WriteTo(pdev);
+        return v.WriteTo(sink);
     }
     CXlValue v(kXlDataLength);
     v.Put32(length);
-    return v.WriteTo(pdev);
+    return v.WriteTo(sink);
+}
+
+int WriteXlEmbeddedData(XlOutputSink* sink, uint32_t length, const void* bytes)
+{
+    if ((length != 0 && bytes == nullptr) || WriteXlDataLength(sink, length) != 0)
+        return -1;
+    return WriteBlock(sink, length, bytes);
+}
+
+int WriteXlUInt32(XlOutputSink* sink, uint32_t value)
+{
+    CXlValue v;
+    v.Put32(value);
+    return v.WriteTo(sink);
+}
+
+int WriteXlRawUInt16(XlOutputSink* sink, uint16_t value)
+{
+    CXlValue v;
+    v.Put16(value);
+    return v.WriteTo(sink);
+}
+
+int WriteXlRawReal32(XlOutputSink* sink, float value)
+{
+    CXlValue v;
+    v.PutReal(value);
+    return v.WriteTo(sink);
+}
+
+int WriteXlUByteAttr(XlOutputSink* sink, uint8_t value, uint16_t id)
+{
+    return WriteXlUByte(sink, value) == 0 && WriteXlAttrId(sink, id) == 0 ? 0 : -1;
+}
+
+int WriteXlUInt16Attr(XlOutputSink* sink, uint16_t value, uint16_t id)
+{
+    return WriteXlUInt16(sink, value) == 0 && WriteXlAttrId(sink, id) == 0 ? 0 : -1;
+}
+
+int WriteXlSInt16Attr(XlOutputSink* sink, int16_t value, uint16_t id)
+{
+    return WriteXlSInt16(sink, value) == 0 && WriteXlAttrId(sink, id) == 0 ? 0 : -1;
+}
+
+XlOutputSink* RecordSink(RmPdev* pdev)
+{
+    return pdev != nullptr ? pdev->outputSink : nullptr;
+}
+
+int WriteXlByte(RmPdev* pdev, uint8_t value)
+{
+    return WriteXlByte(RecordSink(pdev), value);
+}
+
+int WriteXlUByte(RmPdev* pdev, uint8_t value)
+{
+    return WriteXlUByte(RecordSink(pdev), value);
+}
+
+int WriteXlUByteXy(RmPdev* pdev, uint8_t x, uint8_t y)
+{
+    return WriteXlUByteXy(RecordSink(pdev), x, y);
+}
+
+int WriteXlUByteBox(RmPdev* pdev, uint8_t a, uint8_t b, uint8_t c, uint8_t d)
+{
+    return WriteXlUByteBox(RecordSink(pdev), a, b, c, d);
+}
+
+int WriteXlUInt16(RmPdev* pdev, uint16_t value)
+{
+    return WriteXlUInt16(RecordSink(pdev), value);
+}
+
+int WriteXlUInt16Xy(RmPdev* pdev, uint16_t x, uint16_t y)
+{
+    return WriteXlUInt16Xy(RecordSink(pdev), x, y);
+}
+
+int WriteXlSInt16(RmPdev* pdev, int16_t value)
+{
+    return WriteXlSInt16(RecordSink(pdev), value);
+}
+
+int WriteXlSInt16Xy(RmPdev* pdev, int16_t x, int16_t y)
+{
+    return WriteXlSInt16Xy(RecordSink(pdev), x, y);
+}
+
+int WriteXlReal32(RmPdev* pdev, float value)
+{
+    return WriteXlReal32(RecordSink(pdev), value);
+}
+
+int WriteXlReal32Xy(RmPdev* pdev, float x, float y)
+{
+    return WriteXlReal32Xy(RecordSink(pdev), x, y);
+}
+
+int WriteXlBox(RmPdev* pdev, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    return WriteXlBox(RecordSink(pdev), left, top, right, bottom);
+}
+
+int WriteXlUByteArray(RmPdev* pdev, uint32_t count, const uint8_t* bytes)
+{
+    return WriteXlUByteArray(RecordSink(pdev), count, bytes);
+}
+
+int WriteXlUInt16Array(RmPdev* pdev, uint32_t count, const uint16_t* values)
+{
+    return WriteXlUInt16Array(RecordSink(pdev), count, values);
+}
+
+int WriteXlSInt16Array(RmPdev* pdev, uint32_t count, const int16_t* values)
+{
+    return WriteXlSInt16Array(RecordSink(pdev), count, values);
+}
+
+int WriteXlAttrId(RmPdev* pdev, uint16_t id)
+{
+    return WriteXlAttrId(RecordSink(pdev), id);
+}
+
+int WriteXlDataLength(RmPdev* pdev, uint32_t length)
+{
+    return WriteXlDataLength(RecordSink(pdev), length);
 }
 
 int WriteXlEmbeddedData(RmPdev* pdev, uint32_t length, const void* bytes)
 {
-    if ((length != 0 && bytes == nullptr) || WriteXlDataLength(pdev, length) != 0)
-        return -1;
-    return WriteBlock(pdev, length, bytes);
+    return WriteXlEmbeddedData(RecordSink(pdev), length, bytes);
 }
 
 int WriteXlUInt32(RmPdev* pdev, uint32_t value)
 {
-    CXlValue v;
-    v.Put32(value);
-    return v.WriteTo(pdev);
+    return WriteXlUInt32(RecordSink(pdev), value);
 }
 
 int WriteXlRawUInt16(RmPdev* pdev, uint16_t value)
 {
-    CXlValue v;
-    v.Put16(value);
-    return v.WriteTo(pdev);
+    return WriteXlRawUInt16(RecordSink(pdev), value);
 }
 
 int WriteXlRawReal32(RmPdev* pdev, float value)
 {
-    CXlValue v;
-    v.PutReal(value);
-    return v.WriteTo(pdev);
+    return WriteXlRawReal32(RecordSink(pdev), value);
 }
 
 int WriteXlUByteAttr(RmPdev* pdev, uint8_t value, uint16_t id)
 {
-    return WriteXlUByte(pdev, value) == 0 && WriteXlAttrId(pdev, id) == 0 ? 0 : -1;
+    return WriteXlUByteAttr(RecordSink(pdev), value, id);
 }
 
 int WriteXlUInt16Attr(RmPdev* pdev, uint16_t value, uint16_t id)
 {
-    return WriteXlUInt16(pdev, value) == 0 && WriteXlAttrId(pdev, id) == 0 ? 0 : -1;
+    return WriteXlUInt16Attr(RecordSink(pdev), value, id);
 }
 
 int WriteXlSInt16Attr(RmPdev* pdev, int16_t value, uint16_t id)
 {
-    return WriteXlSInt16(pdev, value) == 0 && WriteXlAttrId(pdev, id) == 0 ? 0 : -1;
+    return WriteXlSInt16Attr(RecordSink(pdev), value, id);
 }
 
 } // namespace Qvpf

@@ -12,6 +12,7 @@
 #include "render/base/RmLocks.h"
 #include "render/xl/XlGeometry.h"
 #include "render/xl/XlStateCache.h"
+#include "render/xl/XlPageWriter.h"
 
 namespace Qvpf {
 
@@ -112,28 +113,65 @@ int DeviceDataMediaFlag(RmPdev* pdev, uint16_t value, uint16_t tableId)
     return flag;
 }
 
+int DecideBlankBackFace(RmPdev* pdev, int which, uint16_t trayKind, const DdPaperObject* paper)
+{
+    // The layout's paper record, looked up only when the rule comes to need it.
+    std::unique_ptr<DdObject> held;
+    bool looked = false;
+    auto layoutPaper = [&]() -> const DdPaperObject* {
+        if (!looked) {
+            looked = true;
+            DeviceData* data = pdev != nullptr && pdev->deviceData ? &*pdev->deviceData : nullptr;
+            const auto id = static_cast<uint16_t>(pdev->layout.physicalPage.paperSizeId);
+            uint16_t kind = 0;
+            if (data == nullptr ||
+                GetDdValue(false, &data->ddd, &data->cdd, kDdValuePaper, &id, &kind, held) != kDdOk)
+                held.reset();
+        }
+        return held != nullptr ? std::get_if<DdPaperObject>(&held->body) : nullptr;
+    };
+    auto mediaAllows = [&](uint16_t tray, const DdPaperObject* sheetPaper) {
+        if (tray == kTrayKindSeven) {
+            if (sheetPaper != nullptr && sheetPaper->flag == 0)
+                return false;
+        } else if (tray != 0) {
+            if (DeviceDataMediaFlag(pdev, tray, kMediaTrayTable) == 0)
+                return false;
+            if (tray == kTrayBypass) {
+                if (sheetPaper != nullptr && sheetPaper->flag == 0)
+                    return false;
+                char option[256] = {};
+                COemPDEVUni* oem = pdev != nullptr ? pdev->oemPdev : nullptr;
+                if (GetFeatureOptionA(oem, "BypassPaperType", sizeof(option), option) != 0 &&
+                    CanSelectPaperTypeWhenDuplex(oem, option) == 0)
+                    return false;
+            }
+        }
+        const auto paperType = static_cast<uint16_t>(
+            pdev != nullptr ? GetRmSettingValue(pdev, kRmSettingPaperType, kRmTypeUInt16) : 0);
+        return paperType == 0 || DeviceDataMediaFlag(pdev, paperType, kMediaPaperTypeTable) != 0;
+    };
+    if (which == kBlankBackMediaOnly)
+        return mediaAllows(trayKind, paper) ? 1 : 0;
+    if (pdev == nullptr)
+        return 0;
+    if (which == kBlankBackLayoutMedia)
+        return mediaAllows(trayKind, layoutPaper()) ? 1 : 0;
+    const RmJobOptions& o = pdev->jobOptions;
+    if (o.duplexSides != 2)
+        return 0;
+    if (which == kBlankBackCover)
+        return mediaAllows(static_cast<uint16_t>(o.coverTray), layoutPaper()) ? 1 : 0;
+    if (pdev->sideOfSheet != 1 || o.booklet || !mediaAllows(pdev->layout.tray, layoutPaper()))
+        return 0;
+    if (o.reverseOrder)
+        return 1;
+    return which == kBlankBackEndOfDocument && o.driverCollate ? 1 : 0;
+}
+
 int MediaAllowsBlankBackFace(RmPdev* pdev, const DdPaperObject* paper, uint16_t trayKind)
 {
-    if (trayKind == kTrayKindSeven) {
-        if (paper != nullptr && paper->flag == 0)
-            return 0;
-    } else if (trayKind != 0) {
-        if (DeviceDataMediaFlag(pdev, trayKind, kMediaTrayTable) == 0)
-            return 0;
-        if (trayKind == kTrayBypass) {
-            if (paper != nullptr && paper->flag == 0)
-                return 0;
-            char option[256] = {};
-            COemPDEVUni* oem = pdev != nullptr ? pdev->oemPdev : nullptr;
-            if (GetFeatureOptionA(oem, "BypassPaperType", sizeof(option), option) != 0 &&
-                CanSelectPaperTypeWhenDuplex(oem, option) == 0)
-                return 0;
-        }
-    }
-    const auto paperType = static_cast<uint16_t>(
-        pdev != nullptr ? GetRmSettingValue(pdev, kRmSettingPaperType, kRmTypeUInt16) : 0);
-    return paperType == 0 || DeviceDataMediaFlag(pdev, paperType, kMediaPaperTypeTable) != 0 ? 1
-                                                                                             : 0;
+    return DecideBlankBackFace(pdev, kBlankBackMediaOnly, trayKind, paper);
 }
 
 int ComposeRotatedPlacement(const RmMatrix* matrix, RmMatrix* result, int32_t ignoredX,

@@ -24,6 +24,20 @@ inline constexpr uint16_t kTrayKindSeven = 7;
 int DrawNupFrames(RmPdev* pdev, uint32_t cellCount);
 // The line state of the frames.
 int SetupFrameLineState(RmPdev* pdev, int32_t* insetX, int32_t* insetY);
+// The questions the blank-back-face rule answers: 0 to 2 whether a blank back face is to be
+// printed now (on a paper change, at the end of the document, for the cover), the other two only
+// whether the media of a tray allows one, with the paper given or with the layout's paper.
+inline constexpr int kBlankBackPaperChange = 0;
+inline constexpr int kBlankBackEndOfDocument = 1;
+inline constexpr int kBlankBackCover = 2;
+inline constexpr int kBlankBackMediaOnly = -1;
+inline constexpr int kBlankBackLayoutMedia = -2;
+
+// The blank-back-face rule, decided here alone: 1 yes, 0 no. The tray is the one named for the
+// media-only questions (the cover tray or the layout's tray otherwise); the paper (or null for
+// none) only for kBlankBackMediaOnly, the others look up the layout's paper in device data.
+[[nodiscard]] int DecideBlankBackFace(RmPdev* pdev, int which, uint16_t trayKind,
+                                      const DdPaperObject* paper);
 // 1 allowed, 0 not. The paper's blank-back flag is its device-data flag.
 [[nodiscard]] int MediaAllowsBlankBackFace(RmPdev* pdev, const DdPaperObject* paper,
                                            uint16_t trayKind);

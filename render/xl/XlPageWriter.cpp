@@ -28,48 +28,69 @@ int WriteOriginSteps(RmPdev* pdev, int32_t x, int32_t y, bool atLeastOnce)
 
 } // namespace
 
-int WriteXlCommentBytes(RmPdev* pdev, const uint8_t* bytes, uint32_t count)
+int WriteXlCommentBytes(XlOutputSink* sink, const uint8_t* bytes, uint32_t count)
 {
     if (bytes == nullptr)
         return -1;
     const auto* end = static_cast<const uint8_t*>(std::memchr(bytes, 0, count));
     const auto length = end != nullptr ? static_cast<uint32_t>(end - bytes) : count;
-    return StepResult(WriteXlUByteArray(pdev, length, bytes) == 0 &&
-                      WriteXlAttrId(pdev, XlAttr::CommentData) == 0 &&
-                      WriteXlByte(pdev, XlOp::Comment) == 0);
+    return StepResult(WriteXlUByteArray(sink, length, bytes) == 0 &&
+                      WriteXlAttrId(sink, XlAttr::CommentData) == 0 &&
+                      WriteXlByte(sink, XlOp::Comment) == 0);
+}
+
+int WriteXlComment(XlOutputSink* sink, const char* text)
+{
+    if (text == nullptr)
+        return -1;
+    return WriteXlCommentBytes(sink, reinterpret_cast<const uint8_t*>(text),
+                               static_cast<uint32_t>(std::strlen(text)));
+}
+
+int WriteXlBeginPage(XlOutputSink* sink, int16_t mediaSource, int mediaSize, float customWidth,
+                     float customHeight)
+{
+    // The direction travels in the QVDD comment and the page CTM.
+    if (WriteXlUByteAttr(sink, 0, XlAttr::Orientation) != 0)
+        return -1;
+    if (mediaSource >= 0 &&
+        WriteXlUByteAttr(sink, static_cast<uint8_t>(mediaSource), XlAttr::MediaSource) != 0)
+        return -1;
+    if (mediaSize >= 0) {
+        if (WriteXlUByteAttr(sink, static_cast<uint8_t>(mediaSize), XlAttr::MediaSize) != 0)
+            return -1;
+    } else if (WriteXlReal32Xy(sink, customWidth, customHeight) != 0 ||
+               WriteXlAttrId(sink, XlAttr::CustomMediaSize) != 0 ||
+               WriteXlUByteAttr(sink, kUnitsMillimetre, XlAttr::CustomMediaSizeUnits) != 0) {
+        return -1;
+    }
+    return WriteXlByte(sink, XlOp::BeginPage);
+}
+
+int WriteXlEndPage(XlOutputSink* sink)
+{
+    return WriteXlByte(sink, XlOp::EndPage);
+}
+
+int WriteXlCommentBytes(RmPdev* pdev, const uint8_t* bytes, uint32_t count)
+{
+    return WriteXlCommentBytes(RecordSink(pdev), bytes, count);
 }
 
 int WriteXlComment(RmPdev* pdev, const char* text)
 {
-    if (text == nullptr)
-        return -1;
-    return WriteXlCommentBytes(pdev, reinterpret_cast<const uint8_t*>(text),
-                               static_cast<uint32_t>(std::strlen(text)));
+    return WriteXlComment(RecordSink(pdev), text);
 }
 
 int WriteXlBeginPage(RmPdev* pdev, int16_t mediaSource, int mediaSize, float customWidth,
                      float customHeight)
 {
-    // The direction travels in the QVDD comment and the page CTM.
-    if (WriteXlUByteAttr(pdev, 0, XlAttr::Orientation) != 0)
-        return -1;
-    if (mediaSource >= 0 &&
-        WriteXlUByteAttr(pdev, static_cast<uint8_t>(mediaSource), XlAttr::MediaSource) != 0)
-        return -1;
-    if (mediaSize >= 0) {
-        if (WriteXlUByteAttr(pdev, static_cast<uint8_t>(mediaSize), XlAttr::MediaSize) != 0)
-            return -1;
-    } else if (WriteXlReal32Xy(pdev, customWidth, customHeight) != 0 ||
-               WriteXlAttrId(pdev, XlAttr::CustomMediaSize) != 0 ||
-               WriteXlUByteAttr(pdev, kUnitsMillimetre, XlAttr::CustomMediaSizeUnits) != 0) {
-        return -1;
-    }
-    return WriteXlByte(pdev, XlOp::BeginPage);
+    return WriteXlBeginPage(RecordSink(pdev), mediaSource, mediaSize, customWidth, customHeight);
 }
 
 int WriteXlEndPage(RmPdev* pdev)
 {
-    return WriteXlByte(pdev, XlOp::EndPage);
+    return WriteXlEndPage(RecordSink(pdev));
 }
 
 int WriteXlSetPageOrigin(RmPdev* pdev, int16_t x, int16_t y)

@@ -6,38 +6,29 @@
 #include <cstdint>
 
 #include "render/layout/RmPlacement.h"
+#include "render/base/RmPageStateTypes.h"
 
 namespace Qvpf {
 
-struct RmPdev;
 struct XlObjectTransform;
-
-// The stored page CTM and its compare switch: while set, an unchanged CTM is not written again
-// (replays clear it for their duration).
-struct RmPageCtm
-{
-    uint32_t valid = 1;
-    RmMatrix m{0, 0, 0, 0, 0, 0};
-};
-
-struct RmPageState
-{
-    RmPdev* pdev = nullptr;      // back pointer
-    uint32_t resetRequest = 0;   // set by ResetPageGraphicsState
-    uint32_t cacheResetMode = 0; // 1: ResetPageCtm resets the state cache first
-    RmPageCtm ctm;
-};
+struct XlOutputSink;
 
 // Every writer returns 0, or -1 at the first byte that could not be written.
 
 // A comment of the text's bytes up to its first zero byte.
-int WriteXlComment(RmPdev* pdev, const char* text);
-int WriteXlCommentBytes(RmPdev* pdev, const uint8_t* bytes, uint32_t count);
+int WriteXlComment(XlOutputSink* sink, const char* text);
+int WriteXlCommentBytes(XlOutputSink* sink, const uint8_t* bytes, uint32_t count);
 
 // Orientation 0 always, MediaSource unless negative, MediaSize or the custom size, BeginPage.
+int WriteXlBeginPage(XlOutputSink* sink, int16_t mediaSource, int mediaSize, float customWidth,
+                     float customHeight);
+int WriteXlEndPage(XlOutputSink* sink);
+
+// The same, into the record's output sink.
+int WriteXlComment(RmPdev* pdev, const char* text);
+int WriteXlCommentBytes(RmPdev* pdev, const uint8_t* bytes, uint32_t count);
 int WriteXlBeginPage(RmPdev* pdev, int16_t mediaSource, int mediaSize, float customWidth,
                      float customHeight);
-int WriteXlEndPage(RmPdev* pdev);
 int WriteXlEndPage(RmPdev* pdev);
 
 int WriteXlSetPageOrigin(RmPdev* pdev, int16_t x, int16_t y);

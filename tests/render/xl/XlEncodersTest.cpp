@@ -76,4 +76,18 @@ TEST(XlEncodersTest, GoldenBytesAtEachBoundary)
     EXPECT_EQ(frame.Since(mark), "") << "nothing written";
 }
 
+// The bytes go to the sink given, whatever the record holds; a missing sink writes nothing.
+TEST(XlEncodersTest, WritesIntoTheSinkGiven)
+{
+    CXlTestFrame frame;
+    XlOutputSink* sink = frame.Sink();
+    const size_t mark = frame.Mark();
+    frame.Pdev()->outputSink = nullptr;
+    EXPECT_EQ(WriteXlUByteAttr(sink, 3, 40), 0);
+    EXPECT_EQ(WriteXlUByteAttr(frame.Pdev(), 3, 40), -1) << "the record has no sink";
+    EXPECT_EQ(WriteXlUByteAttr(static_cast<XlOutputSink*>(nullptr), 3, 40), -1);
+    frame.Pdev()->outputSink = sink;
+    EXPECT_EQ(frame.Since(mark), XlBytes({0xC0, 3, 0xF8, 40}));
+}
+
 } // namespace
