@@ -10,19 +10,27 @@
 
 #include "platform/ComObject.h"
 #include "platform/WinPrintTicket.h"
-#include "platform/internal/Machine.h"
-#include "platform/internal/MsXml.h"
+#include "platform/emu/EmuMsXml.h"
 
 namespace {
 
 using QvPlatform::CComOwner;
 
+// The ticket is ASCII.
+std::string Narrow(std::u16string_view text)
+{
+    return {text.begin(), text.end()};
+}
+std::u16string Wide(std::string_view text)
+{
+    return {text.begin(), text.end()};
+}
+
 // About 200 KB: the two features to remove sit at the end, behind 1,000 others.
 std::string Ticket()
 {
-    std::string xml = "<psf:PrintTicket xmlns:psf=\"" +
-                      QvPlatform::Utf16ToUtf8(kPrintSchemaFrameworkUri) + "\" xmlns:psk=\"" +
-                      QvPlatform::Utf16ToUtf8(kPrintSchemaKeywordsUri) +
+    std::string xml = "<psf:PrintTicket xmlns:psf=\"" + Narrow(kPrintSchemaFrameworkUri) +
+                      "\" xmlns:psk=\"" + Narrow(kPrintSchemaKeywordsUri) +
                       "\" xmlns:ns0000=\"http://schemas.probe.example/printing/2005/08/"
                       "printticket\" version=\"1\">";
     for (int i = 0; i < 1000; ++i)
@@ -40,7 +48,7 @@ template <class T>
 CComOwner<T> Make(REFCLSID clsid, REFIID iid)
 {
     void* object = nullptr;
-    (void)QvPlatform::CreateMsXmlObject(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, &object);
+    (void)QvEmu::CreateMsXmlObject(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, &object);
     return CComOwner<T>(static_cast<T*>(object));
 }
 
@@ -68,7 +76,7 @@ bool RemoveByName(IXMLDOMElement* root, BSTR tag, BSTR attribute, std::u16string
 
 void BM_DomSubsetEdit(benchmark::State& state)
 {
-    const std::u16string text = QvPlatform::Utf8ToUtf16(Ticket());
+    const std::u16string text = Wide(Ticket());
     BSTR xml = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
     BSTR tag = SysAllocString(u"psf:Feature");
     BSTR name = SysAllocString(u"name");

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "platform/ComObject.h"
-#include "platform/internal/Machine.h"
-#include "platform/internal/MsXml.h"
+#include "platform/WinNls.h"
+#include "platform/emu/EmuMsXml.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ template <class T>
 CComOwner<T> Make(REFCLSID clsid, REFIID iid)
 {
     void* object = nullptr;
-    if (QvPlatform::CreateMsXmlObject(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, &object) != S_OK)
+    if (QvEmu::CreateMsXmlObject(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, &object) != S_OK)
         std::abort();
     return CComOwner<T>(static_cast<T*>(object));
 }
@@ -47,7 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (size_t i = 1; i + 1 < size; i += 2)
             text.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
     } else {
-        text = QvPlatform::Utf8ToUtf16({reinterpret_cast<const char*>(data) + 1, size - 1});
+        const auto* bytes = reinterpret_cast<const char*>(data) + 1;
+        const int count = static_cast<int>(size - 1);
+        text.resize(size);
+        text.resize(static_cast<size_t>(
+            count == 0 ? 0
+                       : MultiByteToWideChar(CP_UTF8, 0, bytes, count, text.data(),
+                                             static_cast<int>(text.size()))));
     }
     auto doc = Make<IXMLDOMDocument2>(CLSID_DOMDocument60, IID_IXMLDOMDocument2);
     if (!Load(doc.get(), text)) {

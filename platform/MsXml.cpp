@@ -1,5 +1,5 @@
 // The machine's MSXML 6 DOM subset and namespace manager over libxml2.
-#include "platform/internal/MsXml.h"
+#include "platform/emu/EmuMsXml.h"
 
 #include <algorithm>
 #include <memory>
@@ -752,6 +752,13 @@ private:
 
 } // namespace
 
+} // namespace QvPlatform
+
+namespace QvEmu {
+
+using QvPlatform::CComOwner;
+using QvPlatform::GuardHr;
+
 HRESULT CreateMsXmlObject(REFCLSID clsid, LPUNKNOWN outer, DWORD clsContext, REFIID riid,
                           LPVOID* object)
 {
@@ -765,10 +772,11 @@ HRESULT CreateMsXmlObject(REFCLSID clsid, LPUNKNOWN outer, DWORD clsContext, REF
             return REGDB_E_CLASSNOTREG;
         if (outer != nullptr)
             return CLASS_E_NOAGGREGATION;
-        CComOwner<IUnknown> made(document ? static_cast<IUnknown*>(new CDocument())
-                                          : static_cast<IUnknown*>(new CNamespaceManager()));
+        CComOwner<IUnknown> made(document
+                                     ? static_cast<IUnknown*>(new QvPlatform::CDocument())
+                                     : static_cast<IUnknown*>(new QvPlatform::CNamespaceManager()));
         return made->QueryInterface(riid, object);
     });
 }
 
-} // namespace QvPlatform
+} // namespace QvEmu

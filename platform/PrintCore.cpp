@@ -17,7 +17,7 @@
 #include "platform/emu/EmuSpooler.h"
 #include "platform/internal/GpdReader.h"
 #include "platform/internal/Machine.h"
-#include "platform/internal/MsXml.h"
+#include "platform/emu/EmuMsXml.h"
 #include "platform/internal/PpdReader.h"
 #include "platform/internal/PrintCoreState.h"
 
@@ -325,7 +325,7 @@ public:
             if (auto injected = call.Injected())
                 return call.Finish(*injected);
             return call.Finish(
-                QvPlatform::CreateMsXmlObject(rclsid, pUnkOuter, dwClsContext, riid, ppv));
+                QvEmu::CreateMsXmlObject(rclsid, pUnkOuter, dwClsContext, riid, ppv));
         });
     }
 

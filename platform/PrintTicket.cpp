@@ -10,7 +10,7 @@
 
 #include "platform/BoundaryGuard.h"
 #include "platform/internal/Machine.h"
-#include "platform/internal/MsXml.h"
+#include "platform/emu/EmuMsXml.h"
 #include "platform/internal/PrintCoreState.h"
 
 namespace QvEmu {
@@ -151,7 +151,7 @@ std::string Document(const QvPlatform::CCoreDescription& description,
 ComOwner<IXMLDOMDocument2> Load(std::u16string_view text, std::string& error)
 {
     void* object = nullptr;
-    if (FAILED(QvPlatform::CreateMsXmlObject(CLSID_DOMDocument60, nullptr, CLSCTX_INPROC_SERVER,
+    if (FAILED(QvEmu::CreateMsXmlObject(CLSID_DOMDocument60, nullptr, CLSCTX_INPROC_SERVER,
                                              IID_IXMLDOMDocument2, &object))) {
         error = "no XML document could be made";
         return nullptr;

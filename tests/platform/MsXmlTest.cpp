@@ -1,6 +1,6 @@
 // The MSXML DOM subset against libxml2's own reading, its bounds, node removal and the namespace
 // manager; BSTR and VARIANT conversions.
-#include "platform/internal/MsXml.h"
+#include "platform/emu/EmuMsXml.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ template <class T>
 CComOwner<T> Make(REFCLSID clsid, REFIID iid)
 {
     void* object = nullptr;
-    EXPECT_EQ(QvPlatform::CreateMsXmlObject(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, &object),
+    EXPECT_EQ(QvEmu::CreateMsXmlObject(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, &object),
               S_OK);
     return CComOwner<T>(static_cast<T*>(object));
 }
