@@ -17,6 +17,7 @@
 #include "platform/emu/EmuSpooler.h"
 #include "platform/internal/GpdReader.h"
 #include "platform/internal/Machine.h"
+#include "platform/emu/EmuMsXml.h"
 #include "platform/internal/PpdReader.h"
 #include "platform/internal/PrintCoreState.h"
 
@@ -313,7 +314,8 @@ public:
         });
     }
 
-    HRESULT STDMETHODCALLTYPE CreateInstanceOfMSXMLObject(REFCLSID, LPUNKNOWN, DWORD, REFIID,
+    HRESULT STDMETHODCALLTYPE CreateInstanceOfMSXMLObject(REFCLSID rclsid, LPUNKNOWN pUnkOuter,
+                                                          DWORD dwClsContext, REFIID riid,
                                                           LPVOID* ppv) override
     {
         return QvPlatform::GuardHr([&]() -> HRESULT {
@@ -322,7 +324,8 @@ public:
                 *ppv = nullptr;
             if (auto injected = call.Injected())
                 return call.Finish(*injected);
-            return call.Finish(E_NOTIMPL);
+            return call.Finish(
+                QvEmu::CreateMsXmlObject(rclsid, pUnkOuter, dwClsContext, riid, ppv));
         });
     }
 

@@ -132,7 +132,8 @@ struct IPrintCoreHelper : public IUnknown
     virtual HRESULT STDMETHODCALLTYPE SetFontSubstitution(PCWSTR pszTrueTypeFontName,
                                                           PCWSTR pszDevFontName) = 0;
 
-    // E_NOTIMPL: the machine has no MSXML.
+    // The machine's MSXML 6 objects (platform/WinMsXml.h): CLSID_DOMDocument60 and
+    // CLSID_MXNamespaceManager60; REGDB_E_CLASSNOTREG for any other class.
     virtual HRESULT STDMETHODCALLTYPE CreateInstanceOfMSXMLObject(REFCLSID rclsid,
                                                                   LPUNKNOWN pUnkOuter,
                                                                   DWORD dwClsContext, REFIID riid,

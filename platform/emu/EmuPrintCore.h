@@ -115,6 +115,9 @@ public:
     void FailCalls(EPrintCoreMethod method, HRESULT result, uint32_t times = 0);
     void ClearFailures();
 
+    // The core's own state, for the machine's other parts that act as the core (print tickets).
+    [[nodiscard]] QvPlatform::CPrintCoreState& State() const { return *m_state; }
+
     // Every helper call of every helper of this core, in order.
     [[nodiscard]] std::vector<CPrintCoreCall> Calls() const;
     void ClearCalls();

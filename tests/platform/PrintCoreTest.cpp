@@ -474,7 +474,7 @@ TEST(PrintCoreTest, FontSubstitutionTableStartsFromTheGpd)
     void* object = &device;
     EXPECT_EQ(f.helper->CreateInstanceOfMSXMLObject(GUID_NULL, nullptr, CLSCTX_INPROC_SERVER,
                                                     IID_IUnknown, &object),
-              E_NOTIMPL);
+              REGDB_E_CLASSNOTREG);
     EXPECT_EQ(object, nullptr);
 }
 
