@@ -1,4 +1,4 @@
-// N-up frames, the blank-back-face rule and the turned page's placement.
+// N-up frames and the blank-back-face rule.
 #include "render/xl/XlPageFrames.h"
 
 #include <cmath>
@@ -25,11 +25,6 @@ constexpr uint8_t kRopSource = 0xF0;
 double QuarterPoint(uint16_t resolution)
 {
     return (resolution != 0 ? resolution : kDefaultResolution) * 0.25 / 72;
-}
-
-RmMatrix Flip(float h)
-{
-    return RmMatrix{1, 0, 0, -1, 0, h};
 }
 
 } // namespace
@@ -134,24 +129,6 @@ int MediaAllowsBlankBackFace(RmPdev* pdev, const DdPaperObject* paper, uint16_t 
         pdev != nullptr ? GetRmSettingValue(pdev, kRmSettingPaperType, kRmTypeUInt16) : 0);
     return paperType == 0 || DeviceDataMediaFlag(pdev, paperType, kMediaPaperTypeTable) != 0 ? 1
                                                                                              : 0;
-}
-
-int ComposeRotatedPlacement(const RmMatrix* matrix, RmMatrix* result, int32_t ignoredX,
-                            int32_t ignoredY, float a, float b, float c, float d)
-{
-    (void)ignoredX;
-    (void)ignoredY;
-    if (matrix == nullptr || result == nullptr)
-        return 1;
-    const RmMatrix flipD = Flip(d);
-    const RmMatrix flipA = Flip(a);
-    const RmMatrix shift{1, 0, 0, 1, b, c};
-    RmMatrix first, second, third;
-    if (ConcatMatrix(&first, matrix, &flipD) != 0 || ConcatMatrix(&second, &first, &flipA) != 0 ||
-        ConcatMatrix(&third, &second, &shift) != 0)
-        return 1;
-    *result = third;
-    return 0;
 }
 
 } // namespace Qvpf
