@@ -1,12 +1,37 @@
 // The finishing rotation of bitmaps.
 #include "render/xl/XlBitmapRotation.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
 #include "platform/WinMemory.h"
 
 namespace Qvpf {
+
+namespace {
+
+// Destination row i is source column i, read from the last source row up. The turn goes in
+// square blocks so the rows written stay in the cache while a block is filled.
+template <uint32_t P>
+void Turn(uint8_t* out, const uint8_t* source, uint32_t width, uint32_t height, uint32_t stride)
+{
+    constexpr uint32_t kBlock = 64;
+    for (uint32_t j0 = 0; j0 < height; j0 += kBlock) {
+        const uint32_t j1 = std::min(height, j0 + kBlock);
+        for (uint32_t i0 = 0; i0 < width; i0 += kBlock) {
+            const uint32_t i1 = std::min(width, i0 + kBlock);
+            for (uint32_t j = j0; j < j1; ++j) {
+                const uint8_t* row = source + uint64_t{stride} * j;
+                uint8_t* column = out + P * uint64_t{height - 1 - j};
+                for (uint32_t i = i0; i < i1; ++i)
+                    std::memcpy(column + P * (uint64_t{height} * i), row + uint64_t{i} * P, P);
+            }
+        }
+    }
+}
+
+} // namespace
 
 void FreeRotationBuffer(RotationBuffer* buffer)
 {
@@ -44,13 +69,19 @@ int RotateBitmap90(uint32_t width, uint32_t height, uint32_t stride, uint32_t bi
     } else {
         std::memset(buffer->block, 0, buffer->size);
     }
-    // Destination row i is source column i, read from the last source row up.
-    uint8_t* out = buffer->block;
-    for (uint32_t j = 0; j < height; ++j) {
-        const uint8_t* row = source + uint64_t{stride} * j;
-        const uint64_t column = height - 1 - j;
-        for (uint32_t i = 0; i < width; ++i)
-            std::memcpy(out + p * (column + uint64_t{height} * i), row + uint64_t{i} * p, p);
+    switch (p) {
+    case 1:
+        Turn<1>(buffer->block, source, width, height, stride);
+        break;
+    case 2:
+        Turn<2>(buffer->block, source, width, height, stride);
+        break;
+    case 3:
+        Turn<3>(buffer->block, source, width, height, stride);
+        break;
+    default:
+        Turn<4>(buffer->block, source, width, height, stride);
+        break;
     }
     *result = buffer->block;
     return 0;
