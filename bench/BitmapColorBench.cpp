@@ -93,6 +93,9 @@ void BM_Rotate(benchmark::State& state)
 
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ColorCheck)->Arg(kColorScanExact)->Arg(kColorScanTolerant)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColorCheck)
+    ->Arg(kColorScanExact)
+    ->Arg(kColorScanTolerant)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rotate)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

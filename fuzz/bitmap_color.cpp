@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool tolerant = (data[8] & 1) != 0;
     const bool open = (data[8] & 2) != 0;
     size_t at = kHeader;
-    const uint32_t paletteBytes = static_cast<uint32_t>(std::min<size_t>(3 * paletteCount, size - at));
+    const uint32_t paletteBytes =
+        static_cast<uint32_t>(std::min<size_t>(3 * paletteCount, size - at));
     const uint8_t* palette = data + at;
     const uint32_t entries = paletteBytes / 3;
     at += paletteBytes;
@@ -86,8 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Require(colors.set.count <= colors.set.capacity);
     if (!open)
         Require(code == kColorNotExamined && result == -1);
-    const int image = CheckImageForColor(&pdev, bits, byteCount, width, height, palette, entries,
-                                         format, depth);
+    const int image =
+        CheckImageForColor(&pdev, bits, byteCount, width, height, palette, entries, format, depth);
     Require(image == -1 || IsCode(image));
 
     // The turn: every pixel checked for small bitmaps, the corners for the others.

@@ -43,10 +43,10 @@ void ComputeTwoUpCell(uint16_t resolution, const PageGeometry& physical, float o
     cell.y0 = ToDots(originY, resolution);
     RmFloatSize around;
     if (withMargins) {
-        around.width = ToDots(physical.marginLeft, resolution) +
-                       ToDots(physical.marginRight, resolution);
-        around.height = ToDots(physical.marginTop, resolution) +
-                        ToDots(physical.marginBottom, resolution);
+        around.width =
+            ToDots(physical.marginLeft, resolution) + ToDots(physical.marginRight, resolution);
+        around.height =
+            ToDots(physical.marginTop, resolution) + ToDots(physical.marginBottom, resolution);
     }
     if (r > 0) {
         const float cellWidth =
@@ -98,7 +98,8 @@ int FillBookletCellParams(BookletCellParams* params, const RmJobOptions* options
         b.marginTop = ToDots(sheet.marginTop, ry), b.marginBottom = ToDots(sheet.marginBottom, ry);
     } else {
         const PageGeometry& logical = l.logicalPage;
-        b.pageWidth = ToDots(logical.paperWidth, rx), b.pageHeight = ToDots(logical.paperHeight, ry);
+        b.pageWidth = ToDots(logical.paperWidth, rx),
+        b.pageHeight = ToDots(logical.paperHeight, ry);
         b.pageAreaLeft = ToDots(logical.centredLeft, rx);
         b.pageAreaTop = ToDots(logical.centredTop, ry);
         b.pageAreaRight = b.pageAreaLeft + ToDots(logical.printableWidth, rx);
@@ -159,8 +160,8 @@ int ComposeBookletPageMatrix(RmMatrix* matrix, const BookletCellParams* params)
     }
     p.orientation = b.orientation;
     if (b.pagesPerSheet > 1 && b.creepMarginOn) {
-        const float r = HalfSheetRatio(b.sheetAreaRight - b.sheetAreaLeft,
-                                       b.sheetAreaBottom - b.sheetAreaTop);
+        const float r =
+            HalfSheetRatio(b.sheetAreaRight - b.sheetAreaLeft, b.sheetAreaBottom - b.sheetAreaTop);
         if (r > 0) {
             const float cut = (b.bindingMargin + b.creepMargin) / r;
             p.pageWidth -= cut;

@@ -222,8 +222,8 @@ void PrepareTwoUpBooklet(uint32_t layers, RmLayoutParams& p, const RmLayoutState
     RmFloatRect cell;
     RmFloatSize size;
     if (layer) {
-        ComputeTwoUpCell(dpi, l.physicalPage, l.logicalPage.centredLeft,
-                         l.logicalPage.centredTop, 0, 0, false, &cell, &size);
+        ComputeTwoUpCell(dpi, l.physicalPage, l.logicalPage.centredLeft, l.logicalPage.centredTop,
+                         0, 0, false, &cell, &size);
         if (l.orientation == 1) {
             p.pageWidth = size.height, p.pageHeight = size.width;
             p.pageAreaLeft = cell.y0, p.pageAreaTop = cell.x0;

@@ -24,8 +24,7 @@ bool FitsInt16(int32_t v)
 
 int ComputePosterTileGrid(uint32_t layers, const RmLayoutState* layout, PosterTileGrid* grid)
 {
-    if (layout == nullptr || grid == nullptr || layout->posterColumns < 1 ||
-        layout->posterRows < 1)
+    if (layout == nullptr || grid == nullptr || layout->posterColumns < 1 || layout->posterRows < 1)
         return -1;
     // The page is placed on one sheet as large as the whole poster's printable area.
     RmLayoutState enlarged = *layout;

@@ -12,10 +12,10 @@ struct RmLayoutState;
 
 struct PosterTileGrid
 {
-    RmMatrix matrix;                 // the page on the enlarged sheet
-    float stepX = 0, stepY = 0;      // one sheet's printable width and length
+    RmMatrix matrix;            // the page on the enlarged sheet
+    float stepX = 0, stepY = 0; // one sheet's printable width and length
     int16_t columns = 0, rows = 0;
-    uint32_t xFirst = 1;             // 1: the tile number runs along x first
+    uint32_t xFirst = 1; // 1: the tile number runs along x first
     int16_t xStart = 0, xEnd = 0, xStep = 1;
     int16_t yStart = 0, yEnd = 0, yStep = 1;
 };

@@ -57,7 +57,8 @@ int RotateBitmap90(uint32_t width, uint32_t height, uint32_t stride, uint32_t bi
     const uint64_t size = rowBytes * height;
     if (size > std::numeric_limits<uint32_t>::max() || size > SIZE_MAX)
         return kUnturned;
-    if (height != 0 && (stride < rowBytes || uint64_t{stride} * (height - 1) + rowBytes > sourceBytes))
+    if (height != 0 &&
+        (stride < rowBytes || uint64_t{stride} * (height - 1) + rowBytes > sourceBytes))
         return kUnturned;
     if (size > buffer->size || buffer->block == nullptr) {
         void* block = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, size != 0 ? size : 1);

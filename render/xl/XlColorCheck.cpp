@@ -33,7 +33,7 @@ bool PageOpen(const RmPdev& pdev)
 int ScanMode(const RmPdev& pdev, bool tolerantAllowed)
 {
     return tolerantAllowed && pdev.jobOptions.nearNeutralIsGrey == 1 ? kColorScanTolerant
-                                                                      : kColorScanExact;
+                                                                     : kColorScanExact;
 }
 
 bool Examinable(uint32_t format, uint32_t bitsPerPixel, const uint8_t* palette)
@@ -140,7 +140,9 @@ int ScanPaletteBitmapForColor(const uint8_t* bits, size_t byteCount, uint32_t wi
         return kColorNotExamined;
     const bool exact = mode == kColorScanExact;
     const int grey = exact ? kColorAllGrey : kColorAllNearNeutral;
-    const auto isNeutral = [exact](const uint8_t* c) { return exact ? IsGrey(c) : NearNeutralPixel(c); };
+    const auto isNeutral = [exact](const uint8_t* c) {
+        return exact ? IsGrey(c) : NearNeutralPixel(c);
+    };
     bool allNeutral = true;
     for (uint32_t i = 0; i < paletteCount && allNeutral; ++i)
         allNeutral = isNeutral(palette + 3 * i);

@@ -46,8 +46,7 @@ inline constexpr int32_t kColorFixed = 2;
 // without reading the pixels.
 [[nodiscard]] int ScanPaletteBitmapForColor(const uint8_t* bits, size_t byteCount, uint32_t width,
                                             uint32_t height, const uint8_t* palette,
-                                            uint32_t paletteCount, uint32_t bitsPerPixel,
-                                            int mode);
+                                            uint32_t paletteCount, uint32_t bitsPerPixel, int mode);
 
 // The image writers' check of every bitmap before it is written: code receives the
 // classification (4 when the bitmap was not examined). Examined only on an open page whose colour

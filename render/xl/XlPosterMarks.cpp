@@ -65,8 +65,8 @@ int DrawPosterMarks(RmPdev* pdev)
     // stored matrix must not swallow the matrix written here.
     const uint32_t compare = pdev->pageState.ctm.valid;
     pdev->pageState.ctm.valid = 0;
-    const RmMatrix frame = landscape ? RmMatrix{0, -1, 1, 0, left, top + length}
-                                     : RmMatrix{1, 0, 0, 1, left, top};
+    const RmMatrix frame =
+        landscape ? RmMatrix{0, -1, 1, 0, left, top + length} : RmMatrix{1, 0, 0, 1, left, top};
     bool ok = SetPageCtm(&pdev->pageState, frame) == 0;
     ok = WriteXlSetClipToPage(pdev) == 0 && ok;
 

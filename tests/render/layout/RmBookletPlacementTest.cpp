@@ -72,9 +72,9 @@ TEST(RmBookletPlacementTest, OddSheetsMirrorTheAlignment)
         uint32_t n, turned;
         int32_t code, want;
     } cases[] = {
-        {0, 0, 1, 1}, {2, 1, 3, 3}, {4, 0, 4, 4}, {2, 0, 7, 4},  // even: kept, unknown gives 4
-        {1, 0, 0, 1}, {1, 0, 1, 0}, {1, 0, 2, 3}, {3, 0, 3, 2},  // odd, not turned: left-right
-        {1, 1, 0, 3}, {1, 1, 1, 2}, {1, 1, 2, 1}, {1, 1, 3, 0},  // odd, turned: top-bottom
+        {0, 0, 1, 1}, {2, 1, 3, 3},  {4, 0, 4, 4}, {2, 0, 7, 4}, // even: kept, unknown gives 4
+        {1, 0, 0, 1}, {1, 0, 1, 0},  {1, 0, 2, 3}, {3, 0, 3, 2}, // odd, not turned: left-right
+        {1, 1, 0, 3}, {1, 1, 1, 2},  {1, 1, 2, 1}, {1, 1, 3, 0}, // odd, turned: top-bottom
         {1, 1, 4, 4}, {1, 0, -1, 4},
     };
     for (const auto& c : cases) {

@@ -32,9 +32,9 @@ TEST(XlBitmapRotationTest, TurnsClockwiseWithRowsDown)
         // column 1 of row 0.
         const std::vector<uint8_t> source = Numbered(3, 2, p, 3 * p + 2);
         const uint8_t* result = nullptr;
-        ASSERT_EQ(RotateBitmap90(3, 2, 3 * p + 2, depth, source.data(), source.size(), &result,
-                                 &buffer),
-                  0);
+        ASSERT_EQ(
+            RotateBitmap90(3, 2, 3 * p + 2, depth, source.data(), source.size(), &result, &buffer),
+            0);
         ASSERT_EQ(result, buffer.block);
         const uint8_t want[3][2] = {{17, 1}, {18, 2}, {19, 3}};
         for (uint32_t row = 0; row < 3; ++row)

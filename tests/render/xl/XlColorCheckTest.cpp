@@ -19,14 +19,13 @@ TEST(XlColorCheckTest, NearNeutralToleranceFollowsTheAverage)
         uint8_t c1, c2, c3;
         int want;
     } cases[] = {
-        {200, 200, 200, 1}, // grey
-        {128, 130, 126, 1}, // average 128, tolerance 5
-        {128, 134, 122, 0}, // 6 off
-        {190, 195, 187, 1}, // average 190.7: still 5
-        {250, 246, 252, 0}, // average 249.3, tolerance 2: 246 is below 247.3
-        {250, 249, 251, 1},
-        {0, 0, 5, 1},       // average 1.7: 5 within 1.7 + 5
-        {255, 255, 252, 1}, // average 254, tolerance 2: 252 is just within
+        {200, 200, 200, 1},               // grey
+        {128, 130, 126, 1},               // average 128, tolerance 5
+        {128, 134, 122, 0},               // 6 off
+        {190, 195, 187, 1},               // average 190.7: still 5
+        {250, 246, 252, 0},               // average 249.3, tolerance 2: 246 is below 247.3
+        {250, 249, 251, 1}, {0, 0, 5, 1}, // average 1.7: 5 within 1.7 + 5
+        {255, 255, 252, 1},               // average 254, tolerance 2: 252 is just within
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.c1) << " " << int(c.c2) << " " << int(c.c3));
@@ -61,9 +60,9 @@ TEST(XlColorCheckTest, RgbScannerByMode)
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
         const auto& c = cases[i];
-        EXPECT_EQ(ScanRgbForColor(c.bits->data(), c.bits->size(), c.width, c.height, c.depth,
-                                  c.mode),
-                  c.want);
+        EXPECT_EQ(
+            ScanRgbForColor(c.bits->data(), c.bits->size(), c.width, c.height, c.depth, c.mode),
+            c.want);
     }
 }
 
@@ -107,8 +106,8 @@ TEST(XlColorCheckTest, PaletteScannerByDepthAndPalette)
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
         const auto& c = cases[i];
-        EXPECT_EQ(ScanPaletteBitmapForColor(c.bits, c.bytes, c.width, c.height, c.palette,
-                                            c.count, c.depth, c.mode),
+        EXPECT_EQ(ScanPaletteBitmapForColor(c.bits, c.bytes, c.width, c.height, c.palette, c.count,
+                                            c.depth, c.mode),
                   c.want);
     }
 }
@@ -191,8 +190,7 @@ TEST(XlColorCheckTest, UnexaminedBitmapsLeaveThePageAlone)
     int code = 0;
     EXPECT_EQ(CheckBitmapForColor(nullptr, nullptr, nullptr, red, 6, 2, 1, nullptr, 0, 4, 24), -1);
     CColorPage page;
-    EXPECT_EQ(CheckBitmapForColor(&code, nullptr, &page.pdev, red, 6, 2, 1, nullptr, 0, 4, 24),
-              -1);
+    EXPECT_EQ(CheckBitmapForColor(&code, nullptr, &page.pdev, red, 6, 2, 1, nullptr, 0, 4, 24), -1);
     EXPECT_EQ(code, kColorNotExamined);
 }
 
@@ -220,8 +218,7 @@ TEST(XlColorCheckTest, ImageCheckFixesTheSheet)
     CColorPage other;
     EXPECT_EQ(CheckImageForColor(&other.pdev, near, 3, 1, 1, nullptr, 0, 16, 16), -1);
     other.pdev.colorEngine = nullptr;
-    EXPECT_EQ(CheckImageForColor(&other.pdev, near, 3, 1, 1, nullptr, 0, kBitmapFormatRgb, 24),
-              -1);
+    EXPECT_EQ(CheckImageForColor(&other.pdev, near, 3, 1, 1, nullptr, 0, kBitmapFormatRgb, 24), -1);
 }
 
 } // namespace
