@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/layout/RmBookletPlacement.h"
 #include "render/layout/RmJobLayout.h"
 
 namespace Qvpf {
@@ -211,6 +212,40 @@ void ApplyImageShift(RmLayoutParams& p)
     }
 }
 
+// A two-up booklet places its pages on page-sized halves of the turned sheet. A layer drawn
+// over the sheet (stamp, header and footer, frames) covers a whole half, without margins.
+void PrepareTwoUpBooklet(uint32_t layers, RmLayoutParams& p, const RmLayoutState& l,
+                         uint32_t pagesDone)
+{
+    const bool layer = (layers & (kLayerStamp | kLayerHeaderFooter | kLayerEndOfSheet)) != 0;
+    const uint16_t dpi = l.resolutionX;
+    RmFloatRect cell;
+    RmFloatSize size;
+    if (layer) {
+        ComputeTwoUpCell(dpi, l.physicalPage, l.logicalPage.centredLeft, l.logicalPage.centredTop,
+                         0, 0, false, &cell, &size);
+        if (l.orientation == 1) {
+            p.pageWidth = size.height, p.pageHeight = size.width;
+            p.pageAreaLeft = cell.y0, p.pageAreaTop = cell.x0;
+            p.pageAreaRight = cell.y1, p.pageAreaBottom = cell.x1;
+        } else {
+            p.pageWidth = size.width, p.pageHeight = size.height;
+            p.pageAreaLeft = cell.x0, p.pageAreaTop = cell.y0;
+            p.pageAreaRight = cell.x1, p.pageAreaBottom = cell.y1;
+        }
+    }
+    const bool margins = (l.bindingMarginOn || l.creepOn) && l.creepMarginOn && !layer;
+    const float binding = margins ? l.bindingMargin : 0;
+    const float creep = margins && l.creepOn ? l.creepMargin : 0;
+    ComputeTwoUpCell(dpi, l.physicalPage, l.physicalPage.centredLeft, l.physicalPage.centredTop,
+                     binding, creep, true, &cell, &size);
+    p.sheetWidth = size.width, p.sheetLength = size.height;
+    p.sheetAreaLeft = cell.x0, p.sheetAreaTop = cell.y0;
+    p.sheetAreaRight = cell.x1, p.sheetAreaBottom = cell.y1;
+    const uint32_t sheets = pagesDone / std::max<uint32_t>(l.nupCells, 1);
+    p.alignment = BookletRotationQuadrant(sheets, l.sheetTurned, p.alignment);
+}
+
 } // namespace
 
 int ConcatMatrix(RmMatrix* out, const RmMatrix* a, const RmMatrix* b)
@@ -283,7 +318,8 @@ int TenthMmToDots(const RmLayoutState* layout, float* out, float value, bool hor
     return 0;
 }
 
-int PrepareLayoutParams(uint32_t, RmLayoutParams* params, const RmLayoutState* layout)
+int PrepareLayoutParams(uint32_t layers, RmLayoutParams* params, const RmLayoutState* layout,
+                        uint32_t pagesDone)
 {
     if (params == nullptr || layout == nullptr)
         return -1;
@@ -342,6 +378,8 @@ int PrepareLayoutParams(uint32_t, RmLayoutParams* params, const RmLayoutState* l
     p.imageShiftMode = l.imageShiftMode;
     p.imageShiftX = Dots(l, l.imageShiftX, true);
     p.imageShiftY = Dots(l, l.imageShiftY, false);
+    if (IsTwoUpBooklet(l))
+        PrepareTwoUpBooklet(layers, p, l, pagesDone);
     return 0;
 }
 
@@ -406,14 +444,14 @@ int ComputeCellMatrix(RmMatrix* matrix, const RmLayoutParams* params, int cellNu
 }
 
 int GetNupCellMatrix(uint32_t layers, RmMatrix* matrix, const RmLayoutState* layout, int cellIndex,
-                     int side)
+                     int side, uint32_t pagesDone)
 {
     if (matrix == nullptr || layout == nullptr || cellIndex < 0 || cellIndex >= 32 || side < 0 ||
         side > 1)
         return -1;
     RmLayoutParams p;
     RmMatrix cell;
-    if (PrepareLayoutParams(layers, &p, layout) != 0 ||
+    if (PrepareLayoutParams(layers, &p, layout, pagesDone) != 0 ||
         ComputeCellMatrix(&cell, &p, cellIndex + 1, side + 1, nullptr) != 0)
         return -1;
     if (IsTwoUpBooklet(*layout) || (layers & kLayerStamp) != 0) {
@@ -429,14 +467,14 @@ int GetNupCellMatrix(uint32_t layers, RmMatrix* matrix, const RmLayoutState* lay
 }
 
 int GetNupCellRect(RmCellRect* rect, uint32_t layers, const RmLayoutState* layout, int cellIndex,
-                   int side)
+                   int side, uint32_t pagesDone)
 {
     if (rect == nullptr || layout == nullptr || cellIndex < 0 || cellIndex >= 32 || side < 0 ||
         side > 1)
         return -1;
     RmLayoutParams p;
     RmMatrix cell;
-    if (PrepareLayoutParams(layers, &p, layout) != 0)
+    if (PrepareLayoutParams(layers, &p, layout, pagesDone) != 0)
         return -1;
     return ComputeCellMatrix(&cell, &p, cellIndex + 1, side + 1, rect);
 }
@@ -456,6 +494,24 @@ int ApplyPaperOffset(const RmLayoutState* layout, uint32_t layers, RmMatrix* out
     }
     const RmMatrix offset{-1, 0, 0, -1, dx, dy};
     return ConcatMatrix(out, matrix, &offset);
+}
+
+int ComposeRotatedPlacement(const RmMatrix* matrix, RmMatrix* result, int32_t ignoredX,
+                            int32_t ignoredY, float a, float b, float c, float d)
+{
+    (void)ignoredX;
+    (void)ignoredY;
+    if (matrix == nullptr || result == nullptr)
+        return 1;
+    const RmMatrix flipD{1, 0, 0, -1, 0, d};
+    const RmMatrix flipA{1, 0, 0, -1, 0, a};
+    const RmMatrix shift = Translation(b, c);
+    RmMatrix first, second, third;
+    if (ConcatMatrix(&first, matrix, &flipD) != 0 || ConcatMatrix(&second, &first, &flipA) != 0 ||
+        ConcatMatrix(&third, &second, &shift) != 0)
+        return 1;
+    *result = third;
+    return 0;
 }
 
 } // namespace Qvpf

@@ -68,8 +68,10 @@ int TurnBefore(RmMatrix* m, int degrees);
 // value (0.1 mm) × resolution / 254 along the axis; `out` is left as it was when that resolution
 // is 0. 0, or -1 for a missing argument.
 int TenthMmToDots(const RmLayoutState* layout, float* out, float value, bool horizontal);
-// The working record of the placement from the layout state.
-int PrepareLayoutParams(uint32_t layers, RmLayoutParams* params, const RmLayoutState* layout);
+// The working record of the placement from the layout state. `pagesDone` counts the logical
+// pages of the job completed so far; a two-up booklet turns its alignment on every other sheet.
+int PrepareLayoutParams(uint32_t layers, RmLayoutParams* params, const RmLayoutState* layout,
+                        uint32_t pagesDone = 0);
 // The matrix of cell `cellNumber` (from 1) on side 1 (front) or 2 (back), with y growing upward
 // on page and sheet; with `rect`, the cell in device dots (y downward). 0 or -1.
 int ComputeCellMatrix(RmMatrix* matrix, const RmLayoutParams* params, int cellNumber, int side,
@@ -77,13 +79,18 @@ int ComputeCellMatrix(RmMatrix* matrix, const RmLayoutParams* params, int cellNu
 // The page matrix of a logical page in cell `cellIndex` (below 32) on side 0 or 1, from the
 // page's printable-area coordinates to the sheet's: 0, or -1 for a bad index or side.
 int GetNupCellMatrix(uint32_t layers, RmMatrix* matrix, const RmLayoutState* layout, int cellIndex,
-                     int side);
+                     int side, uint32_t pagesDone = 0);
 int GetNupCellRect(RmCellRect* rect, uint32_t layers, const RmLayoutState* layout, int cellIndex,
-                   int side);
+                   int side, uint32_t pagesDone = 0);
 // out = matrix × {-1, 0, 0, -1, x', y'}: the paper offset (0.1 mm) in dots, or as given while a
 // two-up booklet draws a layer.
 int ApplyPaperOffset(const RmLayoutState* layout, uint32_t layers, RmMatrix* out,
                      const RmMatrix* matrix, float x, float y);
+
+// M, then a flip by d, a flip by a and a shift by (b, c): 0; non-zero (result untouched) when a
+// product fails.
+int ComposeRotatedPlacement(const RmMatrix* matrix, RmMatrix* result, int32_t ignoredX,
+                            int32_t ignoredY, float a, float b, float c, float d);
 
 // The cell-order code 0-7 of the layout's page count, order and sheet turn.
 [[nodiscard]] int CellOrderCode(uint16_t nupCells, int32_t nupOrder, uint32_t sheetTurned);

@@ -1,4 +1,4 @@
-// N-up frames, the blank-back-face rule and the turned page's placement.
+// N-up frames and the blank-back-face rule.
 #include "render/xl/XlPageFrames.h"
 
 #include <cmath>
@@ -26,11 +26,6 @@ constexpr uint8_t kRopSource = 0xF0;
 double QuarterPoint(uint16_t resolution)
 {
     return (resolution != 0 ? resolution : kDefaultResolution) * 0.25 / 72;
-}
-
-RmMatrix Flip(float h)
-{
-    return RmMatrix{1, 0, 0, -1, 0, h};
 }
 
 } // namespace
@@ -172,24 +167,6 @@ int DecideBlankBackFace(RmPdev* pdev, int which, uint16_t trayKind, const DdPape
 int MediaAllowsBlankBackFace(RmPdev* pdev, const DdPaperObject* paper, uint16_t trayKind)
 {
     return DecideBlankBackFace(pdev, kBlankBackMediaOnly, trayKind, paper);
-}
-
-int ComposeRotatedPlacement(const RmMatrix* matrix, RmMatrix* result, int32_t ignoredX,
-                            int32_t ignoredY, float a, float b, float c, float d)
-{
-    (void)ignoredX;
-    (void)ignoredY;
-    if (matrix == nullptr || result == nullptr)
-        return 1;
-    const RmMatrix flipD = Flip(d);
-    const RmMatrix flipA = Flip(a);
-    const RmMatrix shift{1, 0, 0, 1, b, c};
-    RmMatrix first, second, third;
-    if (ConcatMatrix(&first, matrix, &flipD) != 0 || ConcatMatrix(&second, &first, &flipA) != 0 ||
-        ConcatMatrix(&third, &second, &shift) != 0)
-        return 1;
-    *result = third;
-    return 0;
 }
 
 } // namespace Qvpf

@@ -1,5 +1,5 @@
 // Services of the page assembly: the frames of an N-up sheet's cells, whether a sheet's tray and
-// paper type let a blank back face be printed, and the placement matrix of a turned page.
+// paper type let a blank back face be printed.
 #pragma once
 
 #include <cstdint>
@@ -43,9 +43,5 @@ inline constexpr int kBlankBackLayoutMedia = -2;
                                            uint16_t trayKind);
 // The flag of the table's entry for the value; 1 without such an entry or device data.
 [[nodiscard]] int DeviceDataMediaFlag(RmPdev* pdev, uint16_t value, uint16_t tableId);
-// M, then a flip by d, a flip by a and a shift by (b, c): 0; non-zero (result untouched) when a
-// product fails.
-int ComposeRotatedPlacement(const RmMatrix* matrix, RmMatrix* result, int32_t ignoredX,
-                            int32_t ignoredY, float a, float b, float c, float d);
 
 } // namespace Qvpf
