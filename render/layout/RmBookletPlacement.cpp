@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "render/layout/RmJobLayout.h"
-#include "render/layout/RmPageGeometry.h"
+#include "render/base/RmPageGeometry.h"
 
 namespace Qvpf {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "render/base/RmPdev.h"
+#include "render/settings/RmSettings.h"
 #include "render/xl/XlOperators.h"
 #include "render/xl/XlPosterMarks.h"
 #include "render/xl/XlStateCache.h"
