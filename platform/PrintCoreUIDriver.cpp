@@ -409,11 +409,12 @@ CSheetRun CUiDriver::Sheet(ESheetKind kind, DWORD flags, LRESULT setResult)
         run.results[reason] = hr;
         run.stored[reason] = info.Result;
     }
-    // The plug-in may have written a title without its end.
+    // The title is the plug-in's text (or what it wrote into ours), read no further than a
+    // title can be.
     title[std::size(title) - 1] = 0;
-    // A title pointer the plug-in replaced is read no further than a title can be.
     const WCHAR* shown = header.pTitle != nullptr ? header.pTitle : title;
-    run.title.assign(shown, std::u16string_view(shown).substr(0, std::size(title) - 1).size());
+    for (size_t i = 0; i + 1 < std::size(title) && shown[i] != 0; ++i)
+        run.title.push_back(shown[i]);
     run.pages = std::move(ui.calls);
     return run;
 }

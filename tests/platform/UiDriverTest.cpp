@@ -25,8 +25,9 @@ using QvEmu::EPrintCoreKind;
 
 constexpr const char16_t* kUiPrinter = u"ProbeUI";
 
-// Installs a driver of the given core whose OEM .ini file names the probe plug-ins.
-void InstallProbeUiPrinter(EPrintCoreKind kind, const char16_t* ini = u"QVProbeUI.ini")
+// Installs a driver of the given core whose OEM .ini file (when it has one) names the probe
+// plug-ins.
+void InstallProbeUiPrinter(EPrintCoreKind kind, bool withIni = true)
 {
     namespace fs = std::filesystem;
     const fs::path probe = QVPF_PROBE_DIR;
@@ -36,12 +37,13 @@ void InstallProbeUiPrinter(EPrintCoreKind kind, const char16_t* ini = u"QVProbeU
     const char16_t* description = ps ? u"QVVantorC7.ppd" : u"QVVantorC7.gpd";
     driver.filesToCopy = {QvTest::SourceDir() / "samples" /
                               (ps ? "QVVantorC7.ppd" : "QVVantorC7.gpd"),
-                          probe / "qvprobe.dll", probe / "qvprobeui.dll", probe / "QVProbeUI.ini",
-                          probe / "QVProbe.ini"};
+                          probe / "qvprobe.dll", probe / "qvprobeui.dll", probe / "QVProbe.ini"};
     driver.driverPath = ps ? u"pscript5.dll" : u"unidrv.dll";
     driver.configFile = ps ? u"ps5ui.dll" : u"unidrvui.dll";
     driver.dataFile = description;
-    driver.dependentFiles = {description, ini, u"qvprobe.dll", u"qvprobeui.dll"};
+    driver.dependentFiles = {description, u"qvprobe.dll", u"qvprobeui.dll"};
+    if (withIni)
+        driver.dependentFiles.push_back(u"QVProbe.ini");
     ASSERT_EQ(QvEmu::InstallDriver(driver), static_cast<DWORD>(ERROR_SUCCESS));
     QvEmu::CPrinterSpec spec;
     spec.name = kUiPrinter;
@@ -299,9 +301,33 @@ TEST(UiDriverTest, PrinterEventsUpgradesAndJobAttributesReachThePlugin)
 TEST(UiDriverTest, ADriverWithoutAUserInterfacePluginIsRefused)
 {
     QvEmu::UseFreshMachine();
-    InstallProbeUiPrinter(EPrintCoreKind::Unidrv, u"QVProbe.ini");
+    InstallProbeUiPrinter(EPrintCoreKind::Unidrv, false);
     std::string why;
     EXPECT_FALSE(CUiDriver::Open(kUiPrinter, why));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
     EXPECT_NE(why.find("OEMConfigFile1"), std::string::npos);
+}
+
+TEST(UiDriverTest, TheCommonUiAnswersNoMoreCallsOfASheetThanItKeeps)
+{
+    QvEmu::UseFreshMachine();
+    InstallProbeUiPrinter(EPrintCoreKind::Unidrv);
+    {
+        PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+        HANDLE printer = nullptr;
+        std::u16string name(kUiPrinter);
+        ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &defaults));
+        DWORD pages = CUiDriver::kMaxSheetCalls + 50;
+        ASSERT_EQ(SetPrinterDataW(printer, const_cast<LPWSTR>(u"ProbeUiPages"), REG_DWORD,
+                                  reinterpret_cast<LPBYTE>(&pages), sizeof(pages)),
+                  static_cast<DWORD>(ERROR_SUCCESS));
+        ClosePrinter(printer);
+    }
+    auto driver = OpenProbe();
+    ASSERT_TRUE(driver);
+    const QvEmu::CSheetRun run = driver->Sheet(QvEmu::ESheetKind::Document);
+    ASSERT_EQ(run.pages.size(), CUiDriver::kMaxSheetCalls);
+    EXPECT_EQ(run.pages.back().answer,
+              static_cast<LONG_PTR>(0x1000 + CUiDriver::kMaxSheetCalls - 1));
+    EXPECT_EQ(run.results[PROPSHEETUI_REASON_DESTROY], S_OK);
 }

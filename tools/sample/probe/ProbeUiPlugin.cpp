@@ -7,8 +7,9 @@
 //   signature 'QPUI' and version 1.0;
 // - a 16-byte private DEVMODE part: the header and one DWORD, kept by OEMDM_MERGE when the
 //   input's header is its own;
-// - sheets: at INIT two pages for the document sheet and one for the device sheet, then the first
-//   as start page; the title "Probe Page"; SET_RESULT passes the user's result on;
+// - sheets: at INIT two pages for the document sheet and one for the device sheet (printer data
+//   "ProbeUiPages", a DWORD, sets another number), then the first as start page; the title "Probe
+//   Page"; SET_RESULT passes the user's result on;
 // - DC_COPIES (99) and DC_COLLATE (the core's answer); every other capability left to the core;
 // - PrinterEvent: S_OK for install, deletion and connection deletion, E_NOTIMPL for others;
 //   UpgradePrinter E_NOTIMPL; QueryJobAttributes level 4: no extra duplex pages;
@@ -24,6 +25,7 @@
 #include "platform/ComObject.h"
 #include "platform/WinNls.h"
 #include "platform/WinOemUI.h"
+#include "platform/WinSpool.h"
 
 namespace {
 
@@ -31,6 +33,7 @@ constexpr DWORD kSignature = 0x51505549; // 'QPUI'
 constexpr DWORD kVersion = 0x00010000;
 constexpr DWORD kPrivateSize = 16;
 constexpr DWORD kProbeCopies = 99;
+constexpr const char16_t* kTitle = u"Probe Page";
 std::atomic<LONG> g_objects{0};
 
 std::mutex g_logLock;
@@ -70,6 +73,16 @@ struct CName
     }
     char utf8[256] = {};
 };
+
+DWORD PrinterDword(HANDLE printer, const char16_t* name, DWORD fallback)
+{
+    DWORD type = 0, value = 0, needed = 0;
+    if (GetPrinterDataW(printer, const_cast<LPWSTR>(name), &type, reinterpret_cast<LPBYTE>(&value),
+                        sizeof(value), &needed) != ERROR_SUCCESS ||
+        type != REG_DWORD)
+        return fallback;
+    return value;
+}
 
 // The probe's whole private part.
 struct CProbePart
@@ -267,6 +280,9 @@ private:
         LONG_PTR result = 0;
         switch (info->Reason) {
         case PROPSHEETUI_REASON_INIT:
+            if (const auto* param = reinterpret_cast<const OEMUIPSPARAM*>(info->lParamInit);
+                param != nullptr)
+                pages = static_cast<int>(PrinterDword(param->hPrinter, u"ProbeUiPages", pages));
             if (info->pfnComPropSheet != nullptr) {
                 LONG_PTR first = 0;
                 for (int i = 0; i < pages; ++i) {
@@ -283,8 +299,8 @@ private:
             break;
         case PROPSHEETUI_REASON_GET_INFO_HEADER:
             if (auto* header = reinterpret_cast<PPROPSHEETUI_INFO_HEADER>(lParam);
-                header != nullptr && header->pTitle != nullptr)
-                std::memcpy(header->pTitle, u"Probe Page", sizeof(u"Probe Page"));
+                header != nullptr)
+                header->pTitle = const_cast<LPWSTR>(kTitle);
             break;
         case PROPSHEETUI_REASON_SET_RESULT:
             if (auto* set = reinterpret_cast<PSETRESULT_INFO>(lParam); set != nullptr)
