@@ -331,3 +331,49 @@ TEST(UiDriverTest, TheCommonUiAnswersNoMoreCallsOfASheetThanItKeeps)
               static_cast<LONG_PTR>(0x1000 + CUiDriver::kMaxSheetCalls - 1));
     EXPECT_EQ(run.results[PROPSHEETUI_REASON_DESTROY], S_OK);
 }
+
+TEST(UiDriverTest, AnApplicationsDevmodeIsMergedWithinItsOwnSizes)
+{
+    QvEmu::UseFreshMachine();
+    InstallProbeUiPrinter(EPrintCoreKind::Unidrv);
+    auto driver = OpenProbe();
+    ASSERT_TRUE(driver);
+    const size_t part = 220 + driver->Core().BlockSize();
+    auto valueOf = [&](const std::vector<BYTE>& dm) {
+        DWORD value = 0;
+        std::memcpy(&value, dm.data() + part + 12, 4);
+        return value;
+    };
+    const struct
+    {
+        const char* name;
+        DWORD signature;  // of the application's private part
+        WORD extraBeyond; // dmDriverExtra beyond the bytes given
+        bool merged;
+        DWORD value; // the composed part's value after
+    } cases[] = {
+        {"the probe's own part", 0x51505549, 0, true, 7},
+        {"a foreign part", 0x12345678, 0, true, 0},
+        {"a driver extra beyond the buffer", 0x51505549, 1, false, 0}, // the foreign part's 0 kept
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<BYTE> app = driver->Devmode();
+        std::memcpy(app.data() + part + 4, &c.signature, 4);
+        const DWORD seven = 7;
+        std::memcpy(app.data() + part + 12, &seven, 4);
+        auto* dm = reinterpret_cast<DEVMODEW*>(app.data());
+        dm->dmDriverExtra = static_cast<WORD>(dm->dmDriverExtra + c.extraBeyond);
+        dm->dmCopies = 3;
+        dm->dmFields |= DM_COPIES;
+        const std::vector<BYTE> before = driver->Devmode();
+        std::string why;
+        EXPECT_EQ(driver->Merge(dm, static_cast<DWORD>(app.size()), why), c.merged) << why;
+        const std::vector<BYTE> composed = driver->Devmode();
+        EXPECT_EQ(valueOf(composed), c.value);
+        if (c.merged)
+            EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(composed.data())->dmCopies, 3);
+        else
+            EXPECT_EQ(composed, before);
+    }
+}
