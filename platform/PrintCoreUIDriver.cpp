@@ -123,6 +123,59 @@ constexpr DWORD kPublicFieldBits = [] {
     return bits;
 }();
 
+// The user-interface plug-in's file: [OEMFiles] OEMConfigFile1 of the first .ini among the
+// driver's dependent files, in the .ini file's folder unless it names a path; empty for none.
+std::u16string UiPluginFile(HANDLE printer)
+{
+    DWORD needed = 0;
+    GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    if (needed == 0 || !GetPrinterDriverW(printer, nullptr, 3, info.data(), needed, &needed))
+        return {};
+    const std::u16string ini = OemIni(*reinterpret_cast<const DRIVER_INFO_3W*>(info.data()));
+    WCHAR name[MAX_PATH] = {};
+    if (ini.empty() || GetPrivateProfileStringW(u"OEMFiles", u"OEMConfigFile1", u"", name, MAX_PATH,
+                                                ini.c_str()) == 0)
+        return {};
+    if (std::u16string_view(name).find_first_of(u"\\/:") != std::u16string_view::npos)
+        return name;
+    return ini.substr(0, ini.find_last_of(u'\\')) + u"\\" + name;
+}
+
+// The core's own answer to a capability index from its DEVMODE and its description (through
+// the helper), GDI_ERROR for an index it does not answer.
+DWORD CoreAnswer(const DEVMODEW& dm, IPrintCoreHelper* helper, WORD capability)
+{
+    // The number of options of a feature of the core's description, 0 without it.
+    auto options = [&](const char* feature) -> DWORD {
+        const PCSTR* list = nullptr;
+        DWORD count = 0;
+        if (helper == nullptr || FAILED(helper->EnumOptions(feature, &list, &count)))
+            return 0;
+        return count;
+    };
+    switch (capability) {
+    case DC_FIELDS:
+        return dm.dmFields;
+    case DC_DUPLEX:
+        return options("Duplex") > 1 ? 1 : 0;
+    case DC_SIZE:
+        return dm.dmSize;
+    case DC_EXTRA:
+        return dm.dmDriverExtra;
+    case DC_VERSION:
+        return dm.dmSpecVersion;
+    case DC_DRIVER:
+        return dm.dmDriverVersion;
+    case DC_ORIENTATION:
+        return options("Orientation") > 1 ? 90 : 0;
+    case DC_COLLATE:
+        return options("Collate") > 1 ? 1 : 0;
+    default:
+        return GDI_ERROR;
+    }
+}
+
 template <class T>
 T* Resolve(HMODULE module, const char* name)
 {
@@ -175,31 +228,16 @@ bool CUiDriver::Load(std::u16string_view printer, std::string& why)
     m_core = CPrintCore::Open(m_printer, why);
     if (!m_core)
         return false;
-    DWORD needed = 0;
-    GetPrinterDriverW(m_printer, nullptr, 3, nullptr, 0, &needed);
-    std::vector<BYTE> info(needed);
-    if (needed == 0 || !GetPrinterDriverW(m_printer, nullptr, 3, info.data(), needed, &needed)) {
-        why = "the printer's driver cannot be read";
-        return false;
-    }
-    const std::u16string ini = OemIni(*reinterpret_cast<const DRIVER_INFO_3W*>(info.data()));
-    WCHAR name[MAX_PATH] = {};
-    if (!ini.empty())
-        GetPrivateProfileStringW(u"OEMFiles", u"OEMConfigFile1", u"", name, MAX_PATH, ini.c_str());
-    if (name[0] == 0) {
+    const std::u16string file = UiPluginFile(m_printer);
+    if (file.empty()) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         why = "the driver's OEM .ini file names no [OEMFiles] OEMConfigFile1";
         return false;
     }
-    const std::u16string folder = ini.substr(0, ini.find_last_of(u'\\'));
-    const std::u16string file =
-        std::u16string_view(name).find_first_of(u"\\/:") == std::u16string_view::npos
-            ? folder + u"\\" + name
-            : std::u16string(name);
     m_module = LoadLibraryExW(file.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     Record("LoadLibrary", Text(file), m_module != nullptr ? S_OK : E_FAIL);
     if (m_module == nullptr) {
-        why = "the plug-in \"" + Text(name) + "\" cannot be loaded";
+        why = "the plug-in \"" + Text(file) + "\" cannot be loaded";
         return false;
     }
     auto* getClassObject = Resolve<HRESULT STDMETHODCALLTYPE(REFCLSID, REFIID, LPVOID*)>(
@@ -421,35 +459,8 @@ CSheetRun CUiDriver::Sheet(ESheetKind kind, DWORD flags, LRESULT setResult)
 
 DWORD CUiDriver::CoreCapability(WORD capability) const
 {
-    const auto* dm = reinterpret_cast<const DEVMODEW*>(m_devmode.data());
-    // The number of options of a feature of the core's description, 0 without it.
-    auto options = [&](const char* feature) -> DWORD {
-        const PCSTR* list = nullptr;
-        DWORD count = 0;
-        if (!m_helper || FAILED(m_helper->EnumOptions(feature, &list, &count)))
-            return 0;
-        return count;
-    };
-    switch (capability) {
-    case DC_FIELDS:
-        return dm->dmFields;
-    case DC_DUPLEX:
-        return options("Duplex") > 1 ? 1 : 0;
-    case DC_SIZE:
-        return dm->dmSize;
-    case DC_EXTRA:
-        return dm->dmDriverExtra;
-    case DC_VERSION:
-        return dm->dmSpecVersion;
-    case DC_DRIVER:
-        return dm->dmDriverVersion;
-    case DC_ORIENTATION:
-        return options("Orientation") > 1 ? 90 : 0;
-    case DC_COLLATE:
-        return options("Collate") > 1 ? 1 : 0;
-    default:
-        return GDI_ERROR;
-    }
+    return CoreAnswer(*reinterpret_cast<const DEVMODEW*>(m_devmode.data()), m_helper.get(),
+                      capability);
 }
 
 DWORD CUiDriver::Capability(WORD capability, void* output)
@@ -487,6 +498,37 @@ HRESULT CUiDriver::QueryJobAttributes(DWORD level, void* info)
                                             static_cast<LPBYTE>(info)));
 }
 
+bool NamesUiPlugin(std::u16string_view printer)
+{
+    std::u16string name(printer);
+    HANDLE handle = nullptr;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+    if (!OpenPrinterW(name.data(), &handle, &defaults))
+        return true; // the open below reports the printer
+    const bool named = !UiPluginFile(handle).empty();
+    ClosePrinter(handle);
+    return named;
+}
+
+int CoreOnlyCapability(std::u16string_view printer, WORD capability)
+{
+    std::u16string name(printer);
+    HANDLE handle = nullptr;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+    if (!OpenPrinterW(name.data(), &handle, &defaults))
+        return -1;
+    std::string why;
+    const std::shared_ptr<CPrintCore> core = CPrintCore::Open(handle, why);
+    ClosePrinter(handle);
+    if (!core)
+        return -1;
+    std::vector<BYTE> dm = core->DefaultDevmode(0, name.substr(0, 31));
+    const ComOwner<IPrintCoreHelper> helper =
+        core->Helper(reinterpret_cast<DEVMODEW*>(dm.data()), static_cast<DWORD>(dm.size()));
+    return static_cast<int>(
+        CoreAnswer(*reinterpret_cast<const DEVMODEW*>(dm.data()), helper.get(), capability));
+}
+
 } // namespace QvEmu
 
 // The core answers what it knows; the plug-in may change the answer.
@@ -499,6 +541,9 @@ extern "C" int WINAPI DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR, WORD fwCapab
             return -1;
         }
         std::string why;
+        SetLastError(ERROR_SUCCESS);
+        if (!QvEmu::NamesUiPlugin(pDevice))
+            return QvEmu::CoreOnlyCapability(pDevice, fwCapability);
         auto driver = QvEmu::CUiDriver::Open(pDevice, why);
         if (!driver) {
             if (GetLastError() == ERROR_SUCCESS)

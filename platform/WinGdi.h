@@ -500,9 +500,10 @@ int WINAPI GetDeviceCaps(HDC dc, int index);
 #define DC_NUP 33
 #define DC_MEDIATYPENAMES 34
 #define DC_MEDIATYPES 35
-// What the printer's driver answers for one index (the core's answer, changed by its UI
-// plug-in): -1 with the last error when the printer, its plug-in or the DEVMODE is refused, and
-// for an index the driver does not answer. The DEVMODE's own sizes bound what is read of it.
+// What the printer's driver answers for one index (the core's answer, changed by its UI plug-in
+// when the driver has one): -1 with the last error when the printer, its plug-in or the DEVMODE
+// is refused, and for an index the driver does not answer. The DEVMODE's own sizes bound what is
+// read of it.
 extern "C" int WINAPI DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR pPort, WORD fwCapability,
                                           LPWSTR pOutput, const DEVMODEW* pDevMode);
 

@@ -117,4 +117,11 @@ private:
     std::vector<CUiCall> m_calls;
 };
 
+// Whether the printer's driver names a user-interface plug-in (true too for a printer that
+// cannot be opened, which CUiDriver::Open reports).
+[[nodiscard]] bool NamesUiPlugin(std::u16string_view printer);
+// The core's own answer for a printer whose driver has no user-interface plug-in, as an int of
+// DeviceCapabilitiesW (-1 for an index it does not answer or a printer it cannot open).
+[[nodiscard]] int CoreOnlyCapability(std::u16string_view printer, WORD capability);
+
 } // namespace QvEmu

@@ -75,14 +75,6 @@ std::vector<std::string> TakeProbeLog(const CUiDriver& driver)
     return lines;
 }
 
-std::vector<std::string> CallLines(const CUiDriver& driver)
-{
-    std::vector<std::string> lines;
-    for (const QvEmu::CUiCall& call : driver.Calls())
-        lines.push_back(call.name + "(" + call.arguments + ") -> " + call.result);
-    return lines;
-}
-
 std::unique_ptr<CUiDriver> OpenProbe()
 {
     std::string why;
@@ -298,7 +290,7 @@ TEST(UiDriverTest, PrinterEventsUpgradesAndJobAttributesReachThePlugin)
                                                                "QueryJobAttributes level=3"}));
 }
 
-TEST(UiDriverTest, ADriverWithoutAUserInterfacePluginIsRefused)
+TEST(UiDriverTest, ADriverWithoutAUserInterfacePluginIsRefusedAndTheCoreAnswersAlone)
 {
     QvEmu::UseFreshMachine();
     InstallProbeUiPrinter(EPrintCoreKind::Unidrv, false);
@@ -306,6 +298,10 @@ TEST(UiDriverTest, ADriverWithoutAUserInterfacePluginIsRefused)
     EXPECT_FALSE(CUiDriver::Open(kUiPrinter, why));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
     EXPECT_NE(why.find("OEMConfigFile1"), std::string::npos);
+    // An application still gets the core's own answers.
+    EXPECT_EQ(DeviceCapabilitiesW(kUiPrinter, nullptr, DC_SIZE, nullptr, nullptr), 220);
+    EXPECT_EQ(DeviceCapabilitiesW(kUiPrinter, nullptr, DC_DUPLEX, nullptr, nullptr), 1);
+    EXPECT_EQ(DeviceCapabilitiesW(kUiPrinter, nullptr, DC_COPIES, nullptr, nullptr), -1);
 }
 
 TEST(UiDriverTest, TheCommonUiAnswersNoMoreCallsOfASheetThanItKeeps)
