@@ -367,9 +367,10 @@ TEST(UiDriverTest, AnApplicationsDevmodeIsMergedWithinItsOwnSizes)
         EXPECT_EQ(driver->Merge(dm, static_cast<DWORD>(app.size()), why), c.merged) << why;
         const std::vector<BYTE> composed = driver->Devmode();
         EXPECT_EQ(valueOf(composed), c.value);
-        if (c.merged)
+        if (c.merged) {
             EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(composed.data())->dmCopies, 3);
-        else
+        } else {
             EXPECT_EQ(composed, before);
+        }
     }
 }
