@@ -12,7 +12,7 @@ namespace QvEmu {
 
 namespace {
 
-class CHelperUI2 final : public QvPlatform::CUnknownImpl<IPrintCoreUI2>
+class CHelperUI2 final : public QvPlatform::CUnknownImpl<IPrintCoreUI2, IID_IPrintCoreUI2>
 {
 public:
     explicit CHelperUI2(std::shared_ptr<QvPlatform::CPrintCoreState> state)

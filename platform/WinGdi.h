@@ -467,6 +467,46 @@ BOOL WINAPI DeleteDC(HDC dc);
 HDC WINAPI ResetDCW(HDC dc, const DEVMODEW* devMode);
 int WINAPI GetDeviceCaps(HDC dc, int index);
 
+// DeviceCapabilitiesW's indexes.
+#define DC_FIELDS 1
+#define DC_PAPERS 2
+#define DC_PAPERSIZE 3
+#define DC_MINEXTENT 4
+#define DC_MAXEXTENT 5
+#define DC_BINS 6
+#define DC_DUPLEX 7
+#define DC_SIZE 8
+#define DC_EXTRA 9
+#define DC_VERSION 10
+#define DC_DRIVER 11
+#define DC_BINNAMES 12
+#define DC_ENUMRESOLUTIONS 13
+#define DC_FILEDEPENDENCIES 14
+#define DC_TRUETYPE 15
+#define DC_PAPERNAMES 16
+#define DC_ORIENTATION 17
+#define DC_COPIES 18
+#define DC_COLLATE 22
+#define DC_MANUFACTURER 23
+#define DC_MODEL 24
+#define DC_PERSONALITY 25
+#define DC_PRINTRATE 26
+#define DC_PRINTRATEUNIT 27
+#define DC_PRINTERMEM 28
+#define DC_MEDIAREADY 29
+#define DC_STAPLE 30
+#define DC_PRINTRATEPPM 31
+#define DC_COLORDEVICE 32
+#define DC_NUP 33
+#define DC_MEDIATYPENAMES 34
+#define DC_MEDIATYPES 35
+// What the printer's driver answers for one index (the core's answer, changed by its UI plug-in
+// when the driver has one): -1 with the last error when the printer, its plug-in or the DEVMODE
+// is refused, and for an index the driver does not answer. The DEVMODE's own sizes bound what is
+// read of it.
+extern "C" int WINAPI DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR pPort, WORD fwCapability,
+                                          LPWSTR pOutput, const DEVMODEW* pDevMode);
+
 // Print jobs: StartDocW answers the job id (SP_ERROR on failure); the others a positive value or
 // SP_ERROR. AbortDoc tells the driver to discard the job and removes it from the spooler.
 int WINAPI StartDocW(HDC dc, const DOCINFOW* docInfo);

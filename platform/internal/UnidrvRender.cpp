@@ -27,11 +27,12 @@ public:
         : m_helper(std::move(helper))
     {}
 
-    // The helper's interface comes from the helper itself.
+    // The helper's interfaces come from the helper itself.
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
     {
         const HRESULT hr = CUnknownImpl::QueryInterface(riid, object);
-        if (hr == E_NOINTERFACE && IsEqualIID(riid, IID_IPrintCoreHelperUni) && m_helper)
+        if (hr == E_NOINTERFACE && m_helper &&
+            (IsEqualIID(riid, IID_IPrintCoreHelper) || IsEqualIID(riid, IID_IPrintCoreHelperUni)))
             return m_helper->QueryInterface(riid, object);
         return hr;
     }

@@ -280,7 +280,7 @@ HRESULT STDMETHODCALLTYPE COemUni3::PublishDriverInterface(IUnknown* core)
     return GuardHr([&] {
         if (!m_coreHelper) {
             void* helper = nullptr;
-            if (SUCCEEDED(core->QueryInterface(IID_IPrintCoreHelperUni, &helper)) &&
+            if (SUCCEEDED(core->QueryInterface(IID_IPrintCoreHelper, &helper)) &&
                 helper != nullptr) {
                 m_coreHelper.reset(static_cast<IPrintCoreHelperUni*>(helper));
                 SetIsPostScriptCore(kUnidrvCore);

@@ -37,6 +37,7 @@
 #include "tools/qvhost/JobInfoReport.h"
 #include "tools/qvhost/JobIdentityReport.h"
 #include "tools/qvhost/PaperReport.h"
+#include "tools/qvhost/UiSideReport.h"
 #include "tools/sample/SamplePrinter.h"
 
 namespace {
@@ -408,5 +409,7 @@ int main(int argc, char** argv)
         return 1;
     if (!QvHost::ShowJobIdentity(printer))
         return 1;
-    return QvHost::ShowImageQuality(printer) ? 0 : 1;
+    if (!QvHost::ShowImageQuality(printer))
+        return 1;
+    return QvHost::ShowUiSide() ? 0 : 1;
 }

@@ -1,0 +1,561 @@
+// The core driver's user-interface side: loading the UI plug-in and the print-ticket provider as
+// the core does, and the core's calls into them (platform/emu/EmuUiDriver.h), with the
+// application's DeviceCapabilitiesW over them.
+#include "platform/emu/EmuUiDriver.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/BoundaryGuard.h"
+#include "platform/ComObject.h"
+#include "platform/WinGdi.h"
+#include "platform/WinIni.h"
+#include "platform/WinModule.h"
+#include "platform/WinSpool.h"
+#include "platform/internal/Machine.h"
+#include "platform/internal/RenderRecord.h"
+
+namespace QvEmu {
+
+namespace {
+
+// Room for the largest private part a plug-in may ask for.
+constexpr DWORD kMaxPrivateSize = 0x8000;
+
+std::string Text(std::u16string_view text)
+{
+    return QvPlatform::Utf16ToUtf8(text);
+}
+
+std::string Hex(DWORD value)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%X", value);
+    return text;
+}
+
+std::string GuidName(REFGUID g)
+{
+    char text[40];
+    std::snprintf(text, sizeof(text), "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1,
+                  g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4],
+                  g.Data4[5], g.Data4[6], g.Data4[7]);
+    return text;
+}
+
+// The common UI of one sheet: the callback's calls and the page handles it gave.
+struct CComPropSheet
+{
+    std::vector<CSheetPage> calls;
+    LONG_PTR nextPage = 0x1000;
+    size_t pages = 0;
+};
+
+LONG_PTR CALLBACK ComPropSheet(HANDLE sheet, UINT function, LPARAM lParam1, LPARAM)
+{
+    auto* ui = static_cast<CComPropSheet*>(sheet);
+    if (ui == nullptr || ui->calls.size() >= CUiDriver::kMaxSheetCalls)
+        return 0;
+    LONG_PTR answer = 0;
+    switch (function) {
+    case CPSFUNC_ADD_HPROPSHEETPAGE:
+    case CPSFUNC_ADD_PROPSHEETPAGEW:
+    case CPSFUNC_ADD_PCOMPROPSHEETUIW:
+    case CPSFUNC_ADD_PFNPROPSHEETUIW:
+        // A page needs its description.
+        if (lParam1 != 0) {
+            answer = ui->nextPage++;
+            ++ui->pages;
+        }
+        break;
+    case CPSFUNC_GET_PAGECOUNT:
+        answer = static_cast<LONG_PTR>(ui->pages);
+        break;
+    case CPSFUNC_SET_HSTARTPAGE:
+    case CPSFUNC_SET_RESULT:
+        answer = lParam1 >= 0x1000 && lParam1 < ui->nextPage ? 1 : 0;
+        break;
+    default:
+        break;
+    }
+    ui->calls.push_back({function, answer});
+    return answer;
+}
+
+// The first .ini among a driver's dependent files.
+std::u16string OemIni(const DRIVER_INFO_3W& driver)
+{
+    for (const WCHAR* f = driver.pDependentFiles; f != nullptr && *f != 0;
+         f += QvPlatform::WideLength(f) + 1) {
+        const std::u16string_view file(f);
+        if (file.size() > 4 && QvPlatform::EqualsNoCase(file.substr(file.size() - 4), u".ini"))
+            return std::u16string(file);
+    }
+    return {};
+}
+
+// The public fields an application's DEVMODE may set, by their dmFields bit.
+struct CPublicField
+{
+    DWORD bit;
+    size_t offset;
+};
+constexpr CPublicField kPublicFields[] = {
+    {DM_ORIENTATION, offsetof(DEVMODEW, dmOrientation)},
+    {DM_PAPERSIZE, offsetof(DEVMODEW, dmPaperSize)},
+    {DM_PAPERLENGTH, offsetof(DEVMODEW, dmPaperLength)},
+    {DM_PAPERWIDTH, offsetof(DEVMODEW, dmPaperWidth)},
+    {DM_SCALE, offsetof(DEVMODEW, dmScale)},
+    {DM_COPIES, offsetof(DEVMODEW, dmCopies)},
+    {DM_DEFAULTSOURCE, offsetof(DEVMODEW, dmDefaultSource)},
+    {DM_PRINTQUALITY, offsetof(DEVMODEW, dmPrintQuality)},
+    {DM_COLOR, offsetof(DEVMODEW, dmColor)},
+    {DM_DUPLEX, offsetof(DEVMODEW, dmDuplex)},
+    {DM_YRESOLUTION, offsetof(DEVMODEW, dmYResolution)},
+    {DM_TTOPTION, offsetof(DEVMODEW, dmTTOption)},
+    {DM_COLLATE, offsetof(DEVMODEW, dmCollate)},
+};
+constexpr DWORD kPublicFieldBits = [] {
+    DWORD bits = 0;
+    for (const CPublicField& f : kPublicFields)
+        bits |= f.bit;
+    return bits;
+}();
+
+// The user-interface plug-in's file: [OEMFiles] OEMConfigFile1 of the first .ini among the
+// driver's dependent files, in the .ini file's folder unless it names a path; empty for none.
+std::u16string UiPluginFile(HANDLE printer)
+{
+    DWORD needed = 0;
+    GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    if (needed == 0 || !GetPrinterDriverW(printer, nullptr, 3, info.data(), needed, &needed))
+        return {};
+    const std::u16string ini = OemIni(*reinterpret_cast<const DRIVER_INFO_3W*>(info.data()));
+    WCHAR name[MAX_PATH] = {};
+    if (ini.empty() || GetPrivateProfileStringW(u"OEMFiles", u"OEMConfigFile1", u"", name, MAX_PATH,
+                                                ini.c_str()) == 0)
+        return {};
+    if (std::u16string_view(name).find_first_of(u"\\/:") != std::u16string_view::npos)
+        return name;
+    return ini.substr(0, ini.find_last_of(u'\\')) + u"\\" + name;
+}
+
+// The core's own answer to a capability index from its DEVMODE and its description (through
+// the helper), GDI_ERROR for an index it does not answer.
+DWORD CoreAnswer(const DEVMODEW& dm, IPrintCoreHelper* helper, WORD capability)
+{
+    // The number of options of a feature of the core's description, 0 without it.
+    auto options = [&](const char* feature) -> DWORD {
+        const PCSTR* list = nullptr;
+        DWORD count = 0;
+        if (helper == nullptr || FAILED(helper->EnumOptions(feature, &list, &count)))
+            return 0;
+        return count;
+    };
+    switch (capability) {
+    case DC_FIELDS:
+        return dm.dmFields;
+    case DC_DUPLEX:
+        return options("Duplex") > 1 ? 1 : 0;
+    case DC_SIZE:
+        return dm.dmSize;
+    case DC_EXTRA:
+        return dm.dmDriverExtra;
+    case DC_VERSION:
+        return dm.dmSpecVersion;
+    case DC_DRIVER:
+        return dm.dmDriverVersion;
+    case DC_ORIENTATION:
+        return options("Orientation") > 1 ? 90 : 0;
+    case DC_COLLATE:
+        return options("Collate") > 1 ? 1 : 0;
+    default:
+        return GDI_ERROR;
+    }
+}
+
+template <class T>
+T* Resolve(HMODULE module, const char* name)
+{
+    return reinterpret_cast<T*>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+} // namespace
+
+std::unique_ptr<CUiDriver> CUiDriver::Open(std::u16string_view printer, std::string& why)
+{
+    std::unique_ptr<CUiDriver> driver(new CUiDriver);
+    if (!driver->Load(printer, why))
+        return nullptr;
+    return driver;
+}
+
+CUiDriver::~CUiDriver()
+{
+    // The plug-in's objects go before its module, the core's objects after them.
+    m_ticket.reset();
+    m_oem.reset();
+    m_coreUI.reset();
+    m_helper.reset();
+    if (m_module != nullptr)
+        FreeLibrary(m_module);
+    if (m_printer != nullptr)
+        ClosePrinter(m_printer);
+}
+
+EPrintCoreKind CUiDriver::Kind() const
+{
+    return m_core->Kind();
+}
+
+HRESULT CUiDriver::Record(const char* name, std::string arguments, HRESULT hr)
+{
+    m_calls.push_back({name, std::move(arguments), QvPlatform::HresultText(hr)});
+    return hr;
+}
+
+bool CUiDriver::Load(std::u16string_view printer, std::string& why)
+{
+    m_name = std::u16string(printer);
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+    if (!OpenPrinterW(m_name.data(), &m_printer, &defaults)) {
+        m_printer = nullptr;
+        why = "the printer \"" + Text(printer) + "\" cannot be opened";
+        return false;
+    }
+    m_core = CPrintCore::Open(m_printer, why);
+    if (!m_core)
+        return false;
+    const std::u16string file = UiPluginFile(m_printer);
+    if (file.empty()) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        why = "the driver's OEM .ini file names no [OEMFiles] OEMConfigFile1";
+        return false;
+    }
+    m_module = LoadLibraryExW(file.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    Record("LoadLibrary", Text(file), m_module != nullptr ? S_OK : E_FAIL);
+    if (m_module == nullptr) {
+        why = "the plug-in \"" + Text(file) + "\" cannot be loaded";
+        return false;
+    }
+    auto* getClassObject = Resolve<HRESULT STDMETHODCALLTYPE(REFCLSID, REFIID, LPVOID*)>(
+        m_module, "DllGetClassObject");
+    if (getClassObject == nullptr) {
+        why = "the plug-in exports no DllGetClassObject";
+        return false;
+    }
+    // Each class through a factory of its own, released once the object is made.
+    auto make = [&](REFCLSID clsid, REFIID iid, void** object) {
+        *object = nullptr;
+        IClassFactory* factory = nullptr;
+        HRESULT hr =
+            Record("DllGetClassObject", GuidName(clsid),
+                   getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory)));
+        if (FAILED(hr) || factory == nullptr)
+            return FAILED(hr) ? hr : E_POINTER;
+        QvPlatform::CComOwner<IClassFactory> owner(factory);
+        return Record("CreateInstance", GuidName(iid),
+                      factory->CreateInstance(nullptr, iid, object));
+    };
+    void* object = nullptr;
+    if (FAILED(make(CLSID_OEMUI, IID_IPrintOemUI2, &object)) || object == nullptr) {
+        why = "the plug-in's object answers no IPrintOemUI2";
+        return false;
+    }
+    m_oem.reset(static_cast<IPrintOemUI2*>(object));
+
+    // The DEVMODE the helper is bound to: the core's own until the plug-in's part is in.
+    const std::vector<BYTE> core = m_core->DefaultDevmode(0, m_name.substr(0, 31));
+    m_devmode.assign(core.size() + kMaxPrivateSize, 0);
+    std::memcpy(m_devmode.data(), core.data(), core.size());
+    m_devmodeSize = static_cast<DWORD>(core.size());
+    auto* bound = reinterpret_cast<DEVMODEW*>(m_devmode.data());
+    const auto boundSize = static_cast<DWORD>(m_devmode.size());
+    if (Kind() == EPrintCoreKind::PostScript) {
+        m_helper.reset(m_core->HelperPS(bound, boundSize).release());
+        m_coreUI = m_core->HelperUI2();
+    } else {
+        m_helper.reset(m_core->HelperUni(bound, boundSize).release());
+    }
+    const char* helperName =
+        Kind() == EPrintCoreKind::PostScript ? "IPrintCoreHelperPS" : "IPrintCoreHelperUni";
+    if (FAILED(Record("PublishDriverInterface", helperName,
+                      m_oem->PublishDriverInterface(m_helper.get())))) {
+        why = "the plug-in refuses the core's helper";
+        return false;
+    }
+    // The PostScript core hands over its user interface in a second call, whose answer it
+    // does not need.
+    if (m_coreUI)
+        (void)Record("PublishDriverInterface", "IPrintCoreUI2",
+                     m_oem->PublishDriverInterface(m_coreUI.get()));
+    auto getInfo = [&](DWORD mode, DWORD& value) {
+        DWORD got = 0;
+        const HRESULT hr = m_oem->GetInfo(mode, &value, sizeof(value), &got);
+        Record("GetInfo", "mode=" + std::to_string(mode), hr);
+        m_calls.back().result += " " + Hex(value);
+        return hr;
+    };
+    DWORD signature = 0, version = 0;
+    if (FAILED(getInfo(OEMGI_GETSIGNATURE, signature))) {
+        why = "the plug-in gives no signature";
+        return false;
+    }
+    (void)getInfo(OEMGI_GETVERSION, version);
+    if (!Compose(why))
+        return false;
+
+    // The print-ticket provider is the plug-in's choice; the core goes on without it.
+    if (SUCCEEDED(make(CLSID_OEMPTPROVIDER, IID_IPrintOemPrintTicketProvider, &object)) &&
+        object != nullptr) {
+        m_ticket.reset(static_cast<IPrintOemPrintTicketProvider*>(object));
+        if (FAILED(Record("PublishPrintTicketHelperInterface", helperName,
+                          m_ticket->PublishPrintTicketHelperInterface(m_helper.get()))))
+            m_ticket.reset();
+    }
+    return true;
+}
+
+bool CUiDriver::Compose(std::string& why)
+{
+    OEMDMPARAM param{};
+    param.cbSize = sizeof(param);
+    param.pdriverobj = &m_uiObject;
+    param.hPrinter = m_printer;
+    param.hModule = m_module;
+    const HRESULT sized = m_oem->DevMode(OEMDM_SIZE, &param);
+    Record("DevMode", "OEMDM_SIZE", sized);
+    m_calls.back().result += " " + std::to_string(param.cbBufSize);
+    if (FAILED(sized) || param.cbBufSize > kMaxPrivateSize) {
+        why = "the plug-in's private DEVMODE size is refused";
+        return false;
+    }
+    m_privateSize = static_cast<WORD>(param.cbBufSize);
+    const std::vector<BYTE> core = m_core->DefaultDevmode(m_privateSize, m_name.substr(0, 31));
+    const std::vector<BYTE> coreOnly = m_core->DefaultDevmode(0, m_name.substr(0, 31));
+    std::memcpy(m_devmode.data(), core.data(), core.size());
+    m_devmodeSize = static_cast<DWORD>(core.size());
+    param.pPublicDMIn = reinterpret_cast<DEVMODEW*>(const_cast<BYTE*>(coreOnly.data()));
+    param.pPublicDMOut = reinterpret_cast<DEVMODEW*>(m_devmode.data());
+    param.pOEMDMOut = PrivatePart();
+    param.cbBufSize = m_privateSize;
+    if (FAILED(Record("DevMode", "OEMDM_DEFAULT", m_oem->DevMode(OEMDM_DEFAULT, &param)))) {
+        why = "the plug-in gives no default private DEVMODE";
+        return false;
+    }
+    return true;
+}
+
+PVOID CUiDriver::PrivatePart()
+{
+    const auto* dm = reinterpret_cast<const DEVMODEW*>(m_devmode.data());
+    return m_devmode.data() + dm->dmSize + m_core->BlockSize();
+}
+
+std::vector<BYTE> CUiDriver::Devmode() const
+{
+    return {m_devmode.begin(), m_devmode.begin() + m_devmodeSize};
+}
+
+bool CUiDriver::Merge(const DEVMODEW* devmode, DWORD size, std::string& why)
+{
+    // An outside DEVMODE: the size given bounds what is read of it.
+    if (devmode == nullptr || size < offsetof(DEVMODEW, dmFormName) ||
+        devmode->dmSize < offsetof(DEVMODEW, dmFormName) || devmode->dmSize > sizeof(DEVMODEW) ||
+        static_cast<DWORD>(devmode->dmSize) + devmode->dmDriverExtra > size) {
+        why = "the DEVMODE's sizes are refused";
+        return false;
+    }
+    const auto* in = reinterpret_cast<const BYTE*>(devmode);
+    const WORD block = m_core->BlockSize();
+    auto* out = reinterpret_cast<DEVMODEW*>(m_devmode.data());
+    // The core's block when it has the core's size, and the public fields asked for.
+    if (devmode->dmDriverExtra >= block && block >= 10) {
+        WORD inBlock = 0;
+        std::memcpy(&inBlock, in + devmode->dmSize + 8, 2);
+        if (inBlock == block)
+            std::memcpy(m_devmode.data() + out->dmSize, in + devmode->dmSize, block);
+    }
+    for (const CPublicField& f : kPublicFields)
+        if (devmode->dmFields & f.bit)
+            std::memcpy(m_devmode.data() + f.offset, in + f.offset, sizeof(SHORT));
+    out->dmFields |= devmode->dmFields & kPublicFieldBits;
+    (void)m_core->TakePublicFields(out, m_devmodeSize);
+    const size_t part = devmode->dmDriverExtra > block ? devmode->dmDriverExtra - block : 0;
+    if (part != m_privateSize)
+        return true;
+    OEMDMPARAM param{};
+    param.cbSize = sizeof(param);
+    param.pdriverobj = &m_uiObject;
+    param.hPrinter = m_printer;
+    param.hModule = m_module;
+    param.pPublicDMIn = const_cast<DEVMODEW*>(devmode);
+    param.pPublicDMOut = out;
+    param.pOEMDMIn = const_cast<BYTE*>(in + devmode->dmSize + block);
+    param.pOEMDMOut = PrivatePart();
+    param.cbBufSize = m_privateSize;
+    if (FAILED(Record("DevMode", "OEMDM_MERGE", m_oem->DevMode(OEMDM_MERGE, &param)))) {
+        why = "the plug-in refuses the DEVMODE's private part";
+        return false;
+    }
+    return true;
+}
+
+CSheetRun CUiDriver::Sheet(ESheetKind kind, DWORD flags, LRESULT setResult)
+{
+    CSheetRun run;
+    CComPropSheet ui;
+    OEMUIPSPARAM param{};
+    param.cbSize = sizeof(param);
+    param.poemuiobj = &m_uiObject;
+    param.hPrinter = m_printer;
+    param.pPrinterName = m_name.data();
+    param.hModule = m_module;
+    param.pPublicDM = reinterpret_cast<DEVMODEW*>(m_devmode.data());
+    param.pOEMDM = PrivatePart();
+    param.dwFlags = flags;
+    PROPSHEETUI_INFO info{};
+    info.cbSize = sizeof(info);
+    info.Version = PROPSHEETUI_INFO_VERSION;
+    info.hComPropSheet = &ui;
+    info.pfnComPropSheet = ComPropSheet;
+    info.lParamInit = reinterpret_cast<LPARAM>(&param);
+    WCHAR title[128] = {};
+    PROPSHEETUI_INFO_HEADER header{};
+    header.cbSize = sizeof(header);
+    header.pTitle = title;
+    header.hInst = m_module;
+    SETRESULT_INFO result{};
+    result.cbSize = sizeof(result);
+    result.hSetResult = &ui;
+    result.Result = setResult;
+    const LPARAM lParams[4] = {0, reinterpret_cast<LPARAM>(&header), 0,
+                               reinterpret_cast<LPARAM>(&result)};
+    const char* name =
+        kind == ESheetKind::Document ? "DocumentPropertySheets" : "DevicePropertySheets";
+    // The common UI's order: init, the header, the user's answer, then destroy.
+    for (WORD reason : {PROPSHEETUI_REASON_INIT, PROPSHEETUI_REASON_GET_INFO_HEADER,
+                        PROPSHEETUI_REASON_SET_RESULT, PROPSHEETUI_REASON_DESTROY}) {
+        info.Reason = reason;
+        info.Result = 0;
+        const HRESULT hr = kind == ESheetKind::Document
+                               ? m_oem->DocumentPropertySheets(&info, lParams[reason])
+                               : m_oem->DevicePropertySheets(&info, lParams[reason]);
+        Record(name, "reason=" + std::to_string(reason), hr);
+        run.results[reason] = hr;
+        run.stored[reason] = info.Result;
+    }
+    // The title is the plug-in's text (or what it wrote into ours), read no further than a
+    // title can be.
+    title[std::size(title) - 1] = 0;
+    const WCHAR* shown = header.pTitle != nullptr ? header.pTitle : title;
+    for (size_t i = 0; i + 1 < std::size(title) && shown[i] != 0; ++i)
+        run.title.push_back(shown[i]);
+    run.pages = std::move(ui.calls);
+    return run;
+}
+
+DWORD CUiDriver::CoreCapability(WORD capability) const
+{
+    return CoreAnswer(*reinterpret_cast<const DEVMODEW*>(m_devmode.data()), m_helper.get(),
+                      capability);
+}
+
+DWORD CUiDriver::Capability(WORD capability, void* output)
+{
+    const DWORD old = CoreCapability(capability);
+    DWORD answer = old;
+    const HRESULT hr = m_oem->DeviceCapabilities(
+        &m_uiObject, m_printer, m_name.data(), capability, output,
+        reinterpret_cast<DEVMODEW*>(m_devmode.data()), PrivatePart(), old, &answer);
+    Record("DeviceCapabilities", "index=" + std::to_string(capability) + " old=" + Hex(old), hr);
+    m_calls.back().result += " " + Hex(SUCCEEDED(hr) ? answer : hr == E_NOTIMPL ? old : GDI_ERROR);
+    if (hr == E_NOTIMPL)
+        return old;
+    return SUCCEEDED(hr) ? answer : GDI_ERROR;
+}
+
+HRESULT CUiDriver::PrinterEvent(INT event, DWORD flags)
+{
+    return Record("PrinterEvent", "event=" + std::to_string(event) + " flags=" + Hex(flags),
+                  m_oem->PrinterEvent(m_name.data(), event, flags, 0));
+}
+
+HRESULT CUiDriver::UpgradePrinter()
+{
+    DRIVER_UPGRADE_INFO_1 upgrade{m_name.data(), nullptr};
+    return Record("UpgradePrinter", "level=1",
+                  m_oem->UpgradePrinter(1, reinterpret_cast<PBYTE>(&upgrade)));
+}
+
+HRESULT CUiDriver::QueryJobAttributes(DWORD level, void* info)
+{
+    return Record("QueryJobAttributes", "level=" + std::to_string(level),
+                  m_oem->QueryJobAttributes(m_printer,
+                                            reinterpret_cast<DEVMODEW*>(m_devmode.data()), level,
+                                            static_cast<LPBYTE>(info)));
+}
+
+bool NamesUiPlugin(std::u16string_view printer)
+{
+    std::u16string name(printer);
+    HANDLE handle = nullptr;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+    if (!OpenPrinterW(name.data(), &handle, &defaults))
+        return true; // the open below reports the printer
+    const bool named = !UiPluginFile(handle).empty();
+    ClosePrinter(handle);
+    return named;
+}
+
+int CoreOnlyCapability(std::u16string_view printer, WORD capability)
+{
+    std::u16string name(printer);
+    HANDLE handle = nullptr;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+    if (!OpenPrinterW(name.data(), &handle, &defaults))
+        return -1;
+    std::string why;
+    const std::shared_ptr<CPrintCore> core = CPrintCore::Open(handle, why);
+    ClosePrinter(handle);
+    if (!core)
+        return -1;
+    std::vector<BYTE> dm = core->DefaultDevmode(0, name.substr(0, 31));
+    const ComOwner<IPrintCoreHelper> helper =
+        core->Helper(reinterpret_cast<DEVMODEW*>(dm.data()), static_cast<DWORD>(dm.size()));
+    return static_cast<int>(
+        CoreAnswer(*reinterpret_cast<const DEVMODEW*>(dm.data()), helper.get(), capability));
+}
+
+} // namespace QvEmu
+
+// The core answers what it knows; the plug-in may change the answer.
+extern "C" int WINAPI DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR, WORD fwCapability,
+                                          LPWSTR pOutput, const DEVMODEW* pDevMode)
+{
+    return QvPlatform::GuardResult<int>(-1, [&]() -> int {
+        if (pDevice == nullptr) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return -1;
+        }
+        std::string why;
+        SetLastError(ERROR_SUCCESS);
+        if (!QvEmu::NamesUiPlugin(pDevice))
+            return QvEmu::CoreOnlyCapability(pDevice, fwCapability);
+        auto driver = QvEmu::CUiDriver::Open(pDevice, why);
+        if (!driver) {
+            if (GetLastError() == ERROR_SUCCESS)
+                SetLastError(ERROR_INVALID_PRINTER_NAME);
+            return -1;
+        }
+        if (pDevMode != nullptr &&
+            !driver->Merge(pDevMode, static_cast<DWORD>(pDevMode->dmSize) + pDevMode->dmDriverExtra,
+                           why)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return -1;
+        }
+        return static_cast<int>(driver->Capability(fwCapability, pOutput));
+    });
+}

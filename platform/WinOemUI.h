@@ -1,0 +1,252 @@
+// The user-interface plug-in interface of the Unidrv and PostScript core drivers: the plug-in's
+// IPrintOemUI2 object, the print-ticket provider, the property-sheet protocol of the common UI,
+// printer events and job attributes.
+//
+// The machine's UI side (platform/emu/EmuUiDriver.h) loads the plug-in named by [OEMFiles]
+// OEMConfigFile1 of the first .ini file among the driver's dependent files and calls it as the
+// core does:
+// - load: DllGetClassObject(CLSID_OEMUI), CreateInstance(IID_IPrintOemUI2), PublishDriverInterface
+//   with the core helper (IPrintCoreHelperUni or IPrintCoreHelperPS), then again with the core UI
+//   (IPrintCoreUI2) under PostScript, GetInfo (OEMGI_GETSIGNATURE, OEMGI_GETVERSION), DevMode
+//   (OEMDM_SIZE, OEMDM_DEFAULT, OEMDM_MERGE for an application's DEVMODE); the print-ticket
+//   provider through DllGetClassObject(CLSID_OEMPTPROVIDER) and its helper hand-over;
+// - sheets: DocumentPropertySheets or DevicePropertySheets with PROPSHEETUI_INFO, reasons INIT,
+//   GET_INFO_HEADER, SET_RESULT, DESTROY in that order; pages come back through pfnComPropSheet;
+// - DeviceCapabilitiesW: the core's own answer passed as dwOld, kept when the plug-in answers
+//   E_NOTIMPL;
+// - PrinterEvent, UpgradePrinter, QueryJobAttributes when asked.
+#pragma once
+
+#include "platform/WinCom.h"
+#include "platform/WinOemDm.h"
+#include "platform/WinOemUni.h"
+#include "platform/WinPrintCore.h"
+#include "platform/WinTypes.h"
+
+// The common UI's property-sheet protocol.
+#define PROPSHEETUI_INFO_VERSION 0x0100
+#define PROPSHEETUI_REASON_INIT 0
+#define PROPSHEETUI_REASON_GET_INFO_HEADER 1
+#define PROPSHEETUI_REASON_DESTROY 2
+#define PROPSHEETUI_REASON_SET_RESULT 3
+#define PROPSHEETUI_REASON_GET_ICON 4
+
+// Functions of the common UI's callback (pfnComPropSheet).
+#define CPSFUNC_ADD_HPROPSHEETPAGE 0
+#define CPSFUNC_ADD_PROPSHEETPAGEW 1
+#define CPSFUNC_ADD_PCOMPROPSHEETUIA 2
+#define CPSFUNC_ADD_PCOMPROPSHEETUIW 3
+#define CPSFUNC_ADD_PFNPROPSHEETUIA 4
+#define CPSFUNC_ADD_PFNPROPSHEETUIW 5
+#define CPSFUNC_DELETE_HCOMPROPSHEET 6
+#define CPSFUNC_SET_HSTARTPAGE 7
+#define CPSFUNC_GET_PAGECOUNT 8
+#define CPSFUNC_SET_RESULT 9
+#define CPSUI_OK 1
+
+// OEMUIPSPARAM.dwFlags
+#define DM_NOPERMISSION 0x00000001 // device sheet: the user may not change settings
+#define DM_ADVANCED 0x00000010
+#define DM_NOPERMISSION_DOC 0x00000020 // document sheet: the user may not change settings
+#define DM_USER_DEFAULT 0x00000040     // document sheet: the printing preferences
+
+using PFNCOMPROPSHEET = LONG_PTR(CALLBACK*)(HANDLE hComPropSheet, UINT Function, LPARAM lParam1,
+                                            LPARAM lParam2);
+
+// What each sheet call carries; lParamInit points at the OEMUIPSPARAM of the sheet.
+struct PROPSHEETUI_INFO
+{
+    WORD cbSize;
+    WORD Version; // PROPSHEETUI_INFO_VERSION
+    WORD Flags;
+    WORD Reason; // PROPSHEETUI_REASON_
+    HANDLE hComPropSheet;
+    PFNCOMPROPSHEET pfnComPropSheet;
+    LPARAM lParamInit;
+    ULONG_PTR UserData;
+    ULONG_PTR Result;
+};
+using PPROPSHEETUI_INFO = PROPSHEETUI_INFO*;
+
+// Reason GET_INFO_HEADER: lParam points at it.
+struct PROPSHEETUI_INFO_HEADER
+{
+    WORD cbSize;
+    WORD Flags;
+    LPWSTR pTitle;
+    HWND hWndParent;
+    HINSTANCE hInst;
+    ULONG_PTR IconID;
+};
+using PPROPSHEETUI_INFO_HEADER = PROPSHEETUI_INFO_HEADER*;
+
+// Reason SET_RESULT: lParam points at it; Result is what the sheet ended with (CPSUI_OK).
+struct SETRESULT_INFO
+{
+    WORD cbSize;
+    WORD wReserved;
+    HANDLE hSetResult;
+    LRESULT Result;
+};
+using PSETRESULT_INFO = SETRESULT_INFO*;
+
+// The sheet's parameters from the core.
+struct OEMUIPSPARAM
+{
+    DWORD cbSize;
+    POEMUIOBJ poemuiobj;
+    HANDLE hPrinter;
+    PWSTR pPrinterName;
+    HANDLE hModule;
+    HANDLE hOEMHeap;
+    PDEVMODEW pPublicDM;
+    PVOID pOEMDM;
+    PVOID pOEMUserData;
+    DWORD dwFlags;
+    PVOID pOemEntry;
+};
+using POEMUIPSPARAM = OEMUIPSPARAM*;
+
+// CommonUIProp's parameters; the option items stay opaque here.
+struct OEMCUIPPARAM
+{
+    DWORD cbSize;
+    POEMUIOBJ poemuiobj;
+    HANDLE hPrinter;
+    PWSTR pPrinterName;
+    HANDLE hModule;
+    HANDLE hOEMHeap;
+    PDEVMODEW pPublicDM;
+    PVOID pOEMDM;
+    DWORD dwFlags;
+    PVOID pDrvOptItems;
+    DWORD cDrvOptItems;
+    PVOID pOEMOptItems;
+    DWORD cOEMOptItems;
+    PVOID pOEMUserData;
+    PVOID OEMCUIPCallback;
+};
+using POEMCUIPPARAM = OEMCUIPPARAM*;
+
+// PrinterEvent's events.
+#define PRINTER_EVENT_CONFIGURATION_CHANGE 0
+#define PRINTER_EVENT_ADD_CONNECTION 1
+#define PRINTER_EVENT_DELETE_CONNECTION 2
+#define PRINTER_EVENT_INITIALIZE 3
+#define PRINTER_EVENT_DELETE 4
+#define PRINTER_EVENT_CACHE_REFRESH 5
+
+// UpgradePrinter's level-1 information.
+struct DRIVER_UPGRADE_INFO_1
+{
+    LPWSTR pPrinterName;
+    LPWSTR pOldDriverDirectory;
+};
+
+// QueryJobAttributes at level 4.
+#define DONT_SEND_EXTRA_PAGES_FOR_DUPLEX 0x00000002
+struct ATTRIBUTE_INFO_4
+{
+    DWORD dwJobNumberOfPagesPerSide;
+    DWORD dwDrvNumberOfPagesPerSide;
+    DWORD dwNupBorderFlags;
+    DWORD dwJobPageOrderFlags;
+    DWORD dwDrvPageOrderFlags;
+    DWORD dwJobNumberOfCopies;
+    DWORD dwDrvNumberOfCopies;
+    DWORD dwColorOptimization;
+    short dmPrintQuality;
+    short dmYResolution;
+    DWORD dwDuplexFlags;
+    DWORD dwNupDirection;
+    DWORD dwBookletFlags;
+    DWORD dwScalingPercentX;
+    DWORD dwScalingPercentY;
+};
+static_assert(sizeof(ATTRIBUTE_INFO_4) == 56);
+
+struct DEVQUERYPRINT_INFO;
+using PDEVQUERYPRINT_INFO = DEVQUERYPRINT_INFO*;
+
+struct IPrintOemUI : public IPrintOemCommon
+{
+    // The core helper, then (PostScript) the core UI: each call hands one object to ask.
+    virtual HRESULT STDMETHODCALLTYPE PublishDriverInterface(IUnknown* pIUnknown) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CommonUIProp(DWORD dwMode, POEMCUIPPARAM pOemCUIPParam) = 0;
+    // lParam by reason: GET_INFO_HEADER a PROPSHEETUI_INFO_HEADER, SET_RESULT a SETRESULT_INFO.
+    // The answer is the sheet's result (also stored in pPSUIInfo->Result).
+    virtual HRESULT STDMETHODCALLTYPE DocumentPropertySheets(PPROPSHEETUI_INFO pPSUIInfo,
+                                                             LPARAM lParam) = 0;
+    virtual HRESULT STDMETHODCALLTYPE DevicePropertySheets(PPROPSHEETUI_INFO pPSUIInfo,
+                                                           LPARAM lParam) = 0;
+    virtual HRESULT STDMETHODCALLTYPE DevQueryPrintEx(POEMUIOBJ poemuiobj,
+                                                      PDEVQUERYPRINT_INFO pDQPInfo,
+                                                      PDEVMODEW pPublicDM, PVOID pOEMDM) = 0;
+    // dwOld: the core's own answer; *dwResult replaces it on success, E_NOTIMPL keeps it.
+    virtual HRESULT STDMETHODCALLTYPE DeviceCapabilities(POEMUIOBJ poemuiobj, HANDLE hPrinter,
+                                                         PWSTR pDeviceName, WORD wCapability,
+                                                         PVOID pOutput, PDEVMODEW pPublicDM,
+                                                         PVOID pOEMDM, DWORD dwOld,
+                                                         DWORD* dwResult) = 0;
+    virtual HRESULT STDMETHODCALLTYPE UpgradePrinter(DWORD dwLevel, PBYTE pDriverUpgradeInfo) = 0;
+    virtual HRESULT STDMETHODCALLTYPE PrinterEvent(PWSTR pPrinterName, INT iDriverEvent,
+                                                   DWORD dwFlags, LPARAM lParam) = 0;
+    virtual HRESULT STDMETHODCALLTYPE DriverEvent(DWORD dwDriverEvent, DWORD dwLevel,
+                                                  LPBYTE pDriverInfo, LPARAM lParam) = 0;
+    virtual HRESULT STDMETHODCALLTYPE QueryColorProfile(HANDLE hPrinter, POEMUIOBJ poemuiobj,
+                                                        PDEVMODEW pPublicDM, PVOID pOEMDM,
+                                                        ULONG ulQueryMode, VOID* pvProfileData,
+                                                        ULONG* pcbProfileData,
+                                                        FLONG* pflProfileData) = 0;
+    virtual HRESULT STDMETHODCALLTYPE FontInstallerDlgProc(HWND hWnd, UINT usMsg, WPARAM wParam,
+                                                           LPARAM lParam) = 0;
+    virtual HRESULT STDMETHODCALLTYPE UpdateExternalFonts(HANDLE hPrinter, HANDLE hHeap,
+                                                          PWSTR pwstrCartridges) = 0;
+};
+
+struct IPrintOemUI2 : public IPrintOemUI
+{
+    virtual HRESULT STDMETHODCALLTYPE QueryJobAttributes(HANDLE hPrinter, PDEVMODEW pDevmode,
+                                                         DWORD dwLevel, LPBYTE lpAttributeInfo) = 0;
+    virtual HRESULT STDMETHODCALLTYPE HideStandardUI(DWORD dwMode) = 0;
+    virtual HRESULT STDMETHODCALLTYPE DocumentEvent(HANDLE hPrinter, HDC hdc, INT iEsc, ULONG cbIn,
+                                                    PVOID pvIn, ULONG cbOut, PVOID pvOut,
+                                                    INT* piResult) = 0;
+};
+
+// The print-ticket provider; the documents are DOM objects of the core's XML library.
+struct IXMLDOMDocument2;
+using BSTR = WCHAR*;
+struct IPrintOemPrintTicketProvider : public IUnknown
+{
+    virtual HRESULT STDMETHODCALLTYPE GetSupportedVersions(HANDLE hPrinter, INT* ppVersions[],
+                                                           INT* cVersions) = 0;
+    virtual HRESULT STDMETHODCALLTYPE BindPrinter(HANDLE hPrinter, INT version, DWORD* pOptions,
+                                                  INT* cNamespaces, BSTR** ppNamespaces) = 0;
+    virtual HRESULT STDMETHODCALLTYPE PublishPrintTicketHelperInterface(IUnknown* pHelper) = 0;
+    virtual HRESULT STDMETHODCALLTYPE QueryDeviceDefaultNamespace(BSTR* pbstrNamespaceUri) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ConvertPrintTicketToDevMode(IXMLDOMDocument2* pPrintTicket,
+                                                                  ULONG cbDevmode,
+                                                                  PDEVMODEW pDevmode,
+                                                                  ULONG cbDrvPrivateSize,
+                                                                  PVOID pPrivateDevMode) = 0;
+    virtual HRESULT STDMETHODCALLTYPE
+    ConvertDevModeToPrintTicket(ULONG cbDevmode, PDEVMODEW pDevmode, ULONG cbDrvPrivateSize,
+                                PVOID pPrivateDevMode, IXMLDOMDocument2* pPrintTicket) = 0;
+    virtual HRESULT STDMETHODCALLTYPE
+    CompletePrintCapabilities(IXMLDOMDocument2* pPrintTicket, IXMLDOMDocument2* pCapabilities) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ExpandIntentOptions(IXMLDOMDocument2* pPrintTicket) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ValidatePrintTicket(IXMLDOMDocument2* pBaseTicket) = 0;
+};
+
+// The standard classes of a user-interface plug-in and of its print-ticket provider.
+inline constexpr CLSID CLSID_OEMUI = {
+    0xABCE80D7, 0x9F46, 0x11D1, {0x88, 0x2A, 0x00, 0xC0, 0x4F, 0xB9, 0x61, 0xEC}};
+inline constexpr CLSID CLSID_OEMPTPROVIDER = {
+    0x91723892, 0x45D2, 0x48E2, {0x9E, 0xC9, 0x56, 0x23, 0x79, 0xDA, 0xF9, 0x92}};
+inline constexpr IID IID_IPrintOemUI = {
+    0xC6A7A9D0, 0x774C, 0x11D1, {0x94, 0x7F, 0x00, 0xA0, 0xC9, 0x06, 0x40, 0xB8}};
+inline constexpr IID IID_IPrintOemUI2 = {
+    0x292515F9, 0xB54B, 0x489B, {0x92, 0x75, 0xBA, 0xB5, 0x68, 0x21, 0x39, 0x5E}};
+inline constexpr IID IID_IPrintOemPrintTicketProvider = {
+    0xBCF5E011, 0xF60A, 0x49FF, {0xAB, 0x2F, 0xE0, 0x6F, 0x4A, 0xBD, 0xF2, 0x81}};

@@ -1,0 +1,127 @@
+// The machine's core driver on its user-interface side, for tests and host programs: it loads a
+// printer's user-interface plug-in as the Unidrv or PostScript core does and makes the core's
+// calls (sheets, capabilities, printer events, upgrades, job attributes), recording each.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/WinOemUI.h"
+#include "platform/WinTypes.h"
+#include "platform/emu/EmuPrintCore.h"
+
+namespace QvEmu {
+
+// One call of the core into the plug-in, as text a test can compare.
+struct CUiCall
+{
+    std::string name; // "DllGetClassObject", "PublishDriverInterface", "DeviceCapabilities", ...
+    std::string arguments;
+    std::string result; // "S_OK", "0x80004001", ...
+};
+
+// One call of the plug-in to the common UI's callback during a sheet.
+struct CSheetPage
+{
+    UINT function = 0;   // CPSFUNC_
+    LONG_PTR answer = 0; // what the callback answered: a page handle for the ADD_ functions
+};
+
+// What one sheet went through: the plug-in's answer and the stored Result of each reason
+// (INIT, GET_INFO_HEADER, SET_RESULT, DESTROY), the header's title and the callback's calls.
+struct CSheetRun
+{
+    HRESULT results[4] = {};
+    ULONG_PTR stored[4] = {};
+    std::u16string title;
+    std::vector<CSheetPage> pages;
+};
+
+enum class ESheetKind
+{
+    Document,
+    Device
+};
+
+class CUiDriver
+{
+public:
+    // Most calls a sheet's plug-in may make to the common UI's callback; later ones answer 0.
+    static constexpr size_t kMaxSheetCalls = 256;
+
+    // The UI side of an installed printer: its core (as CPrintCore::Open), the plug-in of
+    // [OEMFiles] OEMConfigFile1 of the first .ini among the driver's dependent files, its
+    // objects, helpers and default DEVMODE. Null with the reason in why (and the last error set).
+    static std::unique_ptr<CUiDriver> Open(std::u16string_view printer, std::string& why);
+    ~CUiDriver();
+    CUiDriver(const CUiDriver&) = delete;
+    CUiDriver& operator=(const CUiDriver&) = delete;
+
+    [[nodiscard]] EPrintCoreKind Kind() const;
+    [[nodiscard]] HANDLE Printer() const { return m_printer; }
+    [[nodiscard]] HMODULE Module() const { return m_module; }
+    [[nodiscard]] IPrintOemUI2* Plugin() const { return m_oem.get(); }
+    // Null when the plug-in serves no print-ticket provider; its helper is published.
+    [[nodiscard]] IPrintOemPrintTicketProvider* TicketProvider() const { return m_ticket.get(); }
+    [[nodiscard]] CPrintCore& Core() const { return *m_core; }
+
+    // The DEVMODE the core composed with the plug-in: public part, core block, private part.
+    [[nodiscard]] std::vector<BYTE> Devmode() const;
+    [[nodiscard]] WORD PrivateSize() const { return m_privateSize; }
+    // An application's DEVMODE merged into it (OEMDM_MERGE with its private part when that has
+    // the plug-in's size). False, nothing changed, for a DEVMODE whose sizes are refused.
+    bool Merge(const DEVMODEW* devmode, DWORD size, std::string& why);
+
+    // One sheet through its four reasons; flags go to OEMUIPSPARAM.dwFlags, setResult to the
+    // SETRESULT_INFO.
+    CSheetRun Sheet(ESheetKind kind, DWORD flags = 0, LRESULT setResult = CPSUI_OK);
+
+    // The core's own answer to a capability index (GDI_ERROR for one it does not answer), from
+    // its description and the composed DEVMODE; output is not written.
+    [[nodiscard]] DWORD CoreCapability(WORD capability) const;
+    // As an application's DeviceCapabilitiesW: the core's answer passed as dwOld, the plug-in's
+    // answer on success, the core's on E_NOTIMPL, GDI_ERROR on another failure.
+    DWORD Capability(WORD capability, void* output);
+
+    HRESULT PrinterEvent(INT event, DWORD flags = 0);
+    // Level 1 with the printer's name.
+    HRESULT UpgradePrinter();
+    HRESULT QueryJobAttributes(DWORD level, void* info);
+
+    [[nodiscard]] const std::vector<CUiCall>& Calls() const { return m_calls; }
+    void ClearCalls() { m_calls.clear(); }
+
+private:
+    CUiDriver() = default;
+    bool Load(std::u16string_view printer, std::string& why);
+    bool Compose(std::string& why);
+    HRESULT Record(const char* name, std::string arguments, HRESULT hr);
+    [[nodiscard]] PVOID PrivatePart();
+
+    std::u16string m_name;
+    HANDLE m_printer = nullptr;
+    HMODULE m_module = nullptr;
+    std::shared_ptr<CPrintCore> m_core;
+    ComOwner<IPrintCoreHelper> m_helper;
+    ComOwner<IPrintCoreUI2> m_coreUI;
+    ComOwner<IPrintOemUI2> m_oem;
+    ComOwner<IPrintOemPrintTicketProvider> m_ticket;
+    OEMUIOBJ m_uiObject{sizeof(OEMUIOBJ), nullptr};
+    WORD m_privateSize = 0;
+    // The helper is bound to this buffer, which keeps its place and its room for the largest
+    // private part; m_devmodeSize bytes of it are the DEVMODE.
+    std::vector<BYTE> m_devmode;
+    DWORD m_devmodeSize = 0;
+    std::vector<CUiCall> m_calls;
+};
+
+// Whether the printer's driver names a user-interface plug-in (true too for a printer that
+// cannot be opened, which CUiDriver::Open reports).
+[[nodiscard]] bool NamesUiPlugin(std::u16string_view printer);
+// The core's own answer for a printer whose driver has no user-interface plug-in, as an int of
+// DeviceCapabilitiesW (-1 for an index it does not answer or a printer it cannot open).
+[[nodiscard]] int CoreOnlyCapability(std::u16string_view printer, WORD capability);
+
+} // namespace QvEmu

@@ -1,0 +1,376 @@
+// The core's user-interface side with the probe UI plug-in: loading under both cores, the
+// identifiers its helpers answer, a sheet's reasons and pages, capabilities, printer events,
+// upgrades and job attributes.
+#include "platform/emu/EmuUiDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/WinGdi.h"
+#include "platform/WinModule.h"
+#include "platform/WinOemUI.h"
+#include "platform/WinSpool.h"
+#include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuSpooler.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+using QvEmu::CUiDriver;
+using QvEmu::EPrintCoreKind;
+
+constexpr const char16_t* kUiPrinter = u"ProbeUI";
+
+// Installs a driver of the given core whose OEM .ini file (when it has one) names the probe
+// plug-ins.
+void InstallProbeUiPrinter(EPrintCoreKind kind, bool withIni = true)
+{
+    namespace fs = std::filesystem;
+    const fs::path probe = QVPF_PROBE_DIR;
+    const bool ps = kind == EPrintCoreKind::PostScript;
+    QvEmu::CDriverSpec driver;
+    driver.name = u"Probe UI Driver";
+    const char16_t* description = ps ? u"QVVantorC7.ppd" : u"QVVantorC7.gpd";
+    driver.filesToCopy = {QvTest::SourceDir() / "samples" /
+                              (ps ? "QVVantorC7.ppd" : "QVVantorC7.gpd"),
+                          probe / "qvprobe.dll", probe / "qvprobeui.dll", probe / "QVProbe.ini"};
+    driver.driverPath = ps ? u"pscript5.dll" : u"unidrv.dll";
+    driver.configFile = ps ? u"ps5ui.dll" : u"unidrvui.dll";
+    driver.dataFile = description;
+    driver.dependentFiles = {description, u"qvprobe.dll", u"qvprobeui.dll"};
+    if (withIni)
+        driver.dependentFiles.push_back(u"QVProbe.ini");
+    ASSERT_EQ(QvEmu::InstallDriver(driver), static_cast<DWORD>(ERROR_SUCCESS));
+    QvEmu::CPrinterSpec spec;
+    spec.name = kUiPrinter;
+    spec.driverName = driver.name;
+    spec.port = u"C:\\Jobs\\probeui.prn";
+    (void)QvTest::HostPath(u"C:\\Jobs\\probeui.prn");
+    ASSERT_EQ(QvEmu::AddPrinter(spec), static_cast<DWORD>(ERROR_SUCCESS));
+}
+
+// The probe's own log since the last look, one call a line.
+std::vector<std::string> TakeProbeLog(const CUiDriver& driver)
+{
+    using PFN_Log = const char* (*)();
+    using PFN_Clear = void (*)();
+    auto* log = reinterpret_cast<PFN_Log>(
+        reinterpret_cast<void (*)()>(GetProcAddress(driver.Module(), "QvProbeUiLog")));
+    auto* clear = reinterpret_cast<PFN_Clear>(
+        reinterpret_cast<void (*)()>(GetProcAddress(driver.Module(), "QvProbeUiClearLog")));
+    if (log == nullptr || clear == nullptr)
+        return {"(no log)"};
+    std::vector<std::string> lines;
+    const std::string text = log();
+    clear();
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+std::unique_ptr<CUiDriver> OpenProbe()
+{
+    std::string why;
+    auto driver = CUiDriver::Open(kUiPrinter, why);
+    EXPECT_TRUE(driver) << why;
+    return driver;
+}
+
+} // namespace
+
+TEST(UiDriverTest, LoadsThePluginAsEachCoreDoes)
+{
+    const struct
+    {
+        EPrintCoreKind kind;
+        std::vector<std::string> probe; // the probe's log of the load
+    } cases[] = {
+        {EPrintCoreKind::Unidrv,
+         {"DllGetClassObject CLSID_OEMUI", "PublishDriverInterface IPrintCoreHelperUni",
+          "GetInfo mode=1", "GetInfo mode=3", "DevMode mode=1", "DevMode mode=2",
+          "DllGetClassObject CLSID_OEMPTPROVIDER",
+          "PublishPrintTicketHelperInterface IPrintCoreHelperUni"}},
+        {EPrintCoreKind::PostScript,
+         {"DllGetClassObject CLSID_OEMUI", "PublishDriverInterface IPrintCoreHelperPS",
+          "PublishDriverInterface IPrintCoreUI2", "GetInfo mode=1", "GetInfo mode=3",
+          "DevMode mode=1", "DevMode mode=2", "DllGetClassObject CLSID_OEMPTPROVIDER",
+          "PublishPrintTicketHelperInterface IPrintCoreHelperPS"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind == EPrintCoreKind::PostScript ? "PostScript" : "Unidrv");
+        QvEmu::UseFreshMachine();
+        InstallProbeUiPrinter(c.kind);
+        auto driver = OpenProbe();
+        ASSERT_TRUE(driver);
+        EXPECT_EQ(driver->Kind(), c.kind);
+        EXPECT_EQ(TakeProbeLog(*driver), c.probe);
+        EXPECT_NE(driver->TicketProvider(), nullptr);
+        // The composed DEVMODE: public part, the core's block, the probe's 16 bytes.
+        const std::vector<BYTE> dm = driver->Devmode();
+        const auto* pub = reinterpret_cast<const DEVMODEW*>(dm.data());
+        EXPECT_EQ(driver->PrivateSize(), 16);
+        ASSERT_EQ(dm.size(), 220u + driver->Core().BlockSize() + 16u);
+        EXPECT_EQ(pub->dmDriverExtra, driver->Core().BlockSize() + 16u);
+        DWORD signature = 0;
+        std::memcpy(&signature, dm.data() + 220 + driver->Core().BlockSize() + 4, 4);
+        EXPECT_EQ(signature, 0x51505549u);
+    }
+}
+
+TEST(UiDriverTest, HelpersAnswerTheUserInterfaceIdsAndTheRenderersBaseId)
+{
+    // The values themselves: a plug-in asks by them.
+    constexpr IID kUni = {
+        0x7E8E51D6, 0xE5EE, 0x4426, {0x81, 0x7B, 0x95, 0x8B, 0x94, 0x44, 0xEB, 0x79}};
+    constexpr IID kPS = {
+        0xC2C14F6F, 0x95D3, 0x4D63, {0x96, 0xCF, 0x6B, 0xD9, 0xE6, 0xC9, 0x07, 0xC2}};
+    constexpr IID kUI2 = {
+        0x085CCFCA, 0x3ADF, 0x4C9E, {0xB4, 0x91, 0xD8, 0x51, 0xA6, 0xED, 0xC9, 0x97}};
+    constexpr IID kRenderUni = {
+        0xA89EC53E, 0x3905, 0x49C6, {0x9C, 0x1A, 0xC0, 0xA8, 0x81, 0x17, 0xFD, 0xB6}};
+    EXPECT_TRUE(IsEqualIID(IID_IPrintCoreHelperUni, kUni));
+    EXPECT_TRUE(IsEqualIID(IID_IPrintCoreHelperPS, kPS));
+    EXPECT_TRUE(IsEqualIID(IID_IPrintCoreUI2, kUI2));
+    QvEmu::UseFreshMachine();
+    InstallProbeUiPrinter(EPrintCoreKind::PostScript);
+    auto driver = OpenProbe();
+    ASSERT_TRUE(driver);
+    auto ps = driver->Core().HelperPS(nullptr, 0);
+    auto ui = driver->Core().HelperUI2();
+    ASSERT_TRUE(ps && ui);
+    const struct
+    {
+        IUnknown* object;
+        const IID* iid;
+        HRESULT expected;
+    } cases[] = {
+        {ps.get(), &kPS, S_OK},  {ps.get(), &kRenderUni, S_OK},   {ps.get(), &kUni, E_NOINTERFACE},
+        {ui.get(), &kUI2, S_OK}, {ui.get(), &kPS, E_NOINTERFACE},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        void* object = nullptr;
+        EXPECT_EQ(cases[i].object->QueryInterface(*cases[i].iid, &object), cases[i].expected);
+        if (object != nullptr)
+            static_cast<IUnknown*>(object)->Release();
+    }
+    // The Unidrv core's object for a rendering plug-in hands out its helper by either id.
+    QvEmu::UseFreshMachine();
+    InstallProbeUiPrinter(EPrintCoreKind::Unidrv);
+    auto uni = OpenProbe();
+    ASSERT_TRUE(uni);
+    auto coreObject = QvEmu::NewUnidrvCoreObject(uni->Core().HelperUni(nullptr, 0));
+    for (const IID* iid : {&kRenderUni, &kUni}) {
+        void* object = nullptr;
+        EXPECT_EQ(coreObject->QueryInterface(*iid, &object), S_OK);
+        if (object != nullptr)
+            static_cast<IUnknown*>(object)->Release();
+    }
+}
+
+TEST(UiDriverTest, ASheetGoesThroughItsReasonsAndItsPagesAreRecorded)
+{
+    QvEmu::UseFreshMachine();
+    InstallProbeUiPrinter(EPrintCoreKind::Unidrv);
+    auto driver = OpenProbe();
+    ASSERT_TRUE(driver);
+    const struct
+    {
+        QvEmu::ESheetKind kind;
+        std::vector<UINT> functions; // the common UI's callback, in order
+        const char* name;
+    } cases[] = {
+        {QvEmu::ESheetKind::Document,
+         {CPSFUNC_ADD_PROPSHEETPAGEW, CPSFUNC_ADD_PROPSHEETPAGEW, CPSFUNC_SET_HSTARTPAGE},
+         "DocumentPropertySheets"},
+        {QvEmu::ESheetKind::Device,
+         {CPSFUNC_ADD_PROPSHEETPAGEW, CPSFUNC_SET_HSTARTPAGE},
+         "DevicePropertySheets"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        (void)TakeProbeLog(*driver);
+        const QvEmu::CSheetRun run = driver->Sheet(c.kind, DM_USER_DEFAULT, CPSUI_OK);
+        std::vector<UINT> functions;
+        for (const QvEmu::CSheetPage& page : run.pages)
+            functions.push_back(page.function);
+        EXPECT_EQ(functions, c.functions);
+        // Each page got its own handle; the start page is one of them.
+        EXPECT_NE(run.pages[0].answer, 0);
+        EXPECT_EQ(run.pages.back().answer, 1);
+        EXPECT_EQ(run.title, u"Probe Page");
+        for (HRESULT hr : run.results)
+            EXPECT_EQ(hr, S_OK);
+        EXPECT_EQ(run.stored[PROPSHEETUI_REASON_SET_RESULT], static_cast<ULONG_PTR>(CPSUI_OK));
+        const std::string name = c.name;
+        EXPECT_EQ(TakeProbeLog(*driver),
+                  (std::vector<std::string>{name + " reason=0", name + " reason=1",
+                                            name + " reason=3", name + " reason=2"}));
+    }
+}
+
+TEST(UiDriverTest, ACapabilityIsAnsweredByThePluginOrLeftToTheCore)
+{
+    QvEmu::UseFreshMachine();
+    InstallProbeUiPrinter(EPrintCoreKind::Unidrv);
+    auto driver = OpenProbe();
+    ASSERT_TRUE(driver);
+    const DWORD coreDuplex = driver->CoreCapability(DC_DUPLEX);
+    ASSERT_NE(coreDuplex, GDI_ERROR);
+    const struct
+    {
+        WORD index;
+        DWORD expected;
+        const char* probe;
+    } cases[] = {
+        {DC_COPIES, 99, "index=18 old=-1 -> S_OK"},                 // the plug-in's own answer
+        {DC_DUPLEX, coreDuplex, "index=7 old=1 -> E_NOTIMPL"},      // kept from the core
+        {DC_PAPERNAMES, GDI_ERROR, "index=16 old=-1 -> E_NOTIMPL"}, // neither answers
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        (void)TakeProbeLog(*driver);
+        EXPECT_EQ(driver->Capability(c.index, nullptr), c.expected);
+        EXPECT_EQ(TakeProbeLog(*driver),
+                  (std::vector<std::string>{std::string("DeviceCapabilities ProbeUI ") + c.probe}));
+        // An application asks the same through DeviceCapabilitiesW.
+        EXPECT_EQ(
+            static_cast<DWORD>(DeviceCapabilitiesW(kUiPrinter, nullptr, c.index, nullptr, nullptr)),
+            c.expected);
+    }
+    // An application's DEVMODE whose own size is refused fails the call.
+    std::vector<BYTE> bad = driver->Devmode();
+    reinterpret_cast<DEVMODEW*>(bad.data())->dmSize = 500;
+    SetLastError(0);
+    EXPECT_EQ(DeviceCapabilitiesW(kUiPrinter, nullptr, DC_COPIES, nullptr,
+                                  reinterpret_cast<const DEVMODEW*>(bad.data())),
+              -1);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(DeviceCapabilitiesW(u"No such printer", nullptr, DC_COPIES, nullptr, nullptr), -1);
+}
+
+TEST(UiDriverTest, PrinterEventsUpgradesAndJobAttributesReachThePlugin)
+{
+    QvEmu::UseFreshMachine();
+    InstallProbeUiPrinter(EPrintCoreKind::Unidrv);
+    auto driver = OpenProbe();
+    ASSERT_TRUE(driver);
+    (void)TakeProbeLog(*driver);
+    const struct
+    {
+        INT event;
+        HRESULT expected;
+    } events[] = {
+        {PRINTER_EVENT_INITIALIZE, S_OK},
+        {PRINTER_EVENT_DELETE, S_OK},
+        {PRINTER_EVENT_DELETE_CONNECTION, S_OK},
+        {PRINTER_EVENT_CACHE_REFRESH, E_NOTIMPL},
+    };
+    for (const auto& e : events) {
+        SCOPED_TRACE(e.event);
+        EXPECT_EQ(driver->PrinterEvent(e.event), e.expected);
+        EXPECT_EQ(TakeProbeLog(*driver),
+                  (std::vector<std::string>{
+                      "PrinterEvent ProbeUI event=" + std::to_string(e.event) + " flags=0"}));
+    }
+    EXPECT_EQ(driver->UpgradePrinter(), E_NOTIMPL);
+    ATTRIBUTE_INFO_4 attributes{};
+    EXPECT_EQ(driver->QueryJobAttributes(4, &attributes), S_OK);
+    EXPECT_EQ(attributes.dwDuplexFlags, static_cast<DWORD>(DONT_SEND_EXTRA_PAGES_FOR_DUPLEX));
+    EXPECT_EQ(driver->QueryJobAttributes(3, &attributes), E_NOTIMPL);
+    EXPECT_EQ(TakeProbeLog(*driver), (std::vector<std::string>{"UpgradePrinter level=1 ProbeUI",
+                                                               "QueryJobAttributes level=4",
+                                                               "QueryJobAttributes level=3"}));
+}
+
+TEST(UiDriverTest, ADriverWithoutAUserInterfacePluginIsRefusedAndTheCoreAnswersAlone)
+{
+    QvEmu::UseFreshMachine();
+    InstallProbeUiPrinter(EPrintCoreKind::Unidrv, false);
+    std::string why;
+    EXPECT_FALSE(CUiDriver::Open(kUiPrinter, why));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+    EXPECT_NE(why.find("OEMConfigFile1"), std::string::npos);
+    // An application still gets the core's own answers.
+    EXPECT_EQ(DeviceCapabilitiesW(kUiPrinter, nullptr, DC_SIZE, nullptr, nullptr), 220);
+    EXPECT_EQ(DeviceCapabilitiesW(kUiPrinter, nullptr, DC_DUPLEX, nullptr, nullptr), 1);
+    EXPECT_EQ(DeviceCapabilitiesW(kUiPrinter, nullptr, DC_COPIES, nullptr, nullptr), -1);
+}
+
+TEST(UiDriverTest, TheCommonUiAnswersNoMoreCallsOfASheetThanItKeeps)
+{
+    QvEmu::UseFreshMachine();
+    InstallProbeUiPrinter(EPrintCoreKind::Unidrv);
+    {
+        PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+        HANDLE printer = nullptr;
+        std::u16string name(kUiPrinter);
+        ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &defaults));
+        DWORD pages = CUiDriver::kMaxSheetCalls + 50;
+        ASSERT_EQ(SetPrinterDataW(printer, const_cast<LPWSTR>(u"ProbeUiPages"), REG_DWORD,
+                                  reinterpret_cast<LPBYTE>(&pages), sizeof(pages)),
+                  static_cast<DWORD>(ERROR_SUCCESS));
+        ClosePrinter(printer);
+    }
+    auto driver = OpenProbe();
+    ASSERT_TRUE(driver);
+    const QvEmu::CSheetRun run = driver->Sheet(QvEmu::ESheetKind::Document);
+    ASSERT_EQ(run.pages.size(), CUiDriver::kMaxSheetCalls);
+    EXPECT_EQ(run.pages.back().answer,
+              static_cast<LONG_PTR>(0x1000 + CUiDriver::kMaxSheetCalls - 1));
+    EXPECT_EQ(run.results[PROPSHEETUI_REASON_DESTROY], S_OK);
+}
+
+TEST(UiDriverTest, AnApplicationsDevmodeIsMergedWithinItsOwnSizes)
+{
+    QvEmu::UseFreshMachine();
+    InstallProbeUiPrinter(EPrintCoreKind::Unidrv);
+    auto driver = OpenProbe();
+    ASSERT_TRUE(driver);
+    const size_t part = 220 + driver->Core().BlockSize();
+    auto valueOf = [&](const std::vector<BYTE>& dm) {
+        DWORD value = 0;
+        std::memcpy(&value, dm.data() + part + 12, 4);
+        return value;
+    };
+    const struct
+    {
+        const char* name;
+        DWORD signature;  // of the application's private part
+        WORD extraBeyond; // dmDriverExtra beyond the bytes given
+        bool merged;
+        DWORD value; // the composed part's value after
+    } cases[] = {
+        {"the probe's own part", 0x51505549, 0, true, 7},
+        {"a foreign part", 0x12345678, 0, true, 0},
+        {"a driver extra beyond the buffer", 0x51505549, 1, false, 0}, // the foreign part's 0 kept
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<BYTE> app = driver->Devmode();
+        std::memcpy(app.data() + part + 4, &c.signature, 4);
+        const DWORD seven = 7;
+        std::memcpy(app.data() + part + 12, &seven, 4);
+        auto* dm = reinterpret_cast<DEVMODEW*>(app.data());
+        dm->dmDriverExtra = static_cast<WORD>(dm->dmDriverExtra + c.extraBeyond);
+        dm->dmCopies = 3;
+        dm->dmFields |= DM_COPIES;
+        const std::vector<BYTE> before = driver->Devmode();
+        std::string why;
+        EXPECT_EQ(driver->Merge(dm, static_cast<DWORD>(app.size()), why), c.merged) << why;
+        const std::vector<BYTE> composed = driver->Devmode();
+        EXPECT_EQ(valueOf(composed), c.value);
+        if (c.merged) {
+            EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(composed.data())->dmCopies, 3);
+        } else {
+            EXPECT_EQ(composed, before);
+        }
+    }
+}

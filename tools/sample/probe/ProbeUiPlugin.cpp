@@ -1,0 +1,441 @@
+// A user-interface plug-in that reports what it receives: each call of the core becomes a line of
+// its log (QvProbeUiLog). The probe UI driver loads it by name from an OEM .ini file, as the core
+// loads uiplug.dll.
+//
+// What it answers:
+// - the helper it was handed (PostScript first, then Unidrv, then the core UI), GetInfo's
+//   signature 'QPUI' and version 1.0;
+// - a 16-byte private DEVMODE part: the header and one DWORD, kept by OEMDM_MERGE when the
+//   input's header is its own;
+// - sheets: at INIT two pages for the document sheet and one for the device sheet (printer data
+//   "ProbeUiPages", a DWORD, sets another number), then the first as start page; the title "Probe
+//   Page"; SET_RESULT passes the user's result on;
+// - DC_COPIES (99) and DC_COLLATE (the core's answer); every other capability left to the core;
+// - PrinterEvent: S_OK for install, deletion and connection deletion, E_NOTIMPL for others;
+//   UpgradePrinter E_NOTIMPL; QueryJobAttributes level 4: no extra duplex pages;
+// - a print-ticket provider that takes the core helper and converts nothing.
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+
+#include "platform/ComObject.h"
+#include "platform/WinNls.h"
+#include "platform/WinOemUI.h"
+#include "platform/WinSpool.h"
+
+namespace {
+
+constexpr DWORD kSignature = 0x51505549; // 'QPUI'
+constexpr DWORD kVersion = 0x00010000;
+constexpr DWORD kPrivateSize = 16;
+constexpr DWORD kProbeCopies = 99;
+constexpr const char16_t* kTitle = u"Probe Page";
+std::atomic<LONG> g_objects{0};
+
+std::mutex g_logLock;
+std::string g_log;
+std::string g_logCopy; // what QvProbeUiLog last handed out
+
+// One line of the log; a line that finds no memory is left out, so nothing leaves a call.
+void Log(const char* format, ...) noexcept __attribute__((format(printf, 1, 2)));
+void Log(const char* format, ...) noexcept
+{
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
+    try {
+        std::lock_guard lock(g_logLock);
+        g_log += line;
+        g_log += '\n';
+    } catch (...) {
+    }
+}
+
+const char* Hr(HRESULT hr)
+{
+    return hr == S_OK ? "S_OK" : hr == E_NOTIMPL ? "E_NOTIMPL" : "failed";
+}
+
+// A printer name as UTF-8, cut to the buffer.
+struct CName
+{
+    explicit CName(const WCHAR* text)
+    {
+        if (text == nullptr ||
+            WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof(utf8), nullptr, nullptr) <= 0)
+            std::strcpy(utf8, "(null)");
+    }
+    char utf8[256] = {};
+};
+
+DWORD PrinterDword(HANDLE printer, const char16_t* name, DWORD fallback)
+{
+    DWORD type = 0, value = 0, needed = 0;
+    if (GetPrinterDataW(printer, const_cast<LPWSTR>(name), &type, reinterpret_cast<LPBYTE>(&value),
+                        sizeof(value), &needed) != ERROR_SUCCESS ||
+        type != REG_DWORD)
+        return fallback;
+    return value;
+}
+
+// The probe's whole private part.
+struct CProbePart
+{
+    OEM_DMEXTRAHEADER header;
+    DWORD value;
+};
+static_assert(sizeof(CProbePart) == kPrivateSize);
+
+template <class TInterface, const IID&... kIids>
+class CCounted : public QvPlatform::CUnknownImpl<TInterface, kIids...>
+{
+protected:
+    CCounted() { ++g_objects; }
+    ~CCounted() override { --g_objects; }
+};
+
+class CProbeUi final : public CCounted<IPrintOemUI2, IID_IPrintOemUI, IID_IPrintOemUI2>
+{
+public:
+    CProbeUi() = default;
+
+    HRESULT STDMETHODCALLTYPE GetInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed) override
+    {
+        Log("GetInfo mode=%u", mode);
+        if (needed == nullptr)
+            return E_FAIL;
+        *needed = sizeof(DWORD);
+        if (buffer == nullptr || size < sizeof(DWORD))
+            return E_FAIL;
+        if (mode != OEMGI_GETSIGNATURE && mode != OEMGI_GETVERSION)
+            return E_FAIL;
+        const DWORD value = mode == OEMGI_GETSIGNATURE ? kSignature : kVersion;
+        std::memcpy(buffer, &value, sizeof(value));
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE DevMode(DWORD mode, POEMDMPARAM param) override
+    {
+        Log("DevMode mode=%u", mode);
+        if (param == nullptr)
+            return E_INVALIDARG;
+        if (mode == OEMDM_SIZE) {
+            param->cbBufSize = kPrivateSize;
+            return S_OK;
+        }
+        if (param->pOEMDMOut == nullptr || param->cbBufSize < kPrivateSize)
+            return E_INVALIDARG;
+        CProbePart part{{kPrivateSize, kSignature, kVersion}, 0};
+        if (mode == OEMDM_MERGE && param->pOEMDMIn != nullptr) {
+            CProbePart in{};
+            std::memcpy(&in, param->pOEMDMIn, sizeof(in));
+            if (in.header.dwSignature == kSignature && in.header.dwSize == kPrivateSize)
+                part.value = in.value;
+        } else if (mode != OEMDM_DEFAULT && mode != OEMDM_CONVERT) {
+            return S_OK;
+        }
+        std::memcpy(param->pOEMDMOut, &part, sizeof(part));
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE PublishDriverInterface(IUnknown* core) override
+    {
+        if (core == nullptr)
+            return E_FAIL;
+        const struct
+        {
+            const IID* iid;
+            const char* name;
+        } kOffered[] = {{&IID_IPrintCoreHelperPS, "IPrintCoreHelperPS"},
+                        {&IID_IPrintCoreHelperUni, "IPrintCoreHelperUni"},
+                        {&IID_IPrintCoreUI2, "IPrintCoreUI2"}};
+        for (const auto& offered : kOffered) {
+            void* object = nullptr;
+            if (SUCCEEDED(core->QueryInterface(*offered.iid, &object)) && object != nullptr) {
+                // A helper is kept once, the core UI once.
+                auto& slot = offered.iid == &IID_IPrintCoreUI2 ? m_coreUI : m_helper;
+                const bool kept = !slot;
+                if (kept)
+                    slot.reset(static_cast<IUnknown*>(object));
+                else
+                    static_cast<IUnknown*>(object)->Release();
+                Log("PublishDriverInterface %s%s", offered.name, kept ? "" : " (already held)");
+                return kept ? S_OK : E_FAIL;
+            }
+        }
+        Log("PublishDriverInterface (nothing known)");
+        return E_FAIL;
+    }
+
+    HRESULT STDMETHODCALLTYPE CommonUIProp(DWORD mode, POEMCUIPPARAM) override
+    {
+        Log("CommonUIProp mode=%u", mode);
+        return E_NOTIMPL;
+    }
+
+    HRESULT STDMETHODCALLTYPE DocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam) override
+    {
+        return Sheet("DocumentPropertySheets", info, lParam, 2);
+    }
+    HRESULT STDMETHODCALLTYPE DevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam) override
+    {
+        return Sheet("DevicePropertySheets", info, lParam, 1);
+    }
+
+    HRESULT STDMETHODCALLTYPE DevQueryPrintEx(POEMUIOBJ, PDEVQUERYPRINT_INFO, PDEVMODEW,
+                                              PVOID) override
+    {
+        Log("DevQueryPrintEx");
+        return E_NOTIMPL;
+    }
+
+    HRESULT STDMETHODCALLTYPE DeviceCapabilities(POEMUIOBJ, HANDLE, PWSTR device, WORD capability,
+                                                 PVOID, PDEVMODEW, PVOID, DWORD old,
+                                                 DWORD* result) override
+    {
+        HRESULT hr = E_NOTIMPL;
+        if (result != nullptr && capability == DC_COPIES) {
+            *result = kProbeCopies;
+            hr = S_OK;
+        } else if (result != nullptr && capability == DC_COLLATE) {
+            *result = old;
+            hr = S_OK;
+        }
+        Log("DeviceCapabilities %s index=%u old=%d -> %s", CName(device).utf8, capability,
+            static_cast<int>(old), Hr(hr));
+        return hr;
+    }
+
+    HRESULT STDMETHODCALLTYPE UpgradePrinter(DWORD level, PBYTE info) override
+    {
+        const auto* upgrade = reinterpret_cast<const DRIVER_UPGRADE_INFO_1*>(info);
+        Log("UpgradePrinter level=%u %s", level,
+            CName(level == 1 && upgrade != nullptr ? upgrade->pPrinterName : nullptr).utf8);
+        return E_NOTIMPL;
+    }
+
+    HRESULT STDMETHODCALLTYPE PrinterEvent(PWSTR printer, INT event, DWORD flags, LPARAM) override
+    {
+        const bool known = event == PRINTER_EVENT_INITIALIZE || event == PRINTER_EVENT_DELETE ||
+                           event == PRINTER_EVENT_DELETE_CONNECTION;
+        Log("PrinterEvent %s event=%d flags=%u", CName(printer).utf8, event, flags);
+        return known ? S_OK : E_NOTIMPL;
+    }
+
+    HRESULT STDMETHODCALLTYPE DriverEvent(DWORD, DWORD, LPBYTE, LPARAM) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE QueryColorProfile(HANDLE, POEMUIOBJ, PDEVMODEW, PVOID, ULONG, VOID*,
+                                                ULONG*, FLONG*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE FontInstallerDlgProc(HWND, UINT, WPARAM, LPARAM) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE UpdateExternalFonts(HANDLE, HANDLE, PWSTR) override
+    {
+        return E_NOTIMPL;
+    }
+
+    HRESULT STDMETHODCALLTYPE QueryJobAttributes(HANDLE, PDEVMODEW, DWORD level,
+                                                 LPBYTE info) override
+    {
+        Log("QueryJobAttributes level=%u", level);
+        if (level != 4 || info == nullptr)
+            return E_NOTIMPL;
+        reinterpret_cast<ATTRIBUTE_INFO_4*>(info)->dwDuplexFlags |=
+            DONT_SEND_EXTRA_PAGES_FOR_DUPLEX;
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE HideStandardUI(DWORD) override { return S_OK; }
+
+    HRESULT STDMETHODCALLTYPE DocumentEvent(HANDLE, HDC, INT escape, ULONG, PVOID, ULONG, PVOID,
+                                            INT* result) override
+    {
+        Log("DocumentEvent escape=%d", escape);
+        if (result != nullptr)
+            *result = 0; // DOCUMENTEVENT_UNSUPPORTED
+        return S_OK;
+    }
+
+private:
+    HRESULT Sheet(const char* name, PPROPSHEETUI_INFO info, LPARAM lParam, int pages)
+    {
+        if (info == nullptr || info->Version != PROPSHEETUI_INFO_VERSION) {
+            Log("%s refused", name);
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return E_FAIL;
+        }
+        Log("%s reason=%u", name, info->Reason);
+        LONG_PTR result = 0;
+        switch (info->Reason) {
+        case PROPSHEETUI_REASON_INIT:
+            if (const auto* param = reinterpret_cast<const OEMUIPSPARAM*>(info->lParamInit);
+                param != nullptr)
+                pages = static_cast<int>(PrinterDword(param->hPrinter, u"ProbeUiPages", pages));
+            if (info->pfnComPropSheet != nullptr) {
+                LONG_PTR first = 0;
+                for (int i = 0; i < pages; ++i) {
+                    // The page description stays the probe's; the common UI only counts it.
+                    const LONG_PTR page =
+                        info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW,
+                                              reinterpret_cast<LPARAM>(&m_pageTitle), 0);
+                    if (i == 0)
+                        first = page;
+                }
+                if (first != 0)
+                    info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_SET_HSTARTPAGE, first, 0);
+            }
+            break;
+        case PROPSHEETUI_REASON_GET_INFO_HEADER:
+            if (auto* header = reinterpret_cast<PPROPSHEETUI_INFO_HEADER>(lParam);
+                header != nullptr)
+                header->pTitle = const_cast<LPWSTR>(kTitle);
+            break;
+        case PROPSHEETUI_REASON_SET_RESULT:
+            if (auto* set = reinterpret_cast<PSETRESULT_INFO>(lParam); set != nullptr)
+                result = set->Result;
+            break;
+        default:
+            break;
+        }
+        info->Result = static_cast<ULONG_PTR>(result);
+        return S_OK;
+    }
+
+    QvPlatform::CComOwner<IUnknown> m_helper;
+    QvPlatform::CComOwner<IUnknown> m_coreUI;
+    const char16_t* m_pageTitle = u"Probe";
+};
+
+class CProbeTicket final
+    : public CCounted<IPrintOemPrintTicketProvider, IID_IPrintOemPrintTicketProvider>
+{
+public:
+    CProbeTicket() = default;
+
+    HRESULT STDMETHODCALLTYPE GetSupportedVersions(HANDLE, INT*[], INT*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE BindPrinter(HANDLE, INT, DWORD*, INT*, BSTR**) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE PublishPrintTicketHelperInterface(IUnknown* helper) override
+    {
+        if (helper == nullptr)
+            return E_INVALIDARG;
+        for (const IID* iid : {&IID_IPrintCoreHelperUni, &IID_IPrintCoreHelperPS}) {
+            void* object = nullptr;
+            if (SUCCEEDED(helper->QueryInterface(*iid, &object)) && object != nullptr) {
+                m_helper.reset(static_cast<IUnknown*>(object));
+                Log(iid == &IID_IPrintCoreHelperUni
+                        ? "PublishPrintTicketHelperInterface IPrintCoreHelperUni"
+                        : "PublishPrintTicketHelperInterface IPrintCoreHelperPS");
+                return S_OK;
+            }
+        }
+        return E_FAIL;
+    }
+    HRESULT STDMETHODCALLTYPE QueryDeviceDefaultNamespace(BSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ConvertPrintTicketToDevMode(IXMLDOMDocument2*, ULONG, PDEVMODEW,
+                                                          ULONG, PVOID) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE ConvertDevModeToPrintTicket(ULONG, PDEVMODEW, ULONG, PVOID,
+                                                          IXMLDOMDocument2*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE CompletePrintCapabilities(IXMLDOMDocument2*,
+                                                        IXMLDOMDocument2*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE ExpandIntentOptions(IXMLDOMDocument2*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE ValidatePrintTicket(IXMLDOMDocument2*) override { return E_NOTIMPL; }
+
+private:
+    QvPlatform::CComOwner<IUnknown> m_helper;
+};
+
+class CProbeFactory final : public CCounted<IClassFactory, IID_IClassFactory>
+{
+public:
+    explicit CProbeFactory(bool ticket) : m_ticket(ticket) {}
+
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) override
+    {
+        if (object == nullptr)
+            return E_POINTER;
+        *object = nullptr;
+        if (outer != nullptr)
+            return CLASS_E_NOAGGREGATION;
+        IUnknown* made = m_ticket ? static_cast<IUnknown*>(new (std::nothrow) CProbeTicket)
+                                  : static_cast<IUnknown*>(new (std::nothrow) CProbeUi);
+        if (made == nullptr)
+            return E_OUTOFMEMORY;
+        const HRESULT hr = made->QueryInterface(riid, object);
+        made->Release();
+        return hr;
+    }
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+
+private:
+    bool m_ticket;
+};
+
+} // namespace
+
+extern "C" HRESULT STDMETHODCALLTYPE DllGetClassObject(REFCLSID clsid, REFIID riid, LPVOID* object)
+{
+    if (object == nullptr)
+        return E_POINTER;
+    *object = nullptr;
+    const bool ui = IsEqualIID(clsid, CLSID_OEMUI);
+    if (!ui && !IsEqualIID(clsid, CLSID_OEMPTPROVIDER))
+        return CLASS_E_CLASSNOTAVAILABLE;
+    Log(ui ? "DllGetClassObject CLSID_OEMUI" : "DllGetClassObject CLSID_OEMPTPROVIDER");
+    auto* factory = new (std::nothrow) CProbeFactory(!ui);
+    if (factory == nullptr)
+        return E_OUTOFMEMORY;
+    const HRESULT hr = factory->QueryInterface(riid, object);
+    factory->Release();
+    return hr;
+}
+
+extern "C" HRESULT STDMETHODCALLTYPE DllCanUnloadNow()
+{
+    return g_objects == 0 ? S_OK : S_FALSE;
+}
+
+// The probe's log since it was loaded or last cleared, one call a line; valid until the next
+// call of either function.
+extern "C" const char* QvProbeUiLog()
+{
+    try {
+        std::lock_guard lock(g_logLock);
+        g_logCopy = g_log;
+    } catch (...) {
+        g_logCopy.clear();
+    }
+    return g_logCopy.c_str();
+}
+
+extern "C" void QvProbeUiClearLog()
+{
+    std::lock_guard lock(g_logLock);
+    g_log.clear();
+}
