@@ -99,13 +99,20 @@ bool IsPrinterDc(const CDc& dc)
     return dc.kind == CDc::EKind::Printer && (dc.printer || dc.scripted);
 }
 
-// The DC's event to its printer's handler; DOCUMENTEVENT_UNSUPPORTED when it has none.
-int Deliver(CDc& dc, HDC hdc, int event, ULONG inSize = 0, PVOID in = nullptr, ULONG outSize = 0,
-            PVOID out = nullptr, std::string detail = {})
+std::string NoDetail()
 {
-    if (!dc.events)
+    return {};
+}
+
+// The DC's event to its printer's handler; DOCUMENTEVENT_UNSUPPORTED when it has none or does not
+// want it. The record's text is written only for an event delivered.
+template <class F = std::string (*)()>
+int Deliver(CDc& dc, HDC hdc, int event, ULONG inSize = 0, PVOID in = nullptr, ULONG outSize = 0,
+            PVOID out = nullptr, F&& detail = NoDetail)
+{
+    if (!dc.events || !dc.events->Wants(event))
         return DOCUMENTEVENT_UNSUPPORTED;
-    return dc.events->Deliver(hdc, event, inSize, in, outSize, out, std::move(detail));
+    return dc.events->Deliver(hdc, event, inSize, in, outSize, out, detail());
 }
 
 std::string Quoted(LPCWSTR text)
@@ -138,9 +145,8 @@ HDC CreatePrinterDc(LPCWSTR driver, LPCWSTR device, const DEVMODEW* devMode, boo
     if (events) {
         DOCEVENT_CREATEDCPRE pre{const_cast<PWSTR>(driver), const_cast<PWSTR>(device),
                                  const_cast<PDEVMODEW>(devMode), information ? TRUE : FALSE};
-        if (events->Deliver(nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof(pre), &pre,
-                            sizeof(replaced), &replaced,
-                            information ? "bIC=1" : "bIC=0") == DOCUMENTEVENT_FAILURE)
+        if (events->Deliver(nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof(pre), &pre, sizeof(replaced),
+                            &replaced, information ? "bIC=1" : "bIC=0") == DOCUMENTEVENT_FAILURE)
             return nullptr;
         if (replaced != nullptr)
             used = replaced;
@@ -238,8 +244,7 @@ HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* devMode)
         dc->deviceFonts.clear();
         dc->deviceFontsRead = false;
     }
-    if (Deliver(*dc, hdc, DOCUMENTEVENT_RESETDCPOST, sizeof(used), &used) ==
-        DOCUMENTEVENT_FAILURE)
+    if (Deliver(*dc, hdc, DOCUMENTEVENT_RESETDCPOST, sizeof(used), &used) == DOCUMENTEVENT_FAILURE)
         return nullptr;
     return hdc;
 }
@@ -334,18 +339,18 @@ int WINAPI StartDocW(HDC hdc, const DOCINFOW* docInfo)
         return Fail(ERROR_INVALID_PARAMETER, SP_ERROR);
     const DOCINFOW* info = docInfo;
     if (Deliver(*dc, hdc, DOCUMENTEVENT_STARTDOC, sizeof(info), &info, 0, nullptr,
-                "doc=" + Quoted(docInfo->lpszDocName)) == DOCUMENTEVENT_FAILURE)
+                [&] { return "doc=" + Quoted(docInfo->lpszDocName); }) == DOCUMENTEVENT_FAILURE)
         return SP_ERROR;
-    const DWORD job =
-        dc->printer ? dc->printer->StartDoc(docInfo->lpszDocName, docInfo->lpszOutput,
-                                            docInfo->lpszDatatype)
-                    : dc->scripted->StartDoc(docInfo->lpszDocName, docInfo->lpszOutput,
-                                             docInfo->lpszDatatype);
+    const DWORD job = dc->printer
+                          ? dc->printer->StartDoc(docInfo->lpszDocName, docInfo->lpszOutput,
+                                                  docInfo->lpszDatatype)
+                          : dc->scripted->StartDoc(docInfo->lpszDocName, docInfo->lpszOutput,
+                                                   docInfo->lpszDatatype);
     if (job == 0)
         return SP_ERROR;
     auto id = static_cast<LONG>(job);
     if (Deliver(*dc, hdc, DOCUMENTEVENT_STARTDOCPOST, sizeof(id), &id, 0, nullptr,
-                "job=" + std::to_string(job)) == DOCUMENTEVENT_FAILURE) {
+                [&] { return "job=" + std::to_string(job); }) == DOCUMENTEVENT_FAILURE) {
         const DWORD error = GetLastError();
         (void)AbortJob(*dc);
         SetLastError(error);
@@ -419,9 +424,11 @@ int WINAPI ExtEscape(HDC hdc, int escape, int inputSize, LPCSTR input, int outpu
         return 0;
     DOCEVENT_ESCAPE announced{escape, inputSize, const_cast<LPSTR>(input)};
     if (Deliver(*dc, hdc, DOCUMENTEVENT_ESCAPE, sizeof(announced), &announced,
-                static_cast<ULONG>(outputSize), output,
-                "escape=" + Hex(static_cast<ULONG>(escape)) + " in=" + std::to_string(inputSize) +
-                    " out=" + std::to_string(outputSize)) == DOCUMENTEVENT_FAILURE)
+                static_cast<ULONG>(outputSize), output, [&] {
+                    return "escape=" + Hex(static_cast<ULONG>(escape)) +
+                           " in=" + std::to_string(inputSize) +
+                           " out=" + std::to_string(outputSize);
+                }) == DOCUMENTEVENT_FAILURE)
         return SP_ERROR;
     if (dc->scripted)
         return dc->scripted->Escape(escape, inputSize, input, outputSize, output);

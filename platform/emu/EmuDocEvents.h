@@ -28,7 +28,8 @@ void ClearDocumentEventHandlers();
 // Entries of the QUERYFILTER array GDI offers (16 by default, at most 64).
 void SetDocumentEventFilterSize(UINT elements);
 
-// One event delivered.
+// One event delivered. SetRenderRecording(false) keeps these records, and the scripted
+// renderer's, from growing too.
 struct CDocumentEventCall
 {
     uint64_t sequence = 0;

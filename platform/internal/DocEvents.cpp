@@ -10,6 +10,7 @@
 #include "platform/NoDestructor.h"
 #include "platform/WinSpool.h"
 #include "platform/internal/Machine.h"
+#include "platform/internal/RenderRecord.h"
 
 namespace QvPlatform {
 
@@ -157,6 +158,8 @@ int CDocEvents::Call(HDC dc, int event, ULONG inSize, PVOID in, ULONG outSize, P
     // Anything but the three answers is taken as a failure.
     if (result != DOCUMENTEVENT_SUCCESS && result != DOCUMENTEVENT_UNSUPPORTED)
         result = DOCUMENTEVENT_FAILURE;
+    if (!RecordingOn())
+        return result;
     CUiSide& side = Side();
     std::lock_guard guard(side.lock);
     side.calls.push_back(
@@ -248,25 +251,27 @@ bool CScriptedRenderer::AbortDoc()
 int CScriptedRenderer::Escape(int escape, int inputSize, const void* input, int outputSize,
                               void* output)
 {
+    int result = 0;
+    if (const auto answer = m_answers.find(escape); answer != m_answers.end()) {
+        result = answer->second.result;
+        const size_t copied =
+            std::min(answer->second.output.size(), static_cast<size_t>(outputSize));
+        if (copied > 0)
+            std::memcpy(output, answer->second.output.data(), copied);
+    }
+    if (!RecordingOn())
+        return result;
     QvEmu::CScriptedEscapeCall call;
     call.printer = m_name;
     call.escape = escape;
     call.outputSize = outputSize;
+    call.result = result;
     const size_t kept = std::min(static_cast<size_t>(inputSize), kMaxKeptInput);
     if (kept > 0) {
         const auto* bytes = static_cast<const BYTE*>(input);
         call.input.assign(bytes, bytes + kept);
     }
     call.inputCut = kept < static_cast<size_t>(inputSize);
-    const auto answer = m_answers.find(escape);
-    if (answer != m_answers.end()) {
-        call.result = answer->second.result;
-        const size_t copied =
-            std::min(answer->second.output.size(), static_cast<size_t>(outputSize));
-        if (copied > 0)
-            std::memcpy(output, answer->second.output.data(), copied);
-    }
-    const int result = call.result;
     CUiSide& side = Side();
     std::lock_guard guard(side.lock);
     side.escapes.push_back(std::move(call));
