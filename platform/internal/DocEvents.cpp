@@ -97,7 +97,7 @@ std::unique_ptr<CDocEvents> CDocEvents::Open(std::u16string_view printer)
     // The filter block is exactly as long as its array, so that a handler writing past the count
     // it was given is caught by the memory checks rather than hidden in slack.
     const size_t bytes = offsetof(DOCEVENT_FILTER, aDocEventCall) + filterSize * sizeof(DWORD);
-    std::vector<std::byte> block(std::max(bytes, sizeof(DOCEVENT_FILTER)));
+    std::vector<std::byte> block(bytes);
     auto* filter = reinterpret_cast<DOCEVENT_FILTER*>(block.data());
     filter->cbSize = static_cast<UINT>(bytes);
     filter->cElementsAllocated = filterSize;
