@@ -10,7 +10,10 @@
 #include "platform/WinEng.h"
 #include "platform/WinUser.h"
 #include "platform/emu/EmuRender.h"
+#include "platform/WinDocEvent.h"
+#include "platform/internal/DdiDescribe.h"
 #include "platform/internal/DdiDevice.h"
+#include "platform/internal/DocEvents.h"
 #include "platform/internal/GdiContext.h"
 #include "platform/internal/Machine.h"
 #include "platform/internal/UnidrvRender.h"
@@ -91,26 +94,108 @@ void SelectDefaults(CDc& dc)
         ++o->selections;
 }
 
+bool IsPrinterDc(const CDc& dc)
+{
+    return dc.kind == CDc::EKind::Printer && (dc.printer || dc.scripted);
+}
+
+std::string NoDetail()
+{
+    return {};
+}
+
+// The DC's event to its printer's handler; DOCUMENTEVENT_UNSUPPORTED when it has none or does not
+// want it. The record's text is written only for an event delivered.
+template <class F = std::string (*)()>
+int Deliver(CDc& dc, HDC hdc, int event, ULONG inSize = 0, PVOID in = nullptr, ULONG outSize = 0,
+            PVOID out = nullptr, F&& detail = NoDetail)
+{
+    if (!dc.events || !dc.events->Wants(event))
+        return DOCUMENTEVENT_UNSUPPORTED;
+    return dc.events->Deliver(hdc, event, inSize, in, outSize, out, detail());
+}
+
+std::string Quoted(LPCWSTR text)
+{
+    return "\"" + Utf16ToUtf8(text != nullptr ? text : u"") + "\"";
+}
+
+// Ends the job unfinished, in the renderer and in the spooler.
+bool AbortJob(CDc& dc)
+{
+    if (dc.referenceSo != nullptr) {
+        EngUnlockSurface(dc.referenceSo);
+        EngDeleteSurface(dc.referenceSheet);
+        dc.referenceSo = nullptr;
+        dc.referenceSheet = nullptr;
+    }
+    return dc.printer ? dc.printer->AbortDoc() : dc.scripted->AbortDoc();
+}
+
+// CreateDCW and CreateICW. The handler hears of the DC before its renderer is loaded (and may give
+// the DEVMODE to load it with) and again once it exists or has failed.
+HDC CreatePrinterDc(LPCWSTR driver, LPCWSTR device, const DEVMODEW* devMode, bool information)
+{
+    if (device == nullptr ||
+        (driver != nullptr && driver[0] != 0 && !EqualsNoCase(driver, u"WINSPOOL")))
+        return Fail(ERROR_INVALID_PARAMETER, static_cast<HDC>(nullptr));
+    std::unique_ptr<CDocEvents> events = CDocEvents::Open(device);
+    const DEVMODEW* used = devMode;
+    PDEVMODEW replaced = nullptr;
+    if (events) {
+        DOCEVENT_CREATEDCPRE pre{const_cast<PWSTR>(driver), const_cast<PWSTR>(device),
+                                 const_cast<PDEVMODEW>(devMode), information ? TRUE : FALSE};
+        if (events->Deliver(nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof(pre), &pre, sizeof(replaced),
+                            &replaced, information ? "bIC=1" : "bIC=0") == DOCUMENTEVENT_FAILURE)
+            return nullptr;
+        if (replaced != nullptr)
+            used = replaced;
+    }
+    auto dc = std::make_shared<CDc>(CDc::EKind::Printer);
+    dc->informationOnly = information;
+    std::string why;
+    dc->printer = CUnidrvPrinter::Open(device, used, why);
+    if (!dc->printer) {
+        const DWORD error = GetLastError();
+        dc->scripted = CScriptedRenderer::Open(device);
+        SetLastError(error == ERROR_SUCCESS ? ERROR_INVALID_PARAMETER : error);
+    }
+    if (!dc->printer && !dc->scripted) {
+        if (events) {
+            const DWORD error = GetLastError();
+            PDEVMODEW none = nullptr;
+            (void)events->Deliver(nullptr, DOCUMENTEVENT_CREATEDCPOST, sizeof(none), &none, 0,
+                                  nullptr, "failed");
+            SetLastError(error);
+        }
+        return nullptr;
+    }
+    SelectDefaults(*dc);
+    dc->events = std::move(events);
+    HDC hdc = NewDc(dc);
+    if (Deliver(*dc, hdc, DOCUMENTEVENT_CREATEDCPOST, sizeof(replaced), &replaced) ==
+        DOCUMENTEVENT_FAILURE) {
+        const DWORD error = GetLastError();
+        DeleteDC(hdc);
+        dc.reset(); // the renderer goes now, before the error is given back
+        SetLastError(error);
+        return nullptr;
+    }
+    return hdc;
+}
+
 } // namespace
 
 extern "C" {
 
 HDC WINAPI CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR, const DEVMODEW* devMode)
 {
-    if (device == nullptr ||
-        (driver != nullptr && driver[0] != 0 && !EqualsNoCase(driver, u"WINSPOOL")))
-        return Fail(ERROR_INVALID_PARAMETER, static_cast<HDC>(nullptr));
-    std::string why;
-    auto printer = CUnidrvPrinter::Open(device, devMode, why);
-    if (!printer) {
-        if (GetLastError() == ERROR_SUCCESS)
-            SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    auto dc = std::make_shared<CDc>(CDc::EKind::Printer);
-    dc->printer = std::move(printer);
-    SelectDefaults(*dc);
-    return NewDc(std::move(dc));
+    return CreatePrinterDc(driver, device, devMode, false);
+}
+
+HDC WINAPI CreateICW(LPCWSTR driver, LPCWSTR device, LPCWSTR, const DEVMODEW* devMode)
+{
+    return CreatePrinterDc(driver, device, devMode, true);
 }
 
 HDC WINAPI CreateCompatibleDC(HDC)
@@ -128,6 +213,8 @@ HDC WINAPI CreateCompatibleDC(HDC)
 
 BOOL WINAPI DeleteDC(HDC dc)
 {
+    if (auto found = FindDc(dc))
+        (void)Deliver(*found, dc, DOCUMENTEVENT_DELETEDC);
     auto removed = RemoveDc(dc);
     if (!removed)
         return Fail(ERROR_INVALID_HANDLE, FALSE);
@@ -141,13 +228,24 @@ HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* devMode)
     auto dc = Dc(hdc);
     if (!dc)
         return nullptr;
-    if (dc->kind != CDc::EKind::Printer || !dc->printer)
+    if (!IsPrinterDc(*dc))
         return Fail(ERROR_INVALID_PARAMETER, static_cast<HDC>(nullptr));
-    std::string why;
-    if (!dc->printer->Reset(devMode, why))
+    auto given = const_cast<PDEVMODEW>(devMode);
+    PDEVMODEW replaced = nullptr;
+    if (Deliver(*dc, hdc, DOCUMENTEVENT_RESETDCPRE, sizeof(given), &given, sizeof(replaced),
+                &replaced) == DOCUMENTEVENT_FAILURE)
         return nullptr;
-    dc->deviceFonts.clear();
-    dc->deviceFontsRead = false;
+    PDEVMODEW used = replaced != nullptr ? replaced : given;
+    // The scripted renderer has no device to make anew.
+    if (dc->printer) {
+        std::string why;
+        if (!dc->printer->Reset(used, why))
+            return nullptr;
+        dc->deviceFonts.clear();
+        dc->deviceFontsRead = false;
+    }
+    if (Deliver(*dc, hdc, DOCUMENTEVENT_RESETDCPOST, sizeof(used), &used) == DOCUMENTEVENT_FAILURE)
+        return nullptr;
     return hdc;
 }
 
@@ -236,20 +334,39 @@ int WINAPI StartDocW(HDC hdc, const DOCINFOW* docInfo)
     auto dc = Dc(hdc);
     if (!dc)
         return SP_ERROR;
-    if (dc->kind != CDc::EKind::Printer || !dc->printer || docInfo == nullptr ||
+    if (!IsPrinterDc(*dc) || dc->informationOnly || docInfo == nullptr ||
         docInfo->cbSize < static_cast<int>(sizeof(DOCINFOW)))
         return Fail(ERROR_INVALID_PARAMETER, SP_ERROR);
-    const DWORD job =
-        dc->printer->StartDoc(docInfo->lpszDocName, docInfo->lpszOutput, docInfo->lpszDatatype);
-    return job != 0 ? static_cast<int>(job) : SP_ERROR;
+    const DOCINFOW* info = docInfo;
+    if (Deliver(*dc, hdc, DOCUMENTEVENT_STARTDOC, sizeof(info), &info, 0, nullptr,
+                [&] { return "doc=" + Quoted(docInfo->lpszDocName); }) == DOCUMENTEVENT_FAILURE)
+        return SP_ERROR;
+    const DWORD job = dc->printer
+                          ? dc->printer->StartDoc(docInfo->lpszDocName, docInfo->lpszOutput,
+                                                  docInfo->lpszDatatype)
+                          : dc->scripted->StartDoc(docInfo->lpszDocName, docInfo->lpszOutput,
+                                                   docInfo->lpszDatatype);
+    if (job == 0)
+        return SP_ERROR;
+    auto id = static_cast<LONG>(job);
+    if (Deliver(*dc, hdc, DOCUMENTEVENT_STARTDOCPOST, sizeof(id), &id, 0, nullptr,
+                [&] { return "job=" + std::to_string(job); }) == DOCUMENTEVENT_FAILURE) {
+        const DWORD error = GetLastError();
+        (void)AbortJob(*dc);
+        SetLastError(error);
+        return SP_ERROR;
+    }
+    return static_cast<int>(job);
 }
 
 int WINAPI StartPage(HDC hdc)
 {
     auto dc = Dc(hdc);
-    if (!dc || dc->kind != CDc::EKind::Printer || !dc->printer)
+    if (!dc || !IsPrinterDc(*dc))
         return Fail(ERROR_INVALID_HANDLE, SP_ERROR);
-    if (!dc->printer->StartPage())
+    if (Deliver(*dc, hdc, DOCUMENTEVENT_STARTPAGE) == DOCUMENTEVENT_FAILURE)
+        return SP_ERROR;
+    if (!(dc->printer ? dc->printer->StartPage() : dc->scripted->StartPage()))
         return SP_ERROR;
     dc->BeginReferencePage();
     return 1;
@@ -258,33 +375,43 @@ int WINAPI StartPage(HDC hdc)
 int WINAPI EndPage(HDC hdc)
 {
     auto dc = Dc(hdc);
-    if (!dc || dc->kind != CDc::EKind::Printer || !dc->printer)
+    if (!dc || !IsPrinterDc(*dc))
         return Fail(ERROR_INVALID_HANDLE, SP_ERROR);
+    // The handler may still draw on the page; when it fails, the page stays open.
+    if (Deliver(*dc, hdc, DOCUMENTEVENT_ENDPAGE) == DOCUMENTEVENT_FAILURE)
+        return SP_ERROR;
     dc->EndReferencePage();
-    return dc->printer->EndPage() ? 1 : SP_ERROR;
+    return (dc->printer ? dc->printer->EndPage() : dc->scripted->EndPage()) ? 1 : SP_ERROR;
 }
 
 int WINAPI EndDoc(HDC hdc)
 {
     auto dc = Dc(hdc);
-    if (!dc || dc->kind != CDc::EKind::Printer || !dc->printer)
+    if (!dc || !IsPrinterDc(*dc))
         return Fail(ERROR_INVALID_HANDLE, SP_ERROR);
+    if (Deliver(*dc, hdc, DOCUMENTEVENT_ENDDOC) == DOCUMENTEVENT_FAILURE) {
+        const DWORD error = GetLastError();
+        (void)AbortJob(*dc);
+        SetLastError(error);
+        return SP_ERROR;
+    }
     dc->EndReferencePage();
-    return dc->printer->EndDoc() ? 1 : SP_ERROR;
+    const bool ended = dc->printer ? dc->printer->EndDoc() : dc->scripted->EndDoc();
+    if (ended) {
+        const DWORD error = GetLastError();
+        (void)Deliver(*dc, hdc, DOCUMENTEVENT_ENDDOCPOST);
+        SetLastError(error);
+    }
+    return ended ? 1 : SP_ERROR;
 }
 
 int WINAPI AbortDoc(HDC hdc)
 {
     auto dc = Dc(hdc);
-    if (!dc || dc->kind != CDc::EKind::Printer || !dc->printer)
+    if (!dc || !IsPrinterDc(*dc))
         return Fail(ERROR_INVALID_HANDLE, SP_ERROR);
-    if (dc->referenceSo != nullptr) {
-        EngUnlockSurface(dc->referenceSo);
-        EngDeleteSurface(dc->referenceSheet);
-        dc->referenceSo = nullptr;
-        dc->referenceSheet = nullptr;
-    }
-    return dc->printer->AbortDoc() ? 1 : SP_ERROR;
+    (void)Deliver(*dc, hdc, DOCUMENTEVENT_ABORTDOC);
+    return AbortJob(*dc) ? 1 : SP_ERROR;
 }
 
 int WINAPI ExtEscape(HDC hdc, int escape, int inputSize, LPCSTR input, int outputSize, LPSTR output)
@@ -292,9 +419,19 @@ int WINAPI ExtEscape(HDC hdc, int escape, int inputSize, LPCSTR input, int outpu
     auto dc = Dc(hdc);
     if (!dc)
         return 0;
-    if (dc->kind != CDc::EKind::Printer || !dc->printer || inputSize < 0 || outputSize < 0 ||
+    if (!IsPrinterDc(*dc) || inputSize < 0 || outputSize < 0 ||
         (inputSize > 0 && input == nullptr) || (outputSize > 0 && output == nullptr))
         return 0;
+    DOCEVENT_ESCAPE announced{escape, inputSize, const_cast<LPSTR>(input)};
+    if (Deliver(*dc, hdc, DOCUMENTEVENT_ESCAPE, sizeof(announced), &announced,
+                static_cast<ULONG>(outputSize), output, [&] {
+                    return "escape=" + Hex(static_cast<ULONG>(escape)) +
+                           " in=" + std::to_string(inputSize) +
+                           " out=" + std::to_string(outputSize);
+                }) == DOCUMENTEVENT_FAILURE)
+        return SP_ERROR;
+    if (dc->scripted)
+        return dc->scripted->Escape(escape, inputSize, input, outputSize, output);
     CUnidrvDevice& d = dc->printer->Device();
     return static_cast<int>(d.ddi->Escape(d.so, static_cast<ULONG>(escape),
                                           static_cast<ULONG>(inputSize), const_cast<LPSTR>(input),

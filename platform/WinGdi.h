@@ -457,6 +457,8 @@ extern "C" {
 // DEVMODE merged into the printer's (null: the user's or the printer's default). Null with the
 // last error set when the printer, its driver or its plug-in cannot be used.
 HDC WINAPI CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR port, const DEVMODEW* devMode);
+// An information context on the printer: device capabilities and escapes, no document.
+HDC WINAPI CreateICW(LPCWSTR driver, LPCWSTR device, LPCWSTR port, const DEVMODEW* devMode);
 // A memory DC holding a 1 x 1 monochrome bitmap until another bitmap is selected; the DC given
 // is ignored (every memory DC draws through the engine).
 HDC WINAPI CreateCompatibleDC(HDC dc);

@@ -11,6 +11,7 @@
 #include "platform/NoDestructor.h"
 #include "platform/WinEng.h"
 #include "platform/internal/DdiDevice.h"
+#include "platform/internal/DocEvents.h"
 #include "platform/internal/EngDraw.h"
 #include "platform/internal/Machine.h"
 #include "platform/internal/UnidrvRender.h"

@@ -17,6 +17,8 @@
 namespace QvPlatform {
 
 class CDdiDevice;
+class CDocEvents;
+class CScriptedRenderer;
 class CUnidrvPrinter;
 
 // One surface a DC draws on. Device coordinates of the DC plus offset are the surface's.
@@ -108,8 +110,12 @@ public:
     bool pathOpen = false;
     bool pathDone = false;
     CFigures path;
-    // A printer DC.
+    // A printer DC: its rendering plug-in under Unidrv, or else the scripted renderer (which
+    // draws nothing); the document events of its printer's handler, if it has one.
     std::unique_ptr<CUnidrvPrinter> printer;
+    std::unique_ptr<CScriptedRenderer> scripted;
+    std::unique_ptr<CDocEvents> events;
+    bool informationOnly = false; // CreateICW: no document
     bool keepReferences = false;
     HSURF referenceSheet = nullptr;
     SURFOBJ* referenceSo = nullptr;

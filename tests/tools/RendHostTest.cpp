@@ -108,4 +108,13 @@ TEST(RendHostTest, PrintsTheSampleDocumentAndShowsItsPagesAndCalls)
           "DrvTextOut(glyphs=14 flags=0x3 text=\"Text and lines\"", "DrvRealizeBrush(",
           "DrvGradientFill(", "DrvEndDoc(flags=0x0)", "DisableDriver() -> S_OK", "Calls by name:"})
         EXPECT_NE(out.find(call), std::string::npos) << call;
+    // Then the document's events as a handler asking for all of them gets them, and the escape
+    // with the plug-in's answer.
+    const size_t events = out.find("\nDocument events (a handler asking for every event;");
+    ASSERT_NE(events, std::string::npos);
+    for (const char* line : {"  QUERYFILTER(allocated=16) -> 1\n", "  CREATEDCPRE(bIC=0) -> 1\n",
+                             "  STARTDOC(doc=\"QV Vantor Color 7 sample\") -> 1\n",
+                             "  ESCAPE(escape=0x8 in=4 out=0) -> 1; DrvEscape -> 1\n",
+                             "  ENDDOCPOST() -> 1\n", "  DELETEDC() -> 1\n"})
+        EXPECT_NE(out.find(line, events), std::string::npos) << line;
 }

@@ -30,6 +30,7 @@
 #include "platform/emu/EmuSystem.h"
 #include "tools/rendhost/BlankJobReport.h"
 #include "tools/rendhost/DeviceDataReport.h"
+#include "tools/rendhost/DocumentEventReport.h"
 #include "tools/rendhost/RenderDeviceReport.h"
 #include "tools/rendhost/XlOutputReport.h"
 #include "tools/sample/SampleDocument.h"
@@ -366,6 +367,7 @@ int main(int argc, char** argv)
     std::printf("Printer %s\n", Utf8(printer).c_str());
 
     QvEmu::ClearRenderRecord();
+    QvRendhost::TakeDocumentEvents(printer);
     HDC dc = CreateDCW(u"WINSPOOL", printer.c_str(), nullptr, nullptr);
     if (dc == nullptr) {
         std::fprintf(stderr, "rendhost: the printer gives no device context (error %u)\n",
@@ -419,6 +421,7 @@ int main(int argc, char** argv)
     for (const auto& [name, count] : counts)
         std::printf(" %s %d", name.c_str(), count);
     std::printf("\n");
+    QvRendhost::ShowDocumentEvents(width);
     if (built)
         (void)QvRendhost::ShowXlOutput(width);
     return 0;
