@@ -21,6 +21,7 @@
 #include "platform/WinOemDm.h"
 #include "platform/WinOemUni.h"
 #include "platform/WinPrintCore.h"
+#include "platform/WinPrintTicket.h"
 #include "platform/WinTypes.h"
 
 // The common UI's property-sheet protocol.
@@ -214,31 +215,6 @@ struct IPrintOemUI2 : public IPrintOemUI
                                                     INT* piResult) = 0;
 };
 
-// The print-ticket provider; the documents are DOM objects of the core's XML library.
-struct IXMLDOMDocument2;
-using BSTR = WCHAR*;
-struct IPrintOemPrintTicketProvider : public IUnknown
-{
-    virtual HRESULT STDMETHODCALLTYPE GetSupportedVersions(HANDLE hPrinter, INT* ppVersions[],
-                                                           INT* cVersions) = 0;
-    virtual HRESULT STDMETHODCALLTYPE BindPrinter(HANDLE hPrinter, INT version, DWORD* pOptions,
-                                                  INT* cNamespaces, BSTR** ppNamespaces) = 0;
-    virtual HRESULT STDMETHODCALLTYPE PublishPrintTicketHelperInterface(IUnknown* pHelper) = 0;
-    virtual HRESULT STDMETHODCALLTYPE QueryDeviceDefaultNamespace(BSTR* pbstrNamespaceUri) = 0;
-    virtual HRESULT STDMETHODCALLTYPE ConvertPrintTicketToDevMode(IXMLDOMDocument2* pPrintTicket,
-                                                                  ULONG cbDevmode,
-                                                                  PDEVMODEW pDevmode,
-                                                                  ULONG cbDrvPrivateSize,
-                                                                  PVOID pPrivateDevMode) = 0;
-    virtual HRESULT STDMETHODCALLTYPE
-    ConvertDevModeToPrintTicket(ULONG cbDevmode, PDEVMODEW pDevmode, ULONG cbDrvPrivateSize,
-                                PVOID pPrivateDevMode, IXMLDOMDocument2* pPrintTicket) = 0;
-    virtual HRESULT STDMETHODCALLTYPE
-    CompletePrintCapabilities(IXMLDOMDocument2* pPrintTicket, IXMLDOMDocument2* pCapabilities) = 0;
-    virtual HRESULT STDMETHODCALLTYPE ExpandIntentOptions(IXMLDOMDocument2* pPrintTicket) = 0;
-    virtual HRESULT STDMETHODCALLTYPE ValidatePrintTicket(IXMLDOMDocument2* pBaseTicket) = 0;
-};
-
 // The standard classes of a user-interface plug-in and of its print-ticket provider.
 inline constexpr CLSID CLSID_OEMUI = {
     0xABCE80D7, 0x9F46, 0x11D1, {0x88, 0x2A, 0x00, 0xC0, 0x4F, 0xB9, 0x61, 0xEC}};
@@ -248,5 +224,3 @@ inline constexpr IID IID_IPrintOemUI = {
     0xC6A7A9D0, 0x774C, 0x11D1, {0x94, 0x7F, 0x00, 0xA0, 0xC9, 0x06, 0x40, 0xB8}};
 inline constexpr IID IID_IPrintOemUI2 = {
     0x292515F9, 0xB54B, 0x489B, {0x92, 0x75, 0xBA, 0xB5, 0x68, 0x21, 0x39, 0x5E}};
-inline constexpr IID IID_IPrintOemPrintTicketProvider = {
-    0xBCF5E011, 0xF60A, 0x49FF, {0xAB, 0x2F, 0xE0, 0x6F, 0x4A, 0xBD, 0xF2, 0x81}};
