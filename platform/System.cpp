@@ -28,6 +28,7 @@
 #include "platform/emu/EmuSystem.h"
 #include "platform/emu/EmuTime.h"
 #include "platform/internal/Machine.h"
+#include "platform/internal/ProcessTable.h"
 
 namespace {
 
@@ -494,15 +495,18 @@ extern "C" DWORD WINAPI GetCurrentThreadId()
 
 extern "C" BOOL WINAPI IsWow64Process(HANDLE process, PBOOL wow64)
 {
-    if (process != GetCurrentProcess()) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
     if (wow64 == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    *wow64 = IsWow64() ? TRUE : FALSE;
+    bool answer = false;
+    if (process == GetCurrentProcess())
+        answer = IsWow64();
+    else if (!QvPlatform::ProcessWow64(process, answer)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    *wow64 = answer ? TRUE : FALSE;
     return TRUE;
 }
 

@@ -142,8 +142,21 @@ extern "C" HANDLE WINAPI GetCurrentProcess();
 extern "C" DWORD WINAPI GetCurrentProcessId();
 extern "C" DWORD WINAPI GetCurrentThreadId();
 
-// TRUE in *wow64 when the process runs as a 32-bit process on the 64-bit machine. Only the current
-// process is known: any other handle fails with ERROR_INVALID_HANDLE.
+// The current thread: a pseudo handle (-2) that needs no closing.
+extern "C" HANDLE WINAPI GetCurrentThread();
+
+// Another process of the machine (platform/emu/EmuProcess.h) or this one, by id; close it with
+// CloseHandle. Every access is granted. ERROR_INVALID_PARAMETER for an id that is no process.
+#define PROCESS_QUERY_INFORMATION 0x0400u
+#define PROCESS_QUERY_LIMITED_INFORMATION 0x1000u
+#define PROCESS_ALL_ACCESS 0x001FFFFFu
+extern "C" HANDLE WINAPI OpenProcess(DWORD desiredAccess, BOOL inheritHandle, DWORD processId);
+// The id of a process handle (the pseudo handle: this process); 0 with ERROR_INVALID_HANDLE.
+extern "C" DWORD WINAPI GetProcessId(HANDLE process);
+
+// TRUE in *wow64 when the process runs as a 32-bit process on the 64-bit machine: the current
+// process (its pseudo handle or a handle from OpenProcess) or another one of the machine. Any
+// other handle fails with ERROR_INVALID_HANDLE.
 extern "C" BOOL WINAPI IsWow64Process(HANDLE process, PBOOL wow64);
 
 // The user the process runs as (QvPlatform::CurrentUserName). *size is in characters: on input
@@ -180,6 +193,8 @@ extern "C" void WINAPI Sleep(DWORD milliseconds);
 
 // Text for an attached debugger; the machine keeps what was sent (QvEmu::DebuggerOutput).
 extern "C" void WINAPI OutputDebugStringA(LPCSTR text);
+// The same record, the text kept as UTF-8.
+extern "C" void WINAPI OutputDebugStringW(LPCWSTR text);
 
 // A monotonic counter at 10 MHz, as Windows 10 reports it.
 extern "C" BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count);
