@@ -57,6 +57,11 @@ extern "C" HMODULE WINAPI LoadLibraryW(LPCWSTR fileName);
 extern "C" HMODULE WINAPI LoadLibraryExA(LPCSTR fileName, HANDLE file, DWORD flags);
 // Drops one reference; the module goes with the last. ERROR_MOD_NOT_FOUND for no module.
 extern "C" BOOL WINAPI FreeLibrary(HMODULE module);
+// Ends the calling thread with the exit code and drops one reference of the module, as one step:
+// on a thread of CreateThread the thread leaves its frames first (as Windows, without running
+// their destructors), so the module's code may go while nothing runs in it. Another thread is
+// ended through the host after the reference is dropped. Never returns.
+extern "C" [[noreturn]] void WINAPI FreeLibraryAndExitThread(HMODULE module, DWORD exitCode);
 // An export by name, or by ordinal (MAKEINTRESOURCE-style, only in the system modules' table).
 // Null module: the executable. ERROR_PROC_NOT_FOUND when the module has no such export.
 extern "C" FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName);

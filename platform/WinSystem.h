@@ -188,8 +188,23 @@ extern "C" LPWSTR* WINAPI CommandLineToArgvW(LPCWSTR cmdLine, int* numArgs);
 // Milliseconds since the host started; GetTickCount wraps after 49.7 days.
 extern "C" DWORD WINAPI GetTickCount();
 extern "C" ULONGLONG WINAPI GetTickCount64();
-// Suspends the thread; 0 gives up the rest of its time slice.
+// Suspends the thread; 0 gives up the rest of its time slice. While the machine's clock is fixed
+// (QvEmu::SetClock), a sleep also ends as soon as the clock is set past its end, so that a test
+// can let a timed wait pass without waiting for it.
 extern "C" void WINAPI Sleep(DWORD milliseconds);
+
+// Threads. The handle (close it with CloseHandle; the thread runs on) is signalled when the
+// thread ends, and GetExitCodeThread then answers its exit code (STILL_ACTIVE before). The
+// security attributes and stack size are accepted; creation flags other than
+// STACK_SIZE_PARAM_IS_A_RESERVATION fail with ERROR_INVALID_PARAMETER. No DllMain hears of
+// threads.
+#define STILL_ACTIVE 259
+#define STACK_SIZE_PARAM_IS_A_RESERVATION 0x00010000u
+using LPTHREAD_START_ROUTINE = DWORD(WINAPI*)(LPVOID parameter);
+extern "C" HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES threadAttributes, SIZE_T stackSize,
+                                      LPTHREAD_START_ROUTINE startAddress, LPVOID parameter,
+                                      DWORD creationFlags, LPDWORD threadId);
+extern "C" BOOL WINAPI GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
 
 // Text for an attached debugger; the machine keeps what was sent (QvEmu::DebuggerOutput).
 extern "C" void WINAPI OutputDebugStringA(LPCSTR text);
