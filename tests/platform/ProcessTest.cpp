@@ -14,6 +14,7 @@
 #include "platform/WinShell.h"
 #include "platform/WinSync.h"
 #include "platform/emu/EmuNls.h"
+#include "platform/emu/EmuPrintUi.h"
 #include "platform/emu/EmuProcess.h"
 #include "platform/emu/EmuSystem.h"
 
@@ -145,6 +146,43 @@ TEST(ProcessTest, ShellStartsAreRecordedAndAnswered)
         EXPECT_EQ(calls[i].parameters, cases[i].parameters != nullptr ? cases[i].parameters : u"");
         EXPECT_EQ(calls[i].show, SW_SHOW);
         EXPECT_EQ(calls[i].result, cases[i].result);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The caption as the host finds it: the preferred language's module on 6.x, the fallback one
+// named by a language number, the plain module on 5.x.
+std::u16string StringOf(const char16_t* path, UINT id)
+{
+    const HMODULE module = LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (module == nullptr)
+        return u"(no module)";
+    WCHAR text[260] = {};
+    const int n = LoadStringW(module, id, text, 260);
+    EXPECT_TRUE(FreeLibrary(module));
+    return std::u16string(text, static_cast<size_t>(n));
+}
+
+TEST(ProcessTest, PrintUiStringModulesLieWhereEachSystemLooks)
+{
+    ASSERT_TRUE(QvEmu::SetUiLanguage(0x0411));
+    ASSERT_TRUE(QvEmu::InstallPrintUiStrings(0x0411, u"\u5370\u5237\u8a2d\u5b9a",
+                                             u"%s \u5370\u5237\u8a2d\u5b9a"));
+    const struct { const char16_t* path; UINT id; std::u16string_view text; } cases[] = {
+        {u"C:\\Windows\\System32\\ja-JP\\printui.dll.mui", QvEmu::kPrintUiCaptionFormatId,
+         u"%s \u5370\u5237\u8a2d\u5b9a"},
+        {u"C:\\Windows\\MUI\\Fallback\\0411\\printui.dll.mui", QvEmu::kPrintUiCaptionId,
+         u"\u5370\u5237\u8a2d\u5b9a"},
+        {u"C:\\Windows\\System32\\printui.dll", QvEmu::kPrintUiCaptionId,
+         u"\u5370\u5237\u8a2d\u5b9a"},
+        {u"C:\\Windows\\System32\\printui.dll", QvEmu::kPrintUiCaptionFormatId, u""},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(StringOf(cases[i].path, cases[i].id), cases[i].text);
     }
 }
 
