@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/WinCom.h"
 #include "platform/WinModule.h"
+#include "platform/emu/EmuCom.h"
 #include "platform/emu/EmuMachine.h"
+#include "tools/outside/CredentialsPrompt.h"
 #include "tools/outside/OutsideRecorder.h"
 
 namespace {
@@ -21,14 +24,19 @@ F ProcOf(HMODULE module, const char* name)
     return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
+// The Windows path of a stand-in of the build.
+std::u16string OutsidePath(const char* relativePath)
+{
+    return QvEmu::WindowsPathOf(std::string(QVPF_OUTSIDE_DIR) + "/" + relativePath);
+}
+
 // One stand-in loaded by its path, its record cleared; the call record read back.
 class COutsideLibrary
 {
 public:
     explicit COutsideLibrary(const char* relativePath)
     {
-        const std::u16string path =
-            QvEmu::WindowsPathOf(std::string(QVPF_OUTSIDE_DIR) + "/" + relativePath);
+        const std::u16string path = OutsidePath(relativePath);
         module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         if (module != nullptr)
             ProcOf<QvOutsideResetProc>(module, "QvOutsideReset")();
@@ -186,8 +194,9 @@ TEST(OutsideLibraryTest, DeviceConfigurationAnswersFromItsScriptAndWritesItsOutp
         SCOPED_TRACE(i);
         EXPECT_EQ(adc.EntryOf(i), expected[i].entry);
         EXPECT_EQ(adc.TextOf(i), expected[i].text);
-        if (expected[i].arg2 != kAnyArg)
+        if (expected[i].arg2 != kAnyArg) {
             EXPECT_EQ(adc.ArgOf(i, 2), expected[i].arg2);
+        }
     }
 }
 
@@ -285,6 +294,81 @@ TEST(OutsideLibraryTest, TheRecordKeepsItsFirstCallsAndTheScriptIsBounded)
         EXPECT_EQ(script("OupmFunction", i, nullptr), 1);
     EXPECT_EQ(script("OupmFunction", 99, nullptr), 0);
     EXPECT_EQ(script(nullptr, 1, nullptr), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(OutsideLibraryTest, CredentialsPromptServesBothClassesAndAnswersTheDialog)
+{
+    QvEmu::RegisterComServer(kCredentialsPromptClass, OutsidePath("system/QvCredPrompt.dll"));
+    QvEmu::RegisterComServer(kOlderCredentialsPromptClass, OutsidePath("system/QvCredPrompt.dll"));
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+    ICredentialsPrompt* prompt = nullptr;
+    ASSERT_EQ(CoCreateInstance(kCredentialsPromptClass, nullptr, CLSCTX_INPROC_SERVER, kCredentialsPromptInterface,
+                               reinterpret_cast<void**>(&prompt)),
+              S_OK);
+    // The older class does not answer the newer interface.
+    void* other = nullptr;
+    EXPECT_EQ(CoCreateInstance(kOlderCredentialsPromptClass, nullptr, CLSCTX_INPROC_SERVER,
+                               kCredentialsPromptInterface, &other),
+              E_NOINTERFACE);
+    COutsideLibrary library("system/QvCredPrompt.dll");
+    ASSERT_NE(library.module, nullptr);
+
+    EXPECT_EQ(prompt->SetLanguage(1041), 0);
+    const char rules[] = "CodeRange=0x20-0x7e\0ValidLength=1-32\0NullValid=False\0";
+    EXPECT_EQ(prompt->AddField("UserID", rules), 0);
+    library.Script("AddField", 3); // a refused declaration
+    EXPECT_EQ(prompt->AddField("Domain", rules), 3);
+    library.Script("ShowDialog", 0, "UserID=abc\nPassword=pw");
+    char answer[1024];
+    std::memset(answer, 'x', sizeof(answer));
+    const char order[] = "UserID\0Password\0AccountID\0Domain\0";
+    EXPECT_EQ(prompt->ShowDialog(nullptr, order, answer, sizeof(answer)), 0);
+    EXPECT_EQ(std::string(answer, 24), std::string("UserID=abc\0Password=pw\0\0", 24));
+    library.Script("ShowDialog", 1); // cancelled
+    EXPECT_EQ(prompt->ShowDialog(nullptr, order, answer, sizeof(answer)), 1);
+
+    const struct { const char* entry; const char* text; } expected[] = {
+        {"SetLanguage", ""},
+        {"AddField", "UserID|CodeRange=0x20-0x7e;ValidLength=1-32;NullValid=False"},
+        {"AddField", "Domain|CodeRange=0x20-0x7e;ValidLength=1-32;NullValid=False"},
+        {"ShowDialog", "UserID;Password;AccountID;Domain"},
+        {"ShowDialog", "UserID;Password;AccountID;Domain"},
+    };
+    ASSERT_EQ(library.Count(), static_cast<int>(std::size(expected)));
+    for (int i = 0; i < library.Count(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(library.EntryOf(i), expected[i].entry);
+        EXPECT_EQ(library.TextOf(i), expected[i].text);
+    }
+    using CanUnload = HRESULT (*)();
+    EXPECT_EQ(library.Entry<CanUnload>("DllCanUnloadNow")(), S_FALSE);
+    EXPECT_EQ(prompt->Release(), 0u);
+    EXPECT_EQ(library.Entry<CanUnload>("DllCanUnloadNow")(), S_OK);
+    CoUninitialize();
+}
+
+TEST(OutsideLibraryTest, OnlyTheOlderPromptOfTheOlderComponent)
+{
+    QvEmu::RegisterComServer(kCredentialsPromptClass, OutsidePath("variants/QvCredPromptOlder.dll"));
+    QvEmu::RegisterComServer(kOlderCredentialsPromptClass, OutsidePath("variants/QvCredPromptOlder.dll"));
+    QvEmu::RegisterComServer(kCredentialsPromptInterface, OutsidePath("variants/missing.dll"));
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+    void* prompt = nullptr;
+    EXPECT_TRUE(FAILED(CoCreateInstance(kCredentialsPromptClass, nullptr, CLSCTX_INPROC_SERVER,
+                                        kCredentialsPromptInterface, &prompt)));
+    EXPECT_EQ(prompt, nullptr);
+    EXPECT_EQ(CoCreateInstance(kCredentialsPromptInterface, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                               &prompt),
+              REGDB_E_CLASSNOTREG);
+    ASSERT_EQ(CoCreateInstance(kOlderCredentialsPromptClass, nullptr, CLSCTX_INPROC_SERVER, kOlderCredentialsPromptInterface,
+                               &prompt),
+              S_OK);
+    EXPECT_EQ(static_cast<IUnknown*>(prompt)->Release(), 0u);
+    CoUninitialize();
 }
 
 } // namespace
