@@ -271,11 +271,11 @@ extern "C" void WINAPI OutputDebugStringW(LPCWSTR text)
 extern "C" HINSTANCE WINAPI ShellExecuteW(HWND hwnd, LPCWSTR lpOperation, LPCWSTR lpFile,
                                           LPCWSTR lpParameters, LPCWSTR lpDirectory, INT nShowCmd)
 {
-    QvEmu::CShellExecution call{hwnd,          Text(lpOperation), Text(lpFile), Text(lpParameters),
-                                Text(lpDirectory), nShowCmd,      0};
-    const bool missing = call.file.empty() || (!HasScheme(call.file) &&
-                                               GetFileAttributesW(call.file.c_str()) ==
-                                                   INVALID_FILE_ATTRIBUTES);
+    QvEmu::CShellExecution call{
+        hwnd, Text(lpOperation), Text(lpFile), Text(lpParameters), Text(lpDirectory), nShowCmd, 0};
+    const bool missing =
+        call.file.empty() ||
+        (!HasScheme(call.file) && GetFileAttributesW(call.file.c_str()) == INVALID_FILE_ATTRIBUTES);
     CProcessState& s = State();
     std::lock_guard guard(s.lock);
     if (missing) {

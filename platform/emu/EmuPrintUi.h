@@ -20,9 +20,9 @@ inline constexpr UINT kPrintUiCaptionFormatId = 15382;
 // - C:\Windows\MUI\Fallback\<language, four hex digits>\printui.dll.mui, string
 //   kPrintUiCaptionId.
 // False when the language has no name or a file cannot be written.
-[[nodiscard]] bool InstallPrintUiStrings(LANGID language = 0x0409,
-                                         std::u16string_view caption = u"Printing Preferences",
-                                         std::u16string_view captionFormat =
-                                             u"%s Printing Preferences");
+[[nodiscard]] bool
+InstallPrintUiStrings(LANGID language = 0x0409,
+                      std::u16string_view caption = u"Printing Preferences",
+                      std::u16string_view captionFormat = u"%s Printing Preferences");
 
 } // namespace QvEmu

@@ -148,8 +148,8 @@ TEST(OutsideLibraryTest, DeviceConfigurationAnswersFromItsScriptAndWritesItsOutp
     EXPECT_EQ(open("a", "b", 0), nullptr); // a device that does not open
 
     adc.Script("QVZADC_SelectDevice", 5);
-    EXPECT_EQ(adc.Entry<Select>("QVZADC_SelectDevice")(device, nullptr, "IP_192.0.2.7",
-                                                        "QV Vantor", "1.3.6.1.4.1"),
+    EXPECT_EQ(adc.Entry<Select>("QVZADC_SelectDevice")(device, nullptr, "IP_192.0.2.7", "QV Vantor",
+                                                       "1.3.6.1.4.1"),
               5);
     // A scripted text longer than the 256-byte buffer is cut there.
     const std::string longText(300, 'a');
@@ -180,7 +180,12 @@ TEST(OutsideLibraryTest, DeviceConfigurationAnswersFromItsScriptAndWritesItsOutp
     EXPECT_STREQ(reinterpret_cast<const char*>(tray + 488), "White");
     EXPECT_EQ(code, 9);
 
-    const struct { const char* entry; const char* text; intptr_t arg2; } expected[] = {
+    const struct
+    {
+        const char* entry;
+        const char* text;
+        intptr_t arg2;
+    } expected[] = {
         {"QVZADC_OpenDevice", "QVVC7Str.dll|QVDevice.dll", 0},
         {"QVZADC_OpenDevice", "a|b", 0},
         {"QVZADC_SelectDevice", "IP_192.0.2.7|QV Vantor|1.3.6.1.4.1", kAnyArg},
@@ -269,8 +274,12 @@ TEST(OutsideLibraryTest, BrowserFrameAnswersTheProtectedModeFlagOrAFailure)
     ASSERT_NE(ieframe.module, nullptr);
     using IsProtected = int32_t (*)(int32_t*);
     const auto isProtected = ieframe.Entry<IsProtected>("IEIsProtectedModeProcess");
-    const struct { intptr_t result; const char* text; int32_t flag; } cases[] = {
-        {0, nullptr, 0}, {0, "1", 1}, {static_cast<int32_t>(0x80004005u), nullptr, 0}};
+    const struct
+    {
+        intptr_t result;
+        const char* text;
+        int32_t flag;
+    } cases[] = {{0, nullptr, 0}, {0, "1", 1}, {static_cast<int32_t>(0x80004005u), nullptr, 0}};
     for (const auto& c : cases) {
         ieframe.Script("IEIsProtectedModeProcess", c.result, c.text);
         int32_t flag = 7;
@@ -306,8 +315,8 @@ TEST(OutsideLibraryTest, CredentialsPromptServesBothClassesAndAnswersTheDialog)
     QvEmu::RegisterComServer(kOlderCredentialsPromptClass, OutsidePath("system/QvCredPrompt.dll"));
     ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
     ICredentialsPrompt* prompt = nullptr;
-    ASSERT_EQ(CoCreateInstance(kCredentialsPromptClass, nullptr, CLSCTX_INPROC_SERVER, kCredentialsPromptInterface,
-                               reinterpret_cast<void**>(&prompt)),
+    ASSERT_EQ(CoCreateInstance(kCredentialsPromptClass, nullptr, CLSCTX_INPROC_SERVER,
+                               kCredentialsPromptInterface, reinterpret_cast<void**>(&prompt)),
               S_OK);
     // The older class does not answer the newer interface.
     void* other = nullptr;
@@ -331,7 +340,11 @@ TEST(OutsideLibraryTest, CredentialsPromptServesBothClassesAndAnswersTheDialog)
     library.Script("ShowDialog", 1); // cancelled
     EXPECT_EQ(prompt->ShowDialog(nullptr, order, answer, sizeof(answer)), 1);
 
-    const struct { const char* entry; const char* text; } expected[] = {
+    const struct
+    {
+        const char* entry;
+        const char* text;
+    } expected[] = {
         {"SetLanguage", ""},
         {"AddField", "UserID|CodeRange=0x20-0x7e;ValidLength=1-32;NullValid=False"},
         {"AddField", "Domain|CodeRange=0x20-0x7e;ValidLength=1-32;NullValid=False"},
@@ -353,19 +366,21 @@ TEST(OutsideLibraryTest, CredentialsPromptServesBothClassesAndAnswersTheDialog)
 
 TEST(OutsideLibraryTest, OnlyTheOlderPromptOfTheOlderComponent)
 {
-    QvEmu::RegisterComServer(kCredentialsPromptClass, OutsidePath("variants/QvCredPromptOlder.dll"));
-    QvEmu::RegisterComServer(kOlderCredentialsPromptClass, OutsidePath("variants/QvCredPromptOlder.dll"));
+    QvEmu::RegisterComServer(kCredentialsPromptClass,
+                             OutsidePath("variants/QvCredPromptOlder.dll"));
+    QvEmu::RegisterComServer(kOlderCredentialsPromptClass,
+                             OutsidePath("variants/QvCredPromptOlder.dll"));
     QvEmu::RegisterComServer(kCredentialsPromptInterface, OutsidePath("variants/missing.dll"));
     ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
     void* prompt = nullptr;
     EXPECT_TRUE(FAILED(CoCreateInstance(kCredentialsPromptClass, nullptr, CLSCTX_INPROC_SERVER,
                                         kCredentialsPromptInterface, &prompt)));
     EXPECT_EQ(prompt, nullptr);
-    EXPECT_EQ(CoCreateInstance(kCredentialsPromptInterface, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                               &prompt),
+    EXPECT_EQ(CoCreateInstance(kCredentialsPromptInterface, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IUnknown, &prompt),
               REGDB_E_CLASSNOTREG);
-    ASSERT_EQ(CoCreateInstance(kOlderCredentialsPromptClass, nullptr, CLSCTX_INPROC_SERVER, kOlderCredentialsPromptInterface,
-                               &prompt),
+    ASSERT_EQ(CoCreateInstance(kOlderCredentialsPromptClass, nullptr, CLSCTX_INPROC_SERVER,
+                               kOlderCredentialsPromptInterface, &prompt),
               S_OK);
     EXPECT_EQ(static_cast<IUnknown*>(prompt)->Release(), 0u);
     CoUninitialize();

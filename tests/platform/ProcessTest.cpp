@@ -73,7 +73,11 @@ TEST(ProcessTest, PreferredUiLanguagesAreLookedUpByNameAndSizedFirst)
         GetProcAddress(GetModuleHandleW(u"Kernel32.dll"), "GetUserPreferredUILanguages")));
     ASSERT_NE(get, nullptr);
     ASSERT_TRUE(QvEmu::SetUiLanguage(0x0411));
-    const struct { DWORD flags; std::u16string_view list; } cases[] = {
+    const struct
+    {
+        DWORD flags;
+        std::u16string_view list;
+    } cases[] = {
         {MUI_LANGUAGE_NAME, std::u16string_view(u"ja-JP\0", 7)},
         {MUI_LANGUAGE_ID, std::u16string_view(u"0411\0", 6)},
     };
@@ -126,8 +130,13 @@ TEST(ProcessTest, ShellStartsAreRecordedAndAnswered)
     ASSERT_NE(made, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(CloseHandle(made));
     QvEmu::ScriptShellResults({SE_ERR_ACCESSDENIED});
-    const struct { const char16_t* verb; const char16_t* file; const char16_t* parameters;
-                   INT_PTR result; } cases[] = {
+    const struct
+    {
+        const char16_t* verb;
+        const char16_t* file;
+        const char16_t* parameters;
+        INT_PTR result;
+    } cases[] = {
         {nullptr, u"C:\\Drivers\\status.exe", u"\"QV Vantor\" -u", SE_ERR_ACCESSDENIED},
         {u"open", u"http://192.0.2.7/", u"", 42},
         {nullptr, u"C:\\Drivers\\missing.exe", nullptr, SE_ERR_FNF},
@@ -171,7 +180,12 @@ TEST(ProcessTest, PrintUiStringModulesLieWhereEachSystemLooks)
     ASSERT_TRUE(QvEmu::SetUiLanguage(0x0411));
     ASSERT_TRUE(QvEmu::InstallPrintUiStrings(0x0411, u"\u5370\u5237\u8a2d\u5b9a",
                                              u"%s \u5370\u5237\u8a2d\u5b9a"));
-    const struct { const char16_t* path; UINT id; std::u16string_view text; } cases[] = {
+    const struct
+    {
+        const char16_t* path;
+        UINT id;
+        std::u16string_view text;
+    } cases[] = {
         {u"C:\\Windows\\System32\\ja-JP\\printui.dll.mui", QvEmu::kPrintUiCaptionFormatId,
          u"%s \u5370\u5237\u8a2d\u5b9a"},
         {u"C:\\Windows\\MUI\\Fallback\\0411\\printui.dll.mui", QvEmu::kPrintUiCaptionId,

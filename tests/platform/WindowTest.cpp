@@ -17,10 +17,10 @@ namespace {
 struct CShellChain
 {
     HMODULE shell = GetModuleHandleW(u"shell32.dll");
-    HWND frame = QvEmu::AddWindow({nullptr, u"CabinetWClass", u"Printers", shell,
-                                   u"C:\\Windows\\System32\\shell32.dll"});
-    HWND dialog = QvEmu::AddWindow({frame, u"#32770", u"QV Printing Defaults", shell,
-                                    u"C:\\Windows\\System32\\shell32.dll"});
+    HWND frame = QvEmu::AddWindow(
+        {nullptr, u"CabinetWClass", u"Printers", shell, u"C:\\Windows\\System32\\shell32.dll"});
+    HWND dialog = QvEmu::AddWindow(
+        {frame, u"#32770", u"QV Printing Defaults", shell, u"C:\\Windows\\System32\\shell32.dll"});
     HWND page = QvEmu::AddWindow({dialog, u"#32770", u"Layout", shell});
 };
 
@@ -107,8 +107,11 @@ TEST(WindowTest, AWindowOfAThirtyTwoBitProcessIsToldApart)
     EXPECT_EQ(GetWindowThreadProcessId(foreign, &process), 77u);
     EXPECT_EQ(process, app);
 
-    const struct { DWORD id; BOOL wow64; } cases[] = {
-        {GetCurrentProcessId(), FALSE}, {host, FALSE}, {app, TRUE}};
+    const struct
+    {
+        DWORD id;
+        BOOL wow64;
+    } cases[] = {{GetCurrentProcessId(), FALSE}, {host, FALSE}, {app, TRUE}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         const HANDLE handle = OpenProcess(PROCESS_ALL_ACCESS, FALSE, c.id);

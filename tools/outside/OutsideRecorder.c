@@ -105,8 +105,8 @@ QvAnswer QvOutsideCall(const char* entry, const intptr_t* args, int count, const
                 QvOutsideCopy(call->text + used + 1, sizeof(call->text) - used - 1, text2);
             }
         }
-        call->byteCount = bytes != 0 ? (byteCount < QV_OUTSIDE_BYTES ? byteCount : QV_OUTSIDE_BYTES)
-                                     : 0;
+        call->byteCount =
+            bytes != 0 ? (byteCount < QV_OUTSIDE_BYTES ? byteCount : QV_OUTSIDE_BYTES) : 0;
         if (call->byteCount > 0)
             memcpy(call->bytes, bytes, call->byteCount);
     }
@@ -119,7 +119,8 @@ QvAnswer QvOutsideCall(const char* entry, const intptr_t* args, int count, const
             QvOutsideCopy(g_answerText, sizeof(g_answerText), g_script[i].text);
             answer.text = g_answerText;
         }
-        memmove(&g_script[i], &g_script[i + 1], (size_t)(g_scriptCount - i - 1) * sizeof(QvScripted));
+        memmove(&g_script[i], &g_script[i + 1],
+                (size_t)(g_scriptCount - i - 1) * sizeof(QvScripted));
         --g_scriptCount;
         break;
     }

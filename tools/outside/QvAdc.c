@@ -37,8 +37,8 @@ QV_EXPORT void* QVZADC_OpenDevice(const char* resourceLibrary, const char* devic
                                   intptr_t reserved)
 {
     const intptr_t args[] = {QV_ARG(resourceLibrary), QV_ARG(deviceLibrary), reserved};
-    return (void*)QvOutsideCall("QVZADC_OpenDevice", args, 3, resourceLibrary, deviceLibrary, 0,
-                                0, QV_ARG(&g_device))
+    return (void*)QvOutsideCall("QVZADC_OpenDevice", args, 3, resourceLibrary, deviceLibrary, 0, 0,
+                                QV_ARG(&g_device))
         .value;
 }
 
@@ -48,8 +48,8 @@ QV_EXPORT int QVZADC_CloseDevice(void* device)
     return (int)QvOutsideCall("QVZADC_CloseDevice", args, 1, 0, 0, 0, 0, 0).value;
 }
 
-QV_EXPORT int QVZADC_SelectDevice(void* device, void* window, const char* port,
-                                  const char* driver, const char* objectId)
+QV_EXPORT int QVZADC_SelectDevice(void* device, void* window, const char* port, const char* driver,
+                                  const char* objectId)
 {
     const intptr_t args[] = {QV_ARG(device), QV_ARG(window), QV_ARG(port), QV_ARG(driver),
                              QV_ARG(objectId)};
@@ -64,8 +64,7 @@ QV_EXPORT int QVZADC_SetAttribute(void* device, const char* name, const void* va
     return (int)QvOutsideCall("QVZADC_SetAttribute", args, 3, name, 0, 0, 0, 0).value;
 }
 
-QV_EXPORT int QVZADC_GetValueBoolean(void* device, const char* name, uint16_t index,
-                                     uint16_t* flag)
+QV_EXPORT int QVZADC_GetValueBoolean(void* device, const char* name, uint16_t index, uint16_t* flag)
 {
     const intptr_t args[] = {QV_ARG(device), QV_ARG(name), index, QV_ARG(flag)};
     QvAnswer answer = QvOutsideCall("QVZADC_GetValueBoolean", args, 4, name, 0, 0, 0, 0);
@@ -74,8 +73,7 @@ QV_EXPORT int QVZADC_GetValueBoolean(void* device, const char* name, uint16_t in
     return (int)answer.value;
 }
 
-QV_EXPORT int QVZADC_GetValueInteger(void* device, const char* name, uint16_t index,
-                                     int32_t* value)
+QV_EXPORT int QVZADC_GetValueInteger(void* device, const char* name, uint16_t index, int32_t* value)
 {
     const intptr_t args[] = {QV_ARG(device), QV_ARG(name), index, QV_ARG(value)};
     QvAnswer answer = QvOutsideCall("QVZADC_GetValueInteger", args, 4, name, 0, 0, 0, 0);

@@ -83,8 +83,7 @@ public:
     int32_t STDMETHODCALLTYPE ShowDialog(HWND parent, const char* order, char* answer,
                                          uint32_t size) override
     {
-        const intptr_t args[] = {QV_ARG(this), QV_ARG(parent), QV_ARG(order), QV_ARG(answer),
-                                 size};
+        const intptr_t args[] = {QV_ARG(this), QV_ARG(parent), QV_ARG(order), QV_ARG(answer), size};
         char joined[QV_OUTSIDE_TEXT];
         JoinList(joined, sizeof(joined), order);
         const QvAnswer result = QvOutsideCall("ShowDialog", args, 5, joined, 0, 0, 0, 0);

@@ -14,7 +14,7 @@ static int g_session; /* its address is the session handle */
 
 /* An entry whose arguments the driver never passes: up to four, kept as given. */
 #define QV_DOCMON_ENTRY(name)                                                                      \
-    QV_EXPORT intptr_t name(intptr_t a, intptr_t b, intptr_t c, intptr_t d)                       \
+    QV_EXPORT intptr_t name(intptr_t a, intptr_t b, intptr_t c, intptr_t d)                        \
     {                                                                                              \
         const intptr_t args[] = {a, b, c, d};                                                      \
         return QvOutsideCall(#name, args, 4, 0, 0, 0, 0, 0).value;                                 \

@@ -51,8 +51,8 @@ QV_EXPORT int StartDocFax(intptr_t zero, void* window, char* buffer, uint32_t fl
 QV_EXPORT int StartDocFaxEx(intptr_t zero, void* window, char* buffer, uint32_t flags,
                             void* printer, unsigned char* record)
 {
-    const intptr_t args[] = {zero, QV_ARG(window), QV_ARG(buffer), flags, QV_ARG(printer),
-                             QV_ARG(record)};
+    const intptr_t args[] = {zero,  QV_ARG(window),  QV_ARG(buffer),
+                             flags, QV_ARG(printer), QV_ARG(record)};
     QvAnswer answer = QvOutsideCall("StartDocFaxEx", args, 6, buffer, 0, 0, 0, 1);
     WriteBuffer(buffer, answer.text);
     FillRecord(record, answer.text);
@@ -66,8 +66,8 @@ QV_EXPORT int StartDocFaxEx3(intptr_t zero, void* window, char* buffer, uint32_t
                              void* printer, unsigned char* record, const unsigned char* device,
                              int32_t addressLimit)
 {
-    const intptr_t args[] = {zero,          QV_ARG(window), QV_ARG(buffer), flags,
-                             QV_ARG(printer), QV_ARG(record), QV_ARG(device), addressLimit};
+    const intptr_t args[] = {zero,           QV_ARG(window), QV_ARG(buffer), flags, QV_ARG(printer),
+                             QV_ARG(record), QV_ARG(device), addressLimit};
     QvAnswer answer =
         QvOutsideCall("StartDocFaxEx3", args, 8, buffer, 0, device, device != 0 ? 40 : 0, 1);
     WriteBuffer(buffer, answer.text);
