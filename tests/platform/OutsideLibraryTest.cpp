@@ -387,3 +387,21 @@ TEST(OutsideLibraryTest, OnlyTheOlderPromptOfTheOlderComponent)
 }
 
 } // namespace
+
+namespace {
+
+// The printer extension carries its strings in both forms, as the prompt reads its language.
+TEST(OutsideLibraryTest, PrinterExtensionServesItsStringsWithOrWithoutItsEntry)
+{
+    for (const char* file : {"driver/QVExt.fpl", "variants/QVExtNoEntry.fpl"}) {
+        SCOPED_TRACE(file);
+        COutsideLibrary extension(file);
+        ASSERT_NE(extension.module, nullptr);
+        WCHAR text[1024] = {};
+        EXPECT_EQ(LoadStringW(extension.module, 8308, text, 1024), 4);
+        EXPECT_EQ(std::u16string(text), u"1033");
+        EXPECT_EQ(LoadStringW(extension.module, 2, text, 1024), 0);
+    }
+}
+
+} // namespace
