@@ -362,6 +362,12 @@ HMODULE LoadElf(CLoaderState& s, const fs::path& host, const fs::path& identity,
     module->hostPath = host;
     module->identity = identity;
     module->dl = dl;
+    // An object may carry resources: the layer's image between two symbols it exports.
+    const auto* imageBegin = static_cast<const std::byte*>(dlsym(dl, "QvResourceImage"));
+    const auto* imageEnd = static_cast<const std::byte*>(dlsym(dl, "QvResourceImageEnd"));
+    if (imageBegin != nullptr && imageEnd > imageBegin)
+        if (auto image = CResourceImage::Parse(std::vector<std::byte>(imageBegin, imageEnd)))
+            module->resources = std::make_shared<const CResourceImage>(std::move(*image));
     s.modules.emplace(base, module);
     if ((flags & DONT_RESOLVE_DLL_REFERENCES) == 0) {
         auto entry = reinterpret_cast<DllMainProc>(dlsym(dl, "DllMain"));

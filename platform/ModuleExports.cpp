@@ -8,6 +8,7 @@
 #include "platform/WinIpHlp.h"
 #include "platform/WinMemory.h"
 #include "platform/WinModule.h"
+#include "platform/WinNls.h"
 #include "platform/WinRpc.h"
 #include "platform/WinSock.h"
 #include "platform/WinSync.h"
@@ -95,6 +96,7 @@ std::span<const CSystemExport> SystemExports()
         QVPF_EXPORT("kernel32.dll", GetSystemTimeAsFileTime),
         QVPF_EXPORT("kernel32.dll", GetTickCount),
         QVPF_EXPORT("kernel32.dll", GetTickCount64),
+        QVPF_EXPORT("kernel32.dll", GetUserPreferredUILanguages),
         QVPF_EXPORT("kernel32.dll", GetVersionExW),
         QVPF_EXPORT("kernel32.dll", GlobalAlloc),
         QVPF_EXPORT("kernel32.dll", GlobalFree),

@@ -8,6 +8,7 @@
 #include "platform/internal/FileOwner.h"
 #include "platform/internal/HandleTable.h"
 #include "platform/internal/HostFiles.h"
+#include "platform/internal/ProcessTable.h"
 
 using namespace QvPlatform;
 
@@ -17,8 +18,12 @@ namespace {
 class CTokenObject final : public CKernelObject
 {
 public:
-    explicit CTokenObject(CSidBytes user) : m_user(std::move(user)) {}
+    CTokenObject(CSidBytes user, DWORD integrityLevel)
+        : m_user(std::move(user)), m_integrityLevel(integrityLevel)
+    {
+    }
     const CSidBytes m_user;
+    const DWORD m_integrityLevel;
 };
 
 BOOL Fail(DWORD error)
@@ -51,7 +56,8 @@ extern "C" BOOL WINAPI OpenProcessToken(HANDLE process, DWORD, PHANDLE token)
         return Fail(ERROR_INVALID_PARAMETER);
     if (process != GetCurrentProcess())
         return Fail(ERROR_ACCESS_DENIED);
-    *token = NewHandle(std::make_shared<CTokenObject>(SidFromText(CurrentUserSidText())));
+    *token = NewHandle(std::make_shared<CTokenObject>(SidFromText(CurrentUserSidText()),
+                                                    ProcessIntegrityLevel()));
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }
@@ -62,8 +68,34 @@ extern "C" BOOL WINAPI GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS
     const auto object = FindHandleAs<CTokenObject>(token);
     if (!object)
         return Fail(ERROR_INVALID_HANDLE);
-    if (infoClass != TokenUser || returnLength == nullptr)
+    if (returnLength == nullptr || (infoClass != TokenUser && infoClass != TokenIntegrityLevel))
         return Fail(ERROR_INVALID_PARAMETER);
+    if (infoClass == TokenIntegrityLevel) {
+        // S-1-16-<level>: revision 1, one sub-authority, authority 16.
+        const BYTE label[12] = {SID_REVISION,
+                                1,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                16,
+                                static_cast<BYTE>(object->m_integrityLevel),
+                                static_cast<BYTE>(object->m_integrityLevel >> 8),
+                                static_cast<BYTE>(object->m_integrityLevel >> 16),
+                                static_cast<BYTE>(object->m_integrityLevel >> 24)};
+        const DWORD size = static_cast<DWORD>(sizeof(TOKEN_MANDATORY_LABEL) + sizeof(label));
+        *returnLength = size;
+        if (info == nullptr || infoLength < size)
+            return Fail(ERROR_INSUFFICIENT_BUFFER);
+        auto* record = static_cast<TOKEN_MANDATORY_LABEL*>(info);
+        BYTE* sid = static_cast<BYTE*>(info) + sizeof(TOKEN_MANDATORY_LABEL);
+        std::memcpy(sid, label, sizeof(label));
+        record->Label.Sid = sid;
+        record->Label.Attributes = SE_GROUP_INTEGRITY;
+        SetLastError(ERROR_SUCCESS);
+        return TRUE;
+    }
     const DWORD needed = static_cast<DWORD>(sizeof(TOKEN_USER) + object->m_user.size());
     *returnLength = needed;
     if (info == nullptr || infoLength < needed)

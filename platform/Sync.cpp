@@ -23,6 +23,7 @@
 #include "platform/WinSystem.h"
 #include "platform/internal/HandleTable.h"
 #include "platform/internal/Machine.h"
+#include "platform/internal/SyncObject.h"
 
 namespace {
 
@@ -60,17 +61,7 @@ struct CTlsCell
 };
 thread_local std::vector<CTlsCell> t_tlsCells;
 
-// Objects that can be waited on. Their state is guarded by their own lock.
-class CSyncObject : public QvPlatform::CKernelObject
-{
-public:
-    std::mutex lock;
-    std::condition_variable changed;
-
-    // Takes the object for the thread when it is signalled; caller holds the lock. abandoned
-    // tells a mutex taken over from a thread that ended while owning it.
-    virtual bool TryAcquire(DWORD thread, bool& abandoned) = 0;
-};
+using QvPlatform::CSyncObject;
 
 class CMutexObject;
 

@@ -28,6 +28,7 @@
 #include "platform/emu/EmuSystem.h"
 #include "platform/emu/EmuTime.h"
 #include "platform/internal/Machine.h"
+#include "platform/internal/ProcessTable.h"
 
 namespace {
 
@@ -494,15 +495,18 @@ extern "C" DWORD WINAPI GetCurrentThreadId()
 
 extern "C" BOOL WINAPI IsWow64Process(HANDLE process, PBOOL wow64)
 {
-    if (process != GetCurrentProcess()) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
     if (wow64 == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    *wow64 = IsWow64() ? TRUE : FALSE;
+    bool answer = false;
+    if (process == GetCurrentProcess())
+        answer = IsWow64();
+    else if (!QvPlatform::ProcessWow64(process, answer)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    *wow64 = answer ? TRUE : FALSE;
     return TRUE;
 }
 
@@ -642,8 +646,20 @@ extern "C" void WINAPI Sleep(DWORD milliseconds)
     else if (milliseconds == INFINITE)
         for (;;)
             std::this_thread::sleep_for(std::chrono::hours(24));
-    else
+    else if (milliseconds <= 2)
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    else {
+        // Slices, so that a fixed machine clock set past the end ends the sleep early.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        const uint64_t clockEnd = QvPlatform::NowFileTime() + uint64_t{milliseconds} * 10000;
+        for (auto now = std::chrono::steady_clock::now(); now < end;
+             now = std::chrono::steady_clock::now()) {
+            if (QvPlatform::NowFileTime() >= clockEnd)
+                break;
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                end - now, std::chrono::milliseconds(2)));
+        }
+    }
 }
 
 extern "C" BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count)

@@ -19,7 +19,9 @@
 //    in the layer's format (platform/internal/ResourceImage.h; written by
 //    platform/emu/EmuResources.h), which holds resources and no code. Other files fail with
 //    ERROR_BAD_EXE_FORMAT, a name that finds no file with ERROR_MOD_NOT_FOUND.
-// ELF objects carry no resources and export no ordinals; resource modules export nothing.
+// ELF objects export no ordinals and carry no resources, unless they hold a resource image of the
+// layer's format between the two symbols they export as QvResourceImage and QvResourceImageEnd
+// (as the stand-ins of outside libraries carry their strings); resource modules export nothing.
 // Switching the machine forgets its resource modules (their handles become invalid); loaded ELF
 // objects are code of the process and stay.
 #pragma once
@@ -57,6 +59,11 @@ extern "C" HMODULE WINAPI LoadLibraryW(LPCWSTR fileName);
 extern "C" HMODULE WINAPI LoadLibraryExA(LPCSTR fileName, HANDLE file, DWORD flags);
 // Drops one reference; the module goes with the last. ERROR_MOD_NOT_FOUND for no module.
 extern "C" BOOL WINAPI FreeLibrary(HMODULE module);
+// Ends the calling thread with the exit code and drops one reference of the module, as one step:
+// on a thread of CreateThread the thread leaves its frames first (as Windows, without running
+// their destructors), so the module's code may go while nothing runs in it. Another thread is
+// ended through the host after the reference is dropped. Never returns.
+extern "C" [[noreturn]] void WINAPI FreeLibraryAndExitThread(HMODULE module, DWORD exitCode);
 // An export by name, or by ordinal (MAKEINTRESOURCE-style, only in the system modules' table).
 // Null module: the executable. ERROR_PROC_NOT_FOUND when the module has no such export.
 extern "C" FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName);
@@ -114,8 +121,9 @@ extern "C" BOOL WINAPI DisableThreadLibraryCalls(HMODULE module);
 //   and 0x0800, English (US) 0x0409, then the lowest language the resource has;
 // - any other language: that language, its primary language with SUBLANG_NEUTRAL, then 0x0000.
 // Failures: ERROR_RESOURCE_DATA_NOT_FOUND for a module without resources (the executable, ELF
-// objects, the system modules), ERROR_RESOURCE_TYPE_NOT_FOUND, ERROR_RESOURCE_NAME_NOT_FOUND,
-// ERROR_RESOURCE_LANG_NOT_FOUND, ERROR_INVALID_HANDLE for a handle that is no module.
+// objects without an image, the system modules), ERROR_RESOURCE_TYPE_NOT_FOUND,
+// ERROR_RESOURCE_NAME_NOT_FOUND, ERROR_RESOURCE_LANG_NOT_FOUND, ERROR_INVALID_HANDLE for a handle
+// that is no module.
 // A null module is the executable.
 extern "C" HRSRC WINAPI FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type);
 extern "C" HRSRC WINAPI FindResourceExW(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language);

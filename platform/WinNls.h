@@ -110,3 +110,12 @@ extern "C" LANGID WINAPI GetThreadUILanguage();
 // Sets the calling thread's UI language and returns it; 0 returns the thread to the user's UI
 // language. A language the machine does not know fails with 0 and ERROR_INVALID_PARAMETER.
 extern "C" LANGID WINAPI SetThreadUILanguage(LANGID language);
+
+// The user's preferred UI languages: the one UI language (GetUserDefaultUILanguage), as its
+// name ("en-US", MUI_LANGUAGE_NAME) or its id in four hexadecimal digits (MUI_LANGUAGE_ID), in a
+// list of NUL-terminated texts ended by an empty one. *bufferSize is in characters: with a null
+// buffer it receives the size; a short buffer fails with ERROR_INSUFFICIENT_BUFFER.
+#define MUI_LANGUAGE_ID 0x4
+#define MUI_LANGUAGE_NAME 0x8
+extern "C" BOOL WINAPI GetUserPreferredUILanguages(DWORD flags, ULONG* numLanguages,
+                                                   PWSTR languagesBuffer, ULONG* bufferSize);

@@ -44,7 +44,22 @@ struct TOKEN_USER
 enum TOKEN_INFORMATION_CLASS
 {
     TokenUser = 1,
+    TokenIntegrityLevel = 25,
 };
+
+// TokenIntegrityLevel: the label SID S-1-16-<level> follows the record in the buffer.
+struct TOKEN_MANDATORY_LABEL
+{
+    SID_AND_ATTRIBUTES Label;
+};
+#define SE_GROUP_INTEGRITY 0x00000020u
+#define SECURITY_MANDATORY_LOW_RID 0x1000u
+#define SECURITY_MANDATORY_MEDIUM_RID 0x2000u
+#define SECURITY_MANDATORY_HIGH_RID 0x3000u
+#define SECURITY_MANDATORY_SYSTEM_RID 0x4000u
+#ifndef ERROR_NO_TOKEN
+#define ERROR_NO_TOKEN 1008
+#endif
 
 enum WELL_KNOWN_SID_TYPE
 {
@@ -68,8 +83,14 @@ using PACL = ACL*;
 
 // The process token; close it with CloseHandle. Only the current process's token opens.
 extern "C" BOOL WINAPI OpenProcessToken(HANDLE process, DWORD desiredAccess, PHANDLE token);
-// TokenUser only: a TOKEN_USER whose SID follows it in the buffer. ERROR_INSUFFICIENT_BUFFER
-// with the needed size in `returnLength` when the buffer is short.
+// No thread of the process impersonates anyone, so a thread has no token of its own: FALSE
+// with ERROR_NO_TOKEN for the current thread, ERROR_INVALID_HANDLE for any other handle.
+extern "C" BOOL WINAPI OpenThreadToken(HANDLE thread, DWORD desiredAccess, BOOL openAsSelf,
+                                       PHANDLE token);
+// TokenUser: a TOKEN_USER whose SID follows it in the buffer. TokenIntegrityLevel: a
+// TOKEN_MANDATORY_LABEL with the level the process had when the token was opened
+// (QvEmu::SetIntegrityLevel). ERROR_INSUFFICIENT_BUFFER with the needed size in `returnLength`
+// when the buffer is short.
 extern "C" BOOL WINAPI GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS infoClass,
                                            LPVOID info, DWORD infoLength, PDWORD returnLength);
 

@@ -106,6 +106,9 @@ inline PVOID InterlockedCompareExchangePointer(PVOID volatile* destination, PVOI
 // else ERROR_SUCCESS; a name held by another kind of object fails with ERROR_INVALID_HANDLE.
 extern "C" HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner,
                                       LPCWSTR name);
+// The name taken in the ANSI code page (GetACP), then as CreateMutexW.
+extern "C" HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner,
+                                      LPCSTR name);
 // ERROR_FILE_NOT_FOUND when no mutex has the name.
 extern "C" HANDLE WINAPI OpenMutexW(DWORD desiredAccess, BOOL inheritHandle, LPCWSTR name);
 // ERROR_NOT_OWNER when the calling thread does not own the mutex.

@@ -142,8 +142,21 @@ extern "C" HANDLE WINAPI GetCurrentProcess();
 extern "C" DWORD WINAPI GetCurrentProcessId();
 extern "C" DWORD WINAPI GetCurrentThreadId();
 
-// TRUE in *wow64 when the process runs as a 32-bit process on the 64-bit machine. Only the current
-// process is known: any other handle fails with ERROR_INVALID_HANDLE.
+// The current thread: a pseudo handle (-2) that needs no closing.
+extern "C" HANDLE WINAPI GetCurrentThread();
+
+// Another process of the machine (platform/emu/EmuProcess.h) or this one, by id; close it with
+// CloseHandle. Every access is granted. ERROR_INVALID_PARAMETER for an id that is no process.
+#define PROCESS_QUERY_INFORMATION 0x0400u
+#define PROCESS_QUERY_LIMITED_INFORMATION 0x1000u
+#define PROCESS_ALL_ACCESS 0x001FFFFFu
+extern "C" HANDLE WINAPI OpenProcess(DWORD desiredAccess, BOOL inheritHandle, DWORD processId);
+// The id of a process handle (the pseudo handle: this process); 0 with ERROR_INVALID_HANDLE.
+extern "C" DWORD WINAPI GetProcessId(HANDLE process);
+
+// TRUE in *wow64 when the process runs as a 32-bit process on the 64-bit machine: the current
+// process (its pseudo handle or a handle from OpenProcess) or another one of the machine. Any
+// other handle fails with ERROR_INVALID_HANDLE.
 extern "C" BOOL WINAPI IsWow64Process(HANDLE process, PBOOL wow64);
 
 // The user the process runs as (QvPlatform::CurrentUserName). *size is in characters: on input
@@ -175,11 +188,28 @@ extern "C" LPWSTR* WINAPI CommandLineToArgvW(LPCWSTR cmdLine, int* numArgs);
 // Milliseconds since the host started; GetTickCount wraps after 49.7 days.
 extern "C" DWORD WINAPI GetTickCount();
 extern "C" ULONGLONG WINAPI GetTickCount64();
-// Suspends the thread; 0 gives up the rest of its time slice.
+// Suspends the thread; 0 gives up the rest of its time slice. While the machine's clock is fixed
+// (QvEmu::SetClock), a sleep also ends as soon as the clock is set past its end, so that a test
+// can let a timed wait pass without waiting for it.
 extern "C" void WINAPI Sleep(DWORD milliseconds);
+
+// Threads. The handle (close it with CloseHandle; the thread runs on) is signalled when the
+// thread ends, and GetExitCodeThread then answers its exit code (STILL_ACTIVE before). The
+// security attributes and stack size are accepted; creation flags other than
+// STACK_SIZE_PARAM_IS_A_RESERVATION fail with ERROR_INVALID_PARAMETER. No DllMain hears of
+// threads.
+#define STILL_ACTIVE 259
+#define STACK_SIZE_PARAM_IS_A_RESERVATION 0x00010000u
+using LPTHREAD_START_ROUTINE = DWORD(WINAPI*)(LPVOID parameter);
+extern "C" HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES threadAttributes, SIZE_T stackSize,
+                                      LPTHREAD_START_ROUTINE startAddress, LPVOID parameter,
+                                      DWORD creationFlags, LPDWORD threadId);
+extern "C" BOOL WINAPI GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
 
 // Text for an attached debugger; the machine keeps what was sent (QvEmu::DebuggerOutput).
 extern "C" void WINAPI OutputDebugStringA(LPCSTR text);
+// The same record, the text kept as UTF-8.
+extern "C" void WINAPI OutputDebugStringW(LPCWSTR text);
 
 // A monotonic counter at 10 MHz, as Windows 10 reports it.
 extern "C" BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count);

@@ -56,4 +56,42 @@ HWND WINAPI GetDesktopWindow();
 HDC WINAPI GetDC(HWND hWnd);
 int WINAPI ReleaseDC(HWND hWnd, HDC hDC);
 
+// Windows. The machine has no screen; its windows are the rows of one table that
+// platform/emu/EmuProcess.h fills: parent, class, text, instance and module file, owning process
+// and thread. A window that is not in the table fails with ERROR_INVALID_WINDOW_HANDLE.
+#define GA_PARENT 1
+#define GA_ROOT 2
+#define GA_ROOTOWNER 3
+#define GWLP_HINSTANCE (-6)
+#define GWLP_HWNDPARENT (-8)
+#ifndef ERROR_INVALID_INDEX
+#define ERROR_INVALID_INDEX 1413
+#endif
+
+BOOL WINAPI IsWindow(HWND hWnd);
+// The parent of a child window; null for a top-level one (the last error unchanged).
+HWND WINAPI GetParent(HWND hWnd);
+// GA_PARENT as GetParent; GA_ROOT and GA_ROOTOWNER the top-level window of its chain.
+HWND WINAPI GetAncestor(HWND hwnd, UINT gaFlags);
+// At most nMaxCount - 1 characters and a NUL; the number copied. 0 for no text or no window.
+int WINAPI GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount);
+int WINAPI GetWindowTextLengthW(HWND hWnd);
+BOOL WINAPI SetWindowTextW(HWND hWnd, LPCWSTR lpString);
+// GWLP_HINSTANCE and GWLP_HWNDPARENT; other indexes give 0 with ERROR_INVALID_INDEX.
+LONG_PTR WINAPI GetWindowLongPtrW(HWND hWnd, int nIndex);
+// The thread that made the window; *processId (when not null) its process. 0 for no window.
+DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId);
+// The file of the module that made the window (its row's module file), as GetModuleFileNameW.
+UINT WINAPI GetWindowModuleFileNameW(HWND hwnd, LPWSTR pszFileName, UINT cchFileNameMax);
+// The user's foreground window (QvEmu::SetForegroundWindow); null by default.
+HWND WINAPI GetForegroundWindow();
+// The first child of parent (null: the top-level windows) after childAfter (null: from the
+// first), in the order made, whose class (without regard to case) and text (exactly) match;
+// a null class or text matches any. Null with ERROR_FILE_NOT_FOUND when none does.
+HWND WINAPI FindWindowExW(HWND hWndParent, HWND hWndChildAfter, LPCWSTR lpszClass,
+                          LPCWSTR lpszWindow);
+HWND WINAPI FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName);
+// Removes the window and its children from the table.
+BOOL WINAPI DestroyWindow(HWND hWnd);
+
 } // extern "C"

@@ -10,11 +10,14 @@
 
 #include "core/util/FileHelpers.h"
 #include "core/util/PrinterData.h"
+#include "platform/WinFile.h"
 #include "platform/WinModule.h"
+#include "platform/WinReg.h"
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuNls.h"
 #include "platform/emu/EmuPrintCore.h"
 #include "tests/support/TestFiles.h"
+#include "tools/outside/CredentialsPrompt.h"
 
 namespace {
 
@@ -35,11 +38,51 @@ TEST(SamplePrinterTest, InstallsOnceWithEveryDriverFile)
     std::u16string name(QvSample::kPrinterName);
     HANDLE printer = nullptr;
     ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
-    for (const char16_t* extension : {u".dxd", u".dxdt", u".cfg"}) {
+    for (const char16_t* extension : {u".dxd", u".dxdt", u".cfg", u".fpl"}) {
         SCOPED_TRACE(testing::Message() << static_cast<int>(extension[1]));
         EXPECT_FALSE(Qvpf::FindDependentFile(printer, extension).empty());
     }
     ClosePrinter(printer);
+}
+
+TEST(SamplePrinterTest, OutsideLibrariesAreWhereTheDriverLooksForThem)
+{
+    ASSERT_EQ(QvSample::InstallSamplePrinter(), ERROR_SUCCESS);
+    // The driver's own: beside its other files.
+    for (const char16_t* file : {u"QVZADC.dll", u"QVDFax.dll", u"QVExt.fpl"}) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(file[2]));
+        const std::u16string path =
+            u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\" + std::u16string(file);
+        EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+    // The system's: the browser frame library by its name, the monitor client through the
+    // suite's key, the prompt through COM.
+    const HMODULE ieframe = LoadLibraryExW(u"ieframe.dll", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    ASSERT_NE(ieframe, nullptr);
+    EXPECT_NE(GetProcAddress(ieframe, "IEIsProtectedModeProcess"), nullptr);
+    EXPECT_TRUE(FreeLibrary(ieframe));
+    WCHAR client[128] = {};
+    DWORD size = sizeof(client);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, std::u16string(QvSample::kDocMonKey).c_str(), 0,
+                            KEY_READ | KEY_WOW64_32KEY, &key),
+              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegQueryValueExW(key, u"HdmApi", nullptr, nullptr, reinterpret_cast<BYTE*>(client), &size),
+        ERROR_SUCCESS);
+    RegCloseKey(key);
+    const HMODULE docMon = LoadLibraryW(client);
+    ASSERT_NE(docMon, nullptr);
+    EXPECT_NE(GetProcAddress(docMon, "HdmSetHdmDataEx"), nullptr);
+    EXPECT_TRUE(FreeLibrary(docMon));
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    IUnknown* prompt = nullptr;
+    EXPECT_EQ(CoCreateInstance(kCredentialsPromptClass, nullptr, CLSCTX_INPROC_SERVER,
+                               kCredentialsPromptInterface, reinterpret_cast<void**>(&prompt)),
+              S_OK);
+    ASSERT_NE(prompt, nullptr);
+    prompt->Release();
+    CoUninitialize();
 }
 
 TEST(SamplePrinterTest, StringModuleAnswersInTheUiLanguageWithEnglishTablesAsFallback)

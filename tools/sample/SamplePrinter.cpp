@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "core/util/CHandleOwner.h"
+#include "tools/outside/CredentialsPrompt.h"
 #include "platform/WinFile.h"
 #include "platform/WinSpool.h"
+#include "platform/WinReg.h"
+#include "platform/emu/EmuCom.h"
 #include "platform/emu/EmuMachine.h"
 #include "platform/emu/EmuSpooler.h"
 
@@ -29,6 +32,11 @@ fs::path DefaultModulesDir()
 fs::path DefaultProbeDir()
 {
     return QVPF_PROBE_DIR;
+}
+
+fs::path DefaultOutsideDir()
+{
+    return QVPF_OUTSIDE_DIR;
 }
 
 namespace {
@@ -64,7 +72,59 @@ bool DriverFilesCurrent(const std::vector<fs::path>& files)
     });
 }
 
+// Copies a host file to a Windows path of the machine unless the same bytes are there.
+DWORD PlaceFile(const fs::path& from, std::u16string_view to)
+{
+    const auto host = QvEmu::HostPathOf(to);
+    if (!host)
+        return ERROR_PATH_NOT_FOUND;
+    std::error_code ec;
+    if (fs::exists(*host, ec) && SameContent(from, *host))
+        return ERROR_SUCCESS;
+    fs::create_directories(host->parent_path(), ec);
+    fs::copy_file(from, *host, fs::copy_options::overwrite_existing, ec);
+    return ec ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+}
+
+// A string value of a key of HKEY_LOCAL_MACHINE; an empty name is the default value.
+DWORD WriteMachineString(std::u16string_view keyPath, const char16_t* name,
+                         std::u16string_view value)
+{
+    HKEY key = nullptr;
+    const std::u16string path(keyPath);
+    LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0,
+                                     KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &key, nullptr);
+    if (status != ERROR_SUCCESS)
+        return static_cast<DWORD>(status);
+    const std::u16string text(value);
+    status = RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                            static_cast<DWORD>((text.size() + 1) * sizeof(char16_t)));
+    RegCloseKey(key);
+    return static_cast<DWORD>(status);
+}
+
 } // namespace
+
+DWORD InstallOutsideLibraries(const fs::path& outsideDir)
+{
+    const fs::path system = outsideDir / "system";
+    const std::u16string docMon = u"C:\\Windows\\System32\\" + std::u16string(kDocMonClient);
+    for (const auto& [file, to] :
+         {std::pair{system / "ieframe.dll", std::u16string(u"C:\\Windows\\System32\\ieframe.dll")},
+          std::pair{system / "QvDocMon.dll", docMon},
+          std::pair{system / "QvCredPrompt.dll", std::u16string(kCredentialsPromptFile)}})
+        if (DWORD error = PlaceFile(file, to); error != ERROR_SUCCESS)
+            return error;
+    // The suite names an existing file of its own and its client by name.
+    if (DWORD error = WriteMachineString(kDocMonKey, nullptr, docMon); error != ERROR_SUCCESS)
+        return error;
+    if (DWORD error = WriteMachineString(kDocMonKey, u"HdmApi", kDocMonClient);
+        error != ERROR_SUCCESS)
+        return error;
+    QvEmu::RegisterComServer(kCredentialsPromptClass, kCredentialsPromptFile);
+    QvEmu::RegisterComServer(kOlderCredentialsPromptClass, kCredentialsPromptFile);
+    return ERROR_SUCCESS;
+}
 
 namespace {
 
@@ -130,8 +190,12 @@ bool FilesOf(std::initializer_list<fs::path> folders, std::vector<fs::path>& fil
 
 DWORD InstallSamplePrinter(const fs::path& samplesDir, const fs::path& modulesDir, ESampleCore core)
 {
+    if (DWORD error = InstallOutsideLibraries(); error != ERROR_SUCCESS)
+        return error;
+    // The modules folder holds the plug-ins the build made: rendplug.dll, and uiplug.dll beside
+    // it once the user-interface plug-in is built, which the OEM .ini file already names.
     std::vector<fs::path> files;
-    if (!FilesOf({samplesDir, modulesDir}, files))
+    if (!FilesOf({samplesDir, modulesDir, DefaultOutsideDir() / "driver"}, files))
         return ERROR_PATH_NOT_FOUND;
     const bool unidrv = core == ESampleCore::Unidrv;
     if (unidrv)
@@ -143,8 +207,10 @@ DWORD InstallSamplePrinter(const fs::path& samplesDir, const fs::path& modulesDi
 DWORD InstallProbePrinter(const fs::path& probeDir, const fs::path& samplesDir,
                           const fs::path& modulesDir)
 {
+    if (DWORD error = InstallOutsideLibraries(); error != ERROR_SUCCESS)
+        return error;
     std::vector<fs::path> files;
-    if (!FilesOf({samplesDir, modulesDir, probeDir}, files))
+    if (!FilesOf({samplesDir, modulesDir, DefaultOutsideDir() / "driver", probeDir}, files))
         return ERROR_PATH_NOT_FOUND;
     return Install(std::move(files), kProbeDriverName, kProbePrinterName, kProbeJobFile, true);
 }

@@ -45,13 +45,30 @@ inline constexpr std::u16string_view kProbeJobFile = u"C:\\Jobs\\QVVantorC7Probe
 std::filesystem::path DefaultSamplesDir();
 std::filesystem::path DefaultModulesDir();
 std::filesystem::path DefaultProbeDir();
+// The build's folder of the outside libraries' stand-ins (driver/, system/).
+std::filesystem::path DefaultOutsideDir();
 
-// Installs the sample driver for the core (every file of the samples folder and of the modules
-// folder, the description its data file; "unidrv.dll" or "pscript5.dll" its driver; under Unidrv
-// the OEM .ini file naming rendplug.dll) and the core's sample printer on the current machine. When
-// the printer is already there and a driver file's content differs, the driver is installed again,
-// as an update (the printer keeps its identity and settings). Returns a Win32 error code;
-// ERROR_SUCCESS also when nothing had to be done.
+// The document-monitor suite's key (HKEY_LOCAL_MACHINE, 32-bit view), its client's file name, and
+// where the stand-ins the system provides are put (C:\Windows\System32).
+inline constexpr std::u16string_view kDocMonKey = u"SOFTWARE\\Morvik\\Harborline\\Client\\DocMon";
+inline constexpr std::u16string_view kDocMonClient = u"QvDocMon.dll";
+inline constexpr std::u16string_view kCredentialsPromptFile =
+    u"C:\\Windows\\System32\\QvCredPrompt.dll";
+
+// Puts the stand-ins of what the system and other vendors provide onto the machine: the browser
+// frame library, the document-monitor client with its suite's key, and the credentials prompt
+// component, registered for this process (COM classes last only as long as the process). Files
+// already there with the same content are left. Returns a Win32 error code.
+[[nodiscard]] DWORD
+InstallOutsideLibraries(const std::filesystem::path& outsideDir = DefaultOutsideDir());
+
+// Installs the sample driver for the core (every file of the samples folder, of the modules
+// folder and of the outside libraries' driver/ folder, the description its data file; "unidrv.dll"
+// or "pscript5.dll" its driver; under Unidrv the OEM .ini file naming rendplug.dll) and the core's
+// sample printer on the current machine. When the printer is already there and a driver file's
+// content differs, the driver is installed again, as an update (the printer keeps its identity and
+// settings). The outside libraries of the system come first (InstallOutsideLibraries). Returns a
+// Win32 error code; ERROR_SUCCESS also when nothing had to be done.
 [[nodiscard]] DWORD
 InstallSamplePrinter(const std::filesystem::path& samplesDir = DefaultSamplesDir(),
                      const std::filesystem::path& modulesDir = DefaultModulesDir(),
