@@ -12,9 +12,12 @@
 #include "render/settings/RmSettings.h"
 #include "render/job/RmStreamText.h"
 #include "render/base/RmResourceModule.h"
+#include "render/base/RmTempFileRecords.h"
+#include "render/base/RmUtil.h"
 #include "render/xl/XlJobResources.h"
 #include "render/xl/XlOutputSink.h"
 #include "render/xl/XlStateCache.h"
+#include "platform/WinMemory.h"
 
 namespace Qvpf {
 
@@ -85,6 +88,13 @@ int RmStartDocOutput(RmPdev* pdev, LPCWSTR documentName)
     if (pdev->jobInfo == nullptr)
         pdev->jobInfo = std::make_unique<RmJobInfo>();
     CreateJobInfoRecord(*pdev->jobInfo);
+    // Temp-file records go under the driver's own key from the first job on; a key path that
+    // cannot be built or does not fit keeps the one before.
+    LPWSTR keyPath = nullptr;
+    if (BuildDriverKeyPath(pdev, &keyPath) == 0) {
+        (void)SetTempFileBasePath(keyPath);
+        (void)GlobalFree(keyPath);
+    }
     if (!failed && InitIntermediateSpool(pdev, o.rawJobPrinter) != 0)
         failed = true;
     return failed ? -1 : 0;
@@ -96,6 +106,8 @@ int InitIntermediateSpool(RmPdev* pdev, HANDLE printer)
         return -1;
     pdev->spoolFlags = 0;
     XlOutputSink* sink = pdev->outputSink;
+    // What earlier jobs left behind goes first.
+    (void)InitSpoolTempFile(&sink->spoolFile, 1, sink->resourceModule);
     sink->printer = printer;
     if (printer == nullptr) {
         sink->mode = kSinkClosed;
