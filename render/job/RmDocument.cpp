@@ -288,6 +288,9 @@ void MoveRenderJob(RmPdev* from, RmPdev* to)
     to->savedLayout = from->savedLayout;
     to->pageFlags = from->pageFlags;
     to->spoolFlags = from->spoolFlags;
+    to->firstSpooledPage = from->firstSpooledPage;
+    to->spooledPageCount = from->spooledPageCount;
+    to->spoolColorSet = from->spoolColorSet;
     to->sheetsCounted = from->sheetsCounted;
     to->sidesWritten = from->sidesWritten;
     to->logicalPages = from->logicalPages;

@@ -37,7 +37,7 @@ int WriteXlCommentBytes(RmPdev* pdev, const uint8_t* bytes, uint32_t count);
 // Orientation 0 always, MediaSource unless negative, MediaSize or the custom size, BeginPage.
 int WriteXlBeginPage(RmPdev* pdev, int16_t mediaSource, int mediaSize, float customWidth,
                      float customHeight);
-int WriteXlEndPage(RmPdev* pdev);
+// EndPage; on a spooled page whose pages are wrapped, PopGS and an EndPage record instead.
 int WriteXlEndPage(RmPdev* pdev);
 
 int WriteXlSetPageOrigin(RmPdev* pdev, int16_t x, int16_t y);
