@@ -8,6 +8,8 @@
 #include "render/job/RmJobStream.h"
 #include "render/job/RmPageStates.h"
 #include "render/job/RmPageWriter.h"
+#include "render/job/RmSpool.h"
+#include "render/job/RmSpoolSheets.h"
 #include "render/base/RmPdev.h"
 #include "render/settings/RmSettings.h"
 #include "render/job/RmStreamText.h"
@@ -249,6 +251,9 @@ int EndJob(RmPdev* pdev)
     if (pdev->sidesWritten == 0) {
         if (SinkOpen(pdev))
             (void)CloseOutputSink(pdev->outputSink);
+    } else if ((pdev->spoolFlags & kSpoolActive) != 0) {
+        // The pages kept for the whole job are written now, in their order.
+        result |= ReplaySpooledJob(pdev);
     } else {
         const RmJobOptions& o = pdev->jobOptions;
         if (o.interposerAfterJob) {
@@ -274,6 +279,11 @@ int AbortJobOutput(RmPdev* pdev)
     pdev->pageFlags |= kPageJobAborted;
     if (SinkOpen(pdev))
         (void)CloseOutputSink(pdev->outputSink);
+    // Spooled pages of an aborted job are never written: their file goes now.
+    if ((pdev->spoolFlags & kSpoolActive) != 0 && pdev->outputSink != nullptr)
+        (void)EndSinkSpool(pdev->outputSink);
+    pdev->spoolFlags = 0;
+    pdev->spooledPageCount = 0;
     const int released = ReleaseJobResources(pdev);
     pdev->pageFlags &= ~kJobStarted;
     return released;
