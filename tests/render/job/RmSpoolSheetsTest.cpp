@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "render/base/RmPdev.h"
+#include "render/job/RmPageStates.h"
 #include "render/job/RmSpool.h"
 #include "render/job/RmSpoolReplay.h"
 #include "render/job/RmSpoolSheets.h"
@@ -299,6 +300,45 @@ TEST(RmSpoolSheetsTest, APosterOfTwoByTwoTilesReplaysEachPageFourTimes)
     const QvTest::CPclRendering sheets = Print(job);
     ASSERT_TRUE(sheets.ok) << sheets.report;
     EXPECT_EQ(sheets.pages.size(), 8u);
+}
+
+TEST(RmSpoolSheetsTest, AutomaticColourSheetsWaitInTheSpoolUntilTheirEnd)
+{
+    CSheetFrame frame;
+    ASSERT_TRUE(frame.ok);
+    RmPdev* p = frame.Pdev();
+    p->jobOptions.colorMode = 0;
+    p->jobOptions.duplexSides = 1;
+    std::vector<std::string> sheets;
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n);
+        const size_t mark = frame.Mark();
+        ASSERT_EQ(BeginPhysicalSheet(p), 0);
+        EXPECT_EQ(p->spoolFlags, kSpoolActive | kSpoolKindColor | kSpoolPageOpen);
+        ASSERT_EQ(WriteXlComment(p, ("page " + std::to_string(n)).c_str()), 0);
+        ASSERT_EQ(WriteXlSetColorSpace(p, kXlRgb), 0);
+        ASSERT_EQ(WriteXlNullPen(p), 0);
+        ASSERT_EQ(WriteXlBrushRgb(p, 0, 0, 0), 0);
+        for (int i = 0; i <= n; ++i)
+            ASSERT_EQ(WriteXlRectangle(p, 150 + 80 * i, 300, 190 + 80 * i, 900), 0);
+        if (n == 1)
+            p->sheetColorState = 2; // the colour check found a coloured bitmap on this page
+        EXPECT_EQ(frame.Since(mark), "") << "the sheet waits for its colour";
+        ASSERT_EQ(EndPhysicalPage(p), 0);
+        EXPECT_EQ(p->spoolFlags, 0u);
+        sheets.push_back(frame.Since(mark));
+    }
+    EXPECT_NE(sheets[0].find("QVPC=01"), std::string::npos);
+    EXPECT_NE(sheets[1].find("QVPC=03"), std::string::npos);
+    EXPECT_EQ(p->sidesWritten, 2);
+    const std::string job = frame.Finish();
+    EXPECT_EQ(MarksInOrder(job), (std::vector<int>{0, 1}));
+    QVPF_SKIP_WITHOUT_PCL_INTERPRETER();
+    const QvTest::CPclRendering printed = Print(job);
+    ASSERT_TRUE(printed.ok) << printed.report;
+    ASSERT_EQ(printed.pages.size(), 2u);
+    EXPECT_EQ(Bars(printed.pages[0]).size(), 1u);
+    EXPECT_EQ(Bars(printed.pages[1]).size(), 2u);
 }
 
 TEST(RmSpoolSheetsTest, SpooledSheetStartsRefuseTheWrongState)
