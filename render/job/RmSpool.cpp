@@ -6,6 +6,9 @@
 
 #include "render/base/RmPdev.h"
 #include "render/xl/XlOutputSink.h"
+#include "platform/WinFile.h"
+#include "platform/WinModule.h"
+#include "platform/WinUser.h"
 
 namespace Qvpf {
 
@@ -142,6 +145,63 @@ int StoreSpoolPageState(RmPdev* pdev, int32_t colorState, const SpoolColorSet& c
     const bool dualUndecided = pdev->jobOptions.dualColorOn != 0 && pdev->sheetColorFixed != 2;
     record.pageColorState = dualUndecided ? 0 : colorState;
     return StoreRecord(pdev, page, record);
+}
+
+namespace {
+
+bool IsPathSeparator(char16_t c)
+{
+    return c == u'\\' || c == u'/' || c == u'\u00A5';
+}
+
+} // namespace
+
+std::vector<std::u16string> DirectoryPathPrefixes(std::u16string_view path)
+{
+    std::vector<std::u16string> prefixes;
+    if (path.empty())
+        return prefixes;
+    size_t from = 0; // separators before this create nothing
+    if (path.size() >= 2 && path[1] == u':') {
+        from = 3; // the drive's own separator
+    } else if (path.size() >= 2 && IsPathSeparator(path[0]) && IsPathSeparator(path[1])) {
+        // A network path: its server and share exist or not, they are never made.
+        int seen = 0;
+        for (size_t i = 2; i < path.size() && seen < 2; ++i)
+            if (IsPathSeparator(path[i]) && ++seen == 2)
+                from = i + 1;
+        if (seen < 2)
+            return prefixes;
+    } else if (IsPathSeparator(path[0])) {
+        from = 1;
+    }
+    for (size_t i = from; i < path.size(); ++i)
+        if (IsPathSeparator(path[i]) && i > 0)
+            prefixes.emplace_back(path.substr(0, i));
+    if (!IsPathSeparator(path.back()))
+        prefixes.emplace_back(path);
+    return prefixes;
+}
+
+int CreateDirectoryPath(HMODULE module, LPCWSTR path)
+{
+    if (path == nullptr)
+        return 0;
+    for (const std::u16string& directory : DirectoryPathPrefixes(path)) {
+        if (CreateDirectoryW(directory.c_str(), nullptr) != FALSE ||
+            GetLastError() == ERROR_ALREADY_EXISTS)
+            continue;
+        WCHAR caption[256] = {};
+        WCHAR text[256] = {};
+        if (module != nullptr) {
+            (void)LoadStringW(module, kDirectoryCaptionId, caption, 256);
+            (void)LoadStringW(module, kDirectoryTextId, text, 256);
+        }
+        const int answer = MessageBoxW(GetActiveWindow(), text, caption,
+                                       MB_OKCANCEL | MB_ICONWARNING | MB_SETFOREGROUND);
+        return answer == IDOK ? 0xFFFF : 0xFFFE;
+    }
+    return 0;
 }
 
 } // namespace Qvpf

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "render/base/RmSpoolTypes.h"
 #include "render/layout/RmPageGeometry.h"
+#include "platform/WinTypes.h"
 
 namespace Qvpf {
 
@@ -51,5 +54,17 @@ int LoadSpoolSheetGeometry(RmPdev* pdev, PageGeometry* geometry, uint32_t* orien
 int StoreSpoolPageState(RmPdev* pdev, int32_t colorState, const SpoolColorSet& colorSet,
                         uint16_t page);
 int LoadSpoolSheetRecord(RmPdev* pdev, uint16_t page, SpoolSheetRecord* record);
+
+// String ids of the warning after a directory could not be made.
+inline constexpr UINT kDirectoryCaptionId = 4117;
+inline constexpr UINT kDirectoryTextId = 4118;
+
+// The directories along a path, in the order they are made: each prefix before a separator
+// ('\\', '/' or U+00A5) but the drive's, a network path's server and share, then the whole path
+// unless it ends with a separator.
+[[nodiscard]] std::vector<std::u16string> DirectoryPathPrefixes(std::u16string_view path);
+// Makes each of them (one that exists counts as made): 0; after a failure, with the warning shown
+// over the active window, 0xFFFF when the user answered OK, else 0xFFFE, and nothing more made.
+int CreateDirectoryPath(HMODULE module, LPCWSTR path);
 
 } // namespace Qvpf

@@ -19,6 +19,9 @@
 #include "render/xl/XlPageWriter.h"
 #include "tests/render/xl/XlTestFrame.h"
 #include "platform/WinFile.h"
+#include "platform/WinUser.h"
+#include "platform/emu/EmuUser.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -396,6 +399,51 @@ TEST(RmSpoolTest, AnAutomaticColourSheetWaitsForItsColour)
     ASSERT_EQ(EndSpooledPage(pdev), 0);
     EXPECT_EQ(ReplayNupSheet(pdev), -1) << "an ended sheet is already there";
     EXPECT_EQ(CloseIntermediateSpool(pdev), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(RmSpoolTest, DirectoryPathsAreMadeFromTheirFirstOwnFolder)
+{
+    using Prefixes = std::vector<std::u16string>;
+    const struct
+    {
+        const char16_t* path;
+        Prefixes made;
+    } cases[] = {
+        {u"C:\\forms\\", {u"C:\\forms"}},
+        {u"C:\\forms\\a", {u"C:\\forms", u"C:\\forms\\a"}},
+        {u"\\\\srv\\share\\forms\\a", {u"\\\\srv\\share\\forms", u"\\\\srv\\share\\forms\\a"}},
+        {u"\\\\srv\\share", {}},
+        {u"\\top\\sub/leaf", {u"\\top", u"\\top\\sub", u"\\top\\sub/leaf"}},
+        {u"C:\u00A5Forms\u00A5A\u00A5", {u"C:\u00A5Forms", u"C:\u00A5Forms\u00A5A"}},
+        {u"rel\\dir", {u"rel", u"rel\\dir"}},
+        {u"", {}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(DirectoryPathPrefixes(cases[i].path), cases[i].made);
+    }
+}
+
+TEST(RmSpoolTest, AFolderThatCannotBeMadeStopsThePathWithAWarning)
+{
+    EXPECT_EQ(CreateDirectoryPath(nullptr, u"C:\\Forms\\Set\\"), 0);
+    EXPECT_EQ(GetFileAttributesW(u"C:\\Forms\\Set"), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_EQ(CreateDirectoryPath(nullptr, u"C:\\Forms\\Set"), 0) << "made already";
+    EXPECT_TRUE(QvEmu::ShownBoxes().empty());
+
+    // A file where a folder should be.
+    QvTest::WriteHostFile(u"C:\\Forms\\File", "x");
+    QvEmu::ScriptBoxAnswers({{IDOK}, {IDCANCEL}});
+    EXPECT_EQ(CreateDirectoryPath(nullptr, u"C:\\Forms\\File\\Deeper\\More"), 0xFFFF);
+    EXPECT_EQ(CreateDirectoryPath(nullptr, u"C:\\Forms\\File\\Deeper"), 0xFFFE);
+    const auto boxes = QvEmu::ShownBoxes();
+    ASSERT_EQ(boxes.size(), 2u) << "one warning each, nothing made after it";
+    EXPECT_NE(boxes[0].style & MB_ICONWARNING, 0u);
+    EXPECT_EQ(GetFileAttributesW(u"C:\\Forms\\File\\Deeper"), INVALID_FILE_ATTRIBUTES);
 }
 
 } // namespace
