@@ -341,6 +341,40 @@ TEST(RmSpoolSheetsTest, AutomaticColourSheetsWaitInTheSpoolUntilTheirEnd)
     EXPECT_EQ(Bars(printed.pages[1]).size(), 2u);
 }
 
+TEST(RmSpoolSheetsTest, BlankFacesPrintOnlyFromTheInnerSheetOut)
+{
+    const struct
+    {
+        int pages;
+        int32_t backOrder;
+        std::vector<int> marks;
+        size_t sheets, blanks;
+    } cases[] = {
+        {1, 1, {0}, 1, 0},                   // the empty face of the outer sheet is left out
+        {1, 0, {0}, 2, 1},                   // from the inside out it is printed blank first
+        {7, 1, {0, 6, 1, 5, 2, 4, 3}, 4, 0}, // page 0 alone beside the empty slot
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        CSheetFrame frame;
+        ASSERT_TRUE(frame.ok);
+        RmPdev* p = frame.Pdev();
+        p->jobOptions.booklet = 1;
+        p->jobOptions.bookletBackOrder = cases[i].backOrder;
+        p->layout.bindingSide = 1;
+        ASSERT_EQ(StartIntermediateSpool(p, 0, 80), 0);
+        for (int n = 0; n < cases[i].pages; ++n)
+            ASSERT_EQ(frame.SpoolPage(kSpoolKindBooklet, n), 0);
+        ASSERT_EQ(FlushBookletSheets(p), 0);
+        ASSERT_EQ(CloseIntermediateSpool(p), 0);
+        const std::string job = frame.Finish();
+        EXPECT_EQ(MarksInOrder(job), cases[i].marks);
+        EXPECT_EQ(CountOf(job, "QVDD="), cases[i].sheets);
+        EXPECT_EQ(CountOf(job, "QVCC=00"), cases[i].blanks);
+        QVPF_EXPECT_PCL_RENDERS(job);
+    }
+}
+
 TEST(RmSpoolSheetsTest, SpooledSheetStartsRefuseTheWrongState)
 {
     CSheetFrame frame;
