@@ -13,6 +13,7 @@
 #include "render/job/RmPageWriter.h"
 #include "render/job/RmSpool.h"
 #include "render/job/RmSpoolReplay.h"
+#include "render/settings/RmSettings.h"
 #include "render/xl/XlEncoders.h"
 #include "render/xl/XlOperators.h"
 #include "render/xl/XlOutputSink.h"
@@ -444,6 +445,64 @@ TEST(RmSpoolTest, AFolderThatCannotBeMadeStopsThePathWithAWarning)
     ASSERT_EQ(boxes.size(), 2u) << "one warning each, nothing made after it";
     EXPECT_NE(boxes[0].style & MB_ICONWARNING, 0u);
     EXPECT_EQ(GetFileAttributesW(u"C:\\Forms\\File\\Deeper"), INVALID_FILE_ATTRIBUTES);
+}
+
+} // namespace
+
+namespace {
+
+// Two-up booklet CTMs: the recorded matrix, then y -> y + q - H and the logical page's centring
+// shift, with q from the record's marks and orientation, all in dots.
+TEST(RmSpoolTest, TwoUpBookletCtmsAreReplayedAgainstTheirReference)
+{
+    CSpoolFrame frame;
+    ASSERT_TRUE(frame.attached);
+    RmPdev* pdev = frame.Pdev();
+    const float c = static_cast<float>(
+        static_cast<int16_t>(GetRmSettingValue(pdev, kRmSettingResolution, kRmTypeInt16)));
+    ASSERT_GT(c, 0.0f);
+    const auto dots = [c](float tenths) { return tenths * c / 254.0f; };
+    RmLayoutState& l = pdev->layout;
+    l.bookletTwoUp = 1;
+    l.physicalPage.paperHeight = 2970;
+    l.physicalPage.printableWidth = 2000;
+    l.physicalPage.printableHeight = 2800;
+    l.physicalPage.marginTop = 40;
+    l.physicalPage.marginBottom = 30;
+    l.logicalPage.paperWidth = 1050;
+    l.logicalPage.paperHeight = 1485;
+    l.logicalPage.centredLeft = 50;
+    l.logicalPage.centredTop = 60;
+    const float pw = dots(2000), ph = dots(2800);
+    const float k = std::min(pw / ph, ph * 0.5f / pw);
+    const struct
+    {
+        uint32_t mark;
+        uint32_t orientation;
+        float q, sx, sy;
+    } cases[] = {
+        {0, 0, dots(1485), dots(50), dots(60)},
+        {0, 1, dots(1050), dots(60), dots(50)}, // turned: the width, and the shift swapped
+        {kSpoolCtmMarkB, 0, dots(30) + dots(40) + pw / k, dots(50), dots(60)},
+    };
+    ASSERT_EQ(StartIntermediateSpool(pdev, 0, 1), 0);
+    ASSERT_EQ(BeginSpooledPage(pdev, 0, 0, kSpoolKindBooklet, 0, 0, 0), 0);
+    for (const auto& cs : cases) {
+        l.orientation = cs.orientation;
+        pdev->spoolFlags |= cs.mark;
+        ASSERT_EQ(RecordLogicalPageCtm(pdev, RmMatrix{}), 0);
+        pdev->spoolFlags &= ~cs.mark;
+    }
+    ASSERT_EQ(EndSpooledPage(pdev), 0);
+    const RmMatrix matrices[3] = {RmMatrix{}, RmMatrix{}, RmMatrix{}};
+    const size_t mark = frame.Mark();
+    ASSERT_EQ(ReplaySpooledPage(pdev, 0, kReplayCtms, 1, matrices, -1), 0);
+    const std::string replayed = frame.Since(mark);
+    const size_t direct = frame.Mark();
+    for (const auto& cs : cases)
+        ASSERT_EQ(WriteXlPageCtm(pdev, RmMatrix{1, 0, 0, 1, cs.sx, cs.q - dots(2970) + cs.sy}), 0);
+    EXPECT_EQ(replayed, frame.Since(direct));
+    EXPECT_EQ(CloseIntermediateSpool(pdev), 0);
 }
 
 } // namespace
