@@ -270,10 +270,16 @@ int SkipDuplexBackFace(RmPdev* pdev, bool fill)
         return -1;
     if (pdev->sideOfSheet != 1)
         return 0;
+    // With driver copies the empty back face is a spooled side of its own, so every copy has it.
+    const bool spooled = pdev->jobOptions.driverCopies != 0;
+    if (spooled && ((pdev->spoolFlags & kSpoolActive) == 0 || BeginCopiesSheet(pdev) != 0))
+        return -1;
     bool ok = true;
     if (pdev->jobOptions.reverseOrder || fill)
         ok = WriteBlankPage(pdev, pdev->layout.tray) == 0;
     ok = ok && WriteProgressComment(pdev, u"skip backface of duplex", kProgressElapsed) == 0;
+    if (spooled)
+        ok = EndSpooledPage(pdev) == 0 && ok;
     pdev->cellsUsed = 0;
     pdev->sidesWritten = Saturated(pdev->sidesWritten);
     ++pdev->sideOfSheet;

@@ -375,6 +375,36 @@ TEST(RmSpoolSheetsTest, BlankFacesPrintOnlyFromTheInnerSheetOut)
     }
 }
 
+TEST(RmSpoolSheetsTest, AnEmptyBackFaceOfACopiesJobIsSpooledWithIt)
+{
+    CSheetFrame frame;
+    ASSERT_TRUE(frame.ok);
+    RmPdev* p = frame.Pdev();
+    RmJobOptions& o = p->jobOptions;
+    o.driverCopies = 1;
+    o.copies = 2;
+    o.driverCollate = 1;
+    o.duplexSides = 2;
+    EXPECT_EQ(SkipDuplexBackFace(p, true), 0) << "no front face yet";
+    p->sideOfSheet = 1;
+    EXPECT_EQ(SkipDuplexBackFace(p, true), -1) << "no spool to keep it in";
+    p->sideOfSheet = 0;
+    ASSERT_EQ(StartIntermediateSpool(p, 0, 80), 0);
+    ASSERT_EQ(frame.SpoolPage(kSpoolKindCopies, 0), 0);
+    p->sidesWritten = 1;
+    p->sideOfSheet = 1;
+    const size_t mark = frame.Mark();
+    ASSERT_EQ(SkipDuplexBackFace(p, true), 0);
+    EXPECT_EQ(frame.Since(mark), "");
+    EXPECT_EQ(p->spooledPageCount, 2);
+    ASSERT_EQ(ReplaySpooledCopies(p), 0);
+    ASSERT_EQ(CloseIntermediateSpool(p), 0);
+    const std::string job = frame.Finish();
+    EXPECT_EQ(MarksInOrder(job), (std::vector<int>{0, 0}));
+    EXPECT_EQ(CountOf(job, "QVCC=00"), 2u) << "each copy's back face";
+    QVPF_EXPECT_PCL_RENDERS(job);
+}
+
 TEST(RmSpoolSheetsTest, SpooledSheetStartsRefuseTheWrongState)
 {
     CSheetFrame frame;
