@@ -12,6 +12,7 @@ enum class ERmLock : int
 {
     DeviceData = 0,  // the device-data load and the process's format version
     Module = 1,      // the module handle, its folder and the resource DLL
+    TempFileBase = 2, // the base path of the temp-file records
     FontAlias = 3,   // the font alias table
     MarkingTime = 6, // the time stamp told to the marking library
 };

@@ -12,6 +12,7 @@
 #include "render/base/RmJobLayoutTypes.h"
 #include "render/base/RmPageStateTypes.h"
 #include "render/base/RmSettingTypes.h"
+#include "render/base/RmSpoolTypes.h"
 #include "render/base/XlStateTypes.h"
 #include "platform/WinDdi.h"
 #include "platform/WinTypes.h"
@@ -133,7 +134,11 @@ struct RmPdev
     RmLayoutState layout;
     RmLayoutState savedLayout; // the layout while the one-up override holds
     uint32_t pageFlags = 0;    // kPage...
-    uint32_t spoolFlags = 0;
+    uint32_t spoolFlags = 0;   // kSpool...
+    uint16_t firstSpooledPage = 0;
+    uint16_t spooledPageCount = 0;
+    SpoolColorSet spoolColorSet; // the open spooled page's colours
+    uint32_t drawingFrames = 0;  // 1 while the page frames are drawn
     int32_t sheetsCounted = 0;
     uint16_t sidesWritten = 0; // saturates at 0xFFFF
     uint16_t logicalPages = 0;

@@ -8,14 +8,19 @@
 #include "render/job/RmJobStream.h"
 #include "render/job/RmPageStates.h"
 #include "render/job/RmPageWriter.h"
+#include "render/job/RmSpool.h"
+#include "render/job/RmSpoolSheets.h"
 #include "render/base/RmPdev.h"
 #include "render/settings/RmSettings.h"
 #include "render/job/RmStreamText.h"
 #include "render/base/RmResourceModule.h"
+#include "render/base/RmTempFileRecords.h"
+#include "render/base/RmUtil.h"
 #include "render/xl/XlJobResources.h"
 #include "render/xl/XlOutputSink.h"
 #include "render/xl/XlStateCache.h"
 #include "render/layout/RmJobLayout.h"
+#include "platform/WinMemory.h"
 
 namespace Qvpf {
 
@@ -86,6 +91,13 @@ int RmStartDocOutput(RmPdev* pdev, LPCWSTR documentName)
     if (pdev->jobInfo == nullptr)
         pdev->jobInfo = std::make_unique<RmJobInfo>();
     CreateJobInfoRecord(*pdev->jobInfo);
+    // Temp-file records go under the driver's own key from the first job on; a key path that
+    // cannot be built or does not fit keeps the one before.
+    LPWSTR keyPath = nullptr;
+    if (BuildDriverKeyPath(pdev, &keyPath) == 0) {
+        (void)SetTempFileBasePath(keyPath);
+        (void)GlobalFree(keyPath);
+    }
     if (!failed && InitIntermediateSpool(pdev, o.rawJobPrinter) != 0)
         failed = true;
     return failed ? -1 : 0;
@@ -97,6 +109,8 @@ int InitIntermediateSpool(RmPdev* pdev, HANDLE printer)
         return -1;
     pdev->spoolFlags = 0;
     XlOutputSink* sink = pdev->outputSink;
+    // What earlier jobs left behind goes first.
+    (void)InitSpoolTempFile(&sink->spoolFile, 1, sink->resourceModule);
     sink->printer = printer;
     if (printer == nullptr) {
         sink->mode = kSinkClosed;
@@ -238,6 +252,9 @@ int EndJob(RmPdev* pdev)
     if (pdev->sidesWritten == 0) {
         if (SinkOpen(pdev))
             (void)CloseOutputSink(pdev->outputSink);
+    } else if ((pdev->spoolFlags & kSpoolActive) != 0) {
+        // The pages kept for the whole job are written now, in their order.
+        result |= ReplaySpooledJob(pdev);
     } else {
         const RmJobOptions& o = pdev->jobOptions;
         if (o.interposerAfterJob) {
@@ -263,6 +280,11 @@ int AbortJobOutput(RmPdev* pdev)
     pdev->pageFlags |= kPageJobAborted;
     if (SinkOpen(pdev))
         (void)CloseOutputSink(pdev->outputSink);
+    // Spooled pages of an aborted job are never written: their file goes now.
+    if ((pdev->spoolFlags & kSpoolActive) != 0 && pdev->outputSink != nullptr)
+        (void)EndSinkSpool(pdev->outputSink);
+    pdev->spoolFlags = 0;
+    pdev->spooledPageCount = 0;
     const int released = ReleaseJobResources(pdev);
     pdev->pageFlags &= ~kJobStarted;
     return released;
@@ -277,6 +299,9 @@ void MoveRenderJob(RmPdev* from, RmPdev* to)
     to->savedLayout = from->savedLayout;
     to->pageFlags = from->pageFlags;
     to->spoolFlags = from->spoolFlags;
+    to->firstSpooledPage = from->firstSpooledPage;
+    to->spooledPageCount = from->spooledPageCount;
+    to->spoolColorSet = from->spoolColorSet;
     to->sheetsCounted = from->sheetsCounted;
     to->sidesWritten = from->sidesWritten;
     to->logicalPages = from->logicalPages;

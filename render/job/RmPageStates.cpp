@@ -6,6 +6,9 @@
 #include "render/job/RmDocument.h"
 #include "render/job/RmJobStream.h"
 #include "render/job/RmPageWriter.h"
+#include "render/job/RmSpool.h"
+#include "render/job/RmSpoolReplay.h"
+#include "render/job/RmSpoolSheets.h"
 #include "render/base/RmPdev.h"
 #include "render/settings/RmSettings.h"
 #include "render/layout/RmSheetMedia.h"
@@ -239,10 +242,26 @@ int BeginPhysicalSheet(RmPdev* pdev)
                 return -1;
         }
     }
-    // Pages that wait in the intermediate spool are not written here yet.
-    if (!pdev->oneUpOverride &&
-        (o.poster || o.booklet || o.colorMode == 0 || o.colorSetCollect || o.driverCopies))
-        return -1;
+    // Sheets of these layouts go to the intermediate spool and are written later.
+    if (!pdev->oneUpOverride) {
+        int spooled = 0;
+        if (o.poster) {
+            spooled = BeginPosterSheet(pdev);
+        } else if (o.booklet) {
+            if ((pdev->spoolFlags & kSpoolActive) == 0) {
+                spooled = StartIntermediateSpool(pdev, pdev->sidesWritten, 80);
+                o.bookletBackOrder = GetCapabilitySupport(pdev, kCapBookletOrderFaceUp) ? 0 : 1;
+            }
+            if (spooled == 0)
+                spooled = BeginBookletSheet(pdev);
+        } else if (o.colorMode == 0 || o.colorSetCollect) {
+            spooled = BeginColorSheet(pdev);
+        } else if (o.driverCopies) {
+            spooled = BeginCopiesSheet(pdev);
+        }
+        if (spooled != 0)
+            return -1;
+    }
     return BeginPhysicalPage(pdev);
 }
 
@@ -252,10 +271,16 @@ int SkipDuplexBackFace(RmPdev* pdev, bool fill)
         return -1;
     if (pdev->sideOfSheet != 1)
         return 0;
+    // With driver copies the empty back face is a spooled side of its own, so every copy has it.
+    const bool spooled = pdev->jobOptions.driverCopies != 0;
+    if (spooled && ((pdev->spoolFlags & kSpoolActive) == 0 || BeginCopiesSheet(pdev) != 0))
+        return -1;
     bool ok = true;
     if (pdev->jobOptions.reverseOrder || fill)
         ok = WriteBlankPage(pdev, pdev->layout.tray) == 0;
     ok = ok && WriteProgressComment(pdev, u"skip backface of duplex", kProgressElapsed) == 0;
+    if (spooled)
+        ok = EndSpooledPage(pdev) == 0 && ok;
     pdev->cellsUsed = 0;
     pdev->sidesWritten = Saturated(pdev->sidesWritten);
     ++pdev->sideOfSheet;
@@ -300,8 +325,10 @@ int EndPhysicalPage(RmPdev* pdev)
     if (GetRmSettingValue(pdev, kRmSettingPageFrames, kRmTypeBool) != 0)
         ok = DrawPageFrames(pdev) == 0;
     if (!o.formCreation)
-        ok = WriteXlEndPage(pdev) == 0 && ok;
+        ok = WriteXlEndPage(pdev) == 0 && WriteSpoolMarker(pdev) == 0 && ok;
     ok = WriteProgressComment(pdev, u"EndPage of Physical", kProgressElapsed) == 0 && ok;
+    if ((pdev->spoolFlags & (kSpoolActive | kSpoolPageOpen)) == (kSpoolActive | kSpoolPageOpen))
+        ok = EndSpooledSheet(pdev) == 0 && ok;
     pdev->cellsUsed = 0;
     pdev->sidesWritten = Saturated(pdev->sidesWritten);
     ++pdev->sideOfSheet;
@@ -315,9 +342,13 @@ int PlaceLogicalPage(RmPdev* pdev)
     if (pdev == nullptr)
         return -1;
     RmMatrix m;
-    if (GetNupCellMatrix(0, &m, &pdev->layout, pdev->cellsUsed, pdev->sideOfSheet % 2) != 0)
+    // With CTM records the replay places the page; the record keeps it as drawn.
+    constexpr uint32_t kRecorded = kSpoolActive | kSpoolCtms | kSpoolPageOpen;
+    if ((pdev->spoolFlags & kRecorded) == kRecorded && !pdev->layout.bookletTwoUp)
+        m = RmMatrix{};
+    else if (GetNupCellMatrix(0, &m, &pdev->layout, pdev->cellsUsed, pdev->sideOfSheet % 2) != 0)
         return -1;
-    return SetPageCtm(&pdev->pageState, m);
+    return RecordLogicalPageCtm(pdev, m);
 }
 
 int DrawPageFrames(RmPdev* pdev)
@@ -326,9 +357,19 @@ int DrawPageFrames(RmPdev* pdev)
         return -1;
     // The cell rectangles are the sheet's own dots: they are drawn in the sheet's space, with no
     // page placement that would move them off their cells.
-    if (SetPageCtm(&pdev->pageState, RmMatrix{}) != 0)
-        return -1;
-    return DrawNupFrames(pdev, pdev->cellsUsed);
+    pdev->drawingFrames = 1;
+    bool ok = true;
+    if (pdev->layout.bookletTwoUp) {
+        const uint32_t flags = pdev->spoolFlags;
+        pdev->spoolFlags |= kSpoolCtmMarkB;
+        ok = RecordLogicalPageCtm(pdev, RmMatrix{}) == 0;
+        pdev->spoolFlags = flags;
+    } else {
+        ok = SetPageCtm(&pdev->pageState, RmMatrix{}) == 0;
+    }
+    ok = ok && DrawNupFrames(pdev, pdev->cellsUsed) == 0;
+    pdev->drawingFrames = 0;
+    return StepResult(ok);
 }
 
 } // namespace Qvpf

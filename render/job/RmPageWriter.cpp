@@ -11,6 +11,7 @@
 #include "render/base/RmPdev.h"
 #include "render/settings/RmSettings.h"
 #include "render/layout/RmSheetMedia.h"
+#include "render/job/RmSpoolReplay.h"
 #include "render/base/RmUtil.h"
 #include "render/xl/XlEncoders.h"
 #include "render/xl/XlGeometry.h"
@@ -107,7 +108,7 @@ int BeginPhysicalPage(RmPdev* pdev)
     float size[2] = {};
     if (GetPageMediaSize(DataOf(pdev->deviceData), pdev->layout.physicalPage, sizeCode, size) != 0)
         return -1;
-    return WriteXlPageStart(pdev, colourClass, static_cast<int16_t>(source), sizeCode, size);
+    return BeginXlPage(pdev, colourClass, static_cast<int16_t>(source), sizeCode, size);
 }
 
 int ResetPageGraphicsState(RmPdev* pdev, bool force)
@@ -214,9 +215,9 @@ int WriteBlankPage(RmPdev* pdev, uint16_t tray)
         pdev->pageModeWord = 0;
         ok = GetPageMediaSize(DataOf(pdev->deviceData), pdev->layout.physicalPage, sizeCode,
                               size) == 0 &&
-             WriteXlPageStart(pdev, pdev->jobOptions.colorMode != 0 ? 3 : 1,
-                              static_cast<int16_t>(source), sizeCode, size) == 0 &&
-             SetPageCtm(&pdev->pageState, RmMatrix{}) == 0 &&
+             BeginXlPage(pdev, pdev->jobOptions.colorMode != 0 ? 3 : 1,
+                         static_cast<int16_t>(source), sizeCode, size) == 0 &&
+             RecordLogicalPageCtm(pdev, RmMatrix{}) == 0 &&
              WriteXlComment(pdev, "QVCC=00") == 0 && WriteXlEndPage(pdev) == 0;
         pdev->pageModeWord = 2;
     }

@@ -207,13 +207,8 @@ int ComposeBookletPageMatrix(RmMatrix* matrix, const BookletCellParams* params)
     if (b.turned)
         Concat(m, {-1, 0, 0, -1, b.sheetLength, b.sheetWidth});
     Concat(m, {0, 1, -1, 0, b.sheetWidth, 0});
-    if (b.pagesPerSheet < 2) {
-        RmMatrix placed;
-        if (ComposeRotatedPlacement(&m, &placed, b.resolutionX, b.resolutionY, b.pageAreaLeft,
-                                    b.pageAreaBottom, b.pageAreaRight, b.pageAreaTop) != 0)
-            return -1;
-        m = placed;
-    }
+    // The product is already in the sheet's device coordinates: a further flip-and-shift placement
+    // by the page area moved every page off the sheet.
     *matrix = m;
     return 0;
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "render/base/RmFileIo.h"
-#include "render/xl/XlJobSeams.h"
+#include "render/base/RmTempFileRecords.h"
 #include "platform/WinFile.h"
 #include "platform/WinMemory.h"
 #include "platform/WinModule.h"
@@ -77,7 +77,8 @@ int CreateSpoolTempFile(SpoolTempFile* file)
         file->name[0] = 0;
         return -1;
     }
-    RegisterTempFile(file->name);
+    // A file without its record is still used; only a later purge misses it.
+    (void)RegisterTempFile(file->name);
     file->size = 0;
     file->position = 0;
     file->valid = 1;
@@ -94,7 +95,7 @@ int DeleteSpoolTempFile(SpoolTempFile* file)
     file->handle = INVALID_HANDLE_VALUE;
     if (file->name[0] != 0) {
         if (DeleteFileW(file->name) != FALSE)
-            UnregisterTempFile(file->name);
+            (void)UnregisterTempFile(file->name);
         else
             ok = false;
     }

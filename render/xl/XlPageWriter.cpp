@@ -10,6 +10,7 @@
 #include "render/xl/XlEncoders.h"
 #include "render/xl/XlGeometry.h"
 #include "render/xl/XlOperators.h"
+#include "render/xl/XlOutputSink.h"
 #include "render/xl/XlStateCache.h"
 
 namespace Qvpf {
@@ -90,6 +91,12 @@ int WriteXlBeginPage(RmPdev* pdev, int16_t mediaSource, int mediaSize, float cus
 
 int WriteXlEndPage(RmPdev* pdev)
 {
+    // A spooled page that the replay wraps ends with its graphics state and a record in place
+    // of EndPage, so the replay decides whether the page ends there.
+    constexpr uint32_t kWrapped = kSpoolActive | kSpoolWrapPages | kSpoolPageOpen;
+    if (pdev != nullptr && (pdev->spoolFlags & kWrapped) == kWrapped)
+        return StepResult(WriteXlByte(pdev, XlOp::PopGS) == 0 &&
+                          WriteSpoolRecord(pdev->outputSink, kSpoolRecordEndPage, 0, nullptr) == 0);
     return WriteXlEndPage(RecordSink(pdev));
 }
 

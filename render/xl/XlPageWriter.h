@@ -29,6 +29,7 @@ int WriteXlComment(RmPdev* pdev, const char* text);
 int WriteXlCommentBytes(RmPdev* pdev, const uint8_t* bytes, uint32_t count);
 int WriteXlBeginPage(RmPdev* pdev, int16_t mediaSource, int mediaSize, float customWidth,
                      float customHeight);
+// EndPage; on a spooled page whose pages are wrapped, PopGS and an EndPage record instead.
 int WriteXlEndPage(RmPdev* pdev);
 
 int WriteXlSetPageOrigin(RmPdev* pdev, int16_t x, int16_t y);

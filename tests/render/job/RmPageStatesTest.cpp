@@ -109,11 +109,12 @@ TEST(RmPageStatesTest, StepsMoveTheFlagsAndCounters)
          kDoc | kJob | kPhys,
          {},
          nullptr},
-        {"a spooled layout fails at its sheet start",
+        {"a booklet sheet cannot start while a spooled page is open",
          kDoc | kJob,
          [](RmPdev& p) {
              p.jobOptions.booklet = 1;
              p.jobOptions.duplexSides = 1;
+             p.spoolFlags = 0x8000 | 0x3E | 0x1;
          },
          BeginPhysicalSheet,
          -1,

@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "render/xl/SpoolTempFile.h"
-#include "render/xl/XlJobSeams.h"
+#include "render/base/RmTempFileRecords.h"
 #include "render/xl/XlOutputSink.h"
 #include "tests/render/xl/XlTestFrame.h"
 #include "tests/support/TestFiles.h"
 #include "platform/WinFile.h"
+#include "platform/WinReg.h"
 #include "platform/WinUser.h"
 #include "platform/emu/EmuFile.h"
 #include "platform/emu/EmuUser.h"
@@ -57,6 +58,19 @@ std::vector<std::string> Replay(XlOutputSink* sink, uint16_t page)
     }
 }
 
+// The registry holds the file's record.
+bool IsRecorded(const std::u16string& path)
+{
+    std::u16string name = path;
+    SlashPath(name.data());
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, (GetTempFileBasePath() + u"TempFile\\" + name).c_str(),
+                      0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    (void)RegCloseKey(key);
+    return true;
+}
+
 struct SpoolStep
 {
     int kind; // 0 stream data, else a record of that kind
@@ -69,7 +83,7 @@ TEST(SpoolTempFileTest, SpooledPagesReplayRecordByRecord)
     XlOutputSink* sink = frame.Sink();
     ASSERT_EQ(CloseSinkFile(sink), 0);
     ASSERT_EQ(BeginSinkSpool(sink, 3, kSpoolSheetRecordBytes, 2), 0);
-    EXPECT_TRUE(IsTempFileRegistered(sink->spoolFile.name));
+    EXPECT_TRUE(IsRecorded(sink->spoolFile.name));
     const std::string big(3000, 'B'); // passes the buffer: written directly
     const struct
     {
@@ -142,7 +156,7 @@ TEST(SpoolTempFileTest, SpooledPagesReplayRecordByRecord)
 
     const std::u16string name = sink->spoolFile.name;
     ASSERT_EQ(EndSinkSpool(sink), 0);
-    EXPECT_FALSE(IsTempFileRegistered(name.c_str()));
+    EXPECT_FALSE(IsRecorded(name));
     EXPECT_EQ(GetFileAttributesW(name.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
