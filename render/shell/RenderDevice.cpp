@@ -100,15 +100,16 @@ int InitRenderPdev(RmPdev* pdev)
     if (GetColorDeviceKind(pdev, &pdev->colorDeviceKind) != 0)
         pdev->colorDeviceKind = 0;
     CacheRmSettings(pdev, true);
-    pdev->jobWork = static_cast<BYTE*>(HeapAlloc(pdev->heap, HEAP_ZERO_MEMORY, kRmJobWorkBytes));
-    if (pdev->jobWork == nullptr || !pdev->deviceData || !SetupPaper(pdev))
+    pdev->jobWork = CHeapBlock<BYTE>(
+        pdev->heap, static_cast<BYTE*>(HeapAlloc(pdev->heap, HEAP_ZERO_MEMORY, kRmJobWorkBytes)));
+    if (!pdev->jobWork || !pdev->deviceData || !SetupPaper(pdev))
         return 0;
     pdev->copies =
         static_cast<uint32_t>(static_cast<int32_t>(GetSettingShort(pdev, kRmSettingCopies)));
-    pdev->fontSubstitutionTable = LoadFontSubstitutionTable(pdev->printer);
-    if (pdev->fontSubstitutionTable == nullptr)
-        pdev->fontSubstitutionTable = BuildFontSubstitutionTable(pdev->deviceData.get());
-    if (pdev->fontSubstitutionTable == nullptr)
+    pdev->fontSubstitutionTable.Reset(LoadFontSubstitutionTable(pdev->printer));
+    if (!pdev->fontSubstitutionTable)
+        pdev->fontSubstitutionTable.Reset(BuildFontSubstitutionTable(pdev->deviceData.get()));
+    if (!pdev->fontSubstitutionTable)
         return 0;
     const int32_t scale = (GetDevmodeFieldsSetting(pdev) & kFieldScale) != 0
                               ? GetSettingShort(pdev, kRmSettingScale)
@@ -213,11 +214,8 @@ void FreeRenderPdev(RmPdev* pdev)
 {
     if (pdev == nullptr || pdev->heap == nullptr)
         return;
-    if (pdev->fontSubstitutionTable != nullptr)
-        GlobalFree(pdev->fontSubstitutionTable);
-    (void)FreeDeviceData(pdev->deviceData);
     HANDLE heap = pdev->heap;
-    // What the record owns outside its heap goes with it; the heap takes the rest at once.
+    // Each field's owner frees its block as the record goes; the heap takes the rest at once.
     pdev->~RmPdev();
     HeapDestroy(heap);
 }
