@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/util/CHandleOwner.h"
+#include "platform/WinEng.h"
 #include "platform/WinMemory.h"
 #include "platform/WinTypes.h"
 
@@ -39,6 +40,20 @@ using CXlOutputSinkOwner = std::unique_ptr<XlOutputSink, XlOutputSinkFree>;
 using CImageSpoolOwner = std::unique_ptr<ImageSpoolFile, ImageSpoolFileFree>;
 using CImageBandsOwner = std::unique_ptr<ImageBandList, ImageBandListFree>;
 using CColorEngineOwner = std::unique_ptr<RmColorEngine, RmColorEngineFree>;
+
+namespace HandleTraits {
+
+struct EngPalette
+{
+    using Handle = HPALETTE;
+    static Handle Empty() { return nullptr; }
+    static bool IsOpen(Handle h) { return h != nullptr; }
+    static void Close(Handle h) { (void)EngDeletePalette(h); }
+};
+
+} // namespace HandleTraits
+
+using CEngPaletteOwner = CHandleOwner<HandleTraits::EngPalette>;
 
 // A block of the record's private heap, given back to that heap; the blocks it points to in
 // the same heap go with the heap itself. Freeing leaves the last error as it was.

@@ -117,7 +117,7 @@ struct RmPdev
     HANDLE heap = nullptr; // holds this record and every private block
     HANDLE printer = nullptr;
     HANDLE engine = nullptr;
-    HPALETTE palette = nullptr; // made at enable, deleted at DisablePDEV
+    CEngPaletteOwner palette; // made at enable, deleted as the record goes
     uint32_t shellFlags = 0;
     COemPDEVUni* oemPdev = nullptr; // back pointer, not owned
     uint8_t colorDeviceKind = 0;    // 1 BW, 2 COLOR, 18 COLORONLY

@@ -141,12 +141,10 @@ int FillDevInfo(RmPdev* pdev, ULONG size, DEVINFO* devInfo)
                           QueryRmSetting(pdev, kRmSettingFontsOff, kRmTypeInt32, 4) == 1;
     info.cFonts = fontsOff ? 0 : pdev->deviceFontCount;
     info.iDitherFormat = BMF_24BPP;
-    if (pdev->palette != nullptr)
-        EngDeletePalette(pdev->palette);
-    pdev->palette = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
-    if (pdev->palette == nullptr)
+    pdev->palette.Reset(EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0));
+    if (!pdev->palette)
         return 0;
-    info.hpalDefault = pdev->palette;
+    info.hpalDefault = pdev->palette.Get();
     std::memcpy(devInfo, &info, std::min<size_t>(size, sizeof(info)));
     return 1;
 }
@@ -225,8 +223,6 @@ void ReleaseRenderPdev(RmPdev* pdev)
     if (pdev == nullptr)
         return;
     const bool held = pdev->resourceHeld;
-    if (pdev->palette != nullptr)
-        EngDeletePalette(pdev->palette);
     FreeRenderPdev(pdev);
     // Only a reference the record took is given back: another device's stays.
     if (held)
