@@ -58,21 +58,21 @@ void RunJob(benchmark::State& state, Body body, uint64_t& bytes, size_t& calls)
         Die("cannot start a job");
     static RmPdev pdev;
     pdev.magic = pdev.closingMagic = kRmPdevMagic;
-    pdev.outputSink = CreateXlOutputSink(nullptr);
-    if (pdev.outputSink == nullptr || SetSinkMode(pdev.outputSink, kSinkPrinter) != 0)
+    pdev.outputSink.reset(CreateXlOutputSink(nullptr));
+    if (pdev.outputSink == nullptr || SetSinkMode(pdev.outputSink.get(), kSinkPrinter) != 0)
         Die("cannot make a sink");
     pdev.outputSink->printer = printer;
     (void)ResetXlStateCache(&pdev);
     QvEmu::ClearPrinterWrites();
     if (!body(&pdev))
         state.SkipWithError("a write failed");
-    (void)CloseOutputSink(pdev.outputSink);
+    (void)CloseOutputSink(pdev.outputSink.get());
     bytes = 0;
     const auto writes = QvEmu::PrinterWrites();
     for (const auto& w : writes)
         bytes += w.written;
     calls = writes.size();
-    FreeXlOutputSink(pdev.outputSink);
+    pdev.outputSink.reset();
     (void)EndDocPrinter(printer);
 }
 

@@ -10,6 +10,7 @@
 #include "render/base/DeviceDataTypes.h"
 #include "render/base/RmJobInfoTypes.h"
 #include "render/base/RmJobLayoutTypes.h"
+#include "render/base/RmOwners.h"
 #include "render/base/RmPageStateTypes.h"
 #include "render/base/RmSettingTypes.h"
 #include "render/base/RmSpoolTypes.h"
@@ -20,10 +21,6 @@
 namespace Qvpf {
 
 class COemPDEVUni;
-struct ImageBandList;
-struct ImageSpoolFile;
-struct RmColorEngine;
-struct XlOutputSink;
 class IDeviceModelMgr;
 struct DevFontRecord;
 struct FontNameItem;
@@ -121,7 +118,7 @@ struct RmPdev
     HANDLE heap = nullptr; // holds this record and every private block
     HANDLE printer = nullptr;
     HANDLE engine = nullptr;
-    HPALETTE palette = nullptr; // made at enable, deleted at DisablePDEV
+    CEngPaletteOwner palette; // made at enable, deleted as the record goes
     uint32_t shellFlags = 0;
     COemPDEVUni* oemPdev = nullptr; // back pointer, not owned
     uint8_t colorDeviceKind = 0;    // 1 BW, 2 COLOR, 18 COLORONLY
@@ -167,27 +164,27 @@ struct RmPdev
     // PCL XL output: the job's sink (made at the start of the document, freed at its end), the
     // printer's graphics state as last sent, the page state with its CTM, and the job's image
     // spool, band list and colour engine.
-    XlOutputSink* outputSink = nullptr;
+    CXlOutputSinkOwner outputSink;
     XlStateCache xlState;
     RmPageState pageState;
-    ImageSpoolFile* imageSpool = nullptr;
-    ImageBandList* imageBands = nullptr;
-    RmColorEngine* colorEngine = nullptr;
+    CImageSpoolOwner imageSpool;
+    CImageBandsOwner imageBands;
+    CColorEngineOwner colorEngine;
     // The render device: its settings at enable, paper records, device data, device fonts and
-    // font substitution table; all freed by FreeRenderPdev.
+    // font substitution table; each freed by its owner as the record goes.
     uint8_t modelBlock[kRmModelBlockBytes] = {}; // kept zero: only its address is used
-    BYTE* jobWork = nullptr;                     // kRmJobWorkBytes in the private heap
+    CHeapBlock<BYTE> jobWork;                    // kRmJobWorkBytes in the private heap
     int32_t effectiveResolution = 0;             // dpi, with the DEVMODE scale
     uint32_t copies = 0;
     RmPaperRecord currentPaper; // as the DEVMODE asks for it
     RmPaperRecord devicePaper;  // as the device feeds it
     std::unique_ptr<DeviceData> deviceData;
-    DevFontRecord** deviceFonts = nullptr; // private heap, deviceFontCount entries
+    CHeapBlock<DevFontRecord*> deviceFonts; // private heap, deviceFontCount entries
     uint32_t deviceFontCount = 0;
-    FontNameItem** fontNames = nullptr; // private heap, fontNameCount entries
+    CHeapBlock<FontNameItem*> fontNames; // private heap, fontNameCount entries
     uint32_t fontNameCount = 0;
-    uint16_t* fontElements = nullptr;       // private heap: the kind-11 index of each offered font
-    LPWSTR fontSubstitutionTable = nullptr; // global block
+    CHeapBlock<uint16_t> fontElements; // private heap: the kind-11 index of each offered font
+    CGlobalMemory<WCHAR> fontSubstitutionTable;
     MarginRecord userMargins;
     uint32_t userMarginsValid = 0;
     uint32_t outputColorEnforced = 0;

@@ -56,12 +56,11 @@ int RmStartDocJob(RmPdev* pdev, HANDLE printer)
     pdev->jobOptions.rawJobContext = nullptr;
     pdev->jobOptions.rawJobPrinter = printer;
     (void)FreeJobSink(pdev);
-    pdev->outputSink = CreateXlOutputSink(GetResourceModule());
+    pdev->outputSink.reset(CreateXlOutputSink(GetResourceModule()));
     if (pdev->outputSink == nullptr)
         return -1;
-    if (ResetSinkSpool(pdev->outputSink) != 0) {
-        FreeXlOutputSink(pdev->outputSink);
-        pdev->outputSink = nullptr;
+    if (ResetSinkSpool(pdev->outputSink.get()) != 0) {
+        pdev->outputSink.reset();
         return -1;
     }
     return 0;
@@ -108,7 +107,7 @@ int InitIntermediateSpool(RmPdev* pdev, HANDLE printer)
     if (pdev == nullptr || pdev->outputSink == nullptr)
         return -1;
     pdev->spoolFlags = 0;
-    XlOutputSink* sink = pdev->outputSink;
+    XlOutputSink* sink = pdev->outputSink.get();
     // What earlier jobs left behind goes first.
     (void)InitSpoolTempFile(&sink->spoolFile, 1, sink->resourceModule);
     sink->printer = printer;
@@ -251,7 +250,7 @@ int EndJob(RmPdev* pdev)
     ++pdev->sheetsCounted;
     if (pdev->sidesWritten == 0) {
         if (SinkOpen(pdev))
-            (void)CloseOutputSink(pdev->outputSink);
+            (void)CloseOutputSink(pdev->outputSink.get());
     } else if ((pdev->spoolFlags & kSpoolActive) != 0) {
         // The pages kept for the whole job are written now, in their order.
         result |= ReplaySpooledJob(pdev);
@@ -266,7 +265,7 @@ int EndJob(RmPdev* pdev)
         }
         result |= EndXlJob(pdev);
     }
-    if (SinkOpen(pdev) && CloseOutputSink(pdev->outputSink) != 0)
+    if (SinkOpen(pdev) && CloseOutputSink(pdev->outputSink.get()) != 0)
         result = -1;
     (void)ReleaseJobResources(pdev);
     pdev->pageFlags &= ~kJobStarted;
@@ -279,10 +278,10 @@ int AbortJobOutput(RmPdev* pdev)
         return -1;
     pdev->pageFlags |= kPageJobAborted;
     if (SinkOpen(pdev))
-        (void)CloseOutputSink(pdev->outputSink);
+        (void)CloseOutputSink(pdev->outputSink.get());
     // Spooled pages of an aborted job are never written: their file goes now.
     if ((pdev->spoolFlags & kSpoolActive) != 0 && pdev->outputSink != nullptr)
-        (void)EndSinkSpool(pdev->outputSink);
+        (void)EndSinkSpool(pdev->outputSink.get());
     pdev->spoolFlags = 0;
     pdev->spooledPageCount = 0;
     const int released = ReleaseJobResources(pdev);
@@ -332,12 +331,10 @@ void MoveRenderJob(RmPdev* from, RmPdev* to)
     // The old record's heap goes at its DisablePDEV: what moves lives outside it, and the
     // successor's own blocks of the same kind are freed first.
     (void)FreeJobSink(to);
-    to->outputSink = std::exchange(from->outputSink, nullptr);
-    FreeImageSpoolFile(&to->imageSpool, &to->imageBands);
-    to->imageSpool = std::exchange(from->imageSpool, nullptr);
-    to->imageBands = std::exchange(from->imageBands, nullptr);
-    (void)DestroyColorEngine(&to->colorEngine);
-    to->colorEngine = std::exchange(from->colorEngine, nullptr);
+    to->outputSink = std::move(from->outputSink);
+    to->imageSpool = std::move(from->imageSpool);
+    to->imageBands = std::move(from->imageBands);
+    to->colorEngine = std::move(from->colorEngine);
     to->xlState = from->xlState;
     to->pageState = from->pageState;
     to->pageState.pdev = to;
@@ -359,9 +356,8 @@ int FreeJobSink(RmPdev* pdev)
     if (pdev == nullptr || pdev->outputSink == nullptr)
         return 0;
     if (SinkOpen(pdev))
-        (void)CloseOutputSink(pdev->outputSink);
-    FreeXlOutputSink(pdev->outputSink);
-    pdev->outputSink = nullptr;
+        (void)CloseOutputSink(pdev->outputSink.get());
+    pdev->outputSink.reset();
     return 0;
 }
 

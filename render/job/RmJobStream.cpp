@@ -78,7 +78,7 @@ int WriteSinkData(RmPdev* pdev, uint32_t length, const void* data)
 {
     if (pdev == nullptr || pdev->outputSink == nullptr || (pdev->pageFlags & kPageJobOpen) == 0)
         return -1;
-    return WriteSinkBlock(pdev->outputSink, length, data) == static_cast<int64_t>(length) ? 0 : -1;
+    return WriteSinkBlock(pdev->outputSink.get(), length, data) == static_cast<int64_t>(length) ? 0 : -1;
 }
 
 int WriteJclHeaderOrTrailer(RmPdev* pdev, bool isHeader)

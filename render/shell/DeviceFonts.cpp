@@ -419,7 +419,7 @@ bool InstalledFamilies(std::vector<std::u16string>& families)
 
 const DevFontRecord* RecordOf(const RmPdev* pdev, uint32_t index)
 {
-    return pdev != nullptr && index < pdev->deviceFontCount && pdev->deviceFonts != nullptr
+    return pdev != nullptr && index < pdev->deviceFontCount && pdev->deviceFonts
                ? pdev->deviceFonts[index]
                : nullptr;
 }
@@ -717,10 +717,10 @@ int LoadDeviceFonts(RmPdev* pdev)
         item->value = font.valueD;
         names[nameCount++] = item;
     }
-    pdev->deviceFonts = fonts;
+    pdev->deviceFonts = CHeapBlock<DevFontRecord*>(pdev->heap, fonts);
     pdev->deviceFontCount = fontCount;
-    pdev->fontElements = numbers;
-    pdev->fontNames = names;
+    pdev->fontElements = CHeapBlock<uint16_t>(pdev->heap, numbers);
+    pdev->fontNames = CHeapBlock<FontNameItem*>(pdev->heap, names);
     pdev->fontNameCount = nameCount;
     return fontCount > 0 ? 1 : 0;
 }

@@ -100,15 +100,16 @@ int InitRenderPdev(RmPdev* pdev)
     if (GetColorDeviceKind(pdev, &pdev->colorDeviceKind) != 0)
         pdev->colorDeviceKind = 0;
     CacheRmSettings(pdev, true);
-    pdev->jobWork = static_cast<BYTE*>(HeapAlloc(pdev->heap, HEAP_ZERO_MEMORY, kRmJobWorkBytes));
-    if (pdev->jobWork == nullptr || !pdev->deviceData || !SetupPaper(pdev))
+    pdev->jobWork = CHeapBlock<BYTE>(
+        pdev->heap, static_cast<BYTE*>(HeapAlloc(pdev->heap, HEAP_ZERO_MEMORY, kRmJobWorkBytes)));
+    if (!pdev->jobWork || !pdev->deviceData || !SetupPaper(pdev))
         return 0;
     pdev->copies =
         static_cast<uint32_t>(static_cast<int32_t>(GetSettingShort(pdev, kRmSettingCopies)));
-    pdev->fontSubstitutionTable = LoadFontSubstitutionTable(pdev->printer);
-    if (pdev->fontSubstitutionTable == nullptr)
-        pdev->fontSubstitutionTable = BuildFontSubstitutionTable(pdev->deviceData.get());
-    if (pdev->fontSubstitutionTable == nullptr)
+    pdev->fontSubstitutionTable.Reset(LoadFontSubstitutionTable(pdev->printer));
+    if (!pdev->fontSubstitutionTable)
+        pdev->fontSubstitutionTable.Reset(BuildFontSubstitutionTable(pdev->deviceData.get()));
+    if (!pdev->fontSubstitutionTable)
         return 0;
     const int32_t scale = (GetDevmodeFieldsSetting(pdev) & kFieldScale) != 0
                               ? GetSettingShort(pdev, kRmSettingScale)
@@ -140,12 +141,10 @@ int FillDevInfo(RmPdev* pdev, ULONG size, DEVINFO* devInfo)
                           QueryRmSetting(pdev, kRmSettingFontsOff, kRmTypeInt32, 4) == 1;
     info.cFonts = fontsOff ? 0 : pdev->deviceFontCount;
     info.iDitherFormat = BMF_24BPP;
-    if (pdev->palette != nullptr)
-        EngDeletePalette(pdev->palette);
-    pdev->palette = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
-    if (pdev->palette == nullptr)
+    pdev->palette.Reset(EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0));
+    if (!pdev->palette)
         return 0;
-    info.hpalDefault = pdev->palette;
+    info.hpalDefault = pdev->palette.Get();
     std::memcpy(devInfo, &info, std::min<size_t>(size, sizeof(info)));
     return 1;
 }
@@ -213,11 +212,8 @@ void FreeRenderPdev(RmPdev* pdev)
 {
     if (pdev == nullptr || pdev->heap == nullptr)
         return;
-    if (pdev->fontSubstitutionTable != nullptr)
-        GlobalFree(pdev->fontSubstitutionTable);
-    (void)FreeDeviceData(pdev->deviceData);
     HANDLE heap = pdev->heap;
-    // What the record owns outside its heap goes with it; the heap takes the rest at once.
+    // Each field's owner frees its block as the record goes; the heap takes the rest at once.
     pdev->~RmPdev();
     HeapDestroy(heap);
 }
@@ -227,8 +223,6 @@ void ReleaseRenderPdev(RmPdev* pdev)
     if (pdev == nullptr)
         return;
     const bool held = pdev->resourceHeld;
-    if (pdev->palette != nullptr)
-        EngDeletePalette(pdev->palette);
     FreeRenderPdev(pdev);
     // Only a reference the record took is given back: another device's stays.
     if (held)

@@ -22,7 +22,7 @@ class COemPDEVUni;
 [[nodiscard]] int RmResetPdev(RmPdev* old, RmPdev* next);
 // Frees the record, what it owns and its private heap.
 void FreeRenderPdev(RmPdev* pdev);
-// DisablePDEV's end of a record: its palette, the record, and its reference on the resource DLL.
+// DisablePDEV's end of a record: the record with all it owns, and its hold on the resource DLL.
 void ReleaseRenderPdev(RmPdev* pdev);
 // The settings-driven part of enable: magic words, colour kind, hot settings, work buffer,
 // paper, copies, font substitution table, resolution and the direct-fax flag. 1 or 0.

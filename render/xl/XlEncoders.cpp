@@ -268,7 +268,7 @@ int WriteXlSInt16Attr(XlOutputSink* sink, int16_t value, uint16_t id)
 
 XlOutputSink* RecordSink(RmPdev* pdev)
 {
-    return pdev != nullptr ? pdev->outputSink : nullptr;
+    return pdev != nullptr ? pdev->outputSink.get() : nullptr;
 }
 
 int WriteXlByte(RmPdev* pdev, uint8_t value)

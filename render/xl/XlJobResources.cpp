@@ -77,10 +77,20 @@ void FreeImageSpoolFile(ImageSpoolFile** file, ImageBandList** bands)
     }
 }
 
+void ImageSpoolFileFree::operator()(ImageSpoolFile* file) const
+{
+    FreeImageSpoolFile(&file, nullptr);
+}
+
+void ImageBandListFree::operator()(ImageBandList* bands) const
+{
+    FreeImageSpoolFile(nullptr, &bands);
+}
+
 int FlushPendingBands(RmPdev* pdev, int flag)
 {
     (void)flag;
-    ImageBandList* list = pdev != nullptr ? pdev->imageBands : nullptr;
+    ImageBandList* list = pdev != nullptr ? pdev->imageBands.get() : nullptr;
     if (list == nullptr || list->count == 0)
         return 0;
     // Nothing converts bands yet: they cannot be written.
@@ -186,6 +196,11 @@ int DestroyColorEngine(RmColorEngine** engine)
     if (engine != nullptr)
         FreeZeroed(*engine);
     return 0;
+}
+
+void RmColorEngineFree::operator()(RmColorEngine* engine) const
+{
+    (void)DestroyColorEngine(&engine);
 }
 
 int RemoveDownloadedFonts(RmPdev* pdev)

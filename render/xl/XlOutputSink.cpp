@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "render/base/RmFileIo.h"
+#include "render/base/RmOwners.h"
 #include "platform/WinFile.h"
 #include "platform/WinMemory.h"
 #include "platform/WinModule.h"
@@ -105,6 +106,11 @@ void FreeXlOutputSink(XlOutputSink* sink)
         (void)CloseHandle(sink->file);
     (void)EndSinkSpool(sink);
     (void)HeapFree(GetProcessHeap(), 0, sink);
+}
+
+void XlOutputSinkFree::operator()(XlOutputSink* sink) const
+{
+    FreeXlOutputSink(sink);
 }
 
 int64_t WriteSinkBlock(XlOutputSink* sink, uint32_t count, const void* bytes)

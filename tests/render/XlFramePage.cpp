@@ -16,7 +16,7 @@ int BeginXlFramePage(RmPdev* p, uint16_t dpi)
     if (p == nullptr)
         return -1;
     const bool ok =
-        WriteSinkBlock(p->outputSink, sizeof(kHeader) - 1, kHeader) == sizeof(kHeader) - 1 &&
+        WriteSinkBlock(p->outputSink.get(), sizeof(kHeader) - 1, kHeader) == sizeof(kHeader) - 1 &&
         WriteXlUByteAttr(p, 0, 134) == 0 &&                                // Measure eInch
         WriteXlUInt16Xy(p, dpi, dpi) == 0 && WriteXlAttrId(p, 137) == 0 && // UnitsPerMeasure
         WriteXlUByteAttr(p, 0, 143) == 0 && // ErrorReport eNoReporting

@@ -85,7 +85,7 @@ void ShowRenderDevice(const std::function<std::string(const EnabledDeviceUse&)>&
             for (uint32_t i = 0; i < pdev->deviceFontCount; ++i)
                 std::printf("    font %u: %s\n", i + 1, DescribeDeviceFont(pdev, i).c_str());
             std::printf("  font substitution table:");
-            const char16_t* at = pdev->fontSubstitutionTable;
+            const char16_t* at = pdev->fontSubstitutionTable.Get();
             int pairs = 0;
             while (at != nullptr && *at != 0) {
                 const std::u16string face(at);

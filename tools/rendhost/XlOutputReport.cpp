@@ -110,12 +110,12 @@ bool ShowXlOutput(size_t width)
     RmPdev pdev;
     pdev.magic = pdev.closingMagic = kRmPdevMagic;
     pdev.pageState.pdev = &pdev;
-    pdev.outputSink = CreateXlOutputSink(nullptr);
-    bool ok = pdev.outputSink != nullptr && SetSinkMode(pdev.outputSink, kSinkPrinter) == 0;
+    pdev.outputSink.reset(CreateXlOutputSink(nullptr));
+    bool ok = pdev.outputSink != nullptr && SetSinkMode(pdev.outputSink.get(), kSinkPrinter) == 0;
     if (ok) {
         pdev.outputSink->printer = printer;
         QvEmu::ClearPrinterWrites();
-        CStateCalls state{pdev.outputSink};
+        CStateCalls state{pdev.outputSink.get()};
         ok = QvTest::BeginXlFramePage(&pdev, kDpi) == 0;
         pdev.layout = QvTest::FrameLayout(kDpi, 4);
         ok = ok && DrawNupFrames(&pdev, 4) == 0;
@@ -125,10 +125,10 @@ bool ShowXlOutput(size_t width)
             ok = GetNupCellRect(&cell, 0, &pdev.layout, static_cast<int>(i), 0) == 0 &&
                  DrawCell(&pdev, state, cell, colours[i][0], colours[i][1]);
         }
-        ok = ok && QvTest::EndXlFramePage(&pdev) == 0 && CloseOutputSink(pdev.outputSink) == 0;
+        ok = ok && QvTest::EndXlFramePage(&pdev) == 0 && CloseOutputSink(pdev.outputSink.get()) == 0;
         const auto writes = QvEmu::PrinterWrites();
         (void)EndDocPrinter(printer);
-        FreeXlOutputSink(pdev.outputSink);
+        pdev.outputSink.reset();
 
         std::string bytes;
         HANDLE file = CreateFileW(kXlJobFile, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -159,7 +159,7 @@ bool ShowXlOutput(size_t width)
                     state.calls);
     } else {
         (void)EndDocPrinter(printer);
-        FreeXlOutputSink(pdev.outputSink);
+        pdev.outputSink.reset();
     }
     ClosePrinter(printer);
     if (!ok)

@@ -300,7 +300,7 @@ TEST_F(RenderBridgeTest, ResetsHandTheRunningJobToTheNewRecord)
     EXPECT_TRUE(IsValidRmPdev(next));
     ASSERT_TRUE(next->currentPaper.paperObject);
     EXPECT_EQ(next->currentPaper.paperObject->key, 9);
-    EXPECT_NE(next->fontSubstitutionTable, nullptr);
+    EXPECT_NE(next->fontSubstitutionTable.Get(), nullptr);
     m_device = std::move(second);
 }
 

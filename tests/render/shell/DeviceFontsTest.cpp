@@ -310,7 +310,7 @@ TEST(DeviceFontsTest, GlyphSetsByCharacterSet)
     pdev.heap = HeapCreate(0, 8192, 0);
     DevFontRecord* fonts[2] = {CreateDeviceFontInfo(&pdev, FontBlock({})),
                                CreateDeviceFontInfo(&pdev, FontBlock({.charSet = 128}))};
-    pdev.deviceFonts = fonts;
+    pdev.deviceFonts = CHeapBlock<DevFontRecord*>(nullptr, fonts); // borrowed: no heap frees it
     pdev.deviceFontCount = 2;
     FD_GLYPHSET* shared = GetFontGlyphSet(&pdev, 1);
     ASSERT_NE(shared, nullptr);
@@ -515,12 +515,12 @@ TEST_F(FontDataTest, QueriesThatFail)
     }
     // The font table gone, the count left: no answer, no error code.
     RmPdev* pdev = Render();
-    DevFontRecord** table = std::exchange(pdev->deviceFonts, nullptr);
+    CHeapBlock<DevFontRecord*> table = std::move(pdev->deviceFonts);
     SetLastError(0);
     EXPECT_EQ(static_cast<ULONG>(Query(helvetica.get(), QFD_GLYPHANDBITMAP, 'A', &data)),
               0xFFFFFFFFu);
     EXPECT_EQ(GetLastError(), 0u);
-    pdev->deviceFonts = table;
+    pdev->deviceFonts = std::move(table);
 }
 
 // The hook traces the face it was asked about and its answer.

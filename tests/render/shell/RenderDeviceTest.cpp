@@ -445,7 +445,6 @@ TEST_F(RenderPaperTest, DevInfoCountsFontsUnlessSetting292IsOne)
         EXPECT_EQ(dev.cFonts, c.fonts);
         EXPECT_EQ(dev.flGraphicsCaps, c.caps);
         EXPECT_EQ(std::u16string(dev.lfDefaultFont.lfFaceName), u"Helvetica");
-        EngDeletePalette(pdev->palette);
         HANDLE heap = pdev->heap;
         pdev.reset();
         HeapDestroy(heap);

@@ -82,11 +82,11 @@ TEST(XlEncodersTest, WritesIntoTheSinkGiven)
     CXlTestFrame frame;
     XlOutputSink* sink = frame.Sink();
     const size_t mark = frame.Mark();
-    frame.Pdev()->outputSink = nullptr;
+    XlOutputSink* held = frame.Pdev()->outputSink.release();
     EXPECT_EQ(WriteXlUByteAttr(sink, 3, 40), 0);
     EXPECT_EQ(WriteXlUByteAttr(frame.Pdev(), 3, 40), -1) << "the record has no sink";
     EXPECT_EQ(WriteXlUByteAttr(static_cast<XlOutputSink*>(nullptr), 3, 40), -1);
-    frame.Pdev()->outputSink = sink;
+    frame.Pdev()->outputSink.reset(held);
     EXPECT_EQ(frame.Since(mark), XlBytes({0xC0, 3, 0xF8, 40}));
 }
 

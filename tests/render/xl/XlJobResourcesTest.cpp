@@ -90,8 +90,9 @@ TEST(XlJobResourcesTest, JobResourcesAreMadeAndFreed)
         EXPECT_EQ(file->accessMode, m.mode);
         EXPECT_EQ(file->file.handle, INVALID_HANDLE_VALUE) << "made on first use";
         EXPECT_EQ(bands->count, 0u);
-        pdev.imageBands = bands;
+        pdev.imageBands.reset(bands);
         EXPECT_EQ(FlushPendingBands(&pdev, 1), 0) << "nothing waits";
+        bands = pdev.imageBands.release();
         FreeImageSpoolFile(&file, &bands);
         EXPECT_EQ(file, nullptr);
         EXPECT_EQ(bands, nullptr);

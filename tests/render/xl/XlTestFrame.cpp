@@ -24,9 +24,9 @@ CXlTestFrame::CXlTestFrame(bool resources)
         const std::u16string dll = QvEmu::DriverFolder() + u"\\QVVC7Str.dll";
         m_resources = LoadLibraryExW(dll.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     }
-    m_pdev.outputSink = CreateXlOutputSink(m_resources);
+    m_pdev.outputSink.reset(CreateXlOutputSink(m_resources));
     if (m_pdev.outputSink != nullptr)
-        (void)OpenSinkFile(m_pdev.outputSink, std::u16string(kFrameFile).c_str());
+        (void)OpenSinkFile(m_pdev.outputSink.get(), std::u16string(kFrameFile).c_str());
 }
 
 CXlTestFrame::~CXlTestFrame()
@@ -36,7 +36,7 @@ CXlTestFrame::~CXlTestFrame()
             (void)EndDocPrinter(m_printer);
         (void)ClosePrinter(m_printer);
     }
-    FreeXlOutputSink(m_pdev.outputSink);
+    m_pdev.outputSink.reset();
     if (m_resources != nullptr)
         (void)FreeLibrary(m_resources);
 }

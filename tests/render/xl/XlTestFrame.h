@@ -27,7 +27,7 @@ public:
     CXlTestFrame& operator=(const CXlTestFrame&) = delete;
 
     [[nodiscard]] Qvpf::RmPdev* Pdev() { return &m_pdev; }
-    [[nodiscard]] Qvpf::XlOutputSink* Sink() { return m_pdev.outputSink; }
+    [[nodiscard]] Qvpf::XlOutputSink* Sink() { return m_pdev.outputSink.get(); }
     [[nodiscard]] HMODULE Resources() const { return m_resources; }
 
     // Everything written so far (the buffer flushed first) and what came after a mark.
