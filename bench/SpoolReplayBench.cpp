@@ -58,7 +58,7 @@ bool WritePage(RmPdev* p)
     if (BeginXlPage(p, 1, -1, 2, size) != 0 || RecordLogicalPageCtm(p, RmMatrix{}) != 0)
         return false;
     for (int b = 0; b < kBlocksPerPage; ++b)
-        if (WriteSinkBlock(p->outputSink, kBlock, Block().data()) != kBlock)
+        if (WriteSinkBlock(p->outputSink.get(), kBlock, Block().data()) != kBlock)
             return false;
     return WriteXlEndPage(p) == 0 && WriteSpoolMarker(p) == 0;
 }
@@ -114,22 +114,21 @@ void Run(benchmark::State& state, EHow how)
         pdev.magic = pdev.closingMagic = kRmPdevMagic;
         pdev.pageState.pdev = &pdev;
         pdev.layout.resolutionX = pdev.layout.resolutionY = 600;
-        pdev.outputSink = CreateXlOutputSink(nullptr);
-        if (pdev.outputSink == nullptr || SetSinkMode(pdev.outputSink, kSinkPrinter) != 0)
+        pdev.outputSink.reset(CreateXlOutputSink(nullptr));
+        if (pdev.outputSink == nullptr || SetSinkMode(pdev.outputSink.get(), kSinkPrinter) != 0)
             Die("cannot make a sink");
         pdev.outputSink->printer = printer;
         (void)ResetXlStateCache(&pdev);
         QvEmu::ClearPrinterWrites();
         if (!Job(&pdev, how))
             state.SkipWithError("the job failed");
-        (void)CloseOutputSink(pdev.outputSink);
+        (void)CloseOutputSink(pdev.outputSink.get());
         bytes = 0;
         const auto writes = QvEmu::PrinterWrites();
         for (const auto& w : writes)
             bytes += w.written;
         calls = writes.size();
-        FreeXlOutputSink(pdev.outputSink);
-        pdev.outputSink = nullptr;
+        pdev.outputSink.reset();
         (void)EndDocPrinter(printer);
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pdev.sheetColorFixed = 0;
     pdev.jobOptions.nearNeutralIsGrey = tolerant ? 1 : 0;
     pdev.jobOptions.colorSetCollect = 1;
-    pdev.colorEngine = &engine;
+    pdev.colorEngine.reset(&engine);
     struct
     {
         PageColorSet set;
@@ -106,6 +106,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 Require(std::memcmp(turned + p * ((height - 1 - j) + uint64_t{height} * i),
                                     bits + uint64_t{stride} * j + uint64_t{i} * p, p) == 0);
     }
-    pdev.colorEngine = nullptr;
+    (void)pdev.colorEngine.release();
     return 0;
 }

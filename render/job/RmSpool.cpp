@@ -33,7 +33,7 @@ int StartIntermediateSpool(RmPdev* pdev, uint16_t firstPage, uint16_t capacity)
     if (pdev == nullptr || pdev->outputSink == nullptr ||
         (pdev->pageFlags & kJobStarted) != kJobStarted || pdev->spoolFlags != 0)
         return -1;
-    if (BeginSinkSpool(pdev->outputSink, firstPage, kSpoolSheetRecordBytes, capacity) != 0)
+    if (BeginSinkSpool(pdev->outputSink.get(), firstPage, kSpoolSheetRecordBytes, capacity) != 0)
         return -1;
     pdev->spooledPageCount = 0;
     pdev->firstSpooledPage = firstPage;
@@ -50,7 +50,7 @@ int BeginSpooledPage(RmPdev* pdev, uint16_t page, int32_t colorState, uint32_t k
     // A limit past the slots is refused before anything changes, so the spool stays usable.
     if (slotLimit >= kSpoolColorSlots)
         return -1;
-    if (BeginSpoolPage(pdev->outputSink, page) != 0)
+    if (BeginSpoolPage(pdev->outputSink.get(), page) != 0)
         return -1;
     pdev->sheetColorState = colorState;
     pdev->spoolFlags = kind | kSpoolActive | kSpoolPageOpen;
@@ -69,7 +69,7 @@ int EndSpooledPage(RmPdev* pdev)
     const auto page = static_cast<uint16_t>(pdev->firstSpooledPage + pdev->spooledPageCount);
     const bool stored =
         StoreSpoolPageState(pdev, pdev->sheetColorState, pdev->spoolColorSet, page) == 0;
-    if (EndSpoolPage(pdev->outputSink) != 0)
+    if (EndSpoolPage(pdev->outputSink.get()) != 0)
         return -1;
     pdev->spoolFlags = kSpoolActive;
     ++pdev->spooledPageCount;
@@ -84,7 +84,7 @@ int CloseIntermediateSpool(RmPdev* pdev)
         return 0;
     if (pdev->spoolFlags != kSpoolActive)
         return -1;
-    const int ended = pdev->outputSink != nullptr ? EndSinkSpool(pdev->outputSink) : -1;
+    const int ended = pdev->outputSink != nullptr ? EndSinkSpool(pdev->outputSink.get()) : -1;
     pdev->spoolFlags = 0;
     pdev->spooledPageCount = 0;
     return ended;
@@ -95,7 +95,7 @@ int LoadSpoolSheetRecord(RmPdev* pdev, uint16_t page, SpoolSheetRecord* record)
     if (pdev == nullptr || record == nullptr)
         return -1;
     uint8_t bytes[kSpoolSheetRecordBytes];
-    if (LoadSpoolPageInfo(pdev->outputSink, page, bytes) != 0)
+    if (LoadSpoolPageInfo(pdev->outputSink.get(), page, bytes) != 0)
         return -1;
     std::memcpy(record, bytes, sizeof(*record));
     return 0;
@@ -107,7 +107,7 @@ int StoreRecord(RmPdev* pdev, uint16_t page, const SpoolSheetRecord& record)
 {
     uint8_t bytes[kSpoolSheetRecordBytes];
     std::memcpy(bytes, &record, sizeof(record));
-    return StoreSpoolPageInfo(pdev->outputSink, page, bytes);
+    return StoreSpoolPageInfo(pdev->outputSink.get(), page, bytes);
 }
 
 } // namespace

@@ -124,7 +124,7 @@ int RecordLogicalPageCtm(RmPdev* pdev, const RmMatrix& m)
     PutU32(body + 36, pdev->drawingFrames != 0 ? 1 : 0);
     PutGeometry(body + 40, pdev->layout.logicalPage);
     PutU32(body + 72, pdev->layout.orientation);
-    if (WriteSpoolRecord(pdev->outputSink, kSpoolRecordCtm, kSpoolCtmBytes, body) != 0)
+    if (WriteSpoolRecord(pdev->outputSink.get(), kSpoolRecordCtm, kSpoolCtmBytes, body) != 0)
         return -1;
     RmPageCtm& slot = pdev->pageState.ctm;
     if (slot.valid == 0 || !(slot.m == m))
@@ -148,7 +148,7 @@ int BeginXlPage(RmPdev* pdev, uint32_t colourClass, int16_t mediaSource, int med
     PutGeometry(body + 12, pdev->layout.physicalPage);
     PutU16(body + 44, pdev->selectedBin);
     PutU32(body + 48, pdev->pageModeWord);
-    if (WriteSpoolRecord(pdev->outputSink, kSpoolRecordPageBegin, kSpoolPageBeginBytes, body) != 0)
+    if (WriteSpoolRecord(pdev->outputSink.get(), kSpoolRecordPageBegin, kSpoolPageBeginBytes, body) != 0)
         return -1;
     if ((pdev->spoolFlags & kSpoolWrapPages) != 0)
         return WriteXlByte(pdev, XlOp::PushGS);
@@ -161,7 +161,7 @@ int WriteSpoolMarker(RmPdev* pdev)
         return -1;
     if (!SpoolFlagsSet(pdev, kSpoolMarkers))
         return 0;
-    return WriteSpoolRecord(pdev->outputSink, kSpoolRecordMarker, 0, nullptr);
+    return WriteSpoolRecord(pdev->outputSink.get(), kSpoolRecordMarker, 0, nullptr);
 }
 
 int ReplayPageBegin(RmPdev* pdev, XlOutputSink* sink, const SpoolRecordHeader& record, bool write,
@@ -249,7 +249,7 @@ int ReplaySpooledPage(RmPdev* pdev, uint16_t page, uint32_t replayFlags, uint32_
 {
     if (pdev == nullptr || pdev->outputSink == nullptr)
         return -1;
-    XlOutputSink* sink = pdev->outputSink;
+    XlOutputSink* sink = pdev->outputSink.get();
     // The replay writes to the printer, never into the spool it reads.
     if (sink->mode == kSinkSpool || OpenSpoolPageForReplay(sink, page) != 0)
         return -1;

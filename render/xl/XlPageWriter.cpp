@@ -96,7 +96,7 @@ int WriteXlEndPage(RmPdev* pdev)
     constexpr uint32_t kWrapped = kSpoolActive | kSpoolWrapPages | kSpoolPageOpen;
     if (pdev != nullptr && (pdev->spoolFlags & kWrapped) == kWrapped)
         return StepResult(WriteXlByte(pdev, XlOp::PopGS) == 0 &&
-                          WriteSpoolRecord(pdev->outputSink, kSpoolRecordEndPage, 0, nullptr) == 0);
+                          WriteSpoolRecord(pdev->outputSink.get(), kSpoolRecordEndPage, 0, nullptr) == 0);
     return WriteXlEndPage(RecordSink(pdev));
 }
 

@@ -46,7 +46,7 @@ public:
 
 int Raw(RmPdev* pdev, const std::string& bytes)
 {
-    return WriteSinkBlock(pdev->outputSink, static_cast<uint32_t>(bytes.size()), bytes.data()) ==
+    return WriteSinkBlock(pdev->outputSink.get(), static_cast<uint32_t>(bytes.size()), bytes.data()) ==
                    static_cast<int64_t>(bytes.size())
                ? 0
                : -1;

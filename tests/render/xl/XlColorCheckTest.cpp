@@ -127,10 +127,10 @@ struct CColorPage
     {
         pdev.pageFlags = kPageDocumentStarted | kPageJobOpen | kPagePhysicalOpen;
         pdev.jobOptions.colorSetCollect = 1;
-        pdev.colorEngine = &engine;
+        pdev.colorEngine.reset(&engine);
         colors.set.capacity = 8;
     }
-    ~CColorPage() { pdev.colorEngine = nullptr; }
+    ~CColorPage() { (void)pdev.colorEngine.release(); }
 };
 
 TEST(XlColorCheckTest, ColourBitmapOnAnOpenPageMakesAColourSheet)
