@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "platform/BoundaryGuard.h"
 #include "platform/ComObject.h"
@@ -13,6 +14,7 @@
 #include "platform/WinIni.h"
 #include "platform/WinModule.h"
 #include "platform/WinSpool.h"
+#include "platform/internal/DocEvents.h"
 #include "platform/internal/Machine.h"
 #include "platform/internal/RenderRecord.h"
 
@@ -184,6 +186,15 @@ T* Resolve(HMODULE module, const char* name)
 
 } // namespace
 
+// The plug-in as the printer's document events reach it: cleared, under the lock, when the
+// driver goes, so that a DC outliving it calls nothing unloaded. The lock is recursive as a DC
+// opened inside an event delivers its own events on the same thread.
+struct CUiDriver::CEventTarget
+{
+    std::recursive_mutex lock;
+    IPrintOemUI2* plugin = nullptr;
+};
+
 std::unique_ptr<CUiDriver> CUiDriver::Open(std::u16string_view printer, std::string& why)
 {
     std::unique_ptr<CUiDriver> driver(new CUiDriver);
@@ -195,6 +206,12 @@ std::unique_ptr<CUiDriver> CUiDriver::Open(std::u16string_view printer, std::str
 CUiDriver::~CUiDriver()
 {
     // The plug-in's objects go before its module, the core's objects after them.
+    if (m_events) {
+        QvPlatform::RemoveUiDriverEventHandler(m_eventHandler);
+        std::lock_guard guard(m_events->lock);
+        m_events->plugin = nullptr;
+    }
+    m_tickets.reset();
     m_ticket.reset();
     m_oem.reset();
     m_coreUI.reset();
@@ -311,10 +328,31 @@ bool CUiDriver::Load(std::u16string_view printer, std::string& why)
     if (SUCCEEDED(make(CLSID_OEMPTPROVIDER, IID_IPrintOemPrintTicketProvider, &object)) &&
         object != nullptr) {
         m_ticket.reset(static_cast<IPrintOemPrintTicketProvider*>(object));
-        if (FAILED(Record("PublishPrintTicketHelperInterface", helperName,
-                          m_ticket->PublishPrintTicketHelperInterface(m_helper.get()))))
+        m_ticket->AddRef(); // the side's own reference
+        std::string error;
+        m_tickets = CPrintTicketSide::Bind(ComOwner<IPrintOemPrintTicketProvider>(m_ticket.get()),
+                                           m_core, m_printer, error);
+        Record("BindPrintTicketProvider", m_tickets ? Text(m_tickets->PrivateNamespace()) : error,
+               m_tickets ? S_OK : E_FAIL);
+        if (!m_tickets)
             m_ticket.reset();
     }
+
+    m_events = std::make_shared<CEventTarget>();
+    m_events->plugin = m_oem.get();
+    m_eventHandler = QvPlatform::AddUiDriverEventHandler(
+        m_name, [events = m_events](HANDLE printer, HDC dc, int event, ULONG inSize, PVOID in,
+                                    ULONG outSize, PVOID out) {
+            std::lock_guard guard(events->lock);
+            if (events->plugin == nullptr)
+                return DOCUMENTEVENT_UNSUPPORTED;
+            INT result = DOCUMENTEVENT_UNSUPPORTED;
+            const HRESULT hr = events->plugin->DocumentEvent(printer, dc, event, inSize, in,
+                                                             outSize, out, &result);
+            if (FAILED(hr))
+                return hr == E_NOTIMPL ? DOCUMENTEVENT_UNSUPPORTED : DOCUMENTEVENT_FAILURE;
+            return static_cast<int>(result);
+        });
     return true;
 }
 

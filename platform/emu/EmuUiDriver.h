@@ -11,6 +11,7 @@
 #include "platform/WinOemUI.h"
 #include "platform/WinTypes.h"
 #include "platform/emu/EmuPrintCore.h"
+#include "platform/emu/EmuPrintTicket.h"
 
 namespace QvEmu {
 
@@ -63,8 +64,10 @@ public:
     [[nodiscard]] HANDLE Printer() const { return m_printer; }
     [[nodiscard]] HMODULE Module() const { return m_module; }
     [[nodiscard]] IPrintOemUI2* Plugin() const { return m_oem.get(); }
-    // Null when the plug-in serves no print-ticket provider; its helper is published.
+    // Null when the plug-in serves no print-ticket provider or it does not bind.
     [[nodiscard]] IPrintOemPrintTicketProvider* TicketProvider() const { return m_ticket.get(); }
+    // The provider bound to the printer, with its conversions; null as TicketProvider().
+    [[nodiscard]] CPrintTicketSide* Tickets() const { return m_tickets.get(); }
     [[nodiscard]] CPrintCore& Core() const { return *m_core; }
 
     // The DEVMODE the core composed with the plug-in: public part, core block, private part.
@@ -93,6 +96,10 @@ public:
     [[nodiscard]] const std::vector<CUiCall>& Calls() const { return m_calls; }
     void ClearCalls() { m_calls.clear(); }
 
+    // Opened, the driver takes the printer's document events into the plug-in's DocumentEvent,
+    // unless a handler set through SetDocumentEventHandler applies.
+    struct CEventTarget;
+
 private:
     CUiDriver() = default;
     bool Load(std::u16string_view printer, std::string& why);
@@ -108,6 +115,9 @@ private:
     ComOwner<IPrintCoreUI2> m_coreUI;
     ComOwner<IPrintOemUI2> m_oem;
     ComOwner<IPrintOemPrintTicketProvider> m_ticket;
+    std::unique_ptr<CPrintTicketSide> m_tickets;
+    std::shared_ptr<CEventTarget> m_events;
+    uint64_t m_eventHandler = 0;
     OEMUIOBJ m_uiObject{sizeof(OEMUIOBJ), nullptr};
     WORD m_privateSize = 0;
     // The helper is bound to this buffer, which keeps its place and its room for the largest

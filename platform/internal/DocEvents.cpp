@@ -25,6 +25,14 @@ struct CUiSide
 {
     std::mutex lock;
     std::vector<std::pair<std::u16string, QvEmu::DocumentEventHandler>> handlers;
+    struct CDriverHandler
+    {
+        uint64_t id;
+        std::u16string printer;
+        QvEmu::DocumentEventHandler handler;
+    };
+    std::vector<CDriverHandler> driverHandlers; // in the order they came
+    uint64_t nextDriverHandler = 1;
     UINT filterSize = 16;
     std::vector<QvEmu::CDocumentEventCall> calls;
     uint64_t sequence = 0;
@@ -86,6 +94,10 @@ std::unique_ptr<CDocEvents> CDocEvents::Open(std::u16string_view printer)
         const auto* handler = FindByName(side.handlers, printer);
         if (handler == nullptr)
             handler = FindByName(side.handlers, std::u16string_view());
+        for (auto it = side.driverHandlers.rbegin();
+             handler == nullptr && it != side.driverHandlers.rend(); ++it)
+            if (EqualsNoCase(it->printer, printer))
+                handler = &it->handler;
         if (handler == nullptr)
             return nullptr;
         events->m_handler = *handler;
@@ -276,6 +288,29 @@ int CScriptedRenderer::Escape(int escape, int inputSize, const void* input, int 
     std::lock_guard guard(side.lock);
     side.escapes.push_back(std::move(call));
     return result;
+}
+
+uint64_t AddUiDriverEventHandler(std::u16string_view printer, QvEmu::DocumentEventHandler handler)
+{
+    CUiSide& side = Side();
+    std::lock_guard guard(side.lock);
+    const uint64_t id = side.nextDriverHandler++;
+    side.driverHandlers.push_back({id, std::u16string(printer), std::move(handler)});
+    return id;
+}
+
+void RemoveUiDriverEventHandler(uint64_t id)
+{
+    QvEmu::DocumentEventHandler gone;
+    CUiSide& side = Side();
+    std::lock_guard guard(side.lock);
+    for (auto it = side.driverHandlers.begin(); it != side.driverHandlers.end(); ++it)
+        if (it->id == id) {
+            // Destroyed after the lock is let go: what it holds may take the lock.
+            gone = std::move(it->handler);
+            side.driverHandlers.erase(it);
+            break;
+        }
 }
 
 } // namespace QvPlatform

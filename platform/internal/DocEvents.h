@@ -2,6 +2,7 @@
 // it wants) and the scripted renderer that stands in for a rendering plug-in that does not load.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,6 +38,12 @@ private:
     QvEmu::DocumentEventHandler m_handler;
     uint32_t m_wanted = 0; // bit n: event n
 };
+
+// The handler a loaded user-interface driver gives its printer: used when no handler set through
+// QvEmu::SetDocumentEventHandler applies; of several for one printer the latest wins. The id
+// removes it.
+uint64_t AddUiDriverEventHandler(std::u16string_view printer, QvEmu::DocumentEventHandler handler);
+void RemoveUiDriverEventHandler(uint64_t id);
 
 // A printer's renderer when its rendering plug-in does not load and a script is set for it: the
 // spooler's job, and escapes answered from the script.

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/WinDocEvent.h"
 #include "platform/WinGdi.h"
 #include "platform/WinModule.h"
 #include "platform/WinOemUI.h"
 #include "platform/WinSpool.h"
+#include "platform/emu/EmuDocEvents.h"
 #include "platform/emu/EmuMachine.h"
 #include "platform/emu/EmuSpooler.h"
 #include "tests/support/TestFiles.h"
@@ -95,12 +97,13 @@ TEST(UiDriverTest, LoadsThePluginAsEachCoreDoes)
         {EPrintCoreKind::Unidrv,
          {"DllGetClassObject CLSID_OEMUI", "PublishDriverInterface IPrintCoreHelperUni",
           "GetInfo mode=1", "GetInfo mode=3", "DevMode mode=1", "DevMode mode=2",
-          "DllGetClassObject CLSID_OEMPTPROVIDER",
+          "DllGetClassObject CLSID_OEMPTPROVIDER", "GetSupportedVersions", "BindPrinter version=1",
           "PublishPrintTicketHelperInterface IPrintCoreHelperUni"}},
         {EPrintCoreKind::PostScript,
          {"DllGetClassObject CLSID_OEMUI", "PublishDriverInterface IPrintCoreHelperPS",
           "PublishDriverInterface IPrintCoreUI2", "GetInfo mode=1", "GetInfo mode=3",
           "DevMode mode=1", "DevMode mode=2", "DllGetClassObject CLSID_OEMPTPROVIDER",
+          "GetSupportedVersions", "BindPrinter version=1",
           "PublishPrintTicketHelperInterface IPrintCoreHelperPS"}},
     };
     for (const auto& c : cases) {
@@ -112,6 +115,8 @@ TEST(UiDriverTest, LoadsThePluginAsEachCoreDoes)
         EXPECT_EQ(driver->Kind(), c.kind);
         EXPECT_EQ(TakeProbeLog(*driver), c.probe);
         EXPECT_NE(driver->TicketProvider(), nullptr);
+        ASSERT_NE(driver->Tickets(), nullptr);
+        EXPECT_EQ(driver->Tickets()->PrivateNamespace(), u"urn:qvprobe:ticket");
         // The composed DEVMODE: public part, the core's block, the probe's 16 bytes.
         const std::vector<BYTE> dm = driver->Devmode();
         const auto* pub = reinterpret_cast<const DEVMODEW*>(dm.data());
@@ -373,4 +378,80 @@ TEST(UiDriverTest, AnApplicationsDevmodeIsMergedWithinItsOwnSizes)
             EXPECT_EQ(composed, before);
         }
     }
+}
+
+TEST(UiDriverTest, ADocumentsEventsReachThePluginUnlessATestHandlerIsSet)
+{
+    QvEmu::UseFreshMachine();
+    InstallProbeUiPrinter(EPrintCoreKind::Unidrv);
+    auto driver = OpenProbe();
+    ASSERT_TRUE(driver);
+    auto print = [] {
+        HDC dc = CreateDCW(nullptr, kUiPrinter, nullptr, nullptr);
+        ASSERT_NE(dc, nullptr);
+        DOCINFOW info{sizeof(DOCINFOW), u"Report", nullptr, nullptr, 0};
+        EXPECT_GT(StartDocW(dc, &info), 0);
+        EXPECT_GT(StartPage(dc), 0);
+        EXPECT_GT(EndPage(dc), 0);
+        EXPECT_GT(EndDoc(dc), 0);
+        EXPECT_TRUE(DeleteDC(dc));
+    };
+    (void)TakeProbeLog(*driver);
+    print();
+    // The probe asks for no filter, so it is handed every event.
+    const std::vector<std::string> events = {
+        "DocumentEvent escape=14", "DocumentEvent escape=1",  "DocumentEvent escape=2",
+        "DocumentEvent escape=5",  "DocumentEvent escape=13", "DocumentEvent escape=6",
+        "DocumentEvent escape=7",  "DocumentEvent escape=8",  "DocumentEvent escape=12",
+        "DocumentEvent escape=10"};
+    EXPECT_EQ(TakeProbeLog(*driver), events);
+
+    // A test's handler wins over the plug-in's.
+    int seen = 0;
+    QvEmu::SetDocumentEventHandler(kUiPrinter, [&](HANDLE, HDC, int, ULONG, PVOID, ULONG, PVOID) {
+        ++seen;
+        return DOCUMENTEVENT_UNSUPPORTED;
+    });
+    print();
+    QvEmu::ClearDocumentEventHandlers();
+    EXPECT_EQ(seen, static_cast<int>(events.size()));
+    EXPECT_EQ(TakeProbeLog(*driver), std::vector<std::string>{});
+
+    // A second driver of the printer, opened and closed meanwhile, leaves the first one's in place.
+    (void)OpenProbe();
+    (void)TakeProbeLog(*driver);
+    print();
+    EXPECT_EQ(TakeProbeLog(*driver), events);
+
+    // Once the driver is gone its plug-in hears nothing more.
+    driver.reset();
+    QvEmu::ClearDocumentEventCalls();
+    print();
+    EXPECT_TRUE(QvEmu::DocumentEventCalls().empty());
+}
+
+TEST(UiDriverTest, ATicketConversionGoesThroughTheBoundProvider)
+{
+    QvEmu::UseFreshMachine();
+    InstallProbeUiPrinter(EPrintCoreKind::Unidrv);
+    auto driver = OpenProbe();
+    ASSERT_TRUE(driver);
+    ASSERT_NE(driver->Tickets(), nullptr);
+    // An application's DEVMODE with the probe's value 7 in its private part.
+    std::vector<BYTE> dm = driver->Devmode();
+    const size_t part = dm.size() - 16;
+    const DWORD value = 7;
+    std::memcpy(dm.data() + part + 12, &value, sizeof(value));
+    std::string why;
+    ASSERT_TRUE(driver->Merge(reinterpret_cast<DEVMODEW*>(dm.data()),
+                              static_cast<DWORD>(dm.size()), why))
+        << why;
+    (void)TakeProbeLog(*driver);
+    std::vector<BYTE> merged = driver->Devmode();
+    const QvEmu::CTicketAnswer answer = driver->Tickets()->DevmodeToTicket(
+        reinterpret_cast<DEVMODEW*>(merged.data()), static_cast<DWORD>(merged.size()));
+    EXPECT_EQ(answer.result, S_OK) << answer.error;
+    EXPECT_NE(answer.xml.find(u"urn:qvprobe:ticket"), std::u16string::npos);
+    EXPECT_EQ(TakeProbeLog(*driver),
+              std::vector<std::string>{"ConvertDevModeToPrintTicket value=7"});
 }

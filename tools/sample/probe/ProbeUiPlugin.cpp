@@ -13,7 +13,9 @@
 // - DC_COPIES (99) and DC_COLLATE (the core's answer); every other capability left to the core;
 // - PrinterEvent: S_OK for install, deletion and connection deletion, E_NOTIMPL for others;
 //   UpgradePrinter E_NOTIMPL; QueryJobAttributes level 4: no extra duplex pages;
-// - a print-ticket provider that takes the core helper and converts nothing.
+// - a print-ticket provider of version 1 and the private namespace "urn:qvprobe:ticket" that
+//   takes the core helper, logs the probe's value of each DEVMODE it converts to a ticket and
+//   converts nothing else.
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -23,6 +25,8 @@
 #include <string>
 
 #include "platform/ComObject.h"
+#include "platform/WinCom.h"
+#include "platform/WinOleAuto.h"
 #include "platform/WinNls.h"
 #include "platform/WinOemUI.h"
 #include "platform/WinSpool.h"
@@ -324,13 +328,33 @@ class CProbeTicket final
 public:
     CProbeTicket() = default;
 
-    HRESULT STDMETHODCALLTYPE GetSupportedVersions(HANDLE, INT*[], INT*) override
+    HRESULT STDMETHODCALLTYPE GetSupportedVersions(HANDLE, INT* versions[], INT* count) override
     {
-        return E_NOTIMPL;
+        if (versions == nullptr || count == nullptr)
+            return E_POINTER;
+        *versions = static_cast<INT*>(CoTaskMemAlloc(sizeof(INT)));
+        if (*versions == nullptr)
+            return E_OUTOFMEMORY;
+        (*versions)[0] = 1;
+        *count = 1;
+        Log("GetSupportedVersions");
+        return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE BindPrinter(HANDLE, INT, DWORD*, INT*, BSTR**) override
+    HRESULT STDMETHODCALLTYPE BindPrinter(HANDLE, INT version, DWORD* options, INT* count,
+                                          BSTR** namespaces) override
     {
-        return E_NOTIMPL;
+        if (options == nullptr || count == nullptr || namespaces == nullptr)
+            return E_POINTER;
+        Log("BindPrinter version=%d", version);
+        if (version != 1)
+            return E_INVALIDARG;
+        *namespaces = static_cast<BSTR*>(CoTaskMemAlloc(sizeof(BSTR)));
+        if (*namespaces == nullptr)
+            return E_OUTOFMEMORY;
+        (*namespaces)[0] = SysAllocString(u"urn:qvprobe:ticket");
+        *options = 0;
+        *count = 1;
+        return S_OK;
     }
     HRESULT STDMETHODCALLTYPE PublishPrintTicketHelperInterface(IUnknown* helper) override
     {
@@ -354,10 +378,16 @@ public:
     {
         return E_NOTIMPL;
     }
-    HRESULT STDMETHODCALLTYPE ConvertDevModeToPrintTicket(ULONG, PDEVMODEW, ULONG, PVOID,
-                                                          IXMLDOMDocument2*) override
+    HRESULT STDMETHODCALLTYPE ConvertDevModeToPrintTicket(ULONG, PDEVMODEW, ULONG privateSize,
+                                                          PVOID privatePart,
+                                                          IXMLDOMDocument2* ticket) override
     {
-        return E_NOTIMPL;
+        if (ticket == nullptr || privatePart == nullptr || privateSize != kPrivateSize)
+            return E_INVALIDARG;
+        CProbePart part{};
+        std::memcpy(&part, privatePart, sizeof(part));
+        Log("ConvertDevModeToPrintTicket value=%u", static_cast<unsigned>(part.value));
+        return S_OK;
     }
     HRESULT STDMETHODCALLTYPE CompletePrintCapabilities(IXMLDOMDocument2*,
                                                         IXMLDOMDocument2*) override
