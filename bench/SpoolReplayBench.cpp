@@ -20,6 +20,7 @@
 #include "tools/sample/SamplePrinter.h"
 
 #include "bench/support/BenchPrinter.h"
+#include "bench/support/SampleBenchPrinter.h"
 
 namespace {
 
@@ -29,21 +30,6 @@ using QvBench::Die;
 constexpr int kPages = 64;
 constexpr uint32_t kBlock = 64 * 1024;
 constexpr int kBlocksPerPage = 25; // 64 pages of 1.6 MB: 100 MB
-
-HANDLE Printer()
-{
-    static HANDLE printer = [] {
-        QvEmu::UseFreshMachine();
-        if (QvSample::InstallSamplePrinter() != ERROR_SUCCESS)
-            Die("cannot install the sample printer");
-        std::u16string name(QvSample::kPrinterName);
-        HANDLE p = nullptr;
-        if (!OpenPrinterW(name.data(), &p, nullptr))
-            Die("cannot open the sample printer");
-        return p;
-    }();
-    return printer;
-}
 
 const std::vector<uint8_t>& Block()
 {
@@ -102,7 +88,7 @@ bool Job(RmPdev* p, EHow how)
 
 void Run(benchmark::State& state, EHow how)
 {
-    HANDLE printer = Printer();
+    HANDLE printer = QvBench::OpenedSamplePrinter();
     uint64_t bytes = 0;
     size_t calls = 0;
     for (auto _ : state) {

@@ -23,6 +23,7 @@
 #include "tools/sample/SamplePrinter.h"
 
 #include "bench/support/BenchPrinter.h"
+#include "bench/support/SampleBenchPrinter.h"
 
 namespace {
 
@@ -32,28 +33,13 @@ using QvBench::Die;
 constexpr int kRectangles = 10000;
 constexpr uint32_t kPolylinePoints = 100000;
 
-HANDLE Printer()
-{
-    static HANDLE printer = [] {
-        QvEmu::UseFreshMachine();
-        if (QvSample::InstallSamplePrinter() != ERROR_SUCCESS)
-            Die("cannot install the sample printer");
-        std::u16string name(QvSample::kPrinterName);
-        HANDLE p = nullptr;
-        if (!OpenPrinterW(name.data(), &p, nullptr))
-            Die("cannot open the sample printer");
-        return p;
-    }();
-    return printer;
-}
-
 // One spooler job with a sink in printer mode around the body.
 template <typename Body>
 void RunJob(benchmark::State& state, Body body, uint64_t& bytes, size_t& calls)
 {
     std::u16string document = u"bench", output = u"C:\\Jobs\\xl-bench.prn", raw = u"RAW";
     DOC_INFO_1W info{document.data(), output.data(), raw.data()};
-    HANDLE printer = Printer();
+    HANDLE printer = QvBench::OpenedSamplePrinter();
     if (StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&info)) == 0)
         Die("cannot start a job");
     static RmPdev pdev;
@@ -102,7 +88,7 @@ void Report(benchmark::State& state, uint64_t bytes, size_t calls, double per)
 
 void BM_RectanglesWithStateCache(benchmark::State& state)
 {
-    (void)Printer(); // the machine is set up outside the timing
+    (void)QvBench::OpenedSamplePrinter(); // the machine is set up outside the timing
     uint64_t bytes = 0;
     size_t calls = 0;
     for (auto _ : state)
