@@ -437,9 +437,14 @@ int ComputeCellMatrix(RmMatrix* matrix, const RmLayoutParams* params, int cellNu
     Concat(m, n);
     Concat(m, AlignInCell(p, k, z, side));
     *matrix = m;
+    // Outside geometry can put a cell past any int: its edges stop at the int range.
+    const auto edge = [](float v) {
+        constexpr float kLimit = 2147483520.0f; // the largest float below 2^31
+        return static_cast<int32_t>(v != v ? 0.0f : std::clamp(v, -kLimit, kLimit));
+    };
     if (rect != nullptr)
-        *rect = {static_cast<int32_t>(r.left), static_cast<int32_t>(p.sheetLength - r.high),
-                 static_cast<int32_t>(r.right), static_cast<int32_t>(p.sheetLength - r.low)};
+        *rect = {edge(r.left), edge(p.sheetLength - r.high), edge(r.right),
+                 edge(p.sheetLength - r.low)};
     return 0;
 }
 
