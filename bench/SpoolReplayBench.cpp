@@ -21,6 +21,7 @@
 
 #include "bench/support/BenchPrinter.h"
 #include "bench/support/SampleBenchPrinter.h"
+#include "bench/support/SinkBenchJob.h"
 
 namespace {
 
@@ -88,35 +89,18 @@ bool Job(RmPdev* p, EHow how)
 
 void Run(benchmark::State& state, EHow how)
 {
-    HANDLE printer = QvBench::OpenedSamplePrinter();
+    (void)QvBench::OpenedSamplePrinter(); // the machine is set up outside the timing
     uint64_t bytes = 0;
     size_t calls = 0;
-    for (auto _ : state) {
-        std::u16string document = u"bench", output = u"C:\\Jobs\\spool-bench.prn", raw = u"RAW";
-        DOC_INFO_1W info{document.data(), output.data(), raw.data()};
-        if (StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&info)) == 0)
-            Die("cannot start a job");
-        static RmPdev pdev;
-        pdev.magic = pdev.closingMagic = kRmPdevMagic;
-        pdev.pageState.pdev = &pdev;
-        pdev.layout.resolutionX = pdev.layout.resolutionY = 600;
-        pdev.outputSink.reset(CreateXlOutputSink(nullptr));
-        if (pdev.outputSink == nullptr || SetSinkMode(pdev.outputSink.get(), kSinkPrinter) != 0)
-            Die("cannot make a sink");
-        pdev.outputSink->printer = printer;
-        (void)ResetXlStateCache(&pdev);
-        QvEmu::ClearPrinterWrites();
-        if (!Job(&pdev, how))
-            state.SkipWithError("the job failed");
-        (void)CloseOutputSink(pdev.outputSink.get());
-        bytes = 0;
-        const auto writes = QvEmu::PrinterWrites();
-        for (const auto& w : writes)
-            bytes += w.written;
-        calls = writes.size();
-        pdev.outputSink.reset();
-        (void)EndDocPrinter(printer);
-    }
+    for (auto _ : state)
+        QvBench::RunSinkJob(
+            state, u"C:\\Jobs\\spool-bench.prn",
+            [how](RmPdev* p) {
+                p->pageState.pdev = p;
+                p->layout.resolutionX = p->layout.resolutionY = 600;
+                return Job(p, how);
+            },
+            bytes, calls);
     state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
     state.counters["printer_MB"] = static_cast<double>(bytes) / 1048576.0;
     state.counters["WritePrinter/MB"] =

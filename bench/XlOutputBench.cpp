@@ -24,6 +24,7 @@
 
 #include "bench/support/BenchPrinter.h"
 #include "bench/support/SampleBenchPrinter.h"
+#include "bench/support/SinkBenchJob.h"
 
 namespace {
 
@@ -32,35 +33,6 @@ using QvBench::Die;
 
 constexpr int kRectangles = 10000;
 constexpr uint32_t kPolylinePoints = 100000;
-
-// One spooler job with a sink in printer mode around the body.
-template <typename Body>
-void RunJob(benchmark::State& state, Body body, uint64_t& bytes, size_t& calls)
-{
-    std::u16string document = u"bench", output = u"C:\\Jobs\\xl-bench.prn", raw = u"RAW";
-    DOC_INFO_1W info{document.data(), output.data(), raw.data()};
-    HANDLE printer = QvBench::OpenedSamplePrinter();
-    if (StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&info)) == 0)
-        Die("cannot start a job");
-    static RmPdev pdev;
-    pdev.magic = pdev.closingMagic = kRmPdevMagic;
-    pdev.outputSink.reset(CreateXlOutputSink(nullptr));
-    if (pdev.outputSink == nullptr || SetSinkMode(pdev.outputSink.get(), kSinkPrinter) != 0)
-        Die("cannot make a sink");
-    pdev.outputSink->printer = printer;
-    (void)ResetXlStateCache(&pdev);
-    QvEmu::ClearPrinterWrites();
-    if (!body(&pdev))
-        state.SkipWithError("a write failed");
-    (void)CloseOutputSink(pdev.outputSink.get());
-    bytes = 0;
-    const auto writes = QvEmu::PrinterWrites();
-    for (const auto& w : writes)
-        bytes += w.written;
-    calls = writes.size();
-    pdev.outputSink.reset();
-    (void)EndDocPrinter(printer);
-}
 
 bool Rectangles(RmPdev* p, bool resetEach)
 {
@@ -92,8 +64,9 @@ void BM_RectanglesWithStateCache(benchmark::State& state)
     uint64_t bytes = 0;
     size_t calls = 0;
     for (auto _ : state)
-        RunJob(
-            state, [](RmPdev* p) { return Rectangles(p, false); }, bytes, calls);
+        QvBench::RunSinkJob(
+            state, u"C:\\Jobs\\xl-bench.prn", [](RmPdev* p) { return Rectangles(p, false); }, bytes,
+            calls);
     Report(state, bytes, calls, 0);
 }
 BENCHMARK(BM_RectanglesWithStateCache)->Unit(benchmark::kMillisecond);
@@ -103,8 +76,9 @@ void BM_RectanglesCacheResetEachObject(benchmark::State& state)
     uint64_t bytes = 0;
     size_t calls = 0;
     for (auto _ : state)
-        RunJob(
-            state, [](RmPdev* p) { return Rectangles(p, true); }, bytes, calls);
+        QvBench::RunSinkJob(
+            state, u"C:\\Jobs\\xl-bench.prn", [](RmPdev* p) { return Rectangles(p, true); }, bytes,
+            calls);
     Report(state, bytes, calls, 0);
 }
 BENCHMARK(BM_RectanglesCacheResetEachObject)->Unit(benchmark::kMillisecond);
@@ -143,8 +117,8 @@ void BM_PolylinePacked(benchmark::State& state)
     uint64_t bytes = 0;
     size_t calls = 0;
     for (auto _ : state)
-        RunJob(
-            state,
+        QvBench::RunSinkJob(
+            state, u"C:\\Jobs\\xl-bench.prn",
             [&](RmPdev* p) {
                 XlPoint current{2000, 3000};
                 return WriteXlByte(p, XlOp::NewPath) == 0 &&
@@ -164,8 +138,8 @@ void BM_PolylinePlainSInt16(benchmark::State& state)
     size_t calls = 0;
     std::vector<uint8_t> packed;
     for (auto _ : state)
-        RunJob(
-            state,
+        QvBench::RunSinkJob(
+            state, u"C:\\Jobs\\xl-bench.prn",
             [&](RmPdev* p) {
                 if (WriteXlByte(p, XlOp::NewPath) != 0 || WriteXlSetCursor(p, 2000, 3000) != 0)
                     return false;
