@@ -12,6 +12,7 @@
 #include "render/base/RmJobLayoutTypes.h"
 #include "render/base/RmOwners.h"
 #include "render/base/RmPageStateTypes.h"
+#include "render/base/RmPescTypes.h"
 #include "render/base/RmSettingTypes.h"
 #include "render/base/RmSpoolTypes.h"
 #include "render/base/XlStateTypes.h"
@@ -190,6 +191,7 @@ struct RmPdev
     uint32_t outputColorEnforced = 0;
     uint32_t directFax = 0;
     RmJobInfoDefaults jobInfoDefaults;
+    RmPescRecord pesc; // what the application escapes set
     bool resourceHeld = false; // the record holds a reference on the resource DLL
     uint32_t closingMagic = 0;
 };

@@ -11,6 +11,7 @@
 #include "render/base/COemPDEV.h"
 #include "render/shell/DeviceFonts.h"
 #include "render/shell/DocumentEntry.h"
+#include "render/shell/RmEscape.h"
 #include "platform/WinOemUni.h"
 
 namespace Qvpf {
@@ -219,10 +220,11 @@ BOOL APIENTRY HookSendPage(SURFOBJ* so)
         return TRUE;
     return Traced("DrvSendPage", FALSE, [&] { return RmSendPage(RenderPdevOf(so)); });
 }
-ULONG APIENTRY HookEscape(SURFOBJ* so, ULONG, ULONG, PVOID, ULONG, PVOID)
+ULONG APIENTRY HookEscape(SURFOBJ* so, ULONG code, ULONG cjIn, PVOID pvIn, ULONG cjOut,
+                          PVOID pvOut)
 {
     return Traced("DrvEscape", static_cast<ULONG>(0xFFFFFFFF),
-                  [&] { return Refuse(RenderPdevOf(so), static_cast<ULONG>(0xFFFFFFFF)); });
+                  [&] { return RmDrvEscape(so, code, cjIn, pvIn, cjOut, pvOut); });
 }
 
 struct CHookRow
