@@ -5,6 +5,7 @@
 
 #include "render/job/RmDocument.h"
 #include "render/job/RmJobStream.h"
+#include "render/job/RmPageSettingOverrides.h"
 #include "render/job/RmPageWriter.h"
 #include "render/job/RmSpool.h"
 #include "render/job/RmSpoolReplay.h"
@@ -140,9 +141,12 @@ int PrepareJobLayout(RmPdev* pdev)
 {
     if (pdev == nullptr)
         return -1;
+    // What applications set by escape holds for the whole job.
+    const int overrides = ApplyPageSettingOverrides(pdev, pdev, &pdev->pesc);
     IDeviceModelMgr* model = pdev->deviceModel;
     const uint32_t version = GetXlStreamVersion(pdev);
-    int result = LoadJobOptions(pdev->jobOptions, pdev, version, model, JobDataOf(pdev));
+    int result = overrides;
+    result |= LoadJobOptions(pdev->jobOptions, pdev, version, model, JobDataOf(pdev));
     RmLayoutState& l = pdev->layout;
     const int64_t resolution =
         static_cast<int16_t>(GetRmSettingValue(pdev, kRmSettingResolution, kRmTypeInt16));
