@@ -142,10 +142,16 @@ int PrepareJobLayout(RmPdev* pdev)
     if (pdev == nullptr)
         return -1;
     // What applications set by escape holds for the whole job.
-    const int overrides = ApplyPageSettingOverrides(pdev, pdev, &pdev->pesc);
+    int result = ApplyPageSettingOverrides(pdev, pdev, &pdev->pesc);
+    // So do the owner and account values, through the job information the header reads.
+    DocumentInfoUni* info = pdev->oemPdev != nullptr ? pdev->oemPdev->GetDocumentInfo() : nullptr;
+    if (info != nullptr) {
+        const auto* owner = reinterpret_cast<const BYTE*>(&pdev->pesc.owner);
+        if (!info->jobInfo.SetEscapeOverrides({owner, sizeof(JobOwnerInfo)}))
+            result = -1;
+    }
     IDeviceModelMgr* model = pdev->deviceModel;
     const uint32_t version = GetXlStreamVersion(pdev);
-    int result = overrides;
     result |= LoadJobOptions(pdev->jobOptions, pdev, version, model, JobDataOf(pdev));
     RmLayoutState& l = pdev->layout;
     const int64_t resolution =

@@ -434,7 +434,10 @@ ULONG RmPescEscape(RmPdev* pdev, ULONG code, ULONG cjIn, PVOID pvIn, ULONG cjOut
             return kOk;
         if (!valid)
             return kPescFailed;
-        return pdev->pesc.gateOpen == 1 ? kOk : kNotAvailable;
+        const bool handled = code == kPescDirectBlt || code == kPescSetPageColorMode ||
+                             code == kPescLayout || code == kPescGmbInteraction ||
+                             OwnerFieldOf(code) != nullptr;
+        return handled && pdev->pesc.gateOpen == 1 ? kOk : kNotAvailable;
     }
     if (!valid || pvIn == nullptr || cjIn == 0)
         return kPescFailed;

@@ -132,6 +132,7 @@ TEST_F(PescEscapesTest, SupportQueriesFollowTheGate)
     OpenGate();
     for (ULONG code : codes)
         EXPECT_EQ(RmPescEscape(&m_pdev, code, 0, nullptr, 0, nullptr, true), 1u) << code;
+    EXPECT_EQ(RmPescEscape(&m_pdev, 0x1075, 0, nullptr, 0, nullptr, true), 0u) << "no handler";
     // Calls without a device or an input.
     uint8_t byte = 0;
     EXPECT_EQ(RmPescEscape(nullptr, kPescLayout, 1, &byte, 0, nullptr, false), kErr1);

@@ -119,4 +119,35 @@ TEST_F(PescJobTest, LayoutOverridesReachTheHeaderAndThePages)
     EXPECT_TRUE(Has(again, "@PJL SET JOBATTR=\"@NLPP=1\""));
 }
 
+TEST_F(PescJobTest, OwnerAndAccountTextsReachTheHeader)
+{
+    ASSERT_EQ(Escape(kPescPrivateGate, 1, 0), 1u);
+    const struct
+    {
+        ULONG code;
+        std::string text;
+    } texts[] = {
+        {kPescJobOwner, "alice"},
+        {kPescAccountId, "acct-7"},
+        {kPescDocName, "Quarterly"},
+        {kPescJobOwnerPassword, "hunter2"},
+    };
+    for (const auto& t : texts) {
+        std::string in = t.text + '\0';
+        EXPECT_EQ(RmPescEscape(m_pdev, t.code, static_cast<ULONG>(in.size()), in.data(), 0, nullptr,
+                               false),
+                  1u)
+            << t.text;
+    }
+    const std::string job = Print(1);
+    EXPECT_TRUE(Has(job, "@PJL SET JOBATTR=\"@JOAU=alice\"")) << job.substr(0, 1200);
+    EXPECT_TRUE(Has(job, "@PJL SET JOBATTR=\"@DAID=acct-7\""));
+    EXPECT_TRUE(Has(job, "@PJL SET JOBATTR=\"@ACNA=Quarterly\""));
+    EXPECT_EQ(job.find("hunter2"), std::string::npos) << "no password in clear";
+    const QvTest::PclRun run = QvTest::RenderPclJob(job);
+    if (run.result == QvTest::EPclResult::Unavailable)
+        GTEST_SKIP() << "the PCL XL interpreter cannot run: " << run.report;
+    EXPECT_EQ(run.result, QvTest::EPclResult::Rendered) << run.report;
+}
+
 } // namespace
