@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "render/base/COemPDEV.h"
 #include "render/base/RmPdev.h"
@@ -56,7 +59,7 @@ protected:
     }
 
     // Prints blank pages as the core drives a document; the job's bytes.
-    std::string Print(int pages)
+    std::string Print(int pages, const std::function<void()>& onPage = {})
     {
         DOC_INFO_1W info{const_cast<LPWSTR>(u"Escapes"), nullptr, const_cast<LPWSTR>(u"RAW")};
         const DWORD job = StartDocPrinterW(m_plugin.Printer(), 1, reinterpret_cast<LPBYTE>(&info));
@@ -65,6 +68,8 @@ protected:
         for (int i = 0; i < pages; ++i) {
             StartPagePrinter(m_plugin.Printer());
             EXPECT_TRUE(DocumentStartPage(m_oem, m_pdev));
+            if (onPage)
+                onPage();
             EXPECT_TRUE(RmSendPage(m_pdev));
             EndPagePrinter(m_plugin.Printer());
         }
@@ -148,6 +153,33 @@ TEST_F(PescJobTest, OwnerAndAccountTextsReachTheHeader)
     if (run.result == QvTest::EPclResult::Unavailable)
         GTEST_SKIP() << "the PCL XL interpreter cannot run: " << run.report;
     EXPECT_EQ(run.result, QvTest::EPclResult::Rendered) << run.report;
+}
+
+// An image block sent in two chunks on the first page starts that page; the job still prints.
+TEST_F(PescJobTest, DirectBlocksStartThePage)
+{
+    ASSERT_EQ(Escape(kPescPrivateGate, 1, 0), 1u);
+    std::vector<ULONG> answers;
+    auto chunk = [&](uint32_t offset, uint32_t sequence) {
+        std::vector<uint8_t> b(64, 0);
+        const uint32_t words[] = {64, 0, 32, 20, offset, 10, sequence};
+        std::memcpy(b.data(), words, sizeof(words));
+        const uint32_t rop = 0x00CC0020;
+        std::memcpy(b.data() + 32 + 28, &rop, 4);
+        answers.push_back(RmPescEscape(m_pdev, kPescDirectBlt, 64, b.data(), 0, nullptr, false));
+    };
+    const std::string job = Print(1, [&] {
+        chunk(0, 0);
+        chunk(10, 1);
+        EXPECT_NE(m_pdev->pageFlags & kPageLogicalOpen, 0u);
+    });
+    EXPECT_EQ(answers, (std::vector<ULONG>{1, 1}));
+    EXPECT_EQ(m_pdev->pesc.currentSequence, 0) << "the image is complete";
+    const QvTest::PclRun run = QvTest::RenderPclJob(job);
+    if (run.result == QvTest::EPclResult::Unavailable)
+        GTEST_SKIP() << "the PCL XL interpreter cannot run: " << run.report;
+    EXPECT_EQ(run.result, QvTest::EPclResult::Rendered) << run.report;
+    EXPECT_EQ(run.pages, 1) << run.report;
 }
 
 } // namespace
