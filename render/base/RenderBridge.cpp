@@ -189,7 +189,11 @@ int GetOptionAttributeA(COemPDEVUni* pdev, const char* feature, const char* attr
 
 int32_t GetPjlMaxLength(COemPDEVUni* pdev, const char* key)
 {
-    IDeviceModelMgr* model = ModelOf(pdev);
+    return GetModelPjlMaxLength(ModelOf(pdev), key);
+}
+
+int32_t GetModelPjlMaxLength(IDeviceModelMgr* model, const char* key)
+{
     std::vector<std::string> values;
     int32_t length = 0;
     if (model == nullptr || key == nullptr ||

@@ -37,6 +37,8 @@ int GetModelAttributeA(IDeviceModelMgr* model, const char* feature, const char* 
                        DWORD size, char* buffer);
 // The number in "*MaxLength:" of the job-control key's option of "PJLInfo"; 0 when absent.
 [[nodiscard]] int32_t GetPjlMaxLength(COemPDEVUni* pdev, const char* key);
+// The same on a device model manager.
+[[nodiscard]] int32_t GetModelPjlMaxLength(IDeviceModelMgr* model, const char* key);
 // 1 when the paper type is among the options the duplex macro of "BypassPaperType" allows.
 int CanSelectPaperTypeWhenDuplex(COemPDEVUni* pdev, const char* paperType);
 // The job client identifier into kJobClientIdChars bytes (GetJobClientIdOfModel over the OEM

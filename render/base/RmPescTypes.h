@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace Qvpf {
 
@@ -61,7 +62,10 @@ struct RmPescRecord
     uint32_t overridesApplied = 0;
     uint16_t previous[6] = {}; // settings 295, 264, 294, 321, 296, 16
     uint16_t previousColor = 0; // setting 270
+    uint32_t overridesWritten = 0; // bit i: previous[i] was replaced; bit 6: setting 270
     JobOwnerInfo owner = {};
+    // The document-security marking data an application handed over; empty: none.
+    std::vector<uint8_t> gmbData;
 };
 
 } // namespace Qvpf

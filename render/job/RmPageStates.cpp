@@ -5,6 +5,7 @@
 
 #include "render/job/RmDocument.h"
 #include "render/job/RmJobStream.h"
+#include "render/job/RmPageSettingOverrides.h"
 #include "render/job/RmPageWriter.h"
 #include "render/job/RmSpool.h"
 #include "render/job/RmSpoolReplay.h"
@@ -140,9 +141,18 @@ int PrepareJobLayout(RmPdev* pdev)
 {
     if (pdev == nullptr)
         return -1;
+    // What applications set by escape holds for the whole job.
+    int result = ApplyPageSettingOverrides(pdev, pdev, &pdev->pesc);
+    // So do the owner and account values, through the job information the header reads.
+    DocumentInfoUni* info = pdev->oemPdev != nullptr ? pdev->oemPdev->GetDocumentInfo() : nullptr;
+    if (info != nullptr) {
+        const auto* owner = reinterpret_cast<const BYTE*>(&pdev->pesc.owner);
+        if (!info->jobInfo.SetEscapeOverrides({owner, sizeof(JobOwnerInfo)}))
+            result = -1;
+    }
     IDeviceModelMgr* model = pdev->deviceModel;
     const uint32_t version = GetXlStreamVersion(pdev);
-    int result = LoadJobOptions(pdev->jobOptions, pdev, version, model, JobDataOf(pdev));
+    result |= LoadJobOptions(pdev->jobOptions, pdev, version, model, JobDataOf(pdev));
     RmLayoutState& l = pdev->layout;
     const int64_t resolution =
         static_cast<int16_t>(GetRmSettingValue(pdev, kRmSettingResolution, kRmTypeInt16));

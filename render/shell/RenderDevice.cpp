@@ -8,6 +8,7 @@
 #include "render/job/DdiTrace.h"
 #include "render/devicedata/FontSubstitution.h"
 #include "render/job/RmDocument.h"
+#include "render/job/RmPageSettingOverrides.h"
 #include "render/settings/RmSettingReaders.h"
 #include "render/settings/RmSettings.h"
 #include "render/base/RmUtil.h"
@@ -203,6 +204,13 @@ int RmResetPdev(RmPdev* old, RmPdev* next)
         if (failed)
             return 0;
     }
+    // What applications set by escape stays with the device; the printer's version is the new
+    // device's own.
+    const RmPescRecord enabled = next->pesc;
+    next->pesc = old->pesc;
+    next->pesc.xlVersion = enabled.xlVersion;
+    next->pesc.layoutCapability = enabled.layoutCapability;
+    next->pesc.colorCapability = enabled.colorCapability;
     TraceSettingsDump(kTraceDumpResetPdev, "<OLD DEVMODE>", old);
     TraceSettingsDump(kTraceDumpResetPdev, "<NEW DEVMODE>", next);
     return 1;
@@ -235,6 +243,7 @@ int CloseRenderJob(RmPdev* pdev)
         return 0;
     pdev->jobOptions.rawJobPrinter = nullptr;
     pdev->pageFlags = pdev->spoolFlags = 0;
+    (void)RestorePageSettingOverrides(pdev);
     (void)FreeJobSink(pdev);
     (void)ReleaseJobResources(pdev);
     return 0;

@@ -666,6 +666,9 @@ int InitJobInfoDefaults(RmPdev* pdev)
     const uint32_t version = StreamVersion(pdev);
     d.streamVersion = GetSettingLong(pdev, kRmSettingStreamVersionOn) != 0 ? version : kXlVersion20;
     d.setting4103 = static_cast<uint32_t>(GetSettingLong(pdev, kRmSettingKeptInPdev));
+    // The application escapes start closed, with nothing overridden, at the job's version.
+    pdev->pesc = RmPescRecord{};
+    pdev->pesc.xlVersion = d.streamVersion;
     uint8_t kind = 0;
     if (GetColorDeviceKind(pdev, &kind) != 0)
         return -1;
