@@ -49,10 +49,9 @@ int32_t CEscapeStreamData::LoadFile(IDeviceModelMgr* model, DocumentInfoUni& inf
     if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
         return 0;
     // A link is opened as itself, so that the trust check sees it and refuses it.
-    CFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                 OPEN_EXISTING,
-                                 FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT,
-                                 nullptr));
+    CFileHandle file(
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file)
         return kFailed;
     // Anybody may write into the temporary folder: only a file of the job's own user (or the
@@ -71,8 +70,8 @@ int32_t CEscapeStreamData::LoadFile(IDeviceModelMgr* model, DocumentInfoUni& inf
     }
     DWORD read = 0;
     const bool whole =
-        (bytes.empty() || ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()),
-                                   &read, nullptr)) &&
+        (bytes.empty() ||
+         ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) &&
         read == bytes.size();
     if (whole)
         (void)LoadRenderData(info, model, bytes, route);

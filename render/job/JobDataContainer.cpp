@@ -14,8 +14,8 @@ namespace Qvpf {
 namespace {
 
 // One item's effect: false when it failed.
-bool ApplyItem(DocumentInfoUni& info, IDeviceModelMgr* model, uint32_t tag,
-               std::span<BYTE> data, const RenderEscapeRoute& route)
+bool ApplyItem(DocumentInfoUni& info, IDeviceModelMgr* model, uint32_t tag, std::span<BYTE> data,
+               const RenderEscapeRoute& route)
 {
     JobInfoBlock& record = info.jobInfo;
     switch (tag) {
@@ -66,8 +66,8 @@ ULONG RenderEscapeRoute::Call(ULONG code, std::span<BYTE> input, ULONG cjOut, PV
                   input.empty() ? nullptr : input.data(), cjOut, pvOut);
 }
 
-uint32_t LoadRenderData(DocumentInfoUni& info, IDeviceModelMgr* model,
-                        std::span<const BYTE> bytes, const RenderEscapeRoute& route)
+uint32_t LoadRenderData(DocumentInfoUni& info, IDeviceModelMgr* model, std::span<const BYTE> bytes,
+                        const RenderEscapeRoute& route)
 {
     if (bytes.data() == nullptr || bytes.size() < kJobDataMinSize || bytes.size() > kJobDataMaxSize)
         return kJobDataFailed;

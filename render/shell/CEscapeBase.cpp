@@ -13,16 +13,14 @@
 #include "render/base/COemPDEV.h"
 #include "render/base/DocumentInfoUni.h"
 #include "render/job/CJobInfoFileName.h"
-#include "render/job/JobDataContainer.h"
-#include "render/shell/RmEscape.h"
 
 namespace Qvpf {
 
 namespace {
 
 // Zero-terminated: the codes QUERYESCSUPPORT answers for.
-constexpr ULONG kSupported[] = {kEscapeQvpv, kEscapeQpdJobData, kEscapeQpdMode, kEscapeQpdStart,
-                                kEscapeQpdSideJob, 0};
+constexpr ULONG kSupported[] = {kEscapeQvpv,     kEscapeQpdJobData, kEscapeQpdMode,
+                                kEscapeQpdStart, kEscapeQpdSideJob, 0};
 
 constexpr uint32_t kModeAnnounced = 2;
 constexpr uint32_t kModeUnidrvImage = 3;
@@ -166,16 +164,15 @@ ULONG CEscapeBase::JobData(const CEscapeCall& call)
     DocumentInfoUni* info = call.oem.GetDocumentInfo();
     if (info == nullptr)
         return 1;
-    const RenderEscapeRoute route{call.surface, &RmDrvEscape};
+    const RenderEscapeRoute route{call.surface, m_renderEscape};
     const std::span<const BYTE> container =
         call.in != nullptr ? std::span<const BYTE>(call.in, call.cjIn) : std::span<const BYTE>();
     const uint32_t loaded = LoadRenderData(*info, call.oem.GetDeviceModelMgr(), container, route);
     if (loaded == kJobDataFailed || loaded != call.cjIn)
         return kEscapeFailed;
     // The held status goes with every container of the document, from the escape alone.
-    if (info->pendingEscape &&
-        route.Call(info->pendingEscapeCode, info->pendingEscapeData, call.cjOut, call.out) ==
-            kEscapeFailed)
+    if (info->pendingEscape && route.Call(info->pendingEscapeCode, info->pendingEscapeData,
+                                          call.cjOut, call.out) == kEscapeFailed)
         return kEscapeFailed;
     return 1;
 }
@@ -234,7 +231,8 @@ ULONG CEscapeBase::OpenJobDataFile(const CEscapeCall& call)
     // Only a name of the job-data rule: no other path, folder or file can be made by it.
     std::u16string name;
     CByteReader in(call.in, call.cjIn);
-    for (uint16_t unit = 0; name.size() <= kJobDataFileNameLength && in.ReadU16LE(unit) && unit != 0;)
+    for (uint16_t unit = 0;
+         name.size() <= kJobDataFileNameLength && in.ReadU16LE(unit) && unit != 0;)
         name += static_cast<char16_t>(unit);
     std::u16string folder;
     if (!IsJobDataFileName(name) || !GetTempFolderPath(folder))

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "render/job/JobDataContainer.h"
+#include "render/shell/RmEscape.h"
 #include "platform/WinDdi.h"
 #include "platform/WinOemUni.h"
 
@@ -37,11 +39,14 @@ struct CEscapeCall
     BYTE* out;
 };
 
-// Holds no data: a fresh one answers each call.
+// A fresh one answers each call. The render escapes the job data holds go to the render
+// device's escape handler (a test hands its own).
 class CEscapeBase
 {
 public:
-    CEscapeBase() = default;
+    explicit CEscapeBase(RenderEscapeRoute::Handler renderEscape = &RmDrvEscape)
+        : m_renderEscape(renderEscape)
+    {}
     virtual ~CEscapeBase();
 
     // What the escape hook calls first: non-zero answers the application at once, 0 passes the
@@ -65,6 +70,9 @@ public:
     virtual ULONG PostScriptInject(const CEscapeCall& call);
     // 1 when the code comes before the list's terminating 0.
     virtual ULONG IsInList(const ULONG* list, ULONG code);
+
+private:
+    RenderEscapeRoute::Handler m_renderEscape;
 };
 
 } // namespace Qvpf
