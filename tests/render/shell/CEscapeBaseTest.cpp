@@ -21,6 +21,7 @@
 #include "tests/render/RendplugHarness.h"
 #include "tests/support/JobDataWriter.h"
 #include "tests/support/TestFiles.h"
+#include "tools/sample/SamplePrinter.h"
 #include "platform/WinFile.h"
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuFile.h"
@@ -367,4 +368,154 @@ TEST_F(CEscapeBaseTest, ACreateJobDocumentWritesOnlyAJobDataFileOfTheRulesName)
     const std::string written = QvTest::ReadHostFile(folder + name);
     EXPECT_EQ(std::vector<BYTE>(written.begin(), written.end()), container);
     EXPECT_TRUE(g_renderCalls.empty()) << "a carrier document applies nothing itself";
+}
+
+namespace {
+
+// A device of the sample printer enabled as the core enables it, with its surface.
+class CEscapeSequenceTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(QvTest::AttachInProcess(u"C:\\Plugin\\rendplug.dll"), nullptr);
+        m_plugin = std::make_unique<QvTest::CRendplug>(QvTest::EPluginSource::InProcess);
+        ASSERT_TRUE(m_plugin->Loaded());
+        m_device = m_plugin->NewDevice();
+        ASSERT_TRUE(m_device);
+        ASSERT_EQ(m_plugin->Enable(*m_device), S_OK);
+        m_oem = static_cast<COemPDEVUni*>(QvTest::CRendplug::OemPdev(*m_device));
+        m_surface.dhpdev = reinterpret_cast<DHPDEV>(&m_device->devobj);
+        g_renderCalls.clear();
+        g_renderAnswer = 1;
+    }
+    void TearDown() override
+    {
+        if (m_device)
+            (void)m_plugin->Disable(*m_device);
+        m_device.reset();
+        m_plugin.reset();
+        for (HANDLE printer : m_jobPrinters)
+            ClosePrinter(printer);
+        Qvpf::RmProcessDetach();
+    }
+    ULONG Escape(ULONG code, const std::vector<BYTE>& input, ULONG cjOut = 0, void* out = nullptr)
+    {
+        return CEscapeBase(&RecordRenderEscape)
+            .Dispatch(&m_surface, code, static_cast<ULONG>(input.size()),
+                      const_cast<BYTE*>(input.data()), cjOut, out);
+    }
+    uint32_t Ask(uint32_t subCode)
+    {
+        uint32_t out[2] = {};
+        EXPECT_EQ(Escape(kEscapeQpdMode, Words({subCode, 0}), sizeof(out), out), 8u);
+        return out[0];
+    }
+    // A spooler job of the printer and the path of its job-data file.
+    DWORD NewJob(std::u16string& dataPath)
+    {
+        std::u16string name(QvSample::kPrinterName);
+        HANDLE printer = nullptr;
+        EXPECT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
+        m_jobPrinters.push_back(printer);
+        DOC_INFO_1W doc{const_cast<LPWSTR>(u"Escapes"), nullptr, const_cast<LPWSTR>(u"RAW")};
+        const DWORD id = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc));
+        JobInfoBuffer job{{}, printer, id, 1};
+        EXPECT_TRUE(LoadJobInfo(job));
+        std::u16string folder;
+        EXPECT_TRUE(GetTempFolderPath(folder));
+        dataPath = folder + QvTest::JobDataFileName(*job.As<JOB_INFO_1W>());
+        return id;
+    }
+    void WriteData(const std::u16string& path, const std::vector<BYTE>& bytes)
+    {
+        QvTest::WriteHostFile(path, std::string(bytes.begin(), bytes.end()));
+    }
+    std::string Option(const char* feature)
+    {
+        std::string value;
+        (void)m_oem->GetDeviceModelMgr()->GetCurrentOptionString(feature, value);
+        return value;
+    }
+
+    std::unique_ptr<QvTest::CRendplug> m_plugin;
+    std::unique_ptr<QvTest::CTestDevice> m_device;
+    COemPDEVUni* m_oem = nullptr;
+    SURFOBJ m_surface{};
+    std::vector<HANDLE> m_jobPrinters;
+};
+
+} // namespace
+
+TEST_F(CEscapeSequenceTest, TheUserInterfacePluginsOrderByEscapeThenByFile)
+{
+    std::u16string firstPath, secondPath;
+    const DWORD first = NewJob(firstPath);
+    // A file for the first job is not read: its data is announced to come by escape.
+    WriteData(firstPath, CJobDataWriter().Add(0x2003, BytesOf("by file")).Bytes());
+
+    EXPECT_EQ(Ask(6), 0u) << "a new PDEV: StartDoc has not run";
+    EXPECT_EQ(Escape(kEscapeQpdStart, Words({1, 0})), 1u);
+    EXPECT_EQ(Ask(2), 2u) << "announced";
+    ASSERT_TRUE(DocumentStartDoc(m_oem, u"Escapes", first, &m_surface));
+    EXPECT_EQ(m_oem->EscapeDeliveryState(), EEscapeDelivery::Delivered);
+    EXPECT_EQ(Ask(6), 1u);
+    EXPECT_EQ(Ask(2), 0u);
+    EXPECT_TRUE(m_oem->GetDocumentInfo()->jobInfo.SideBuffer(EJobInfoSide::FaxCoverSheet).empty());
+
+    // The DEVMODE the device prints with: its size, then the image, whose last part is the
+    // PDEV's copy of the private part.
+    const ULONG size = Escape(kEscapeQpdMode, Words({3, 0}), 0, nullptr);
+    ASSERT_GT(size, sizeof(DEVMODEW) + m_oem->OemDevmodeSize() - 1);
+    std::vector<BYTE> image(size);
+    EXPECT_EQ(Escape(kEscapeQpdMode, Words({3, 0}), size, image.data()), size);
+    EXPECT_EQ(std::memcmp(image.data(), m_device->devobj.pPublicDM, sizeof(DEVMODEW)), 0);
+    ASSERT_NE(m_oem->GetOemDevmode(), nullptr);
+    EXPECT_EQ(std::memcmp(image.data() + size - m_oem->OemDevmodeSize(), m_oem->GetOemDevmode(),
+                          m_oem->OemDevmodeSize()),
+              0);
+
+    const char pairs[] = "TonerSave\0Lighter\0";
+    const std::vector<BYTE> owner(850, 0);
+    ASSERT_NE(Option("TonerSave"), "Lighter");
+    EXPECT_EQ(Escape(kEscapeQpdJobData, CJobDataWriter()
+                                            .Add(0x2001, {pairs, pairs + sizeof(pairs)})
+                                            .Add(0x2009, owner)
+                                            .Bytes()),
+              1u);
+    EXPECT_EQ(Option("TonerSave"), "Lighter");
+    ASSERT_EQ(g_renderCalls.size(), 1u);
+    EXPECT_EQ(g_renderCalls[0].code, 0x5033u);
+    std::vector<BYTE> back(sizeof(pairs));
+    EXPECT_EQ(Escape(kEscapeQpdMode, Words({5, 0}), sizeof(pairs), back.data()), sizeof(pairs));
+    EXPECT_EQ(back, std::vector<BYTE>(pairs, pairs + sizeof(pairs)));
+    ASSERT_TRUE(DocumentEndDoc(m_oem, 0));
+    // The state outlives the document; the next StartDoc decides again.
+    EXPECT_EQ(m_oem->EscapeDeliveryState(), EEscapeDelivery::Delivered);
+    EXPECT_EQ(Ask(6), 1u);
+
+    // The second document comes without an announcement: its job's file is applied and deleted,
+    // the first job's file is left alone.
+    const DWORD second = NewJob(secondPath);
+    ASSERT_NE(firstPath, secondPath);
+    const char filePairs[] = "TonerSave\0Lightest\0";
+    WriteData(secondPath,
+              CJobDataWriter().Add(0x2001, {filePairs, filePairs + sizeof(filePairs)}).Bytes());
+    ASSERT_TRUE(DocumentStartDoc(m_oem, u"By file", second, &m_surface));
+    EXPECT_EQ(m_oem->EscapeDeliveryState(), EEscapeDelivery::LoadedAtStartDoc);
+    EXPECT_EQ(Option("TonerSave"), "Lightest");
+    EXPECT_EQ(GetFileAttributesW(secondPath.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesW(firstPath.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(Ask(6), 1u);
+    ASSERT_TRUE(DocumentEndDoc(m_oem, 0));
+
+    // A create-job document reads no file: it carries another job's data.
+    std::u16string thirdPath;
+    const DWORD third = NewJob(thirdPath);
+    WriteData(thirdPath, CJobDataWriter().Add(0x2003, BytesOf("cover")).Bytes());
+    m_oem->SetCreateJobMode(1);
+    ASSERT_TRUE(DocumentStartDoc(m_oem, u"Carrier", third, &m_surface));
+    EXPECT_NE(GetFileAttributesW(thirdPath.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(m_oem->GetDocumentInfo()->jobInfo.SideBuffer(EJobInfoSide::FaxCoverSheet).empty());
+    (void)DocumentEndDoc(m_oem, 0);
 }
