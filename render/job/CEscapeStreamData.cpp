@@ -74,7 +74,7 @@ int32_t CEscapeStreamData::LoadFile(IDeviceModelMgr* model, DocumentInfoUni& inf
          ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) &&
         read == bytes.size();
     if (whole)
-        (void)LoadRenderData(info, model, bytes, route);
+        (void)LoadOwnRenderData(info, model, bytes, route);
     file.Reset();
     (void)DeleteFileW(path.c_str());
     return whole ? static_cast<int32_t>(bytes.size()) : kFailed;

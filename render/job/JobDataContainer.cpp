@@ -79,8 +79,16 @@ uint32_t LoadRenderData(DocumentInfoUni& info, IDeviceModelMgr* model, std::span
     } catch (const std::bad_alloc&) {
         return kJobDataFailed;
     }
-    const auto size = static_cast<uint32_t>(copy.size());
-    CByteReader in(copy.data(), copy.size());
+    return LoadOwnRenderData(info, model, copy, route);
+}
+
+uint32_t LoadOwnRenderData(DocumentInfoUni& info, IDeviceModelMgr* model, std::span<BYTE> own,
+                           const RenderEscapeRoute& route)
+{
+    if (own.data() == nullptr || own.size() < kJobDataMinSize || own.size() > kJobDataMaxSize)
+        return kJobDataFailed;
+    const auto size = static_cast<uint32_t>(own.size());
+    CByteReader in(own.data(), own.size());
     uint32_t prefix = 0, header = 0, version = 0, count = 0;
     if (!in.ReadU32LE(prefix) || !in.ReadU32LE(header) || !in.ReadU32LE(version) ||
         !in.ReadU32LE(count) || prefix != kJobDataPrefix || header < kJobDataMinHeader ||
@@ -95,11 +103,11 @@ uint32_t LoadRenderData(DocumentInfoUni& info, IDeviceModelMgr* model, std::span
         if (!in.ReadU32LE(length) || length > in.Remaining())
             return kJobDataFailed;
         const size_t at = in.Position();
-        if (!ApplyItem(info, model, tag, {copy.data() + at, length}, route))
+        if (!ApplyItem(info, model, tag, {own.data() + at, length}, route))
             result = kJobDataFailed;
         // Padding up to the next multiple of four; the next item's tag must follow in full.
         const size_t padded = (size_t{length} + 3) & ~size_t{3};
-        if (!in.Seek(std::min(at + padded, copy.size())) || !in.ReadU32LE(tag))
+        if (!in.Seek(std::min(at + padded, own.size())) || !in.ReadU32LE(tag))
             return kJobDataFailed;
     }
     return result;

@@ -57,6 +57,9 @@ struct RenderEscapeRoute
 // failed (the other items' effects are kept). Each item replaces what its tag stored before.
 [[nodiscard]] uint32_t LoadRenderData(DocumentInfoUni& info, IDeviceModelMgr* model,
                                       std::span<const BYTE> bytes, const RenderEscapeRoute& route);
+// The same over bytes the caller alone holds (a file it read), without the copy.
+[[nodiscard]] uint32_t LoadOwnRenderData(DocumentInfoUni& info, IDeviceModelMgr* model,
+                                         std::span<BYTE> bytes, const RenderEscapeRoute& route);
 
 // Sets each "name\0value\0" pair as the feature's current option, then keeps the block as the
 // document's feature pairs.
