@@ -72,6 +72,13 @@ protected:
     DocumentInfoUni m_info;
 };
 
+ULONG g_escapes = 0;
+ULONG CountEscape(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID)
+{
+    ++g_escapes;
+    return 1;
+}
+
 const std::vector<BYTE> kContainer =
     QvTest::CJobDataWriter().Add(0x2003, BytesOf("cover sheet")).Bytes();
 
@@ -134,4 +141,18 @@ TEST_F(CEscapeStreamDataTest, AFolderOrAnUnreadableContainerIsNoJobData)
     EXPECT_EQ(CEscapeStreamData().LoadFile(nullptr, m_info, path, {}), 15);
     EXPECT_FALSE(Exists(path));
     EXPECT_FALSE(m_info.packetReceived);
+}
+
+TEST_F(CEscapeStreamDataTest, AStatusInTheFileIsHeldButNotForwarded)
+{
+    const std::u16string path = ExpectedPath();
+    const std::vector<BYTE> status(12, 7);
+    WriteFileAs(path, QvTest::CJobDataWriter().Add(0x2008, status).Bytes());
+    SURFOBJ surface{};
+    g_escapes = 0;
+    EXPECT_TRUE(
+        CEscapeStreamData().Load(m_printer, m_jobId, nullptr, m_info, {&surface, &CountEscape}));
+    EXPECT_TRUE(m_info.pendingEscape);
+    EXPECT_EQ(m_info.pendingEscapeData, status);
+    EXPECT_EQ(g_escapes, 0u) << "only a container by escape forwards it";
 }
