@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <new>
+#include <span>
 #include <stdexcept>
 
 #include "core/config/CLog.h"
@@ -59,6 +60,11 @@ void COemPDEVBase::SetDocumentInfo(std::unique_ptr<DocumentInfoUni> info)
     m_documentInfo = std::move(info);
 }
 
+void COemPDEVBase::SetJobDataFileWriter(std::unique_ptr<CQvFile> file)
+{
+    m_jobDataFileWriter = std::move(file);
+}
+
 bool COemPDEVBase::SetOemDevmode(const BYTE* privatePart)
 {
     const CCriticalSectionLock hold(OemPdevLock());
@@ -110,9 +116,10 @@ bool COemPDEVBase::TakeOver(COemPDEVBase* old)
     if (model->Reinitialize(kInitModeRender) != S_OK)
         return false;
     model->LoadSettings(m_printer, 4, false, false);
-    if (!m_documentInfo->featurePairs.empty())
-        ApplyNameValuePairs(model, static_cast<DWORD>(m_documentInfo->featurePairs.size()),
-                            m_documentInfo->featurePairs.data());
+    const std::span<const BYTE> pairs =
+        m_documentInfo->jobInfo.SideBuffer(EJobInfoSide::FeaturePairs);
+    if (!pairs.empty())
+        ApplyNameValuePairs(model, static_cast<DWORD>(pairs.size()), pairs.data());
     m_escapeDelivery = old->m_escapeDelivery;
     m_createJobMode = old->m_createJobMode;
     return true;

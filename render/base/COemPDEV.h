@@ -69,6 +69,10 @@ public:
     void SetCreateJobMode(uint32_t mode) { m_createJobMode = mode; }
     // The document information, replaced (a new document, a reset).
     void SetDocumentInfo(std::unique_ptr<DocumentInfoUni> info);
+    // The job-data file a create-job document writes for another job; null when none is open.
+    [[nodiscard]] CQvFile* JobDataFileWriter() const { return m_jobDataFileWriter.get(); }
+    // Replaces (and so closes) the open one.
+    void SetJobDataFileWriter(std::unique_ptr<CQvFile> file);
 
 protected:
     std::unique_ptr<DocumentInfoUni> m_documentInfo;

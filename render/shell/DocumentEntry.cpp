@@ -8,11 +8,13 @@
 #include "core/interfaces/IDeviceModelMgr.h"
 #include "core/jobcontrol/JobInfoBlock.h"
 #include "core/util/CByteWriter.h"
+#include "render/job/CEscapeStreamData.h"
 #include "render/job/RmDocument.h"
 #include "render/base/RmPdev.h"
 #include "render/base/COemPDEV.h"
 #include "render/base/DocumentInfoUni.h"
 #include "render/shell/RenderDevice.h"
+#include "render/shell/RmEscape.h"
 #include "render/settings/RmSettings.h"
 
 namespace Qvpf {
@@ -36,7 +38,7 @@ void StoreJobId(JobInfoBlock& record, DWORD jobId)
 
 } // namespace
 
-BOOL DocumentStartDoc(COemPDEVUni* oem, LPCWSTR documentName, DWORD jobId)
+BOOL DocumentStartDoc(COemPDEVUni* oem, LPCWSTR documentName, DWORD jobId, SURFOBJ* so)
 {
     RmPdev* pdev = oem != nullptr ? oem->RenderPdev() : nullptr;
     IDeviceModelMgr* model = oem != nullptr ? oem->GetDeviceModelMgr() : nullptr;
@@ -50,9 +52,16 @@ BOOL DocumentStartDoc(COemPDEVUni* oem, LPCWSTR documentName, DWORD jobId)
             createJob == 1)
             oem->SetCreateJobMode(1);
         StoreJobId(oem->GetDocumentInfo()->jobInfo, jobId);
-        oem->SetEscapeDeliveryState(oem->EscapeDeliveryState() == EEscapeDelivery::Announced
-                                        ? EEscapeDelivery::Delivered
-                                        : EEscapeDelivery::LoadedAtStartDoc);
+        if (oem->EscapeDeliveryState() == EEscapeDelivery::Announced) {
+            oem->SetEscapeDeliveryState(EEscapeDelivery::Delivered);
+        } else {
+            oem->SetEscapeDeliveryState(EEscapeDelivery::LoadedAtStartDoc);
+            // Job data that came by no escape lies in the job's own file; the job options
+            // below read the settings it changed.
+            if (oem->CreateJobMode() != 1)
+                (void)CEscapeStreamData().Load(oem->PrinterHandle(), jobId, model,
+                                               *oem->GetDocumentInfo(), {so, &RmDrvEscape});
+        }
     }
     if (!IsValidRmPdev(pdev)) {
         SetLastError(ERROR_INVALID_PARAMETER);

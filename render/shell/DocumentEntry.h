@@ -10,7 +10,9 @@ namespace Qvpf {
 class COemPDEVUni;
 struct RmPdev;
 
-BOOL DocumentStartDoc(COemPDEVUni* oem, LPCWSTR documentName, DWORD jobId);
+// Without an announcement the job's job-data file is applied first; its render escapes go to
+// the device of `so` (none without one).
+BOOL DocumentStartDoc(COemPDEVUni* oem, LPCWSTR documentName, DWORD jobId, SURFOBJ* so = nullptr);
 BOOL DocumentStartPage(COemPDEVUni* oem, RmPdev* pdev);
 // The job ended (or discarded) and closed: TRUE; FALSE with ERROR_WRITE_FAULT when ending it
 // failed (the job is closed and freed all the same), FALSE with ERROR_INVALID_PARAMETER without a

@@ -185,7 +185,8 @@ TEST_F(COemPDEVTest, TakeOverCarriesTheDocumentAndTheConstraintHandler)
     ASSERT_TRUE(oldModel->CreateCstHandler());
     auto document = std::make_unique<Qvpf::DocumentInfoUni>();
     const char pairs[] = "Staple\0TopLeft\0OutputColor\0Monochrome\0\0";
-    document->featurePairs.assign(pairs, pairs + sizeof(pairs));
+    ASSERT_TRUE(document->jobInfo.CopyInto(Qvpf::EJobInfoSide::FeaturePairs,
+                                           {reinterpret_cast<const BYTE*>(pairs), sizeof(pairs)}));
     Qvpf::DocumentInfoUni* info = document.get();
     from->SetDocumentInfo(std::move(document));
     from->SetEscapeDeliveryState(Qvpf::EEscapeDelivery::Delivered);
