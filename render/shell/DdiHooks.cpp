@@ -9,6 +9,7 @@
 #include "render/job/RmDocument.h"
 #include "render/base/RmPdev.h"
 #include "render/base/COemPDEV.h"
+#include "render/shell/CEscapeBase.h"
 #include "render/shell/DeviceFonts.h"
 #include "render/shell/DocumentEntry.h"
 #include "render/shell/RmEscape.h"
@@ -194,7 +195,7 @@ BOOL APIENTRY HookStartDoc(SURFOBJ* so, LPWSTR documentName, DWORD jobId)
         RmPdev* pdev = RenderPdevOf(so);
         if (IsValidRmPdev(pdev))
             TraceSettingsDump(kTraceDumpStartDoc, "<INPUT  DEVMODE>", pdev);
-        return DocumentStartDoc(OemPdevOf(so), documentName, jobId);
+        return DocumentStartDoc(OemPdevOf(so), documentName, jobId, so);
     });
 }
 BOOL APIENTRY HookEndDoc(SURFOBJ* so, FLONG flags)
@@ -223,6 +224,12 @@ BOOL APIENTRY HookSendPage(SURFOBJ* so)
 ULONG APIENTRY HookEscape(SURFOBJ* so, ULONG code, ULONG cjIn, PVOID pvIn, ULONG cjOut,
                           PVOID pvOut)
 {
+    // The plug-ins' private escapes are answered first, untraced.
+    const ULONG privateAnswer = GuardResult(static_cast<ULONG>(0), [&] {
+        return CEscapeBase().Dispatch(so, code, cjIn, pvIn, cjOut, pvOut);
+    });
+    if (privateAnswer != 0)
+        return privateAnswer;
     return Traced("DrvEscape", static_cast<ULONG>(0xFFFFFFFF),
                   [&] { return RmDrvEscape(so, code, cjIn, pvIn, cjOut, pvOut); });
 }
