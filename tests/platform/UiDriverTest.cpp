@@ -511,6 +511,52 @@ TEST(UiDriverTest, ADocumentsEventsReachThePluginUnlessATestHandlerIsSet)
     EXPECT_TRUE(QvEmu::DocumentEventCalls().empty());
 }
 
+TEST(UiDriverTest, APluginsFailedDocumentEventFailsTheCallAndAbortsAStartedJob)
+{
+    const struct
+    {
+        const char* name;
+        DWORD event;
+        DWORD failedHr;                 // "ProbeUiFailHr": a failed call rather than -1
+        std::vector<std::string> after; // the probe's events after the failing one
+    } cases[] = {
+        {"STARTDOC answered -1", DOCUMENTEVENT_STARTDOC, 0, {}},
+        {"STARTDOC failed", DOCUMENTEVENT_STARTDOC, 1, {}},
+        {"STARTDOCPOST answered -1", DOCUMENTEVENT_STARTDOCPOST, 0, {"DocumentEvent escape=9"}},
+        {"STARTDOCPOST failed", DOCUMENTEVENT_STARTDOCPOST, 1, {"DocumentEvent escape=9"}},
+    };
+    QvEmu::UseFreshMachine();
+    InstallProbeUiPrinter(EPrintCoreKind::Unidrv);
+    auto driver = OpenProbe();
+    ASSERT_TRUE(driver);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetProbeDword(u"ProbeUiFailEvent", c.event);
+        SetProbeDword(u"ProbeUiFailHr", c.failedHr);
+        HDC dc = CreateDCW(nullptr, kUiPrinter, nullptr, nullptr);
+        ASSERT_NE(dc, nullptr);
+        (void)TakeProbeLog(*driver);
+        DOCINFOW info{sizeof(DOCINFOW), u"Report", nullptr, nullptr, 0};
+        SetLastError(0);
+        EXPECT_EQ(StartDocW(dc, &info), SP_ERROR);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRINT_CANCELLED));
+        std::vector<std::string> expected = {"DocumentEvent escape=5"};
+        if (c.event == DOCUMENTEVENT_STARTDOCPOST)
+            expected.push_back("DocumentEvent escape=13");
+        expected.insert(expected.end(), c.after.begin(), c.after.end());
+        EXPECT_EQ(TakeProbeLog(*driver), expected);
+        // The job that was started is gone from the queue.
+        DWORD needed = 0, count = 0;
+        HANDLE printer = nullptr;
+        std::u16string name(kUiPrinter);
+        ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
+        EnumJobsW(printer, 0, 16, 1, nullptr, 0, &needed, &count);
+        EXPECT_EQ(count, 0u);
+        ClosePrinter(printer);
+        EXPECT_TRUE(DeleteDC(dc));
+    }
+}
+
 TEST(UiDriverTest, ATicketConversionGoesThroughTheBoundProvider)
 {
     QvEmu::UseFreshMachine();

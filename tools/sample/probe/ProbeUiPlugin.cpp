@@ -15,6 +15,9 @@
 //   "Probe Item N" in the sheet's heap, each with the probe's callback, which answers
 //   ITEMS_APPLIED to APPLYNOW and NONE to the rest;
 // - DC_COPIES (99) and DC_COLLATE (the core's answer); every other capability left to the core;
+// - document events: each logged and left unsupported, but the one printer data
+//   "ProbeUiFailEvent" names, which fails with ERROR_PRINT_CANCELLED (a failed HRESULT with
+//   "ProbeUiFailHr" set);
 // - PrinterEvent: S_OK for install, deletion and connection deletion, E_NOTIMPL for others;
 //   UpgradePrinter E_NOTIMPL; QueryJobAttributes level 4: no extra duplex pages;
 // - a print-ticket provider of version 1 and the private namespace "urn:qvprobe:ticket" that
@@ -30,6 +33,7 @@
 
 #include "platform/ComObject.h"
 #include "platform/WinCom.h"
+#include "platform/WinDocEvent.h"
 #include "platform/WinMemory.h"
 #include "platform/WinNls.h"
 #include "platform/WinOleAuto.h"
@@ -317,12 +321,22 @@ public:
         return shown ? E_NOTIMPL : S_OK;
     }
 
-    HRESULT STDMETHODCALLTYPE DocumentEvent(HANDLE, HDC, INT escape, ULONG, PVOID, ULONG, PVOID,
-                                            INT* result) override
+    HRESULT STDMETHODCALLTYPE DocumentEvent(HANDLE printer, HDC, INT escape, ULONG, PVOID, ULONG,
+                                            PVOID, INT* result) override
     {
         Log("DocumentEvent escape=%d", escape);
         if (result != nullptr)
             *result = 0; // DOCUMENTEVENT_UNSUPPORTED
+        // The event named by printer data "ProbeUiFailEvent" fails: answered -1, or with
+        // "ProbeUiFailHr" set, a failed call.
+        if (printer != nullptr &&
+            static_cast<DWORD>(escape) == PrinterDword(printer, u"ProbeUiFailEvent", 0)) {
+            SetLastError(ERROR_PRINT_CANCELLED);
+            if (PrinterDword(printer, u"ProbeUiFailHr", 0) != 0)
+                return E_FAIL;
+            if (result != nullptr)
+                *result = -1; // DOCUMENTEVENT_FAILURE
+        }
         return S_OK;
     }
 
