@@ -1,6 +1,6 @@
 // The core's user-interface side with the probe UI plug-in: loading under both cores, the
-// identifiers its helpers answer, a sheet's reasons and pages, capabilities, printer events,
-// upgrades and job attributes.
+// identifiers its helpers answer, a sheet's reasons and pages, the standard pages' items,
+// capabilities, printer events, upgrades, job attributes and the plug-in's document events.
 #include "platform/emu/EmuUiDriver.h"
 
 #include <gtest/gtest.h>
