@@ -132,6 +132,16 @@ bool AbortJob(CDc& dc)
     return dc.printer ? dc.printer->AbortDoc() : dc.scripted->AbortDoc();
 }
 
+// A document that a failed event ends after its job started: GDI aborts it as AbortDoc does,
+// ABORTDOC told first, and the call keeps the failed event's last error.
+void AbortAfterFailedEvent(CDc& dc, HDC hdc)
+{
+    const DWORD error = GetLastError();
+    (void)Deliver(dc, hdc, DOCUMENTEVENT_ABORTDOC);
+    (void)AbortJob(dc);
+    SetLastError(error);
+}
+
 // CreateDCW and CreateICW. The handler hears of the DC before its renderer is loaded (and may give
 // the DEVMODE to load it with) and again once it exists or has failed.
 HDC CreatePrinterDc(LPCWSTR driver, LPCWSTR device, const DEVMODEW* devMode, bool information)
@@ -351,9 +361,7 @@ int WINAPI StartDocW(HDC hdc, const DOCINFOW* docInfo)
     auto id = static_cast<LONG>(job);
     if (Deliver(*dc, hdc, DOCUMENTEVENT_STARTDOCPOST, sizeof(id), &id, 0, nullptr,
                 [&] { return "job=" + std::to_string(job); }) == DOCUMENTEVENT_FAILURE) {
-        const DWORD error = GetLastError();
-        (void)AbortJob(*dc);
-        SetLastError(error);
+        AbortAfterFailedEvent(*dc, hdc);
         return SP_ERROR;
     }
     return static_cast<int>(job);
@@ -390,9 +398,7 @@ int WINAPI EndDoc(HDC hdc)
     if (!dc || !IsPrinterDc(*dc))
         return Fail(ERROR_INVALID_HANDLE, SP_ERROR);
     if (Deliver(*dc, hdc, DOCUMENTEVENT_ENDDOC) == DOCUMENTEVENT_FAILURE) {
-        const DWORD error = GetLastError();
-        (void)AbortJob(*dc);
-        SetLastError(error);
+        AbortAfterFailedEvent(*dc, hdc);
         return SP_ERROR;
     }
     dc->EndReferencePage();

@@ -539,6 +539,11 @@ extern "C" HMODULE WINAPI LoadLibraryExA(LPCSTR fileName, HANDLE file, DWORD fla
     return name ? LoadLibraryExW(name->c_str(), file, flags) : nullptr;
 }
 
+extern "C" HMODULE WINAPI LoadLibraryA(LPCSTR fileName)
+{
+    return LoadLibraryExA(fileName, nullptr, 0);
+}
+
 extern "C" BOOL WINAPI FreeLibrary(HMODULE module)
 {
     if (SystemModuleOf(module) != nullptr)

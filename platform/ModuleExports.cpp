@@ -113,6 +113,7 @@ std::span<const CSystemExport> SystemExports()
         QVPF_EXPORT("kernel32.dll", InitializeCriticalSectionEx),
         QVPF_EXPORT("kernel32.dll", IsWow64Process),
         QVPF_EXPORT("kernel32.dll", LeaveCriticalSection),
+        QVPF_EXPORT("kernel32.dll", LoadLibraryA),
         QVPF_EXPORT("kernel32.dll", LoadLibraryExA),
         QVPF_EXPORT("kernel32.dll", LoadLibraryExW),
         QVPF_EXPORT("kernel32.dll", LoadLibraryW),

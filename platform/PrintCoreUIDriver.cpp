@@ -3,6 +3,7 @@
 // application's DeviceCapabilitiesW over them.
 #include "platform/emu/EmuUiDriver.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "platform/ComObject.h"
 #include "platform/WinGdi.h"
 #include "platform/WinIni.h"
+#include "platform/WinMemory.h"
 #include "platform/WinModule.h"
 #include "platform/WinSpool.h"
 #include "platform/internal/DocEvents.h"
@@ -24,6 +26,9 @@ namespace {
 
 // Room for the largest private part a plug-in may ask for.
 constexpr DWORD kMaxPrivateSize = 0x8000;
+// The core's items of a tree (one a feature), and the most a sheet's heap gives the plug-in.
+constexpr DWORD kMaxCoreItems = 256;
+constexpr SIZE_T kItemHeapSize = 4 * 1024 * 1024;
 
 std::string Text(std::u16string_view text)
 {
@@ -195,6 +200,23 @@ struct CUiDriver::CEventTarget
     IPrintOemUI2* plugin = nullptr;
 };
 
+// The standard pages' tree of the last sheet: one array, the core's items first, so that the
+// plug-in's callback sees the whole tree as the common UI hands it over. The parameters stay
+// in place for the callback, which is given them again.
+struct CUiDriver::CCommonUi
+{
+    ~CCommonUi()
+    {
+        if (heap != nullptr)
+            HeapDestroy(heap);
+    }
+    std::vector<std::u16string> names; // the core's items' names
+    std::vector<OPTITEM> items;
+    DWORD coreItems = 0;
+    OEMCUIPPARAM param{};
+    HANDLE heap = nullptr;
+};
+
 std::unique_ptr<CUiDriver> CUiDriver::Open(std::u16string_view printer, std::string& why)
 {
     std::unique_ptr<CUiDriver> driver(new CUiDriver);
@@ -211,6 +233,7 @@ CUiDriver::~CUiDriver()
         std::lock_guard guard(m_events->lock);
         m_events->plugin = nullptr;
     }
+    m_commonUi.reset();
     m_tickets.reset();
     m_ticket.reset();
     m_oem.reset();
@@ -473,9 +496,17 @@ CSheetRun CUiDriver::Sheet(ESheetKind kind, DWORD flags, LRESULT setResult)
                                reinterpret_cast<LPARAM>(&result)};
     const char* name =
         kind == ESheetKind::Document ? "DocumentPropertySheets" : "DevicePropertySheets";
-    // The common UI's order: init, the header, the user's answer, then destroy.
+    // The common UI's order: init, the header, the user's answer, then destroy. At init the core
+    // adds its standard page, with the plug-in's items, before it asks the plug-in for its own.
     for (WORD reason : {PROPSHEETUI_REASON_INIT, PROPSHEETUI_REASON_GET_INFO_HEADER,
                         PROPSHEETUI_REASON_SET_RESULT, PROPSHEETUI_REASON_DESTROY}) {
+        if (reason == PROPSHEETUI_REASON_INIT) {
+            run.common = CommonUI(kind, flags);
+            if (!run.common.hidden) {
+                ++ui.nextPage;
+                ++ui.pages;
+            }
+        }
         info.Reason = reason;
         info.Result = 0;
         const HRESULT hr = kind == ESheetKind::Document
@@ -493,6 +524,133 @@ CSheetRun CUiDriver::Sheet(ESheetKind kind, DWORD flags, LRESULT setResult)
         run.title.push_back(shown[i]);
     run.pages = std::move(ui.calls);
     return run;
+}
+
+CCommonUiRun CUiDriver::CommonUI(ESheetKind kind, DWORD flags)
+{
+    CCommonUiRun run;
+    const DWORD mode = kind == ESheetKind::Document ? OEMCUIP_DOCPROP : OEMCUIP_PRNPROP;
+    const HRESULT hide = m_oem->HideStandardUI(mode);
+    Record("HideStandardUI", "mode=" + std::to_string(mode), hide);
+    run.hidden = hide == S_OK;
+    m_commonUi.reset();
+    if (run.hidden)
+        return run;
+
+    auto tree = std::make_unique<CCommonUi>();
+    // The core's items: one a feature of its description, with its selected option.
+    const PCSTR* features = nullptr;
+    DWORD featureCount = 0;
+    if (m_helper && SUCCEEDED(m_helper->EnumFeatures(&features, &featureCount)) &&
+        features != nullptr) {
+        featureCount = std::min<DWORD>(featureCount, kMaxCoreItems);
+        tree->names.reserve(featureCount);
+        for (DWORD i = 0; i < featureCount; ++i)
+            tree->names.push_back(QvPlatform::Utf8ToUtf16(features[i]));
+    }
+    tree->coreItems = static_cast<DWORD>(tree->names.size());
+    tree->heap = HeapCreate(0, 0, kItemHeapSize);
+    auto& param = tree->param;
+    param.cbSize = sizeof(param);
+    param.poemuiobj = &m_uiObject;
+    param.hPrinter = m_printer;
+    param.pPrinterName = m_name.data();
+    param.hModule = m_module;
+    param.hOEMHeap = tree->heap;
+    param.pPublicDM = reinterpret_cast<DEVMODEW*>(m_devmode.data());
+    param.pOEMDM = PrivatePart();
+    param.dwFlags = flags;
+    // The items are laid out again once the plug-in's count is known; the core's are the same.
+    auto layOut = [&](DWORD pluginItems) {
+        tree->items.assign(tree->coreItems + pluginItems, OPTITEM{});
+        for (DWORD i = 0; i < tree->coreItems; ++i) {
+            OPTITEM& item = tree->items[i];
+            item.cbSize = sizeof(OPTITEM);
+            item.Level = 1;
+            item.pName = tree->names[i].data();
+            item.Sel = -1;
+            PCSTR selected = nullptr;
+            const PCSTR* options = nullptr;
+            DWORD optionCount = 0;
+            const std::string feature = QvPlatform::Utf16ToUtf8(tree->names[i]);
+            if (SUCCEEDED(m_helper->GetOption(nullptr, 0, feature.c_str(), &selected)) &&
+                selected != nullptr &&
+                SUCCEEDED(m_helper->EnumOptions(feature.c_str(), &options, &optionCount)))
+                for (DWORD o = 0; o < optionCount; ++o)
+                    if (std::strcmp(options[o], selected) == 0)
+                        item.Sel = static_cast<LONG>(o);
+        }
+        param.pDrvOptItems = tree->coreItems > 0 ? tree->items.data() : nullptr;
+        param.cDrvOptItems = tree->coreItems;
+        param.pOEMOptItems = pluginItems > 0 ? tree->items.data() + tree->coreItems : nullptr;
+        param.cOEMOptItems = pluginItems;
+    };
+    layOut(0);
+    run.counted = m_oem->CommonUIProp(mode, &param);
+    Record("CommonUIProp", "mode=" + std::to_string(mode) + " count", run.counted);
+    run.count = SUCCEEDED(run.counted) ? param.cOEMOptItems : 0;
+    m_calls.back().result += " " + std::to_string(param.cOEMOptItems);
+    // The count is the plug-in's word: beyond what a tree can show it is refused, and a plug-in
+    // that asks for nothing is not asked again.
+    run.refused = run.count > kMaxPluginItems;
+    if (run.count == 0 || run.refused) {
+        layOut(0);
+        param.OEMCUIPCallback = nullptr;
+        m_commonUi = std::move(tree);
+        return run;
+    }
+    layOut(run.count);
+    param.OEMCUIPCallback = nullptr;
+    run.filled = m_oem->CommonUIProp(mode, &param);
+    Record("CommonUIProp", "mode=" + std::to_string(mode) + " items=" + std::to_string(run.count),
+           run.filled);
+    // The plug-in may not move the tree under the core: its pointers and counts are the core's.
+    param.pDrvOptItems = tree->coreItems > 0 ? tree->items.data() : nullptr;
+    param.cDrvOptItems = tree->coreItems;
+    param.pOEMOptItems = tree->items.data() + tree->coreItems;
+    param.cOEMOptItems = run.count;
+    if (FAILED(run.filled)) {
+        param.OEMCUIPCallback = nullptr;
+        tree->items.resize(tree->coreItems);
+        param.pOEMOptItems = nullptr;
+        param.cOEMOptItems = 0;
+    }
+    run.callback = param.OEMCUIPCallback != nullptr;
+    m_commonUi = std::move(tree);
+    return run;
+}
+
+std::span<const OPTITEM> CUiDriver::Items() const
+{
+    if (!m_commonUi)
+        return {};
+    return m_commonUi->items;
+}
+
+DWORD CUiDriver::CoreItemCount() const
+{
+    return m_commonUi ? m_commonUi->coreItems : 0;
+}
+
+std::optional<LONG> CUiDriver::ItemCallback(DWORD item, WORD reason, LONG oldSel)
+{
+    if (!m_commonUi || m_commonUi->param.OEMCUIPCallback == nullptr ||
+        item >= m_commonUi->param.cOEMOptItems)
+        return std::nullopt;
+    CCommonUi& tree = *m_commonUi;
+    CPSUICBPARAM call{};
+    call.cbSize = sizeof(call);
+    call.Reason = reason;
+    call.pOptItem = tree.items.data();
+    call.cOptItem = static_cast<WORD>(tree.items.size());
+    call.pCurItem = &tree.items[tree.coreItems + item];
+    call.OldSel = oldSel;
+    call.UserData = call.pCurItem->UserData;
+    const LONG answer = tree.param.OEMCUIPCallback(&call, &tree.param);
+    Record("OEMCUIPCallback", "item=" + std::to_string(item) + " reason=" + std::to_string(reason),
+           S_OK);
+    m_calls.back().result += " " + std::to_string(answer);
+    return answer;
 }
 
 DWORD CUiDriver::CoreCapability(WORD capability) const

@@ -402,6 +402,40 @@ extern "C" BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW info)
     return TRUE;
 }
 
+extern "C" BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info)
+{
+    if (info == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const DWORD size = info->dwOSVersionInfoSize;
+    if (size != sizeof(OSVERSIONINFOA) && size != sizeof(OSVERSIONINFOEXA)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    OSVERSIONINFOEXW wide{};
+    wide.dwOSVersionInfoSize = sizeof(wide);
+    if (!GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&wide)))
+        return FALSE;
+    info->dwMajorVersion = wide.dwMajorVersion;
+    info->dwMinorVersion = wide.dwMinorVersion;
+    info->dwBuildNumber = wide.dwBuildNumber;
+    info->dwPlatformId = wide.dwPlatformId;
+    // The text is plain ASCII ("Service Pack N").
+    for (size_t i = 0; i < std::size(info->szCSDVersion); ++i)
+        info->szCSDVersion[i] =
+            static_cast<CHAR>(wide.szCSDVersion[i] < 0x80 ? wide.szCSDVersion[i] : '?');
+    if (size == sizeof(OSVERSIONINFOEXA)) {
+        auto* ex = reinterpret_cast<LPOSVERSIONINFOEXA>(info);
+        ex->wServicePackMajor = wide.wServicePackMajor;
+        ex->wServicePackMinor = wide.wServicePackMinor;
+        ex->wSuiteMask = wide.wSuiteMask;
+        ex->wProductType = wide.wProductType;
+        ex->wReserved = 0;
+    }
+    return TRUE;
+}
+
 extern "C" BOOL WINAPI VerifyVersionInfoW(LPOSVERSIONINFOEXW info, DWORD typeMask,
                                           ULONGLONG conditionMask)
 {

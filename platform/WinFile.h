@@ -147,6 +147,23 @@ enum GET_FILEEX_INFO_LEVELS
 
 // Files are host files under the machine root; names match without regard to case,
 // and each component loses its trailing dots and blanks ("abc.txt." is "abc.txt").
+// OpenFile's record and styles.
+#define OFS_MAXPATHNAME 128
+#define OF_EXIST 0x00004000
+#define HFILE_ERROR (-1)
+using HFILE = int;
+struct OFSTRUCT
+{
+    BYTE cBytes; // sizeof(OFSTRUCT)
+    BYTE fFixedDisk;
+    WORD nErrCode;
+    WORD Reserved1;
+    WORD Reserved2;
+    CHAR szPathName[OFS_MAXPATHNAME];
+};
+using LPOFSTRUCT = OFSTRUCT*;
+static_assert(sizeof(OFSTRUCT) == 136);
+
 // Sharing is enforced among the handles of this process. Only the read-only attribute is kept
 // (as the host's write permission); other attribute bits are not stored, so a plain file reports
 // FILE_ATTRIBUTE_NORMAL. The creation time is the host's birth time where it has one, else the
@@ -214,9 +231,16 @@ DWORD WINAPI GetCurrentDirectoryW(DWORD bufferLength, LPWSTR buffer);
 // until UnmapViewOfFile.
 HANDLE WINAPI CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES security, DWORD protect,
                                  DWORD maximumSizeHigh, DWORD maximumSizeLow, LPCWSTR name);
-LPVOID WINAPI MapViewOfFile(HANDLE mapping, DWORD desiredAccess, DWORD offsetHigh,
-                            DWORD offsetLow, SIZE_T bytesToMap);
+LPVOID WINAPI MapViewOfFile(HANDLE mapping, DWORD desiredAccess, DWORD offsetHigh, DWORD offsetLow,
+                            SIZE_T bytesToMap);
 BOOL WINAPI UnmapViewOfFile(LPCVOID baseAddress);
+
+// OpenFile serves only OF_EXIST: the file is opened and closed again, and the record gets its full
+// path in the ANSI code page. A name without a folder is looked for in the current folder, then
+// the system and Windows folders. The answer is 1 (no handle stays open), or HFILE_ERROR with the
+// error in nErrCode and the last error: ERROR_FILENAME_EXCED_RANGE for a path longer than the
+// record's 128 bytes, ERROR_INVALID_PARAMETER for any other style.
+HFILE WINAPI OpenFile(LPCSTR fileName, OFSTRUCT* reOpenBuff, UINT style);
 
 // Shell helpers. SHCreateDirectoryExW returns a Win32 error code; PathIsDirectoryW returns
 // FILE_ATTRIBUTE_DIRECTORY for a folder.

@@ -57,6 +57,7 @@ extern "C" HMODULE WINAPI LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD fl
 extern "C" HMODULE WINAPI LoadLibraryW(LPCWSTR fileName);
 // The ANSI form: the name is taken in the ANSI code page (GetACP), then loaded as above.
 extern "C" HMODULE WINAPI LoadLibraryExA(LPCSTR fileName, HANDLE file, DWORD flags);
+extern "C" HMODULE WINAPI LoadLibraryA(LPCSTR fileName);
 // Drops one reference; the module goes with the last. ERROR_MOD_NOT_FOUND for no module.
 extern "C" BOOL WINAPI FreeLibrary(HMODULE module);
 // Ends the calling thread with the exit code and drops one reference of the module, as one step:

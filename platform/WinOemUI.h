@@ -10,7 +10,9 @@
 //   (IPrintCoreUI2) under PostScript, GetInfo (OEMGI_GETSIGNATURE, OEMGI_GETVERSION), DevMode
 //   (OEMDM_SIZE, OEMDM_DEFAULT, OEMDM_MERGE for an application's DEVMODE); the print-ticket
 //   provider through DllGetClassObject(CLSID_OEMPTPROVIDER) and its helper hand-over;
-// - sheets: DocumentPropertySheets or DevicePropertySheets with PROPSHEETUI_INFO, reasons INIT,
+// - sheets: at INIT the core's standard pages first: HideStandardUI, and unless hidden
+//   CommonUIProp (a counting call, then one with room for the plug-in's items after the core's);
+//   then DocumentPropertySheets or DevicePropertySheets with PROPSHEETUI_INFO, reasons INIT,
 //   GET_INFO_HEADER, SET_RESULT, DESTROY in that order; pages come back through pfnComPropSheet;
 // - DeviceCapabilitiesW: the core's own answer passed as dwOld, kept when the plug-in answers
 //   E_NOTIMPL;
@@ -108,7 +110,108 @@ struct OEMUIPSPARAM
 };
 using POEMUIPSPARAM = OEMUIPSPARAM*;
 
-// CommonUIProp's parameters; the option items stay opaque here.
+// The common UI's tree items. The core hands CommonUIProp its own items and room for the
+// plug-in's; what the items point at (names, types, extensions) stays the owner's.
+struct OPTTYPE;
+struct EXTCHKBOX;
+struct EXTPUSH;
+struct OIEXT;
+struct OPTITEM
+{
+    WORD cbSize;
+    BYTE Level;
+    BYTE DlgPageIdx;
+    DWORD Flags; // OPTIF_
+    ULONG_PTR UserData;
+    LPWSTR pName;
+    union {
+        LONG Sel;
+        LPWSTR pSel;
+    };
+    union {
+        EXTCHKBOX* pExtChkBox;
+        EXTPUSH* pExtPush;
+    };
+    OPTTYPE* pOptType;
+    DWORD HelpIndex;
+    BYTE DMPubID;
+    BYTE UserItemID;
+    WORD wReserved;
+    OIEXT* pOIExt;
+    ULONG_PTR dwReserved[3];
+};
+using POPTITEM = OPTITEM*;
+static_assert(sizeof(OPTITEM) == 88);
+static_assert(offsetof(OPTITEM, pName) == 16);
+static_assert(offsetof(OPTITEM, pOptType) == 40);
+static_assert(offsetof(OPTITEM, DMPubID) == 52);
+
+// OPTITEM.Flags
+#define OPTIF_COLLAPSE 0x00000001
+#define OPTIF_HIDE 0x00000002
+#define OPTIF_CALLBACK 0x00000004
+#define OPTIF_CHANGED 0x00000008
+#define OPTIF_CHANGEONCE 0x00000010
+#define OPTIF_DISABLED 0x00000020
+#define OPTIF_ECB_CHECKED 0x00000040
+#define OPTIF_EXT_HIDE 0x00000080
+#define OPTIF_EXT_DISABLED 0x00000100
+#define OPTIF_SEL_AS_HICON 0x00000200
+#define OPTIF_EXT_IS_EXTPUSH 0x00000400
+
+// What the common UI tells an item's callback.
+#define CPSUICB_REASON_SEL_CHANGED 0
+#define CPSUICB_REASON_PUSHBUTTON 1
+#define CPSUICB_REASON_ECB_CHANGED 2
+#define CPSUICB_REASON_DLGPROC 3
+#define CPSUICB_REASON_UNDO_CHANGES 4
+#define CPSUICB_REASON_EXTPUSH 5
+#define CPSUICB_REASON_APPLYNOW 6
+#define CPSUICB_REASON_OPTITEM_SETFOCUS 7
+#define CPSUICB_REASON_ITEMS_REVERTED 8
+#define CPSUICB_REASON_ABOUT 9
+#define CPSUICB_REASON_SETACTIVE 10
+#define CPSUICB_REASON_KILLACTIVE 11
+
+// The callback's answers.
+#define CPSUICB_ACTION_NONE 0
+#define CPSUICB_ACTION_OPTIF_CHANGED 1
+#define CPSUICB_ACTION_REINIT_ITEMS 2
+#define CPSUICB_ACTION_NO_APPLY_EXIT 3
+#define CPSUICB_ACTION_ITEMS_APPLIED 4
+
+// One call of an item's callback: pOptItem and cOptItem are the whole tree, pCurItem the item.
+struct CPSUICBPARAM
+{
+    WORD cbSize;
+    WORD Reason; // CPSUICB_REASON_
+    HWND hDlg;
+    POPTITEM pOptItem;
+    WORD cOptItem;
+    WORD Flags;
+    POPTITEM pCurItem;
+    union {
+        LONG OldSel;
+        LPWSTR pOldSel;
+    };
+    ULONG_PTR UserData;
+    ULONG_PTR Result;
+};
+using PCPSUICBPARAM = CPSUICBPARAM*;
+static_assert(sizeof(CPSUICBPARAM) == 64);
+static_assert(offsetof(CPSUICBPARAM, pCurItem) == 32);
+
+// CommonUIProp's modes: the items of the document sheet or of the device sheet.
+#define OEMCUIP_DOCPROP 1
+#define OEMCUIP_PRNPROP 2
+
+struct OEMCUIPPARAM;
+// The plug-in's callback for its own items; answers CPSUICB_ACTION_.
+using OEMCUIPCALLBACK = LONG(APIENTRY*)(PCPSUICBPARAM, OEMCUIPPARAM*);
+
+// CommonUIProp's parameters. The core asks twice: first with no room (pOEMOptItems null) for
+// the count the plug-in sets in cOEMOptItems, then, when it set one, with that many zeroed items
+// after its own, which the plug-in fills, naming its callback in OEMCUIPCallback.
 struct OEMCUIPPARAM
 {
     DWORD cbSize;
@@ -116,16 +219,16 @@ struct OEMCUIPPARAM
     HANDLE hPrinter;
     PWSTR pPrinterName;
     HANDLE hModule;
-    HANDLE hOEMHeap;
+    HANDLE hOEMHeap; // the sheet's heap: what the plug-in allocates for its items
     PDEVMODEW pPublicDM;
     PVOID pOEMDM;
-    DWORD dwFlags;
-    PVOID pDrvOptItems;
+    DWORD dwFlags; // as OEMUIPSPARAM.dwFlags
+    POPTITEM pDrvOptItems;
     DWORD cDrvOptItems;
-    PVOID pOEMOptItems;
+    POPTITEM pOEMOptItems;
     DWORD cOEMOptItems;
     PVOID pOEMUserData;
-    PVOID OEMCUIPCallback;
+    OEMCUIPCALLBACK OEMCUIPCallback;
 };
 using POEMCUIPPARAM = OEMCUIPPARAM*;
 

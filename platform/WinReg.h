@@ -188,6 +188,18 @@ LSTATUS WINAPI RegDeleteKeyExW(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, D
 // sub keys) and keeps the key.
 LSTATUS WINAPI RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey);
 
+// The ANSI forms: names taken, and texts (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ) handed out, in the
+// ANSI code page (GetACP), sizes counting the converted bytes; other data come back as stored.
+// The key views of KEY_WOW64_32KEY and KEY_WOW64_64KEY are one (the machine keeps one registry).
+LSTATUS WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired,
+                             PHKEY phkResult);
+LSTATUS WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
+                                LPBYTE lpData, LPDWORD lpcbData);
+// The default (unnamed) value of a sub key (null or empty: of hKey), a text always terminated;
+// *lpcbData in bytes with the NUL. ERROR_FILE_NOT_FOUND when there is none, ERROR_INVALID_DATA
+// when it is no text, ERROR_MORE_DATA (with the size) for a short buffer.
+LSTATUS WINAPI RegQueryValueA(HKEY hKey, LPCSTR lpSubKey, LPSTR lpData, PLONG lpcbData);
+
 // Shell helpers: the sub key with everything below it; one value of a sub key; a value read or
 // written (the key created) through a sub key path. SHGetValueW expands REG_EXPAND_SZ and
 // answers it as REG_SZ.

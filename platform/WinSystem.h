@@ -38,6 +38,34 @@ using POSVERSIONINFOW = OSVERSIONINFOW*;
 using LPOSVERSIONINFOW = OSVERSIONINFOW*;
 using POSVERSIONINFOEXW = OSVERSIONINFOEXW*;
 using LPOSVERSIONINFOEXW = OSVERSIONINFOEXW*;
+// The ANSI records: the same numbers, the service-pack text in the ANSI code page.
+struct OSVERSIONINFOA
+{
+    DWORD dwOSVersionInfoSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformId;
+    CHAR szCSDVersion[128];
+};
+struct OSVERSIONINFOEXA
+{
+    DWORD dwOSVersionInfoSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformId;
+    CHAR szCSDVersion[128];
+    WORD wServicePackMajor;
+    WORD wServicePackMinor;
+    WORD wSuiteMask;
+    BYTE wProductType;
+    BYTE wReserved;
+};
+using LPOSVERSIONINFOA = OSVERSIONINFOA*;
+using LPOSVERSIONINFOEXA = OSVERSIONINFOEXA*;
+static_assert(sizeof(OSVERSIONINFOA) == 148);
+static_assert(sizeof(OSVERSIONINFOEXA) == 156);
 static_assert(sizeof(OSVERSIONINFOW) == 276);
 static_assert(sizeof(OSVERSIONINFOEXW) == 284);
 static_assert(offsetof(OSVERSIONINFOEXW, wServicePackMajor) == 276);
@@ -84,6 +112,8 @@ extern "C" ULONGLONG WINAPI VerSetConditionMask(ULONGLONG conditionMask, DWORD t
 
 // dwOSVersionInfoSize must be the size of one of the two records, else ERROR_INSUFFICIENT_BUFFER.
 extern "C" BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW versionInformation);
+// As GetVersionExW for the two ANSI records.
+extern "C" BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA versionInformation);
 
 // Compares the machine's version with the record for the fields in typeMask. Major, minor and
 // service-pack numbers compare as one version, the first field that differs deciding with its own

@@ -25,7 +25,8 @@ using DocumentEventHandler = std::function<int(HANDLE printer, HDC dc, int event
 void SetDocumentEventHandler(std::u16string_view printer, DocumentEventHandler handler);
 void ClearDocumentEventHandlers();
 
-// Entries of the QUERYFILTER array GDI offers (16 by default, at most 64).
+// Entries of the QUERYFILTER array GDI offers (16 by default, at most 64). A handler that
+// answers a larger cElementsNeeded is asked once more with that many (at most 64).
 void SetDocumentEventFilterSize(UINT elements);
 
 // One event delivered. SetRenderRecording(false) keeps these records, and the scripted

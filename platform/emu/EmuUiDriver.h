@@ -4,6 +4,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,10 +32,23 @@ struct CSheetPage
     LONG_PTR answer = 0; // what the callback answered: a page handle for the ADD_ functions
 };
 
+// What the core's standard pages of a sheet asked of the plug-in at INIT: whether it hides
+// them, and else CommonUIProp's counting call and the call with room for its items.
+struct CCommonUiRun
+{
+    bool hidden = false;         // HideStandardUI answered S_OK: no pages, no CommonUIProp
+    HRESULT counted = E_NOTIMPL; // the counting call
+    DWORD count = 0;             // the plug-in's items it asked room for
+    bool refused = false;        // the count was above kMaxPluginItems: no second call
+    HRESULT filled = S_OK;       // the call with the room, made only for a count
+    bool callback = false;       // the plug-in named its items' callback
+};
+
 // What one sheet went through: the plug-in's answer and the stored Result of each reason
 // (INIT, GET_INFO_HEADER, SET_RESULT, DESTROY), the header's title and the callback's calls.
 struct CSheetRun
 {
+    CCommonUiRun common;
     HRESULT results[4] = {};
     ULONG_PTR stored[4] = {};
     std::u16string title;
@@ -77,9 +92,23 @@ public:
     // the plug-in's size). False, nothing changed, for a DEVMODE whose sizes are refused.
     bool Merge(const DEVMODEW* devmode, DWORD size, std::string& why);
 
-    // One sheet through its four reasons; flags go to OEMUIPSPARAM.dwFlags, setResult to the
-    // SETRESULT_INFO.
+    // Most items a plug-in may add to the standard pages' tree; a larger count is refused.
+    static constexpr DWORD kMaxPluginItems = 1024;
+
+    // One sheet through its four reasons, the standard pages (CommonUI) first at INIT; flags go
+    // to OEMUIPSPARAM.dwFlags, setResult to the SETRESULT_INFO.
     CSheetRun Sheet(ESheetKind kind, DWORD flags = 0, LRESULT setResult = CPSUI_OK);
+    // The core's standard pages of a sheet: HideStandardUI, and unless the plug-in hides them,
+    // the tree of the core's items (one a feature) to which CommonUIProp adds the plug-in's.
+    // The tree and the sheet's heap are kept until the next call.
+    CCommonUiRun CommonUI(ESheetKind kind, DWORD flags = 0);
+    // The last tree: the core's items, then the plug-in's as it filled them.
+    [[nodiscard]] std::span<const OPTITEM> Items() const;
+    [[nodiscard]] DWORD CoreItemCount() const;
+    // A change to the plug-in's item (its index among the plug-in's items), forwarded as the
+    // core forwards the common UI's callback: the plug-in's answer (CPSUICB_ACTION_); nullopt
+    // without a callback or such an item.
+    std::optional<LONG> ItemCallback(DWORD item, WORD reason, LONG oldSel = 0);
 
     // The core's own answer to a capability index (GDI_ERROR for one it does not answer), from
     // its description and the composed DEVMODE; output is not written.
@@ -99,6 +128,7 @@ public:
     // Opened, the driver takes the printer's document events into the plug-in's DocumentEvent,
     // unless a handler set through SetDocumentEventHandler applies.
     struct CEventTarget;
+    struct CCommonUi;
 
 private:
     CUiDriver() = default;
@@ -125,6 +155,7 @@ private:
     std::vector<BYTE> m_devmode;
     DWORD m_devmodeSize = 0;
     std::vector<CUiCall> m_calls;
+    std::unique_ptr<CCommonUi> m_commonUi;
 };
 
 // Whether the printer's driver names a user-interface plug-in (true too for a printer that

@@ -108,14 +108,31 @@ std::unique_ptr<CDocEvents> CDocEvents::Open(std::u16string_view printer)
         return nullptr;
     // The filter block is exactly as long as its array, so that a handler writing past the count
     // it was given is caught by the memory checks rather than hidden in slack.
-    const size_t bytes = offsetof(DOCEVENT_FILTER, aDocEventCall) + filterSize * sizeof(DWORD);
-    std::vector<std::byte> block(bytes);
+    auto ask = [&](UINT elements, std::vector<std::byte>& block) {
+        const size_t bytes = offsetof(DOCEVENT_FILTER, aDocEventCall) + elements * sizeof(DWORD);
+        block.assign(bytes, std::byte{0});
+        auto* filter = reinterpret_cast<DOCEVENT_FILTER*>(block.data());
+        filter->cbSize = static_cast<UINT>(bytes);
+        filter->cElementsAllocated = elements;
+        return events->Call(nullptr, DOCUMENTEVENT_QUERYFILTER, 0, nullptr,
+                            static_cast<ULONG>(bytes), filter,
+                            "allocated=" + std::to_string(elements));
+    };
+    std::vector<std::byte> block;
+    const int answer = ask(filterSize, block);
     auto* filter = reinterpret_cast<DOCEVENT_FILTER*>(block.data());
-    filter->cbSize = static_cast<UINT>(bytes);
-    filter->cElementsAllocated = filterSize;
-    const int answer =
-        events->Call(nullptr, DOCUMENTEVENT_QUERYFILTER, 0, nullptr, static_cast<ULONG>(bytes),
-                     filter, "allocated=" + std::to_string(filterSize));
+    // A handler whose list did not fit says how many it needs: GDI asks once more with that
+    // much room (no more than it ever offers), keeping the first answer if the second fails.
+    if (answer == DOCUMENTEVENT_SUCCESS && filter->cElementsNeeded > filterSize &&
+        filterSize < kMaxFilterSize) {
+        std::vector<std::byte> larger;
+        const UINT needed = std::min(filter->cElementsNeeded, kMaxFilterSize);
+        if (ask(needed, larger) == DOCUMENTEVENT_SUCCESS) {
+            block = std::move(larger);
+            filter = reinterpret_cast<DOCEVENT_FILTER*>(block.data());
+            filterSize = needed;
+        }
+    }
     if (answer == DOCUMENTEVENT_SUCCESS) {
         // Only what fits the array counts, whatever the handler says it returned.
         const UINT listed = std::min(filter->cElementsReturned, filterSize);

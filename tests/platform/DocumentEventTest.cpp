@@ -178,12 +178,14 @@ TEST_F(DocumentEventTest, AFailedEventFailsItsGdiCallWithTheHandlersLastError)
         }
     }
 
-    // Failures after the renderer has the job: STARTDOCPOST and ENDDOC abort it.
+    // Failures after the renderer has the job: STARTDOCPOST and ENDDOC abort it, ABORTDOC told
+    // as AbortDoc tells it.
     for (int event : {DOCUMENTEVENT_STARTDOCPOST, DOCUMENTEVENT_ENDDOC}) {
         SCOPED_TRACE(QvEmu::DocumentEventName(event));
         dc = QvTest::CreateProbeDc();
         ASSERT_NE(dc, nullptr);
         m_probe.failing = {event};
+        m_probe.events.clear();
         QvEmu::ClearRenderRecord();
         SetLastError(0);
         const int job = StartDocW(dc, &info);
@@ -194,8 +196,18 @@ TEST_F(DocumentEventTest, AFailedEventFailsItsGdiCallWithTheHandlersLastError)
             EXPECT_EQ(EndDoc(dc), SP_ERROR);
         }
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRINT_CANCELLED));
+        const Names told = m_probe.Names();
+        ASSERT_GE(told.size(), 2u);
+        EXPECT_EQ(told[told.size() - 2], QvEmu::DocumentEventName(event));
+        EXPECT_EQ(told.back(), "ABORTDOC");
         ASSERT_EQ(CallsNamed("DrvEndDoc").size(), 1u);
         EXPECT_EQ(CallsNamed("DrvEndDoc")[0].arguments, "flags=0x1"); // ED_ABORTDOC
+        // The handler heard of the abort before the renderer ended the job.
+        const auto calls = QvEmu::PluginCalls();
+        EXPECT_TRUE(
+            std::none_of(calls.begin(),
+                         calls.begin() + static_cast<long>(m_probe.events.back().pluginCallsBefore),
+                         [](const auto& c) { return c.name == "DrvEndDoc"; }));
         m_probe.failing.clear();
         EXPECT_GT(PrintPage(dc), 0); // the DC takes the next document
         EXPECT_TRUE(DeleteDC(dc));
@@ -262,20 +274,93 @@ TEST_F(DocumentEventTest, AnInformationContextSaysSoAndTakesNoDocument)
     EXPECT_EQ(m_probe.events[1].bIC, TRUE);
 }
 
-TEST_F(DocumentEventTest, AShortFilterArrayListsOnlyWhatFits)
+TEST_F(DocumentEventTest, AShortFilterArrayIsOfferedAgainAtTheNeededSize)
 {
-    // The array is exactly as long as offered: a handler that wrote past it would be caught.
-    QvEmu::SetDocumentEventFilterSize(3);
-    m_probe.filter = std::vector<DWORD>{1, 4, 5, 7, 8, 10, 13, 14};
-    m_probe.Install(QvTest::kProbePrinter);
+    // The array is exactly as long as offered: a handler that wrote past it would be caught. A
+    // handler that says how many it needs is asked once more with that many, at most 64.
+    const struct
+    {
+        UINT offered;
+        UINT needed; // what the handler answers in cElementsNeeded
+        UINT second; // the second array, 0 for none
+        Names events;
+    } cases[] = {
+        {3,
+         8,
+         8,
+         {"QUERYFILTER", "QUERYFILTER", "CREATEDCPRE", "STARTDOC", "STARTDOCPOST", "ENDPAGE",
+          "ENDDOC", "DELETEDC"}},
+        {3,
+         500,
+         64,
+         {"QUERYFILTER", "QUERYFILTER", "CREATEDCPRE", "STARTDOC", "STARTDOCPOST", "ENDPAGE",
+          "ENDDOC", "DELETEDC"}},
+        {3, 3, 0, {"QUERYFILTER", "CREATEDCPRE", "STARTDOC"}},
+        {16,
+         8,
+         0,
+         {"QUERYFILTER", "CREATEDCPRE", "STARTDOC", "STARTDOCPOST", "ENDPAGE", "ENDDOC",
+          "DELETEDC"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.offered << " " << c.needed);
+        QvEmu::SetDocumentEventFilterSize(c.offered);
+        std::vector<UINT> allocated;
+        const std::vector<DWORD> wanted = {1, 4, 5, 7, 8, 10, 13, 14};
+        Names names;
+        QvEmu::SetDocumentEventHandler(QvTest::kProbePrinter,
+                                       [&](HANDLE, HDC, int event, ULONG, PVOID, ULONG, PVOID out) {
+                                           names.push_back(QvEmu::DocumentEventName(event));
+                                           if (event != DOCUMENTEVENT_QUERYFILTER)
+                                               return DOCUMENTEVENT_SUCCESS;
+                                           auto* f = static_cast<DOCEVENT_FILTER*>(out);
+                                           allocated.push_back(f->cElementsAllocated);
+                                           f->cElementsNeeded = c.needed;
+                                           f->cElementsReturned = 0;
+                                           for (DWORD e : wanted)
+                                               if (f->cElementsReturned < f->cElementsAllocated)
+                                                   f->aDocEventCall[f->cElementsReturned++] = e;
+                                           return DOCUMENTEVENT_SUCCESS;
+                                       });
+        HDC dc = QvTest::CreateProbeDc();
+        ASSERT_NE(dc, nullptr);
+        PrintPage(dc);
+        EXPECT_TRUE(DeleteDC(dc));
+        EXPECT_EQ(names, c.events);
+        std::vector<UINT> expected = {c.offered};
+        if (c.second != 0)
+            expected.push_back(c.second);
+        EXPECT_EQ(allocated, expected);
+    }
+
+    // A second query that fails leaves the first answer's events.
+    QvEmu::SetDocumentEventFilterSize(2);
+    Names names;
+    QvEmu::SetDocumentEventHandler(QvTest::kProbePrinter,
+                                   [&](HANDLE, HDC, int event, ULONG, PVOID, ULONG, PVOID out) {
+                                       names.push_back(QvEmu::DocumentEventName(event));
+                                       if (event != DOCUMENTEVENT_QUERYFILTER)
+                                           return DOCUMENTEVENT_SUCCESS;
+                                       auto* f = static_cast<DOCEVENT_FILTER*>(out);
+                                       if (f->cElementsAllocated > 2)
+                                           return DOCUMENTEVENT_FAILURE;
+                                       f->cElementsNeeded = 5;
+                                       f->aDocEventCall[0] = DOCUMENTEVENT_CREATEDCPRE;
+                                       f->aDocEventCall[1] = DOCUMENTEVENT_DELETEDC;
+                                       f->cElementsReturned = 2;
+                                       return DOCUMENTEVENT_SUCCESS;
+                                   });
     HDC dc = QvTest::CreateProbeDc();
     ASSERT_NE(dc, nullptr);
     PrintPage(dc);
     EXPECT_TRUE(DeleteDC(dc));
-    EXPECT_EQ(m_probe.events[0].allocated, 3u);
-    EXPECT_EQ(m_probe.Names(), (Names{"QUERYFILTER", "CREATEDCPRE", "STARTDOC"}));
+    EXPECT_EQ(names, (Names{"QUERYFILTER", "QUERYFILTER", "CREATEDCPRE", "DELETEDC"}));
+}
 
+TEST_F(DocumentEventTest, AShortFilterArrayListsOnlyWhatFits)
+{
     // A count above the array's is cut to it; an array of none asks for nothing.
+    HDC dc = nullptr;
     for (UINT size : {2u, 0u}) {
         SCOPED_TRACE(size);
         QvEmu::SetDocumentEventFilterSize(size);
@@ -427,8 +512,9 @@ TEST_F(DocumentEventTest, TheScriptedRendererAnswersEachCodeAndKeepsItsInputs)
         EXPECT_EQ(calls[i].outputSize, cases[i].outSize);
         EXPECT_EQ(calls[i].result, cases[i].expected);
         ASSERT_EQ(calls[i].input.size(), static_cast<size_t>(cases[i].inSize));
-        if (cases[i].inSize > 0)
+        if (cases[i].inSize > 0) {
             EXPECT_EQ(std::memcmp(calls[i].input.data(), cases[i].in, calls[i].input.size()), 0);
+        }
     }
     // Each escape was announced to the handler first, and the job went through the spooler.
     EXPECT_EQ(m_probe.Of(DOCUMENTEVENT_ESCAPE).size(), std::size(cases));

@@ -628,3 +628,53 @@ TEST(FileTest, WritesFallShortOrFailOnDemand)
 }
 
 } // namespace
+
+TEST(FileTest, OpenFileTellsWhetherAFileExistsAndWhere)
+{
+    QvEmu::UseFreshMachine();
+    for (const char16_t* folder : {u"C:\\Program Files\\Hdm", u"C:\\Windows\\System32"})
+        (void)SHCreateDirectoryExW(nullptr, folder, nullptr);
+    for (const char16_t* name :
+         {u"C:\\Program Files\\Hdm\\hdm.exe", u"C:\\Windows\\System32\\QvClient.dll"}) {
+        CHandle made(Open(name, GENERIC_WRITE, 0, CREATE_ALWAYS));
+        ASSERT_TRUE(made.valid());
+    }
+    const std::string longName = "C:\\" + std::string(100, 'd') + "\\" + std::string(40, 'f');
+    {
+        const std::u16string wide(longName.begin(), longName.end());
+        ASSERT_TRUE(CreateDirectoryW(wide.substr(0, 103).c_str(), nullptr));
+        CHandle made(Open(wide.c_str(), GENERIC_WRITE, 0, CREATE_ALWAYS));
+        ASSERT_TRUE(made.valid());
+    }
+    const struct
+    {
+        std::string name;
+        UINT style;
+        HFILE result;
+        DWORD error;
+        const char* path; // the record's full path
+    } cases[] = {
+        {"C:\\Program Files\\Hdm\\hdm.exe", OF_EXIST, 1, 0, "C:\\Program Files\\Hdm\\hdm.exe"},
+        {"c:\\program files\\hdm\\HDM.EXE", OF_EXIST, 1, 0,
+         "c:\\program files\\hdm\\HDM.EXE"}, // the path as it was asked
+        // A bare name is found in the system folder.
+        {"QvClient.dll", OF_EXIST, 1, 0, "C:\\Windows\\System32\\QvClient.dll"},
+        {"C:\\Program Files\\Hdm\\none.exe", OF_EXIST, HFILE_ERROR, ERROR_FILE_NOT_FOUND, ""},
+        {"C:\\Program Files\\Hdm", OF_EXIST, HFILE_ERROR, ERROR_ACCESS_DENIED, ""},
+        {"C:\\Program Files\\Hdm\\hdm.exe", 0, HFILE_ERROR, ERROR_INVALID_PARAMETER, ""},
+        // The record holds no path of more than 127 bytes.
+        {longName, OF_EXIST, HFILE_ERROR, ERROR_FILENAME_EXCED_RANGE, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OFSTRUCT record{};
+        SetLastError(0);
+        EXPECT_EQ(OpenFile(c.name.c_str(), &record, c.style), c.result);
+        EXPECT_EQ(record.cBytes, sizeof(OFSTRUCT));
+        EXPECT_EQ(record.nErrCode, c.error);
+        if (c.error != 0) {
+            EXPECT_EQ(GetLastError(), c.error);
+        }
+        EXPECT_EQ(std::string(record.szPathName), c.path);
+    }
+}

@@ -335,6 +335,8 @@ TEST(ModuleTest, AnsiFormsLoadAndFindAsTheWideForms)
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(GetModuleHandleA("qvtestmodule.dll"), module);
     EXPECT_EQ(LoadLibraryW(u"QvTestModule"), module);
+    EXPECT_EQ(ProcOf<HMODULE(WINAPI*)(LPCSTR)>(kernel, "LoadLibraryA")("QVTESTMODULE.DLL"), module);
+    EXPECT_TRUE(FreeLibrary(module));
     EXPECT_TRUE(FreeLibrary(module));
     EXPECT_TRUE(FreeLibrary(module));
     EXPECT_EQ(GetModuleHandleA("QvTestModule"), nullptr);

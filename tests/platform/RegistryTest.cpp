@@ -645,6 +645,72 @@ TEST(RegistryTest, GetValueFiltersTypesAndTerminatesStrings)
     EXPECT_EQ(std::u16string(text), expand);
 }
 
+TEST(RegistryTest, AnsiFormsTakeAndGiveTextsInTheAnsiCodePage)
+{
+    CKey key;
+    ASSERT_EQ(Create(HKEY_CURRENT_USER, u"Software\\Caf\u00e9\\DocMon", key), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key.Get(), nullptr, u"C:\\Hdm\\caf\u00e9.exe"), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key.Get(), u"HdmApi", u"QvDocMon.dll"), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(key.Get(), u"Number", 7), ERROR_SUCCESS);
+    CKey ansi;
+    // The name in the ANSI code page (1252 here), the 32-bit view asked for as the monitor does.
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Caf\xe9\\DocMon", 0,
+                            KEY_READ | KEY_WOW64_32KEY, ansi.Out()),
+              ERROR_SUCCESS);
+    EXPECT_EQ(KEY_READ | KEY_WOW64_32KEY, 0x20219);
+
+    char text[64] = {};
+    DWORD size = sizeof(text), type = 0;
+    ASSERT_EQ(RegQueryValueExA(ansi.Get(), "HdmApi", nullptr, &type, reinterpret_cast<BYTE*>(text),
+                               &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::string(text), "QvDocMon.dll");
+    EXPECT_EQ(size, 13u);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+    // A short buffer gets the size and nothing else.
+    char shortBuffer[4] = {'x', 'x', 'x', 'x'};
+    size = sizeof(shortBuffer);
+    EXPECT_EQ(RegQueryValueExA(ansi.Get(), "HdmApi", nullptr, nullptr,
+                               reinterpret_cast<BYTE*>(shortBuffer), &size),
+              ERROR_MORE_DATA);
+    EXPECT_EQ(size, 13u);
+    EXPECT_EQ(shortBuffer[0], 'x');
+    DWORD number = 0;
+    size = sizeof(number);
+    ASSERT_EQ(RegQueryValueExA(ansi.Get(), "Number", nullptr, &type,
+                               reinterpret_cast<BYTE*>(&number), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(number, 7u);
+
+    // The default value through the key or a sub key path.
+    const struct
+    {
+        HKEY key;
+        const char* sub;
+        LONG status;
+        const char* text;
+    } defaults[] = {
+        {ansi.Get(), nullptr, ERROR_SUCCESS, "C:\\Hdm\\caf\xe9.exe"},
+        {HKEY_CURRENT_USER, "Software\\Caf\xe9\\DocMon", ERROR_SUCCESS, "C:\\Hdm\\caf\xe9.exe"},
+        {HKEY_CURRENT_USER, "Software\\Missing", ERROR_FILE_NOT_FOUND, ""},
+        {HKEY_CURRENT_USER, "Software\\Caf\xe9", ERROR_FILE_NOT_FOUND, ""},
+    };
+    for (const auto& d : defaults) {
+        SCOPED_TRACE(d.sub != nullptr ? d.sub : "(the key)");
+        char value[260] = {};
+        LONG length = sizeof(value);
+        EXPECT_EQ(RegQueryValueA(d.key, d.sub, value, &length), d.status);
+        EXPECT_EQ(std::string(value), d.text);
+        if (d.status == ERROR_SUCCESS) {
+            EXPECT_EQ(length, static_cast<LONG>(std::strlen(d.text) + 1));
+        }
+    }
+    // A default value that is no text.
+    ASSERT_EQ(SetDword(key.Get(), nullptr, 1), ERROR_SUCCESS);
+    LONG length = 0;
+    EXPECT_EQ(RegQueryValueA(ansi.Get(), nullptr, nullptr, &length), ERROR_INVALID_DATA);
+}
+
 TEST(RegistryTest, ShellHelpersWorkThroughSubKeyPaths)
 {
     const DWORD seven = 7;

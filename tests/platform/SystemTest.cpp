@@ -63,6 +63,19 @@ TEST(SystemTest, VersionIsWindows10UnlessSet)
     EXPECT_FALSE(GetVersionExW(&plain));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
 
+    // The ANSI records say the same; a wide record's size is no ANSI one.
+    OSVERSIONINFOEXA ansi{};
+    ansi.dwOSVersionInfoSize = sizeof(ansi);
+    ASSERT_TRUE(GetVersionExA(reinterpret_cast<LPOSVERSIONINFOA>(&ansi)));
+    EXPECT_EQ(ansi.dwMajorVersion, 5u);
+    EXPECT_EQ(ansi.dwBuildNumber, 2600u);
+    EXPECT_EQ(ansi.dwPlatformId, static_cast<DWORD>(VER_PLATFORM_WIN32_NT));
+    EXPECT_EQ(std::string(ansi.szCSDVersion), "Service Pack 3");
+    EXPECT_EQ(ansi.wServicePackMajor, 3);
+    ansi.dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
+    EXPECT_FALSE(GetVersionExA(reinterpret_cast<LPOSVERSIONINFOA>(&ansi)));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+
     QvEmu::UseFreshMachine();
     EXPECT_EQ(VersionEx().dwMajorVersion, 10u);
 }

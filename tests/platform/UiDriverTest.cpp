@@ -1,12 +1,13 @@
 // The core's user-interface side with the probe UI plug-in: loading under both cores, the
-// identifiers its helpers answer, a sheet's reasons and pages, capabilities, printer events,
-// upgrades and job attributes.
+// identifiers its helpers answer, a sheet's reasons and pages, the standard pages' items,
+// capabilities, printer events, upgrades, job attributes and the plug-in's document events.
 #include "platform/emu/EmuUiDriver.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,19 @@ std::vector<std::string> TakeProbeLog(const CUiDriver& driver)
         start = end == std::string::npos ? text.size() : end + 1;
     }
     return lines;
+}
+
+// A DWORD of the probe printer's data, which the probe reads to choose its answers.
+void SetProbeDword(const char16_t* name, DWORD value)
+{
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE printer = nullptr;
+    std::u16string printerName(kUiPrinter);
+    ASSERT_TRUE(OpenPrinterW(printerName.data(), &printer, &defaults));
+    EXPECT_EQ(SetPrinterDataW(printer, const_cast<LPWSTR>(name), REG_DWORD,
+                              reinterpret_cast<LPBYTE>(&value), sizeof(value)),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ClosePrinter(printer);
 }
 
 std::unique_ptr<CUiDriver> OpenProbe()
@@ -221,6 +235,83 @@ TEST(UiDriverTest, ASheetGoesThroughItsReasonsAndItsPagesAreRecorded)
     }
 }
 
+TEST(UiDriverTest, TheStandardPagesTakeThePluginsItemsUnlessItHidesThem)
+{
+    const struct
+    {
+        const char* name;
+        DWORD standard; // "ProbeUiStandard": 0 hides the standard pages
+        DWORD items;    // "ProbeUiItems"
+        bool asked;     // CommonUIProp called
+        bool filled;    // and called again with room
+        bool refused;
+    } cases[] = {
+        {"hidden", 0, 2, false, false, false},
+        {"no items", 1, 0, true, false, false},
+        {"two items", 1, 2, true, true, false},
+        {"too many items", 1, CUiDriver::kMaxPluginItems + 1, true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QvEmu::UseFreshMachine();
+        InstallProbeUiPrinter(EPrintCoreKind::Unidrv);
+        SetProbeDword(u"ProbeUiStandard", c.standard);
+        SetProbeDword(u"ProbeUiItems", c.items);
+        auto driver = OpenProbe();
+        ASSERT_TRUE(driver);
+        (void)TakeProbeLog(*driver);
+        const QvEmu::CSheetRun run = driver->Sheet(QvEmu::ESheetKind::Document, DM_USER_DEFAULT);
+        EXPECT_EQ(run.common.hidden, !c.asked);
+        EXPECT_EQ(run.common.refused, c.refused);
+        EXPECT_EQ(run.common.callback, c.filled);
+        const DWORD core = driver->CoreItemCount();
+        const std::string coreText = " core=" + std::to_string(core);
+        std::vector<std::string> expected;
+        if (c.asked) {
+            EXPECT_GT(core, 0u); // one a feature of the description
+            EXPECT_EQ(run.common.counted, S_OK);
+            EXPECT_EQ(run.common.count, c.items);
+            expected = {"HideStandardUI mode=1 -> shown",
+                        "CommonUIProp mode=1 count=" + std::to_string(c.items) + coreText};
+        }
+        if (c.filled)
+            expected.push_back("CommonUIProp mode=1 items=" + std::to_string(c.items) + coreText);
+        const std::string sheet = "DocumentPropertySheets reason=";
+        for (const char* reason : {"0", "1", "3", "2"})
+            expected.push_back(sheet + reason);
+        EXPECT_EQ(TakeProbeLog(*driver), expected);
+        // The standard page takes the first page handle, the plug-in's pages come after it.
+        EXPECT_EQ(run.pages[0].answer, c.asked ? 0x1001 : 0x1000);
+
+        // The tree: the core's items with their names, then the plug-in's as it filled them
+        // (names in the sheet's heap); a refused count leaves only the core's.
+        const std::span<const OPTITEM> items = driver->Items();
+        ASSERT_EQ(items.size(), c.asked ? core + (c.filled ? c.items : 0) : 0u);
+        if (c.asked) {
+            EXPECT_EQ(items[0].cbSize, sizeof(OPTITEM));
+        }
+        if (!c.filled) {
+            EXPECT_FALSE(driver->ItemCallback(0, CPSUICB_REASON_APPLYNOW));
+            continue;
+        }
+        EXPECT_EQ(std::u16string_view(items[core + 1].pName), u"Probe Item 2");
+        EXPECT_EQ(items[core + 1].Flags, static_cast<DWORD>(OPTIF_CALLBACK));
+        // A change to one of its items reaches the plug-in's callback over the whole tree.
+        EXPECT_EQ(driver->ItemCallback(1, CPSUICB_REASON_APPLYNOW), CPSUICB_ACTION_ITEMS_APPLIED);
+        EXPECT_EQ(driver->ItemCallback(0, CPSUICB_REASON_SEL_CHANGED, 3), CPSUICB_ACTION_NONE);
+        EXPECT_FALSE(driver->ItemCallback(c.items, CPSUICB_REASON_APPLYNOW));
+        const std::string tree = " tree=" + std::to_string(core + c.items);
+        EXPECT_EQ(TakeProbeLog(*driver),
+                  (std::vector<std::string>{"OEMCUIPCallback reason=6 item=2 old=0" + tree,
+                                            "OEMCUIPCallback reason=0 item=1 old=3" + tree}));
+        // The device sheet asks in its own mode.
+        (void)driver->Sheet(QvEmu::ESheetKind::Device);
+        const std::vector<std::string> device = TakeProbeLog(*driver);
+        ASSERT_GE(device.size(), 3u);
+        EXPECT_EQ(device[1], "CommonUIProp mode=2 count=2" + coreText);
+    }
+}
+
 TEST(UiDriverTest, ACapabilityIsAnsweredByThePluginOrLeftToTheCore)
 {
     QvEmu::UseFreshMachine();
@@ -313,17 +404,7 @@ TEST(UiDriverTest, TheCommonUiAnswersNoMoreCallsOfASheetThanItKeeps)
 {
     QvEmu::UseFreshMachine();
     InstallProbeUiPrinter(EPrintCoreKind::Unidrv);
-    {
-        PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-        HANDLE printer = nullptr;
-        std::u16string name(kUiPrinter);
-        ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &defaults));
-        DWORD pages = CUiDriver::kMaxSheetCalls + 50;
-        ASSERT_EQ(SetPrinterDataW(printer, const_cast<LPWSTR>(u"ProbeUiPages"), REG_DWORD,
-                                  reinterpret_cast<LPBYTE>(&pages), sizeof(pages)),
-                  static_cast<DWORD>(ERROR_SUCCESS));
-        ClosePrinter(printer);
-    }
+    SetProbeDword(u"ProbeUiPages", CUiDriver::kMaxSheetCalls + 50);
     auto driver = OpenProbe();
     ASSERT_TRUE(driver);
     const QvEmu::CSheetRun run = driver->Sheet(QvEmu::ESheetKind::Document);
@@ -399,11 +480,11 @@ TEST(UiDriverTest, ADocumentsEventsReachThePluginUnlessATestHandlerIsSet)
     (void)TakeProbeLog(*driver);
     print();
     // The probe asks for no filter, so it is handed every event.
-    const std::vector<std::string> events = {
-        "DocumentEvent escape=14", "DocumentEvent escape=1",  "DocumentEvent escape=2",
-        "DocumentEvent escape=5",  "DocumentEvent escape=13", "DocumentEvent escape=6",
-        "DocumentEvent escape=7",  "DocumentEvent escape=8",  "DocumentEvent escape=12",
-        "DocumentEvent escape=10"};
+    const std::vector<std::string> events = {"DocumentEvent escape=14", "DocumentEvent escape=1",
+                                             "DocumentEvent escape=2",  "DocumentEvent escape=5",
+                                             "DocumentEvent escape=13", "DocumentEvent escape=6",
+                                             "DocumentEvent escape=7",  "DocumentEvent escape=8",
+                                             "DocumentEvent escape=12", "DocumentEvent escape=10"};
     EXPECT_EQ(TakeProbeLog(*driver), events);
 
     // A test's handler wins over the plug-in's.
@@ -430,6 +511,52 @@ TEST(UiDriverTest, ADocumentsEventsReachThePluginUnlessATestHandlerIsSet)
     EXPECT_TRUE(QvEmu::DocumentEventCalls().empty());
 }
 
+TEST(UiDriverTest, APluginsFailedDocumentEventFailsTheCallAndAbortsAStartedJob)
+{
+    const struct
+    {
+        const char* name;
+        DWORD event;
+        DWORD failedHr;                 // "ProbeUiFailHr": a failed call rather than -1
+        std::vector<std::string> after; // the probe's events after the failing one
+    } cases[] = {
+        {"STARTDOC answered -1", DOCUMENTEVENT_STARTDOC, 0, {}},
+        {"STARTDOC failed", DOCUMENTEVENT_STARTDOC, 1, {}},
+        {"STARTDOCPOST answered -1", DOCUMENTEVENT_STARTDOCPOST, 0, {"DocumentEvent escape=9"}},
+        {"STARTDOCPOST failed", DOCUMENTEVENT_STARTDOCPOST, 1, {"DocumentEvent escape=9"}},
+    };
+    QvEmu::UseFreshMachine();
+    InstallProbeUiPrinter(EPrintCoreKind::Unidrv);
+    auto driver = OpenProbe();
+    ASSERT_TRUE(driver);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetProbeDword(u"ProbeUiFailEvent", c.event);
+        SetProbeDword(u"ProbeUiFailHr", c.failedHr);
+        HDC dc = CreateDCW(nullptr, kUiPrinter, nullptr, nullptr);
+        ASSERT_NE(dc, nullptr);
+        (void)TakeProbeLog(*driver);
+        DOCINFOW info{sizeof(DOCINFOW), u"Report", nullptr, nullptr, 0};
+        SetLastError(0);
+        EXPECT_EQ(StartDocW(dc, &info), SP_ERROR);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRINT_CANCELLED));
+        std::vector<std::string> expected = {"DocumentEvent escape=5"};
+        if (c.event == DOCUMENTEVENT_STARTDOCPOST)
+            expected.push_back("DocumentEvent escape=13");
+        expected.insert(expected.end(), c.after.begin(), c.after.end());
+        EXPECT_EQ(TakeProbeLog(*driver), expected);
+        // The job that was started is gone from the queue.
+        DWORD needed = 0, count = 0;
+        HANDLE printer = nullptr;
+        std::u16string name(kUiPrinter);
+        ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
+        EnumJobsW(printer, 0, 16, 1, nullptr, 0, &needed, &count);
+        EXPECT_EQ(count, 0u);
+        ClosePrinter(printer);
+        EXPECT_TRUE(DeleteDC(dc));
+    }
+}
+
 TEST(UiDriverTest, ATicketConversionGoesThroughTheBoundProvider)
 {
     QvEmu::UseFreshMachine();
@@ -443,8 +570,8 @@ TEST(UiDriverTest, ATicketConversionGoesThroughTheBoundProvider)
     const DWORD value = 7;
     std::memcpy(dm.data() + part + 12, &value, sizeof(value));
     std::string why;
-    ASSERT_TRUE(driver->Merge(reinterpret_cast<DEVMODEW*>(dm.data()),
-                              static_cast<DWORD>(dm.size()), why))
+    ASSERT_TRUE(
+        driver->Merge(reinterpret_cast<DEVMODEW*>(dm.data()), static_cast<DWORD>(dm.size()), why))
         << why;
     (void)TakeProbeLog(*driver);
     std::vector<BYTE> merged = driver->Devmode();

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "core/description/CDXDSingleton.h"
 #include "core/util/FileHelpers.h"
 #include "core/util/PrinterData.h"
 #include "platform/WinFile.h"
@@ -54,6 +55,25 @@ TEST(SamplePrinterTest, OutsideLibrariesAreWhereTheDriverLooksForThem)
         const std::u16string path =
             u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\" + std::u16string(file);
         EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+    // The description names the two the user interface loads from the driver's folder.
+    {
+        std::u16string name(QvSample::kPrinterName);
+        HANDLE printer = nullptr;
+        ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
+        const auto description = Qvpf::CDXDSingleton::GetInstance().Get(printer);
+        ClosePrinter(printer);
+        ASSERT_NE(description, nullptr);
+        for (const auto& [keyword, file] :
+             {std::pair{"*DriverADCDLL:", "QVZADC.dll"}, std::pair{"*DFaxDLL:", "QVDFax.dll"}}) {
+            SCOPED_TRACE(keyword);
+            std::vector<Qvpf::DxdNodeRef> nodes;
+            ASSERT_EQ(description->FindNodes(nullptr, keyword, nodes), S_OK);
+            ASSERT_EQ(nodes.size(), 1u);
+            const char* value = description->GetNodeValue(&nodes[0]);
+            ASSERT_NE(value, nullptr);
+            EXPECT_STREQ(value, file);
+        }
     }
     // The system's: the browser frame library by its name, the monitor client through the
     // suite's key, the prompt through COM.

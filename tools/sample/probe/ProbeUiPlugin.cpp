@@ -10,7 +10,14 @@
 // - sheets: at INIT two pages for the document sheet and one for the device sheet (printer data
 //   "ProbeUiPages", a DWORD, sets another number), then the first as start page; the title "Probe
 //   Page"; SET_RESULT passes the user's result on;
+// - the core's standard pages hidden unless printer data "ProbeUiStandard" (a DWORD) is set;
+//   then as many tree items as printer data "ProbeUiItems" says (none by default), named
+//   "Probe Item N" in the sheet's heap, each with the probe's callback, which answers
+//   ITEMS_APPLIED to APPLYNOW and NONE to the rest;
 // - DC_COPIES (99) and DC_COLLATE (the core's answer); every other capability left to the core;
+// - document events: each logged and left unsupported, but the one printer data
+//   "ProbeUiFailEvent" names, which fails with ERROR_PRINT_CANCELLED (a failed HRESULT with
+//   "ProbeUiFailHr" set);
 // - PrinterEvent: S_OK for install, deletion and connection deletion, E_NOTIMPL for others;
 //   UpgradePrinter E_NOTIMPL; QueryJobAttributes level 4: no extra duplex pages;
 // - a print-ticket provider of version 1 and the private namespace "urn:qvprobe:ticket" that
@@ -26,8 +33,10 @@
 
 #include "platform/ComObject.h"
 #include "platform/WinCom.h"
-#include "platform/WinOleAuto.h"
+#include "platform/WinDocEvent.h"
+#include "platform/WinMemory.h"
 #include "platform/WinNls.h"
+#include "platform/WinOleAuto.h"
 #include "platform/WinOemUI.h"
 #include "platform/WinSpool.h"
 
@@ -88,6 +97,18 @@ DWORD PrinterDword(HANDLE printer, const char16_t* name, DWORD fallback)
     return value;
 }
 
+// The common UI's call for one of the probe's items.
+LONG APIENTRY ItemCallback(PCPSUICBPARAM call, POEMCUIPPARAM param)
+{
+    if (call == nullptr || param == nullptr || call->pCurItem == nullptr)
+        return CPSUICB_ACTION_NONE;
+    Log("OEMCUIPCallback reason=%u item=%u old=%d tree=%u", call->Reason,
+        static_cast<unsigned>(call->pCurItem->UserData), static_cast<int>(call->OldSel),
+        call->cOptItem);
+    return call->Reason == CPSUICB_REASON_APPLYNOW ? CPSUICB_ACTION_ITEMS_APPLIED
+                                                   : CPSUICB_ACTION_NONE;
+}
+
 // The probe's whole private part.
 struct CProbePart
 {
@@ -129,6 +150,7 @@ public:
         Log("DevMode mode=%u", mode);
         if (param == nullptr)
             return E_INVALIDARG;
+        m_printer = param->hPrinter;
         if (mode == OEMDM_SIZE) {
             param->cbBufSize = kPrivateSize;
             return S_OK;
@@ -177,10 +199,40 @@ public:
         return E_FAIL;
     }
 
-    HRESULT STDMETHODCALLTYPE CommonUIProp(DWORD mode, POEMCUIPPARAM) override
+    HRESULT STDMETHODCALLTYPE CommonUIProp(DWORD mode, POEMCUIPPARAM param) override
     {
-        Log("CommonUIProp mode=%u", mode);
-        return E_NOTIMPL;
+        if ((mode != OEMCUIP_DOCPROP && mode != OEMCUIP_PRNPROP) || param == nullptr) {
+            Log("CommonUIProp mode=%u refused", mode);
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return E_FAIL;
+        }
+        // The counting call, then the one with room.
+        if (param->pOEMOptItems == nullptr) {
+            param->cOEMOptItems = PrinterDword(param->hPrinter, u"ProbeUiItems", 0);
+            Log("CommonUIProp mode=%u count=%u core=%u", mode, param->cOEMOptItems,
+                param->cDrvOptItems);
+            return S_OK;
+        }
+        Log("CommonUIProp mode=%u items=%u core=%u", mode, param->cOEMOptItems,
+            param->cDrvOptItems);
+        for (DWORD i = 0; i < param->cOEMOptItems; ++i) {
+            char text[32];
+            const int length = std::snprintf(text, sizeof(text), "Probe Item %u", i + 1);
+            auto* name = static_cast<WCHAR*>(
+                HeapAlloc(param->hOEMHeap, HEAP_ZERO_MEMORY, (length + 1) * sizeof(WCHAR)));
+            if (name == nullptr)
+                return E_OUTOFMEMORY;
+            for (int c = 0; c < length; ++c)
+                name[c] = static_cast<WCHAR>(text[c]);
+            OPTITEM& item = param->pOEMOptItems[i];
+            item.cbSize = sizeof(OPTITEM);
+            item.Level = 1;
+            item.Flags = OPTIF_CALLBACK;
+            item.UserData = i + 1;
+            item.pName = name;
+        }
+        param->OEMCUIPCallback = ItemCallback;
+        return S_OK;
     }
 
     HRESULT STDMETHODCALLTYPE DocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam) override
@@ -261,14 +313,30 @@ public:
         return S_OK;
     }
 
-    HRESULT STDMETHODCALLTYPE HideStandardUI(DWORD) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE HideStandardUI(DWORD mode) override
+    {
+        const bool shown = PrinterDword(m_printer, u"ProbeUiStandard", 0) != 0;
+        if (shown)
+            Log("HideStandardUI mode=%u -> shown", mode);
+        return shown ? E_NOTIMPL : S_OK;
+    }
 
-    HRESULT STDMETHODCALLTYPE DocumentEvent(HANDLE, HDC, INT escape, ULONG, PVOID, ULONG, PVOID,
-                                            INT* result) override
+    HRESULT STDMETHODCALLTYPE DocumentEvent(HANDLE printer, HDC, INT escape, ULONG, PVOID, ULONG,
+                                            PVOID, INT* result) override
     {
         Log("DocumentEvent escape=%d", escape);
         if (result != nullptr)
             *result = 0; // DOCUMENTEVENT_UNSUPPORTED
+        // The event named by printer data "ProbeUiFailEvent" fails: answered -1, or with
+        // "ProbeUiFailHr" set, a failed call.
+        if (printer != nullptr &&
+            static_cast<DWORD>(escape) == PrinterDword(printer, u"ProbeUiFailEvent", 0)) {
+            SetLastError(ERROR_PRINT_CANCELLED);
+            if (PrinterDword(printer, u"ProbeUiFailHr", 0) != 0)
+                return E_FAIL;
+            if (result != nullptr)
+                *result = -1; // DOCUMENTEVENT_FAILURE
+        }
         return S_OK;
     }
 
@@ -319,6 +387,7 @@ private:
 
     QvPlatform::CComOwner<IUnknown> m_helper;
     QvPlatform::CComOwner<IUnknown> m_coreUI;
+    HANDLE m_printer = nullptr; // the core's, from the DEVMODE calls
     const char16_t* m_pageTitle = u"Probe";
 };
 
