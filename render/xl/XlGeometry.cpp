@@ -84,52 +84,55 @@ void PutCoordinate(uint8_t*& out, int32_t v, uint32_t bytes)
 }
 
 // A point through the transform, then the attribute and the operator, then the transform undone.
-int WritePointOperator(RmPdev* pdev, int32_t x, int32_t y, uint16_t attr, uint8_t op)
+int WritePointOperator(const XlGraphicsTarget& target, int32_t x, int32_t y, uint16_t attr,
+                       uint8_t op)
 {
     XlPoint point{x, y};
     XlObjectTransform transform;
     ComputeXlObjectTransform(1, &point, &transform);
-    if (ApplyXlObjectTransform(pdev, transform) != 0)
+    if (ApplyXlObjectTransform(target, transform) != 0)
         return -1;
     const bool small = point.x >= 0 && point.x <= 255 && point.y >= 0 && point.y <= 255;
-    const int value =
-        small ? WriteXlUByteXy(pdev, static_cast<uint8_t>(point.x), static_cast<uint8_t>(point.y))
-              : WriteXlSInt16Xy(pdev, static_cast<int16_t>(point.x), static_cast<int16_t>(point.y));
-    if (value != 0 || WriteXlAttrId(pdev, attr) != 0 || WriteXlByte(pdev, op) != 0)
+    const int value = small ? WriteXlUByteXy(target.sink, static_cast<uint8_t>(point.x),
+                                             static_cast<uint8_t>(point.y))
+                            : WriteXlSInt16Xy(target.sink, static_cast<int16_t>(point.x),
+                                              static_cast<int16_t>(point.y));
+    if (value != 0 || WriteXlAttrId(target.sink, attr) != 0 || WriteXlByte(target.sink, op) != 0)
         return -1;
-    return UndoXlObjectTransform(pdev, transform);
+    return UndoXlObjectTransform(target, transform);
 }
 
-int WriteBoxOperator(RmPdev* pdev, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                     uint8_t op)
+int WriteBoxOperator(const XlGraphicsTarget& target, int32_t left, int32_t top, int32_t right,
+                     int32_t bottom, uint8_t op)
 {
     XlPoint corners[2] = {{left, top}, {right, bottom}};
     XlObjectTransform transform;
     ComputeXlObjectTransform(2, corners, &transform);
-    if (ApplyXlObjectTransform(pdev, transform) != 0 ||
-        WriteXlBox(pdev, corners[0].x, corners[0].y, corners[1].x, corners[1].y) != 0 ||
-        WriteXlAttrId(pdev, XlAttr::BoundingBox) != 0 || WriteXlByte(pdev, op) != 0)
+    if (ApplyXlObjectTransform(target, transform) != 0 ||
+        WriteXlBox(target.sink, corners[0].x, corners[0].y, corners[1].x, corners[1].y) != 0 ||
+        WriteXlAttrId(target.sink, XlAttr::BoundingBox) != 0 || WriteXlByte(target.sink, op) != 0)
         return -1;
-    return UndoXlObjectTransform(pdev, transform);
+    return UndoXlObjectTransform(target, transform);
 }
 
 // One packed run: NumberOfPoints, PointType, the operator and the points as embedded data.
-int WriteRun(RmPdev* pdev, const XlPointRun& run, const uint8_t* packed,
+int WriteRun(const XlGraphicsTarget& target, const XlPointRun& run, const uint8_t* packed,
              const XlObjectTransform& transform, uint8_t absoluteOp, uint8_t relativeOp)
 {
-    if (ApplyXlObjectTransform(pdev, transform) != 0 ||
-        WriteXlUInt16Attr(pdev, static_cast<uint16_t>(run.count), XlAttr::NumberOfPoints) != 0 ||
-        WriteXlUByteAttr(pdev, run.pointType, XlAttr::PointType) != 0 ||
-        WriteXlByte(pdev, run.relative ? relativeOp : absoluteOp) != 0 ||
-        WriteXlEmbeddedData(pdev, run.byteCount, packed) != 0)
+    if (ApplyXlObjectTransform(target, transform) != 0 ||
+        WriteXlUInt16Attr(target.sink, static_cast<uint16_t>(run.count), XlAttr::NumberOfPoints) !=
+            0 ||
+        WriteXlUByteAttr(target.sink, run.pointType, XlAttr::PointType) != 0 ||
+        WriteXlByte(target.sink, run.relative ? relativeOp : absoluteOp) != 0 ||
+        WriteXlEmbeddedData(target.sink, run.byteCount, packed) != 0)
         return -1;
-    return UndoXlObjectTransform(pdev, transform);
+    return UndoXlObjectTransform(target, transform);
 }
 
-int WritePointRuns(RmPdev* pdev, uint32_t count, const XlPoint* points, XlPoint* current,
-                   bool bezier)
+int WritePointRuns(const XlGraphicsTarget& target, uint32_t count, const XlPoint* points,
+                   XlPoint* current, bool bezier)
 {
-    if (pdev == nullptr || current == nullptr || (count != 0 && points == nullptr))
+    if (current == nullptr || (count != 0 && points == nullptr))
         return -1;
     const uint8_t absoluteOp = bezier ? XlOp::BezierPath : XlOp::LinePath;
     const uint8_t relativeOp = bezier ? XlOp::BezierRelPath : XlOp::LineRelPath;
@@ -164,7 +167,7 @@ int WritePointRuns(RmPdev* pdev, uint32_t count, const XlPoint* points, XlPoint*
             }
             continue;
         }
-        if (WriteRun(pdev, run, packed, transform, absoluteOp, relativeOp) != 0)
+        if (WriteRun(target, run, packed, transform, absoluteOp, relativeOp) != 0)
             return -1;
         done += run.count;
         *current = points[done - 1];
@@ -281,34 +284,68 @@ XlPointRun PackXlPoints(uint32_t count, const XlPoint* points, const XlObjectTra
     return run;
 }
 
+int WriteXlSetCursor(const XlGraphicsTarget& target, int32_t x, int32_t y)
+{
+    return WritePointOperator(target, x, y, XlAttr::Point, XlOp::SetCursor);
+}
+
+int WriteXlLinePath(const XlGraphicsTarget& target, int32_t x, int32_t y)
+{
+    return WritePointOperator(target, x, y, XlAttr::EndPoint, XlOp::LinePath);
+}
+
+int WriteXlRectangle(const XlGraphicsTarget& target, int32_t left, int32_t top, int32_t right,
+                     int32_t bottom)
+{
+    return WriteBoxOperator(target, left, top, right, bottom, XlOp::Rectangle);
+}
+
+int WriteXlEllipse(const XlGraphicsTarget& target, int32_t left, int32_t top, int32_t right,
+                   int32_t bottom)
+{
+    return WriteBoxOperator(target, left, top, right, bottom, XlOp::Ellipse);
+}
+
+int WriteXlLinePoints(const XlGraphicsTarget& target, uint32_t count, const XlPoint* points,
+                      XlPoint* current)
+{
+    return WritePointRuns(target, count, points, current, false);
+}
+
+int WriteXlBezierPoints(const XlGraphicsTarget& target, uint32_t count, const XlPoint* points,
+                        XlPoint* current)
+{
+    return WritePointRuns(target, count, points, current, true);
+}
+
 int WriteXlSetCursor(RmPdev* pdev, int32_t x, int32_t y)
 {
-    return WritePointOperator(pdev, x, y, XlAttr::Point, XlOp::SetCursor);
+    return WriteXlSetCursor(RecordTarget(pdev), x, y);
 }
 
 int WriteXlLinePath(RmPdev* pdev, int32_t x, int32_t y)
 {
-    return WritePointOperator(pdev, x, y, XlAttr::EndPoint, XlOp::LinePath);
+    return WriteXlLinePath(RecordTarget(pdev), x, y);
 }
 
 int WriteXlRectangle(RmPdev* pdev, int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
-    return WriteBoxOperator(pdev, left, top, right, bottom, XlOp::Rectangle);
+    return WriteXlRectangle(RecordTarget(pdev), left, top, right, bottom);
 }
 
 int WriteXlEllipse(RmPdev* pdev, int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
-    return WriteBoxOperator(pdev, left, top, right, bottom, XlOp::Ellipse);
+    return WriteXlEllipse(RecordTarget(pdev), left, top, right, bottom);
 }
 
 int WriteXlLinePoints(RmPdev* pdev, uint32_t count, const XlPoint* points, XlPoint* current)
 {
-    return WritePointRuns(pdev, count, points, current, false);
+    return pdev != nullptr ? WriteXlLinePoints(RecordTarget(pdev), count, points, current) : -1;
 }
 
 int WriteXlBezierPoints(RmPdev* pdev, uint32_t count, const XlPoint* points, XlPoint* current)
 {
-    return WritePointRuns(pdev, count, points, current, true);
+    return pdev != nullptr ? WriteXlBezierPoints(RecordTarget(pdev), count, points, current) : -1;
 }
 
 int WriteXlPaintPath(RmPdev* pdev, int kind)

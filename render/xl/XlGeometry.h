@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "render/xl/XlGraphicsTarget.h"
 #include "platform/WinGdi.h"
 #include "platform/WinTypes.h"
 
@@ -68,13 +69,26 @@ struct XlPointRun
 XlPointRun PackXlPoints(uint32_t count, const XlPoint* points, const XlObjectTransform& transform,
                         XlPoint current, bool bezier, uint8_t* out);
 
+// The point and box operators, each point or box fitted by a temporary object transform.
+int WriteXlSetCursor(const XlGraphicsTarget& target, int32_t x, int32_t y);
+int WriteXlLinePath(const XlGraphicsTarget& target, int32_t x, int32_t y);
+int WriteXlRectangle(const XlGraphicsTarget& target, int32_t left, int32_t top, int32_t right,
+                     int32_t bottom);
+int WriteXlEllipse(const XlGraphicsTarget& target, int32_t left, int32_t top, int32_t right,
+                   int32_t bottom);
+// Runs of lines from the current point, which moves to the last point written.
+int WriteXlLinePoints(const XlGraphicsTarget& target, uint32_t count, const XlPoint* points,
+                      XlPoint* current);
+// `count` is cut down to a multiple of 3.
+int WriteXlBezierPoints(const XlGraphicsTarget& target, uint32_t count, const XlPoint* points,
+                        XlPoint* current);
+
+// The same, through the record's sink, clip state and page direction; -1 without a record.
 int WriteXlSetCursor(RmPdev* pdev, int32_t x, int32_t y);
 int WriteXlLinePath(RmPdev* pdev, int32_t x, int32_t y);
 int WriteXlRectangle(RmPdev* pdev, int32_t left, int32_t top, int32_t right, int32_t bottom);
 int WriteXlEllipse(RmPdev* pdev, int32_t left, int32_t top, int32_t right, int32_t bottom);
-// Runs of lines from the current point, which moves to the last point written.
 int WriteXlLinePoints(RmPdev* pdev, uint32_t count, const XlPoint* points, XlPoint* current);
-// `count` is cut down to a multiple of 3.
 int WriteXlBezierPoints(RmPdev* pdev, uint32_t count, const XlPoint* points, XlPoint* current);
 // Kind 1 stroke only (null brush first), 2 fill only (null pen first), 3 both.
 int WriteXlPaintPath(RmPdev* pdev, int kind);

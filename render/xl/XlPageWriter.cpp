@@ -9,6 +9,7 @@
 #include "render/layout/RmPageCtm.h"
 #include "render/xl/XlEncoders.h"
 #include "render/xl/XlGeometry.h"
+#include "render/xl/XlGraphicsTarget.h"
 #include "render/xl/XlOperators.h"
 #include "render/xl/XlOutputSink.h"
 #include "render/xl/XlStateCache.h"
@@ -19,10 +20,10 @@ namespace {
 
 constexpr uint8_t kUnitsMillimetre = 1;
 
-int WriteOriginSteps(RmPdev* pdev, int32_t x, int32_t y, bool atLeastOnce)
+int WriteOriginSteps(const XlGraphicsTarget& target, int32_t x, int32_t y, bool atLeastOnce)
 {
     for (const auto& [dx, dy] : OriginSteps(x, y, atLeastOnce))
-        if (WriteXlSetPageOrigin(pdev, dx, dy) != 0)
+        if (WriteXlSetPageOrigin(target, dx, dy) != 0)
             return -1;
     return 0;
 }
@@ -95,74 +96,107 @@ int WriteXlEndPage(RmPdev* pdev)
     // of EndPage, so the replay decides whether the page ends there.
     constexpr uint32_t kWrapped = kSpoolActive | kSpoolWrapPages | kSpoolPageOpen;
     if (pdev != nullptr && (pdev->spoolFlags & kWrapped) == kWrapped)
-        return StepResult(WriteXlByte(pdev, XlOp::PopGS) == 0 &&
-                          WriteSpoolRecord(pdev->outputSink.get(), kSpoolRecordEndPage, 0, nullptr) == 0);
+        return StepResult(
+            WriteXlByte(pdev, XlOp::PopGS) == 0 &&
+            WriteSpoolRecord(pdev->outputSink.get(), kSpoolRecordEndPage, 0, nullptr) == 0);
     return WriteXlEndPage(RecordSink(pdev));
+}
+
+int WriteXlSetPageOrigin(const XlGraphicsTarget& target, int16_t x, int16_t y)
+{
+    if (WriteXlSInt16Xy(target.sink, x, y) != 0 ||
+        WriteXlAttrId(target.sink, XlAttr::PageOrigin) != 0 ||
+        WriteXlByte(target.sink, XlOp::SetPageOrigin) != 0)
+        return -1;
+    MarkXlClipUnknown(target);
+    return 0;
+}
+
+int WriteXlSetPageRotation(const XlGraphicsTarget& target, int32_t angle)
+{
+    if (WriteXlSInt16Attr(target.sink, NormalizeRotation(angle), XlAttr::PageAngle) != 0 ||
+        WriteXlByte(target.sink, XlOp::SetPageRotation) != 0)
+        return -1;
+    MarkXlClipUnknown(target);
+    return 0;
+}
+
+int WriteXlSetPageScale(const XlGraphicsTarget& target, float x, float y)
+{
+    if (WriteXlReal32Xy(target.sink, x, y) != 0 ||
+        WriteXlAttrId(target.sink, XlAttr::PageScale) != 0 ||
+        WriteXlByte(target.sink, XlOp::SetPageScale) != 0)
+        return -1;
+    MarkXlClipUnknown(target);
+    return 0;
+}
+
+int WriteXlPageCtm(const XlGraphicsTarget& target, const RmMatrix& m)
+{
+    const RmPageCtmPlan plan = DecomposePageCtm(m);
+    if (plan.mirrored && WriteXlComment(target.sink, "MIRROR!!!") != 0)
+        return -1;
+    if (plan.notOrthogonal && WriteXlComment(target.sink, "CTM!!!") != 0)
+        return -1;
+    if (WriteXlSetPageRotation(target, DirectionAngle(target.pageDirection)) != 0 ||
+        WriteXlByte(target.sink, XlOp::SetPageDefaultCTM) != 0)
+        return -1;
+    MarkXlClipUnknown(target);
+    return StepResult(WriteOriginSteps(target, plan.originX, plan.originY, true) == 0 &&
+                      WriteXlSetPageScale(target, plan.scaleX, plan.scaleY) == 0 &&
+                      WriteXlSetPageRotation(target, plan.angle) == 0);
+}
+
+int ApplyXlObjectTransform(const XlGraphicsTarget& target, const XlObjectTransform& t)
+{
+    if (WriteOriginSteps(target, t.originX, t.originY, false) != 0)
+        return -1;
+    if (t.angle != 0 && WriteXlSetPageRotation(target, t.angle) != 0)
+        return -1;
+    if ((t.scaleX != 1.0f || t.scaleY != 1.0f) &&
+        WriteXlSetPageScale(target, t.scaleX, t.scaleY) != 0)
+        return -1;
+    return 0;
+}
+
+int UndoXlObjectTransform(const XlGraphicsTarget& target, const XlObjectTransform& t)
+{
+    if ((t.scaleX != 1.0f || t.scaleY != 1.0f) &&
+        WriteXlSetPageScale(target, 1.0f / t.scaleX, 1.0f / t.scaleY) != 0)
+        return -1;
+    if (t.angle != 0 && WriteXlSetPageRotation(target, -t.angle) != 0)
+        return -1;
+    return WriteOriginSteps(target, -t.originX, -t.originY, false);
 }
 
 int WriteXlSetPageOrigin(RmPdev* pdev, int16_t x, int16_t y)
 {
-    if (WriteXlSInt16Xy(pdev, x, y) != 0 || WriteXlAttrId(pdev, XlAttr::PageOrigin) != 0 ||
-        WriteXlByte(pdev, XlOp::SetPageOrigin) != 0)
-        return -1;
-    MarkXlClipUnknown(pdev);
-    return 0;
+    return WriteXlSetPageOrigin(RecordTarget(pdev), x, y);
 }
 
 int WriteXlSetPageRotation(RmPdev* pdev, int32_t angle)
 {
-    if (WriteXlSInt16Attr(pdev, NormalizeRotation(angle), XlAttr::PageAngle) != 0 ||
-        WriteXlByte(pdev, XlOp::SetPageRotation) != 0)
-        return -1;
-    MarkXlClipUnknown(pdev);
-    return 0;
+    return WriteXlSetPageRotation(RecordTarget(pdev), angle);
 }
 
 int WriteXlSetPageScale(RmPdev* pdev, float x, float y)
 {
-    if (WriteXlReal32Xy(pdev, x, y) != 0 || WriteXlAttrId(pdev, XlAttr::PageScale) != 0 ||
-        WriteXlByte(pdev, XlOp::SetPageScale) != 0)
-        return -1;
-    MarkXlClipUnknown(pdev);
-    return 0;
+    return WriteXlSetPageScale(RecordTarget(pdev), x, y);
 }
 
 int WriteXlPageCtm(RmPdev* pdev, const RmMatrix& m)
 {
-    const RmPageCtmPlan plan = DecomposePageCtm(m);
-    if (plan.mirrored && WriteXlComment(pdev, "MIRROR!!!") != 0)
-        return -1;
-    if (plan.notOrthogonal && WriteXlComment(pdev, "CTM!!!") != 0)
-        return -1;
-    if (WriteXlSetPageRotation(pdev, DirectionAngle(pdev->pageDirection)) != 0 ||
-        WriteXlByte(pdev, XlOp::SetPageDefaultCTM) != 0)
-        return -1;
-    MarkXlClipUnknown(pdev);
-    return StepResult(WriteOriginSteps(pdev, plan.originX, plan.originY, true) == 0 &&
-                      WriteXlSetPageScale(pdev, plan.scaleX, plan.scaleY) == 0 &&
-                      WriteXlSetPageRotation(pdev, plan.angle) == 0);
+    return WriteXlPageCtm(RecordTarget(pdev), m);
 }
 
-int ApplyXlObjectTransform(RmPdev* pdev, const XlObjectTransform& t)
+int ApplyXlObjectTransform(RmPdev* pdev, const XlObjectTransform& transform)
 {
-    if (WriteOriginSteps(pdev, t.originX, t.originY, false) != 0)
-        return -1;
-    if (t.angle != 0 && WriteXlSetPageRotation(pdev, t.angle) != 0)
-        return -1;
-    if ((t.scaleX != 1.0f || t.scaleY != 1.0f) &&
-        WriteXlSetPageScale(pdev, t.scaleX, t.scaleY) != 0)
-        return -1;
-    return 0;
+    return ApplyXlObjectTransform(RecordTarget(pdev), transform);
 }
 
-int UndoXlObjectTransform(RmPdev* pdev, const XlObjectTransform& t)
+int UndoXlObjectTransform(RmPdev* pdev, const XlObjectTransform& transform)
 {
-    if ((t.scaleX != 1.0f || t.scaleY != 1.0f) &&
-        WriteXlSetPageScale(pdev, 1.0f / t.scaleX, 1.0f / t.scaleY) != 0)
-        return -1;
-    if (t.angle != 0 && WriteXlSetPageRotation(pdev, -t.angle) != 0)
-        return -1;
-    return WriteOriginSteps(pdev, -t.originX, -t.originY, false);
+    return UndoXlObjectTransform(RecordTarget(pdev), transform);
 }
 
 int SetPageCtm(RmPageState* state, const RmMatrix& m)
@@ -188,11 +222,16 @@ int ResetPageCtm(RmPageState* state)
     return 0;
 }
 
+int WriteXlLine(const XlGraphicsTarget& target, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    return StepResult(
+        WriteXlByte(target.sink, XlOp::NewPath) == 0 && WriteXlSetCursor(target, x1, y1) == 0 &&
+        WriteXlLinePath(target, x2, y2) == 0 && WriteXlByte(target.sink, XlOp::PaintPath) == 0);
+}
+
 int WriteXlLine(RmPdev* pdev, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
-    return StepResult(WriteXlByte(pdev, XlOp::NewPath) == 0 &&
-                      WriteXlSetCursor(pdev, x1, y1) == 0 && WriteXlLinePath(pdev, x2, y2) == 0 &&
-                      WriteXlByte(pdev, XlOp::PaintPath) == 0);
+    return WriteXlLine(RecordTarget(pdev), x1, y1, x2, y2);
 }
 
 } // namespace Qvpf

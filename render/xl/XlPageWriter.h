@@ -7,6 +7,7 @@
 
 #include "render/layout/RmPlacement.h"
 #include "render/base/RmPageStateTypes.h"
+#include "render/xl/XlGraphicsTarget.h"
 
 namespace Qvpf {
 
@@ -32,11 +33,20 @@ int WriteXlBeginPage(RmPdev* pdev, int16_t mediaSource, int mediaSize, float cus
 // EndPage; on a spooled page whose pages are wrapped, PopGS and an EndPage record instead.
 int WriteXlEndPage(RmPdev* pdev);
 
-int WriteXlSetPageOrigin(RmPdev* pdev, int16_t x, int16_t y);
+// The page transform writers; each leaves an active clip unknown.
+int WriteXlSetPageOrigin(const XlGraphicsTarget& target, int16_t x, int16_t y);
 // The angle brought into -360..360 by whole turns first.
+int WriteXlSetPageRotation(const XlGraphicsTarget& target, int32_t angle);
+int WriteXlSetPageScale(const XlGraphicsTarget& target, float x, float y);
+// The direction's rotation, the page default CTM, origin steps, scale and the matrix's angle.
+int WriteXlPageCtm(const XlGraphicsTarget& target, const RmMatrix& m);
+int ApplyXlObjectTransform(const XlGraphicsTarget& target, const XlObjectTransform& transform);
+int UndoXlObjectTransform(const XlGraphicsTarget& target, const XlObjectTransform& transform);
+
+// The same, through the record's sink, clip state and page direction.
+int WriteXlSetPageOrigin(RmPdev* pdev, int16_t x, int16_t y);
 int WriteXlSetPageRotation(RmPdev* pdev, int32_t angle);
 int WriteXlSetPageScale(RmPdev* pdev, float x, float y);
-// The direction's rotation, the page default CTM, origin steps, scale and the matrix's angle.
 int WriteXlPageCtm(RmPdev* pdev, const RmMatrix& m);
 int ApplyXlObjectTransform(RmPdev* pdev, const XlObjectTransform& transform);
 int UndoXlObjectTransform(RmPdev* pdev, const XlObjectTransform& transform);
@@ -45,6 +55,7 @@ int SetPageCtm(RmPageState* state, const RmMatrix& m);
 // Resets the graphics-state cache (twice in cache-reset mode 1) and zeroes the stored CTM: 0.
 int ResetPageCtm(RmPageState* state);
 // One line segment: NewPath, SetCursor, LinePath, PaintPath.
+int WriteXlLine(const XlGraphicsTarget& target, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 int WriteXlLine(RmPdev* pdev, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
 } // namespace Qvpf

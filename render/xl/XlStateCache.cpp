@@ -204,14 +204,6 @@ int ResetXlStateCache(RmPdev* pdev)
     return 0;
 }
 
-void MarkXlClipUnknown(RmPdev* pdev)
-{
-    XlStateCache* cache = CacheOf(pdev);
-    if (cache != nullptr &&
-        (cache->clipState == kXlClipRectangle || cache->clipState == kXlClipPath))
-        cache->clipState = kXlClipUnknown;
-}
-
 int WriteXlSetColorSpace(RmPdev* pdev, uint8_t colorSpace)
 {
     XlStateCache* cache = CacheOf(pdev);

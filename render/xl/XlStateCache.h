@@ -10,8 +10,6 @@ namespace Qvpf {
 
 // Every entry unknown and the font state reset: 0.
 int ResetXlStateCache(RmPdev* pdev);
-// An active clip (rectangle or path) becomes unknown; the page transform writers call it.
-void MarkXlClipUnknown(RmPdev* pdev);
 
 int WriteXlSetColorSpace(RmPdev* pdev, uint8_t colorSpace);
 // Palettes are padded to 6, 48 or 768 bytes (RGB) or 2, 16 or 256 (gray); longer ones fail.

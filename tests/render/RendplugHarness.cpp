@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "render/base/COemPDEV.h"
+#include "render/base/RmResourceModule.h"
 #include "render/shell/RmModule.h"
 #include "platform/WinModule.h"
 #include "platform/WinSpool.h"
@@ -202,8 +203,11 @@ HMODULE AttachInProcess(const std::u16string& windowsPath)
     const HMODULE module = LoadLibraryExW(windowsPath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (module == nullptr)
         ADD_FAILURE() << "the module file does not load: " << GetLastError();
-    else
+    else {
+        // A folder cached before attach was read without a module handle: the host program's.
+        Qvpf::ForgetModuleFolder();
         Qvpf::RmProcessAttach(module);
+    }
     return module;
 }
 

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "render/job/RmPageWriter.h"
+#include "render/xl/XlGraphicsTarget.h"
 #include "render/xl/XlOutputSink.h"
+#include "render/xl/XlPageWriter.h"
 #include "render/xl/XlStateCache.h"
 #include "tests/render/XlReader.h"
 #include "tests/render/xl/XlTestFrame.h"
@@ -275,6 +277,25 @@ TEST(XlStateCacheTest, PageTransformsMakeAnActiveClipUnknown)
     ASSERT_EQ(WriteXlSetPageRotation(p, 370), 0);
     EXPECT_EQ(frame.Since(mark),
               XlBytes({0xC3, 0xF6, 0xFF, 0xF8, 41, 0x76, 0xC3, 10, 0, 0xF8, 41, 0x76}));
+}
+
+// A target of its own sink, clip state and direction writes without the record: the page CTM
+// turns by the target's direction and leaves the target's clip unknown, not the record's.
+TEST(XlStateCacheTest, APageTransformTargetKeepsItsOwnClipAndDirection)
+{
+    CXlTestFrame frame;
+    RmPdev* p = frame.Pdev();
+    ASSERT_EQ(WriteXlSetClipRectangle(p, 0, 0, 100, 100), 0);
+    uint32_t clip = kXlClipPath;
+    const XlGraphicsTarget target{frame.Sink(), &clip, 2};
+    const size_t mark = frame.Mark();
+    ASSERT_EQ(WriteXlPageCtm(target, RmMatrix{}), 0);
+    EXPECT_EQ(frame.Since(mark).substr(0, 7), XlBytes({0xC3, 180, 0, 0xF8, 41, 0x76, 0x74}))
+        << "SetPageRotation 180, SetPageDefaultCTM";
+    EXPECT_EQ(clip, kXlClipUnknown);
+    EXPECT_EQ(p->xlState.clipState, kXlClipRectangle);
+    EXPECT_EQ(WriteXlPageCtm(XlGraphicsTarget{}, RmMatrix{}), -1) << "no sink";
+    EXPECT_EQ(WriteXlPageCtm(static_cast<RmPdev*>(nullptr), RmMatrix{}), -1) << "no record";
 }
 
 } // namespace
