@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace Qvpf {
 
@@ -62,6 +63,8 @@ struct RmPescRecord
     uint16_t previous[6] = {}; // settings 295, 264, 294, 321, 296, 16
     uint16_t previousColor = 0; // setting 270
     JobOwnerInfo owner = {};
+    // The marking data of the last marking interaction, as the application gave it.
+    std::vector<uint8_t> gmbData;
 };
 
 } // namespace Qvpf

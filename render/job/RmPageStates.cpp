@@ -372,4 +372,88 @@ int DrawPageFrames(RmPdev* pdev)
     return StepResult(ok);
 }
 
+namespace {
+
+uint32_t DrawingLayers(const RmPdev* pdev)
+{
+    return (pdev->stampSwitch != 0 ? kLayerStamp : 0) |
+           (pdev->headerFooterSwitch != 0 ? kLayerHeaderFooter : 0);
+}
+
+float DotsToTenths(float dots, uint16_t resolution)
+{
+    return resolution != 0 ? dots * 254 / resolution : 0;
+}
+
+} // namespace
+
+int ComputeSheetCtm(RmPdev* pdev, RmMatrix* m)
+{
+    if (pdev == nullptr || m == nullptr)
+        return -1;
+    RmLayoutState l = pdev->layout;
+    l.nupCells = 1;
+    l.nupColumns = l.nupRows = 1;
+    l.cellsTurned = 0;
+    l.nupOrder = 0;
+    l.zoomOn = 0;
+    l.zoomPercent = 100;
+    l.marginShiftEdge = 0;
+    l.imageShiftX = l.imageShiftY = 0;
+    l.creepOn = 0;
+    return GetNupCellMatrix(DrawingLayers(pdev), m, &l, 0, 0);
+}
+
+int ComputeShiftedPageCtm(RmPdev* pdev, RmMatrix* m, float dx, float dy, bool rotated)
+{
+    if (pdev == nullptr || m == nullptr)
+        return -1;
+    const RmLayoutState& current = pdev->layout;
+    RmLayoutState l = current;
+    const auto x = static_cast<int16_t>(DotsToTenths(dx, current.resolutionX));
+    const auto y = static_cast<int16_t>(DotsToTenths(dy, current.resolutionY));
+    if (rotated) {
+        l.imageShiftX = static_cast<int16_t>(l.imageShiftX + y);
+        l.imageShiftY = static_cast<int16_t>(l.imageShiftY + x);
+    } else {
+        l.imageShiftX = static_cast<int16_t>(l.imageShiftX + x);
+        l.imageShiftY = static_cast<int16_t>(l.imageShiftY - y);
+    }
+    l.orientation = l.landscapeSetting = l.sheetTurned = rotated ? 1 : 0;
+    l.bindingEdge = 0;
+    l.zoomOn = 0;
+    l.zoomPercent = 100;
+    l.nupCells = 1;
+    l.nupColumns = l.nupRows = 1;
+    l.nupOrder = 0;
+    l.cellsTurned = 0;
+    l.marginShiftEdge = 0;
+    l.logicalPage.marginLeft = l.logicalPage.marginRight = l.logicalPage.centredLeft;
+    l.logicalPage.marginTop = l.logicalPage.marginBottom = l.logicalPage.centredTop;
+    if (pdev->bookletReplay[1] == 0)
+        l.bookletTwoUp = 0;
+    const uint32_t layers = DrawingLayers(pdev);
+    if (GetNupCellMatrix(layers, m, &l, 0, pdev->sideOfSheet % 2) != 0)
+        return -1;
+    // A booklet's back pages and the binding edges that turn the sheet are drawn half-turned
+    // about the paper.
+    const RmJobOptions& o = pdev->jobOptions;
+    const bool replaying =
+        current.bookletTwoUp && (pdev->bookletReplay[0] != 0 || pdev->bookletReplay[1] != 0);
+    const bool turnByEdge = current.bindingEdge == 3 || (current.bindingEdge == 1 && rotated) ||
+                            (current.bindingEdge == 2 && !rotated);
+    int turns = 0;
+    if ((o.booklet && !rotated && !replaying) || (!o.booklet && current.nupCells == 1 && turnByEdge))
+        ++turns;
+    if (o.booklet && current.bindingSide == 2 && !replaying)
+        ++turns;
+    const PageGeometry& paper = current.physicalPage;
+    for (int i = 0; i < turns; ++i) {
+        const RmMatrix before = *m;
+        if (ApplyPaperOffset(&l, layers, m, &before, paper.paperWidth, paper.paperHeight) != 0)
+            return -1;
+    }
+    return 0;
+}
+
 } // namespace Qvpf
