@@ -1,0 +1,206 @@
+// The render device's escapes as applications and the user-interface plug-in send them through
+// ExtEscape to the sample printer: the support answers, sizes and states of each escape, the
+// trace by name, and jobs written by escapes as the interpreter reads them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "render/shell/RenderEscapes.h"
+#include "tests/render/RendplugHarness.h"
+#include "tests/support/PclInterpreter.h"
+#include "tests/support/TestFiles.h"
+#include "tools/sample/SamplePrinter.h"
+#include "platform/WinGdi.h"
+#include "platform/emu/EmuMachine.h"
+
+namespace {
+
+using namespace Qvpf;
+
+std::vector<uint8_t> U32(uint32_t v)
+{
+    return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+            static_cast<uint8_t>(v >> 24)};
+}
+std::vector<uint8_t> U16(uint16_t v)
+{
+    return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+}
+uint32_t ReadU32(const std::vector<uint8_t>& b, size_t at)
+{
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+struct CEscapeAnswer
+{
+    int result = 0;
+    std::vector<uint8_t> out;
+};
+
+class RmEscapeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QvSample::InstallSamplePrinter(), 0u);
+        m_dc = CreateDCW(u"WINSPOOL", std::u16string(QvSample::kPrinterName).c_str(), nullptr,
+                         nullptr);
+        ASSERT_NE(m_dc, nullptr);
+    }
+    void TearDown() override
+    {
+        if (m_dc != nullptr)
+            DeleteDC(m_dc);
+    }
+
+    CEscapeAnswer Escape(ULONG code, const std::vector<uint8_t>& in, size_t outSize) const
+    {
+        CEscapeAnswer a;
+        a.out.assign(outSize, 0xCC);
+        a.result = ExtEscape(m_dc, static_cast<int>(code), static_cast<int>(in.size()),
+                             in.empty() ? nullptr : reinterpret_cast<LPCSTR>(in.data()),
+                             static_cast<int>(outSize),
+                             outSize == 0 ? nullptr : reinterpret_cast<LPSTR>(a.out.data()));
+        return a;
+    }
+    int Query(uint32_t code) const { return Escape(QUERYESCSUPPORT, U32(code), 0).result; }
+
+    void StartJob(const char16_t* name = u"Escapes")
+    {
+        DOCINFOW info{sizeof(DOCINFOW), name, nullptr, nullptr, 0};
+        m_jobId = StartDocW(m_dc, &info);
+        ASSERT_GT(m_jobId, 0);
+        ASSERT_GT(StartPage(m_dc), 0);
+    }
+    std::string EndJob()
+    {
+        EXPECT_GT(EndPage(m_dc), 0);
+        EXPECT_GT(EndDoc(m_dc), 0);
+        return QvTest::ReadHostFile(QvSample::kJobFile);
+    }
+
+    HDC m_dc = nullptr;
+    int m_jobId = 0;
+};
+
+TEST_F(RmEscapeTest, SupportIsAnsweredForTheLowHalfOfTheCode)
+{
+    const struct
+    {
+        uint32_t code;
+        int answer;
+    } cases[] = {
+        {0x0014, 0x1071},     // GETTECHNOLOGY
+        {0x0011, 999},        // SETCOPYCOUNT while the journal is kept
+        {0x5001, 1},          {0x00015001, 1}, {0x5044, 1}, {0x5043, 1}, {0x5034, 1},
+        {0x5002, 0},          // not an escape of the render device
+        {0x0008, 0},          // the query itself
+        {0x5150446F, 0},      // 'QPDo' is answered by the private escapes alone
+        {0x0015, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(Query(c.code), c.answer);
+    }
+    EXPECT_EQ(Escape(QUERYESCSUPPORT, {}, 0).result, -1) << "nothing to look up";
+    EXPECT_EQ(Escape(QUERYESCSUPPORT, {0x14}, 0).result, -1) << "half a code";
+}
+
+TEST_F(RmEscapeTest, TechnologyIsPcl6WhenTheOutputHoldsIt)
+{
+    const CEscapeAnswer five = Escape(kEscGetTechnology, {0}, 5);
+    EXPECT_EQ(five.result, 1);
+    EXPECT_EQ(std::string(five.out.begin(), five.out.end()), std::string("PCL6\0", 5));
+    const CEscapeAnswer four = Escape(kEscGetTechnology, {0}, 4);
+    EXPECT_EQ(four.result, 0);
+    EXPECT_EQ(four.out, std::vector<uint8_t>(4, 0xCC)) << "nothing written";
+    EXPECT_EQ(Escape(kEscGetTechnology, {}, 8).result, 0) << "no input";
+}
+
+// Each render-device escape by its sizes, outside a document.
+TEST_F(RmEscapeTest, EscapesAnswerBySize)
+{
+    const struct
+    {
+        const char* what;
+        ULONG code;
+        std::vector<uint8_t> in;
+        size_t outSize;
+        int result;
+    } cases[] = {
+        {"page information, short output", kEscGetPageInfo, {}, 40, -1},
+        {"page information outside a page", kEscGetPageInfo, {}, 44, 1},
+        {"PESC status, short output", kEscGetPescStatus, {}, 11, -1},
+        {"PESC status", kEscGetPescStatus, {}, 12, 1},
+        {"PESC status set, short input", kEscSetPescStatus, std::vector<uint8_t>(11), 0, -1},
+        {"PESC status set, long input", kEscSetPescStatus, std::vector<uint8_t>(13), 0, -1},
+        {"form-file switch, short input", kEscDisableFormFile, {1, 0, 0}, 0, -1},
+        {"form-file switch", kEscDisableFormFile, U32(1), 0, 1},
+        {"owner record size", kEscGetJobOwnerInfo, U16(0), 4, 1},
+        {"owner record, short output", kEscGetJobOwnerInfo, U16(1), 849, -1},
+        {"owner record, unknown request", kEscGetJobOwnerInfo, U16(2), 850, -1},
+        {"owner record, long input", kEscGetJobOwnerInfo, U32(1), 850, -1},
+        {"owner record set, short input", kEscSetJobOwnerInfo, std::vector<uint8_t>(849), 0, -1},
+        {"marking data size", kEscGetGmbData, U16(0), 4, 1},
+        {"marking data without any", kEscGetGmbData, U16(1), 0, -1},
+        {"marking data, no output", kEscGetGmbData, U16(0), 0, -1},
+        {"header/footer before any record", kEscGetHeaderFooter, {}, 768, -1},
+        {"header/footer record, short", kEscSetHeaderFooter, std::vector<uint8_t>(767), 0, -1},
+        {"header/footer page number", kEscGetHeaderFooterPageNum, {}, 4, 1},
+        {"header/footer page number, no output", kEscGetHeaderFooterPageNum, {}, 0, -1},
+        {"job id", kEscGetJobId, {}, 4, 1},
+        {"job id, short output", kEscGetJobId, {}, 2, -1},
+        {"paper offset of half a pair", kEscSetPaperOffset, U32(100), 0, 1},
+        {"start-page value", kEscGetSetCallStartPage, {}, 4, 1},
+        {"stamp mode asked", kEscGetSetStampMode, {}, 4, 1},
+        {"stamp mode outside a page", kEscGetSetStampMode, U32(1), 0, -1},
+        {"an escape nobody answers", 0x5002, {}, 4, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Escape(c.code, c.in, c.outSize).result, c.result);
+    }
+    const CEscapeAnswer info = Escape(kEscGetPageInfo, {}, 44);
+    EXPECT_EQ(info.out, std::vector<uint8_t>(44, 0)) << "eleven zeros outside a page";
+    const CEscapeAnswer cleared = Escape(kEscGetHeaderFooter, {}, 768);
+    for (size_t at : {0u, 16u, 144u, 210u, 734u, 756u})
+        EXPECT_EQ(cleared.out[at] | cleared.out[at + 1], 0) << "field at " << at;
+    EXPECT_EQ(cleared.out[4], 0xCC) << "item values are left";
+    EXPECT_EQ(ReadU32(Escape(kEscGetJobOwnerInfo, U16(0), 4).out, 0), 850u);
+}
+
+// What one escape stores, the next one reads back; the start-page value is read before it is
+// replaced.
+TEST_F(RmEscapeTest, RecordsRoundTrip)
+{
+    const std::vector<uint8_t> status = {1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0xEE, 0xEE};
+    EXPECT_EQ(Escape(kEscSetPescStatus, status, 0).result, 1);
+    const CEscapeAnswer got = Escape(kEscGetPescStatus, {}, 12);
+    EXPECT_EQ(std::vector<uint8_t>(got.out.begin(), got.out.begin() + 10),
+              std::vector<uint8_t>(status.begin(), status.begin() + 10));
+    EXPECT_EQ(got.out[10], 0xCC) << "the last two bytes are not written";
+
+    std::vector<uint8_t> owner(850, 0);
+    std::memcpy(owner.data() + 2, "Alice", 5);
+    owner[0] = 0x01;
+    EXPECT_EQ(Escape(kEscSetJobOwnerInfo, owner, 0).result, 1);
+    EXPECT_EQ(Escape(kEscGetJobOwnerInfo, U16(1), 850).out, owner);
+
+    EXPECT_EQ(Escape(kEscGetSetCallStartPage, U32(7), 0).result, 1);
+    const CEscapeAnswer swapped = Escape(kEscGetSetCallStartPage, U32(9), 4);
+    EXPECT_EQ(ReadU32(swapped.out, 0), 7u);
+    EXPECT_EQ(ReadU32(Escape(kEscGetSetCallStartPage, {}, 4).out, 0), 9u);
+    EXPECT_EQ(Escape(kEscGetSetCallStartPage, U32(0), 0).result, 1);
+}
+
+TEST_F(RmEscapeTest, TheJobIdIsTheDocumentsOwn)
+{
+    StartJob();
+    EXPECT_EQ(ReadU32(Escape(kEscGetJobId, {}, 4).out, 0), static_cast<uint32_t>(m_jobId));
+    (void)EndJob();
+}
+
+} // namespace
