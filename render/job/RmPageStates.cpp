@@ -419,6 +419,9 @@ int ComputeShiftedPageCtm(RmPdev* pdev, RmMatrix* m, float dx, float dy, bool ro
         l.imageShiftX = static_cast<int16_t>(l.imageShiftX + x);
         l.imageShiftY = static_cast<int16_t>(l.imageShiftY - y);
     }
+    // The placement moves the page only when it is told a shift is on.
+    if (l.imageShiftMode == 0 && (l.imageShiftX != 0 || l.imageShiftY != 0))
+        l.imageShiftMode = 1;
     l.orientation = l.landscapeSetting = l.sheetTurned = rotated ? 1 : 0;
     l.bindingEdge = 0;
     l.zoomOn = 0;

@@ -10,6 +10,7 @@
 
 #include "render/shell/RenderEscapes.h"
 #include "tests/render/RendplugHarness.h"
+#include "tests/render/XlReader.h"
 #include "tests/support/PclInterpreter.h"
 #include "tests/support/TestFiles.h"
 #include "tools/sample/SamplePrinter.h"
@@ -201,6 +202,111 @@ TEST_F(RmEscapeTest, TheJobIdIsTheDocumentsOwn)
     StartJob();
     EXPECT_EQ(ReadU32(Escape(kEscGetJobId, {}, 4).out, 0), static_cast<uint32_t>(m_jobId));
     (void)EndJob();
+}
+
+} // namespace
+
+namespace {
+
+// A black PCL square of 150 dots at (x, y) of the PCL page, in the pass-through escape's form.
+std::vector<uint8_t> PclSquare(int x, int y)
+{
+    const std::string pcl = "\x1B*p" + std::to_string(x) + "x" + std::to_string(y) +
+                            "Y\x1B*c150a150b0P";
+    std::vector<uint8_t> in = U16(static_cast<uint16_t>(pcl.size()));
+    in.insert(in.end(), pcl.begin(), pcl.end());
+    return in;
+}
+
+// The sample printer with pass-through bytes allowed (item 1358 on).
+class RmEscapeJobTest : public RmEscapeTest
+{
+protected:
+    void SetUp() override
+    {
+        const std::string feature = "*Feature: pfsst_PassThrough\n{\n    *OEMDataType: TEMPORARY\n"
+                                    "    *DataType: BYTE\n    *InputType: PickOne\n"
+                                    "    *DdmMap: 1358\n    *DefaultOption: On\n"
+                                    "    *Option: On\n    {\n        *Value: 1\n"
+                                    "        *DdmMap: 1\n    }\n}\n";
+        const std::string anchor = "*% Frames around the pages of an N-up sheet (item 1337).";
+        const auto folder =
+            QvTest::SampleVariant({{anchor, feature + anchor}}, "QVVantorC7_BlankJobs.dxdi");
+        ASSERT_EQ(QvSample::InstallSamplePrinter(folder), 0u);
+        m_dc = CreateDCW(u"WINSPOOL", std::u16string(QvSample::kPrinterName).c_str(), nullptr,
+                         nullptr);
+        ASSERT_NE(m_dc, nullptr);
+    }
+
+    static QvTest::CPclRendering Render(const std::string& job)
+    {
+        const auto path = QvEmu::MachineRoot() / "escape-job.prn";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << job;
+        return QvTest::RenderPclPages(path, 100);
+    }
+};
+
+// The last page origin written before the pass-through bytes, in dots.
+std::pair<double, double> OriginBeforePassThrough(const std::string& job)
+{
+    const size_t from = job.find(") HP");
+    const size_t to = job.find("\xBF\xFA", from);
+    EXPECT_NE(to, std::string::npos) << "no PassThrough in the job";
+    const QvTest::XlStream s = QvTest::ReadXlStream(job.substr(from, to - from));
+    EXPECT_EQ(s.error, "");
+    std::pair<double, double> origin{-1, -1};
+    for (const QvTest::XlOperator& op : s.operators) {
+        const QvTest::XlValue* v = op.Find(42); // PageOrigin
+        if (v != nullptr && v->numbers.size() == 2)
+            origin = {v->numbers[0], v->numbers[1]};
+    }
+    return origin;
+}
+
+TEST_F(RmEscapeJobTest, PassThroughBytesPrintInTheirPage)
+{
+    EXPECT_EQ(Query(kEscPassThrough), 1);
+    StartJob();
+    EXPECT_EQ(Escape(kEscPassThrough, {5, 0, 'a', 'b'}, 0).result, -1) << "count past the input";
+    EXPECT_EQ(Escape(kEscPassThrough, {0, 0, 'a'}, 0).result, -1) << "count 0";
+    EXPECT_EQ(Escape(kEscPassThrough, {1}, 0).result, -1) << "no count";
+    const std::vector<uint8_t> square = PclSquare(300, 300);
+    EXPECT_EQ(Escape(kEscPassThrough, square, 0).result, static_cast<int>(square.size() - 2));
+    const std::string job = EndJob();
+    const size_t at = job.find("\xBF\xFA");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(job.substr(at, 6 + square.size() - 2),
+              std::string("\xBF\xFA\x18\x00\x00\x00", 6) +
+                  std::string(square.begin() + 2, square.end()))
+        << "PassThrough, its data length, the bytes";
+    EXPECT_EQ(job.find("\xBF\xFA", at + 1), std::string::npos) << "refused bytes write nothing";
+    QVPF_SKIP_WITHOUT_PCL_INTERPRETER();
+    const QvTest::CPclRendering pages = Render(job);
+    ASSERT_TRUE(pages.ok) << pages.report;
+    ASSERT_EQ(pages.pages.size(), 1u);
+    EXPECT_LT(pages.pages[0].At(80, 75) & 0xFF, 128) << "the square";
+    EXPECT_GT(pages.pages[0].At(400, 500) & 0xFF, 128) << "the rest of the page";
+}
+
+// 20 mm across and 10 mm down at 600 dpi: the page's origin moves by 472 and 236 dots, and the
+// job still prints.
+TEST_F(RmEscapeJobTest, APaperOffsetMovesThePage)
+{
+    StartJob(u"Plain");
+    ASSERT_GT(Escape(kEscPassThrough, PclSquare(300, 300), 0).result, 0);
+    const auto plain = OriginBeforePassThrough(EndJob());
+
+    StartJob(u"Offset");
+    std::vector<uint8_t> offset = U32(200);
+    for (uint8_t b : U32(100))
+        offset.push_back(b);
+    EXPECT_EQ(Escape(kEscSetPaperOffset, offset, 0).result, 1);
+    ASSERT_GT(Escape(kEscPassThrough, PclSquare(300, 300), 0).result, 0);
+    const std::string job = EndJob();
+    const auto moved = OriginBeforePassThrough(job);
+    EXPECT_EQ(moved.first - plain.first, 472);
+    EXPECT_EQ(moved.second - plain.second, 236);
+    QVPF_EXPECT_PCL_RENDERS(job);
 }
 
 } // namespace
