@@ -15,7 +15,9 @@
 #include "tests/support/TestFiles.h"
 #include "tools/sample/SamplePrinter.h"
 #include "platform/WinGdi.h"
+#include "platform/WinIni.h"
 #include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuSpooler.h"
 
 namespace {
 
@@ -202,6 +204,39 @@ TEST_F(RmEscapeTest, TheJobIdIsTheDocumentsOwn)
     StartJob();
     EXPECT_EQ(ReadU32(Escape(kEscGetJobId, {}, 4).out, 0), static_cast<uint32_t>(m_jobId));
     (void)EndJob();
+}
+
+// With the call trace on, each escape leaves its name in the log; the owner record it carries
+// does not.
+TEST_F(RmEscapeTest, EscapesAreTracedByNameOnly)
+{
+    constexpr char16_t kLog[] = u"C:\\DEBUG_LOG\\WIN2000\\DDI_UM_TRACE_LOG.txt";
+    const std::u16string cfg = QvEmu::DriverFolder() + u"\\QVVantorC7.cfg";
+    ASSERT_TRUE(WritePrivateProfileSectionW(u"LOG", u"Log=3\0", cfg.c_str()));
+    DeleteDC(m_dc);
+    m_dc = CreateDCW(u"WINSPOOL", std::u16string(QvSample::kPrinterName).c_str(), nullptr,
+                     nullptr);
+    ASSERT_NE(m_dc, nullptr);
+    std::vector<uint8_t> owner(850, 0);
+    owner[0] = 0x03;
+    std::memcpy(owner.data() + 2, "Mallory", 7);
+    std::memcpy(owner.data() + 67, "c2VjcmV0", 8);
+    EXPECT_EQ(Escape(kEscSetJobOwnerInfo, owner, 0).result, 1);
+    EXPECT_EQ(Escape(0x00015043, {}, 4).result, 1) << "taken as its low half";
+    EXPECT_EQ(Escape(0x5002, {}, 0).result, 0);
+    EXPECT_EQ(Query(0x5001), 1);
+    DeleteDC(m_dc);
+    m_dc = nullptr;
+    WritePrivateProfileStringW(u"LOG", nullptr, nullptr, cfg.c_str());
+    const std::string log = QvTest::ReadHostFile(kLog);
+    EXPECT_NE(log.find("Escape != QUERYESCSUPPORT\nEscape = RDKESC_SET_JOBOWNERINFO\n"
+                       "Escape != QUERYESCSUPPORT\nEscape = RDKESC_GET_JOBID\n"
+                       "Escape != QUERYESCSUPPORT\nDrvEscape 0x5002 not supported.\n"
+                       "Escape = QUERYESCSUPPORT\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Mallory"), std::string::npos);
+    EXPECT_EQ(log.find("c2VjcmV0"), std::string::npos);
 }
 
 } // namespace
