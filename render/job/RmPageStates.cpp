@@ -2,6 +2,7 @@
 #include "render/job/RmPageStates.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "render/job/RmDocument.h"
 #include "render/job/RmJobStream.h"
@@ -380,9 +381,12 @@ uint32_t DrawingLayers(const RmPdev* pdev)
            (pdev->headerFooterSwitch != 0 ? kLayerHeaderFooter : 0);
 }
 
-float DotsToTenths(float dots, uint16_t resolution)
+// An application's shift in 0.1 mm, kept inside what the layout state holds.
+int16_t ShiftTenths(int32_t base, float dots, uint16_t resolution, int sign)
 {
-    return resolution != 0 ? dots * 254 / resolution : 0;
+    const float tenths = resolution != 0 && std::isfinite(dots) ? dots * 254 / resolution : 0;
+    const float sum = static_cast<float>(base) + sign * std::clamp(tenths, -65536.0f, 65536.0f);
+    return static_cast<int16_t>(std::clamp(sum, -32768.0f, 32767.0f));
 }
 
 } // namespace
@@ -410,14 +414,12 @@ int ComputeShiftedPageCtm(RmPdev* pdev, RmMatrix* m, float dx, float dy, bool ro
         return -1;
     const RmLayoutState& current = pdev->layout;
     RmLayoutState l = current;
-    const auto x = static_cast<int16_t>(DotsToTenths(dx, current.resolutionX));
-    const auto y = static_cast<int16_t>(DotsToTenths(dy, current.resolutionY));
     if (rotated) {
-        l.imageShiftX = static_cast<int16_t>(l.imageShiftX + y);
-        l.imageShiftY = static_cast<int16_t>(l.imageShiftY + x);
+        l.imageShiftX = ShiftTenths(current.imageShiftX, dy, current.resolutionY, 1);
+        l.imageShiftY = ShiftTenths(current.imageShiftY, dx, current.resolutionX, 1);
     } else {
-        l.imageShiftX = static_cast<int16_t>(l.imageShiftX + x);
-        l.imageShiftY = static_cast<int16_t>(l.imageShiftY - y);
+        l.imageShiftX = ShiftTenths(current.imageShiftX, dx, current.resolutionX, 1);
+        l.imageShiftY = ShiftTenths(current.imageShiftY, dy, current.resolutionY, -1);
     }
     // The placement moves the page only when it is told a shift is on.
     if (l.imageShiftMode == 0 && (l.imageShiftX != 0 || l.imageShiftY != 0))

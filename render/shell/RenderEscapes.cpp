@@ -148,7 +148,8 @@ void LogicalPageOffsets(const RmLayoutState& l, int64_t (&offsets)[4])
     const int64_t left = g.marginLeft - g.centredLeft, right = g.marginRight - g.centredLeft;
     const int64_t top = g.marginTop - g.centredTop, bottom = g.marginBottom - g.centredTop;
     const int64_t tenths[4] = {l.orientation == 1 ? bottom : left, l.orientation == 1 ? left : top,
-                               l.orientation == 1 ? top : right, l.orientation == 1 ? right : bottom};
+                               l.orientation == 1 ? top : right,
+                               l.orientation == 1 ? right : bottom};
     for (int i = 0; i < 4; ++i)
         offsets[i] = TenthsToUnits(tenths[i]);
 }
@@ -156,6 +157,12 @@ void LogicalPageOffsets(const RmLayoutState& l, int64_t (&offsets)[4])
 float Whole(float v)
 {
     return std::isfinite(v) ? std::trunc(v) : 0.0f;
+}
+
+// A computed edge as a clip coordinate; out of range and undefined edges are held at the range.
+int32_t ClipDots(float v)
+{
+    return std::isfinite(v) ? static_cast<int32_t>(std::clamp(v, -1.0e9f, 1.0e9f)) : 0;
 }
 
 bool SpoolingPages(const RmPdev* pdev)
@@ -185,9 +192,9 @@ const char16_t* SettingText(RmPdev* pdev, uint16_t id)
 const char16_t* HeaderUserText(RmPdev* pdev)
 {
     std::string kta;
-    const bool ktaDevice = pdev->deviceData != nullptr && pdev->deviceModel != nullptr &&
-                           pdev->deviceModel->GetDescriptionValue("*CapSupport_KTA:", kta) == S_OK &&
-                           kta == "True";
+    const bool ktaDevice =
+        pdev->deviceData != nullptr && pdev->deviceModel != nullptr &&
+        pdev->deviceModel->GetDescriptionValue("*CapSupport_KTA:", kta) == S_OK && kta == "True";
     const auto byteSetting = [&](uint16_t id) { return GetRmSettingValue(pdev, id, kRmTypeByte); };
     const auto shortSetting = [&](uint16_t id) {
         return GetRmSettingValue(pdev, id, kRmTypeUInt16);
@@ -329,7 +336,8 @@ ULONG EscGetPageInfo(RmPdev* pdev, ULONG cjIn, const void* in, ULONG cjOut, void
             if (l.bindingMarginOn && TenthMmToDots(&l, &margin, l.bindingMargin, true) == 0)
                 device.right -= margin / k;
             margin = 0;
-            if (l.creepOn && l.creepMarginOn && TenthMmToDots(&l, &margin, l.creepMargin, true) == 0)
+            if (l.creepOn && l.creepMarginOn &&
+                TenthMmToDots(&l, &margin, l.creepMargin, true) == 0)
                 device.right -= margin / k;
         }
     }
@@ -341,8 +349,8 @@ ULONG EscGetPageInfo(RmPdev* pdev, ULONG cjIn, const void* in, ULONG cjOut, void
     StoreU32(record + 0, sheetStamp);
     StoreU32(record + 4, pageStamp);
     StoreU32(record + 8, headerFooter);
-    const float edges[8] = {current.left, current.top,  current.right, current.bottom,
-                            device.left,  device.top,   device.right,  device.bottom};
+    const float edges[8] = {current.left, current.top, current.right, current.bottom,
+                            device.left,  device.top,  device.right,  device.bottom};
     for (int i = 0; i < 8; ++i)
         StoreF32(record + 12 + 4 * i, Whole(edges[i]));
     std::memcpy(out, record, sizeof(record));
@@ -368,7 +376,8 @@ ULONG EscGetSetStampMode(RmPdev* pdev, ULONG cjIn, const void* in, ULONG cjOut, 
         int32_t height = l.logicalPage.printableHeight * l.resolutionY / 254;
         if (l.orientation == 1)
             std::swap(width, height);
-        ok = WriteXlSetClipToPage(pdev) == 0 && WriteXlSetClipRectangle(pdev, 0, 0, width, height) == 0;
+        ok = WriteXlSetClipToPage(pdev) == 0 &&
+             WriteXlSetClipRectangle(pdev, 0, 0, width, height) == 0;
     }
     ok = SetStampDrawing(pdev, true, false) == 0 && ok;
     return Answer(ok);
@@ -411,9 +420,8 @@ ULONG EscSetPaperOffset(RmPdev* pdev, ULONG cjIn, const void* in)
              RecordMarkedCtm(pdev, sheet, spooling ? 0x1C0 : 0x180) && ok;
         ComputeTwoUpCell(l.resolutionX, l.physicalPage, l.physicalPage.centredLeft,
                          l.physicalPage.centredTop, 0, 0, false, &cell, &size);
-        ok = WriteXlSetClipRectangle(pdev, static_cast<int32_t>(cell.x0),
-                                     static_cast<int32_t>(cell.y0), static_cast<int32_t>(cell.x1),
-                                     static_cast<int32_t>(cell.y1)) == 0 &&
+        ok = WriteXlSetClipRectangle(pdev, ClipDots(cell.x0), ClipDots(cell.y0), ClipDots(cell.x1),
+                                     ClipDots(cell.y1)) == 0 &&
              ok;
     }
     // The offset comes in 0.1 mm; the page transform takes it in dots.
@@ -433,7 +441,9 @@ ULONG EscSetPaperOffset(RmPdev* pdev, ULONG cjIn, const void* in)
         if ((pdev->pageFlags & kPageJobOpen) == 0)
             ok = false;
         else if (spooling)
-            ok = WriteSpoolRecord(pdev->outputSink.get(), kSpoolRecordClipToPage, 0, nullptr) == 0 && ok;
+            ok =
+                WriteSpoolRecord(pdev->outputSink.get(), kSpoolRecordClipToPage, 0, nullptr) == 0 &&
+                ok;
         else
             ok = WriteSinkBlock(pdev->outputSink.get(), 1, &XlOp::SetClipToPage) == 1 && ok;
     } else if (!(o.BookletHeaderFooterSwitch && o.StampPerSheet)) {

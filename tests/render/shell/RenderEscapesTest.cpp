@@ -32,11 +32,11 @@ TEST(RenderEscapesTest, CopyCountKeepsToTheDescriptionsLimit)
         bool limit;
         uint32_t before, asked, stored;
     } cases[] = {
-        {true, 1, 500, 99},  // cut to "*MaxValue:"
-        {true, 1, 5, 5},     //
-        {true, 3, 0, 1},     // 0 becomes 1
-        {false, 3, 500, 3},  // no limit: the count stays
-        {false, 0, 500, 1},  // ... and a kept 0 becomes 1
+        {true, 1, 500, 99}, // cut to "*MaxValue:"
+        {true, 1, 5, 5},    //
+        {true, 3, 0, 1},    // 0 becomes 1
+        {false, 3, 500, 3}, // no limit: the count stays
+        {false, 0, 500, 1}, // ... and a kept 0 becomes 1
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.asked);
@@ -136,11 +136,11 @@ TEST(RenderEscapesTest, HeaderFooterRecordKeepsItsItems)
     QvTest::CJobDevice d;
     RmPdev& p = d.pdev;
     std::vector<uint8_t> record(kHeaderFooterRecordBytes, 0);
-    record[0] = 1;       // state: not taken
-    record[16] = 'T';    // item 0
-    record[144] = 'U';   // item 1
-    record[732] = 9;     // page number: not taken
-    record[756] = 'F';   // item 5
+    record[0] = 1;     // state: not taken
+    record[16] = 'T';  // item 0
+    record[144] = 'U'; // item 1
+    record[732] = 9;   // page number: not taken
+    record[756] = 'F'; // item 5
     EXPECT_EQ(EscSetHeaderFooter(&p, kHeaderFooterRecordBytes, record.data()), 1u);
     ASSERT_NE(p.headerFooter, nullptr);
     EXPECT_NE(p.headerFooter->items[0], nullptr);

@@ -96,12 +96,12 @@ TEST_F(RmEscapeTest, SupportIsAnsweredForTheLowHalfOfTheCode)
         uint32_t code;
         int answer;
     } cases[] = {
-        {0x0014, 0x1071},     // GETTECHNOLOGY
-        {0x0011, 999},        // SETCOPYCOUNT while the journal is kept
-        {0x5001, 1},          {0x00015001, 1}, {0x5044, 1}, {0x5043, 1}, {0x5034, 1},
-        {0x5002, 0},          // not an escape of the render device
-        {0x0008, 0},          // the query itself
-        {0x5150446F, 0},      // 'QPDo' is answered by the private escapes alone
+        {0x0014, 0x1071}, // GETTECHNOLOGY
+        {0x0011, 999},    // SETCOPYCOUNT while the journal is kept
+        {0x5001, 1},      {0x00015001, 1}, {0x5044, 1},
+        {0x5043, 1},      {0x5034, 1},     {0x5002, 0}, // not an escape of the render device
+        {0x0008, 0},                                    // the query itself
+        {0x5150446F, 0}, // 'QPDo' is answered by the private escapes alone
         {0x0015, 0},
     };
     for (const auto& c : cases) {
@@ -214,8 +214,7 @@ TEST_F(RmEscapeTest, EscapesAreTracedByNameOnly)
     const std::u16string cfg = QvEmu::DriverFolder() + u"\\QVVantorC7.cfg";
     ASSERT_TRUE(WritePrivateProfileSectionW(u"LOG", u"Log=3\0", cfg.c_str()));
     DeleteDC(m_dc);
-    m_dc = CreateDCW(u"WINSPOOL", std::u16string(QvSample::kPrinterName).c_str(), nullptr,
-                     nullptr);
+    m_dc = CreateDCW(u"WINSPOOL", std::u16string(QvSample::kPrinterName).c_str(), nullptr, nullptr);
     ASSERT_NE(m_dc, nullptr);
     std::vector<uint8_t> owner(850, 0);
     owner[0] = 0x03;
@@ -246,8 +245,8 @@ namespace {
 // A black PCL square of 150 dots at (x, y) of the PCL page, in the pass-through escape's form.
 std::vector<uint8_t> PclSquare(int x, int y)
 {
-    const std::string pcl = "\x1B*p" + std::to_string(x) + "x" + std::to_string(y) +
-                            "Y\x1B*c150a150b0P";
+    const std::string pcl =
+        "\x1B*p" + std::to_string(x) + "x" + std::to_string(y) + "Y\x1B*c150a150b0P";
     std::vector<uint8_t> in = U16(static_cast<uint16_t>(pcl.size()));
     in.insert(in.end(), pcl.begin(), pcl.end());
     return in;
@@ -341,6 +340,21 @@ TEST_F(RmEscapeJobTest, APaperOffsetMovesThePage)
     const auto moved = OriginBeforePassThrough(job);
     EXPECT_EQ(moved.first - plain.first, 472);
     EXPECT_EQ(moved.second - plain.second, 236);
+    QVPF_EXPECT_PCL_RENDERS(job);
+}
+
+// An offset far past the paper is held at what the layout can shift by: the page still prints.
+TEST_F(RmEscapeJobTest, AFarPaperOffsetIsHeldInRange)
+{
+    StartJob(u"Far");
+    std::vector<uint8_t> offset = U32(0x7FFFFFFF);
+    for (uint8_t b : U32(0x80000000))
+        offset.push_back(b);
+    EXPECT_EQ(Escape(kEscSetPaperOffset, offset, 0).result, 1);
+    ASSERT_GT(Escape(kEscPassThrough, PclSquare(300, 300), 0).result, 0);
+    const std::string job = EndJob();
+    const auto moved = OriginBeforePassThrough(job);
+    EXPECT_LT(moved.first, 32768 * 600 / 254 + 100) << "at most 3.2 m across";
     QVPF_EXPECT_PCL_RENDERS(job);
 }
 
