@@ -448,7 +448,8 @@ int ComputeShiftedPageCtm(RmPdev* pdev, RmMatrix* m, float dx, float dy, bool ro
     const bool turnByEdge = current.bindingEdge == 3 || (current.bindingEdge == 1 && rotated) ||
                             (current.bindingEdge == 2 && !rotated);
     int turns = 0;
-    if ((o.booklet && !rotated && !replaying) || (!o.booklet && current.nupCells == 1 && turnByEdge))
+    if ((o.booklet && !rotated && !replaying) ||
+        (!o.booklet && current.nupCells == 1 && turnByEdge))
         ++turns;
     if (o.booklet && current.bindingSide == 2 && !replaying)
         ++turns;

@@ -206,6 +206,25 @@ TEST_F(RmEscapeTest, TheJobIdIsTheDocumentsOwn)
     (void)EndJob();
 }
 
+// A device reset between pages keeps what the escapes stored for the job.
+TEST_F(RmEscapeTest, AResetKeepsTheHeaderFooterRecord)
+{
+    StartJob(u"Reset");
+    std::vector<uint8_t> record(kHeaderFooterRecordBytes, 0);
+    record[16] = 'T';
+    EXPECT_EQ(Escape(kEscSetHeaderFooter, record, 0).result, 1);
+    EXPECT_EQ(EndPage(m_dc), 1);
+    DEVMODEW devmode{};
+    devmode.dmSize = sizeof(DEVMODEW);
+    devmode.dmFields = DM_ORIENTATION;
+    devmode.dmOrientation = DMORIENT_PORTRAIT;
+    EXPECT_EQ(ResetDCW(m_dc, &devmode), m_dc);
+    EXPECT_GT(StartPage(m_dc), 0);
+    // Without the store the record would be answered cleared, with 0xFFFFFFFF.
+    EXPECT_EQ(Escape(kEscGetHeaderFooter, {}, kHeaderFooterRecordBytes).result, 1);
+    (void)EndJob();
+}
+
 // With the call trace on, each escape leaves its name in the log; the owner record it carries
 // does not.
 TEST_F(RmEscapeTest, EscapesAreTracedByNameOnly)
