@@ -275,7 +275,10 @@ std::vector<uint8_t> PclSquare(int x, int y)
 class RmEscapeJobTest : public RmEscapeTest
 {
 protected:
-    void SetUp() override
+    void SetUp() override { Install(""); }
+
+    // With `more` features added beside the pass-through switch.
+    void Install(const std::string& more)
     {
         const std::string feature = "*Feature: pfsst_PassThrough\n{\n    *OEMDataType: TEMPORARY\n"
                                     "    *DataType: BYTE\n    *InputType: PickOne\n"
@@ -284,7 +287,7 @@ protected:
                                     "        *DdmMap: 1\n    }\n}\n";
         const std::string anchor = "*% Frames around the pages of an N-up sheet (item 1337).";
         const auto folder =
-            QvTest::SampleVariant({{anchor, feature + anchor}}, "QVVantorC7_BlankJobs.dxdi");
+            QvTest::SampleVariant({{anchor, feature + more + anchor}}, "QVVantorC7_BlankJobs.dxdi");
         ASSERT_EQ(QvSample::InstallSamplePrinter(folder), 0u);
         m_dc = CreateDCW(u"WINSPOOL", std::u16string(QvSample::kPrinterName).c_str(), nullptr,
                          nullptr);
@@ -375,6 +378,36 @@ TEST_F(RmEscapeJobTest, AFarPaperOffsetIsHeldInRange)
     const auto moved = OriginBeforePassThrough(job);
     EXPECT_LT(moved.first, 32768 * 600 / 254 + 100) << "at most 3.2 m across";
     QVPF_EXPECT_PCL_RENDERS(job);
+}
+
+// The user interface's conversation at the end of a page with a header/footer item on: the page
+// information says the items are due and where the paper lies, the header layer is switched on
+// and off around their drawing, and the page prints.
+TEST_F(RmEscapeJobTest, HeaderFooterItemsAreDueAtThePageEnd)
+{
+    TearDown();
+    Install("*Feature: pfsst_HeaderFooterOn\n{\n    *OEMDataType: TEMPORARY\n"
+            "    *DataType: BYTE\n    *InputType: PickOne\n    *DdmMap: 1296\n"
+            "    *DefaultOption: On\n    *Option: On\n    {\n        *Value: 1\n"
+            "        *DdmMap: 1\n    }\n}\n");
+    StartJob(u"Header");
+    ASSERT_GT(Escape(kEscPassThrough, PclSquare(300, 300), 0).result, 0);
+    const CEscapeAnswer info = Escape(kEscGetPageInfo, U32(0), 44);
+    ASSERT_EQ(info.result, 1);
+    EXPECT_EQ(ReadU32(info.out, 0), 0u) << "no sheet stamp";
+    EXPECT_EQ(ReadU32(info.out, 4), 0u) << "no page stamp";
+    EXPECT_EQ(ReadU32(info.out, 8), 1u) << "header/footer items due";
+    // A4 at 600 dpi, 4.2 mm in from each edge: the document's paper, then the device's.
+    const float edges[8] = {99, 99, 4861, 6916, 99, 99, 4861, 6916};
+    for (int i = 0; i < 8; ++i) {
+        float edge = 0;
+        std::memcpy(&edge, info.out.data() + 12 + 4 * i, 4);
+        EXPECT_EQ(edge, edges[i]) << "edge " << i;
+    }
+    EXPECT_EQ(ReadU32(Escape(kEscGetSetHeaderMode, U32(1), 4).out, 0), 0u) << "off before";
+    EXPECT_EQ(ReadU32(Escape(kEscGetSetHeaderMode, U32(0), 4).out, 0), 1u) << "on while drawn";
+    EXPECT_EQ(ReadU32(Escape(kEscGetSetStampMode, {}, 4).out, 0), 0u);
+    QVPF_EXPECT_PCL_RENDERS(EndJob());
 }
 
 } // namespace
