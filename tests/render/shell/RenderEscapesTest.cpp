@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "render/shell/RenderEscapes.h"
 #include "tests/render/RmJobFixture.h"
+#include "render/base/DeviceDataTypes.h"
 
 namespace {
 
@@ -170,6 +173,88 @@ TEST(RenderEscapesTest, HeaderFooterRecordKeepsItsItems)
     EXPECT_EQ(p.headerFooter->items[0][0], 'T') << "records are ignored in this mode";
     std::vector<uint8_t> owner(850, 0);
     EXPECT_EQ(EscSetJobOwnerInfo(&p, 850, owner.data()), kEscFailed);
+}
+
+// A core answering the user-text settings item 1 of the header/footer record may be replaced by.
+class CUserTextCore final : public CDeviceModelMgrDdm
+{
+public:
+    std::map<DdmItemId, int32_t> ints;
+    std::map<DdmItemId, std::u16string> texts;
+    bool kta = false;
+
+    HRESULT GetDdmItemInt(DEVMODEW*, DWORD, DdmItemId item, int32_t* value) override
+    {
+        const auto it = ints.find(item);
+        if (it == ints.end())
+            return E_FAIL;
+        *value = it->second;
+        return S_OK;
+    }
+    HRESULT GetDdmItemStringPtr(DEVMODEW*, DWORD, DdmItemId item, const WCHAR** value) override
+    {
+        const auto it = texts.find(item);
+        if (it == texts.end())
+            return E_FAIL;
+        *value = it->second.c_str();
+        return S_OK;
+    }
+    HRESULT GetDescriptionValue(const std::string& keyword, std::string& value) override
+    {
+        if (keyword != "*CapSupport_KTA:")
+            return E_FAIL;
+        value = kta ? "True" : "False";
+        return S_OK;
+    }
+};
+
+TEST(RenderEscapesTest, ItemOneTakesTheDevicesUserText)
+{
+    const struct
+    {
+        const char* what;
+        bool kta;
+        std::map<DdmItemId, int32_t> ints;
+        char16_t expected;
+    } cases[] = {
+        {"mode 7 takes the user text", false, {{5163, 0}, {5127, 7}}, u'A'},
+        {"the second set with its switch", false, {{5163, 1}, {5178, 7}}, u'B'},
+        {"another mode keeps the record's", false, {{5163, 0}, {5127, 6}}, u'R'},
+        {"a switch past 1 keeps the record's", false, {{5163, 2}, {5127, 7}}, u'R'},
+        {"the device's own text first", true, {{5163, 0}, {5164, 1}, {5127, 7}}, u'K'},
+        {"then the user text", true, {{5163, 1}, {5165, 0}, {5178, 7}}, u'B'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CUserTextCore core;
+        core.kta = c.kta;
+        core.ints = c.ints;
+        core.texts = {{5121, u"A-user"}, {5150, u"B-user"}, {5174, u"K-device"}};
+        RmPdev pdev;
+        pdev.magic = pdev.closingMagic = kRmPdevMagic;
+        pdev.deviceModel = &core;
+        pdev.deviceData = std::make_unique<DeviceData>();
+        CacheRmSettings(&pdev, false);
+        std::vector<uint8_t> record(kHeaderFooterRecordBytes, 0);
+        record[144] = 'R';
+        ASSERT_EQ(EscSetHeaderFooter(&pdev, kHeaderFooterRecordBytes, record.data()), 1u);
+        ASSERT_NE(pdev.headerFooter->items[1], nullptr);
+        EXPECT_EQ(pdev.headerFooter->items[1][0], c.expected);
+    }
+    // A longer text is cut to the item, its last character the terminator.
+    CUserTextCore core;
+    core.ints = {{5163, 0}, {5127, 7}};
+    core.texts = {{5121, std::u16string(40, u'x')}};
+    RmPdev pdev;
+    pdev.magic = pdev.closingMagic = kRmPdevMagic;
+    pdev.deviceModel = &core;
+    CacheRmSettings(&pdev, false);
+    std::vector<uint8_t> record(kHeaderFooterRecordBytes, 0);
+    record[144] = 'R';
+    ASSERT_EQ(EscSetHeaderFooter(&pdev, kHeaderFooterRecordBytes, record.data()), 1u);
+    const uint8_t* item = pdev.headerFooter->items[1].get();
+    EXPECT_EQ(item[62], 'x');
+    EXPECT_EQ(item[64] | item[65], 0);
 }
 
 } // namespace
