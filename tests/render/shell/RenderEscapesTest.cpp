@@ -10,6 +10,8 @@
 
 #include "render/shell/RenderEscapes.h"
 #include "tests/render/RmJobFixture.h"
+#include "tests/render/XlReader.h"
+#include "tests/render/xl/XlTestFrame.h"
 #include "render/base/DeviceDataTypes.h"
 
 namespace {
@@ -255,6 +257,43 @@ TEST(RenderEscapesTest, ItemOneTakesTheDevicesUserText)
     const uint8_t* item = pdev.headerFooter->items[1].get();
     EXPECT_EQ(item[62], 'x');
     EXPECT_EQ(item[64] | item[65], 0);
+}
+
+// A page stamp on a 2-up sheet covers the whole sheet: the transform is kept for the header
+// layer, the clip is reset and set to the logical page (A4's printable area at 600 dpi).
+TEST(RenderEscapesTest, AStampOnTheSheetIsClippedToThePage)
+{
+    QvTest::CXlTestFrame frame;
+    RmPdev* pdev = frame.Pdev();
+    pdev->pageFlags = kPageDocumentStarted | kPageJobOpen | kPagePhysicalOpen;
+    pdev->jobOptions.StampPerPage = 1;
+    pdev->jobOptions.pagesPerSheet = 2;
+    pdev->layout.logicalPage = QvTest::A4Page();
+    pdev->layout.resolutionX = pdev->layout.resolutionY = 600;
+    pdev->pageState.ctm.m = RmMatrix{0.5f, 0, 0, 0.5f, 10, 20};
+    const size_t mark = frame.Mark();
+    const uint8_t on[4] = {1, 0, 0, 0};
+    uint8_t mode[4] = {};
+    EXPECT_EQ(EscGetSetStampMode(pdev, 4, on, 4, mode), 1u);
+    EXPECT_EQ(ReadU32(mode), 0u) << "the mode before the switch";
+    EXPECT_EQ(pdev->stampSwitch, 1u);
+    EXPECT_EQ(pdev->stampSavedCtm, (RmMatrix{0.5f, 0, 0, 0.5f, 10, 20}));
+    const QvTest::XlStream s = QvTest::ReadXlStream(frame.Since(mark));
+    ASSERT_EQ(s.error, "");
+    std::vector<std::string> names = QvTest::XlOperatorNames(s);
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names.front(), "SetClipToPage");
+    EXPECT_EQ(names.back(), "SetClipRectangle");
+    const QvTest::XlValue* box = s.operators.back().Find(66); // BoundingBox
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->numbers, (std::vector<double>{0, 0, 4762, 6817}));
+
+    const uint8_t off[4] = {0, 0, 0, 0};
+    EXPECT_EQ(EscGetSetStampMode(pdev, 4, off, 4, mode), 1u);
+    EXPECT_EQ(ReadU32(mode), 1u);
+    EXPECT_EQ(pdev->stampSwitch, 0u);
+    pdev->pageFlags = 0;
+    EXPECT_EQ(EscGetSetStampMode(pdev, 4, on, 0, nullptr), kEscFailed) << "no page open";
 }
 
 } // namespace
