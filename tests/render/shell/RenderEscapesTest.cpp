@@ -3,6 +3,7 @@
 // rectangles, and the header/footer store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -294,6 +295,39 @@ TEST(RenderEscapesTest, AStampOnTheSheetIsClippedToThePage)
     EXPECT_EQ(pdev->stampSwitch, 0u);
     pdev->pageFlags = 0;
     EXPECT_EQ(EscGetSetStampMode(pdev, 4, on, 0, nullptr), kEscFailed) << "no page open";
+}
+
+// An offset while a sheet stamp is drawn on a two-up booklet: the sheet's transform and its cell
+// clip first, then the shifted page, and the clip reset to the page last.
+TEST(RenderEscapesTest, AnOffsetUnderASheetStampClipsToTheCell)
+{
+    QvTest::CXlTestFrame frame;
+    RmPdev* pdev = frame.Pdev();
+    pdev->pageFlags = kPageDocumentStarted | kPageJobOpen | kPagePhysicalOpen | kPageLogicalOpen;
+    pdev->jobOptions.StampPerSheet = 1;
+    pdev->jobOptions.booklet = 1;
+    pdev->jobOptions.pagesPerSheet = 1;
+    pdev->stampSwitch = 1;
+    RmLayoutState& l = pdev->layout;
+    l.logicalPage = l.physicalPage = QvTest::A4Page();
+    l.resolutionX = l.resolutionY = 600;
+    l.nupCells = 1;
+    l.zoomPercent = 100;
+    l.bookletTwoUp = 1;
+    const size_t mark = frame.Mark();
+    const uint8_t offset[8] = {100, 0, 0, 0, 50, 0, 0, 0};
+    EXPECT_EQ(EscSetPaperOffset(pdev, 8, offset), 1u);
+    const std::string written = frame.Since(mark);
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(static_cast<uint8_t>(written.back()), 0x69) << "SetClipToPage last";
+    const QvTest::XlStream s = QvTest::ReadXlStream(written);
+    const std::vector<std::string> names = QvTest::XlOperatorNames(s);
+    const auto clip = std::find(names.begin(), names.end(), "SetClipRectangle");
+    ASSERT_NE(clip, names.end());
+    EXPECT_NE(std::find(names.begin(), clip, "SetPageOrigin"), clip) << "the sheet before it";
+    EXPECT_NE(std::find(clip, names.end(), "SetPageOrigin"), names.end()) << "the page after it";
+    pdev->pageFlags &= ~kPageJobOpen;
+    EXPECT_EQ(EscSetPaperOffset(pdev, 8, offset), kEscFailed) << "no job stream to reset";
 }
 
 } // namespace
