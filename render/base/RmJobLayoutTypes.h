@@ -24,6 +24,9 @@ inline constexpr uint32_t kJobTypeMailBox = 3;
 inline constexpr uint32_t kJobTypeFax = 4;
 inline constexpr uint32_t kJobTypeDelayed = 5;
 
+// Bits of RmJobOptions::modeWord.
+inline constexpr uint32_t kJobModeNoOwnerRecords = 0x10; // header/footer and owner records ignored
+
 struct RmJobOptions
 {
     uint32_t xlVersion = 0;
@@ -112,6 +115,7 @@ struct RmJobOptions
     int16_t infoPunchCode = 0;
     uint32_t mixedSizeMode = 0;
     int32_t jobInfoExtension = 0;
+    uint32_t modeWord = 0; // kJobMode...
 };
 
 struct RmLayoutState

@@ -92,6 +92,15 @@ inline constexpr size_t kRmJobWorkBytes = 6148;
 
 inline constexpr uint32_t kRmPdevMagic = 0x4D504C44; // 'MPLD'
 
+// The header/footer texts the user interface hands over page by page: each item block is made
+// (zero-filled) the first time a record carries it.
+inline constexpr size_t kHeaderFooterItemBytes[6] = {128, 66, 522, 0, 22, 12};
+struct RmHeaderFooterStore
+{
+    std::unique_ptr<uint8_t[]> items[6]; // item 3 is never held
+    uint32_t cleared = 0;                // set to 0 by every record
+};
+
 // Shell flags.
 inline constexpr uint32_t kShellDocumentOpen = 0x4;
 inline constexpr uint32_t kShellDocumentFailed = 0x8;
@@ -144,7 +153,7 @@ struct RmPdev
     uint16_t cellsUsed = 0;
     uint16_t sideOfSheet = 0; // sides written on the current sheet
     uint16_t physicalPageNumber = 0;
-    uint32_t startPageCallValue = 0;
+    uint32_t startPageCallValue = 0; // only the start-page escape reads or writes it
     uint32_t oneUpOverride = 0;
     uint32_t bookletReplay[2] = {};
     int32_t pageDirection = 0; // the sheet's feed-direction code 0-4
@@ -192,6 +201,13 @@ struct RmPdev
     uint32_t directFax = 0;
     RmJobInfoDefaults jobInfoDefaults;
     RmPescRecord pesc; // what the application escapes set
+    // What the render escapes set: the header/footer store (null until the first record) and
+    // its page number, the page transform saved while a stamp covers the whole sheet, and the
+    // switch that keeps a form-creation job from saving its form file.
+    std::unique_ptr<RmHeaderFooterStore> headerFooter;
+    uint16_t headerFooterPageNumber = 0;
+    RmMatrix stampSavedCtm;
+    uint32_t formFileSwitch = 0;
     bool resourceHeld = false; // the record holds a reference on the resource DLL
     uint32_t closingMagic = 0;
 };

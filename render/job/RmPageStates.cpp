@@ -2,6 +2,7 @@
 #include "render/job/RmPageStates.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "render/job/RmDocument.h"
 #include "render/job/RmJobStream.h"
@@ -380,6 +381,95 @@ int DrawPageFrames(RmPdev* pdev)
     ok = ok && DrawNupFrames(pdev, pdev->cellsUsed) == 0;
     pdev->drawingFrames = 0;
     return StepResult(ok);
+}
+
+namespace {
+
+uint32_t DrawingLayers(const RmPdev* pdev)
+{
+    return (pdev->stampSwitch != 0 ? kLayerStamp : 0) |
+           (pdev->headerFooterSwitch != 0 ? kLayerHeaderFooter : 0);
+}
+
+// An application's shift in 0.1 mm, kept inside what the layout state holds.
+int16_t ShiftTenths(int32_t base, float dots, uint16_t resolution, int sign)
+{
+    const float tenths = resolution != 0 && std::isfinite(dots) ? dots * 254 / resolution : 0;
+    const float sum = static_cast<float>(base) + sign * std::clamp(tenths, -65536.0f, 65536.0f);
+    return static_cast<int16_t>(std::clamp(sum, -32768.0f, 32767.0f));
+}
+
+} // namespace
+
+int ComputeSheetCtm(RmPdev* pdev, RmMatrix* m)
+{
+    if (pdev == nullptr || m == nullptr)
+        return -1;
+    RmLayoutState l = pdev->layout;
+    l.nupCells = 1;
+    l.nupColumns = l.nupRows = 1;
+    l.cellsTurned = 0;
+    l.nupOrder = 0;
+    l.zoomOn = 0;
+    l.zoomPercent = 100;
+    l.marginShiftEdge = 0;
+    l.imageShiftX = l.imageShiftY = 0;
+    l.creepOn = 0;
+    return GetNupCellMatrix(DrawingLayers(pdev), m, &l, 0, 0);
+}
+
+int ComputeShiftedPageCtm(RmPdev* pdev, RmMatrix* m, float dx, float dy, bool rotated)
+{
+    if (pdev == nullptr || m == nullptr)
+        return -1;
+    const RmLayoutState& current = pdev->layout;
+    RmLayoutState l = current;
+    if (rotated) {
+        l.imageShiftX = ShiftTenths(current.imageShiftX, dy, current.resolutionY, 1);
+        l.imageShiftY = ShiftTenths(current.imageShiftY, dx, current.resolutionX, 1);
+    } else {
+        l.imageShiftX = ShiftTenths(current.imageShiftX, dx, current.resolutionX, 1);
+        l.imageShiftY = ShiftTenths(current.imageShiftY, dy, current.resolutionY, -1);
+    }
+    // The placement moves the page only when it is told a shift is on.
+    if (l.imageShiftMode == 0 && (l.imageShiftX != 0 || l.imageShiftY != 0))
+        l.imageShiftMode = 1;
+    l.orientation = l.landscapeSetting = l.sheetTurned = rotated ? 1 : 0;
+    l.bindingEdge = 0;
+    l.zoomOn = 0;
+    l.zoomPercent = 100;
+    l.nupCells = 1;
+    l.nupColumns = l.nupRows = 1;
+    l.nupOrder = 0;
+    l.cellsTurned = 0;
+    l.marginShiftEdge = 0;
+    l.logicalPage.marginLeft = l.logicalPage.marginRight = l.logicalPage.centredLeft;
+    l.logicalPage.marginTop = l.logicalPage.marginBottom = l.logicalPage.centredTop;
+    if (pdev->bookletReplay[1] == 0)
+        l.bookletTwoUp = 0;
+    const uint32_t layers = DrawingLayers(pdev);
+    if (GetNupCellMatrix(layers, m, &l, 0, pdev->sideOfSheet % 2) != 0)
+        return -1;
+    // A booklet's back pages and the binding edges that turn the sheet are drawn half-turned
+    // about the paper.
+    const RmJobOptions& o = pdev->jobOptions;
+    const bool replaying =
+        current.bookletTwoUp && (pdev->bookletReplay[0] != 0 || pdev->bookletReplay[1] != 0);
+    const bool turnByEdge = current.bindingEdge == 3 || (current.bindingEdge == 1 && rotated) ||
+                            (current.bindingEdge == 2 && !rotated);
+    int turns = 0;
+    if ((o.booklet && !rotated && !replaying) ||
+        (!o.booklet && current.nupCells == 1 && turnByEdge))
+        ++turns;
+    if (o.booklet && current.bindingSide == 2 && !replaying)
+        ++turns;
+    const PageGeometry& paper = current.physicalPage;
+    for (int i = 0; i < turns; ++i) {
+        const RmMatrix before = *m;
+        if (ApplyPaperOffset(&l, layers, m, &before, paper.paperWidth, paper.paperHeight) != 0)
+            return -1;
+    }
+    return 0;
 }
 
 } // namespace Qvpf

@@ -9,6 +9,7 @@
 namespace Qvpf {
 
 struct PageGeometry;
+struct RmMatrix;
 struct RmPdev;
 
 // All return 0, or -1 on a failed write or a call out of order.
@@ -36,5 +37,12 @@ int EndLogicalPage(RmPdev* pdev);
 int EndPhysicalPage(RmPdev* pdev);
 int PlaceLogicalPage(RmPdev* pdev);
 int DrawPageFrames(RmPdev* pdev);
+
+// The page transform of the whole sheet: one cell, unturned, unzoomed, unshifted.
+int ComputeSheetCtm(RmPdev* pdev, RmMatrix* m);
+// The page transform of the current side moved by (dx, dy) device dots, for a page turned
+// against the sheet (`rotated`) or not; the paper's half-turns of booklets and binding edges
+// included.
+int ComputeShiftedPageCtm(RmPdev* pdev, RmMatrix* m, float dx, float dy, bool rotated);
 
 } // namespace Qvpf

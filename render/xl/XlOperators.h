@@ -101,6 +101,7 @@ inline constexpr uint8_t Rectangle = 0xA0;
 inline constexpr uint8_t BeginRastPattern = 0xB3;
 inline constexpr uint8_t ReadRastPattern = 0xB4;
 inline constexpr uint8_t EndRastPattern = 0xB5;
+inline constexpr uint8_t PassThrough = 0xBF;
 } // namespace XlOp
 
 } // namespace Qvpf
