@@ -506,6 +506,8 @@ TEST(DdiHooksJobTest, APageDrawnThroughTheHooksPrints)
     EXPECT_TRUE(
         GdiAlphaBlend(dc, 1100, 1200, 400, 400, memory, 0, 0, 4, 4, {AC_SRC_OVER, 0, 128, 0}));
     EXPECT_TRUE(GdiTransparentBlt(dc, 1600, 1200, 400, 400, memory, 0, 0, 4, 4, RGB(255, 0, 0)));
+    const POINT corners[3] = {{100, 1700}, {500, 1750}, {80, 2100}};
+    EXPECT_TRUE(PlgBlt(dc, corners, memory, 0, 0, 4, 4, nullptr, 0, 0));
     SelectObject(memory, oldPicture);
     DeleteObject(picture);
     DeleteDC(memory);
@@ -525,20 +527,23 @@ TEST(DdiHooksJobTest, APageDrawnThroughTheHooksPrints)
             continue;
         if (std::find(hooks.begin(), hooks.end(), call.name) == hooks.end())
             hooks.push_back(call.name);
-        // The font queries answer their records.
-        if (call.name.rfind("DrvQuery", 0) != 0 && call.name != "DrvGetGlyphMode")
-            EXPECT_EQ(call.result, "TRUE") << call.name << " " << call.arguments;
+        // The font and tree queries answer their records, the glyph mode a number.
+        const bool record = call.name == "DrvQueryFont" || call.name == "DrvQueryFontTree";
+        EXPECT_EQ(call.result, record                           ? "object"
+                               : call.name == "DrvGetGlyphMode" ? "1"
+                                                                : "TRUE")
+            << call.name << " " << call.arguments;
     }
     std::string called;
     for (const auto& name : hooks)
         called += name + " ";
     SCOPED_TRACE(called);
-    for (const char* name : {"DrvBitBlt", "DrvTextOut", "DrvLineTo", "DrvGradientFill",
+    for (const char* name : {"DrvBitBlt", "DrvTextOut", "DrvLineTo", "DrvGradientFill", "DrvPlgBlt",
                              "DrvStretchBlt", "DrvAlphaBlend", "DrvTransparentBlt"})
         EXPECT_NE(std::find(hooks.begin(), hooks.end(), name), hooks.end()) << name;
     EXPECT_TRUE(std::find(hooks.begin(), hooks.end(), "DrvFillPath") != hooks.end() ||
                 std::find(hooks.begin(), hooks.end(), "DrvStrokeAndFillPath") != hooks.end());
-    for (const char* name : {"EngLineTo", "EngGradientFill"})
+    for (const char* name : {"EngLineTo", "EngGradientFill", "EngPlgBlt"})
         EXPECT_TRUE(std::any_of(engine.begin(), engine.end(), [&](const auto& e) {
             return e.name == name && e.byPlugin;
         })) << name;
