@@ -364,22 +364,26 @@ TEST_F(FontQueryTest, AdvanceWidthsAreRoundedTwentyEightFourValues)
 {
     const auto widths = Hook<PFN_DrvQueryAdvanceWidths>(INDEX_DrvQueryAdvanceWidths);
     HGLYPH glyphs[] = {'A', 'i', ' ', 0xFFFF};
+    // Courier's 600 units and Helvetica's own widths (556, 278 and 553 for these handles),
+    // scaled by the transform's length of (4096, 0) and rounded to whole 28.4 pixels.
     const struct
     {
         ULONG face;
         double ppem; // 1000: the notional units as they are (scale 4096)
-        int64_t scale;
-    } cases[] = {{1, 1000, 4096}, {2, 1000, 4096}, {1, 100, 410}, {2, 24, 99}};
+        uint16_t widths[4];
+    } cases[] = {
+        {2, 1000, {608, 608, 608, 608}},
+        {1, 1000, {560, 560, 272, 560}},
+        {1, 100, {48, 48, 32, 48}}, // scale 410
+        {2, 24, {16, 16, 16, 16}},  // scale 99: 14 + 8 rounds down
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "face " << c.face << " at " << c.ppem);
         const auto font = QvEmu::MakeDeviceFontObject(c.face, c.ppem, c.ppem);
         uint16_t out[4] = {};
         ASSERT_EQ(widths(Dhpdev(), font.get(), QAW_GETWIDTHS, glyphs, out, 4), TRUE);
-        for (size_t i = 0; i < 4; ++i) {
-            const int64_t w = DeviceGlyphWidth(Render(), c.face, glyphs[i]);
-            EXPECT_EQ(out[i], (((w * c.scale) >> 12) + 8) & ~int64_t{15}) << "glyph " << i;
-            EXPECT_EQ(out[i] % 16, 0);
-        }
+        EXPECT_EQ(std::vector<uint16_t>(out, out + 4),
+                  std::vector<uint16_t>(c.widths, c.widths + 4));
     }
     const auto font = QvEmu::MakeDeviceFontObject(1, 100, 100);
     uint16_t out[4] = {1, 2, 3, 4};
