@@ -15,9 +15,6 @@ namespace Qvpf {
 
 namespace {
 
-constexpr int16_t kAlphaBlending = 0x1;
-constexpr int16_t kTransparentBlits = 0x2;
-
 uint32_t BitsPerPixel(ULONG format)
 {
     switch (format) {
@@ -243,7 +240,7 @@ int AlphaBlendAsMaskedBlit(SURFOBJ* dest, SURFOBJ* source, CLIPOBJ* clip, XLATEO
                            RECTL* destRect, RECTL* sourceRect, BLENDOBJ* blend)
 {
     RmPdev* pdev = BlendDevice(dest);
-    if (pdev == nullptr || (pdev->jobOptions.transparencyMethod & kAlphaBlending) == 0)
+    if (pdev == nullptr || (pdev->jobOptions.transparencyMethod & kTransparencyAlphaBlend) == 0)
         return 0;
     if (source == nullptr || sourceRect == nullptr || blend == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -261,13 +258,13 @@ int AlphaBlendAsMaskedBlit(SURFOBJ* dest, SURFOBJ* source, CLIPOBJ* clip, XLATEO
                                  temps.MonoXlate(), destRect, sourceRect, white != kNoWhiteIndex);
         }
     } else {
-        ROP4 rop4 = 0xCACA;
+        ROP4 rop4 = kConstantAlphaRop;
         RECTL sourceCopy = *sourceRect;
         POINTL sourcePoint{sourceRect->left, sourceRect->top};
-        result =
-            PrepareConstantAlphaBlend(dest, blend, &rop4) != 0 &&
-            RmBitBlt(dest, source, nullptr, clip, xlate, destRect, &sourceCopy, &sourcePoint,
-                     nullptr, nullptr, nullptr, rop4, EBltKind::StretchBltRop, nullptr, 4) != FALSE;
+        result = PrepareConstantAlphaBlend(dest, blend, &rop4) != 0 &&
+                 RmBitBlt(dest, source, nullptr, clip, xlate, destRect, &sourceCopy, &sourcePoint,
+                          nullptr, nullptr, nullptr, rop4, EBltKind::StretchBltRop, nullptr,
+                          HALFTONE) != FALSE;
     }
     if (result == 0)
         result = EngAlphaBlend(dest, source, clip, xlate, destRect, sourceRect, blend);
@@ -279,7 +276,7 @@ int TransparentBltAsMaskedBlit(SURFOBJ* dest, SURFOBJ* source, CLIPOBJ* clip, XL
                                ULONG reserved)
 {
     RmPdev* pdev = BlendDevice(dest);
-    if (pdev == nullptr || (pdev->jobOptions.transparencyMethod & kTransparentBlits) == 0)
+    if (pdev == nullptr || (pdev->jobOptions.transparencyMethod & kTransparencyTransparentBlt) == 0)
         return 0;
     // The engine is not handed a blit without its source either.
     if (source == nullptr || sourceRect == nullptr) {

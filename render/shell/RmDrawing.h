@@ -43,8 +43,9 @@ BOOL RmStrokeFillPath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform
                       POINTL* brushOrigin, MIX mix, FLONG fillOptions, EPathKind kind);
 BOOL RmTextOut(SURFOBJ* so, STROBJ* text, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra, RECTL* opaque,
                BRUSHOBJ* foreBrush, BRUSHOBJ* opaqueBrush, POINTL* brushOrigin, MIX mix);
-// The ROP4 a constant-alpha blend is drawn with, from `rop4` as given (0xCACA); non-zero when one
-// could be derived.
+// The ROP4 a constant-alpha blend is drawn with, from `rop4` as given (kConstantAlphaRop); non-zero
+// when one could be derived.
+inline constexpr ROP4 kConstantAlphaRop = 0xCACA;
 int PrepareConstantAlphaBlend(SURFOBJ* dest, BLENDOBJ* blend, ROP4* rop4);
 
 } // namespace Qvpf
