@@ -1,9 +1,9 @@
 // Brush realization: the engine's brush description into the record the brush writer reads.
 #include "render/shell/BrushRealize.h"
 
-#include <cstdlib>
 #include <cstring>
 
+#include "render/shell/SurfaceBits.h"
 #include "render/shell/SurfacePdev.h"
 #include "platform/WinEng.h"
 
@@ -95,10 +95,7 @@ BOOL RealizeDeviceBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURF
         rowBytes = (bits + 31) / 32 * 4;
         patternBytes = rowBytes * static_cast<uint64_t>(height);
         // The rows are read where the pattern says they are: they must lie in its bits.
-        const uint64_t step =
-            static_cast<uint64_t>(std::abs(static_cast<int64_t>(pattern->lDelta)));
-        if (pattern->pvScan0 == nullptr || step < SourceRowBytes(format, width, rowBytes) ||
-            (pattern->pvBits != nullptr && step * static_cast<uint64_t>(height) > pattern->cjBits))
+        if (!RowsLieInBits(*pattern, SourceRowBytes(format, width, rowBytes)))
             return FALSE;
     }
     const bool hasTable = (xlate->flXlate & XO_TABLE) != 0 && xlate->pulXlate != nullptr;

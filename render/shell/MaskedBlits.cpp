@@ -2,11 +2,11 @@
 #include "render/shell/MaskedBlits.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
 #include "render/shell/RmDrawing.h"
+#include "render/shell/SurfaceBits.h"
 #include "render/shell/SurfacePdev.h"
 #include "platform/WinEng.h"
 #include "platform/WinMemory.h"
@@ -147,22 +147,12 @@ bool CMaskedBlitSurfaces::Make(const SURFOBJ& source)
     const uint32_t bits = BitsPerPixel(source.iBitmapFormat);
     const LONG width = source.sizlBitmap.cx;
     const LONG height = source.sizlBitmap.cy;
-    if (bits == 0 || width <= 0 || height <= 0 || source.pvBits == nullptr ||
-        source.pvScan0 == nullptr)
+    const uint64_t rowBytes = (static_cast<uint64_t>(std::max(width, LONG{0})) * bits + 7) / 8;
+    // The copy takes the source's bits whole: every row must lie inside them.
+    if (bits == 0 || width <= 0 || source.pvBits == nullptr || !RowsLieInBits(source, rowBytes))
         return false;
-    // Every row of the source must lie inside its bits, whichever way its rows run.
     const auto* base = static_cast<const BYTE*>(source.pvBits);
-    const auto* scan0 = static_cast<const BYTE*>(source.pvScan0);
-    const uint64_t rowBytes = (static_cast<uint64_t>(width) * bits + 7) / 8;
-    const int64_t step = source.lDelta;
-    if (scan0 < base || static_cast<uint64_t>(std::llabs(step)) < rowBytes)
-        return false;
-    const int64_t first = scan0 - base;
-    const int64_t last = first + step * (height - 1);
-    if (std::min(first, last) < 0 ||
-        static_cast<uint64_t>(std::max(first, last)) + rowBytes > source.cjBits)
-        return false;
-
+    const int64_t first = static_cast<const BYTE*>(source.pvScan0) - base;
     m_copyBits.Reset(static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, source.cjBits)));
     const uint64_t maskRow = (static_cast<uint64_t>(width) + 7) / 8;
     const uint64_t maskBytes = maskRow * static_cast<uint64_t>(height);
