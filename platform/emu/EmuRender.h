@@ -77,5 +77,9 @@ std::vector<CPicture> TakeReferencePictures(HDC printerDc);
 // its baseline turned `angle` radians counter-clockwise. The object lives as long as the pointer.
 std::shared_ptr<FONTOBJ> MakeDeviceFontObject(ULONG face, double ppemX, double ppemY,
                                               double angle = 0);
+// A pattern brush as the engine hands it to the driver's DrvRealizeBrush, without a pattern of
+// its own: the driver may allocate its realization (BRUSHOBJ_pvAllocRbrush) on it. The object
+// and the realization live as long as the pointer.
+std::shared_ptr<BRUSHOBJ> MakeBrushObject();
 
 } // namespace QvEmu

@@ -171,4 +171,11 @@ CEngineObjects EngineObjects()
     return QvPlatform::EngineCounts();
 }
 
+std::shared_ptr<BRUSHOBJ> MakeBrushObject()
+{
+    auto brush = std::make_shared<QvPlatform::CEngBrush>();
+    brush->kind = QvPlatform::CEngBrush::EKind::Pattern;
+    return std::shared_ptr<BRUSHOBJ>(brush, &brush->bo);
+}
+
 } // namespace QvEmu

@@ -27,6 +27,10 @@ inline constexpr uint32_t kJobTypeDelayed = 5;
 // Bits of RmJobOptions::modeWord.
 inline constexpr uint32_t kJobModeNoOwnerRecords = 0x10; // header/footer and owner records ignored
 
+// Bits of RmJobOptions::transparencyMethod: the blends the printer takes as masked blits.
+inline constexpr int16_t kTransparencyAlphaBlend = 0x1;     // "Type1", "Type2"
+inline constexpr int16_t kTransparencyTransparentBlt = 0x2; // "Type2", "Type3"
+
 struct RmJobOptions
 {
     uint32_t xlVersion = 0;

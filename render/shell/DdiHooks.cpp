@@ -1,42 +1,34 @@
-// The hook tables. Each hook finds its render PDEV through the device object of the surface (or
-// the DHPDEV) and its OEM PDEV; a device without a valid render PDEV fails the call with
-// ERROR_INVALID_PARAMETER, as every render entry point does. The drawing and document work of
-// each hook joins the table with the render module's graphics and job stream.
+// The hook tables. Each hook traces its entry, checks its arguments, forwards to the render
+// module (which finds its render PDEV through the surface's device object and OEM PDEV, and
+// fails a device without a valid one with ERROR_INVALID_PARAMETER) or to the engine, and traces
+// its answer and time. Font queries are answered from the device-font table.
 #include "render/shell/DdiHooks.h"
+
+#include <cstring>
 
 #include "core/util/BoundaryGuard.h"
 #include "render/job/DdiTrace.h"
 #include "render/job/RmDocument.h"
 #include "render/base/RmPdev.h"
 #include "render/base/COemPDEV.h"
+#include "render/base/RmGeometry.h"
+#include "render/shell/BrushRealize.h"
 #include "render/shell/CEscapeBase.h"
 #include "render/shell/DeviceFonts.h"
 #include "render/shell/DocumentEntry.h"
+#include "render/shell/MaskedBlits.h"
+#include "render/shell/RmDrawing.h"
 #include "render/shell/RmEscape.h"
+#include "render/shell/SurfacePdev.h"
+#include "platform/WinEng.h"
 #include "platform/WinOemUni.h"
 
 namespace Qvpf {
 
 namespace {
 
-RmPdev* RenderPdevOf(DHPDEV dhpdev)
-{
-    auto* devobj = reinterpret_cast<PDEVOBJ>(dhpdev);
-    if (devobj == nullptr || devobj->pdevOEM == nullptr)
-        return nullptr;
-    return static_cast<COemPDEVUni*>(devobj->pdevOEM)->RenderPdev();
-}
-
-COemPDEVUni* OemPdevOf(SURFOBJ* so)
-{
-    auto* devobj = so != nullptr ? reinterpret_cast<PDEVOBJ>(so->dhpdev) : nullptr;
-    return devobj != nullptr ? static_cast<COemPDEVUni*>(devobj->pdevOEM) : nullptr;
-}
-
-RmPdev* RenderPdevOf(SURFOBJ* so)
-{
-    return so != nullptr ? RenderPdevOf(so->dhpdev) : nullptr;
-}
+constexpr ROP4 kSourceCopy = 0xCCCC;
+constexpr ULONG kEraseToWhite = 0xFFFFFFFF;
 
 void TraceResult(const char* name, int result)
 {
@@ -66,31 +58,66 @@ R Traced(const char* name, R failed, F&& work)
     });
 }
 
-// The answer of a hook whose device has no valid render PDEV.
+// A failed argument check.
 template <class R>
-R Refuse(RmPdev* pdev, R failed)
+R Invalid(R failed)
 {
-    if (!IsValidRmPdev(pdev))
-        SetLastError(ERROR_INVALID_PARAMETER);
+    SetLastError(ERROR_INVALID_PARAMETER);
     return failed;
 }
 
-BOOL APIENTRY HookAlphaBlend(SURFOBJ* dest, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*,
-                             BLENDOBJ*)
+// The device fonts a font query may ask about: null without a valid render device (with the
+// error set) or without its font table (without one).
+RmPdev* FontDevice(DHPDEV dhpdev)
 {
-    return Traced("DrvAlphaBlend", FALSE, [&] { return Refuse(RenderPdevOf(dest), FALSE); });
+    RmPdev* pdev = RenderPdevOf(dhpdev);
+    if (!IsValidRmPdev(pdev)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return pdev->deviceFonts ? pdev : nullptr;
 }
-BOOL APIENTRY HookBitBlt(SURFOBJ* target, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*,
-                         POINTL*, BRUSHOBJ*, POINTL*, ROP4)
+
+bool IsOfferedFace(const RmPdev* pdev, ULONG face)
 {
-    return Traced("DrvBitBlt", FALSE, [&] { return Refuse(RenderPdevOf(target), FALSE); });
+    return face >= 1 && face <= pdev->deviceFontCount;
 }
-BOOL APIENTRY HookCopyBits(SURFOBJ* dest, SURFOBJ* source, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*)
+
+BOOL APIENTRY HookAlphaBlend(SURFOBJ* dest, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate,
+                             RECTL* destRect, RECTL* sourceRect, BLENDOBJ* blend)
 {
-    return Traced("DrvCopyBits", FALSE, [&] {
-        return Refuse(dest != nullptr && dest->dhpdev != nullptr ? RenderPdevOf(dest)
-                                                                 : RenderPdevOf(source),
-                      FALSE);
+    // The core is told it was drawn whatever came of it.
+    Traced("DrvAlphaBlend", 0, [&] {
+        return AlphaBlendAsMaskedBlit(dest, source, clip, xlate, destRect, sourceRect, blend);
+    });
+    return TRUE;
+}
+BOOL APIENTRY HookBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
+                         XLATEOBJ* xlate, RECTL* targetRect, POINTL* sourcePoint, POINTL* maskPoint,
+                         BRUSHOBJ* brush, POINTL* brushOrigin, ROP4 rop4)
+{
+    return Traced("DrvBitBlt", FALSE, [&]() -> BOOL {
+        if (target == nullptr || targetRect == nullptr)
+            return Invalid(FALSE);
+        RECTL sourceRect = *targetRect;
+        return RmBitBlt(target, source, mask, clip, xlate, targetRect, &sourceRect, sourcePoint,
+                        maskPoint, brush, brushOrigin, rop4, EBltKind::BitBlt, nullptr, 0);
+    });
+}
+BOOL APIENTRY HookCopyBits(SURFOBJ* dest, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate,
+                           RECTL* destRect, POINTL* sourcePoint)
+{
+    return Traced("DrvCopyBits", FALSE, [&]() -> BOOL {
+        if (dest == nullptr || source == nullptr || destRect == nullptr)
+            return Invalid(FALSE);
+        // The device keeps no bits to copy from: what is read back from it is white.
+        if (source->iType != STYPE_BITMAP)
+            return EngEraseSurface(dest, destRect, kEraseToWhite);
+        if (dest->iType != STYPE_DEVICE)
+            return Invalid(FALSE);
+        RECTL sourceRect = *destRect;
+        return RmBitBlt(dest, source, nullptr, clip, xlate, destRect, &sourceRect, sourcePoint,
+                        nullptr, nullptr, nullptr, kSourceCopy, EBltKind::CopyBits, nullptr, 0);
     });
 }
 // A solid colour for every brush colour.
@@ -98,40 +125,101 @@ ULONG APIENTRY HookDitherColor(DHPDEV, ULONG, ULONG, ULONG*)
 {
     return Traced("DrvDitherColor", 0, [&] { return 0; });
 }
-BOOL APIENTRY HookFillPath(SURFOBJ* so, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG)
+BOOL APIENTRY HookFillPath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush,
+                           POINTL* brushOrigin, MIX mix, FLONG options)
 {
-    return Traced("DrvFillPath", FALSE, [&] { return Refuse(RenderPdevOf(so), FALSE); });
+    return Traced("DrvFillPath", FALSE, [&]() -> BOOL {
+        if (so == nullptr || path == nullptr)
+            return Invalid(FALSE);
+        return RmStrokeFillPath(so, path, clip, nullptr, nullptr, nullptr, brush, brushOrigin, mix,
+                                options, EPathKind::Fill);
+    });
 }
-ULONG APIENTRY HookGetGlyphMode(DHPDEV dhpdev, FONTOBJ*)
+ULONG APIENTRY HookGetGlyphMode(DHPDEV, FONTOBJ*)
 {
-    return Traced("DrvGetGlyphMode", static_cast<ULONG>(FO_GLYPHBITS),
-                  [&] { return Refuse(RenderPdevOf(dhpdev), static_cast<ULONG>(FO_GLYPHBITS)); });
+    return GuardResult(static_cast<ULONG>(FO_GLYPHBITS), [&] {
+        TraceIn("DrvGetGlyphMode");
+        constexpr ULONG kMode = FO_GLYPHBITS;
+        TraceOut("DrvGetGlyphMode RetValue = %ld", static_cast<long>(kMode));
+        TraceCallTime("DrvGetGlyphMode");
+        return kMode;
+    });
 }
-BOOL APIENTRY HookGradientFill(SURFOBJ* dest, CLIPOBJ*, XLATEOBJ*, TRIVERTEX*, ULONG, PVOID, ULONG,
-                               RECTL*, POINTL*, ULONG)
+// The engine draws gradients, parallelograms and lines; the core is told they were drawn.
+BOOL APIENTRY HookGradientFill(SURFOBJ* dest, CLIPOBJ* clip, XLATEOBJ* xlate, TRIVERTEX* vertices,
+                               ULONG vertexCount, PVOID mesh, ULONG meshCount, RECTL* extents,
+                               POINTL* ditherOrigin, ULONG mode)
 {
-    return Traced("DrvGradientFill", FALSE, [&] { return Refuse(RenderPdevOf(dest), FALSE); });
+    return GuardResult(TRUE, [&] {
+        EngGradientFill(dest, clip, xlate, vertices, vertexCount, mesh, meshCount, extents,
+                        ditherOrigin, mode);
+        return TRUE;
+    });
 }
-BOOL APIENTRY HookLineTo(SURFOBJ* so, CLIPOBJ*, BRUSHOBJ*, LONG, LONG, LONG, LONG, RECTL*, MIX)
+BOOL APIENTRY HookLineTo(SURFOBJ* so, CLIPOBJ* clip, BRUSHOBJ* brush, LONG x1, LONG y1, LONG x2,
+                         LONG y2, RECTL* bounds, MIX mix)
 {
-    return Traced("DrvLineTo", FALSE, [&] { return Refuse(RenderPdevOf(so), FALSE); });
+    return GuardResult(TRUE, [&] {
+        EngLineTo(so, clip, brush, x1, y1, x2, y2, bounds, mix);
+        return TRUE;
+    });
 }
-BOOL APIENTRY HookPlgBlt(SURFOBJ* target, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*,
-                         POINTL*, POINTFIX*, RECTL*, POINTL*, ULONG)
+BOOL APIENTRY HookPlgBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
+                         XLATEOBJ* xlate, COLORADJUSTMENT* colorAdjust, POINTL* brushOrigin,
+                         POINTFIX* points, RECTL* sourceRect, POINTL* maskPoint, ULONG mode)
 {
-    return Traced("DrvPlgBlt", FALSE, [&] { return Refuse(RenderPdevOf(target), FALSE); });
+    return GuardResult(TRUE, [&] {
+        EngPlgBlt(target, source, mask, clip, xlate, colorAdjust, brushOrigin, points, sourceRect,
+                  maskPoint, mode);
+        return TRUE;
+    });
 }
-BOOL APIENTRY HookQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULONG)
+BOOL APIENTRY HookQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ* font, ULONG mode, HGLYPH* glyphs,
+                                     PVOID widths, ULONG count)
 {
-    return Traced("DrvQueryAdvanceWidths", FALSE,
-                  [&] { return Refuse(RenderPdevOf(dhpdev), FALSE); });
+    return Traced("DrvQueryAdvanceWidths", FALSE, [&]() -> BOOL {
+        TraceIn("Font Face = %ld", font != nullptr ? static_cast<long>(font->iFace) : 0L);
+        if (font == nullptr || glyphs == nullptr || widths == nullptr ||
+            !IsValidRmPdev(RenderPdevOf(dhpdev)) ||
+            (mode != QAW_GETWIDTHS && mode != QAW_GETEASYWIDTHS))
+            return Invalid(FALSE);
+        if (count == 0)
+            return TRUE;
+        RmPdev* pdev = FontDevice(dhpdev);
+        if (pdev == nullptr)
+            return FALSE;
+        if (!IsOfferedFace(pdev, font->iFace))
+            return Invalid(FALSE);
+        XFORMOBJ* xform = FONTOBJ_pxoGetXform(font);
+        POINTL unit{4096, 0};
+        POINTL scaled{0, 0};
+        if (xform == nullptr || !XFORMOBJ_bApplyXform(xform, XF_LTOL, 1, &unit, &scaled))
+            return FALSE;
+        const int64_t scale = IntVectorLength(scaled.x, scaled.y);
+        // 28.4 advances rounded to whole pixels.
+        auto* out = static_cast<BYTE*>(widths);
+        for (ULONG i = 0; i < count; ++i) {
+            const int64_t width = DeviceGlyphWidth(pdev, font->iFace, glyphs[i]);
+            const auto advance =
+                static_cast<uint16_t>((((width * scale) >> 12) + 8) & ~int64_t{15});
+            std::memcpy(out + i * sizeof(uint16_t), &advance, sizeof(advance));
+        }
+        return TRUE;
+    });
 }
-IFIMETRICS* APIENTRY HookQueryFont(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG_PTR* id)
+IFIMETRICS* APIENTRY HookQueryFont(DHPDEV dhpdev, ULONG_PTR, ULONG face, ULONG_PTR* id)
 {
     if (id != nullptr)
         *id = 0;
-    return Traced("DrvQueryFont", static_cast<IFIMETRICS*>(nullptr),
-                  [&] { return Refuse(RenderPdevOf(dhpdev), static_cast<IFIMETRICS*>(nullptr)); });
+    return Traced("DrvQueryFont", static_cast<IFIMETRICS*>(nullptr), [&]() -> IFIMETRICS* {
+        TraceIn("Font Face = %ld", static_cast<long>(face));
+        RmPdev* pdev = FontDevice(dhpdev);
+        if (pdev == nullptr)
+            return nullptr;
+        if (!IsOfferedFace(pdev, face))
+            return Invalid(static_cast<IFIMETRICS*>(nullptr));
+        return const_cast<IFIMETRICS*>(DeviceFontMetrics(pdev, face - 1));
+    });
 }
 LONG APIENTRY HookQueryFontData(DHPDEV dhpdev, FONTOBJ* font, ULONG mode, HGLYPH glyph,
                                 GLYPHDATA* data, PVOID buffer, ULONG size)
@@ -147,47 +235,112 @@ LONG APIENTRY HookQueryFontData(DHPDEV dhpdev, FONTOBJ* font, ULONG mode, HGLYPH
         return result;
     });
 }
-PVOID APIENTRY HookQueryFontTree(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG, ULONG_PTR* id)
+PVOID APIENTRY HookQueryFontTree(DHPDEV dhpdev, ULONG_PTR, ULONG face, ULONG mode, ULONG_PTR* id)
 {
     if (id != nullptr)
         *id = 0;
-    return Traced("DrvQueryFontTree", static_cast<PVOID>(nullptr),
-                  [&] { return Refuse(RenderPdevOf(dhpdev), static_cast<PVOID>(nullptr)); });
+    return Traced("DrvQueryFontTree", static_cast<PVOID>(nullptr), [&]() -> PVOID {
+        TraceIn("Font Face = %ld", static_cast<long>(face));
+        RmPdev* pdev = FontDevice(dhpdev);
+        if (pdev == nullptr)
+            return nullptr;
+        if (!IsOfferedFace(pdev, face))
+            return Invalid(static_cast<PVOID>(nullptr));
+        switch (mode) {
+        case QFT_KERNPAIRS: {
+            TraceIn("Mode = QFT_KERNPAIRS");
+            DevFontRecord* record = pdev->deviceFonts[face - 1];
+            if (record == nullptr || record->kerningPairs == 0 || record->kerningOffset == 0)
+                return nullptr;
+            return reinterpret_cast<BYTE*>(record) + record->kerningOffset;
+        }
+        case QFT_GLYPHSET:
+            TraceIn("Mode = QFT_GLYPHSET");
+            return GetFontGlyphSet(pdev, face);
+        default:
+            TraceIn("Invalid iMode: %d", static_cast<int>(mode));
+            return Invalid(static_cast<PVOID>(nullptr));
+        }
+    });
 }
-BOOL APIENTRY HookRealizeBrush(BRUSHOBJ*, SURFOBJ* target, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG)
+BOOL APIENTRY HookRealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask,
+                               XLATEOBJ* xlate, ULONG hatch)
 {
-    return Traced("DrvRealizeBrush", FALSE, [&] { return Refuse(RenderPdevOf(target), FALSE); });
+    return Traced("DrvRealizeBrush", FALSE,
+                  [&] { return RealizeDeviceBrush(brush, target, pattern, mask, xlate, hatch); });
 }
-BOOL APIENTRY HookStretchBlt(SURFOBJ* dest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*,
-                             COLORADJUSTMENT*, POINTL*, RECTL*, RECTL*, POINTL*, ULONG)
+BOOL APIENTRY HookStretchBlt(SURFOBJ* dest, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
+                             XLATEOBJ* xlate, COLORADJUSTMENT* colorAdjust, POINTL*,
+                             RECTL* destRect, RECTL* sourceRect, POINTL* maskPoint, ULONG mode)
 {
-    return Traced("DrvStretchBlt", FALSE, [&] { return Refuse(RenderPdevOf(dest), FALSE); });
+    return Traced("DrvStretchBlt", FALSE, [&]() -> BOOL {
+        if (dest == nullptr || destRect == nullptr || sourceRect == nullptr)
+            return Invalid(FALSE);
+        POINTL sourcePoint{sourceRect->left, sourceRect->top};
+        return RmBitBlt(dest, source, mask, clip, xlate, destRect, sourceRect, &sourcePoint,
+                        maskPoint, nullptr, nullptr, kSourceCopy, EBltKind::StretchBlt, colorAdjust,
+                        mode);
+    });
 }
-BOOL APIENTRY HookStretchBltROP(SURFOBJ* dest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*,
-                                COLORADJUSTMENT*, POINTL*, RECTL*, RECTL*, POINTL*, ULONG,
-                                BRUSHOBJ*, ROP4)
+BOOL APIENTRY HookStretchBltROP(SURFOBJ* dest, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
+                                XLATEOBJ* xlate, COLORADJUSTMENT* colorAdjust,
+                                POINTL* halftoneOrigin, RECTL* destRect, RECTL* sourceRect,
+                                POINTL* maskPoint, ULONG mode, BRUSHOBJ* brush, ROP4 rop4)
 {
-    return Traced("DrvStretchBltROP", FALSE, [&] { return Refuse(RenderPdevOf(dest), FALSE); });
+    return Traced("DrvStretchBltROP", FALSE, [&]() -> BOOL {
+        if (dest == nullptr || destRect == nullptr || sourceRect == nullptr)
+            return Invalid(FALSE);
+        POINTL sourcePoint{sourceRect->left, sourceRect->top};
+        return RmBitBlt(dest, source, mask, clip, xlate, destRect, sourceRect, &sourcePoint,
+                        maskPoint, brush, halftoneOrigin, rop4, EBltKind::StretchBltRop,
+                        colorAdjust, mode);
+    });
 }
-BOOL APIENTRY HookStrokeAndFillPath(SURFOBJ* so, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*,
-                                    LINEATTRS*, BRUSHOBJ*, POINTL*, MIX, FLONG)
+// A geometric line is measured in world units: it needs the transform.
+bool IsStrokable(SURFOBJ* so, PATHOBJ* path, XFORMOBJ* xform, LINEATTRS* line)
 {
-    return Traced("DrvStrokeAndFillPath", FALSE, [&] { return Refuse(RenderPdevOf(so), FALSE); });
+    return so != nullptr && path != nullptr && line != nullptr &&
+           ((line->fl & LA_GEOMETRIC) == 0 || xform != nullptr);
 }
-BOOL APIENTRY HookStrokePath(SURFOBJ* so, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*,
-                             LINEATTRS*, MIX)
+BOOL APIENTRY HookStrokeAndFillPath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform,
+                                    BRUSHOBJ* strokeBrush, LINEATTRS* line, BRUSHOBJ* fillBrush,
+                                    POINTL* brushOrigin, MIX mix, FLONG options)
 {
-    return Traced("DrvStrokePath", FALSE, [&] { return Refuse(RenderPdevOf(so), FALSE); });
+    return Traced("DrvStrokeAndFillPath", FALSE, [&]() -> BOOL {
+        if (!IsStrokable(so, path, xform, line))
+            return Invalid(FALSE);
+        return RmStrokeFillPath(so, path, clip, xform, strokeBrush, line, fillBrush, brushOrigin,
+                                mix, options, EPathKind::StrokeAndFill);
+    });
 }
-BOOL APIENTRY HookTextOut(SURFOBJ* so, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*,
-                          BRUSHOBJ*, POINTL*, MIX)
+BOOL APIENTRY HookStrokePath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform,
+                             BRUSHOBJ* brush, POINTL* brushOrigin, LINEATTRS* line, MIX mix)
 {
-    return Traced("DrvTextOut", FALSE, [&] { return Refuse(RenderPdevOf(so), FALSE); });
+    return Traced("DrvStrokePath", FALSE, [&]() -> BOOL {
+        if (!IsStrokable(so, path, xform, line))
+            return Invalid(FALSE);
+        return RmStrokeFillPath(so, path, clip, xform, brush, line, nullptr, brushOrigin, mix, 0,
+                                EPathKind::Stroke);
+    });
 }
-BOOL APIENTRY HookTransparentBlt(SURFOBJ* dest, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*,
-                                 ULONG, ULONG)
+BOOL APIENTRY HookTextOut(SURFOBJ* so, STROBJ* text, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra,
+                          RECTL* opaque, BRUSHOBJ* foreBrush, BRUSHOBJ* opaqueBrush,
+                          POINTL* brushOrigin, MIX mix)
 {
-    return Traced("DrvTransparentBlt", FALSE, [&] { return Refuse(RenderPdevOf(dest), FALSE); });
+    return Traced("DrvTextOut", FALSE, [&] {
+        return RmTextOut(so, text, font, clip, extra, opaque, foreBrush, opaqueBrush, brushOrigin,
+                         mix);
+    });
+}
+BOOL APIENTRY HookTransparentBlt(SURFOBJ* dest, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate,
+                                 RECTL* destRect, RECTL* sourceRect, ULONG transparent,
+                                 ULONG reserved)
+{
+    Traced("DrvTransparentBlt", 0, [&] {
+        return TransparentBltAsMaskedBlit(dest, source, clip, xlate, destRect, sourceRect,
+                                          transparent, reserved);
+    });
+    return TRUE;
 }
 BOOL APIENTRY HookStartDoc(SURFOBJ* so, LPWSTR documentName, DWORD jobId)
 {
@@ -221,8 +374,7 @@ BOOL APIENTRY HookSendPage(SURFOBJ* so)
         return TRUE;
     return Traced("DrvSendPage", FALSE, [&] { return RmSendPage(RenderPdevOf(so)); });
 }
-ULONG APIENTRY HookEscape(SURFOBJ* so, ULONG code, ULONG cjIn, PVOID pvIn, ULONG cjOut,
-                          PVOID pvOut)
+ULONG APIENTRY HookEscape(SURFOBJ* so, ULONG code, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut)
 {
     // The plug-ins' private escapes are answered first, untraced.
     const ULONG privateAnswer = GuardResult(static_cast<ULONG>(0), [&] {

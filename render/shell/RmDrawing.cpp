@@ -1,0 +1,54 @@
+// The drawing entries as far as the page goes: each finds its render device and starts the page.
+#include "render/shell/RmDrawing.h"
+
+#include "render/job/RmDocument.h"
+#include "render/shell/SurfacePdev.h"
+
+namespace Qvpf {
+
+namespace {
+
+// The page a drawing entry writes on, started; false (with the error set for a surface of no
+// render device) when there is none.
+bool PageReady(SURFOBJ* so)
+{
+    RmPdev* pdev = RenderPdevOf(so);
+    if (!IsValidRmPdev(pdev)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    return EnsurePageStarted(pdev) == 0;
+}
+
+} // namespace
+
+BOOL RmBitBlt(SURFOBJ* dest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, POINTL*,
+              POINTL*, BRUSHOBJ*, POINTL*, ROP4, EBltKind, COLORADJUSTMENT*, ULONG)
+{
+    return PageReady(dest) ? TRUE : FALSE;
+}
+
+int RmMaskedBlt(SURFOBJ* dest, SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, XLATEOBJ*, RECTL*,
+                RECTL*, bool)
+{
+    return PageReady(dest) ? 1 : 0;
+}
+
+BOOL RmStrokeFillPath(SURFOBJ* so, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*,
+                      POINTL*, MIX, FLONG, EPathKind)
+{
+    return PageReady(so) ? TRUE : FALSE;
+}
+
+BOOL RmTextOut(SURFOBJ* so, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*,
+               POINTL*, MIX)
+{
+    return PageReady(so) ? TRUE : FALSE;
+}
+
+int PrepareConstantAlphaBlend(SURFOBJ* dest, BLENDOBJ* blend, ROP4* rop4)
+{
+    return IsValidRmPdev(RenderPdevOf(dest)) && blend != nullptr && rop4 != nullptr ? 1 : 0;
+}
+
+} // namespace Qvpf
