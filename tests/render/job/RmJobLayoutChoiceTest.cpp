@@ -105,6 +105,16 @@ std::vector<int> CellsPerSheet(const std::string& job)
     return sheets;
 }
 
+// The interpreter prints the job's sheets without error, where it runs.
+void ExpectRendered(const std::string& job, size_t sheets)
+{
+    const QvTest::PclRun run = QvTest::RenderPclJob(job);
+    if (run.result == QvTest::EPclResult::Unavailable)
+        return;
+    EXPECT_EQ(run.result, QvTest::EPclResult::Rendered) << run.report;
+    EXPECT_EQ(run.pages, static_cast<int>(sheets)) << run.report;
+}
+
 class RmJobLayoutChoiceTest : public ::testing::Test
 {
 protected:
@@ -168,11 +178,7 @@ TEST_F(RmJobLayoutChoiceTest, TheJobsDevmodeChoosesBookletPosterPagesPerSheetAnd
             EXPECT_TRUE(Has(job, line)) << line;
         EXPECT_EQ(CellsPerSheet(job), c.sheets);
         EXPECT_EQ(Count(job, c.sideColour), c.sheets.size()) << c.sideColour;
-        const QvTest::PclRun run = QvTest::RenderPclJob(job);
-        if (run.result != QvTest::EPclResult::Unavailable) {
-            EXPECT_EQ(run.result, QvTest::EPclResult::Rendered) << run.report;
-            EXPECT_EQ(run.pages, static_cast<int>(c.sheets.size())) << run.report;
-        }
+        ExpectRendered(job, c.sheets.size());
     }
     // The choices belonged to those jobs: the printer's own DEVMODE still prints one-up.
     const std::string plain = Print({}, 2);
@@ -181,6 +187,7 @@ TEST_F(RmJobLayoutChoiceTest, TheJobsDevmodeChoosesBookletPosterPagesPerSheetAnd
     EXPECT_TRUE(Has(plain, "QVJOBINFO BOOKLETTYPE=TYPE[NOBOOKLET]\n"));
     EXPECT_EQ(CellsPerSheet(plain), (std::vector<int>{1, 1}));
     EXPECT_FALSE(Has(plain, "RENDERMODE")) << "the sample's own colour is plain colour";
+    ExpectRendered(plain, 2);
 }
 
 } // namespace
