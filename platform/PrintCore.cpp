@@ -691,6 +691,9 @@ constexpr CPublicRow kPublicFields[] = {
      DMCOLOR_COLOR},
     {"ColorMode", "ColorModel", "MONO", "Gray", DM_COLOR, offsetof(DEVMODEW, dmColor),
      DMCOLOR_MONOCHROME},
+    // Colour chosen page by page is a colour option: an application's colour keeps it.
+    {"ColorMode", "ColorModel", "AUTO", "CMYK", DM_COLOR, offsetof(DEVMODEW, dmColor),
+     DMCOLOR_COLOR},
     {"Duplex", "Duplex", "NONE", "None", DM_DUPLEX, offsetof(DEVMODEW, dmDuplex), DMDUP_SIMPLEX},
     {"Duplex", "Duplex", "HORIZONTAL", "DuplexTumble", DM_DUPLEX, offsetof(DEVMODEW, dmDuplex),
      DMDUP_HORIZONTAL},

@@ -17,7 +17,7 @@ build/run/tools/qvhost/qvhost --samples "$PWD/samples" "$@"
 echo
 rend_out=build/run/rendhost.txt
 # A job rendhost could not print leaves no older job file behind for the interpreter.
-rm -f build/run/pages/blank-job.prn build/run/pages/proof-job.prn
+rm -f build/run/pages/{blank,proof,booklet,poster,colour-4up}-job.prn
 build/run/tools/rendhost/rendhost --out "$PWD/build/run/pages" | tee "$rend_out"
 
 # The job file of a PCL XL job is rendered by the PCL XL interpreter beside the reference pictures.
@@ -66,6 +66,9 @@ PY
 }
 render_job "blank document" "$PWD/build/run/pages/blank-job.prn"
 render_job "sample print" "$PWD/build/run/pages/proof-job.prn"
+render_job "booklet" "$PWD/build/run/pages/booklet-job.prn"
+render_job "poster" "$PWD/build/run/pages/poster-job.prn"
+render_job "4-up job in automatic colour" "$PWD/build/run/pages/colour-4up-job.prn"
 
 # The printer-management part: snmpsim serves the full data set on two loopback addresses, at a
 # free port that pswhost's --agent-port puts in place of the printers' port 161.

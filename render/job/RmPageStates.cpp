@@ -353,11 +353,13 @@ int PlaceLogicalPage(RmPdev* pdev)
     if (pdev == nullptr)
         return -1;
     RmMatrix m;
-    // With CTM records the replay places the page; the record keeps it as drawn.
+    // With CTM records the replay places the page; the record keeps it as drawn. A two-up
+    // booklet places it here, by the pages done before it (every other sheet turns).
     constexpr uint32_t kRecorded = kSpoolActive | kSpoolCtms | kSpoolPageOpen;
     if ((pdev->spoolFlags & kRecorded) == kRecorded && !pdev->layout.bookletTwoUp)
         m = RmMatrix{};
-    else if (GetNupCellMatrix(0, &m, &pdev->layout, pdev->cellsUsed, pdev->sideOfSheet % 2) != 0)
+    else if (GetNupCellMatrix(0, &m, &pdev->layout, pdev->cellsUsed, pdev->sideOfSheet % 2,
+                              pdev->logicalPages) != 0)
         return -1;
     return RecordLogicalPageCtm(pdev, m);
 }

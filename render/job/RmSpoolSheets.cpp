@@ -358,6 +358,9 @@ int ReplaySpooledCopies(RmPdev* pdev)
     const auto cover = static_cast<uint16_t>(o.coverTray);
     const auto interposer = static_cast<uint16_t>(o.interposerAfterJobTray);
     const int copies = o.driverCollate && o.copies > 1 ? o.copies : 1;
+    // Every copy writes each page's own matrix, also where the page before left the same one.
+    const uint32_t tracking = pdev->pageState.ctm.valid;
+    pdev->pageState.ctm.valid = 0;
     int result = 0;
     for (int k = 0; k < copies; ++k) {
         if (k > 0)
@@ -379,6 +382,7 @@ int ReplaySpooledCopies(RmPdev* pdev)
                 result |= WriteBlankPage(pdev, interposer);
         }
     }
+    pdev->pageState.ctm.valid = tracking;
     return result != 0 ? -1 : 0;
 }
 

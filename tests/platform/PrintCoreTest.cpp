@@ -199,6 +199,15 @@ TEST(PrintCoreTest, PublicFieldsAskedForWinOverTheBlock)
     f.Devmode()->dmOrientation = DMORIENT_LANDSCAPE;
     ASSERT_TRUE(f.core->TakePublicFields(f.Devmode(), f.Size()));
     EXPECT_EQ(f.Get("%PageOrientation"), "RotatedLandscape");
+    // Automatic colour is colour: an application's colour request keeps it, monochrome does not.
+    for (const SHORT colour : {DMCOLOR_COLOR, DMCOLOR_MONOCHROME}) {
+        CFixture c(EPrintCoreKind::Unidrv);
+        ASSERT_EQ(c.Set({{"ColorMode", "AUTO"}}, TRUE).first, S_OK);
+        c.Devmode()->dmFields = DM_COLOR;
+        c.Devmode()->dmColor = colour;
+        ASSERT_TRUE(c.core->TakePublicFields(c.Devmode(), c.Size()));
+        EXPECT_EQ(c.Get("ColorMode"), colour == DMCOLOR_COLOR ? "AUTO" : "MONO");
+    }
     // A DEVMODE without the core's block is refused.
     DEVMODEW bare{};
     bare.dmSize = sizeof(DEVMODEW);

@@ -98,9 +98,9 @@ struct CJobDevice
     }
 };
 
-// The job-information lines of a one-page A4 monochrome print job without the extension, each
-// with its line prefix and end.
-inline std::string OnePageJobInfoLines(const std::string& pdlVersion)
+// The job-information lines of a one-page A4 print job without the extension, monochrome or in
+// colour (a blank page counts no colours), each with its line prefix and end.
+inline std::string OnePageJobInfoLines(const std::string& pdlVersion, bool colour = false)
 {
     const std::string lines[] = {
         "VERSION=1.5.0",
@@ -111,7 +111,7 @@ inline std::string OnePageJobInfoLines(const std::string& pdlVersion)
         "JOBCOPIES=1",
         "PAGECOPIES=1",
         "DUPLEXTYPE=SIMPLEX",
-        "COLORMODE=GRAYSCALE",
+        colour ? "COLORMODE=COLOR" : "COLORMODE=GRAYSCALE",
         "NUP=1",
         "POSTER=1",
         "BOOKLETTYPE=TYPE[NOBOOKLET]",
@@ -125,7 +125,8 @@ inline std::string OnePageJobInfoLines(const std::string& pdlVersion)
         "ESTIMATEDSHEETS=1",
         "PASSTHROUGH=OFF",
         "PAGEINFOBEGIN",
-        "PAGEINFO=SIZE[210.0X297.0]:MODE[MONOCHROME]:INTRAY[0]:DUPLEX[SIMPLEX]",
+        colour ? "PAGEINFO=SIZE[210.0X297.0]:MODE[COLOR]:COLORS[0]:INTRAY[0]:DUPLEX[SIMPLEX]"
+               : "PAGEINFO=SIZE[210.0X297.0]:MODE[MONOCHROME]:INTRAY[0]:DUPLEX[SIMPLEX]",
         "PAGEINFOEND",
         "END"};
     std::string text;

@@ -85,7 +85,18 @@ TEST(RendHostTest, PrintsTheSampleDocumentAndShowsItsPagesAndCalls)
           "The printer's stored defaults: unchanged\n", "Proof job file "})
         EXPECT_NE(out.find(line), std::string::npos) << line;
     EXPECT_TRUE(fs::exists(pages / "proof-job.prn"));
-    EXPECT_NE(out.find("Job 3: 3 pages"), std::string::npos);
+    // The booklet, poster and automatic-colour 4-up chosen in their jobs' DEVMODEs.
+    for (const char* line :
+         {"  @PJL SET JOBATTR=\"@BKLT=NONEDIVIDE\"<LF>\n", "; 2 pages at origins ",
+          "  @PJL COMMENT QVJOBINFO BOOKLETTYPE=TYPE[NONEDIVIDE]<LF>\n",
+          "  @PJL SET JOBATTR=\"@NLPP=P4\"<LF>\n", "  sheet 4: QVPC=03 ",
+          "  @PJL COMMENT QVJOBINFO POSTER=4<LF>\n", "  @PJL SET RENDERMODE=COLOR<LF>\n",
+          "  sheet 2: QVPC=01 QVDD=01 QVSR=00 QVSR=00 QVSR=00 QVSR=00; ",
+          "  @PJL COMMENT QVJOBINFO NUP=4<LF>\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
+    for (const char* job : {"booklet-job.prn", "poster-job.prn", "colour-4up-job.prn"})
+        EXPECT_TRUE(fs::exists(pages / job)) << job;
+    EXPECT_NE(out.find("Job 6: 3 pages"), std::string::npos);
     // The job's file is named for the run command's interpreter, with its size.
     const fs::path jobFile = folder / "machine" / "drive_c" / "Jobs" / "QVVantorC7Probe.prn";
     std::error_code ec;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <initializer_list>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -63,13 +65,49 @@ std::string Numbers(const QvTest::XlValue* value)
     return out;
 }
 
-// One line a side of a sheet: its page codes, media and page CTM. A two-sided job's sides pair
-// on sheets until the driver leaves a back face empty.
+// The page CTM of one page placed on a side, as its operators give it.
+struct PlacedPage
+{
+    std::string direction, origin, scale, angle;
+};
+
+// A side's placed pages: "CTM: direction, origin, scale, angle" of one page; of several that
+// share their direction, scale and angle, those once and the origins in the order written.
+std::string Placement(const std::vector<PlacedPage>& pages)
+{
+    if (pages.empty())
+        return "no page";
+    const PlacedPage& first = pages.front();
+    const bool alike = std::all_of(pages.begin(), pages.end(), [&](const PlacedPage& p) {
+        return p.direction == first.direction && p.scale == first.scale && p.angle == first.angle;
+    });
+    const auto full = [](const PlacedPage& p) {
+        return "direction " + p.direction + ", origin " + p.origin + ", scale " + p.scale +
+               ", angle " + p.angle;
+    };
+    std::string out = "CTM: ";
+    if (pages.size() == 1)
+        return out + full(first);
+    if (!alike) {
+        for (size_t i = 0; i < pages.size(); ++i)
+            out += (i == 0 ? "" : " | ") + full(pages[i]);
+        return out;
+    }
+    out += "direction " + first.direction + ", scale " + first.scale + ", angle " + first.angle +
+           "; " + std::to_string(pages.size()) + " pages at origins ";
+    for (size_t i = 0; i < pages.size(); ++i)
+        out += (i == 0 ? "" : " | ") + pages[i].origin;
+    return out;
+}
+
+// One line a side of a sheet: its page codes, media and the page CTM of the pages placed on it.
+// A two-sided job's sides pair on sheets until the driver leaves a back face empty.
 void ShowSheets(const std::string& stream, bool twoSided)
 {
     const QvTest::XlStream s = QvTest::ReadXlStream(stream);
     std::string codes;
-    std::string line;
+    std::string media;
+    std::vector<PlacedPage> placed;
     int sheet = 1;
     int side = 0;
     int rotations = 0;
@@ -91,20 +129,26 @@ void ShowSheets(const std::string& stream, bool twoSided)
             }
         } else if (name == "BeginPage") {
             const QvTest::XlValue* size = op.Find(37);
-            line = "media size " +
-                   (size != nullptr ? Numbers(size) : "custom " + Numbers(op.Find(47)));
+            media = "media size " +
+                    (size != nullptr ? Numbers(size) : "custom " + Numbers(op.Find(47)));
             if (const QvTest::XlValue* source = op.Find(38))
-                line += ", source " + Numbers(source);
+                media += ", source " + Numbers(source);
+            placed.clear();
             rotations = 0;
         } else if (name == "SetPageRotation") {
-            line += (rotations++ == 0 ? "; CTM: direction " : ", angle ") + Numbers(op.Find(41));
-        } else if (name == "SetPageOrigin") {
-            line += ", origin " + Numbers(op.Find(42));
-        } else if (name == "SetPageScale") {
-            line += ", scale " + Numbers(op.Find(43));
+            // Each placed page turns to its direction first and by its angle last.
+            if (rotations++ % 2 == 0)
+                placed.push_back({Numbers(op.Find(41)), "", "", ""});
+            else if (!placed.empty())
+                placed.back().angle = Numbers(op.Find(41));
+        } else if (name == "SetPageOrigin" && !placed.empty()) {
+            placed.back().origin = Numbers(op.Find(42));
+        } else if (name == "SetPageScale" && !placed.empty()) {
+            placed.back().scale = Numbers(op.Find(43));
         } else if (name == "EndPage") {
             const char* face = !twoSided ? "" : side == 0 ? " front" : " back";
-            std::printf("  sheet %d%s: %s; %s\n", sheet, face, codes.c_str(), line.c_str());
+            std::printf("  sheet %d%s: %s; %s; %s\n", sheet, face, codes.c_str(), media.c_str(),
+                        Placement(placed).c_str());
             codes.clear();
             if (!twoSided || ++side == 2) {
                 ++sheet;
@@ -151,8 +195,10 @@ std::vector<BYTE> StoredDefaultPart(HANDLE printer)
 }
 
 // The DEVMODE an application holds after the printer's document properties: the printer's
-// default with the job type chosen in its private part. Empty, with why, when it cannot be made.
-std::vector<BYTE> SamplePrintDevmode(HANDLE printer, std::string& why)
+// default with `choices` made in its private part and `coreChoices` in the core driver's block.
+// Empty, with why, when it cannot be made.
+std::vector<BYTE> JobDevmode(HANDLE printer, std::span<const PRINT_FEATURE_OPTION> choices,
+                             std::span<const PRINT_FEATURE_OPTION> coreChoices, std::string& why)
 {
     const std::vector<BYTE> stored = StoredDefaultPart(printer);
     if (stored.size() < Qvpf::kPrivatePartHeaderSize || stored.size() > 0xFFFF) {
@@ -171,13 +217,34 @@ std::vector<BYTE> SamplePrintDevmode(HANDLE printer, std::string& why)
     Qvpf::CDeviceModel_PlugIn model(description.get(), Qvpf::SettingsBlob(part, stored.size()),
                                     printer);
     (void)model.LoadSettings(printer, 0);
-    const PRINT_FEATURE_OPTION pair{"JobType", "SamplePrint"};
-    DWORD result = 0;
-    if (model.SetCurrentOption(&pair, &result) != S_OK) {
-        why = "the description offers no sample print per job";
-        return {};
+    for (const PRINT_FEATURE_OPTION& pair : choices) {
+        DWORD result = 0;
+        if (model.SetCurrentOption(&pair, &result) != S_OK) {
+            why = std::string("the description offers no ") + pair.pszFeature + " " +
+                  pair.pszOption + " per job";
+            return {};
+        }
+    }
+    auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+    const auto size = static_cast<DWORD>(devmode.size());
+    const auto helper = core->Helper(dm, size);
+    for (const PRINT_FEATURE_OPTION& pair : coreChoices) {
+        DWORD written = 0;
+        DWORD result = 0;
+        if (!helper || helper->SetOptions(dm, size, TRUE, &pair, 1, &written, &result) != S_OK) {
+            why =
+                std::string("the core driver offers no ") + pair.pszFeature + " " + pair.pszOption;
+            return {};
+        }
     }
     return devmode;
+}
+
+// Whether the line holds one of the texts.
+bool HasAny(const std::string& line, std::initializer_list<const char*> texts)
+{
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](const char* text) { return line.find(text) != std::string::npos; });
 }
 
 } // namespace
@@ -241,7 +308,8 @@ bool ShowProofJob(const fs::path& out)
         return false;
     }
     std::string why;
-    std::vector<BYTE> devmode = SamplePrintDevmode(printer, why);
+    const PRINT_FEATURE_OPTION sample{"JobType", "SamplePrint"};
+    std::vector<BYTE> devmode = JobDevmode(printer, {&sample, 1}, {}, why);
     const std::vector<BYTE> defaultsBefore = StoredDefaultPart(printer);
     bool printed = false;
     if (!devmode.empty()) {
@@ -279,4 +347,55 @@ bool ShowProofJob(const fs::path& out)
     std::printf("The printer's stored defaults: %s\n", defaultsKept ? "unchanged" : "CHANGED");
     SaveJob(out, "proof-job.prn", "Proof", job);
     return defaultsKept;
+}
+
+bool ShowLayoutJob(const fs::path& out, const LayoutJob& layout)
+{
+    std::printf("\n%s, chosen in the job's DEVMODE:\n", layout.title);
+    std::u16string name(QvSample::kPrinterName);
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(name.data(), &printer, nullptr)) {
+        std::printf("  the printer cannot be opened (error %u)\n", GetLastError());
+        return false;
+    }
+    std::string why;
+    const std::vector<BYTE> devmode = JobDevmode(printer, layout.choices, layout.coreChoices, why);
+    ClosePrinter(printer);
+    bool printed = false;
+    if (!devmode.empty()) {
+        HDC dc = CreateDCW(u"WINSPOOL", name.c_str(), nullptr,
+                           reinterpret_cast<const DEVMODEW*>(devmode.data()));
+        if (dc != nullptr) {
+            DOCINFOW info{sizeof(DOCINFOW), u"Laid out", nullptr, nullptr, 0};
+            printed = StartDocW(dc, &info) > 0;
+            for (int page = 0; printed && page < layout.pages; ++page)
+                printed = StartPage(dc) > 0 && EndPage(dc) > 0;
+            printed = EndDoc(dc) > 0 && printed;
+            DeleteDC(dc);
+        }
+        if (!printed)
+            why = "the document did not print (error " + std::to_string(GetLastError()) + ")";
+    }
+    const std::string job = printed ? ReadJobFile() : std::string();
+    const size_t stream = job.find(") HP-PCL XL");
+    const size_t trailer = job.rfind("\x1B%-12345X");
+    if (!printed || stream == std::string::npos || trailer == std::string::npos ||
+        trailer < stream) {
+        std::printf("  %s\n", printed ? "the job holds no PCL XL stream" : why.c_str());
+        return false;
+    }
+    std::printf("Header (sides, binding, pages per sheet or poster, booklet, colour):\n");
+    for (const std::string& line : Lines(job.substr(0, stream)))
+        if (HasAny(line, {"SET DUPLEX=", "SET BINDING=", "@NLPP=", "@BKLT=", "RENDERMODE="}))
+            std::printf("  %s<LF>\n", Visible(line).c_str());
+    const bool twoSided = job.substr(0, stream).find("@PJL SET DUPLEX=ON\n") != std::string::npos;
+    std::printf("Sheets (%s, in the order printed):\n", twoSided ? "two-sided" : "one-sided");
+    ShowSheets(job.substr(stream, trailer - stream), twoSided);
+    std::printf("Trailer (layout, colour and counts):\n");
+    for (const std::string& line : Lines(job.substr(trailer)))
+        if (HasAny(line, {"DUPLEXTYPE=", "COLORMODE=", "NUP=", "POSTER=", "BOOKLETTYPE=",
+                          "PHYSICALPAGES=", "LOGICALPAGES=", "ESTIMATEDSHEETS="}))
+            std::printf("  %s<LF>\n", Visible(line).c_str());
+    SaveJob(out, layout.file, layout.label, job);
+    return true;
 }

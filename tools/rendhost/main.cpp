@@ -349,6 +349,22 @@ int main(int argc, char** argv)
     if (rendplugShown) {
         (void)ShowBlankJob(out);
         (void)ShowProofJob(out);
+        static constexpr PRINT_FEATURE_OPTION kBooklet[] = {{"PageLayout", "Booklet"},
+                                                            {"BookletLayout", "On"}};
+        static constexpr PRINT_FEATURE_OPTION kPoster[] = {{"PageLayout", "Poster"},
+                                                           {"PosterMode", "2x2"}};
+        static constexpr PRINT_FEATURE_OPTION kFourUp[] = {{"MultipleUp", "4Up"}};
+        static constexpr PRINT_FEATURE_OPTION kAutoColour[] = {{"ColorMode", "AUTO"}};
+        (void)ShowLayoutJob(
+            out, {"An 8-page blank booklet", "Booklet", "booklet-job.prn", kBooklet, {}, 8});
+        (void)ShowLayoutJob(out, {"A one-page blank poster of 2 x 2 sheets",
+                                  "Poster",
+                                  "poster-job.prn",
+                                  kPoster,
+                                  {},
+                                  1});
+        (void)ShowLayoutJob(out, {"Eight blank pages 4-up in automatic colour", "Colour 4-up",
+                                  "colour-4up-job.prn", kFourUp, kAutoColour, 8});
     }
     // Documents go to rendplug.dll once it draws what they hold.
     const bool rendplug = rendplugShown && kRendplugPrintsDocuments;

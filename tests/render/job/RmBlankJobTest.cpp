@@ -180,7 +180,7 @@ TEST_F(RmBlankJobTest, OnePageJobIsWrittenByteForByte)
         {Comment("\"[0ms][QVVantorC7.DDD:1040002:1040002][a:0:4a65:2:][1020008]\""),
          "progress: device data, Windows and stream versions"},
         {Comment("\"[0ms][PF06130008][DRV-x64]\""), "progress: driver build"},
-        {Comment("QVPC=01"), "page colour class: monochrome"},
+        {Comment("QVPC=03"), "page colour class: colour, the sample's default"},
         {Comment("QVDD=01"), "feed direction: portrait"},
         {std::string("\xC0\x00\xF8\x28", 4), "Orientation portrait, always"},
         {"\xC0\x02\xF8\x25", "MediaSize A4"},
@@ -206,7 +206,7 @@ TEST_F(RmBlankJobTest, OnePageJobIsWrittenByteForByte)
         ASSERT_EQ(job.substr(at, part.bytes.size()), part.bytes) << part.what << ", at byte " << at;
         at += part.bytes.size();
     }
-    EXPECT_EQ(job.substr(at), QvTest::OnePageJobInfoLines("0.0.0") + "@PJL EOJ\n")
+    EXPECT_EQ(job.substr(at), QvTest::OnePageJobInfoLines("0.0.0", true) + "@PJL EOJ\n")
         << "no second universal exit";
 }
 

@@ -8,6 +8,8 @@
 
 #include "render/job/RmDocument.h"
 #include "render/job/RmPageStates.h"
+#include "render/layout/RmPlacement.h"
+#include "tests/render/RmJobFixture.h"
 #include "tests/render/XlReader.h"
 #include "tests/render/xl/XlTestFrame.h"
 
@@ -177,6 +179,41 @@ TEST(RmPageStatesTest, StepsMoveTheFlagsAndCounters)
         if (c.counters) {
             EXPECT_TRUE(c.counters(*p));
         }
+    }
+}
+
+// A two-up booklet places each page by the logical pages done before it: the alignment turns on
+// every other sheet.
+TEST(RmPageStatesTest, TwoUpBookletPagesTurnTheirAlignmentOnEveryOtherSheet)
+{
+    QvTest::CXlTestFrame frame;
+    RmPdev* p = frame.Pdev();
+    RmLayoutState& l = p->layout;
+    // Letter pages on A4 halves leave room to align them in.
+    l.logicalPage = l.physicalPage = QvTest::A4Page();
+    l.logicalPage.paperSizeId = 1;
+    l.logicalPage.paperWidth = 2159, l.logicalPage.paperHeight = 2794;
+    l.logicalPage.printableWidth = 2075, l.logicalPage.printableHeight = 2710;
+    l.resolutionX = l.resolutionY = 254;
+    l.zoomPercent = 100;
+    l.scaleX = l.scaleY = 10000;
+    l.nupCells = 2, l.nupColumns = 1, l.nupRows = 2;
+    l.cellsTurned = 1, l.sheetTurned = 1;
+    l.bookletTwoUp = 1;
+    l.bindingSide = 1;
+    l.alignment = 1;
+    p->pageFlags = kDoc | kJob | kPhys | kLog;
+    for (const uint16_t done : {0, 1, 2, 3}) {
+        SCOPED_TRACE(done);
+        p->logicalPages = done;
+        p->cellsUsed = done % 2;
+        ASSERT_EQ(PlaceLogicalPage(p), 0);
+        RmMatrix placed;
+        ASSERT_EQ(GetNupCellMatrix(0, &placed, &l, done % 2, 0, done), 0);
+        EXPECT_EQ(p->pageState.ctm.m, placed);
+        RmMatrix first;
+        ASSERT_EQ(GetNupCellMatrix(0, &first, &l, done % 2, 0, 0), 0);
+        EXPECT_EQ(p->pageState.ctm.m == first, done < 2) << "the second sheet turns";
     }
 }
 

@@ -19,6 +19,7 @@
 #include "render/xl/XlPageWriter.h"
 #include "render/xl/XlStateCache.h"
 #include "tests/render/XlFramePage.h"
+#include "tests/render/XlReader.h"
 #include "tests/render/xl/XlTestFrame.h"
 #include "tests/support/PclInterpreter.h"
 #include "tests/support/TestFiles.h"
@@ -278,6 +279,39 @@ TEST(RmSpoolSheetsTest, DriverCopiesReplayTheJobOncePerCopy)
             for (size_t s = 0; s < 9; ++s)
                 EXPECT_EQ(Bars(sheets.pages[s]).size(), s % 3 + 1) << s;
         }
+    }
+}
+
+// Each page of the copies, the cover sheets between them too, carries its own page matrix even
+// where the page before left the same one; the page state compares matrices again afterwards.
+TEST(RmSpoolSheetsTest, DriverCopiesWriteEverySheetsMatrix)
+{
+    for (const int32_t reverse : {0, 1}) {
+        SCOPED_TRACE(reverse);
+        CSheetFrame frame;
+        ASSERT_TRUE(frame.ok);
+        RmPdev* p = frame.Pdev();
+        RmJobOptions& o = p->jobOptions;
+        o.driverCopies = 1;
+        o.copies = 3;
+        o.driverCollate = 1;
+        o.coverMode = 2;
+        o.reverseOrder = reverse;
+        ASSERT_EQ(StartIntermediateSpool(p, 0, 80), 0);
+        ASSERT_EQ(frame.SpoolPage(kSpoolKindCopies, 0), 0);
+        ASSERT_EQ(ReplaySpooledCopies(p), 0);
+        EXPECT_EQ(p->pageState.ctm.valid, 1u);
+        ASSERT_EQ(CloseIntermediateSpool(p), 0);
+        const std::string job = frame.Finish();
+        int sheets = 0;
+        int matrices = 0;
+        for (const QvTest::XlOperator& op : QvTest::ReadXlStream(job).operators) {
+            const std::string name = QvTest::XlOperatorName(op.op);
+            sheets += name == "BeginPage" ? 1 : 0;
+            matrices += name == "SetPageDefaultCTM" ? 1 : 0;
+        }
+        EXPECT_EQ(sheets, 6) << "a cover and the page, three times";
+        EXPECT_EQ(matrices, sheets);
     }
 }
 
