@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "core/util/TextConvert.h"
 #include "platform/WinCom.h"
 #include "platform/WinOleAuto.h"
 #include "platform/emu/EmuMsXml.h"
 #include "platform/emu/EmuPrintTicket.h"
-#include "platform/internal/Machine.h"
 #include "ui/ticket/CPrintSchemaDom.h"
 
 namespace {
@@ -20,7 +20,6 @@ using namespace Qvpf;
 using QvEmu::CPrintCore;
 using QvEmu::CPrintTicketSide;
 using QvEmu::EPrintCoreKind;
-using QvPlatform::Utf16ToUtf8;
 
 constexpr std::string_view kGpd =
     "*GPDSpecVersion: \"1.0\"\r\n"
@@ -62,7 +61,7 @@ CComOwner<IPrintOemPrintTicketProvider> NewProvider()
 
 bool Has(const std::u16string& xml, std::string_view text)
 {
-    return Utf16ToUtf8(xml).find(text) != std::string::npos;
+    return WideToUtf8(xml).find(text) != std::string::npos;
 }
 
 // One core and its default DEVMODE, the provider bound to it as the core binds it.
@@ -243,7 +242,7 @@ public:
         EXPECT_EQ(document->get_xml(&xml), S_OK);
         std::u16string text(xml, SysStringLen(xml));
         SysFreeString(xml);
-        return Utf16ToUtf8(text);
+        return WideToUtf8(text);
     }
 
     std::shared_ptr<CPrintCore> core;
