@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
+#include "core/config/CPreConfigInfo.h"
 #include "core/datamgr/CDataMgr.h"
+#include "core/model/CCustomizeInfo.h"
 #include "platform/WinNls.h"
+#include "platform/emu/EmuMachine.h"
 #include "platform/emu/EmuNls.h"
 #include "tests/core/model/ModelTestSupport.h"
 #include "tests/core/util/FakeSettingsQuery.h"
@@ -23,6 +28,7 @@ class CFixedManager : public QvTest::CTestModelMgr
 public:
     std::map<std::string, std::string> options;
     std::map<std::string, std::string> values;
+    std::map<std::pair<std::string, std::string>, std::vector<std::string>> attributes;
 
     HRESULT GetCurrentOptionString(const std::string& keyword, std::string& option) override
     {
@@ -40,7 +46,27 @@ public:
         value = found->second;
         return S_OK;
     }
+    HRESULT GetFeatureAttribute(const std::string& feature, const std::string& attribute,
+                                std::vector<std::string>& result) override
+    {
+        const auto found = attributes.find({feature, attribute});
+        if (found == attributes.end())
+            return E_FAIL;
+        result.insert(result.end(), found->second.begin(), found->second.end());
+        return S_OK;
+    }
 };
+
+// A customised edition whose Duplex is locked at NONE.
+void MakeLockedEdition(CFixedManager& manager)
+{
+    manager.values["*PDCTID:"] = "{01234567-89ab-cdef-0123-456789abcdef}";
+    manager.attributes[{"Duplex", "*CustomizeFlag:"}] = {"NotChange"};
+    manager.attributes[{"Duplex", "DefaultOption"}] = {"NONE"};
+    manager.attributes[{"Staple", "DefaultOption"}] = {"On"};
+    manager.options["Duplex"] = "NONE";
+    manager.options["Staple"] = "Off";
+}
 
 TEST(UiQueriesTest, TenthMmToPointsDividesInTheWrittenOrder)
 {
@@ -240,6 +266,48 @@ TEST(UiQueriesTest, AStandardEditionAppliesAnyValue)
     CDataMgr data;
     data.SetDeviceModelMgr(&manager);
     EXPECT_TRUE(CanApplySettingValue(data, "Duplex", "VERTICAL"));
+}
+
+TEST(UiQueriesTest, ACustomisedEditionKeepsLockedFeaturesAtTheirOption)
+{
+    CFixedManager manager;
+    MakeLockedEdition(manager);
+    CDataMgr data;
+    data.SetDeviceModelMgr(&manager);
+    EXPECT_FALSE(CanApplySettingValue(data, "Duplex", "VERTICAL"));
+    EXPECT_TRUE(CanApplySettingValue(data, "Duplex", "NONE"));
+    EXPECT_TRUE(CanApplySettingValue(data, "Staple", "On"));
+    manager.options["Duplex"] = "VERTICAL"; // already there: may stay
+    EXPECT_TRUE(CanApplySettingValue(data, "Duplex", "VERTICAL"));
+
+    CCustomizeInfo customize(&manager);
+    EXPECT_FALSE(IsCurrentAndDefaultOption(customize, manager, "Staple", "Off")) << "not its default";
+    manager.options["Staple"] = "On";
+    EXPECT_TRUE(IsCurrentAndDefaultOption(customize, manager, "Staple", "On"));
+    EXPECT_FALSE(IsCurrentAndDefaultOption(customize, manager, "Duplex", "VERTICAL"));
+    EXPECT_FALSE(IsCurrentAndDefaultOption(customize, manager, "Unknown", ""));
+}
+
+TEST(UiQueriesTest, CurrentValuesAgainstTheAdministratorsPresets)
+{
+    const std::u16string path = u"C:\\Presets\\QVOffice.cfg";
+    const auto host = QvEmu::HostPathOf(path);
+    ASSERT_TRUE(host);
+    std::filesystem::create_directories(host->parent_path());
+    std::ofstream(*host) << "[DEFAULT]\r\nColorMode.enforced=gray\r\nOption_HardDisk.default=on\r\n";
+    const CPreConfigInfo presets(nullptr, &path);
+    CFixedManager manager;
+    CDataMgr data;
+    data.SetDeviceModelMgr(&manager);
+    EXPECT_FALSE(IsCurrentAndPreConfigEnforced(presets, "OutputColor", "Gray", data)) << "unread";
+    manager.options["OutputColor"] = "Gray";
+    manager.options["HardDisk"] = "True";
+    EXPECT_TRUE(IsCurrentAndPreConfigEnforced(presets, "OutputColor", "Gray", data));
+    EXPECT_FALSE(IsCurrentAndPreConfigDefault(presets, "OutputColor", "Gray", data));
+    EXPECT_TRUE(IsCurrentAndPreConfigDefault(presets, "HardDisk", "True", data));
+    EXPECT_FALSE(IsCurrentAndPreConfigDefault(presets, "HardDisk", "False", data));
+    manager.options["HardDisk"] = "False";
+    EXPECT_FALSE(IsCurrentAndPreConfigDefault(presets, "HardDisk", "True", data));
 }
 
 } // namespace
