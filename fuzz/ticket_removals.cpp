@@ -78,7 +78,7 @@ struct CBound
         helper = core->Helper(nullptr, 0);
         void* factory = nullptr;
         if (Qvpf::CClassFactory<Qvpf::COemPTProvider, CModule>::Serve(IID_IClassFactory,
-                                                                        &factory) != S_OK)
+                                                                      &factory) != S_OK)
             std::abort();
         CComOwner<IClassFactory> owner(static_cast<IClassFactory*>(factory));
         void* made = nullptr;
@@ -114,16 +114,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                              static_cast<int>(text.size()))));
     }
     auto doc = NewDocument();
-    (void)Load(doc.get(), text); // a refused text leaves an empty document, handed over all the same
+    (void)Load(doc.get(),
+               text); // a refused text leaves an empty document, handed over all the same
     const LONG before = RootChildren(doc.get());
 
     std::vector<BYTE> devmode(512);
     auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
-    const HRESULT hr =
-        (data[0] & 2) != 0
-            ? bound->provider->CompletePrintCapabilities(nullptr, doc.get())
-            : bound->provider->ConvertDevModeToPrintTicket(512, dm, 16, devmode.data() + 496,
-                                                           doc.get());
+    const HRESULT hr = (data[0] & 2) != 0
+                           ? bound->provider->CompletePrintCapabilities(nullptr, doc.get())
+                           : bound->provider->ConvertDevModeToPrintTicket(
+                                 512, dm, 16, devmode.data() + 496, doc.get());
     if (hr != S_OK)
         std::abort();
     const LONG after = RootChildren(doc.get());

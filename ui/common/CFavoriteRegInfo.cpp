@@ -72,7 +72,8 @@ std::vector<std::u16string> CFavoriteRegInfo::ReadNames() const
         if (RegEnumKeyExW(key.Get(), index, name.data(), &units, nullptr, nullptr, nullptr,
                           nullptr) != ERROR_SUCCESS)
             break;
-        names.push_back(Hex4ToWide(std::u16string(name.data(), std::min(units, kKeyNameUnits - 1))));
+        names.push_back(
+            Hex4ToWide(std::u16string(name.data(), std::min(units, kKeyNameUnits - 1))));
     }
     return names;
 }

@@ -69,8 +69,7 @@ std::u16string FirstPreferredUiLanguage()
     const HMODULE kernel = GetModuleHandleW(u"Kernel32.dll");
     if (kernel == nullptr)
         return {};
-    const auto preferred =
-        ProcOf<GetPreferredLanguagesProc>(kernel, "GetUserPreferredUILanguages");
+    const auto preferred = ProcOf<GetPreferredLanguagesProc>(kernel, "GetUserPreferredUILanguages");
     if (preferred == nullptr)
         return {};
     ULONG count = 0;
@@ -188,9 +187,8 @@ bool LoadPrintUiCaption(std::u16string& caption)
     UINT id = 0;
     std::u16string language;
     CCurrentUserRegAccess desktop(u"Control Panel\\Desktop");
-    const bool haveLanguage =
-        desktop.ReadString(u"MultiUILanguageID", language) &&
-        (language.size() + 1) * sizeof(char16_t) <= kMultiUiLanguageBytes;
+    const bool haveLanguage = desktop.ReadString(u"MultiUILanguageID", language) &&
+                              (language.size() + 1) * sizeof(char16_t) <= kMultiUiLanguageBytes;
     if (haveLanguage) {
         uint32_t number = 0;
         if (!ParseHexUInt(WideToUtf8(language), number))
@@ -287,8 +285,8 @@ int32_t GetProcessIntegrityLevel()
     const auto* start = reinterpret_cast<const BYTE*>(label.Get());
     const auto* sid = static_cast<const SID*>(label.Get()->Label.Sid);
     const auto* sidBytes = reinterpret_cast<const BYTE*>(sid);
-    if (sid == nullptr || sidBytes < start || sidBytes + offsetof(SID, SubAuthority) > start + size ||
-        sid->SubAuthorityCount == 0 ||
+    if (sid == nullptr || sidBytes < start ||
+        sidBytes + offsetof(SID, SubAuthority) > start + size || sid->SubAuthorityCount == 0 ||
         sidBytes + offsetof(SID, SubAuthority) + sid->SubAuthorityCount * sizeof(DWORD) >
             start + size)
         return kIntegrityUnknown;

@@ -12,11 +12,11 @@
 namespace Qvpf {
 
 // Host kinds of DetectUiHost; the sheet also uses them as the settings store kind.
-constexpr int32_t kHostDeviceSheet = 0;          // printer properties
-constexpr int32_t kHostPrintUiDefaults = 1;      // user defaults under a print-UI or defaults title
-constexpr int32_t kHostUserDefaults = 2;         // user defaults under any other title
-constexpr int32_t kHostApplicationDocument = 3;  // an application's document properties
-constexpr int32_t kHostNoSheet = 4;              // no sheet parameters
+constexpr int32_t kHostDeviceSheet = 0;         // printer properties
+constexpr int32_t kHostPrintUiDefaults = 1;     // user defaults under a print-UI or defaults title
+constexpr int32_t kHostUserDefaults = 2;        // user defaults under any other title
+constexpr int32_t kHostApplicationDocument = 3; // an application's document properties
+constexpr int32_t kHostNoSheet = 4;             // no sheet parameters
 constexpr int32_t kHostRequestKind4 = 5;
 constexpr int32_t kHostOther = 10;
 
@@ -34,8 +34,8 @@ constexpr int kWindowTextUnits = 260;
 // 2 document sheet, 3 no sheet parameters, 4, others). On systems before XP the shell's
 // ownership of the window decides between kinds 1 and 2. `titleMatch` gets what the title test
 // found (kTitleNotTested when it did not run).
-[[nodiscard]] int32_t DetectUiHost(HWND window, std::u16string_view driverName,
-                                   int32_t requestKind, int32_t& titleMatch);
+[[nodiscard]] int32_t DetectUiHost(HWND window, std::u16string_view driverName, int32_t requestKind,
+                                   int32_t& titleMatch);
 
 // The top-level window of the chain was made by a module whose base name is exactly "SHELL32"
 // (letter case counts).

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdlib>
 #include <iterator>
+#include <span>
 #include <vector>
 
 #include "core/config/CPreConfigInfo.h"
@@ -31,10 +32,20 @@ struct CSignaturePair
     std::string_view output;
 };
 constexpr CSignaturePair kA3SignaturePairs[] = {
-    {"A3", "A3"},           {"A3", "A4"},         {"A4", "A3"},         {"A4", "A4"},
-    {"A5", "A4"},           {"A5", "A3"},         {"B4", "B4"},         {"B5", "B4"},
-    {"Tabloid", "Tabloid"}, {"Tabloid", "Letter"}, {"Letter", "Tabloid"}, {"Letter", "Letter"},
-    {"Statement", "Letter"}, {"Statement", "Tabloid"},
+    {"A3", "A3"},
+    {"A3", "A4"},
+    {"A4", "A3"},
+    {"A4", "A4"},
+    {"A5", "A4"},
+    {"A5", "A3"},
+    {"B4", "B4"},
+    {"B5", "B4"},
+    {"Tabloid", "Tabloid"},
+    {"Tabloid", "Letter"},
+    {"Letter", "Tabloid"},
+    {"Letter", "Letter"},
+    {"Statement", "Letter"},
+    {"Statement", "Tabloid"},
 };
 constexpr CSignaturePair kOtherSignaturePairs[] = {
     {"A4", "A4"},
@@ -53,7 +64,7 @@ std::span<const CSignaturePair> SignaturePairsFor(ISettingsQuery& manager)
 // UI languages that have a listed resource variant, sorted.
 constexpr LANGID kListedUiLanguages[] = {1028, 1033, 1042, 1054, 1057, 1066, 2052};
 
-constexpr LONG kDmPaperFirstFormList = 10000; // the selector-8 list: 10000 + index
+constexpr LONG kDmPaperFirstFormList = 10000;  // the selector-8 list: 10000 + index
 constexpr LONG kDmPaperSecondFormList = 20000; // the selector-20 list: 20000 + index
 constexpr DWORD kSelectorAll = 1;
 constexpr DWORD kSelectorFormList = 8;
@@ -84,8 +95,8 @@ bool IsCurrentAndPreConfigEnforced(const CPreConfigInfo& preConfig, const std::s
                                    const std::string& option, IDataMgr& data)
 {
     std::string preset;
-    return HasCurrentValue(data, feature, option) &&
-           preConfig.GetEnforcedOption(feature, preset) && preset == option;
+    return HasCurrentValue(data, feature, option) && preConfig.GetEnforcedOption(feature, preset) &&
+           preset == option;
 }
 
 bool IsCurrentAndDefaultOption(CCustomizeInfo& customize, ISettingsQuery& manager,
@@ -158,7 +169,7 @@ bool GetBookletSignaturePaperSize(ISettingsQuery& manager, const std::string& do
         fitToNewPage.clear();
     if (fitToNewPage != "Off" && outputPaper.find("PaperFromTray") == std::string::npos) {
         result = IsSignaturePairListed(manager, documentPaper, outputPaper) ? documentPaper
-                                                                             : outputPaper;
+                                                                            : outputPaper;
         return true;
     }
     const auto pairs = SignaturePairsFor(manager);
@@ -202,8 +213,8 @@ std::string GetPaperSizeNameFromId(std::string& name, ISettingsQuery& manager,
         const bool second = id >= kDmPaperSecondFormList;
         const uint32_t base = second ? kDmPaperSecondFormList : kDmPaperFirstFormList;
         std::vector<std::string> forms;
-        if (FAILED(manager.GetOptionNames(
-                "PaperSize", forms, second ? kSelectorSecondFormList : kSelectorFormList)))
+        if (FAILED(manager.GetOptionNames("PaperSize", forms,
+                                          second ? kSelectorSecondFormList : kSelectorFormList)))
             return name;
         if (id - base < forms.size()) {
             name = forms[id - base];
@@ -304,8 +315,8 @@ bool TruncateToByteLimit(std::u16string& text, UINT codePage, uint32_t byteLimit
 {
     const auto measure = [&]() -> uint32_t {
         // The size with its terminator, less the terminator; 0 (a failed conversion) wraps.
-        const int bytes = WideCharToMultiByte(codePage, 0, text.c_str(), -1, nullptr, 0, nullptr,
-                                              nullptr);
+        const int bytes =
+            WideCharToMultiByte(codePage, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
         return static_cast<uint32_t>(bytes) - 1u;
     };
     bool cut = false;

@@ -28,8 +28,7 @@ class ISettingsQuery;
 // The feature's "DefaultOption" (the customised one where the edition has it) reads and equals
 // `option`, and so does the manager's current value (its read status is not asked).
 [[nodiscard]] bool IsCurrentAndDefaultOption(CCustomizeInfo& customize, ISettingsQuery& manager,
-                                             const std::string& feature,
-                                             const std::string& option);
+                                             const std::string& feature, const std::string& option);
 // The current value reads and is exactly `value`.
 [[nodiscard]] bool SettingEquals(IDataMgr& data, const std::string& feature,
                                  const std::string& value);

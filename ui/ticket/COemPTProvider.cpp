@@ -50,9 +50,8 @@ HRESULT STDMETHODCALLTYPE COemPTProvider::GetSupportedVersions(HANDLE, INT* ppVe
     });
 }
 
-HRESULT STDMETHODCALLTYPE COemPTProvider::BindPrinter(HANDLE hPrinter, INT version,
-                                                      DWORD* pOptions, INT* cNamespaces,
-                                                      BSTR** ppNamespaces)
+HRESULT STDMETHODCALLTYPE COemPTProvider::BindPrinter(HANDLE hPrinter, INT version, DWORD* pOptions,
+                                                      INT* cNamespaces, BSTR** ppNamespaces)
 {
     return GuardHr([&]() -> HRESULT {
         if (pOptions == nullptr || cNamespaces == nullptr || ppNamespaces == nullptr ||

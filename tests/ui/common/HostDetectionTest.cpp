@@ -96,7 +96,8 @@ TEST_F(HostDetectionTest, RequestKindsGiveTheirHostKinds)
 TEST_F(HostDetectionTest, TitlesMatchTheCaptionOnceOrTwiceAndCutTextsMatchNothing)
 {
     // 6.x with the user's language en-US: the caption pattern of 15382 in its language folder.
-    SavePrintUi(u"C:\\Windows\\System32\\en-US\\printui.dll.mui", 15382, u"%1 Printing Preferences");
+    SavePrintUi(u"C:\\Windows\\System32\\en-US\\printui.dll.mui", 15382,
+                u"%1 Printing Preferences");
     std::u16string caption;
     ASSERT_TRUE(LoadPrintUiCaption(caption));
     EXPECT_EQ(caption, u"Printing Preferences");
@@ -142,8 +143,8 @@ TEST_F(HostDetectionTest, CaptionPatternsLoseTheirInsertAtEitherEnd)
         {u"Einstellungen für %1", true, u"Einstellungen für"},
         {u"Printing Preferences", true, u"Printing Preferen"}, // no '%': the last three go
         {u"%1 x", true, u"x"},
-        {u"%1 ", false, u""},   // nothing left
-        {u"ab", false, u""},    // under three characters
+        {u"%1 ", false, u""},                    // nothing left
+        {u"ab", false, u""},                     // under three characters
         {std::u16string(259, u'p'), false, u""}, // filled the buffer: cut
     };
     for (const auto& c : cases) {
@@ -220,7 +221,7 @@ TEST_F(HostDetectionTest, IntegrityLevelsByTheLabelsLastSubAuthority)
     {
         DWORD level;
         int32_t answer;
-    } cases[] = {{0x0000, kIntegrityLow},    {0x1000, kIntegrityLow},   {0x1FFF, kIntegrityLow},
+    } cases[] = {{0x0000, kIntegrityLow},    {0x1000, kIntegrityLow},    {0x1FFF, kIntegrityLow},
                  {0x2000, kIntegrityMedium}, {0x2FFF, kIntegrityMedium}, {0x3000, kIntegrityHigh},
                  {0x4000, kIntegrityHigh}};
     for (const auto& c : cases) {

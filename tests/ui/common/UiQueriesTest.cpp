@@ -73,9 +73,18 @@ TEST(UiQueriesTest, TenthMmToPointsDividesInTheWrittenOrder)
     const struct
     {
         int32_t tenthMm, points;
-    } cases[] = {{0, 0},    {1, 0},       {5, 1},       {10, 3},       {100, 28},
-                 {254, 72}, {-254, -72},  {2970, 842},  {-1, 0},       {2100, 595},
-                 {INT32_MAX, 608735522}, {INT32_MIN, -608735522}};
+    } cases[] = {{0, 0},
+                 {1, 0},
+                 {5, 1},
+                 {10, 3},
+                 {100, 28},
+                 {254, 72},
+                 {-254, -72},
+                 {2970, 842},
+                 {-1, 0},
+                 {2100, 595},
+                 {INT32_MAX, 608735522},
+                 {INT32_MIN, -608735522}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tenthMm);
         EXPECT_EQ(TenthMmToPoints(c.tenthMm), c.points);
@@ -104,11 +113,9 @@ TEST(UiQueriesTest, TruncateToByteLimitCutsWholeUnitsAndStopsWhenEmpty)
         std::u16string left;
         bool cut;
     } cases[] = {
-        {u"abc", CP_UTF8, 3, u"abc", false},
-        {u"abc", CP_UTF8, 2, u"ab", true},
+        {u"abc", CP_UTF8, 3, u"abc", false},   {u"abc", CP_UTF8, 2, u"ab", true},
         {u"a\u00e9b", CP_UTF8, 2, u"a", true}, // the two-byte letter goes whole
-        {u"abc", CP_UTF8, 0, u"", true},
-        {u"", CP_UTF8, 0, u"", false},
+        {u"abc", CP_UTF8, 0, u"", true},       {u"", CP_UTF8, 0, u"", false},
         {u"abc", 54321, 100, u"", true}, // no such code page: every size is too large
     };
     for (const auto& c : cases) {
@@ -124,8 +131,8 @@ TEST(UiQueriesTest, ListedUiLanguagesGoByTheirSuffix)
     const struct
     {
         LANGID language, listed;
-    } cases[] = {{1033, 0},    {2052, 2052}, {4100, 2052}, {1028, 1028}, {5124, 1028},
-                 {1041, 0},    {2066, 1042}, {1057, 1057}, {3082, 0},    {1031, 0}};
+    } cases[] = {{1033, 0}, {2052, 2052}, {4100, 2052}, {1028, 1028}, {5124, 1028},
+                 {1041, 0}, {2066, 1042}, {1057, 1057}, {3082, 0},    {1031, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
         EXPECT_EQ(GetListedUiLanguageId(c.language), c.listed);
@@ -224,11 +231,11 @@ TEST(UiQueriesTest, BookletSignaturePaperFollowsTheTableOfTheDeviceKind)
         const char* output;
         const char* result;
     } cases[] = {
-        {"True", "On", "B5", "B4", "B5"},    // row 8
-        {"True", "On", "B5", "A4", "A4"},    // no such row: the output paper
-        {"False", "On", "B5", "B4", "B4"},   // row 8 is for A3 devices only
+        {"True", "On", "B5", "B4", "B5"},             // row 8
+        {"True", "On", "B5", "A4", "A4"},             // no such row: the output paper
+        {"False", "On", "B5", "B4", "B4"},            // row 8 is for A3 devices only
         {"True", "On", "A4", "PaperFromTray1", "A4"}, // A4 leads a row
-        {"True", "Off", "Legal", "A4", "A3"},    // the region's default on an A3 device
+        {"True", "Off", "Legal", "A4", "A3"},         // the region's default on an A3 device
         {"False", "Off", "Legal", "A4", "A4"},
         {"False", "Off", "Statement", "A4", "Statement"},
     };
@@ -281,7 +288,8 @@ TEST(UiQueriesTest, ACustomisedEditionKeepsLockedFeaturesAtTheirOption)
     EXPECT_TRUE(CanApplySettingValue(data, "Duplex", "VERTICAL"));
 
     CCustomizeInfo customize(&manager);
-    EXPECT_FALSE(IsCurrentAndDefaultOption(customize, manager, "Staple", "Off")) << "not its default";
+    EXPECT_FALSE(IsCurrentAndDefaultOption(customize, manager, "Staple", "Off"))
+        << "not its default";
     manager.options["Staple"] = "On";
     EXPECT_TRUE(IsCurrentAndDefaultOption(customize, manager, "Staple", "On"));
     EXPECT_FALSE(IsCurrentAndDefaultOption(customize, manager, "Duplex", "VERTICAL"));
@@ -294,7 +302,8 @@ TEST(UiQueriesTest, CurrentValuesAgainstTheAdministratorsPresets)
     const auto host = QvEmu::HostPathOf(path);
     ASSERT_TRUE(host);
     std::filesystem::create_directories(host->parent_path());
-    std::ofstream(*host) << "[DEFAULT]\r\nColorMode.enforced=gray\r\nOption_HardDisk.default=on\r\n";
+    std::ofstream(*host)
+        << "[DEFAULT]\r\nColorMode.enforced=gray\r\nOption_HardDisk.default=on\r\n";
     const CPreConfigInfo presets(nullptr, &path);
     CFixedManager manager;
     CDataMgr data;

@@ -21,14 +21,13 @@ using QvEmu::CPrintCore;
 using QvEmu::CPrintTicketSide;
 using QvEmu::EPrintCoreKind;
 
-constexpr std::string_view kGpd =
-    "*GPDSpecVersion: \"1.0\"\r\n"
-    "*Feature: Duplex\r\n{\r\n*DefaultOption: NONE\r\n"
-    "*Option: NONE\r\n{\r\n}\r\n*Option: VERTICAL\r\n{\r\n}\r\n}\r\n"
-    "*Feature: IsSetByPrintTicket\r\n{\r\n*DefaultOption: False\r\n"
-    "*Option: False\r\n{\r\n}\r\n*Option: True\r\n{\r\n}\r\n}\r\n"
-    "*Feature: Staple\r\n{\r\n*DefaultOption: Off\r\n"
-    "*Option: Off\r\n{\r\n}\r\n*Option: On\r\n{\r\n}\r\n}\r\n";
+constexpr std::string_view kGpd = "*GPDSpecVersion: \"1.0\"\r\n"
+                                  "*Feature: Duplex\r\n{\r\n*DefaultOption: NONE\r\n"
+                                  "*Option: NONE\r\n{\r\n}\r\n*Option: VERTICAL\r\n{\r\n}\r\n}\r\n"
+                                  "*Feature: IsSetByPrintTicket\r\n{\r\n*DefaultOption: False\r\n"
+                                  "*Option: False\r\n{\r\n}\r\n*Option: True\r\n{\r\n}\r\n}\r\n"
+                                  "*Feature: Staple\r\n{\r\n*DefaultOption: Off\r\n"
+                                  "*Option: Off\r\n{\r\n}\r\n*Option: On\r\n{\r\n}\r\n}\r\n";
 
 constexpr std::string_view kPpd = "*PPD-Adobe: \"4.3\"\r\n"
                                   "*OpenUI *Duplex/Duplex: PickOne\r\n*DefaultDuplex: None\r\n"
@@ -292,9 +291,9 @@ TEST(COemPTProviderTest, OnlyTheRootsOwnDeclaredFeaturesAreRemoved)
         ASSERT_EQ(provider->PublishPrintTicketHelperInterface(doc.helper.get()), S_OK);
         std::vector<BYTE> devmode(300);
         auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
-        EXPECT_EQ(provider->ConvertDevModeToPrintTicket(300, dm, 16, devmode.data(),
-                                                        doc.document.get()),
-                  S_OK);
+        EXPECT_EQ(
+            provider->ConvertDevModeToPrintTicket(300, dm, 16, devmode.data(), doc.document.get()),
+            S_OK);
         const std::string xml = doc.Xml();
         EXPECT_EQ(xml.find("JobNUpAllDocumentsContiguously") != std::string::npos, c.nUpLeft)
             << xml;
@@ -315,8 +314,8 @@ TEST(COemPTProviderTest, HelperFindsNestedFeaturesAndNamesByTheRootsDeclarations
     EXPECT_EQ(dom->QualifiedName(u"urn:default", u"X"), u"X");
     EXPECT_EQ(dom->QualifiedName(u"urn:undeclared", u"X"), std::nullopt);
     CComOwner<IXMLDOMElement> feature;
-    EXPECT_EQ(dom->FindFeature(nullptr, kPrintSchemaKeywordsUri,
-                               u"JobNUpAllDocumentsContiguously", feature),
+    EXPECT_EQ(dom->FindFeature(nullptr, kPrintSchemaKeywordsUri, u"JobNUpAllDocumentsContiguously",
+                               feature),
               S_OK);
     EXPECT_TRUE(feature);
     EXPECT_EQ(dom->FindFeature(nullptr, kPrintSchemaKeywordsUri, u"JobDuplex", feature), S_FALSE);
