@@ -191,6 +191,15 @@ TEST_F(HostDetectionTest, BeforeXpOnlyTheShellsWindowsShowUserDefaults)
     EXPECT_TRUE(IsShellOwnedWindow(shellChain.top));
     EXPECT_FALSE(IsShellOwnedWindow(lowerChain.sheet)); // the name's case counts
     EXPECT_FALSE(IsShellOwnedWindow(nullptr));
+    // A module path of 260 units reads cut to "...\SHELL32.dl": a cut name matches nothing.
+    const std::u16string longPath = u"C:\\" + std::u16string(245, u'd') + u"\\SHELL32.dll";
+    ASSERT_EQ(longPath.size(), 260u);
+    PlaceOutside("system/ieframe.dll", longPath);
+    const HMODULE deep = LoadLibraryExW(longPath.c_str(), nullptr, 0);
+    ASSERT_NE(deep, nullptr);
+    const CWindowChain deepChain(u"Printing Defaults", deep);
+    EXPECT_FALSE(IsShellOwnedWindow(deepChain.sheet));
+    (void)FreeLibrary(deep);
 
     UseOs(5, 0);
     const struct
