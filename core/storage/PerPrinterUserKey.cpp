@@ -122,13 +122,15 @@ std::optional<std::vector<std::u16string>> ReadKnownPrnIds()
     return std::nullopt;
 }
 
-// Deletes each candidate whose default value records a local printer.
-void DeleteStaleLocalPrinterKeys(const std::u16string& parentPath,
+// Deletes each candidate whose default value records a local printer; true when every one did
+// (or the parent does not open).
+bool DeleteLocalPrinterKeysBelow(const std::u16string& parentPath,
                                  const std::vector<std::u16string>& candidates)
 {
     CRegKeyOwner parent;
     if (Internal::OpenUserKey(parentPath.c_str(), KEY_ALL_ACCESS, parent) != ERROR_SUCCESS)
-        return;
+        return true;
+    bool allLocal = true;
     for (const std::u16string& candidate : candidates) {
         BYTE attributes[4] = {};
         DWORD type = REG_NONE;
@@ -138,13 +140,18 @@ void DeleteStaleLocalPrinterKeys(const std::u16string& parentPath,
             if (RegOpenKeyExW(parent.Get(), candidate.c_str(), 0, KEY_QUERY_VALUE, key.Out()) !=
                     ERROR_SUCCESS ||
                 RegQueryValueExW(key.Get(), nullptr, nullptr, &type, attributes, &size) !=
-                    ERROR_SUCCESS)
+                    ERROR_SUCCESS) {
+                allLocal = false;
                 continue;
+            }
         }
         if (type == REG_BINARY && size == sizeof(attributes) &&
             (attributes[0] & PRINTER_ATTRIBUTE_LOCAL) != 0)
             (void)SHDeleteKeyW(parent.Get(), candidate.c_str()); // one that stays is tried again
+        else
+            allLocal = false;
     }
+    return allLocal;
 }
 
 } // namespace
@@ -354,7 +361,12 @@ void PurgeOrphanPrinterKeys(HANDLE printer)
         });
     });
     if (!candidates.empty())
-        DeleteStaleLocalPrinterKeys(parent, candidates);
+        (void)DeleteLocalPrinterKeysBelow(parent, candidates);
+}
+
+bool DeleteStaleLocalPrinterKeys(HANDLE printer, const std::vector<std::u16string>& prnIds)
+{
+    return DeleteLocalPrinterKeysBelow(GetDriverRegistryKey(printer), prnIds);
 }
 
 } // namespace Qvpf

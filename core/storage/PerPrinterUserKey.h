@@ -107,4 +107,10 @@ private:
 // value stay. Deletes nothing when the local printers cannot all be listed, opened and read.
 void PurgeOrphanPrinterKeys(HANDLE printer);
 
+// Deletes, with all their sub keys, the listed child keys of the driver's key (PRNIDs) whose
+// default value carries PRINTER_ATTRIBUTE_LOCAL; the others stay. True when every listed key had
+// it, or when the driver's key does not open.
+[[nodiscard]] bool DeleteStaleLocalPrinterKeys(HANDLE printer,
+                                               const std::vector<std::u16string>& prnIds);
+
 } // namespace Qvpf

@@ -305,3 +305,23 @@ TEST_F(PerPrinterUserKeyTest, WithNoLocalPrinterEveryLocalPrintersKeyIsPurged)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PerPrinterUserKeyTest, StaleLocalKeysByIdTellWhetherEveryOneWasLocal)
+{
+    EXPECT_TRUE(DeleteStaleLocalPrinterKeys(Printer(), {u"any"})) << "no driver key yet";
+    MakeKey(u"local", PRINTER_ATTRIBUTE_LOCAL);
+    MakeKey(u"network", PRINTER_ATTRIBUTE_NETWORK);
+    MakeKey(u"bare", std::nullopt);
+    EXPECT_TRUE(DeleteStaleLocalPrinterKeys(Printer(), {u"local"}));
+    EXPECT_FALSE(KeyExists(ChildKey(u"local")));
+    EXPECT_FALSE(DeleteStaleLocalPrinterKeys(Printer(), {u"network", u"bare", u"missing"}));
+    EXPECT_TRUE(KeyExists(ChildKey(u"network")));
+    EXPECT_TRUE(KeyExists(ChildKey(u"bare")));
+    MakeKey(u"local", PRINTER_ATTRIBUTE_LOCAL);
+    EXPECT_FALSE(DeleteStaleLocalPrinterKeys(Printer(), {u"local", u"network"}));
+    EXPECT_FALSE(KeyExists(ChildKey(u"local"))) << "each listed local key goes";
+}
+
+} // namespace
