@@ -814,7 +814,7 @@ FD_GLYPHSET* GetFontGlyphSet(const RmPdev* pdev, uint32_t face)
     EnterCriticalSection(&GlyphSetLock());
     FD_GLYPHSET* set = nullptr;
     if (metrics->jWinCharSet == 128) {
-        static FD_GLYPHSET* shiftJis = nullptr;
+        void*& shiftJis = ShiftJisGlyphSet();
         if (shiftJis == nullptr) {
             ULONG size = 0;
             const auto* bytes =
@@ -822,7 +822,7 @@ FD_GLYPHSET* GetFontGlyphSet(const RmPdev* pdev, uint32_t face)
             if (bytes != nullptr)
                 shiftJis = MakeGlyphSetFromResource({bytes, size});
         }
-        set = shiftJis;
+        set = static_cast<FD_GLYPHSET*>(shiftJis);
     } else {
         void*& shared = SharedGlyphSet();
         if (shared == nullptr)

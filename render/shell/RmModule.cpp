@@ -25,6 +25,7 @@ constexpr DWORD kSpinCount = 4000;
 CRITICAL_SECTION g_spareLock{};
 CRITICAL_SECTION g_glyphSetLock{};
 void* g_sharedGlyphSet = nullptr;
+void* g_shiftJisGlyphSet = nullptr;
 DWORD g_pdevTlsSlot = kNoTlsSlot;
 std::atomic<uint32_t> g_objectCount{0};
 std::atomic<int32_t> g_serverLockCount{0};
@@ -63,9 +64,11 @@ void RmProcessDetach()
     ForgetMarkingLibrary();
     ForgetModuleFolder();
     EnterCriticalSection(&g_glyphSetLock);
-    if (g_sharedGlyphSet != nullptr) {
-        GlobalFree(g_sharedGlyphSet);
-        g_sharedGlyphSet = nullptr;
+    for (void** set : {&g_sharedGlyphSet, &g_shiftJisGlyphSet}) {
+        if (*set != nullptr) {
+            GlobalFree(*set);
+            *set = nullptr;
+        }
     }
     LeaveCriticalSection(&g_glyphSetLock);
     DeleteRmLocks();
@@ -90,6 +93,11 @@ CRITICAL_SECTION& GlyphSetLock()
 void*& SharedGlyphSet()
 {
     return g_sharedGlyphSet;
+}
+
+void*& ShiftJisGlyphSet()
+{
+    return g_shiftJisGlyphSet;
 }
 
 HRESULT RmGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* object)

@@ -23,10 +23,11 @@ void RmProcessDetach();
 // none was allocated.
 [[nodiscard]] DWORD GetPdevTlsSlot();
 
-// The guard of the shared glyph set (made on first demand by the device fonts, freed at detach)
-// and its pointer.
+// The guard of the glyph sets (made on first demand by the device fonts, freed at detach) and
+// their pointers: the shared one of the 256-code range and the Shift-JIS one.
 [[nodiscard]] CRITICAL_SECTION& GlyphSetLock();
 [[nodiscard]] void*& SharedGlyphSet();
+[[nodiscard]] void*& ShiftJisGlyphSet();
 
 // The exports' work.
 HRESULT RmGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* object);
