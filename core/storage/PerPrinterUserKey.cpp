@@ -122,31 +122,6 @@ std::optional<std::vector<std::u16string>> ReadKnownPrnIds()
     return std::nullopt;
 }
 
-// Deletes each candidate whose default value records a local printer.
-void DeleteStaleLocalPrinterKeys(const std::u16string& parentPath,
-                                 const std::vector<std::u16string>& candidates)
-{
-    CRegKeyOwner parent;
-    if (Internal::OpenUserKey(parentPath.c_str(), KEY_ALL_ACCESS, parent) != ERROR_SUCCESS)
-        return;
-    for (const std::u16string& candidate : candidates) {
-        BYTE attributes[4] = {};
-        DWORD type = REG_NONE;
-        DWORD size = sizeof(attributes);
-        {
-            CRegKeyOwner key;
-            if (RegOpenKeyExW(parent.Get(), candidate.c_str(), 0, KEY_QUERY_VALUE, key.Out()) !=
-                    ERROR_SUCCESS ||
-                RegQueryValueExW(key.Get(), nullptr, nullptr, &type, attributes, &size) !=
-                    ERROR_SUCCESS)
-                continue;
-        }
-        if (type == REG_BINARY && size == sizeof(attributes) &&
-            (attributes[0] & PRINTER_ATTRIBUTE_LOCAL) != 0)
-            (void)SHDeleteKeyW(parent.Get(), candidate.c_str()); // one that stays is tried again
-    }
-}
-
 } // namespace
 
 CPerPrinterUserKeyScope::CPerPrinterUserKeyScope(HANDLE printer,
@@ -336,6 +311,36 @@ std::vector<std::u16string> ListPrinterUserKeys(HANDLE printer)
     return ListChildKeys(GetDriverRegistryKey(printer));
 }
 
+bool DeleteStaleLocalPrinterKeys(HANDLE printer, const std::vector<std::u16string>& prnIds)
+{
+    CRegKeyOwner parent;
+    if (Internal::OpenUserKey(GetDriverRegistryKey(printer).c_str(), KEY_ALL_ACCESS, parent) !=
+        ERROR_SUCCESS)
+        return true;
+    bool allLocal = true;
+    for (const std::u16string& id : prnIds) {
+        BYTE attributes[4] = {};
+        DWORD type = REG_NONE;
+        DWORD size = sizeof(attributes);
+        {
+            CRegKeyOwner key;
+            if (RegOpenKeyExW(parent.Get(), id.c_str(), 0, KEY_QUERY_VALUE, key.Out()) !=
+                    ERROR_SUCCESS ||
+                RegQueryValueExW(key.Get(), nullptr, nullptr, &type, attributes, &size) !=
+                    ERROR_SUCCESS) {
+                allLocal = false;
+                continue;
+            }
+        }
+        if (type == REG_BINARY && size == sizeof(attributes) &&
+            (attributes[0] & PRINTER_ATTRIBUTE_LOCAL) != 0)
+            (void)SHDeleteKeyW(parent.Get(), id.c_str()); // one that stays is tried again
+        else
+            allLocal = false;
+    }
+    return allLocal;
+}
+
 void PurgeOrphanPrinterKeys(HANDLE printer)
 {
     // The keys are listed before the printers: a key that exists by then belongs to a printer
@@ -354,7 +359,7 @@ void PurgeOrphanPrinterKeys(HANDLE printer)
         });
     });
     if (!candidates.empty())
-        DeleteStaleLocalPrinterKeys(parent, candidates);
+        (void)DeleteStaleLocalPrinterKeys(printer, candidates);
 }
 
 } // namespace Qvpf

@@ -107,4 +107,9 @@ private:
 // value stay. Deletes nothing when the local printers cannot all be listed, opened and read.
 void PurgeOrphanPrinterKeys(HANDLE printer);
 
+// Deletes, with their sub keys, the listed child keys of the driver's key whose default value
+// records a local printer (PRINTER_ATTRIBUTE_LOCAL). True when every listed key had it, or the
+// driver's key does not open; false when any was missing, unreadable or not local (those stay).
+bool DeleteStaleLocalPrinterKeys(HANDLE printer, const std::vector<std::u16string>& prnIds);
+
 } // namespace Qvpf
