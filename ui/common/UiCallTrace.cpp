@@ -16,6 +16,7 @@ namespace Qvpf {
 namespace {
 
 std::atomic<bool> g_traceOn{false};
+std::atomic<uint32_t> g_devmodeHandlersMade{0};
 
 constexpr const char* kCapabilityNames[] = {
     "DC_FIELDS",          "DC_PAPERS",          "DC_PAPERSIZE",        "DC_MINEXTENT",
@@ -40,14 +41,16 @@ bool IsUiTraceOn()
     return g_traceOn.load(std::memory_order_relaxed);
 }
 
-void TakeTraceSwitch()
+void NoteDevmodeHandlerMade()
 {
-    g_traceOn.store(IsLogEntryOn(kLogUiCallTrace), std::memory_order_relaxed);
+    if (g_devmodeHandlersMade.fetch_add(1) == 0)
+        g_traceOn.store(IsLogEntryOn(kLogUiCallTrace), std::memory_order_relaxed);
 }
 
 void ResetUiTrace()
 {
     g_traceOn.store(false);
+    g_devmodeHandlersMade.store(0);
     (void)CLog::TakeElapsedMicroseconds();
 }
 

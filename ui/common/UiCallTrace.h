@@ -11,10 +11,10 @@ namespace Qvpf {
 
 inline constexpr char16_t kUiTraceFileName[] = u"DDI_UM_TRACE_LOG.txt";
 
-// Taken once from bit 28 of the debug-log flags, by the first DEVMODE handler of the process
-// (the caller of TakeTraceSwitch); before that nothing is traced.
+// Taken once from bit 28 of the debug-log flags, when the first DEVMODE handler of the process
+// is made (NoteDevmodeHandlerMade); before that nothing is traced.
 [[nodiscard]] bool IsUiTraceOn();
-void TakeTraceSwitch();
+void NoteDevmodeHandlerMade();
 // As at process load (tests switching machines).
 void ResetUiTrace();
 

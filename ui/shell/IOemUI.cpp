@@ -1,7 +1,6 @@
 // The user-interface plug-in object.
 #include "ui/shell/IOemUI.h"
 
-#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
@@ -45,7 +44,6 @@ std::mutex& DevModeLock()
     static std::mutex lock;
     return lock;
 }
-std::atomic<uint32_t> g_devmodeHandlersMade{0};
 
 // No capability is answered yet: the core keeps its own answers and no cache is refreshed.
 bool IsCapabilityAnswered(WORD, bool)
@@ -130,10 +128,8 @@ CDevmodeHandler* IOemUI::EnsureDevmodeHandler(HANDLE printer)
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    // The trace switch is read once, by the first handler of the process, which has started
-    // the debug log for its printer.
-    if (g_devmodeHandlersMade.fetch_add(1) == 0)
-        TakeTraceSwitch();
+    // The handler has started the debug log for its printer: the trace switch can be read.
+    NoteDevmodeHandlerMade();
     return m_devmodeHandler.get();
 }
 
