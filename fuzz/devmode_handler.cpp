@@ -24,6 +24,7 @@
 #include "core/manager/CDeviceModelMgr.h"
 #include "core/storage/PrivateDevmodePart.h"
 #include "core/util/CoreDriverKind.h"
+#include "core/util/NoDestructor.h"
 #include "render/shell/RmModule.h"
 #include "ui/shell/UiModule.h"
 #include "platform/WinModule.h"
@@ -59,7 +60,9 @@ struct CSession
     QvEmu::ComOwner<IPrintCoreUI2> coreUI;
 };
 
-std::vector<CSession> g_sessions;
+// Kept past the exit handlers: the objects' settings end scopes whose list is a static of its own.
+NoDestructor<std::vector<CSession>> g_sessionStore;
+std::vector<CSession>& g_sessions = *g_sessionStore;
 
 [[noreturn]] void Die(const char* what)
 {

@@ -10,7 +10,6 @@
 #include "core/storage/internal/UserKeySteps.h"
 #include "core/util/AsciiText.h"
 #include "core/util/HexText.h"
-#include "core/util/NoDestructor.h"
 #include "core/util/PrinterData.h"
 #include "core/util/SpoolerInfo.h"
 #include "platform/WinReg.h"
@@ -20,18 +19,17 @@ namespace Qvpf {
 
 namespace {
 
-// The live key scopes; few at a time, so a list does. A plug-in object the host releases at
-// process exit ends its scopes after the statics are gone, so the list outlives them.
+// The live key scopes; few at a time, so a list does.
 std::mutex& ScopeLock()
 {
-    static NoDestructor<std::mutex> lock;
-    return *lock;
+    static std::mutex lock;
+    return lock;
 }
 
 std::vector<CPerPrinterUserKeyScope*>& Scopes()
 {
-    static NoDestructor<std::vector<CPerPrinterUserKeyScope*>> scopes;
-    return *scopes;
+    static std::vector<CPerPrinterUserKeyScope*> scopes;
+    return scopes;
 }
 
 constexpr DWORD kMaxPrinterKeyName = 259;
