@@ -68,6 +68,10 @@ std::string HexResult(HRESULT hr)
 
 IOemUI::IOemUI() = default;
 
+IOemUI::IOemUI(std::shared_ptr<const CDeviceDescription_PlugIn> description)
+    : m_description(std::move(description))
+{}
+
 IOemUI::~IOemUI() = default;
 
 IPrintCoreHelper* IOemUI::CoreHelper() const
@@ -123,8 +127,8 @@ CDevmodeHandler* IOemUI::EnsureDevmodeHandler(HANDLE printer)
     if (m_devmodeHandler)
         return m_devmodeHandler.get();
     try {
-        m_devmodeHandler =
-            std::make_unique<CDevmodeHandler>(printer, CDevmodeHandler::kCallerUserInterface);
+        m_devmodeHandler = std::make_unique<CDevmodeHandler>(
+            printer, CDevmodeHandler::kCallerUserInterface, m_description);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

@@ -19,12 +19,15 @@
 namespace Qvpf {
 
 class CDevmodeHandler;
-class CDeviceDescription_PlugIn_bin;
+class CDeviceDescription_PlugIn;
 
 class IOemUI final : public CUnknownImpl<IPrintOemUI2, IID_IPrintOemUI, IID_IPrintOemUI2>
 {
 public:
     IOemUI();
+    // `description` stands in for the printer's description of the process-wide holder (tests
+    // of text descriptions); null means the holder's, taken on first need.
+    explicit IOemUI(std::shared_ptr<const CDeviceDescription_PlugIn> description);
 
     HRESULT STDMETHODCALLTYPE GetInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed) override;
     HRESULT STDMETHODCALLTYPE DevMode(DWORD mode, POEMDMPARAM param) override;
@@ -57,7 +60,7 @@ public:
     // What the object holds, for its tests: the manager, and the DEVMODE handler (null before
     // the first DevMode or printer initialisation).
     [[nodiscard]] const CDeviceModelMgr& Manager() const { return m_manager; }
-    [[nodiscard]] const CDevmodeHandler* DevmodeHandler() const { return m_devmodeHandler.get(); }
+    [[nodiscard]] CDevmodeHandler* DevmodeHandler() { return m_devmodeHandler.get(); }
     [[nodiscard]] bool HoldsCoreUI() const { return m_coreUI != nullptr; }
     [[nodiscard]] bool IsPostScript() const { return m_postScript; }
 
@@ -89,7 +92,7 @@ private:
 
     // Members go in reverse: the data manager first, then what it points at.
     CUiLiveObject m_live;
-    std::shared_ptr<CDeviceDescription_PlugIn_bin> m_description;
+    std::shared_ptr<const CDeviceDescription_PlugIn> m_description;
     CComOwner<IPrintCoreHelperPS> m_helperPS;
     CComOwner<IPrintCoreHelperUni> m_helperUni;
     CComOwner<IPrintCoreUI2> m_coreUI;
