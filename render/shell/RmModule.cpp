@@ -33,8 +33,7 @@ std::atomic<int32_t> g_serverLockCount{0};
 struct CRmServer
 {
     struct CObjectToken
-    {
-    };
+    {};
     static HRESULT CreateInstance(REFIID riid, void** object)
     {
         const HRESULT hr = CreateAndQuery<COemUni3>(riid, object);

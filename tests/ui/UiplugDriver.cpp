@@ -25,8 +25,8 @@ const bool kRegistered = [] {
 
 std::unique_ptr<QvEmu::CUiDriver> OpenSampleUi(QvSample::ESampleCore core)
 {
-    if (QvSample::InstallSamplePrinter(QvSample::DefaultSamplesDir(),
-                                       QvSample::DefaultModulesDir(), core) != ERROR_SUCCESS) {
+    if (QvSample::InstallSamplePrinter(QvSample::DefaultSamplesDir(), QvSample::DefaultModulesDir(),
+                                       core) != ERROR_SUCCESS) {
         ADD_FAILURE() << "the sample printer cannot be installed";
         return nullptr;
     }

@@ -29,8 +29,8 @@ const DEVMODEW& Public(const std::vector<BYTE>& devmode)
 bool ShowCore(QvSample::ESampleCore core)
 {
     const bool unidrv = core == QvSample::ESampleCore::Unidrv;
-    if (QvSample::InstallSamplePrinter(QvSample::DefaultSamplesDir(),
-                                       QvSample::DefaultModulesDir(), core) != ERROR_SUCCESS) {
+    if (QvSample::InstallSamplePrinter(QvSample::DefaultSamplesDir(), QvSample::DefaultModulesDir(),
+                                       core) != ERROR_SUCCESS) {
         std::fprintf(stderr, "qvhost: the sample printer cannot be installed\n");
         return false;
     }

@@ -18,18 +18,58 @@ namespace {
 std::atomic<bool> g_traceOn{false};
 std::atomic<uint32_t> g_devmodeHandlersMade{0};
 
-constexpr const char* kCapabilityNames[] = {
-    "DC_FIELDS",          "DC_PAPERS",          "DC_PAPERSIZE",        "DC_MINEXTENT",
-    "DC_MAXEXTENT",       "DC_BINS",            "DC_DUPLEX",           "DC_SIZE",
-    "DC_EXTRA",           "DC_VERSION",         "DC_DRIVER",           "DC_BINNAMES",
-    "DC_ENUMRESOLUTIONS", "DC_FILEDEPENDENCIES", "DC_TRUETYPE",        "DC_PAPERNAMES",
-    "DC_ORIENTATION",     "DC_COPIES",          "DC_BINADJUST",        "DC_EMF_COMPLIANT",
-    "DC_DATATYPE_PRODUCED", "DC_COLLATE",       "DC_MANUFACTURER",     "DC_MODEL",
-    "DC_PERSONALITY",     "DC_PRINTRATE",       "DC_PRINTRATEUNIT",    "DC_PRINTERMEM",
-    "DC_MEDIAREADY",      "DC_STAPLE",          "DC_PRINTRATEPPM",     "DC_COLORDEVICE",
-    "DC_NUP",             "DC_MEDIATYPENAMES",  "DC_MEDIATYPES",
+struct CCapabilityName
+{
+    DWORD code;
+    const char* name;
+};
+// The capabilities by code, 1 to 35 without a gap.
+constexpr CCapabilityName kCapabilityNames[] = {
+    // clang-format off
+    {1, "DC_FIELDS"},
+    {2, "DC_PAPERS"},
+    {3, "DC_PAPERSIZE"},
+    {4, "DC_MINEXTENT"},
+    {5, "DC_MAXEXTENT"},
+    {6, "DC_BINS"},
+    {7, "DC_DUPLEX"},
+    {8, "DC_SIZE"},
+    {9, "DC_EXTRA"},
+    {10, "DC_VERSION"},
+    {11, "DC_DRIVER"},
+    {12, "DC_BINNAMES"},
+    {13, "DC_ENUMRESOLUTIONS"},
+    {14, "DC_FILEDEPENDENCIES"},
+    {15, "DC_TRUETYPE"},
+    {16, "DC_PAPERNAMES"},
+    {17, "DC_ORIENTATION"},
+    {18, "DC_COPIES"},
+    {19, "DC_BINADJUST"},
+    {20, "DC_EMF_COMPLIANT"},
+    {21, "DC_DATATYPE_PRODUCED"},
+    {22, "DC_COLLATE"},
+    {23, "DC_MANUFACTURER"},
+    {24, "DC_MODEL"},
+    {25, "DC_PERSONALITY"},
+    {26, "DC_PRINTRATE"},
+    {27, "DC_PRINTRATEUNIT"},
+    {28, "DC_PRINTERMEM"},
+    {29, "DC_MEDIAREADY"},
+    {30, "DC_STAPLE"},
+    {31, "DC_PRINTRATEPPM"},
+    {32, "DC_COLORDEVICE"},
+    {33, "DC_NUP"},
+    {34, "DC_MEDIATYPENAMES"},
+    {35, "DC_MEDIATYPES"},
+    // clang-format on
 };
 static_assert(std::size(kCapabilityNames) == 35);
+static_assert([] {
+    for (size_t i = 0; i < std::size(kCapabilityNames); ++i)
+        if (kCapabilityNames[i].code != i + 1)
+            return false;
+    return true;
+}());
 
 // Room for 260 characters and the terminator.
 constexpr size_t kDebugPrintRoom = 261;
@@ -93,7 +133,7 @@ const char* CapabilityName(DWORD capability)
 {
     if (capability < 1 || capability > std::size(kCapabilityNames))
         return nullptr;
-    return kCapabilityNames[capability - 1];
+    return kCapabilityNames[capability - 1].name;
 }
 
 bool DebugPrint(const char* format, ...)

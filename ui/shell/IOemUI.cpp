@@ -272,10 +272,9 @@ LONG_PTR IOemUI::Sheets(PPROPSHEETUI_INFO info, LPARAM, bool document)
     else if (m_coreUI)
         m_dataMgr.SetCoreUIHelper(m_coreUI.get(), sheet.poemuiobj);
     m_manager.SetPrinter(sheet.hPrinter);
-    const SettingsBlob part(static_cast<BYTE*>(sheet.pOEMDM),
-                            sheet.pOEMDM != nullptr && m_devmodeHandler
-                                ? m_devmodeHandler->GetDevmodeSize()
-                                : 0);
+    const SettingsBlob part(
+        static_cast<BYTE*>(sheet.pOEMDM),
+        sheet.pOEMDM != nullptr && m_devmodeHandler ? m_devmodeHandler->GetDevmodeSize() : 0);
     if (InitializeModel(part) == S_OK)
         WireDataManager();
     // No property sheets are made yet, so no sheet handler answers.
@@ -420,8 +419,8 @@ HRESULT STDMETHODCALLTYPE IOemUI::UpdateExternalFonts(HANDLE, HANDLE, PWSTR)
     return E_NOTIMPL;
 }
 
-HRESULT STDMETHODCALLTYPE IOemUI::QueryJobAttributes(HANDLE printer, PDEVMODEW devmode,
-                                                     DWORD level, LPBYTE attributeInfo)
+HRESULT STDMETHODCALLTYPE IOemUI::QueryJobAttributes(HANDLE printer, PDEVMODEW devmode, DWORD level,
+                                                     LPBYTE attributeInfo)
 {
     return GuardHr([&] { return JobAttributes(printer, devmode, level, attributeInfo); });
 }
@@ -429,8 +428,8 @@ HRESULT STDMETHODCALLTYPE IOemUI::QueryJobAttributes(HANDLE printer, PDEVMODEW d
 HRESULT IOemUI::JobAttributes(HANDLE printer, PDEVMODEW devmode, DWORD level, LPBYTE info)
 {
     // Levels 1 to 4 share the layout up to the copy counts; another level's is not known.
-    auto* attributes = level >= 1 && level <= 4 ? reinterpret_cast<ATTRIBUTE_INFO_4*>(info)
-                                                : nullptr;
+    auto* attributes =
+        level >= 1 && level <= 4 ? reinterpret_cast<ATTRIBUTE_INFO_4*>(info) : nullptr;
     if (level == 4) {
         HRESULT hr = E_NOTIMPL;
         if (attributes != nullptr) {

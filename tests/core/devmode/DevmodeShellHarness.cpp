@@ -81,8 +81,8 @@ HRESULT CDevmodeShellHarness::DevMode(DWORD mode, OEMDMPARAM* param)
 HRESULT CDevmodeShellHarness::Dispatch(DWORD mode, OEMDMPARAM& param)
 {
     if (!m_handler)
-        m_handler = std::make_unique<CDevmodeHandler>(param.hPrinter,
-                                                      CDevmodeHandler::kCallerRender, m_description);
+        m_handler = std::make_unique<CDevmodeHandler>(
+            param.hPrinter, CDevmodeHandler::kCallerRender, m_description);
     switch (mode) {
     case OEMDM_SIZE:
         param.cbBufSize = m_handler->GetDevmodeSize();

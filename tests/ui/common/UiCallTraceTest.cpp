@@ -99,8 +99,8 @@ TEST(UiCallTraceTest, TracedCallsLineByLine)
     };
     // The sheet's four reasons, none with a sheet handler yet.
     for (int reason = 0; reason < 4; ++reason)
-        calls.push_back(Call("IOemUI::DocumentPropertySheets", {},
-                             "IOemUI::DocumentPropertySheets = S_OK"));
+        calls.push_back(
+            Call("IOemUI::DocumentPropertySheets", {}, "IOemUI::DocumentPropertySheets = S_OK"));
     std::vector<std::string> expected;
     for (const auto& call : calls)
         expected.insert(expected.end(), call.begin(), call.end());
@@ -129,8 +129,8 @@ TEST(UiCallTraceTest, NamesAndDebuggerText)
     {
         DWORD code;
         const char* name;
-    } capabilities[] = {{0, nullptr}, {1, "DC_FIELDS"}, {22, "DC_COLLATE"},
-                        {35, "DC_MEDIATYPES"}, {36, nullptr}};
+    } capabilities[] = {
+        {0, nullptr}, {1, "DC_FIELDS"}, {22, "DC_COLLATE"}, {35, "DC_MEDIATYPES"}, {36, nullptr}};
     for (const auto& c : capabilities) {
         SCOPED_TRACE(c.code);
         const char* name = Qvpf::CapabilityName(c.code);

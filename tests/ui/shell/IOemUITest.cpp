@@ -43,8 +43,8 @@ TEST(IOemUITest, LoadsUnderBothCoresInEachCoresOrder)
         std::vector<std::string> calls; // name(arguments) -> result of the load
     } cases[] = {
         {ESampleCore::Unidrv,
-         {"PublishDriverInterface(IPrintCoreHelperUni) -> S_OK", "GetInfo(mode=1) -> S_OK 0x51565046",
-          "GetInfo(mode=3) -> S_OK 0x6D000000"}},
+         {"PublishDriverInterface(IPrintCoreHelperUni) -> S_OK",
+          "GetInfo(mode=1) -> S_OK 0x51565046", "GetInfo(mode=3) -> S_OK 0x6D000000"}},
         {ESampleCore::PostScript,
          {"PublishDriverInterface(IPrintCoreHelperPS) -> S_OK",
           "PublishDriverInterface(IPrintCoreUI2) -> S_OK", "GetInfo(mode=1) -> S_OK 0x51565046",
@@ -123,7 +123,7 @@ TEST(IOemUITest, CommonUIPropAddsNoItems)
         HRESULT result;
         DWORD count; // the item count afterwards, set to 7 before
     } cases[] = {
-        {1, false, S_OK, 0}, {2, false, S_OK, 0}, {1, true, S_OK, 7},
+        {1, false, S_OK, 0},   {2, false, S_OK, 0},   {1, true, S_OK, 7},
         {0, false, E_FAIL, 7}, {3, false, E_FAIL, 7},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -202,11 +202,12 @@ TEST(IOemUITest, CallsLeftToTheCore)
     ASSERT_TRUE(driver);
     driver->ClearCalls();
     EXPECT_EQ(driver->Capability(DC_COLLATE, nullptr), driver->CoreCapability(DC_COLLATE));
-    EXPECT_EQ(driver->Calls().back().result, "E_NOTIMPL " + [&] {
-        char text[16];
-        std::snprintf(text, sizeof(text), "0x%X", driver->CoreCapability(DC_COLLATE));
-        return std::string(text);
-    }());
+    EXPECT_EQ(
+        driver->Calls().back().result, "E_NOTIMPL " + [&] {
+            char text[16];
+            std::snprintf(text, sizeof(text), "0x%X", driver->CoreCapability(DC_COLLATE));
+            return std::string(text);
+        }());
     const QvEmu::CSheetRun run = driver->Sheet(QvEmu::ESheetKind::Document);
     for (HRESULT result : run.results)
         EXPECT_EQ(result, S_OK);
@@ -227,9 +228,9 @@ TEST(IOemUITest, CallsLeftToTheCore)
               S_OK);
     EXPECT_EQ(ui.DevQueryPrintEx(nullptr, nullptr, nullptr, nullptr), E_NOTIMPL);
     EXPECT_EQ(ui.DriverEvent(0, 0, nullptr, 0), E_NOTIMPL);
-    EXPECT_EQ(ui.QueryColorProfile(nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr,
-                                   nullptr),
-              E_NOTIMPL);
+    EXPECT_EQ(
+        ui.QueryColorProfile(nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr),
+        E_NOTIMPL);
     EXPECT_EQ(ui.FontInstallerDlgProc(nullptr, 0, 0, 0), E_NOTIMPL);
     EXPECT_EQ(ui.UpdateExternalFonts(nullptr, nullptr, nullptr), E_NOTIMPL);
     EXPECT_EQ(ui.HideStandardUI(0), S_OK);
@@ -264,8 +265,8 @@ TEST(IOemUITest, PrinterDeletionAndUpgradeEndQuietly)
     ASSERT_TRUE(driver);
     IPrintOemUI2& ui = *driver->Plugin();
     char16_t missing[] = u"No Such Printer";
-    for (INT event : {PRINTER_EVENT_DELETE, PRINTER_EVENT_DELETE_CONNECTION,
-                      PRINTER_EVENT_INITIALIZE}) {
+    for (INT event :
+         {PRINTER_EVENT_DELETE, PRINTER_EVENT_DELETE_CONNECTION, PRINTER_EVENT_INITIALIZE}) {
         SCOPED_TRACE(event);
         EXPECT_EQ(ui.PrinterEvent(missing, event, 0, 0), S_OK);
         EXPECT_EQ(driver->PrinterEvent(event), S_OK);
@@ -283,18 +284,36 @@ TEST(IOemUITest, PrinterDeletionAndUpgradeEndQuietly)
     EXPECT_EQ(ui.UpgradePrinter(1, nullptr), E_NOTIMPL);
 }
 
-TEST(IOemUITest, JobAttributesAtLevelFour)
+TEST(IOemUITest, JobAttributes)
 {
-    auto driver = OpenSampleUi(ESampleCore::Unidrv);
-    ASSERT_TRUE(driver);
-    EXPECT_EQ(driver->QueryJobAttributes(4, nullptr), E_NOTIMPL);
-    ATTRIBUTE_INFO_4 info{};
-    info.dwColorOptimization = 1;
-    info.dwDrvNumberOfCopies = 3;
-    EXPECT_EQ(driver->QueryJobAttributes(4, &info), S_OK);
-    EXPECT_EQ(info.dwDuplexFlags, DWORD{DONT_SEND_EXTRA_PAGES_FOR_DUPLEX});
-    EXPECT_EQ(info.dwColorOptimization, 0u);
-    EXPECT_EQ(info.dwDrvNumberOfCopies, 3u) << "the Unidrv core ends at level 4";
+    const struct
+    {
+        ESampleCore core;
+        DWORD level;
+        bool info;
+        HRESULT result;
+        DWORD duplexFlags;
+    } cases[] = {
+        {ESampleCore::Unidrv, 4, false, E_NOTIMPL, 0},
+        {ESampleCore::Unidrv, 4, true, S_OK, DONT_SEND_EXTRA_PAGES_FOR_DUPLEX},
+        // The model answers: collation is on, but the sample has no "HardDisk" or "RamDisk" to
+        // leave the copies to the driver.
+        {ESampleCore::PostScript, 4, true, S_OK, DONT_SEND_EXTRA_PAGES_FOR_DUPLEX},
+        {ESampleCore::Unidrv, 3, true, S_OK, 0},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        auto driver = OpenSampleUi(cases[i].core);
+        ASSERT_TRUE(driver);
+        ATTRIBUTE_INFO_4 info{};
+        info.dwColorOptimization = 1;
+        info.dwDrvNumberOfCopies = 3;
+        EXPECT_EQ(driver->QueryJobAttributes(cases[i].level, cases[i].info ? &info : nullptr),
+                  cases[i].result);
+        EXPECT_EQ(info.dwDuplexFlags, cases[i].duplexFlags);
+        EXPECT_EQ(info.dwColorOptimization, cases[i].duplexFlags != 0 ? 0u : 1u);
+        EXPECT_EQ(info.dwDrvNumberOfCopies, 3u);
+    }
 }
 
 // An object that answers both helpers, as no core does: the PostScript one is kept.
@@ -336,10 +355,10 @@ TEST(IOemUITest, PublishKeepsOneHelperThenOneCoreUI)
         side.devmode = side.core->DefaultDevmode(0);
     }
     auto bound = [](CCoreSide& side) { return reinterpret_cast<DEVMODEW*>(side.devmode.data()); };
-    const auto uni = sides[0].core->HelperUni(bound(sides[0]),
-                                              static_cast<DWORD>(sides[0].devmode.size()));
-    const auto ps = sides[1].core->HelperPS(bound(sides[1]),
-                                            static_cast<DWORD>(sides[1].devmode.size()));
+    const auto uni =
+        sides[0].core->HelperUni(bound(sides[0]), static_cast<DWORD>(sides[0].devmode.size()));
+    const auto ps =
+        sides[1].core->HelperPS(bound(sides[1]), static_cast<DWORD>(sides[1].devmode.size()));
     const auto coreUI = sides[1].core->HelperUI2();
     ASSERT_TRUE(ps && uni && coreUI);
 
