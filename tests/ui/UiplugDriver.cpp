@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/config/CLog.h"
 #include "ui/common/UiCallTrace.h"
 #include "ui/shell/UiModule.h"
 #include "platform/emu/EmuMachine.h"
@@ -15,6 +16,7 @@ namespace {
 // The in-process copies of the plug-in's process-wide state go with each machine.
 const bool kRegistered = [] {
     QvEmu::OnMachineReset([] {
+        Qvpf::ResetLogSettings();
         Qvpf::ResetUiTrace();
         Qvpf::ResetUiModuleCaches();
     });

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/support/TestFiles.h"
+#include "ui/shell/IOemUI.h"
 #include "tests/ui/UiplugDriver.h"
 #include "platform/WinGdi.h"
 #include "platform/WinIni.h"
@@ -121,6 +123,34 @@ TEST(UiCallTraceTest, NoTraceWithBit28Clear)
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.front(), "<IOemUI::DevMode OEMDM_CONVERT> in");
     EXPECT_FALSE(std::filesystem::exists(QvTest::HostPath(kTraceFile)));
+}
+
+// In this process: the switch is read when the first DEVMODE handler is made.
+TEST(UiCallTraceTest, NothingIsTracedBeforeTheFirstDevmodeHandler)
+{
+    auto driver = OpenWithLogFlags(u"0x10000000");
+    ASSERT_TRUE(driver);
+    std::filesystem::remove(QvTest::HostPath(kTraceFile));
+    Qvpf::CComOwner<Qvpf::IOemUI> ui(new Qvpf::IOemUI);
+    const HANDLE printer = driver->Printer();
+    DWORD answer = 0;
+    EXPECT_EQ(ui->DeviceCapabilities(nullptr, printer, nullptr, DC_COPIES, nullptr, nullptr,
+                                      nullptr, 0, &answer),
+              E_NOTIMPL);
+    EXPECT_FALSE(std::filesystem::exists(QvTest::HostPath(kTraceFile)));
+    OEMDMPARAM size{};
+    size.cbSize = sizeof(size);
+    size.hPrinter = printer;
+    EXPECT_EQ(ui->DevMode(OEMDM_SIZE, &size), S_OK);
+    EXPECT_EQ(ui->DeviceCapabilities(nullptr, printer, nullptr, DC_COPIES, nullptr, nullptr,
+                                      nullptr, 0, &answer),
+              E_NOTIMPL);
+    std::vector<std::string> expected =
+        Call("IOemUI::DevMode", {"Mode = OEMDM_SIZE"}, "IOemUI::DevMode RetValue = S_OK");
+    const auto capability = Call("IOemUI::DeviceCapabilities", {"Capability = DC_COPIES"},
+                                 "IOemUI::DeviceCapabilities RetValue = 0X80004001");
+    expected.insert(expected.end(), capability.begin(), capability.end());
+    EXPECT_EQ(WithoutDurations(Lines(kTraceFile)), expected);
 }
 
 TEST(UiCallTraceTest, NamesAndDebuggerText)
