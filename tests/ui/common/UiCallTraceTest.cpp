@@ -135,7 +135,7 @@ TEST(UiCallTraceTest, NothingIsTracedBeforeTheFirstDevmodeHandler)
     const HANDLE printer = driver->Printer();
     DWORD answer = 0;
     EXPECT_EQ(ui->DeviceCapabilities(nullptr, printer, nullptr, DC_COPIES, nullptr, nullptr,
-                                      nullptr, 0, &answer),
+                                     nullptr, 0, &answer),
               E_NOTIMPL);
     EXPECT_FALSE(std::filesystem::exists(QvTest::HostPath(kTraceFile)));
     OEMDMPARAM size{};
@@ -143,7 +143,7 @@ TEST(UiCallTraceTest, NothingIsTracedBeforeTheFirstDevmodeHandler)
     size.hPrinter = printer;
     EXPECT_EQ(ui->DevMode(OEMDM_SIZE, &size), S_OK);
     EXPECT_EQ(ui->DeviceCapabilities(nullptr, printer, nullptr, DC_COPIES, nullptr, nullptr,
-                                      nullptr, 0, &answer),
+                                     nullptr, 0, &answer),
               E_NOTIMPL);
     std::vector<std::string> expected =
         Call("IOemUI::DevMode", {"Mode = OEMDM_SIZE"}, "IOemUI::DevMode RetValue = S_OK");
