@@ -23,7 +23,6 @@
 #include "core/util/TextConvert.h"
 #include "ui/common/PrinterState.h"
 #include "ui/common/UiCallTrace.h"
-#include "platform/WinDocEvent.h"
 #include "platform/WinNls.h"
 #include "platform/WinSpool.h"
 
@@ -43,12 +42,6 @@ std::mutex& DevModeLock()
 {
     static std::mutex lock;
     return lock;
-}
-
-// No capability is answered yet: the core keeps its own answers and no cache is refreshed.
-bool IsCapabilityAnswered(WORD, bool)
-{
-    return false;
 }
 
 // No document-event dispatcher yet: every event is left unhandled.
@@ -306,10 +299,9 @@ HRESULT STDMETHODCALLTYPE IOemUI::DeviceCapabilities(POEMUIOBJ, HANDLE printer, 
     });
 }
 
-HRESULT IOemUI::Capabilities(HANDLE, WORD capability)
+// No capability is answered yet: the core keeps its own answers.
+HRESULT IOemUI::Capabilities(HANDLE, WORD)
 {
-    if (!IsCapabilityAnswered(capability, m_postScript))
-        return E_NOTIMPL;
     return E_NOTIMPL;
 }
 
