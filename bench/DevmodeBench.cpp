@@ -1,6 +1,7 @@
 // What the DEVMODE handler costs the core driver: OEMDM_MERGE of an application's DEVMODE into
-// the sample printer's default one, as each plug-in runs it and step by step, beside OEMDM_DEFAULT
-// served from the cached image.
+// the sample printer's default one, as each plug-in runs it and step by step, through the
+// user-interface object's DevMode beside the handler alone, and OEMDM_DEFAULT served from the
+// cached image.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -11,7 +12,11 @@
 #include "core/description/CDXDSingleton.h"
 #include "core/devmode/CDevmodeHandler.h"
 #include "core/manager/CDeviceModelMgr.h"
+#include "core/util/ComObject.h"
 #include "core/util/CoreDriverKind.h"
+#include "ui/shell/UiModule.h"
+#include "platform/WinModule.h"
+#include "platform/WinOemUI.h"
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuMachine.h"
 #include "platform/emu/EmuPrintCore.h"
@@ -151,6 +156,37 @@ void BM_MergeUserInterface(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MergeUserInterface)->ArgName("first")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The same merge through the user-interface object's DevMode: its lock, its own handler (made by
+// the first call, outside the timing), the public paper pair and the trace and dump tests.
+void BM_MergeThroughIOemUI(benchmark::State& state)
+{
+    CSample& s = Sample(CDevmodeHandler::kCallerUserInterface);
+    SetFirstMerge(s, state.range(0) != 0);
+    static const CComOwner<IPrintOemUI2> ui = [&] {
+        UiProcessAttach(GetModuleHandleW(nullptr));
+        void* factory = nullptr;
+        void* object = nullptr;
+        if (UiGetClassObject(CLSID_OEMUI, IID_IClassFactory, &factory) != S_OK)
+            Die("no class factory");
+        const CComOwner<IClassFactory> owner(static_cast<IClassFactory*>(factory));
+        if (owner->CreateInstance(nullptr, IID_IPrintOemUI2, &object) != S_OK)
+            Die("no user-interface object");
+        CComOwner<IPrintOemUI2> made(static_cast<IPrintOemUI2*>(object));
+        OEMDMPARAM size{};
+        size.cbSize = sizeof(size);
+        size.hPrinter = s.printer;
+        if (made->PublishDriverInterface(s.helper.get()) != S_OK ||
+            made->DevMode(OEMDM_SIZE, &size) != S_OK || size.cbBufSize != s.partSize)
+            Die("the user-interface object does not take the sample's DEVMODE");
+        return made;
+    }();
+    for (auto _ : state) {
+        OEMDMPARAM param = ResetMerge(s);
+        benchmark::DoNotOptimize(ui->DevMode(OEMDM_MERGE, &param));
+    }
+}
+BENCHMARK(BM_MergeThroughIOemUI)->ArgName("first")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The rendering side's OEMDM_MERGE: MergeDevmode, ApplyDmeRules, ApplyCustomizedSettings.
 void BM_MergeRender(benchmark::State& state)

@@ -1,9 +1,10 @@
 // Fuzz target: an application's DEVMODE (public part, driver extra, the private part inside it or
-// beside it) converted and merged into the sample printer's default DEVMODE, as the rendering and
-// user-interface plug-ins drive the DEVMODE handler under either core driver, and through the
-// rendering plug-in object's own DevMode.
+// beside it) converted and merged into the sample printer's default DEVMODE: through the DEVMODE
+// handler as the rendering plug-in drives it, through the user-interface object's DevMode under
+// either core driver, and through the rendering plug-in object's own DevMode.
 //
-// Input: byte 0 picks the way in (bits 0-1 the plug-in and core, 3 the rendering plug-in object;
+// Input: byte 0 picks the way in (bits 0-1: 0 the rendering side's handler, 1 the user-interface
+// object under Unidrv, 2 under PostScript, 3 the rendering plug-in object;
 // bit 2 MERGE instead of CONVERT,
 // bit 3 the part beside the DEVMODE, bit 4 no public DEVMODE and the part beside); bytes 1-2
 // (little-endian) the part's offset inside the DEVMODE; the rest is the DEVMODE, then the part when
@@ -23,8 +24,11 @@
 #include "core/manager/CDeviceModelMgr.h"
 #include "core/storage/PrivateDevmodePart.h"
 #include "core/util/CoreDriverKind.h"
+#include "core/util/NoDestructor.h"
 #include "render/shell/RmModule.h"
+#include "ui/shell/UiModule.h"
 #include "platform/WinModule.h"
+#include "platform/WinOemUI.h"
 #include "platform/WinOemUni.h"
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuMachine.h"
@@ -51,9 +55,14 @@ struct CSession
     // The rendering plug-in object, in place of the handler (its own, made at its first call).
     QvEmu::ComOwner<IUnknown> coreObject;
     QvEmu::ComOwner<IPrintOemUni3> shell;
+    // The user-interface object, in place of the handler, with the core UI it was handed.
+    QvEmu::ComOwner<IPrintOemUI2> ui;
+    QvEmu::ComOwner<IPrintCoreUI2> coreUI;
 };
 
-std::vector<CSession> g_sessions;
+// Kept past the exit handlers: the objects' settings end scopes whose list is a static of its own.
+NoDestructor<std::vector<CSession>> g_sessionStore;
+std::vector<CSession>& g_sessions = *g_sessionStore;
 
 [[noreturn]] void Die(const char* what)
 {
@@ -123,6 +132,60 @@ CSession MakeSession(HANDLE printer, int32_t coreKind, int32_t callerKind)
     return s;
 }
 
+// The user-interface object over the printer, handed the core's helper (and, under PostScript,
+// its user interface) as the core hands them, its defaults made by its own SIZE and DEFAULT.
+CSession MakeUiSession(HANDLE printer, int32_t coreKind)
+{
+    CSession s;
+    s.printer = printer;
+    s.coreKind = coreKind;
+    std::string error;
+    s.core = QvEmu::CPrintCore::Open(printer, error);
+    if (!s.core)
+        Die(error.c_str());
+    IClassFactory* factory = nullptr;
+    IPrintOemUI2* ui = nullptr;
+    if (Qvpf::UiGetClassObject(CLSID_OEMUI, IID_IClassFactory,
+                               reinterpret_cast<void**>(&factory)) != S_OK ||
+        factory->CreateInstance(nullptr, IID_IPrintOemUI2, reinterpret_cast<void**>(&ui)) != S_OK)
+        Die("the user-interface object cannot be made");
+    factory->Release();
+    s.ui.reset(ui);
+    OEMDMPARAM size{};
+    size.cbSize = sizeof(size);
+    size.hPrinter = printer;
+    if (s.ui->DevMode(OEMDM_SIZE, &size) != S_OK)
+        Die("the user-interface object gives no private DEVMODE size");
+    s.partSize = size.cbBufSize;
+    s.defaults = s.core->DefaultDevmode(static_cast<WORD>(s.partSize));
+    s.output = s.defaults;
+    auto* bound = reinterpret_cast<DEVMODEW*>(s.output.data());
+    const auto boundSize = static_cast<DWORD>(s.output.size());
+    if (coreKind == kPostScriptCore) {
+        s.helper.reset(s.core->HelperPS(bound, boundSize).release());
+        s.coreUI = s.core->HelperUI2();
+    } else {
+        s.helper.reset(s.core->HelperUni(bound, boundSize).release());
+    }
+    if (s.ui->PublishDriverInterface(s.helper.get()) != S_OK ||
+        (s.coreUI && s.ui->PublishDriverInterface(s.coreUI.get()) != S_OK))
+        Die("the user-interface object refuses the core's interfaces");
+    std::vector<BYTE> bare = s.core->DefaultDevmode(0);
+    OEMDMPARAM param{sizeof(OEMDMPARAM),
+                     nullptr,
+                     printer,
+                     nullptr,
+                     reinterpret_cast<DEVMODEW*>(bare.data()),
+                     reinterpret_cast<DEVMODEW*>(s.defaults.data()),
+                     nullptr,
+                     s.defaults.data() + s.defaults.size() - s.partSize,
+                     s.partSize};
+    if (s.ui->DevMode(OEMDM_DEFAULT, &param) != S_OK)
+        Die("the user-interface object gives no default DEVMODE");
+    std::memcpy(s.output.data(), s.defaults.data(), s.output.size());
+    return s;
+}
+
 // Bytes of a little-endian u16 at an offset of the input, 0 past its end.
 uint16_t U16At(const uint8_t* data, size_t size, size_t offset)
 {
@@ -139,9 +202,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     const HANDLE unidrv = OpenSample(QvSample::ESampleCore::Unidrv);
     const HANDLE postScript = OpenSample(QvSample::ESampleCore::PostScript);
     g_sessions.push_back(MakeSession(unidrv, kUnidrvCore, CDevmodeHandler::kCallerRender));
-    g_sessions.push_back(MakeSession(unidrv, kUnidrvCore, CDevmodeHandler::kCallerUserInterface));
-    g_sessions.push_back(
-        MakeSession(postScript, kPostScriptCore, CDevmodeHandler::kCallerUserInterface));
+    Qvpf::UiProcessAttach(GetModuleHandleW(nullptr));
+    g_sessions.push_back(MakeUiSession(unidrv, kUnidrvCore));
+    g_sessions.push_back(MakeUiSession(postScript, kPostScriptCore));
     // The rendering plug-in object over the render session's printer and DEVMODEs.
     Qvpf::RmProcessAttach(GetModuleHandleW(nullptr));
     CSession shell = MakeSession(unidrv, kUnidrvCore, CDevmodeHandler::kCallerRender);
@@ -212,18 +275,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                      outputPart,
                      s.partSize};
     SetIsPostScriptCore(s.coreKind);
-    CDevmodeHandler& handler = *s.handler;
     HRESULT status = S_OK;
     if (s.shell) {
         status = s.shell->DevMode(merge ? OEMDM_MERGE : OEMDM_CONVERT, &param);
+    } else if (s.ui) {
+        status = s.ui->DevMode(merge ? OEMDM_MERGE : OEMDM_CONVERT, &param);
     } else if (!merge) {
-        status = handler.ConvertDevmode(&param);
-    } else if (handler.CallerKind() == CDevmodeHandler::kCallerRender) {
+        status = s.handler->ConvertDevmode(&param);
+    } else {
+        CDevmodeHandler& handler = *s.handler;
         status = handler.MergeDevmode(&param);
         status |= handler.ApplyDmeRules(&param);
         (void)handler.ApplyCustomizedSettings(publicOut, {outputPart, s.partSize}, s.helper.get());
-    } else if ((status = handler.MergeDevmode(&param)) == S_OK) {
-        (void)handler.UpdatePublicDevmode(publicOut, {outputPart, s.partSize}, s.helper.get());
     }
 
     // Whatever came in, the core's sizes stay, and a merged part carries our whole header.

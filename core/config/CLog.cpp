@@ -1,6 +1,7 @@
 // Target selection, folders and shared streams of the debug log.
 #include "core/config/CLog.h"
 
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/WinEnv.h"
 #include "platform/WinFile.h"
 #include "platform/WinIni.h"
+#include "platform/WinSystem.h"
 #include "platform/WinTime.h"
 
 namespace Qvpf {
@@ -246,10 +248,60 @@ int CLogFileBuffer::sync()
     return 0;
 }
 
+namespace {
+
+// The call trace's clock: the counter's frequency, read once, and both ends of the current
+// call (0 when not set). Written without a lock, as overlapping traced calls share it.
+std::atomic<int64_t> g_counterFrequency{0};
+std::atomic<int64_t> g_traceStart{0};
+std::atomic<int64_t> g_traceEnd{0};
+
+int64_t CounterNow()
+{
+    LARGE_INTEGER now{};
+    (void)QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+} // namespace
+
 CLog::CLog() : std::ostream(nullptr), m_lock(LogState().lock)
 {
+    Attach(kDebugLogFileName);
+}
+
+CLog::CLog(const std::u16string& fileName, ETraceDirection direction)
+    : std::ostream(nullptr), m_lock(LogState().lock), m_traceLine(true)
+{
+    Attach(fileName);
+    setf(std::ios_base::fixed, std::ios_base::floatfield);
+    precision(6);
+    *this << (direction == ETraceDirection::In ? "IN <<" : "OUT>>");
+    if (g_counterFrequency.load() == 0) {
+        LARGE_INTEGER frequency{};
+        if (QueryPerformanceFrequency(&frequency))
+            g_counterFrequency.store(frequency.QuadPart);
+    }
+    if (direction == ETraceDirection::Out)
+        g_traceEnd.store(CounterNow());
+    else if (g_traceStart.load() == 0)
+        g_traceStart.store(CounterNow());
+}
+
+float CLog::TakeElapsedMicroseconds()
+{
+    const int64_t frequency = g_counterFrequency.load();
+    const int64_t elapsed = g_traceEnd.exchange(0) - g_traceStart.exchange(0);
+    if (frequency == 0)
+        return 0.0f;
+    return static_cast<float>(static_cast<double>(elapsed) * 1000000.0 /
+                              static_cast<double>(frequency));
+}
+
+void CLog::Attach(const std::u16string& fileName)
+{
     CLogState& state = LogState();
-    SelectTarget(kDebugLogFileName);
+    SelectTarget(fileName);
     if (state.mode == ELogMode::ConfigFile)
         m_savedConfig = rdbuf(&state.configStream);
     else if (state.mode == ELogMode::Enabler)
@@ -263,6 +315,8 @@ CLog::CLog() : std::ostream(nullptr), m_lock(LogState().lock)
 CLog::~CLog()
 {
     CLogState& state = LogState();
+    if (m_traceLine)
+        *this << '\n' << std::flush;
     if (rdbuf() == &state.configStream)
         rdbuf(m_savedConfig);
     else if (rdbuf() == &state.enablerStream)

@@ -34,10 +34,22 @@ inline constexpr char16_t kDebugLogFileName[] = u"DEBUG_LOG.txt";
 // it, so every entry is on disk afterwards. While a CLog lives it holds the process-wide log
 // lock: entries of other threads wait. With the log off everything written is discarded. Left
 // adjustment is set, so a width pads on the right.
+//
+// The trace form writes one line of a call trace into `fileName` (in the log folder's WIN2000
+// sub-folder): the prefix "IN <<" (entry) or "OUT>>" (exit), what is streamed, then a newline at
+// destruction; floating-point values in fixed notation with six decimals. An entry line starts
+// the call's clock unless it runs already; each exit line stops it.
+enum class ETraceDirection
+{
+    In,
+    Out
+};
+
 class CLog : public std::ostream
 {
 public:
     CLog();
+    CLog(const std::u16string& fileName, ETraceDirection direction);
     ~CLog() override;
     CLog(const CLog&) = delete;
     CLog& operator=(const CLog&) = delete;
@@ -47,8 +59,15 @@ public:
     // the configuration file read once per process, at the first call.
     static int32_t SelectTarget(const std::u16string& fileName);
 
+    // Microseconds from the first entry line of the call to its last exit line (0 before the
+    // counter frequency is known); clears both ends of the clock.
+    static float TakeElapsedMicroseconds();
+
 private:
+    void Attach(const std::u16string& fileName);
+
     std::unique_lock<std::recursive_mutex> m_lock;
+    bool m_traceLine = false;
     std::streambuf* m_savedConfig = nullptr;
     std::streambuf* m_savedEnabler = nullptr;
 };

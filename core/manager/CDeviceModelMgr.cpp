@@ -566,18 +566,18 @@ bool CDeviceModelMgr::GetDdmItemValues(DdmItemId, std::vector<int32_t>&)
     return false;
 }
 
-void CDeviceModelMgr::SetMergePaperSize(int16_t paperSize, uint32_t flag)
+void CDeviceModelMgr::SetPublicPaperSize(int16_t paperSize, uint32_t flag)
 {
-    m_mergePaperSize = paperSize;
-    m_mergePaperSizeFlag = flag;
+    m_publicPaperSize = paperSize;
+    m_publicPaperSizeFlag = flag;
 }
 
-void CDeviceModelMgr::GetMergePaperSize(int16_t* paperSize, uint32_t* flag) const
+void CDeviceModelMgr::GetPublicPaperSize(int16_t* paperSize, uint32_t* flag) const
 {
     if (paperSize != nullptr)
-        *paperSize = m_mergePaperSize;
+        *paperSize = m_publicPaperSize;
     if (flag != nullptr)
-        *flag = m_mergePaperSizeFlag;
+        *flag = m_publicPaperSizeFlag;
 }
 
 } // namespace Qvpf

@@ -186,8 +186,8 @@ public:
     bool IsFeatureHidden(const std::string& keyword) override;
     bool EvaluateConstraintMacro(const std::string& macro, const std::string& feature,
                                  std::vector<std::string>& values) override;
-    virtual void SetMergePaperSize(int16_t paperSize, uint32_t flag);
-    virtual void GetMergePaperSize(int16_t* paperSize, uint32_t* flag) const;
+    virtual void SetPublicPaperSize(int16_t paperSize, uint32_t flag);
+    virtual void GetPublicPaperSize(int16_t* paperSize, uint32_t* flag) const;
     [[nodiscard]] virtual bool HasPendingChanges() const { return false; }
     // The output-bin rule, the perfect-binding reset and the print-start event; the event's
     // solutions go into `finals`. False as LoadAndResolve.
@@ -262,8 +262,8 @@ private:
     // it alive across a reload.
     std::shared_ptr<const CDeviceDescription_PlugIn> m_cstDescription;
     std::unique_ptr<CCstHandler> m_cstHandler;
-    int16_t m_mergePaperSize = 0;
-    uint32_t m_mergePaperSizeFlag = 0;
+    int16_t m_publicPaperSize = 0;
+    uint32_t m_publicPaperSizeFlag = 0;
     std::unique_ptr<CGmbInfo> m_gmbInfo;
     std::unique_ptr<CDmeRulesHolder> m_dmeRules;
     InitMode m_initMode = kInitModeRender;

@@ -12,10 +12,25 @@ namespace Qvpf {
 using QvPlatform::CComOwner;
 using QvPlatform::CUnknownImpl;
 
-// The class object of one class. CreateInstance makes a TObject (reference count 1, no
-// aggregation), tells TModule::ObjectMade() and answers the object's QueryInterface for the id;
-// LockServer goes to TModule::LockServer(lock). TModule keeps what DllCanUnloadNow answers.
-template <class TObject, class TModule>
+// A new TObject (reference count 1) asked for the id, then released once, so a refused id frees
+// it again: the object's answer, or E_OUTOFMEMORY when it cannot be made.
+template <class TObject>
+[[nodiscard]] HRESULT CreateAndQuery(REFIID riid, void** object)
+{
+    auto* made = new (std::nothrow) TObject;
+    if (made == nullptr)
+        return E_OUTOFMEMORY;
+    const HRESULT hr = made->QueryInterface(riid, object);
+    made->Release();
+    return hr;
+}
+
+// The class factory of both plug-ins. CreateInstance refuses a null out-pointer and aggregation,
+// then leaves the making to TModule::CreateInstance(riid, object) (which may use
+// CreateAndQuery); LockServer goes to TModule::LockServer(lock). The factory holds a
+// TModule::CObjectToken for its life, so a module may count it among its live objects. TModule
+// keeps what DllCanUnloadNow answers.
+template <class TModule>
 class CClassFactory final : public CUnknownImpl<IClassFactory, IID_IClassFactory>
 {
 public:
@@ -25,12 +40,7 @@ public:
         if (object == nullptr)
             return E_POINTER;
         *object = nullptr;
-        auto* factory = new (std::nothrow) CClassFactory;
-        if (factory == nullptr)
-            return E_OUTOFMEMORY;
-        const HRESULT hr = factory->QueryInterface(riid, object);
-        factory->Release();
-        return hr;
+        return CreateAndQuery<CClassFactory>(riid, object);
     }
 
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) override
@@ -40,13 +50,7 @@ public:
         *object = nullptr;
         if (outer != nullptr)
             return CLASS_E_NOAGGREGATION;
-        auto* made = new (std::nothrow) TObject;
-        if (made == nullptr)
-            return E_OUTOFMEMORY;
-        TModule::ObjectMade();
-        const HRESULT hr = made->QueryInterface(riid, object);
-        made->Release();
-        return hr;
+        return TModule::CreateInstance(riid, object);
     }
     HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override
     {
@@ -55,8 +59,13 @@ public:
     }
 
 private:
+    template <class T>
+    friend HRESULT CreateAndQuery(REFIID riid, void** object);
+
     CClassFactory() = default;
     ~CClassFactory() override = default;
+
+    [[no_unique_address]] typename TModule::CObjectToken m_live;
 };
 
 } // namespace Qvpf

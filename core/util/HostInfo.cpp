@@ -19,12 +19,12 @@ constexpr char16_t kWinlogonKey[] = u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVe
 
 } // namespace
 
-bool IsOsVersionAtLeast(DWORD major)
+bool IsOsVersionAtLeast(DWORD major, DWORD minor)
 {
     OSVERSIONINFOEXW version = {};
     version.dwOSVersionInfoSize = sizeof version;
     version.dwMajorVersion = major;
-    version.dwMinorVersion = 0;
+    version.dwMinorVersion = minor;
     ULONGLONG mask = 0;
     VER_SET_CONDITION(mask, VER_MAJORVERSION, VER_GREATER_EQUAL);
     VER_SET_CONDITION(mask, VER_MINORVERSION, VER_GREATER_EQUAL);

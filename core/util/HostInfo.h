@@ -8,8 +8,8 @@
 
 namespace Qvpf {
 
-// True when Windows is major.0 or later.
-[[nodiscard]] bool IsOsVersionAtLeast(DWORD major);
+// True when Windows is major.minor or later (both parts compared greater-or-equal).
+[[nodiscard]] bool IsOsVersionAtLeast(DWORD major, DWORD minor = 0);
 
 // 0 unknown or unsupported, 1 Windows 2000 (5.0), 2 XP (5.1), 3 5.2, 4 any 6.x, 5 Windows 10 or
 // later. The Windows 10 test is made once per process.

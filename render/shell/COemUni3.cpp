@@ -54,40 +54,7 @@ COemUni3::~COemUni3() = default;
 
 HRESULT STDMETHODCALLTYPE COemUni3::GetInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed)
 {
-    return GuardHr([&] { return Info(mode, buffer, size, needed); });
-}
-
-HRESULT COemUni3::Info(DWORD mode, PVOID buffer, DWORD size, PDWORD needed)
-{
-    if (needed == nullptr ||
-        (mode != OEMGI_GETSIGNATURE && mode != OEMGI_GETVERSION && mode != OEMGI_GETPUBLISHERINFO &&
-         mode != OEMGI_GETREQUESTEDHELPERINTERFACES)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return E_FAIL;
-    }
-    *needed = sizeof(DWORD);
-    if (buffer == nullptr || size < sizeof(DWORD)) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return E_FAIL;
-    }
-    DWORD value = 0;
-    switch (mode) {
-    case OEMGI_GETSIGNATURE:
-        value = kPluginSignature;
-        break;
-    case OEMGI_GETVERSION:
-        value = kPluginVersion;
-        break;
-    case OEMGI_GETREQUESTEDHELPERINTERFACES:
-        value = OEMPUBLISH_IPRINTCOREHELPER;
-        break;
-    default: // OEMGI_GETPUBLISHERINFO
-        *needed = 0;
-        SetLastError(ERROR_NOT_SUPPORTED);
-        return E_FAIL;
-    }
-    std::memcpy(buffer, &value, sizeof(value));
-    return S_OK;
+    return GuardHr([&] { return AnswerOemGetInfo(mode, buffer, size, needed); });
 }
 
 const CDeviceDescription_PlugIn_bin* COemUni3::Description(HANDLE printer)

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/util/ComObject.h"
+#include "core/util/OemGetInfo.h"
 #include "render/base/COemPDEV.h"
 #include "render/shell/OemPdevEnable.h"
 #include "platform/WinOemUni.h"
@@ -18,9 +19,6 @@ class CDeviceDescription_PlugIn_bin;
 // Hook flags of DriverDMS.
 inline constexpr DWORD kHooksReduced = 0x24EB;
 inline constexpr DWORD kHooksFull = 0x3A5EF;
-// The packed version of "6.13.0.8", answered for OEMGI_GETVERSION.
-inline constexpr DWORD kPluginVersion = 0x6D000000;
-inline constexpr DWORD kPluginSignature = 0x51565046; // 'QVPF'
 
 class COemUni3 final : public CUnknownImpl<IPrintOemUni3, IID_IPrintOemUni3>
 {
@@ -70,7 +68,6 @@ public:
 
 private:
     ~COemUni3() override;
-    HRESULT Info(DWORD mode, PVOID buffer, DWORD size, PDWORD needed);
     HRESULT Defaults(OEMDMPARAM& param);
     HRESULT Merge(OEMDMPARAM& param);
     HRESULT Convert(OEMDMPARAM& param);

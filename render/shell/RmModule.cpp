@@ -33,7 +33,15 @@ std::atomic<int32_t> g_serverLockCount{0};
 // What the class factory of the OEM rendering class counts for DllCanUnloadNow.
 struct CRmServer
 {
-    static void ObjectMade() { CountObjectMade(); }
+    struct CObjectToken
+    {};
+    static HRESULT CreateInstance(REFIID riid, void** object)
+    {
+        const HRESULT hr = CreateAndQuery<COemUni3>(riid, object);
+        if (hr != E_OUTOFMEMORY)
+            CountObjectMade();
+        return hr;
+    }
     static void LockServer(bool lock)
     {
         if (lock)
@@ -42,7 +50,7 @@ struct CRmServer
             --g_serverLockCount;
     }
 };
-using COemCF = CClassFactory<COemUni3, CRmServer>;
+using COemCF = CClassFactory<CRmServer>;
 
 } // namespace
 

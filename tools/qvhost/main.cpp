@@ -38,6 +38,7 @@
 #include "tools/qvhost/JobIdentityReport.h"
 #include "tools/qvhost/PaperReport.h"
 #include "tools/qvhost/UiSideReport.h"
+#include "tools/qvhost/UiplugReport.h"
 #include "tools/sample/SamplePrinter.h"
 
 namespace {
@@ -411,5 +412,7 @@ int main(int argc, char** argv)
         return 1;
     if (!QvHost::ShowImageQuality(printer))
         return 1;
-    return QvHost::ShowUiSide() ? 0 : 1;
+    if (!QvHost::ShowUiSide())
+        return 1;
+    return QvHost::ShowUiplug() ? 0 : 1;
 }

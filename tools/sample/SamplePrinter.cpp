@@ -192,14 +192,13 @@ DWORD InstallSamplePrinter(const fs::path& samplesDir, const fs::path& modulesDi
 {
     if (DWORD error = InstallOutsideLibraries(); error != ERROR_SUCCESS)
         return error;
-    // The modules folder holds the plug-ins the build made: rendplug.dll, and uiplug.dll beside
-    // it once the user-interface plug-in is built, which the OEM .ini file already names.
+    // The modules folder holds the plug-ins the build made, rendplug.dll and uiplug.dll; each
+    // core's OEM .ini file names the ones it loads.
     std::vector<fs::path> files;
     if (!FilesOf({samplesDir, modulesDir, DefaultOutsideDir() / "driver"}, files))
         return ERROR_PATH_NOT_FOUND;
     const bool unidrv = core == ESampleCore::Unidrv;
-    if (unidrv)
-        files.emplace_back(QVPF_SAMPLE_OEM_INI);
+    files.emplace_back(unidrv ? QVPF_SAMPLE_OEM_INI : QVPF_SAMPLE_PS_OEM_INI);
     return Install(std::move(files), DriverNameOf(core), PrinterNameOf(core),
                    unidrv ? kJobFile : u"C:\\Jobs\\QVVantorC7PS.prn", unidrv);
 }

@@ -64,7 +64,8 @@ InstallOutsideLibraries(const std::filesystem::path& outsideDir = DefaultOutside
 
 // Installs the sample driver for the core (every file of the samples folder, of the modules
 // folder and of the outside libraries' driver/ folder, the description its data file; "unidrv.dll"
-// or "pscript5.dll" its driver; under Unidrv the OEM .ini file naming rendplug.dll) and the core's
+// or "pscript5.dll" its driver; the core's OEM .ini file: under Unidrv naming rendplug.dll and
+// uiplug.dll, under PostScript uiplug.dll) and the core's
 // sample printer on the current machine. When the printer is already there and a driver file's
 // content differs, the driver is installed again, as an update (the printer keeps its identity and
 // settings). The outside libraries of the system come first (InstallOutsideLibraries). Returns a

@@ -1,4 +1,5 @@
-// The plug-in shells' DevMode dispatch over the DEVMODE handler.
+// The plug-in shells' DevMode: the rendering side's dispatch over the DEVMODE handler, the user
+// interface's object.
 #include "tests/core/devmode/DevmodeShellHarness.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "core/model/CDMLiteAccess.h"
 #include "core/model/CDeviceModel_PlugIn.h"
 #include "core/util/CoreDriverKind.h"
+#include "ui/shell/IOemUI.h"
 
 namespace QvTest {
 
@@ -39,48 +41,48 @@ OEMDMPARAM MakeDevmodeParam(HANDLE printer, CCoreDevmode* in, CCoreDevmode* out)
 CDevmodeShellHarness::CDevmodeShellHarness(
     EShellKind kind, std::shared_ptr<const CDeviceDescription_PlugIn> description)
     : m_kind(kind), m_description(std::move(description))
-{}
+{
+    if (m_kind == EShellKind::UserInterface)
+        m_ui.reset(new IOemUI(m_description));
+}
+
+CDevmodeShellHarness::~CDevmodeShellHarness() = default;
+
+CDevmodeHandler* CDevmodeShellHarness::Handler()
+{
+    return m_ui ? m_ui->DevmodeHandler() : m_handler.get();
+}
 
 void CDevmodeShellHarness::PublishCoreHelper(IPrintCoreHelperUni* uni, IPrintCoreHelperPS* ps)
 {
-    if (m_kind == EShellKind::UserInterface && ps != nullptr) {
-        m_ps = ps;
-        m_uni = nullptr;
-        SetIsPostScriptCore(kPostScriptCore);
-    } else if (uni != nullptr) {
+    if (m_ui) {
+        // The core hands over the helper of its own kind.
+        if (ps != nullptr)
+            (void)m_ui->PublishDriverInterface(ps);
+        else if (uni != nullptr)
+            (void)m_ui->PublishDriverInterface(uni);
+        return;
+    }
+    if (uni != nullptr) {
         m_uni = uni;
-        m_ps = nullptr;
         SetIsPostScriptCore(kUnidrvCore);
     }
 }
 
-IPrintCoreHelper* CDevmodeShellHarness::CoreHelper() const
-{
-    if (m_ps != nullptr)
-        return m_ps;
-    return m_uni;
-}
-
 HRESULT CDevmodeShellHarness::DevMode(DWORD mode, OEMDMPARAM* param)
 {
+    if (m_ui)
+        return m_ui->DevMode(mode, param);
     if (param == nullptr)
         return E_FAIL;
-    if (m_kind == EShellKind::UserInterface) {
-        const std::lock_guard<std::mutex> hold(m_lock);
-        return Dispatch(mode, *param);
-    }
     return Dispatch(mode, *param);
 }
 
 HRESULT CDevmodeShellHarness::Dispatch(DWORD mode, OEMDMPARAM& param)
 {
-    if (!m_handler) {
-        m_handler = std::make_unique<CDevmodeHandler>(param.hPrinter,
-                                                      m_kind == EShellKind::Render
-                                                          ? CDevmodeHandler::kCallerRender
-                                                          : CDevmodeHandler::kCallerUserInterface,
-                                                      m_description);
-    }
+    if (!m_handler)
+        m_handler = std::make_unique<CDevmodeHandler>(
+            param.hPrinter, CDevmodeHandler::kCallerRender, m_description);
     switch (mode) {
     case OEMDM_SIZE:
         param.cbBufSize = m_handler->GetDevmodeSize();
@@ -98,7 +100,7 @@ HRESULT CDevmodeShellHarness::Dispatch(DWORD mode, OEMDMPARAM& param)
 
 HRESULT CDevmodeShellHarness::Defaults(OEMDMPARAM& param)
 {
-    if (m_handler->GetDefaultDevmode(&param, m_kind == EShellKind::UserInterface) == S_OK)
+    if (m_handler->GetDefaultDevmode(&param, false) == S_OK)
         return S_OK;
     std::shared_ptr<const CDeviceDescription_PlugIn> description = m_description;
     if (!description) {
@@ -110,13 +112,9 @@ HRESULT CDevmodeShellHarness::Defaults(OEMDMPARAM& param)
     }
     CDeviceModelMgr manager;
     manager.SetDeviceDescription(description.get());
-    if (m_ps != nullptr)
-        manager.SetCoreHelperPS(m_ps);
-    else
-        manager.SetCoreHelperUni(m_uni);
+    manager.SetCoreHelperUni(m_uni);
     manager.SetPrinter(param.hPrinter);
-    if (manager.Initialize(m_kind == EShellKind::Render ? kInitModeRender
-                                                        : kInitModeUserInterface) != S_OK)
+    if (manager.Initialize(kInitModeRender) != S_OK)
         return E_FAIL;
     manager.LoadSettings(param.hPrinter, 0, false, false);
     return m_handler->CreateDefaultDevmode(&param, &manager);
@@ -126,16 +124,10 @@ HRESULT CDevmodeShellHarness::Merge(OEMDMPARAM& param)
 {
     const SettingsBlob part(static_cast<BYTE*>(param.pOEMDMOut),
                             param.pOEMDMOut != nullptr ? param.cbBufSize : 0);
-    if (m_kind == EShellKind::Render) {
-        const HRESULT merged = m_handler->MergeDevmode(&param);
-        const HRESULT rules = m_handler->ApplyDmeRules(&param);
-        (void)m_handler->ApplyCustomizedSettings(param.pPublicDMOut, part, CoreHelper());
-        return merged | rules;
-    }
     const HRESULT merged = m_handler->MergeDevmode(&param);
-    if (merged == S_OK)
-        (void)m_handler->UpdatePublicDevmode(param.pPublicDMOut, part, CoreHelper());
-    return merged;
+    const HRESULT rules = m_handler->ApplyDmeRules(&param);
+    (void)m_handler->ApplyCustomizedSettings(param.pPublicDMOut, part, m_uni);
+    return merged | rules;
 }
 
 bool SetPartOption(const CDeviceDescription_PlugIn& description, HANDLE printer,

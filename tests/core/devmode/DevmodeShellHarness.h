@@ -1,24 +1,29 @@
-// The two plug-in shells' DevMode dispatch over one DEVMODE handler, as the shells run it, and
-// DEVMODE buffers laid out as a core driver keeps them.
+// The two plug-in shells' DevMode: the rendering side's dispatch over one DEVMODE handler as
+// its shell runs it, the user interface's own object; and DEVMODE buffers laid out as a core
+// driver keeps them.
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/description/CDeviceDescription_PlugIn.h"
 #include "core/devmode/CDevmodeHandler.h"
+#include "core/util/ComObject.h"
 #include "platform/WinOemDm.h"
 #include "platform/WinPrintCore.h"
 #include "platform/emu/EmuPrintCore.h"
+
+namespace Qvpf {
+class IOemUI;
+}
 
 namespace QvTest {
 
 enum class EShellKind
 {
     Render,       // caller kind 1, Unidrv core only
-    UserInterface // caller kind 2, its whole DevMode method under one lock
+    UserInterface // the user-interface plug-in's object (IOemUI), caller kind 2
 };
 
 // One DEVMODE as the core keeps it: the public part, the core's own block, then the plug-in's
@@ -49,37 +54,37 @@ private:
 [[nodiscard]] OEMDMPARAM MakeDevmodeParam(HANDLE printer, CCoreDevmode* in, CCoreDevmode* out);
 
 // A plug-in shell's DevMode method. The handler is made on the first call, for the printer of
-// that call's parameter block.
+// that call's parameter block; the user interface's is its object's own.
 class CDevmodeShellHarness
 {
 public:
     // `description` stands in for the process-wide holder's (text descriptions of tests).
     explicit CDevmodeShellHarness(
         EShellKind kind, std::shared_ptr<const Qvpf::CDeviceDescription_PlugIn> description = {});
+    ~CDevmodeShellHarness();
 
     // As PublishDriverInterface: the rendering plug-in takes only the Unidrv helper; the
     // user-interface plug-in prefers the PostScript one. Sets the process's core kind.
     void PublishCoreHelper(IPrintCoreHelperUni* uni, IPrintCoreHelperPS* ps);
 
-    // OEMDM_SIZE, DEFAULT, CONVERT, MERGE; E_NOTIMPL for another mode, E_FAIL without a block.
+    // OEMDM_SIZE, DEFAULT, CONVERT, MERGE; another mode E_NOTIMPL (rendering side) or S_OK (the
+    // user interface), E_FAIL without a block.
     HRESULT DevMode(DWORD mode, OEMDMPARAM* param);
 
     // Null before the first call.
-    Qvpf::CDevmodeHandler* Handler() { return m_handler.get(); }
+    Qvpf::CDevmodeHandler* Handler();
 
 private:
     HRESULT Dispatch(DWORD mode, OEMDMPARAM& param);
     // Stored defaults, else new ones from a manager loaded from printer data.
     HRESULT Defaults(OEMDMPARAM& param);
     HRESULT Merge(OEMDMPARAM& param);
-    [[nodiscard]] IPrintCoreHelper* CoreHelper() const;
 
     EShellKind m_kind;
     std::shared_ptr<const Qvpf::CDeviceDescription_PlugIn> m_description;
     IPrintCoreHelperUni* m_uni = nullptr;
-    IPrintCoreHelperPS* m_ps = nullptr;
     std::unique_ptr<Qvpf::CDevmodeHandler> m_handler;
-    std::mutex m_lock;
+    Qvpf::CComOwner<Qvpf::IOemUI> m_ui;
 };
 
 // A plug-in feature's option into the DEVMODE's private part, as a device model writes it, and

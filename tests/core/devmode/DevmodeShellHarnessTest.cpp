@@ -158,7 +158,7 @@ TEST_F(DevmodeShellHarnessTest, DialogAndPrintJobTakeOneDevmodeThroughEveryMode)
     for (const QvEmu::CPrintCoreCall& call : m_core->Calls())
         EXPECT_NE(call.method, QvEmu::EPrintCoreMethod::SetOptions) << "not a customised edition";
 
-    EXPECT_EQ(ui.DevMode(99, &print), E_NOTIMPL);
+    EXPECT_EQ(ui.DevMode(99, &print), S_OK) << "another mode changes nothing";
     EXPECT_EQ(ui.DevMode(OEMDM_MERGE, nullptr), E_FAIL);
 }
 

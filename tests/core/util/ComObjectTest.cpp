@@ -27,14 +27,26 @@ private:
     ~CTestValue() override { --g_live; }
 };
 
+int g_tokens = 0;
+
 struct CTestServer
 {
+    // Counts the factories alive, as a module counting its live objects would.
+    struct CObjectToken
+    {
+        CObjectToken() { ++g_tokens; }
+        ~CObjectToken() { --g_tokens; }
+    };
     static inline int made = 0;
     static inline int locks = 0;
-    static void ObjectMade() { ++made; }
+    static HRESULT CreateInstance(REFIID riid, void** object)
+    {
+        ++made;
+        return CreateAndQuery<CTestValue>(riid, object);
+    }
     static void LockServer(bool lock) { locks += lock ? 1 : -1; }
 };
-using CTestFactory = CClassFactory<CTestValue, CTestServer>;
+using CTestFactory = CClassFactory<CTestServer>;
 
 TEST(ComObjectTest, CountsReferencesAndEndsWithTheLast)
 {
@@ -94,6 +106,7 @@ TEST(ComObjectTest, FactoryMakesCountsAndRefusesAggregation)
     void* served = nullptr;
     EXPECT_EQ(CTestFactory::Serve(kIidTestValue, &served), E_NOINTERFACE);
     EXPECT_EQ(served, nullptr);
+    EXPECT_EQ(g_tokens, 0) << "a refused factory is gone";
     EXPECT_EQ(CTestFactory::Serve(IID_IClassFactory, nullptr), E_POINTER);
     ASSERT_EQ(CTestFactory::Serve(IID_IClassFactory, &served), S_OK);
     CComOwner<IClassFactory> factory(static_cast<IClassFactory*>(served));
@@ -108,12 +121,15 @@ TEST(ComObjectTest, FactoryMakesCountsAndRefusesAggregation)
     CComOwner<ITestValue> object(static_cast<ITestValue*>(made));
     EXPECT_EQ(object->Value(), 7);
     EXPECT_EQ(g_live, 1);
-    EXPECT_EQ(CTestServer::made, 2) << "each object made is counted";
+    EXPECT_EQ(CTestServer::made, 2) << "aggregation never reaches the module";
+    EXPECT_EQ(g_tokens, 1) << "the factory holds its token while it lives";
 
     EXPECT_EQ(factory->LockServer(TRUE), S_OK);
     EXPECT_EQ(CTestServer::locks, 1);
     EXPECT_EQ(factory->LockServer(FALSE), S_OK);
     EXPECT_EQ(CTestServer::locks, 0);
+    factory.reset();
+    EXPECT_EQ(g_tokens, 0);
 }
 
 } // namespace

@@ -841,7 +841,13 @@ private:
 // The probe counts its objects itself and keeps no server locks.
 struct CProbeServer
 {
-    static void ObjectMade() {}
+    struct CObjectToken
+    {
+    };
+    static HRESULT CreateInstance(REFIID riid, void** object)
+    {
+        return Qvpf::CreateAndQuery<CProbeOem>(riid, object);
+    }
     static void LockServer(bool) {}
 };
 
@@ -854,7 +860,7 @@ extern "C" HRESULT STDMETHODCALLTYPE DllGetClassObject(REFCLSID clsid, REFIID ri
     *object = nullptr;
     if (!IsEqualCLSID(clsid, CLSID_OEMRENDER))
         return CLASS_E_CLASSNOTAVAILABLE;
-    return Qvpf::CClassFactory<CProbeOem, CProbeServer>::Serve(riid, object);
+    return Qvpf::CClassFactory<CProbeServer>::Serve(riid, object);
 }
 
 extern "C" HRESULT STDMETHODCALLTYPE DllCanUnloadNow()

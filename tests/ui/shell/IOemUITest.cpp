@@ -1,0 +1,379 @@
+// The user-interface object through uiplug.dll under both cores: loading, information,
+// DEVMODE requests on both sample DEVMODEs, the calls it leaves to the core, printer events
+// and job attributes; and its core hand-over in this process.
+#include "ui/shell/IOemUI.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/config/LogEnabler.h"
+#include "core/description/CDXDSingleton.h"
+#include "core/util/CHandleOwner.h"
+#include "core/util/CoreDriverKind.h"
+#include "core/storage/PrivateDevmodePart.h"
+#include "core/util/PrinterData.h"
+#include "core/util/SpoolerInfo.h"
+#include "core/util/TextConvert.h"
+#include "tests/core/devmode/DevmodeShellHarness.h"
+#include "tests/ui/UiplugDriver.h"
+#include "platform/WinDocEvent.h"
+#include "platform/WinGdi.h"
+#include "platform/WinSpool.h"
+#include "platform/emu/EmuPrintCore.h"
+
+namespace {
+
+using QvSample::ESampleCore;
+using QvTest::FindCall;
+using QvTest::OpenSampleUi;
+
+const char* CoreName(ESampleCore core)
+{
+    return core == ESampleCore::Unidrv ? "Unidrv" : "PostScript";
+}
+
+TEST(IOemUITest, LoadsUnderBothCoresInEachCoresOrder)
+{
+    const struct
+    {
+        ESampleCore core;
+        std::vector<std::string> calls; // name(arguments) -> result of the load
+    } cases[] = {
+        {ESampleCore::Unidrv,
+         {"PublishDriverInterface(IPrintCoreHelperUni) -> S_OK",
+          "GetInfo(mode=1) -> S_OK 0x51565046", "GetInfo(mode=3) -> S_OK 0x6D000000"}},
+        {ESampleCore::PostScript,
+         {"PublishDriverInterface(IPrintCoreHelperPS) -> S_OK",
+          "PublishDriverInterface(IPrintCoreUI2) -> S_OK", "GetInfo(mode=1) -> S_OK 0x51565046",
+          "GetInfo(mode=3) -> S_OK 0x6D000000"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(CoreName(c.core));
+        auto driver = OpenSampleUi(c.core);
+        ASSERT_TRUE(driver);
+        std::vector<std::string> seen;
+        for (const QvEmu::CUiCall& call : driver->Calls())
+            if (call.name == "PublishDriverInterface" || call.name == "GetInfo")
+                seen.push_back(call.name + "(" + call.arguments + ") -> " + call.result);
+        EXPECT_EQ(seen, c.calls);
+        EXPECT_EQ(FindCall(*driver, "DevMode", "OEMDM_DEFAULT").result, "S_OK");
+        // No print-ticket provider is served yet: the core goes on without one.
+        EXPECT_EQ(driver->TicketProvider(), nullptr);
+        const std::vector<BYTE> dm = driver->Devmode();
+        ASSERT_GE(dm.size(), 220u + driver->Core().BlockSize() + driver->PrivateSize());
+        EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(dm.data())->dmDriverExtra,
+                  driver->Core().BlockSize() + driver->PrivateSize());
+    }
+}
+
+TEST(IOemUITest, GetInfoAnswersAsTheRenderingPluginDoes)
+{
+    auto driver = OpenSampleUi(ESampleCore::Unidrv);
+    ASSERT_TRUE(driver);
+    const struct
+    {
+        DWORD mode;
+        DWORD size;
+        bool buffer;
+        HRESULT result;
+        DWORD needed; // ~0: left as it was
+        DWORD error;  // 0: not checked
+        DWORD value;
+    } cases[] = {
+        {OEMGI_GETSIGNATURE, 4, true, S_OK, 4, 0, 0x51565046},
+        {OEMGI_GETVERSION, 4, true, S_OK, 4, 0, 0x6D000000},
+        {OEMGI_GETREQUESTEDHELPERINTERFACES, 4, true, S_OK, 4, 0, 1},
+        {OEMGI_GETSIGNATURE, 3, true, E_FAIL, 4, ERROR_INSUFFICIENT_BUFFER, 0},
+        {OEMGI_GETVERSION, 4, false, E_FAIL, 4, ERROR_INSUFFICIENT_BUFFER, 0},
+        {OEMGI_GETPUBLISHERINFO, 4, true, E_FAIL, 0, ERROR_NOT_SUPPORTED, 0},
+        {OEMGI_GETINTERFACEVERSION, 4, true, E_FAIL, ~0u, ERROR_INVALID_PARAMETER, 0},
+        {9, 4, true, E_FAIL, ~0u, ERROR_INVALID_PARAMETER, 0},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        DWORD value = 0, needed = ~0u;
+        SetLastError(0);
+        EXPECT_EQ(driver->Plugin()->GetInfo(cases[i].mode, cases[i].buffer ? &value : nullptr,
+                                            cases[i].size, &needed),
+                  cases[i].result);
+        EXPECT_EQ(needed, cases[i].needed);
+        EXPECT_EQ(value, cases[i].value);
+        if (cases[i].error != 0) {
+            EXPECT_EQ(GetLastError(), cases[i].error);
+        }
+    }
+    DWORD value = 0;
+    SetLastError(0);
+    EXPECT_EQ(driver->Plugin()->GetInfo(OEMGI_GETSIGNATURE, &value, 4, nullptr), E_FAIL);
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_PARAMETER});
+}
+
+TEST(IOemUITest, CommonUIPropAddsNoItems)
+{
+    auto driver = OpenSampleUi(ESampleCore::Unidrv);
+    ASSERT_TRUE(driver);
+    int item = 0;
+    const struct
+    {
+        DWORD mode;
+        bool items;
+        HRESULT result;
+        DWORD count; // the item count afterwards, set to 7 before
+    } cases[] = {
+        {1, false, S_OK, 0},   {2, false, S_OK, 0},   {1, true, S_OK, 7},
+        {0, false, E_FAIL, 7}, {3, false, E_FAIL, 7},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        OEMCUIPPARAM param{};
+        param.cbSize = sizeof(param);
+        param.pOEMOptItems = cases[i].items ? &item : nullptr;
+        param.cOEMOptItems = 7;
+        SetLastError(0);
+        EXPECT_EQ(driver->Plugin()->CommonUIProp(cases[i].mode, &param), cases[i].result);
+        EXPECT_EQ(param.cOEMOptItems, cases[i].count);
+        if (FAILED(cases[i].result)) {
+            EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_PARAMETER});
+        }
+    }
+}
+
+// The harness's DEVMODE checks, on the DEVMODE the core composed with the plug-in.
+TEST(IOemUITest, DevModeOnBothSampleDevmodes)
+{
+    for (ESampleCore core : {ESampleCore::Unidrv, ESampleCore::PostScript}) {
+        SCOPED_TRACE(CoreName(core));
+        auto driver = OpenSampleUi(core);
+        ASSERT_TRUE(driver);
+        IPrintOemUI2& ui = *driver->Plugin();
+        const HANDLE printer = driver->Printer();
+        const WORD size = driver->PrivateSize();
+        EXPECT_EQ(size % 4, 0);
+        EXPECT_GT(size, 32);
+
+        // The default was built and stored at the load; a second default comes from the store.
+        std::vector<BYTE> stored(size + 16);
+        DWORD type = 0, needed = 0;
+        ASSERT_EQ(GetPrinterDataExW(printer, u"PrinterDriverData", u"Default OEM DevMode", &type,
+                                    stored.data(), static_cast<DWORD>(stored.size()), &needed),
+                  DWORD{ERROR_SUCCESS});
+        stored.resize(needed);
+        const std::vector<BYTE> composed = driver->Devmode();
+        EXPECT_EQ(std::vector<BYTE>(composed.end() - size, composed.end()), stored);
+        QvTest::CCoreDevmode second(driver->Core(), size);
+        OEMDMPARAM defaults = QvTest::MakeDevmodeParam(printer, nullptr, &second);
+        EXPECT_EQ(ui.DevMode(OEMDM_DEFAULT, &defaults), S_OK);
+        EXPECT_EQ(second.PartBytes(), stored);
+
+        // An application's A3 landscape DEVMODE with stapling merged into it.
+        const auto description = Qvpf::CDXDSingleton::GetInstance().Get(printer);
+        ASSERT_TRUE(description);
+        QvTest::CCoreDevmode app(driver->Core(), size);
+        std::copy(stored.begin(), stored.end(), app.Part());
+        ASSERT_TRUE(QvTest::SetPartOption(*description, printer, app, "Staple", "TopLeft"));
+        // The core has merged the public part already.
+        for (DEVMODEW* dm : {app.Public(), second.Public()}) {
+            dm->dmFields |= DM_PAPERSIZE | DM_ORIENTATION;
+            dm->dmPaperSize = DMPAPER_A3;
+            dm->dmOrientation = DMORIENT_LANDSCAPE;
+        }
+        OEMDMPARAM merge = QvTest::MakeDevmodeParam(printer, &app, &second);
+        EXPECT_EQ(ui.DevMode(OEMDM_MERGE, &merge), S_OK);
+        EXPECT_EQ(QvTest::PartSetting(*description, printer, second, "Staple"), "TopLeft");
+        EXPECT_EQ(Qvpf::PeekU32LE(second.Part()), size) << "the part's header is rewritten";
+        EXPECT_EQ(second.Public()->dmPaperSize, DMPAPER_A3);
+        EXPECT_EQ(second.Public()->dmOrientation, DMORIENT_LANDSCAPE);
+
+        // Another mode changes nothing; a call without a block is refused.
+        const std::vector<BYTE> before = second.Bytes();
+        EXPECT_EQ(ui.DevMode(7, &merge), S_OK);
+        EXPECT_EQ(second.Bytes(), before);
+        EXPECT_EQ(ui.DevMode(OEMDM_MERGE, nullptr), E_FAIL);
+    }
+}
+
+// Until their parts are built the object answers as those parts' failure paths do.
+TEST(IOemUITest, CallsLeftToTheCore)
+{
+    auto driver = OpenSampleUi(ESampleCore::Unidrv);
+    ASSERT_TRUE(driver);
+    driver->ClearCalls();
+    EXPECT_EQ(driver->Capability(DC_COLLATE, nullptr), driver->CoreCapability(DC_COLLATE));
+    EXPECT_EQ(
+        driver->Calls().back().result, "E_NOTIMPL " + [&] {
+            char text[16];
+            std::snprintf(text, sizeof(text), "0x%X", driver->CoreCapability(DC_COLLATE));
+            return std::string(text);
+        }());
+    const QvEmu::CSheetRun run = driver->Sheet(QvEmu::ESheetKind::Document);
+    for (HRESULT result : run.results)
+        EXPECT_EQ(result, S_OK);
+    EXPECT_TRUE(run.pages.empty());
+    EXPECT_EQ(driver->Sheet(QvEmu::ESheetKind::Device).pages.size(), 0u);
+    EXPECT_EQ(driver->UpgradePrinter(), E_NOTIMPL);
+    EXPECT_EQ(driver->PrinterEvent(PRINTER_EVENT_CACHE_REFRESH), E_NOTIMPL);
+    EXPECT_EQ(driver->PrinterEvent(PRINTER_EVENT_ADD_CONNECTION), E_NOTIMPL);
+
+    IPrintOemUI2& ui = *driver->Plugin();
+    INT result = 5;
+    EXPECT_EQ(ui.DocumentEvent(driver->Printer(), nullptr, DOCUMENTEVENT_STARTDOC, 0, nullptr, 0,
+                               nullptr, &result),
+              S_OK);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ui.DocumentEvent(driver->Printer(), nullptr, DOCUMENTEVENT_STARTDOC, 0, nullptr, 0,
+                               nullptr, nullptr),
+              S_OK);
+    EXPECT_EQ(ui.DevQueryPrintEx(nullptr, nullptr, nullptr, nullptr), E_NOTIMPL);
+    EXPECT_EQ(ui.DriverEvent(0, 0, nullptr, 0), E_NOTIMPL);
+    EXPECT_EQ(
+        ui.QueryColorProfile(nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr),
+        E_NOTIMPL);
+    EXPECT_EQ(ui.FontInstallerDlgProc(nullptr, 0, 0, 0), E_NOTIMPL);
+    EXPECT_EQ(ui.UpdateExternalFonts(nullptr, nullptr, nullptr), E_NOTIMPL);
+    EXPECT_EQ(ui.HideStandardUI(0), S_OK);
+}
+
+TEST(IOemUITest, InitialisationStoresTheUserInterfacesPrinterData)
+{
+    for (ESampleCore core : {ESampleCore::Unidrv, ESampleCore::PostScript}) {
+        SCOPED_TRACE(CoreName(core));
+        auto driver = OpenSampleUi(core);
+        ASSERT_TRUE(driver);
+        const HANDLE printer = driver->Printer();
+        EXPECT_EQ(driver->PrinterEvent(PRINTER_EVENT_INITIALIZE), S_OK);
+
+        std::u16string prnId, value;
+        ASSERT_TRUE(Qvpf::GetOrCreatePrnId(printer, &prnId));
+        ASSERT_TRUE(Qvpf::GetPrinterDataString(printer, u"", u"UserEntrySubPath", value));
+        EXPECT_EQ(value, u"Software\\Halden Morvik\\QV Vantor Color 7\\" + prnId);
+        std::string hex;
+        ASSERT_TRUE(Qvpf::Md5HexString(
+            Qvpf::WideToUtf8(Qvpf::Rot47Wide(Qvpf::GetPrinterDriverName(printer))), hex));
+        ASSERT_TRUE(Qvpf::GetPrinterDataString(printer, u"", u"LogEnablerFileName", value));
+        EXPECT_EQ(value, Qvpf::Utf8ToWide(hex));
+        ASSERT_TRUE(Qvpf::GetPrinterDataString(printer, u"", u"ResourseStringdll", value));
+        EXPECT_EQ(value, u"QVVC7Str.dll");
+    }
+}
+
+TEST(IOemUITest, PrinterDeletionAndUpgradeEndQuietly)
+{
+    auto driver = OpenSampleUi(ESampleCore::Unidrv);
+    ASSERT_TRUE(driver);
+    IPrintOemUI2& ui = *driver->Plugin();
+    char16_t missing[] = u"No Such Printer";
+    for (INT event :
+         {PRINTER_EVENT_DELETE, PRINTER_EVENT_DELETE_CONNECTION, PRINTER_EVENT_INITIALIZE}) {
+        SCOPED_TRACE(event);
+        EXPECT_EQ(ui.PrinterEvent(missing, event, 0, 0), S_OK);
+        EXPECT_EQ(driver->PrinterEvent(event), S_OK);
+    }
+    // The settings were loaded by the initialisation: the upgrade saves them and drops the
+    // device-font table, and still leaves the rest to the core.
+    const Qvpf::CPrinterHandle admin = Qvpf::OpenPrinterWithFullAccess(driver->Printer());
+    ASSERT_TRUE(admin);
+    ASSERT_TRUE(Qvpf::SetPrinterDataString(admin.Get(), u"", u"DeviceFontTable", u"x"));
+    EXPECT_EQ(driver->UpgradePrinter(), E_NOTIMPL);
+    std::u16string value;
+    EXPECT_FALSE(Qvpf::GetPrinterDataString(admin.Get(), u"", u"DeviceFontTable", value));
+    DRIVER_UPGRADE_INFO_1 upgrade{missing, nullptr};
+    EXPECT_EQ(ui.UpgradePrinter(1, reinterpret_cast<PBYTE>(&upgrade)), E_NOTIMPL);
+    EXPECT_EQ(ui.UpgradePrinter(1, nullptr), E_NOTIMPL);
+}
+
+TEST(IOemUITest, JobAttributes)
+{
+    const struct
+    {
+        ESampleCore core;
+        DWORD level;
+        bool info;
+        HRESULT result;
+        DWORD duplexFlags;
+    } cases[] = {
+        {ESampleCore::Unidrv, 4, false, E_NOTIMPL, 0},
+        {ESampleCore::Unidrv, 4, true, S_OK, DONT_SEND_EXTRA_PAGES_FOR_DUPLEX},
+        // The model answers: collation is on, but the sample has no "HardDisk" or "RamDisk" to
+        // leave the copies to the driver.
+        {ESampleCore::PostScript, 4, true, S_OK, DONT_SEND_EXTRA_PAGES_FOR_DUPLEX},
+        {ESampleCore::Unidrv, 3, true, S_OK, 0},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        auto driver = OpenSampleUi(cases[i].core);
+        ASSERT_TRUE(driver);
+        ATTRIBUTE_INFO_4 info{};
+        info.dwColorOptimization = 1;
+        info.dwDrvNumberOfCopies = 3;
+        EXPECT_EQ(driver->QueryJobAttributes(cases[i].level, cases[i].info ? &info : nullptr),
+                  cases[i].result);
+        EXPECT_EQ(info.dwDuplexFlags, cases[i].duplexFlags);
+        EXPECT_EQ(info.dwColorOptimization, cases[i].duplexFlags != 0 ? 0u : 1u);
+        EXPECT_EQ(info.dwDrvNumberOfCopies, 3u);
+    }
+}
+
+// An object that answers both helpers, as no core does: the PostScript one is kept.
+class CBothHelpers final : public Qvpf::CUnknownImpl<IUnknown>
+{
+public:
+    CBothHelpers(IUnknown* ps, IUnknown* uni) : m_ps(ps), m_uni(uni) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
+    {
+        if (IsEqualIID(riid, IID_IPrintCoreHelperUni))
+            return m_uni->QueryInterface(riid, object);
+        return m_ps->QueryInterface(riid, object);
+    }
+
+private:
+    IUnknown* m_ps;
+    IUnknown* m_uni;
+};
+
+TEST(IOemUITest, PublishKeepsOneHelperThenOneCoreUI)
+{
+    // Each helper from its own core's sample printer.
+    struct CCoreSide
+    {
+        Qvpf::CPrinterHandle printer;
+        std::shared_ptr<QvEmu::CPrintCore> core;
+        std::vector<BYTE> devmode;
+    } sides[2];
+    for (ESampleCore kind : {ESampleCore::Unidrv, ESampleCore::PostScript}) {
+        CCoreSide& side = sides[kind == ESampleCore::PostScript];
+        ASSERT_EQ(QvSample::InstallSamplePrinter(QvSample::DefaultSamplesDir(),
+                                                 QvSample::DefaultModulesDir(), kind),
+                  DWORD{ERROR_SUCCESS});
+        std::u16string name(QvSample::PrinterNameOf(kind));
+        ASSERT_TRUE(OpenPrinterW(name.data(), side.printer.Out(), nullptr));
+        std::string why;
+        side.core = QvEmu::CPrintCore::Open(side.printer.Get(), why);
+        ASSERT_TRUE(side.core) << why;
+        side.devmode = side.core->DefaultDevmode(0);
+    }
+    auto bound = [](CCoreSide& side) { return reinterpret_cast<DEVMODEW*>(side.devmode.data()); };
+    const auto uni =
+        sides[0].core->HelperUni(bound(sides[0]), static_cast<DWORD>(sides[0].devmode.size()));
+    const auto ps =
+        sides[1].core->HelperPS(bound(sides[1]), static_cast<DWORD>(sides[1].devmode.size()));
+    const auto coreUI = sides[1].core->HelperUI2();
+    ASSERT_TRUE(ps && uni && coreUI);
+
+    Qvpf::CComOwner<Qvpf::IOemUI> ui(new Qvpf::IOemUI);
+    Qvpf::CComOwner<IUnknown> both(new CBothHelpers(ps.get(), uni.get()));
+    EXPECT_EQ(ui->PublishDriverInterface(nullptr), E_FAIL);
+    EXPECT_EQ(ui->PublishDriverInterface(both.get()), S_OK);
+    EXPECT_TRUE(ui->IsPostScript());
+    EXPECT_EQ(Qvpf::IsPostScriptCore(), Qvpf::kPostScriptCore);
+    EXPECT_FALSE(ui->HoldsCoreUI());
+    EXPECT_EQ(ui->PublishDriverInterface(uni.get()), E_FAIL) << "a helper is held already";
+    EXPECT_EQ(ui->PublishDriverInterface(coreUI.get()), S_OK);
+    EXPECT_TRUE(ui->HoldsCoreUI());
+    EXPECT_EQ(ui->PublishDriverInterface(coreUI.get()), E_FAIL) << "a second core UI";
+    EXPECT_TRUE(ui->IsPostScript());
+}
+
+} // namespace

@@ -1,0 +1,525 @@
+// The user-interface plug-in object.
+#include "ui/shell/IOemUI.h"
+
+#include <cstdio>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+#include "core/config/CLog.h"
+#include "core/config/LogDumps.h"
+#include "core/config/LogEnabler.h"
+#include "core/description/CDXDSingleton.h"
+#include "core/description/CDeviceDescription_PlugIn_bin.h"
+#include "core/devmode/CDevmodeHandler.h"
+#include "core/model/CDeviceModel_PlugIn.h"
+#include "core/model/CDriverCustomizeInfo.h"
+#include "core/util/BoundaryGuard.h"
+#include "core/util/CHandleOwner.h"
+#include "core/util/CoreDriverKind.h"
+#include "core/util/OemGetInfo.h"
+#include "core/util/PrinterData.h"
+#include "core/util/SpoolerInfo.h"
+#include "core/util/TextConvert.h"
+#include "ui/common/PrinterState.h"
+#include "ui/common/UiCallTrace.h"
+#include "platform/WinNls.h"
+#include "platform/WinSpool.h"
+
+namespace Qvpf {
+
+namespace {
+
+// Store kinds of the settings this object loads and saves.
+constexpr SettingsStoreKind kStoreDefault = 0;
+constexpr SettingsStoreKind kStoreJobAttributes = 4;
+constexpr SettingsStoreKind kStoreInitialize = 7;
+constexpr SettingsStoreKind kStoreUpgrade = 8;
+constexpr SettingsStoreKind kStoreNoneLoaded = 10;
+
+// The one lock of every DevMode call in the process, the handler's creation included.
+std::mutex& DevModeLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// No document-event dispatcher yet: every event is left unhandled.
+INT DispatchDocumentEvent()
+{
+    return 0;
+}
+
+std::string HexResult(HRESULT hr)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "%x", static_cast<unsigned>(hr));
+    return text;
+}
+
+} // namespace
+
+IOemUI::IOemUI() = default;
+
+IOemUI::IOemUI(std::shared_ptr<const CDeviceDescription_PlugIn> description)
+    : m_description(std::move(description))
+{}
+
+IOemUI::~IOemUI() = default;
+
+IPrintCoreHelper* IOemUI::CoreHelper() const
+{
+    if (m_helperPS)
+        return m_helperPS.get();
+    return m_helperUni.get();
+}
+
+HRESULT STDMETHODCALLTYPE IOemUI::GetInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed)
+{
+    return GuardHr([&] { return AnswerOemGetInfo(mode, buffer, size, needed); });
+}
+
+HRESULT STDMETHODCALLTYPE IOemUI::PublishDriverInterface(IUnknown* core)
+{
+    if (core == nullptr)
+        return E_FAIL;
+    return GuardHr([&] { return Publish(*core); });
+}
+
+HRESULT IOemUI::Publish(IUnknown& core)
+{
+    if (!m_helperPS && !m_helperUni) {
+        void* helper = nullptr;
+        if (SUCCEEDED(core.QueryInterface(IID_IPrintCoreHelperPS, &helper)) && helper != nullptr) {
+            SetIsPostScriptCore(kPostScriptCore);
+            m_helperPS.reset(static_cast<IPrintCoreHelperPS*>(helper));
+            m_manager.SetCoreHelperPS(m_helperPS.get());
+            m_postScript = true;
+            return S_OK;
+        }
+        helper = nullptr;
+        if (SUCCEEDED(core.QueryInterface(IID_IPrintCoreHelperUni, &helper)) && helper != nullptr) {
+            SetIsPostScriptCore(kUnidrvCore);
+            m_helperUni.reset(static_cast<IPrintCoreHelperUni*>(helper));
+            m_manager.SetCoreHelperUni(m_helperUni.get());
+            m_postScript = false;
+            return S_OK;
+        }
+    }
+    if (m_coreUI)
+        return E_FAIL;
+    void* ui = nullptr;
+    if (FAILED(core.QueryInterface(IID_IPrintCoreUI2, &ui)) || ui == nullptr)
+        return E_FAIL;
+    m_coreUI.reset(static_cast<IPrintCoreUI2*>(ui));
+    return S_OK;
+}
+
+CDevmodeHandler* IOemUI::EnsureDevmodeHandler(HANDLE printer)
+{
+    if (m_devmodeHandler)
+        return m_devmodeHandler.get();
+    try {
+        m_devmodeHandler = std::make_unique<CDevmodeHandler>(
+            printer, CDevmodeHandler::kCallerUserInterface, m_description);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    // The handler has started the debug log for its printer: the trace switch can be read.
+    NoteDevmodeHandlerMade();
+    return m_devmodeHandler.get();
+}
+
+HRESULT STDMETHODCALLTYPE IOemUI::DevMode(DWORD mode, POEMDMPARAM param)
+{
+    return GuardHr([&]() -> HRESULT {
+        const std::lock_guard hold(DevModeLock());
+        if (param == nullptr) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return E_FAIL;
+        }
+        if (EnsureDevmodeHandler(param->hPrinter) == nullptr)
+            return S_OK;
+        const bool traced = IsUiTraceOn();
+        if (traced) {
+            TraceUiIn("IOemUI::DevMode");
+            TraceUiIn(DevModeTraceText(mode));
+        }
+        const HRESULT hr = ServeDevMode(mode, *param);
+        if (traced) {
+            TraceUiOut(hr == S_OK ? "IOemUI::DevMode RetValue = S_OK"
+                                  : "IOemUI::DevMode RetValue = S_FALSE");
+            TraceUiCallTime("IOemUI::DevMode");
+        }
+        return hr;
+    });
+}
+
+HRESULT IOemUI::ServeDevMode(DWORD mode, OEMDMPARAM& param)
+{
+    switch (mode) {
+    case OEMDM_SIZE:
+        param.cbBufSize = m_devmodeHandler->GetDevmodeSize();
+        return S_OK;
+    case OEMDM_DEFAULT:
+        return Defaults(param);
+    case OEMDM_CONVERT:
+        if (IsLogEntryOn(kLogUiConvert))
+            DumpDevmode("<IOemUI::DevMode OEMDM_CONVERT> in", param.hPrinter, param.pPublicDMIn,
+                        param.pOEMDMIn, param.cbBufSize);
+        return m_devmodeHandler->ConvertDevmode(&param);
+    case OEMDM_MERGE:
+        return Merge(param);
+    default:
+        return S_OK;
+    }
+}
+
+HRESULT IOemUI::Defaults(OEMDMPARAM& param)
+{
+    if (m_devmodeHandler->GetDefaultDevmode(&param, true) == S_OK)
+        return S_OK;
+    EnsureDescription(param.hPrinter);
+    m_manager.SetPrinter(param.hPrinter);
+    // A model that cannot be made leaves the handler its header-only default.
+    if (InitializeModel({}) != S_OK)
+        return m_devmodeHandler->CreateDefaultDevmode(&param, nullptr);
+    m_manager.LoadSettings(param.hPrinter, kStoreDefault, false, false);
+    return m_devmodeHandler->CreateDefaultDevmode(&param, &m_manager);
+}
+
+HRESULT IOemUI::Merge(OEMDMPARAM& param)
+{
+    const HRESULT merged = m_devmodeHandler->MergeDevmode(&param);
+    if (merged == S_OK) {
+        const SettingsBlob part(static_cast<BYTE*>(param.pOEMDMOut),
+                                param.pOEMDMOut != nullptr ? param.cbBufSize : 0);
+        (void)m_devmodeHandler->UpdatePublicDevmode(param.pPublicDMOut, part, CoreHelper());
+    }
+    if (param.pPublicDMOut != nullptr)
+        m_manager.SetPublicPaperSize(param.pPublicDMOut->dmPaperSize,
+                                     param.pPublicDMOut->dmFields & DM_PAPERSIZE);
+    if (IsLogEntryOn(kLogUiMerge))
+        DumpDevmode("<IOemUI::DevMode OEMDM_MERGE> out", param.hPrinter, param.pPublicDMOut,
+                    param.pOEMDMOut, param.cbBufSize);
+    return merged;
+}
+
+void IOemUI::DumpDevmode(const char* title, HANDLE printer, const DEVMODEW* devmode, PVOID part,
+                         DWORD partSize)
+{
+    EnsureDescription(printer);
+    CLog log;
+    log << title << '\n';
+    DumpDevmodeGroup(log, devmode);
+    if (IsLogEntryOn(kLogPrivateSettings) && m_description && part != nullptr && partSize != 0) {
+        CDeviceModel_PlugIn model(m_description.get(),
+                                  SettingsBlob(static_cast<BYTE*>(part), partSize), printer);
+        (void)model.LoadSettings(printer, 0);
+        DumpPrivateDevmodeFromModel(log, model);
+        log << '\n';
+    }
+}
+
+HRESULT STDMETHODCALLTYPE IOemUI::CommonUIProp(DWORD mode, POEMCUIPPARAM param)
+{
+    if ((mode != 1 && mode != 2) || param == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return E_FAIL;
+    }
+    // The plug-in adds no items of its own.
+    if (param->pOEMOptItems == nullptr)
+        param->cOEMOptItems = 0;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE IOemUI::DocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam)
+{
+    return GuardHr([&]() -> HRESULT {
+        const bool traced = IsUiTraceOn();
+        if (traced)
+            TraceUiIn("IOemUI::DocumentPropertySheets");
+        const auto result = static_cast<HRESULT>(Sheets(info, lParam, true));
+        if (traced) {
+            TraceUiOut(result == S_OK ? "IOemUI::DocumentPropertySheets = S_OK"
+                                      : "IOemUI::DocumentPropertySheets = S_FALSE");
+            TraceUiCallTime("IOemUI::DocumentPropertySheets");
+        }
+        return result;
+    });
+}
+
+HRESULT STDMETHODCALLTYPE IOemUI::DevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam)
+{
+    return GuardHr([&] { return static_cast<HRESULT>(Sheets(info, lParam, false)); });
+}
+
+LONG_PTR IOemUI::Sheets(PPROPSHEETUI_INFO info, LPARAM, bool document)
+{
+    if (info == nullptr || info->lParamInit == 0)
+        return 0;
+    const auto& sheet = *reinterpret_cast<const OEMUIPSPARAM*>(info->lParamInit);
+    EnsureDescription(sheet.hPrinter);
+    if (document)
+        m_manager.SetPublicDevmode(sheet.pPublicDM);
+    else if (m_coreUI)
+        m_dataMgr.SetCoreUIHelper(m_coreUI.get(), sheet.poemuiobj);
+    m_manager.SetPrinter(sheet.hPrinter);
+    const SettingsBlob part(
+        static_cast<BYTE*>(sheet.pOEMDM),
+        sheet.pOEMDM != nullptr && m_devmodeHandler ? m_devmodeHandler->GetDevmodeSize() : 0);
+    if (InitializeModel(part) == S_OK)
+        WireDataManager();
+    // No property sheets are made yet, so no sheet handler answers.
+    return 0;
+}
+
+HRESULT STDMETHODCALLTYPE IOemUI::DevQueryPrintEx(POEMUIOBJ, PDEVQUERYPRINT_INFO, PDEVMODEW, PVOID)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE IOemUI::DeviceCapabilities(POEMUIOBJ, HANDLE printer, PWSTR,
+                                                     WORD capability, PVOID, PDEVMODEW, PVOID,
+                                                     DWORD, DWORD*)
+{
+    return GuardHr([&]() -> HRESULT {
+        const bool traced = IsUiTraceOn();
+        if (traced) {
+            TraceUiIn("IOemUI::DeviceCapabilities");
+            const char* name = CapabilityName(capability);
+            TraceUiIn(std::string("Capability = ") + (name != nullptr ? name : "UNKNOWN"));
+        }
+        const HRESULT hr = Capabilities(printer, capability);
+        if (traced) {
+            TraceUiOut("IOemUI::DeviceCapabilities RetValue = 0X" + HexResult(hr));
+            TraceUiCallTime("IOemUI::DeviceCapabilities");
+        }
+        return hr;
+    });
+}
+
+// No capability is answered yet: the core keeps its own answers.
+HRESULT IOemUI::Capabilities(HANDLE, WORD)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE IOemUI::UpgradePrinter(DWORD, PBYTE upgradeInfo)
+{
+    (void)GuardHr([&] {
+        Upgrade(reinterpret_cast<const DRIVER_UPGRADE_INFO_1*>(upgradeInfo));
+        return S_OK;
+    });
+    return E_NOTIMPL;
+}
+
+void IOemUI::Upgrade(const DRIVER_UPGRADE_INFO_1* info)
+{
+    if (m_manager.GetLastStoreKind() == kStoreNoneLoaded || info == nullptr ||
+        info->pPrinterName == nullptr)
+        return;
+    PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    CPrinterHandle printer;
+    if (!OpenPrinterW(info->pPrinterName, printer.Out(), &access))
+        return;
+    m_manager.LoadSettings(printer.Get(), kStoreUpgrade, false, false);
+    (void)m_manager.SaveSettings(printer.Get(), kStoreUpgrade);
+    (void)DeletePrinterDataValue(printer.Get(), u"", u"DeviceFontTable");
+    RefreshCapabilityCache(printer.Get());
+}
+
+HRESULT STDMETHODCALLTYPE IOemUI::PrinterEvent(PWSTR printerName, INT event, DWORD, LPARAM)
+{
+    if (event != PRINTER_EVENT_DELETE_CONNECTION && event != PRINTER_EVENT_DELETE &&
+        event != PRINTER_EVENT_INITIALIZE)
+        return E_NOTIMPL;
+    (void)GuardHr([&] {
+        if (printerName == nullptr)
+            return S_OK;
+        CPrinterHandle printer;
+        if (event == PRINTER_EVENT_INITIALIZE) {
+            PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+            if (OpenPrinterW(printerName, printer.Out(), &access))
+                InitializePrinter(printer.Get());
+        } else if (OpenPrinterW(printerName, printer.Out(), nullptr)) {
+            (void)CPerPrinterCleanup(printer.Get());
+        }
+        return S_OK;
+    });
+    return S_OK;
+}
+
+void IOemUI::InitializePrinter(HANDLE printer)
+{
+    if (std::u16string prnId; GetOrCreatePrnId(printer, &prnId))
+        (void)SetPrinterDataString(printer, u"", u"UserEntrySubPath",
+                                   GetDriverRegistryKey(printer) + u"\\" + prnId);
+
+    m_initPart.clear();
+    {
+        const std::lock_guard hold(DevModeLock());
+        if (CDevmodeHandler* handler = EnsureDevmodeHandler(printer); handler != nullptr) {
+            (void)handler->EnsureStoredDefaults();
+            const std::span<const BYTE> image = handler->ReadStoredDefaults();
+            m_initPart.assign(image.begin(), image.end());
+        }
+    }
+    WriteLogEnablerFileName(printer);
+
+    EnsureDescription(printer);
+    m_manager.SetPrinter(printer);
+    if (InitializeModel(m_initPart) == S_OK) {
+        m_manager.LoadSettings(printer, kStoreInitialize, false, false);
+        (void)m_manager.SaveSettings(printer, kStoreInitialize);
+        WireDataManager();
+        // No font-substitution table is seeded yet.
+        CDriverCustomizeInfo customize(&m_manager, printer);
+        (void)StoreCustomizedDriverFlag(customize, printer);
+        bool detected = false;
+        if (m_postScript && customize.IsCustomizedDriver(&detected) && m_devmodeHandler)
+            (void)m_devmodeHandler->ApplyCustomizedPrinterFeatures(&m_manager);
+    }
+
+    if (std::u16string dlls;
+        GetDescriptionResourceDll(m_manager.GetDeviceDescription(), "String", dlls)) {
+        const size_t comma = dlls.find_last_of(u',');
+        (void)SetPrinterDataString(printer, u"", u"ResourseStringdll",
+                                   comma == std::u16string::npos ? dlls : dlls.substr(comma + 1));
+    }
+    RefreshCapabilityCache(printer);
+}
+
+HRESULT STDMETHODCALLTYPE IOemUI::DriverEvent(DWORD, DWORD, LPBYTE, LPARAM)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE IOemUI::QueryColorProfile(HANDLE, POEMUIOBJ, PDEVMODEW, PVOID, ULONG,
+                                                    VOID*, ULONG*, FLONG*)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE IOemUI::FontInstallerDlgProc(HWND, UINT, WPARAM, LPARAM)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE IOemUI::UpdateExternalFonts(HANDLE, HANDLE, PWSTR)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE IOemUI::QueryJobAttributes(HANDLE printer, PDEVMODEW devmode, DWORD level,
+                                                     LPBYTE attributeInfo)
+{
+    return GuardHr([&] { return JobAttributes(printer, devmode, level, attributeInfo); });
+}
+
+HRESULT IOemUI::JobAttributes(HANDLE printer, PDEVMODEW devmode, DWORD level, LPBYTE info)
+{
+    // Levels 1 to 4 share the layout up to the copy counts; another level's is not known.
+    auto* attributes =
+        level >= 1 && level <= 4 ? reinterpret_cast<ATTRIBUTE_INFO_4*>(info) : nullptr;
+    if (level == 4) {
+        HRESULT hr = E_NOTIMPL;
+        if (attributes != nullptr) {
+            attributes->dwDuplexFlags |= DONT_SEND_EXTRA_PAGES_FOR_DUPLEX;
+            attributes->dwColorOptimization = 0;
+            hr = S_OK;
+        }
+        if (!m_postScript)
+            return hr;
+    }
+    EnsureDescription(printer);
+    m_manager.SetPrinter(printer);
+    m_manager.SetPublicDevmode(devmode);
+    if (InitializeModel({}) != S_OK)
+        return E_NOTIMPL;
+    WireDataManager();
+    if (!m_dataMgr.IsSettingsLoaded())
+        m_dataMgr.LoadSettings(printer, kStoreJobAttributes, false, false);
+    return CheckCopiesByDevice(attributes);
+}
+
+HRESULT IOemUI::CheckCopiesByDevice(ATTRIBUTE_INFO_4* info)
+{
+    std::string collate;
+    if (m_dataMgr.GetSetting("Collate", collate) != S_OK)
+        return E_NOTIMPL;
+    if (collate != "Off") {
+        std::string hardDisk, ramDisk;
+        if (m_dataMgr.GetSetting("HardDisk", hardDisk) == S_OK &&
+            m_dataMgr.GetSetting("RamDisk", ramDisk) == S_OK && hardDisk == "False" &&
+            ramDisk == "False" && info != nullptr)
+            info->dwDrvNumberOfCopies = 1;
+    }
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE IOemUI::HideStandardUI(DWORD)
+{
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE IOemUI::DocumentEvent(HANDLE, HDC, INT, ULONG, PVOID, ULONG, PVOID,
+                                                INT* result)
+{
+    if (result != nullptr)
+        *result = DispatchDocumentEvent();
+    return S_OK;
+}
+
+void IOemUI::EnsureDescription(HANDLE printer)
+{
+    if (m_description)
+        return;
+    try {
+        m_description = CDXDSingleton::GetInstance().Get(printer);
+    } catch (const std::invalid_argument&) {
+        m_description = nullptr;
+    }
+}
+
+HRESULT IOemUI::InitializeModel(SettingsBlob privatePart)
+{
+    if (!m_description)
+        return E_FAIL;
+    m_manager.SetPrivateDevmode(privatePart);
+    m_manager.SetDeviceDescription(m_description.get());
+    return m_manager.Initialize(kInitModeUserInterface);
+}
+
+void IOemUI::WireDataManager()
+{
+    if (!m_layoutHandler) {
+        m_layoutHandler = std::make_unique<CLayoutHandler>();
+        (void)m_layoutHandler->Initialize(m_description.get(), &m_manager);
+    }
+    if (!m_cstHandler)
+        m_cstHandler = CCstHandler::Create(m_description.get(), &m_manager);
+    if (!m_resourceHandler)
+        m_resourceHandler = std::make_unique<CResourceHandler>(
+            m_description ? m_description->GetBaseDirectory() : std::u16string());
+    m_dataMgr.SetDeviceModelMgr(&m_manager);
+    m_dataMgr.SetLayoutHandler(m_layoutHandler.get());
+    m_dataMgr.SetCstHandler(m_cstHandler.get());
+    m_dataMgr.SetResourceHandler(m_resourceHandler.get());
+}
+
+// No capability cache is kept yet, so there is nothing to refresh.
+void IOemUI::RefreshCapabilityCache(HANDLE) {}
+
+void IOemUI::WriteLogEnablerFileName(HANDLE printer)
+{
+    std::string hex;
+    if (!Md5HexString(WideToUtf8(Rot47Wide(GetPrinterDriverName(printer))), hex))
+        return;
+    std::unique_ptr<char16_t[]> wide;
+    if (MultiByteToWideAlloc(hex, CP_ACP, wide) == 0)
+        return;
+    (void)SetPrinterDataString(printer, u"", u"LogEnablerFileName", wide.get());
+}
+
+} // namespace Qvpf
