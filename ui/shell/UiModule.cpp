@@ -23,7 +23,6 @@ constexpr DWORD kUnloadDelayMs = 2000;
 
 std::atomic<HMODULE> g_module{nullptr};
 std::atomic<int32_t> g_serverLockCount{0};
-std::atomic<uint32_t> g_liveObjects{0};
 std::atomic<int32_t> g_unloadPin{0};
 // 0 not asked yet, 1 before 6.1, 2 6.1 or later; racing callers compute the same answer.
 std::atomic<int32_t> g_atLeast61{0};
@@ -83,16 +82,6 @@ using COemCF = CClassFactory<CUiServer>;
 
 } // namespace
 
-CUiLiveObject::CUiLiveObject()
-{
-    ++g_liveObjects;
-}
-
-CUiLiveObject::~CUiLiveObject()
-{
-    --g_liveObjects;
-}
-
 void UiProcessAttach(HINSTANCE instance)
 {
     OutputDebugStringW(u"UI Process attach.\n");
@@ -129,12 +118,7 @@ HRESULT UiCanUnloadNow()
     }
     if (atLeast61 == 1)
         PinForUnloadDelay();
-    return g_liveObjects.load() == 0 && g_serverLockCount.load() == 0 ? S_OK : S_FALSE;
-}
-
-uint32_t UiLiveObjectCount()
-{
-    return g_liveObjects.load();
+    return UiLiveObjectCount() == 0 && g_serverLockCount.load() == 0 ? S_OK : S_FALSE;
 }
 
 int32_t UiServerLockCount()

@@ -2,6 +2,8 @@
 // both classes, the counts DllCanUnloadNow answers from and the unload delay before 6.1.
 #pragma once
 
+#include "ui/common/UiLiveObject.h"
+
 #include <cstdint>
 
 #include "platform/WinCom.h"
@@ -20,20 +22,7 @@ void UiProcessDetach();
 HRESULT UiGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* object);
 HRESULT UiCanUnloadNow();
 
-// Held by every live object of the plug-in (the UI object, the print-ticket provider, the
-// class factory) from construction to destruction: DllCanUnloadNow answers S_FALSE while any
-// lives, so the module is never unmapped under them.
-class CUiLiveObject
-{
-public:
-    CUiLiveObject();
-    ~CUiLiveObject();
-    CUiLiveObject(const CUiLiveObject&) = delete;
-    CUiLiveObject& operator=(const CUiLiveObject&) = delete;
-};
-
-// The objects alive and the LockServer count.
-[[nodiscard]] uint32_t UiLiveObjectCount();
+// The LockServer count (the live objects: ui/common/UiLiveObject.h).
 [[nodiscard]] int32_t UiServerLockCount();
 // True while the extra load reference of the unload delay is held.
 [[nodiscard]] bool IsUiUnloadPinned();

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/util/ComObject.h"
+#include "ui/common/UiLiveObject.h"
 #include "platform/WinPrintCore.h"
 #include "platform/WinPrintTicket.h"
 
@@ -60,6 +61,7 @@ private:
     HANDLE m_printer = nullptr; // the last one bound; not owned
     CComOwner<IPrintCoreHelper> m_helper;
     bool m_postScript = false; // the helper held is the PostScript core's
+    CUiLiveObject m_live;
 };
 
 } // namespace Qvpf

@@ -1,12 +1,14 @@
-// The class factory's way to the print-ticket provider: none is served yet.
+// The class factory's way to the print-ticket provider.
 #include "ui/ticket/TicketProviderFactory.h"
+
+#include "core/util/ComObject.h"
+#include "ui/ticket/COemPTProvider.h"
 
 namespace Qvpf {
 
-HRESULT CreateTicketProvider(REFIID, void** object)
+HRESULT CreateTicketProvider(REFIID riid, void** object)
 {
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return CreateAndQuery<COemPTProvider>(riid, object);
 }
 
 } // namespace Qvpf

@@ -6,7 +6,7 @@
 namespace Qvpf {
 
 // A new print-ticket provider asked for the id, then released once: its answer, E_OUTOFMEMORY
-// when it cannot be made. Answers E_NOINTERFACE (out-pointer null) until the provider is here.
+// when it cannot be made.
 [[nodiscard]] HRESULT CreateTicketProvider(REFIID riid, void** object);
 
 } // namespace Qvpf

@@ -41,14 +41,17 @@ TEST(IOemUITest, LoadsUnderBothCoresInEachCoresOrder)
     {
         ESampleCore core;
         std::vector<std::string> calls; // name(arguments) -> result of the load
+        bool provider;                  // the print-ticket provider is served
     } cases[] = {
         {ESampleCore::Unidrv,
          {"PublishDriverInterface(IPrintCoreHelperUni) -> S_OK",
-          "GetInfo(mode=1) -> S_OK 0x51565046", "GetInfo(mode=3) -> S_OK 0x6D000000"}},
+          "GetInfo(mode=1) -> S_OK 0x51565046", "GetInfo(mode=3) -> S_OK 0x6D000000"},
+         true},
         {ESampleCore::PostScript,
          {"PublishDriverInterface(IPrintCoreHelperPS) -> S_OK",
           "PublishDriverInterface(IPrintCoreUI2) -> S_OK", "GetInfo(mode=1) -> S_OK 0x51565046",
-          "GetInfo(mode=3) -> S_OK 0x6D000000"}},
+          "GetInfo(mode=3) -> S_OK 0x6D000000"},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(CoreName(c.core));
@@ -60,8 +63,8 @@ TEST(IOemUITest, LoadsUnderBothCoresInEachCoresOrder)
                 seen.push_back(call.name + "(" + call.arguments + ") -> " + call.result);
         EXPECT_EQ(seen, c.calls);
         EXPECT_EQ(FindCall(*driver, "DevMode", "OEMDM_DEFAULT").result, "S_OK");
-        // No print-ticket provider is served yet: the core goes on without one.
-        EXPECT_EQ(driver->TicketProvider(), nullptr);
+        // The provider is served only while the core is not known to be PostScript's.
+        EXPECT_EQ(driver->TicketProvider() != nullptr, c.provider);
         const std::vector<BYTE> dm = driver->Devmode();
         ASSERT_GE(dm.size(), 220u + driver->Core().BlockSize() + driver->PrivateSize());
         EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(dm.data())->dmDriverExtra,
@@ -115,7 +118,7 @@ TEST(IOemUITest, CommonUIPropAddsNoItems)
 {
     auto driver = OpenSampleUi(ESampleCore::Unidrv);
     ASSERT_TRUE(driver);
-    int item = 0;
+    OPTITEM item{};
     const struct
     {
         DWORD mode;

@@ -90,10 +90,12 @@ TEST_F(UiModuleTest, OneFactoryServesBothClasses)
         EXPECT_EQ(factory->CreateInstance(factory.get(), IID_IPrintOemUI2, &object),
                   CLASS_E_NOAGGREGATION);
         EXPECT_EQ(object, nullptr);
-        // The provider is asked only for what the UI object does not answer; none is served.
-        EXPECT_EQ(factory->CreateInstance(nullptr, IID_IPrintOemPrintTicketProvider, &object),
-                  E_NOINTERFACE);
-        EXPECT_EQ(object, nullptr);
+        // The provider is made only for what the UI object does not answer.
+        ASSERT_EQ(factory->CreateInstance(nullptr, IID_IPrintOemPrintTicketProvider, &object),
+                  S_OK);
+        ASSERT_NE(object, nullptr);
+        static_cast<IUnknown*>(object)->Release();
+        object = nullptr;
         for (const IID* iid : {&IID_IPrintOemUI2, &IID_IPrintOemUI, &IID_IUnknown}) {
             ASSERT_EQ(factory->CreateInstance(nullptr, *iid, &object), S_OK);
             Qvpf::CComOwner<IUnknown> ui(static_cast<IUnknown*>(object));

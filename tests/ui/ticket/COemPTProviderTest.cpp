@@ -1,6 +1,7 @@
 // The print-ticket provider under the machine's Unidrv and PostScript cores, and its document
 // helper on tickets written by hand: features at the root, nested, under undeclared prefixes.
 #include "ui/ticket/COemPTProvider.h"
+#include "ui/ticket/TicketProviderFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -39,17 +40,23 @@ constexpr std::string_view kPpd = "*PPD-Adobe: \"4.3\"\r\n"
                                   "*IsSetByPrintTicket True: \"\"\r\n"
                                   "*CloseUI: *IsSetByPrintTicket\r\n";
 
-// The module side of the class factory, as the plug-in's entry keeps it.
+// The module side of the class factory: the provider for every id.
 struct CTestModule
 {
-    static void ObjectMade() {}
+    struct CObjectToken
+    {
+    };
+    static HRESULT CreateInstance(REFIID riid, void** object)
+    {
+        return CreateTicketProvider(riid, object);
+    }
     static void LockServer(bool) {}
 };
 
 CComOwner<IPrintOemPrintTicketProvider> NewProvider()
 {
     void* factory = nullptr;
-    EXPECT_EQ((CClassFactory<COemPTProvider, CTestModule>::Serve(IID_IClassFactory, &factory)),
+    EXPECT_EQ((CClassFactory<CTestModule>::Serve(IID_IClassFactory, &factory)),
               S_OK);
     CComOwner<IClassFactory> owner(static_cast<IClassFactory*>(factory));
     void* made = nullptr;
