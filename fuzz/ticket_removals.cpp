@@ -17,6 +17,7 @@
 #include "platform/emu/EmuMsXml.h"
 #include "platform/emu/EmuPrintCore.h"
 #include "ui/ticket/COemPTProvider.h"
+#include "ui/ticket/TicketProviderFactory.h"
 
 namespace {
 
@@ -25,12 +26,6 @@ using Qvpf::CComOwner;
 constexpr std::string_view kGpd = "*GPDSpecVersion: \"1.0\"\r\n"
                                   "*Feature: IsSetByPrintTicket\r\n{\r\n*DefaultOption: False\r\n"
                                   "*Option: False\r\n{\r\n}\r\n*Option: True\r\n{\r\n}\r\n}\r\n";
-
-struct CModule
-{
-    static void ObjectMade() {}
-    static void LockServer(bool) {}
-};
 
 CComOwner<IXMLDOMDocument2> NewDocument()
 {
@@ -76,13 +71,8 @@ struct CBound
         if (!core)
             std::abort();
         helper = core->Helper(nullptr, 0);
-        void* factory = nullptr;
-        if (Qvpf::CClassFactory<Qvpf::COemPTProvider, CModule>::Serve(IID_IClassFactory,
-                                                                      &factory) != S_OK)
-            std::abort();
-        CComOwner<IClassFactory> owner(static_cast<IClassFactory*>(factory));
         void* made = nullptr;
-        if (owner->CreateInstance(nullptr, IID_IPrintOemPrintTicketProvider, &made) != S_OK)
+        if (Qvpf::CreateTicketProvider(IID_IPrintOemPrintTicketProvider, &made) != S_OK)
             std::abort();
         provider.reset(static_cast<IPrintOemPrintTicketProvider*>(made));
         if (provider->PublishPrintTicketHelperInterface(helper.get()) != S_OK)
