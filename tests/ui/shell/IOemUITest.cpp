@@ -20,6 +20,7 @@
 #include "core/util/SpoolerInfo.h"
 #include "core/util/TextConvert.h"
 #include "tests/core/devmode/DevmodeShellHarness.h"
+#include "tests/core/util/PrinterFixture.h"
 #include "tests/ui/UiplugDriver.h"
 #include "platform/WinDocEvent.h"
 #include "platform/WinGdi.h"
@@ -379,6 +380,16 @@ TEST(IOemUITest, PrinterDeletionAndUpgradeEndQuietly)
         EXPECT_EQ(ui.PrinterEvent(missing, event, 0, 0), S_OK);
         EXPECT_EQ(driver->PrinterEvent(event), S_OK);
     }
+    // A printer whose driver has no description: the events end early, without an error.
+    const HANDLE bare = QvTest::InstallPrinterOfDriver(u"Bare", u"Bare Driver", {});
+    ASSERT_TRUE(bare);
+    char16_t bareName[] = u"Bare";
+    for (INT event : {PRINTER_EVENT_INITIALIZE, PRINTER_EVENT_DELETE}) {
+        SCOPED_TRACE(event);
+        Qvpf::CComOwner<Qvpf::IOemUI> fresh(new Qvpf::IOemUI);
+        EXPECT_EQ(fresh->PrinterEvent(bareName, event, 0, 0), S_OK);
+    }
+    ClosePrinter(bare);
     // The settings were loaded by the initialisation: the upgrade saves them and drops the
     // device-font table, and still leaves the rest to the core.
     const Qvpf::CPrinterHandle admin = Qvpf::OpenPrinterWithFullAccess(driver->Printer());
