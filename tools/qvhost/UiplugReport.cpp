@@ -123,9 +123,13 @@ void ShowInitialization(QvEmu::CUiDriver& driver)
 void ShowHostKind(std::u16string_view printerName, std::u16string_view driverName)
 {
     const std::u16string title = std::u16string(printerName) + u" Printing Defaults";
-    const HWND top = QvEmu::AddWindow({.text = u"Print Server Properties"});
-    const HWND middle = QvEmu::AddWindow({.parent = top, .text = title});
-    const HWND sheet = QvEmu::AddWindow({.parent = middle, .text = u"Advanced"});
+    QvEmu::CWindowSpec window;
+    window.text = u"Print Server Properties";
+    window.parent = QvEmu::AddWindow(window);
+    window.text = title;
+    window.parent = QvEmu::AddWindow(window);
+    window.text = u"Advanced";
+    const HWND sheet = QvEmu::AddWindow(window);
     int32_t match = Qvpf::kTitleNotTested;
     const int32_t host = Qvpf::DetectUiHost(sheet, driverName, 1, match);
     std::printf("  host kind of a document sheet for user defaults under \"%s\": %d (%s), "
