@@ -1,12 +1,19 @@
 // qvhost's report of uiplug.dll under both cores.
 #include "tools/qvhost/UiplugReport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "core/util/CHandleOwner.h"
+#include "core/util/PrinterData.h"
+#include "core/util/SpoolerInfo.h"
 #include "core/util/TextConvert.h"
+#include "ui/common/HostDetection.h"
+#include "platform/WinOemUI.h"
 #include "platform/WinSpool.h"
+#include "platform/emu/EmuProcess.h"
 #include "platform/emu/EmuUiDriver.h"
 #include "tools/sample/SamplePrinter.h"
 
@@ -19,6 +26,167 @@ void ShowCalls(QvEmu::CUiDriver& driver)
         std::printf("    %s(%s) -> %s\n", call.name.c_str(), call.arguments.c_str(),
                     call.result.c_str());
     driver.ClearCalls();
+}
+
+// A printer-data value as one line's text: a string, a DWORD, or the size of anything else.
+std::string ValueText(const PRINTER_ENUM_VALUESW& value)
+{
+    if (value.dwType == REG_DWORD && value.cbData == 4)
+        return std::to_string(value.pData[0] | value.pData[1] << 8 | value.pData[2] << 16 |
+                              static_cast<DWORD>(value.pData[3]) << 24);
+    if (value.dwType == REG_SZ && value.cbData >= 2)
+        return "\"" +
+               Qvpf::WideToUtf8(std::u16string(reinterpret_cast<const char16_t*>(value.pData),
+                                               value.cbData / 2 - 1)) +
+               "\"";
+    return std::to_string(value.cbData) + " bytes";
+}
+
+// The values of a printer-data key, in creation order; empty when it has none.
+std::vector<BYTE> PrinterDataValues(HANDLE printer, const std::u16string& key, DWORD& count)
+{
+    count = 0;
+    DWORD needed = 0;
+    if (EnumPrinterDataExW(printer, key.c_str(), nullptr, 0, &needed, &count) != ERROR_MORE_DATA)
+        return {};
+    std::vector<BYTE> buffer(needed);
+    if (EnumPrinterDataExW(printer, key.c_str(), buffer.data(), needed, &needed, &count) !=
+        ERROR_SUCCESS)
+        count = 0;
+    return buffer;
+}
+
+// Each value of a printer-data key as "name = value", then each sub key with its value count.
+std::vector<std::string> PrinterDataLines(HANDLE printer, const std::u16string& key)
+{
+    std::vector<std::string> lines;
+    DWORD count = 0;
+    const std::vector<BYTE> buffer = PrinterDataValues(printer, key, count);
+    const auto* values = reinterpret_cast<const PRINTER_ENUM_VALUESW*>(buffer.data());
+    for (DWORD i = 0; i < count; ++i)
+        lines.push_back(Qvpf::WideToUtf8(values[i].pValueName) + " = " + ValueText(values[i]));
+    DWORD needed = 0;
+    if (EnumPrinterKeyW(printer, key.c_str(), nullptr, 0, &needed) != ERROR_MORE_DATA)
+        return lines;
+    std::u16string keys(needed / 2, u'\0');
+    if (EnumPrinterKeyW(printer, key.c_str(), keys.data(), needed, &needed) != ERROR_SUCCESS)
+        return lines;
+    for (const char16_t* sub = keys.c_str(); *sub != 0;) {
+        const std::u16string name(sub);
+        DWORD subCount = 0;
+        (void)PrinterDataValues(printer, key + u"\\" + name, subCount);
+        lines.push_back(Qvpf::WideToUtf8(name) + "\\ (" + std::to_string(subCount) + " values)");
+        sub += name.size() + 1;
+    }
+    return lines;
+}
+
+// The printer data of the user interface's initialisation: its own values, then the settings
+// store kind 7 saves. All but the printer's identity are deleted first, so that a machine kept
+// from an earlier run shows what this initialisation wrote.
+constexpr const char16_t* kInitializationValues[] = {
+    u"PRNID",
+    u"UserEntrySubPath",
+    u"LogEnablerFileName",
+    u"CustomizedDriver",
+    u"ResourseStringdll",
+    u"OEMJobAccountMode",
+    u"OEMJobAccountInfo",
+};
+
+void ShowInitialization(QvEmu::CUiDriver& driver)
+{
+    const Qvpf::CPrinterHandle admin = Qvpf::OpenPrinterWithFullAccess(driver.Printer());
+    for (const char16_t* name : kInitializationValues)
+        if (admin && std::u16string_view(name) != u"PRNID")
+            (void)Qvpf::DeletePrinterDataValue(admin.Get(), u"", name);
+    const HRESULT hr = driver.PrinterEvent(PRINTER_EVENT_INITIALIZE);
+    driver.ClearCalls();
+    std::printf("  PrinterEvent INITIALIZE -> %s; the printer data it wrote:\n",
+                hr == S_OK ? "S_OK" : "failed");
+    const std::vector<std::string> lines = PrinterDataLines(driver.Printer(), u"PrinterDriverData");
+    for (const char16_t* name : kInitializationValues) {
+        const std::string prefix = Qvpf::WideToUtf8(name) + " = ";
+        const auto line = std::find_if(lines.begin(), lines.end(),
+                                       [&](const std::string& l) { return l.starts_with(prefix); });
+        std::printf("    %s\n",
+                    line != lines.end() ? line->c_str() : (prefix + "(not written)").c_str());
+    }
+    // The settings' own keys.
+    for (const std::string& line : lines)
+        if (line.ends_with(" values)"))
+            std::printf("    %s\n", line.c_str());
+}
+
+// A sheet asked for user defaults under a window chain whose title is the print UI's
+// printing-defaults title.
+void ShowHostKind(std::u16string_view printerName, std::u16string_view driverName)
+{
+    const std::u16string title = std::u16string(printerName) + u" Printing Defaults";
+    QvEmu::CWindowSpec window;
+    window.text = u"Print Server Properties";
+    window.parent = QvEmu::AddWindow(window);
+    window.text = title;
+    window.parent = QvEmu::AddWindow(window);
+    window.text = u"Advanced";
+    const HWND sheet = QvEmu::AddWindow(window);
+    int32_t match = Qvpf::kTitleNotTested;
+    const int32_t host = Qvpf::DetectUiHost(sheet, driverName, 1, match);
+    std::printf("  host kind of a document sheet for user defaults under \"%s\": %d (%s), "
+                "title %s\n",
+                Qvpf::WideToUtf8(title).c_str(), host,
+                host == Qvpf::kHostPrintUiDefaults ? "printing defaults" : "user defaults",
+                match == Qvpf::kTitlePrintingDefaults ? "a printing-defaults title"
+                : match == Qvpf::kTitlePrintUiCaption ? "the print UI's caption"
+                                                      : "not matched");
+}
+
+// The Print Schema features a ticket names, in document order.
+std::vector<std::string> TicketFeatures(const std::u16string& xml)
+{
+    const std::string text = Qvpf::WideToUtf8(xml);
+    const std::string open = "<psf:Feature name=\"";
+    std::vector<std::string> names;
+    for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at)) {
+        at += open.size();
+        const size_t end = text.find('"', at);
+        if (end == std::string::npos)
+            break;
+        names.push_back(text.substr(at, end - at));
+    }
+    return names;
+}
+
+std::string Joined(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : " ") + name;
+    return text.empty() ? "none" : text;
+}
+
+void ShowTicket(QvEmu::CUiDriver& driver)
+{
+    QvEmu::CPrintTicketSide* tickets = driver.Tickets();
+    if (tickets == nullptr) {
+        std::printf("  no print-ticket provider: the core makes its tickets alone\n");
+        return;
+    }
+    std::vector<BYTE> devmode = driver.Devmode();
+    auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+    const auto size = static_cast<DWORD>(devmode.size());
+    const QvEmu::CTicketAnswer before = tickets->TicketOf(dm, size);
+    const QvEmu::CTicketAnswer after = tickets->DevmodeToTicket(dm, size);
+    const std::vector<std::string> kept = TicketFeatures(after.xml);
+    std::vector<std::string> gone;
+    for (const std::string& name : TicketFeatures(before.xml))
+        if (std::find(kept.begin(), kept.end(), name) == kept.end())
+            gone.push_back(name);
+    std::printf("  the core's ticket of the DEVMODE: %zu features\n    %s\n",
+                TicketFeatures(before.xml).size(), Joined(TicketFeatures(before.xml)).c_str());
+    std::printf("  after the provider's ConvertDevModeToPrintTicket -> 0x%08X: %zu features, "
+                "gone: %s\n",
+                static_cast<unsigned>(after.result), kept.size(), Joined(gone).c_str());
 }
 
 const DEVMODEW& Public(const std::vector<BYTE>& devmode)
@@ -66,6 +234,9 @@ bool ShowCore(QvSample::ESampleCore core)
     const std::vector<BYTE> merged = driver->Devmode();
     std::printf("    paper size %d, orientation %d, copies %d\n", Public(merged).dmPaperSize,
                 Public(merged).dmOrientation, Public(merged).dmCopies);
+    ShowInitialization(*driver);
+    ShowHostKind(QvSample::PrinterNameOf(core), QvSample::DriverNameOf(core));
+    ShowTicket(*driver);
     return true;
 }
 

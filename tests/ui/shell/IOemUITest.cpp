@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/config/LogEnabler.h"
+#include "core/storage/CCurrentUserRegAccess.h"
+#include "core/storage/PerPrinterUserKey.h"
 #include "core/description/CDXDSingleton.h"
 #include "core/util/CHandleOwner.h"
 #include "core/util/CoreDriverKind.h"
@@ -18,11 +20,14 @@
 #include "core/util/SpoolerInfo.h"
 #include "core/util/TextConvert.h"
 #include "tests/core/devmode/DevmodeShellHarness.h"
+#include "tests/core/util/PrinterFixture.h"
 #include "tests/ui/UiplugDriver.h"
 #include "platform/WinDocEvent.h"
 #include "platform/WinGdi.h"
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuPrintCore.h"
+#include "platform/emu/EmuSpooler.h"
+#include "ui/common/PrinterState.h"
 
 namespace {
 
@@ -239,14 +244,53 @@ TEST(IOemUITest, CallsLeftToTheCore)
     EXPECT_EQ(ui.HideStandardUI(0), S_OK);
 }
 
-TEST(IOemUITest, InitialisationStoresTheUserInterfacesPrinterData)
+// The names of a printer's data values under one key, in creation order, then its sub keys
+// each with a trailing backslash.
+std::vector<std::string> PrinterDataNames(HANDLE printer, const std::u16string& key)
+{
+    std::vector<std::string> names;
+    DWORD needed = 0, count = 0;
+    if (EnumPrinterDataExW(printer, key.c_str(), nullptr, 0, &needed, &count) == ERROR_MORE_DATA) {
+        std::vector<BYTE> buffer(needed);
+        if (EnumPrinterDataExW(printer, key.c_str(), buffer.data(), needed, &needed, &count) ==
+            ERROR_SUCCESS) {
+            const auto* values = reinterpret_cast<const PRINTER_ENUM_VALUESW*>(buffer.data());
+            for (DWORD i = 0; i < count; ++i)
+                names.push_back(Qvpf::WideToUtf8(values[i].pValueName));
+        }
+    }
+    if (EnumPrinterKeyW(printer, key.c_str(), nullptr, 0, &needed) == ERROR_MORE_DATA) {
+        std::u16string keys(needed / 2, u'\0');
+        if (EnumPrinterKeyW(printer, key.c_str(), keys.data(), needed, &needed) == ERROR_SUCCESS)
+            for (const char16_t* sub = keys.c_str(); *sub != 0;) {
+                const std::u16string_view name(sub);
+                names.push_back(Qvpf::WideToUtf8(std::u16string(name)) + "\\");
+                sub += name.size() + 1;
+            }
+    }
+    return names;
+}
+
+// A printer of the sample driver that nobody initialised yet: its data holds only the default
+// the load stored. The initialisation writes the user interface's values and the settings of
+// store kind 7 (the job-accounting pair and the settings' keys), and a second one keeps them.
+TEST(IOemUITest, InitialisationOfAFreshPrinterStoresItsPrinterData)
 {
     for (ESampleCore core : {ESampleCore::Unidrv, ESampleCore::PostScript}) {
         SCOPED_TRACE(CoreName(core));
         auto driver = OpenSampleUi(core);
         ASSERT_TRUE(driver);
         const HANDLE printer = driver->Printer();
+        EXPECT_EQ(PrinterDataNames(printer, u"PrinterDriverData"),
+                  std::vector<std::string>{"Default OEM Devmode"});
         EXPECT_EQ(driver->PrinterEvent(PRINTER_EVENT_INITIALIZE), S_OK);
+        const std::vector<std::string> written = {"Default OEM Devmode", "PRNID",
+                                                  "UserEntrySubPath",    "LogEnablerFileName",
+                                                  "OEMJobAccountMode",   "OEMJobAccountInfo",
+                                                  "CustomizedDriver",    "ResourseStringdll",
+                                                  "DriverSettings\\",    "NonDev\\",
+                                                  "UserInfo\\"};
+        EXPECT_EQ(PrinterDataNames(printer, u"PrinterDriverData"), written);
 
         std::u16string prnId, value;
         ASSERT_TRUE(Qvpf::GetOrCreatePrnId(printer, &prnId));
@@ -259,6 +303,68 @@ TEST(IOemUITest, InitialisationStoresTheUserInterfacesPrinterData)
         EXPECT_EQ(value, Qvpf::Utf8ToWide(hex));
         ASSERT_TRUE(Qvpf::GetPrinterDataString(printer, u"", u"ResourseStringdll", value));
         EXPECT_EQ(value, u"QVVC7Str.dll");
+        DWORD kind = 9;
+        ASSERT_TRUE(Qvpf::GetPrinterDataDword(printer, u"", u"CustomizedDriver", kind));
+        EXPECT_EQ(kind, 0u) << "the sample is the standard edition";
+
+        // A second initialisation (the spooler's after an update) finds its values and the PRNID.
+        EXPECT_EQ(driver->PrinterEvent(PRINTER_EVENT_INITIALIZE), S_OK);
+        EXPECT_EQ(PrinterDataNames(printer, u"PrinterDriverData"), written);
+        std::u16string again;
+        ASSERT_TRUE(Qvpf::GetOrCreatePrnId(printer, &again));
+        EXPECT_EQ(again, prnId);
+    }
+}
+
+// Deleting a printer through the plug-in takes the user's key and "don't show again" answers
+// of a local printer; a network connection's stay, whichever deletion event comes.
+TEST(IOemUITest, DeletionCleansUpOnlyALocalPrintersUserState)
+{
+    const struct
+    {
+        DWORD attributes;
+        INT event;
+        bool cleaned;
+    } cases[] = {
+        {PRINTER_ATTRIBUTE_LOCAL, PRINTER_EVENT_DELETE, true},
+        {PRINTER_ATTRIBUTE_LOCAL, PRINTER_EVENT_DELETE_CONNECTION, true},
+        {PRINTER_ATTRIBUTE_NETWORK, PRINTER_EVENT_DELETE, false},
+        {PRINTER_ATTRIBUTE_NETWORK, PRINTER_EVENT_DELETE_CONNECTION, false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(QvSample::InstallSamplePrinter(), DWORD{ERROR_SUCCESS});
+        const std::u16string name = u"QV Vantor Color 7 #" + Qvpf::Utf8ToWide(std::to_string(i));
+        QvEmu::CPrinterSpec spec;
+        spec.name = name;
+        spec.driverName = std::u16string(QvSample::kDriverName);
+        spec.port = u"IP_10.0.0.9";
+        spec.attributes = cases[i].attributes;
+        ASSERT_EQ(QvEmu::AddPrinter(spec), DWORD{ERROR_SUCCESS});
+        std::string why;
+        auto driver = QvEmu::CUiDriver::Open(name, why);
+        ASSERT_TRUE(driver) << why;
+        const HANDLE printer = driver->Printer();
+        ASSERT_EQ(driver->PrinterEvent(PRINTER_EVENT_INITIALIZE), S_OK);
+
+        // The user's key (its default value holds the attributes) and both answers.
+        ASSERT_TRUE(Qvpf::WritePerPrinterUserDword(printer, u"NonDev", u"v", 1));
+        std::u16string key, id;
+        ASSERT_TRUE(Qvpf::GetPerPrinterUserKey(printer, key));
+        ASSERT_TRUE(Qvpf::GetOrCreatePrnId(printer, &id));
+        Qvpf::CCurrentUserRegAccess answers(Qvpf::kDontShowAgainKey);
+        ASSERT_TRUE(answers.WriteString(id, u"1"));
+        ASSERT_TRUE(answers.WriteString(id + u"IsInitialized", u"1"));
+        ASSERT_TRUE(answers.WriteString(u"another printer", u"1"));
+
+        EXPECT_EQ(driver->PrinterEvent(cases[i].event), S_OK);
+        EXPECT_EQ(Qvpf::CCurrentUserRegAccess(key).KeyExists(), !cases[i].cleaned);
+        for (const std::u16string& answer : {id, id + u"IsInitialized"}) {
+            std::u16string text;
+            EXPECT_EQ(answers.ReadString(answer, text), !cases[i].cleaned);
+        }
+        std::u16string other;
+        EXPECT_TRUE(answers.ReadString(u"another printer", other)) << "another's answer stays";
     }
 }
 
@@ -274,6 +380,16 @@ TEST(IOemUITest, PrinterDeletionAndUpgradeEndQuietly)
         EXPECT_EQ(ui.PrinterEvent(missing, event, 0, 0), S_OK);
         EXPECT_EQ(driver->PrinterEvent(event), S_OK);
     }
+    // A printer whose driver has no description: the events end early, without an error.
+    const HANDLE bare = QvTest::InstallPrinterOfDriver(u"Bare", u"Bare Driver", {});
+    ASSERT_TRUE(bare);
+    char16_t bareName[] = u"Bare";
+    for (INT event : {PRINTER_EVENT_INITIALIZE, PRINTER_EVENT_DELETE}) {
+        SCOPED_TRACE(event);
+        Qvpf::CComOwner<Qvpf::IOemUI> fresh(new Qvpf::IOemUI);
+        EXPECT_EQ(fresh->PrinterEvent(bareName, event, 0, 0), S_OK);
+    }
+    ClosePrinter(bare);
     // The settings were loaded by the initialisation: the upgrade saves them and drops the
     // device-font table, and still leaves the rest to the core.
     const Qvpf::CPrinterHandle admin = Qvpf::OpenPrinterWithFullAccess(driver->Printer());
