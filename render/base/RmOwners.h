@@ -16,6 +16,7 @@ namespace Qvpf {
 struct ImageBandList;
 struct ImageSpoolFile;
 struct RmColorEngine;
+struct RotationBuffer;
 struct XlOutputSink;
 
 // Each calls the room's own free (defined beside it in xl/), so the record needs nothing above it.
@@ -35,11 +36,16 @@ struct RmColorEngineFree
 {
     void operator()(RmColorEngine* engine) const;
 };
+struct RotationBufferFree
+{
+    void operator()(RotationBuffer* buffer) const;
+};
 
 using CXlOutputSinkOwner = std::unique_ptr<XlOutputSink, XlOutputSinkFree>;
 using CImageSpoolOwner = std::unique_ptr<ImageSpoolFile, ImageSpoolFileFree>;
 using CImageBandsOwner = std::unique_ptr<ImageBandList, ImageBandListFree>;
 using CColorEngineOwner = std::unique_ptr<RmColorEngine, RmColorEngineFree>;
+using CRotationBufferOwner = std::unique_ptr<RotationBuffer, RotationBufferFree>;
 
 namespace HandleTraits {
 

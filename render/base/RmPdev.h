@@ -180,6 +180,9 @@ struct RmPdev
     CImageSpoolOwner imageSpool;
     CImageBandsOwner imageBands;
     CColorEngineOwner colorEngine;
+    // Where the images of pages turned for finishing are turned: made empty at StartDoc when the
+    // job checks finishing, grown by each turn, freed with the job. Null: images go unturned.
+    CRotationBufferOwner rotationBuffer;
     // The render device: its settings at enable, paper records, device data, device fonts and
     // font substitution table; each freed by its owner as the record goes.
     uint8_t modelBlock[kRmModelBlockBytes] = {}; // kept zero: only its address is used

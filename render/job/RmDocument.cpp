@@ -16,6 +16,7 @@
 #include "render/base/RmResourceModule.h"
 #include "render/base/RmTempFileRecords.h"
 #include "render/base/RmUtil.h"
+#include "render/xl/XlBitmapRotation.h"
 #include "render/xl/XlJobResources.h"
 #include "render/xl/XlOutputSink.h"
 #include "render/xl/XlStateCache.h"
@@ -87,6 +88,8 @@ int RmStartDocOutput(RmPdev* pdev, LPCWSTR documentName)
         name.substr(0, kRawJobDocumentChars - 1).copy(o.rawJobDocument, kRawJobDocumentChars - 1);
     }
     o.rawJobReserved = 0;
+    // Without the buffer the job still prints, its images unturned.
+    pdev->rotationBuffer.reset(o.finishingCheck != 0 ? CreateRotationBuffer() : nullptr);
     if (pdev->jobInfo == nullptr)
         pdev->jobInfo = std::make_unique<RmJobInfo>();
     CreateJobInfoRecord(*pdev->jobInfo);
@@ -339,6 +342,7 @@ void MoveRenderJob(RmPdev* from, RmPdev* to)
     to->imageSpool = std::move(from->imageSpool);
     to->imageBands = std::move(from->imageBands);
     to->colorEngine = std::move(from->colorEngine);
+    to->rotationBuffer = std::move(from->rotationBuffer);
     to->xlState = from->xlState;
     to->pageState = from->pageState;
     to->pageState.pdev = to;
@@ -350,6 +354,7 @@ int ReleaseJobResources(RmPdev* pdev)
     if (pdev == nullptr)
         return -1;
     pdev->pageState = RmPageState{};
+    pdev->rotationBuffer.reset();
     pdev->jobInfo.reset();
     pdev->savedLayout = RmLayoutState{};
     return 0;

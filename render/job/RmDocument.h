@@ -26,7 +26,7 @@ int InitIntermediateSpool(RmPdev* pdev, HANDLE printer);
 // job information) from the record of a reset device to its successor, which carries on writing
 // it; nothing handed over stays in the old record's heap.
 void MoveRenderJob(RmPdev* from, RmPdev* to);
-// Frees the job's resources: the job-information record, the page state; 0.
+// Frees the job's resources (the job-information record, the page state, the rotation buffer): 0.
 int ReleaseJobResources(RmPdev* pdev);
 // The sink closed when it is open, then its tables and the sink freed: 0.
 int FreeJobSink(RmPdev* pdev);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "render/base/RmOwners.h"
 #include "platform/WinMemory.h"
 
 namespace Qvpf {
@@ -33,6 +34,16 @@ void Turn(uint8_t* out, const uint8_t* source, uint32_t width, uint32_t height, 
 
 } // namespace
 
+RotationBuffer* CreateRotationBuffer()
+{
+    void* memory = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(RotationBuffer));
+    if (memory == nullptr)
+        return nullptr;
+    auto* buffer = static_cast<RotationBuffer*>(memory);
+    *buffer = RotationBuffer{};
+    return buffer;
+}
+
 void FreeRotationBuffer(RotationBuffer* buffer)
 {
     if (buffer == nullptr)
@@ -40,6 +51,17 @@ void FreeRotationBuffer(RotationBuffer* buffer)
     if (buffer->block != nullptr)
         (void)HeapFree(GetProcessHeap(), 0, buffer->block);
     *buffer = RotationBuffer{};
+}
+
+void RotationBufferFree::operator()(RotationBuffer* buffer) const
+{
+    if (buffer == nullptr)
+        return;
+    // The record's teardown runs on every path out of a job: the host's last error stays.
+    const DWORD error = GetLastError();
+    FreeRotationBuffer(buffer);
+    (void)HeapFree(GetProcessHeap(), 0, buffer);
+    SetLastError(error);
 }
 
 int RotateBitmap90(uint32_t width, uint32_t height, uint32_t stride, uint32_t bitsPerPixel,

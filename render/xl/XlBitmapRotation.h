@@ -14,6 +14,9 @@ struct RotationBuffer
     uint8_t* block = nullptr;
 };
 
+// A job's buffer, empty, in the process heap (so it can move to a reset device's record): null
+// without memory. Its owner frees it with its block.
+[[nodiscard]] RotationBuffer* CreateRotationBuffer();
 // Frees the block and empties the buffer.
 void FreeRotationBuffer(RotationBuffer* buffer);
 

@@ -1,6 +1,7 @@
 // N-up frames and the blank-back-face rule.
 #include "render/xl/XlPageFrames.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -61,12 +62,15 @@ int DrawNupFrames(RmPdev* pdev, uint32_t cellCount)
     pdev->pageState.ctm.valid = 0;
     int32_t insetX = 0, insetY = 0;
     bool ok = SetupFrameLineState(pdev, &insetX, &insetY) == 0;
-    // The cells of the side being written: a back face mirrors its alignment and margin.
+    // The cells of the side being written: a back face mirrors its alignment and margin. The
+    // cells are laid out with the pages done before the sheet, as its pages were.
     const int side = pdev->sideOfSheet % 2;
+    const uint32_t pagesDone =
+        pdev->logicalPages - std::min<uint32_t>(pdev->cellsUsed, pdev->logicalPages);
     for (uint32_t i = 0; i < cellCount; ++i) {
         RmCellRect cell;
-        if (GetNupCellRect(&cell, kLayerEndOfSheet, &pdev->layout, static_cast<int>(i), side) !=
-            0) {
+        if (GetNupCellRect(&cell, kLayerEndOfSheet, &pdev->layout, static_cast<int>(i), side,
+                           pagesDone) != 0) {
             ok = false;
             continue;
         }

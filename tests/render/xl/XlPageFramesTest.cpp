@@ -9,7 +9,9 @@
 
 #include "render/devicedata/DdObject.h"
 #include "render/devicedata/DeviceData.h"
+#include "render/layout/RmPlacement.h"
 #include "render/xl/XlPageFrames.h"
+#include "tests/render/RmJobFixture.h"
 #include "tests/render/XlReader.h"
 #include "tests/render/xl/XlTestFrame.h"
 #include "platform/WinSpool.h"
@@ -82,6 +84,58 @@ TEST(XlPageFramesTest, FramesAreAQuarterPointInsideEachCell)
     ASSERT_EQ(SetupFrameLineState(frame.Pdev(), &insetX, &insetY), 0);
     EXPECT_EQ(insetX, 2);
     EXPECT_EQ(insetY, 2);
+}
+
+// A two-up booklet's pages turn their alignment on every other sheet; that moves each page
+// inside its half, so every sheet's frames stay on the halves, a half-filled last sheet included.
+TEST(XlPageFramesTest, TwoUpBookletFramesStayOnTheHalvesAsTheirPagesTurn)
+{
+    CXlTestFrame frame;
+    RmPdev* p = frame.Pdev();
+    RmLayoutState& l = p->layout;
+    // Letter pages on A4 halves leave room to align them in.
+    l.logicalPage = l.physicalPage = QvTest::A4Page();
+    l.logicalPage.paperSizeId = 1;
+    l.logicalPage.paperWidth = 2159, l.logicalPage.paperHeight = 2794;
+    l.logicalPage.printableWidth = 2075, l.logicalPage.printableHeight = 2710;
+    l.resolutionX = l.resolutionY = 254;
+    l.zoomPercent = 100;
+    l.scaleX = l.scaleY = 10000;
+    l.nupCells = 2, l.nupColumns = 1, l.nupRows = 2;
+    l.cellsTurned = 1, l.sheetTurned = 1;
+    l.bookletTwoUp = 1;
+    l.bindingSide = 1;
+    l.alignment = 1;
+    RmMatrix first, second;
+    ASSERT_EQ(GetNupCellMatrix(0, &first, &l, 0, 0, 0), 0);
+    ASSERT_EQ(GetNupCellMatrix(0, &second, &l, 0, 0, 2), 0);
+    ASSERT_NE(first, second) << "the second sheet's pages are aligned otherwise";
+    int32_t insetX = 0, insetY = 0;
+    ASSERT_EQ(SetupFrameLineState(p, &insetX, &insetY), 0);
+    std::vector<std::vector<double>> halves;
+    for (int i = 0; i < 2; ++i) {
+        RmCellRect r;
+        ASSERT_EQ(GetNupCellRect(&r, kLayerEndOfSheet, &l, i, 0), 0);
+        halves.push_back({double(r.left + insetX), double(r.top + insetY)});
+    }
+    const struct
+    {
+        uint16_t pagesAfter, cells;
+    } cases[] = {{2, 2}, {4, 2}, {6, 2}, {5, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pagesAfter);
+        p->logicalPages = c.pagesAfter;
+        p->cellsUsed = c.cells;
+        const size_t mark = frame.Mark();
+        ASSERT_EQ(DrawNupFrames(p, c.cells), 0);
+        // Four lines a frame, the first from its top left corner.
+        std::vector<std::vector<double>> corners;
+        size_t cursor = 0;
+        for (const auto& op : QvTest::ReadXlStream(frame.Since(mark)).operators)
+            if (op.op == 0x6B && cursor++ % 4 == 0)
+                corners.push_back(op.Find(76)->numbers);
+        EXPECT_EQ(corners, std::vector(halves.begin(), halves.begin() + c.cells));
+    }
 }
 
 // The sample's trays by number: 1 to 3 take no blank back face, the bypass tray (4) does; the
