@@ -202,7 +202,8 @@ void NotifyParents(HWND child, UINT event)
         return;
     const LONG_PTR id = chain.front().second;
     for (const auto& [parent, unused] : chain)
-        (void)SendMessageW(parent, WM_PARENTNOTIFY, MAKEWPARAM(static_cast<int>(event), static_cast<int>(id)),
+        (void)SendMessageW(parent, WM_PARENTNOTIFY,
+                           MAKEWPARAM(static_cast<int>(event), static_cast<int>(id)),
                            reinterpret_cast<LPARAM>(child));
 }
 
@@ -423,18 +424,10 @@ BOOL WINAPI GetClassInfoExW(HINSTANCE hInstance, LPCWSTR lpszClass, WNDCLASSEXW*
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
         return FALSE;
     }
-    *lpwcx = WNDCLASSEXW{sizeof(WNDCLASSEXW),
-                         c->style,
-                         c->proc,
-                         static_cast<int>(c->extra.size()),
-                         c->windowExtra,
-                         c->instance,
-                         c->icon,
-                         c->cursor,
-                         c->background,
-                         nullptr,
-                         lpszClass,
-                         c->smallIcon};
+    *lpwcx =
+        WNDCLASSEXW{sizeof(WNDCLASSEXW), c->style,    c->proc,   static_cast<int>(c->extra.size()),
+                    c->windowExtra,      c->instance, c->icon,   c->cursor,
+                    c->background,       nullptr,     lpszClass, c->smallIcon};
     return TRUE;
 }
 
@@ -925,17 +918,17 @@ BOOL WINAPI EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lPa
 BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
 {
     bool wasVisible = false;
-    if (!Locked(hWnd, [&](CWindowSystem&, CWindow& w) { wasVisible = (w.style & WS_VISIBLE) != 0; }))
+    if (!Locked(hWnd,
+                [&](CWindowSystem&, CWindow& w) { wasVisible = (w.style & WS_VISIBLE) != 0; }))
         return FALSE;
     const bool show = nCmdShow != SW_HIDE;
     if (show == wasVisible)
         return wasVisible ? TRUE : FALSE;
     (void)SendMessageW(hWnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
-    (void)SetWindowPos(hWnd, nullptr, 0, 0, 0, 0,
-                       (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW) | SWP_NOSIZE | SWP_NOMOVE |
-                           SWP_NOZORDER |
-                           (nCmdShow == SW_SHOWNA || nCmdShow == SW_SHOWNOACTIVATE ? SWP_NOACTIVATE
-                                                                                  : 0));
+    (void)SetWindowPos(
+        hWnd, nullptr, 0, 0, 0, 0,
+        (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW) | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER |
+            (nCmdShow == SW_SHOWNA || nCmdShow == SW_SHOWNOACTIVATE ? SWP_NOACTIVATE : 0));
     return wasVisible ? TRUE : FALSE;
 }
 
@@ -989,8 +982,7 @@ BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bR
                         SWP_NOZORDER | SWP_NOACTIVATE | (bRepaint ? 0 : SWP_NOREDRAW));
 }
 
-BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
-                         UINT uFlags)
+BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags)
 {
     WINDOWPOS pos{hWnd, hWndInsertAfter, X, Y, cx, cy, uFlags};
     RECT old{};
@@ -1046,21 +1038,23 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, 
 
 BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect)
 {
-    return Locked(hWnd, [&](CWindowSystem& s, CWindow& w) {
-               if (lpRect != nullptr)
-                   *lpRect = ScreenRect(s, w);
-           })
+    return Locked(hWnd,
+                  [&](CWindowSystem& s, CWindow& w) {
+                      if (lpRect != nullptr)
+                          *lpRect = ScreenRect(s, w);
+                  })
                ? TRUE
                : FALSE;
 }
 
 BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect)
 {
-    return Locked(hWnd, [&](CWindowSystem& s, CWindow& w) {
-               const SIZE size = ClientSize(s, w);
-               if (lpRect != nullptr)
-                   *lpRect = RECT{0, 0, size.cx, size.cy};
-           })
+    return Locked(hWnd,
+                  [&](CWindowSystem& s, CWindow& w) {
+                      const SIZE size = ClientSize(s, w);
+                      if (lpRect != nullptr)
+                          *lpRect = RECT{0, 0, size.cx, size.cy};
+                  })
                ? TRUE
                : FALSE;
 }

@@ -325,12 +325,13 @@ std::vector<CWindowView> ListChildren(HWND parent)
             v.style = c->style;
             v.exStyle = c->exStyle;
             const POINT base = FindWindowRecord(s, c->parent) ? ClientOrigin(s, w) : POINT{};
-            v.windowRect = RECT{c->rect.left + base.x, c->rect.top + base.y,
-                                c->rect.right + base.x, c->rect.bottom + base.y};
+            v.windowRect = RECT{c->rect.left + base.x, c->rect.top + base.y, c->rect.right + base.x,
+                                c->rect.bottom + base.y};
             const RECT in = FrameInsets(*c, s.dpi);
-            v.clientRect = RECT{v.windowRect.left + in.left, v.windowRect.top + in.top,
-                                std::max(v.windowRect.left + in.left, v.windowRect.right - in.right),
-                                std::max(v.windowRect.top + in.top, v.windowRect.bottom - in.bottom)};
+            v.clientRect =
+                RECT{v.windowRect.left + in.left, v.windowRect.top + in.top,
+                     std::max(v.windowRect.left + in.left, v.windowRect.right - in.right),
+                     std::max(v.windowRect.top + in.top, v.windowRect.bottom - in.bottom)};
             v.visible = (c->style & WS_VISIBLE) != 0;
             v.enabled = (c->style & WS_DISABLED) == 0;
             v.focused = s.focus == h;

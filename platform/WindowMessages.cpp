@@ -89,8 +89,8 @@ bool TakeMessage(MSG* out, HWND filter, UINT low, UINT high, bool remove)
     for (CTimer& t : s.timers) {
         if (t.threadId != thread || now < t.due)
             continue;
-        MSG timer{t.window, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.proc), GetTickCount(),
-                  s.cursorPos, 0};
+        MSG timer{t.window,       WM_TIMER,    t.id, reinterpret_cast<LPARAM>(t.proc),
+                  GetTickCount(), s.cursorPos, 0};
         if (!Passes(s, timer, filter, low, high))
             continue;
         *out = timer;
@@ -199,8 +199,9 @@ BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 
 BOOL WINAPI PostThreadMessageW(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
-    return GuardBool(
-        [&] { return Post(idThread, MSG{nullptr, Msg, wParam, lParam, GetTickCount(), {}, 0}); });
+    return GuardBool([&] {
+        return Post(idThread, MSG{nullptr, Msg, wParam, lParam, GetTickCount(), {}, 0});
+    });
 }
 
 void WINAPI PostQuitMessage(int nExitCode)
@@ -221,8 +222,7 @@ BOOL WINAPI PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFi
         return FALSE;
     }
     return GuardBool([&] {
-        if (!TakeMessage(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax,
-                         (wRemoveMsg & PM_REMOVE) != 0))
+        if (!TakeMessage(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, (wRemoveMsg & PM_REMOVE) != 0))
             return FALSE;
         t_messageTime = lpMsg->time;
         return TRUE;
@@ -231,8 +231,8 @@ BOOL WINAPI PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFi
 
 BOOL WINAPI GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax)
 {
-    if (lpMsg == nullptr || (hWnd != nullptr && hWnd != reinterpret_cast<HWND>(-1) &&
-                             !IsWindow(hWnd))) {
+    if (lpMsg == nullptr ||
+        (hWnd != nullptr && hWnd != reinterpret_cast<HWND>(-1) && !IsWindow(hWnd))) {
         SetLastError(lpMsg == nullptr ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
         return -1;
     }
@@ -269,9 +269,8 @@ BOOL WINAPI TranslateMessage(const MSG* lpMsg)
         std::lock_guard guard(s.lock);
         // The character comes next, before the key goes up.
         QueueOf(s, GetCurrentThreadId())
-            .posted.push_front(CQueued{MSG{lpMsg->hwnd, message, c, lpMsg->lParam, lpMsg->time,
-                                           lpMsg->pt, 0},
-                                       mods});
+            .posted.push_front(CQueued{
+                MSG{lpMsg->hwnd, message, c, lpMsg->lParam, lpMsg->time, lpMsg->pt, 0}, mods});
         return TRUE;
     });
 }
@@ -475,7 +474,8 @@ LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         POINT origin{0, 0};
         (void)MapWindowPoints(hWnd, GetAncestor(hWnd, GA_PARENT), &origin, 1);
         if ((pos->flags & SWP_NOSIZE) == 0)
-            (void)SendMessageW(hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+            (void)SendMessageW(hWnd, WM_SIZE, SIZE_RESTORED,
+                               MAKELPARAM(client.right, client.bottom));
         if ((pos->flags & SWP_NOMOVE) == 0)
             (void)SendMessageW(hWnd, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
         return 0;

@@ -22,23 +22,57 @@ struct CMetricRow
     bool scales;
 };
 
-constexpr CMetricRow kMetrics[] = { // sorted by index; a test checks it
-    {SM_CXSCREEN, 1920, false},      {SM_CYSCREEN, 1080, false},   {SM_CXVSCROLL, 17, true},
-    {SM_CYHSCROLL, 17, true},        {SM_CYCAPTION, 23, true},     {SM_CXBORDER, 1, false},
-    {SM_CYBORDER, 1, false},         {SM_CXDLGFRAME, 3, true},     {SM_CYDLGFRAME, 3, true},
-    {SM_CXICON, 32, true},           {SM_CYICON, 32, true},        {SM_CXCURSOR, 32, true},
-    {SM_CYCURSOR, 32, true},         {SM_CYMENU, 20, true},        {SM_CXFULLSCREEN, 1920, false},
-    {SM_CYFULLSCREEN, 1017, false},  {SM_CYVSCROLL, 17, true},     {SM_CXHSCROLL, 17, true},
-    {SM_SWAPBUTTON, 0, false},       {SM_CXMIN, 136, true},        {SM_CYMIN, 39, true},
-    {SM_CXSIZE, 36, true},           {SM_CYSIZE, 22, true},        {SM_CXFRAME, 4, true},
-    {SM_CYFRAME, 4, true},           {SM_CXDOUBLECLK, 4, true},    {SM_CYDOUBLECLK, 4, true},
-    {SM_CMOUSEBUTTONS, 3, false},    {SM_CXEDGE, 2, true},         {SM_CYEDGE, 2, true},
-    {SM_CXSMICON, 16, true},         {SM_CYSMICON, 16, true},      {SM_CYSMCAPTION, 23, true},
-    {SM_CXDRAG, 4, true},            {SM_CYDRAG, 4, true},         {SM_CXMENUCHECK, 15, true},
-    {SM_CYMENUCHECK, 15, true},      {SM_CXVIRTUALSCREEN, 1920, false},
-    {SM_CYVIRTUALSCREEN, 1080, false}, {SM_CMONITORS, 1, false},   {SM_CXFOCUSBORDER, 1, false},
-    {SM_CYFOCUSBORDER, 1, false},    {SM_CXPADDEDBORDER, 4, true},
+constexpr CMetricRow kMetrics[] = {
+    // sorted by index
+    {SM_CXSCREEN, 1920, false},
+    {SM_CYSCREEN, 1080, false},
+    {SM_CXVSCROLL, 17, true},
+    {SM_CYHSCROLL, 17, true},
+    {SM_CYCAPTION, 23, true},
+    {SM_CXBORDER, 1, false},
+    {SM_CYBORDER, 1, false},
+    {SM_CXDLGFRAME, 3, true},
+    {SM_CYDLGFRAME, 3, true},
+    {SM_CXICON, 32, true},
+    {SM_CYICON, 32, true},
+    {SM_CXCURSOR, 32, true},
+    {SM_CYCURSOR, 32, true},
+    {SM_CYMENU, 20, true},
+    {SM_CXFULLSCREEN, 1920, false},
+    {SM_CYFULLSCREEN, 1017, false},
+    {SM_CYVSCROLL, 17, true},
+    {SM_CXHSCROLL, 17, true},
+    {SM_SWAPBUTTON, 0, false},
+    {SM_CXMIN, 136, true},
+    {SM_CYMIN, 39, true},
+    {SM_CXSIZE, 36, true},
+    {SM_CYSIZE, 22, true},
+    {SM_CXFRAME, 4, true},
+    {SM_CYFRAME, 4, true},
+    {SM_CXDOUBLECLK, 4, true},
+    {SM_CYDOUBLECLK, 4, true},
+    {SM_CMOUSEBUTTONS, 3, false},
+    {SM_CXEDGE, 2, true},
+    {SM_CYEDGE, 2, true},
+    {SM_CXSMICON, 16, true},
+    {SM_CYSMICON, 16, true},
+    {SM_CYSMCAPTION, 23, true},
+    {SM_CXDRAG, 4, true},
+    {SM_CYDRAG, 4, true},
+    {SM_CXMENUCHECK, 15, true},
+    {SM_CYMENUCHECK, 15, true},
+    {SM_CXVIRTUALSCREEN, 1920, false},
+    {SM_CYVIRTUALSCREEN, 1080, false},
+    {SM_CMONITORS, 1, false},
+    {SM_CXFOCUSBORDER, 1, false},
+    {SM_CYFOCUSBORDER, 1, false},
+    {SM_CXPADDEDBORDER, 4, true},
 };
+
+static_assert(std::is_sorted(std::begin(kMetrics), std::end(kMetrics),
+                             [](const CMetricRow& a, const CMetricRow& b) {
+                                 return a.index < b.index;
+                             }));
 
 int Scaled(int value, int dpi)
 {
@@ -251,7 +285,8 @@ BOOL WINAPI QueryActCtxW(DWORD dwFlags, HANDLE hActCtx, PVOID, ULONG ulInfoClass
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
     }
-    if (hActCtx == nullptr && (dwFlags & QUERY_ACTCTX_FLAG_USE_ACTIVE_ACTCTX) != 0 && !t_activations.empty())
+    if (hActCtx == nullptr && (dwFlags & QUERY_ACTCTX_FLAG_USE_ACTIVE_ACTCTX) != 0 &&
+        !t_activations.empty())
         hActCtx = t_activations.back().context;
     ACTIVATION_CONTEXT_BASIC_INFORMATION info{hActCtx, 0};
     std::memcpy(pvBuffer, &info, kSize);

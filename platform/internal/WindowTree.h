@@ -43,9 +43,9 @@ enum class EWindowLife
 struct CWindow
 {
     HWND handle = nullptr;
-    HWND parent = nullptr; // a child's parent
-    HWND owner = nullptr;  // an owned top-level window's owner
-    std::vector<HWND> children; // z-order, topmost first
+    HWND parent = nullptr;                     // a child's parent
+    HWND owner = nullptr;                      // an owned top-level window's owner
+    std::vector<HWND> children;                // z-order, topmost first
     std::shared_ptr<CWindowClass> windowClass; // null for a row of QvEmu::AddWindow
     std::u16string className;
     std::u16string text;

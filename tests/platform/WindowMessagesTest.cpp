@@ -91,7 +91,8 @@ TEST(WindowMessagesTest, PaintAndTimersComeOnlyWhenTheQueueIsEmpty)
     // A window filter takes only that window's messages.
     PostMessageW(nullptr, WM_USER + 4, 0, 0);
     EXPECT_FALSE(PeekMessageW(&msg, w, 0, 0, PM_NOREMOVE));
-    EXPECT_TRUE(PeekMessageW(&msg, reinterpret_cast<HWND>(-1), WM_USER + 4, WM_USER + 4, PM_REMOVE));
+    EXPECT_TRUE(
+        PeekMessageW(&msg, reinterpret_cast<HWND>(-1), WM_USER + 4, WM_USER + 4, PM_REMOVE));
     // WM_QUIT ends GetMessageW after the posted messages.
     PostQuitMessage(3);
     PostMessageW(w, WM_USER + 5, 0, 0);
@@ -121,8 +122,8 @@ TEST(WindowMessagesTest, TimersFireOnlyOnceTheClockHasPassed)
         uint64_t ms;
         size_t windowTicks;
         UINT procTicks;
-    } steps[] = {{0, 0, 0}, {9, 0, 0}, {10, 0, 1}, {249, 0, 2}, {250, 1, 2},
-                 {250, 1, 2}, {499, 1, 3}, {500, 2, 3}};
+    } steps[] = {{0, 0, 0},   {9, 0, 0},   {10, 0, 1},  {249, 0, 2},
+                 {250, 1, 2}, {250, 1, 2}, {499, 1, 3}, {500, 2, 3}};
     for (const auto& s : steps) {
         SCOPED_TRACE(s.ms);
         QvEmu::SetClock(kStart + s.ms * kMs);

@@ -72,10 +72,9 @@ struct CProbeClass
 
     HWND Make(HWND parent, DWORD style, RECT r, int id = 0, LPCWSTR text = u"") const
     {
-        return CreateWindowExW(0, u"Probe", text, style, r.left, r.top, r.right - r.left,
-                               r.bottom - r.top, parent,
-                               reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr,
-                               nullptr);
+        return CreateWindowExW(
+            0, u"Probe", text, style, r.left, r.top, r.right - r.left, r.bottom - r.top, parent,
+            reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
     }
 
     ATOM atom = 0;

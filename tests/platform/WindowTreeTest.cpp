@@ -30,9 +30,9 @@ TEST(WindowTreeTest, CreationAndDestructionFollowWindowsOrder)
     const HWND b = probe.Make(top, kChild, {0, 30, 50, 50}, 11);
     const HWND b1 = probe.Make(b, kChild, {0, 0, 5, 5}, 12);
     ASSERT_NE(b1, nullptr);
-    const std::vector<UINT> made = {WM_NCCREATE,   WM_NCCALCSIZE,        WM_CREATE,
-                                    WM_SIZE,       WM_MOVE,              WM_SHOWWINDOW,
-                                    WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED};
+    const std::vector<UINT> made = {
+        WM_NCCREATE,   WM_NCCALCSIZE,        WM_CREATE,          WM_SIZE, WM_MOVE,
+        WM_SHOWWINDOW, WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED};
     EXPECT_EQ(MessagesOf(a), made);
     // The parent hears of each child after the child's WM_CREATE and before it is shown.
     const std::vector<UINT> all = MessagesOf(nullptr);
@@ -49,8 +49,8 @@ TEST(WindowTreeTest, CreationAndDestructionFollowWindowsOrder)
         if (s.message == WM_DESTROY || s.message == WM_NCDESTROY)
             order.emplace_back(s.window, s.message);
     const std::vector<std::pair<HWND, UINT>> expected = {
-        {top, WM_DESTROY},   {a, WM_DESTROY},     {b, WM_DESTROY},    {b1, WM_DESTROY},
-        {b1, WM_NCDESTROY},  {b, WM_NCDESTROY},   {a, WM_NCDESTROY},  {top, WM_NCDESTROY}};
+        {top, WM_DESTROY},  {a, WM_DESTROY},   {b, WM_DESTROY},   {b1, WM_DESTROY},
+        {b1, WM_NCDESTROY}, {b, WM_NCDESTROY}, {a, WM_NCDESTROY}, {top, WM_NCDESTROY}};
     EXPECT_EQ(order, expected);
     // Nothing reaches a destroyed window's procedure.
     Seen().clear();
@@ -79,13 +79,13 @@ TEST(WindowTreeTest, AProcedureRefusingCreationLeavesNoWindow)
         EXPECT_EQ(GetWindow(top, GW_CHILD), nullptr);
     }
     // A child needs a parent; an unknown class is refused.
-    EXPECT_EQ(CreateWindowExW(0, u"Probe", u"", WS_CHILD, 0, 0, 1, 1, nullptr, nullptr, nullptr,
-                              nullptr),
-              nullptr);
+    EXPECT_EQ(
+        CreateWindowExW(0, u"Probe", u"", WS_CHILD, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
+        nullptr);
     EXPECT_EQ(GetLastError(), DWORD{ERROR_TLW_WITH_WSCHILD});
-    EXPECT_EQ(CreateWindowExW(0, u"NoSuchClass", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr,
-                              nullptr),
-              nullptr);
+    EXPECT_EQ(
+        CreateWindowExW(0, u"NoSuchClass", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
+        nullptr);
     EXPECT_EQ(GetLastError(), DWORD{ERROR_CANNOT_FIND_WND_CLASS});
 }
 
@@ -210,7 +210,8 @@ TEST(WindowTreeTest, RectanglesMapBetweenClientAreasAndTheScreen)
     for (const auto& h : hits)
         EXPECT_EQ(ChildWindowFromPointEx(top, POINT{20, 25}, h.flags), h.found);
     EnableWindow(child, FALSE);
-    EXPECT_EQ(ChildWindowFromPointEx(top, POINT{20, 25}, CWP_SKIPINVISIBLE | CWP_SKIPDISABLED), top);
+    EXPECT_EQ(ChildWindowFromPointEx(top, POINT{20, 25}, CWP_SKIPINVISIBLE | CWP_SKIPDISABLED),
+              top);
     EXPECT_EQ(ChildWindowFromPointEx(top, POINT{-1, 25}, CWP_ALL), nullptr);
     EXPECT_EQ(WindowFromPoint(POINT{120, 100}), child);
 }
