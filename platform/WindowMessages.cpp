@@ -28,6 +28,8 @@ namespace {
 // Sends inside one another on one thread; past this the call fails instead of using up the stack.
 constexpr int kMaxSendDepth = 200;
 constexpr uint64_t kFileTimePerMs = 10000;
+// Posted messages one queue holds, as Windows' quota; past it a post fails.
+constexpr size_t kMaxPosted = 10000;
 
 thread_local int t_sendDepth = 0;
 thread_local DWORD t_messageTime = 0;
@@ -106,6 +108,10 @@ BOOL Post(DWORD thread, const MSG& msg)
     CWindowSystem& s = WindowSystem();
     std::lock_guard guard(s.lock);
     CThreadQueue& queue = QueueOf(s, thread);
+    if (queue.posted.size() >= kMaxPosted) {
+        SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+        return FALSE;
+    }
     queue.posted.push_back(CQueued{msg, 0});
     queue.wake.notify_all();
     return TRUE;

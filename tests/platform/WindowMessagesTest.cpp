@@ -66,6 +66,15 @@ TEST(WindowMessagesTest, APostedMessageRunsAfterTheCurrentOneAndDiesWithItsWindo
     EXPECT_EQ(MessagesOf(nullptr), (std::vector<UINT>{WM_USER, WM_USER + 2}));
     EXPECT_EQ(QvEmu::PumpMessages(), 1u);
     EXPECT_EQ(MessagesOf(nullptr), (std::vector<UINT>{WM_USER, WM_USER + 2, WM_USER + 1}));
+
+    // A queue nobody empties stops taking posts at its quota.
+    int posted = 0;
+    while (posted < 20000 && PostMessageW(w, WM_USER + 6, 0, 0))
+        ++posted;
+    EXPECT_EQ(posted, 10000);
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_NOT_ENOUGH_QUOTA});
+    EXPECT_EQ(QvEmu::PumpMessages(), 10000u);
+    EXPECT_TRUE(PostMessageW(w, WM_USER + 6, 0, 0));
 }
 
 TEST(WindowMessagesTest, PaintAndTimersComeOnlyWhenTheQueueIsEmpty)
