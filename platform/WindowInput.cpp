@@ -49,11 +49,6 @@ std::u16string CursorName(LPCWSTR name)
     return std::u16string(name);
 }
 
-bool Inside(const RECT& r, POINT p)
-{
-    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
-}
-
 // Posts a queued input message carrying the modifiers held.
 bool PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, BYTE modifiers)
 {
