@@ -93,9 +93,7 @@ LOGFONTW MessageFont(int dpi)
 
 int Dpi()
 {
-    CWindowSystem& s = WindowSystem();
-    std::lock_guard guard(s.lock);
-    return s.dpi;
+    return ScreenDpi();
 }
 
 // Activation contexts: the made ones and the stack of activations of each thread.
@@ -129,6 +127,13 @@ thread_local std::vector<CActivation> t_activations;
 } // namespace
 
 namespace QvPlatform {
+
+int ScreenDpi()
+{
+    CWindowSystem& s = WindowSystem();
+    std::lock_guard guard(s.lock);
+    return s.dpi;
+}
 
 int SystemMetric(int index, int dpi)
 {

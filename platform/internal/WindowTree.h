@@ -134,6 +134,8 @@ RECT FrameInsets(const CWindow& w, int dpi);
 POINT ClientOrigin(CWindowSystem& s, const CWindow& w);
 // A system metric at the given dots per inch.
 int SystemMetric(int index, int dpi);
+// The screen's dots per inch (QvEmu::SetScreenDpi).
+int ScreenDpi();
 // The modifiers of the message last taken from this thread's queue.
 BYTE& CurrentModifiers();
 // A message box takes the focus while it is up (the window that had it, or null) and gives it

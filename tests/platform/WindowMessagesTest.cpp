@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
+#include <thread>
 #include <vector>
 
 #include "platform/WinSystem.h"
@@ -109,6 +111,25 @@ TEST(WindowMessagesTest, PaintAndTimersComeOnlyWhenTheQueueIsEmpty)
     EXPECT_EQ(msg.message, UINT{WM_USER + 5});
     EXPECT_EQ(GetMessageW(&msg, nullptr, 0, 0), FALSE);
     EXPECT_EQ(msg.wParam, WPARAM{3});
+}
+
+TEST(WindowMessagesTest, AnotherThreadsPostsWakeAWaitingGetMessage)
+{
+    std::promise<DWORD> started;
+    std::vector<WPARAM> got;
+    std::thread worker([&] {
+        MSG msg{};
+        (void)PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE); // makes the queue
+        started.set_value(GetCurrentThreadId());
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+            got.push_back(msg.wParam);
+    });
+    const DWORD id = started.get_future().get();
+    for (WPARAM i = 1; i <= 3; ++i)
+        ASSERT_TRUE(PostThreadMessageW(id, WM_USER, i, 0));
+    ASSERT_TRUE(PostThreadMessageW(id, WM_QUIT, 0, 0));
+    worker.join();
+    EXPECT_EQ(got, (std::vector<WPARAM>{1, 2, 3}));
 }
 
 UINT g_procTicks = 0;

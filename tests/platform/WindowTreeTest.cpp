@@ -131,6 +131,11 @@ TEST(WindowTreeTest, ClassesAndWindowLongs)
     EXPECT_EQ(MessagesOf(w), (std::vector<UINT>{WM_STYLECHANGING, WM_STYLECHANGED}));
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(w, GWL_STYLE)), WS_POPUP | WS_BORDER);
 
+    // The default procedure keeps the font it is given.
+    const auto font = reinterpret_cast<HFONT>(static_cast<uintptr_t>(0xF0F0));
+    EXPECT_EQ(SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE), 0);
+    EXPECT_EQ(SendMessageW(w, WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(font));
+
     // Texts pass through WM_SETTEXT and WM_GETTEXT.
     Seen().clear();
     EXPECT_TRUE(SetWindowTextW(w, u"Layout"));
