@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/WinSystem.h"
+#include "platform/emu/EmuProcess.h"
 #include "platform/emu/EmuWindows.h"
 #include "tests/platform/WindowProbe.h"
 
@@ -98,9 +99,24 @@ TEST(WindowTreeTest, ClassesAndWindowLongs)
     wc.lpszClassName = u"PROBE"; // names compare without regard to case
     EXPECT_EQ(RegisterClassExW(&wc), 0);
     EXPECT_EQ(GetLastError(), DWORD{ERROR_CLASS_ALREADY_EXISTS});
-    wc.cbSize = 48;
-    EXPECT_EQ(RegisterClassExW(&wc), 0);
-    EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_PARAMETER});
+    const struct
+    {
+        UINT size;
+        int windowExtra;
+        LPCWSTR name;
+    } bad[] = {{48, 0, u"Short"},
+               {sizeof(wc), 4097, u"TooMuchExtra"},
+               {sizeof(wc), -1, u"Negative"},
+               {sizeof(wc), 0, u""},
+               {sizeof(wc), 0, MAKEINTRESOURCEW(5)}};
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.windowExtra);
+        wc.cbSize = b.size;
+        wc.cbWndExtra = b.windowExtra;
+        wc.lpszClassName = b.name;
+        EXPECT_EQ(RegisterClassExW(&wc), 0);
+        EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_PARAMETER});
+    }
 
     const HWND w = probe.Make(nullptr, WS_OVERLAPPED, {0, 0, 100, 100}, 0, u"Probe window");
     EXPECT_EQ(GetClassLongPtrW(w, GCL_STYLE), ULONG_PTR{CS_DBLCLKS});
@@ -290,6 +306,11 @@ TEST(WindowTreeTest, FindingEnumeratingAndProperties)
     EXPECT_EQ(GetPropW(a, u"qvsheet"), data);
     EXPECT_EQ(RemovePropW(a, MAKEINTRESOURCEW(0xC123)), data);
     EXPECT_EQ(GetPropW(a, MAKEINTRESOURCEW(0xC123)), nullptr);
+
+    // Only its own thread destroys a window.
+    const HWND foreign = QvEmu::AddWindow({nullptr, u"App", u"", nullptr, u"", 0, 77});
+    EXPECT_FALSE(DestroyWindow(foreign));
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_ACCESS_DENIED});
 
     // Destroying the owner takes the owned window with it.
     ASSERT_TRUE(DestroyWindow(top));
