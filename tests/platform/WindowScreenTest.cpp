@@ -8,6 +8,7 @@
 
 #include "platform/WinModule.h"
 #include "platform/WinSystem.h"
+#include "platform/emu/EmuMachine.h"
 #include "platform/emu/EmuWindows.h"
 #include "platform/internal/Machine.h"
 #include "tests/platform/WindowProbe.h"
@@ -106,6 +107,28 @@ TEST(WindowScreenTest, ActivationContextsNestAndCanBeMadeToFail)
     EXPECT_FALSE(ActivateActCtx(outer, &c1));
     spec.cbSize = 20;
     EXPECT_EQ(CreateActCtxW(&spec), INVALID_HANDLE_VALUE);
+}
+
+TEST(WindowScreenTest, ANewMachineStartsWithoutWindowsAtNinetySixDotsPerInch)
+{
+    QvTest::CProbeClass probe;
+    const HWND w = probe.Make(nullptr, WS_OVERLAPPED | WS_VISIBLE, {0, 0, 10, 10});
+    SetFocus(w);
+    PostMessageW(w, WM_USER, 0, 0);
+    ASSERT_TRUE(QvEmu::SetScreenDpi(120));
+    QvEmu::SetActivationFails(true);
+    (void)QvEmu::UseFreshMachine();
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_EQ(GetFocus(), nullptr);
+    EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION), 23);
+    MSG msg{};
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    WNDCLASSEXW wc{};
+    EXPECT_FALSE(GetClassInfoExW(nullptr, u"Probe", &wc));
+    ACTCTXW spec{sizeof(ACTCTXW), 0, u"C:\\app.manifest"};
+    ULONG_PTR cookie = 0;
+    EXPECT_TRUE(ActivateActCtx(CreateActCtxW(&spec), &cookie));
+    EXPECT_TRUE(DeactivateActCtx(0, cookie));
 }
 
 TEST(WindowScreenTest, TheWindowSystemsModulesLoadByName)
