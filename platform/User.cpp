@@ -8,6 +8,7 @@
 #include "platform/WinReg.h"
 #include "platform/emu/EmuUser.h"
 #include "platform/internal/Machine.h"
+#include "platform/internal/WindowTree.h"
 
 namespace {
 
@@ -76,8 +77,10 @@ QvEmu::ShownBox Show(HWND owner, LPCWSTR text, LPCWSTR caption, UINT style, bool
         hook = state.hook;
     }
     // The hook may show boxes of its own, so the state is not held while it runs.
+    const HWND hadFocus = QvPlatform::BoxTakesFocus();
     if (hook)
         hook(box);
+    QvPlatform::BoxGivesFocusBack(hadFocus);
     return box;
 }
 

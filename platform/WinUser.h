@@ -1,8 +1,11 @@
-// Message boxes: MessageBoxW and the shell's SHMessageBoxCheckW with its "don't show again" check.
-// The emulation shows nothing and never blocks: each box takes the next scripted answer
-// (platform/emu/EmuUser.h) and is recorded.
+// The window system without a screen: message boxes (MessageBoxW, SHMessageBoxCheckW), classes,
+// windows and their procedures, messages and timers, focus and input, activation contexts and the
+// system metrics. Boxes show nothing and never block: each takes the next scripted answer
+// (platform/emu/EmuUser.h). Windows are records of one tree per machine that
+// platform/emu/EmuWindows.h lists and drives as a user would.
 #pragma once
 
+#include "platform/WinGdi.h"
 #include "platform/WinTypes.h"
 
 // Buttons (low four bits of the style).
@@ -56,42 +59,682 @@ HWND WINAPI GetDesktopWindow();
 HDC WINAPI GetDC(HWND hWnd);
 int WINAPI ReleaseDC(HWND hWnd, HDC hDC);
 
-// Windows. The machine has no screen; its windows are the rows of one table that
-// platform/emu/EmuProcess.h fills: parent, class, text, instance and module file, owning process
-// and thread. A window that is not in the table fails with ERROR_INVALID_WINDOW_HANDLE.
-#define GA_PARENT 1
-#define GA_ROOT 2
-#define GA_ROOTOWNER 3
-#define GWLP_HINSTANCE (-6)
-#define GWLP_HWNDPARENT (-8)
+} // extern "C"
+
+// ---- Windows --------------------------------------------------------------------------------
+struct HICON__;
+using HICON = HICON__*;
+using HCURSOR = HICON;
+struct HMENU__;
+using HMENU = HMENU__*;
+
+using WNDPROC = LRESULT(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
+using TIMERPROC = void(CALLBACK*)(HWND, UINT, UINT_PTR, DWORD);
+using WNDENUMPROC = BOOL(CALLBACK*)(HWND, LPARAM);
+
+#define ERROR_STACK_OVERFLOW 1001
+#define ERROR_TLW_WITH_WSCHILD 1406
+#define ERROR_CANNOT_FIND_WND_CLASS 1407
+#define ERROR_WINDOW_OF_OTHER_THREAD 1408
+#define ERROR_CLASS_ALREADY_EXISTS 1410
+#define ERROR_CLASS_DOES_NOT_EXIST 1411
+#define ERROR_CLASS_HAS_WINDOWS 1412
 #ifndef ERROR_INVALID_INDEX
 #define ERROR_INVALID_INDEX 1413
 #endif
+#define ERROR_TIMER_NOT_FOUND 1402
+#ifndef ERROR_NOT_ENOUGH_QUOTA
+#define ERROR_NOT_ENOUGH_QUOTA 1816
+#endif
+#define ERROR_SXS_CANT_GEN_ACTCTX 14001
 
+// Class styles.
+#define CS_VREDRAW 0x0001u
+#define CS_HREDRAW 0x0002u
+#define CS_DBLCLKS 0x0008u
+#define CS_OWNDC 0x0020u
+#define CS_PARENTDC 0x0080u
+#define CS_NOCLOSE 0x0200u
+#define CS_SAVEBITS 0x0800u
+#define CS_GLOBALCLASS 0x4000u
+
+// Window styles.
+#define WS_OVERLAPPED 0x00000000u
+#define WS_TABSTOP 0x00010000u
+#define WS_MAXIMIZEBOX 0x00010000u
+#define WS_GROUP 0x00020000u
+#define WS_MINIMIZEBOX 0x00020000u
+#define WS_THICKFRAME 0x00040000u
+#define WS_SYSMENU 0x00080000u
+#define WS_HSCROLL 0x00100000u
+#define WS_VSCROLL 0x00200000u
+#define WS_DLGFRAME 0x00400000u
+#define WS_BORDER 0x00800000u
+#define WS_CAPTION 0x00C00000u
+#define WS_MAXIMIZE 0x01000000u
+#define WS_CLIPCHILDREN 0x02000000u
+#define WS_CLIPSIBLINGS 0x04000000u
+#define WS_DISABLED 0x08000000u
+#define WS_VISIBLE 0x10000000u
+#define WS_MINIMIZE 0x20000000u
+#define WS_CHILD 0x40000000u
+#define WS_POPUP 0x80000000u
+#define WS_OVERLAPPEDWINDOW                                                                        \
+    (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
+#define WS_POPUPWINDOW (WS_POPUP | WS_BORDER | WS_SYSMENU)
+#define WS_EX_DLGMODALFRAME 0x00000001u
+#define WS_EX_NOPARENTNOTIFY 0x00000004u
+#define WS_EX_TOPMOST 0x00000008u
+#define WS_EX_TRANSPARENT 0x00000020u
+#define WS_EX_TOOLWINDOW 0x00000080u
+#define WS_EX_WINDOWEDGE 0x00000100u
+#define WS_EX_CLIENTEDGE 0x00000200u
+#define WS_EX_CONTEXTHELP 0x00000400u
+#define WS_EX_RTLREADING 0x00002000u
+#define WS_EX_CONTROLPARENT 0x00010000u
+#define WS_EX_STATICEDGE 0x00020000u
+
+#define CW_USEDEFAULT (static_cast<int>(0x80000000u))
+
+// Window longs. The nonnegative indexes are byte offsets into the window's extra bytes; a dialog
+// keeps its result, procedure and user value in the first DLGWINDOWEXTRA of them.
+#define GWLP_WNDPROC (-4)
+#define GWLP_HINSTANCE (-6)
+#define GWLP_HWNDPARENT (-8)
+#define GWLP_ID (-12)
+#define GWL_STYLE (-16)
+#define GWL_EXSTYLE (-20)
+#define GWLP_USERDATA (-21)
+#define DWLP_MSGRESULT 0
+#define DWLP_DLGPROC 8
+#define DWLP_USER 16
+#define DLGWINDOWEXTRA 30
+// Class longs.
+#define GCLP_MENUNAME (-8)
+#define GCLP_HBRBACKGROUND (-10)
+#define GCLP_HCURSOR (-12)
+#define GCLP_HICON (-14)
+#define GCLP_HMODULE (-16)
+#define GCL_CBWNDEXTRA (-18)
+#define GCL_CBCLSEXTRA (-20)
+#define GCLP_WNDPROC (-24)
+#define GCL_STYLE (-26)
+#define GCW_ATOM (-32)
+
+// ShowWindow.
+#define SW_HIDE 0
+#define SW_SHOWNORMAL 1
+#define SW_NORMAL 1
+#define SW_SHOWMINIMIZED 2
+#define SW_SHOWMAXIMIZED 3
+#define SW_SHOWNOACTIVATE 4
+#define SW_SHOW 5
+#define SW_MINIMIZE 6
+#define SW_SHOWMINNOACTIVE 7
+#define SW_SHOWNA 8
+#define SW_RESTORE 9
+#define SW_SHOWDEFAULT 10
+
+// SetWindowPos.
+#define SWP_NOSIZE 0x0001u
+#define SWP_NOMOVE 0x0002u
+#define SWP_NOZORDER 0x0004u
+#define SWP_NOREDRAW 0x0008u
+#define SWP_NOACTIVATE 0x0010u
+#define SWP_FRAMECHANGED 0x0020u
+#define SWP_SHOWWINDOW 0x0040u
+#define SWP_HIDEWINDOW 0x0080u
+#define SWP_NOOWNERZORDER 0x0200u
+#define SWP_NOSENDCHANGING 0x0400u
+#define HWND_TOP (reinterpret_cast<HWND>(0))
+#define HWND_BOTTOM (reinterpret_cast<HWND>(1))
+#define HWND_TOPMOST (reinterpret_cast<HWND>(-1))
+#define HWND_NOTOPMOST (reinterpret_cast<HWND>(-2))
+#define HWND_MESSAGE (reinterpret_cast<HWND>(-3))
+
+// GetAncestor.
+#define GA_PARENT 1
+#define GA_ROOT 2
+#define GA_ROOTOWNER 3
+
+// GetWindow.
+#define GW_HWNDFIRST 0
+#define GW_HWNDLAST 1
+#define GW_HWNDNEXT 2
+#define GW_HWNDPREV 3
+#define GW_OWNER 4
+#define GW_CHILD 5
+#define GW_ENABLEDPOPUP 6
+
+// ChildWindowFromPointEx.
+#define CWP_ALL 0x0000u
+#define CWP_SKIPINVISIBLE 0x0001u
+#define CWP_SKIPDISABLED 0x0002u
+#define CWP_SKIPTRANSPARENT 0x0004u
+
+// Messages.
+#define WM_NULL 0x0000
+#define WM_CREATE 0x0001
+#define WM_DESTROY 0x0002
+#define WM_MOVE 0x0003
+#define WM_SIZE 0x0005
+#define WM_ACTIVATE 0x0006
+#define WM_SETFOCUS 0x0007
+#define WM_KILLFOCUS 0x0008
+#define WM_ENABLE 0x000A
+#define WM_SETTEXT 0x000C
+#define WM_GETTEXT 0x000D
+#define WM_GETTEXTLENGTH 0x000E
+#define WM_PAINT 0x000F
+#define WM_CLOSE 0x0010
+#define WM_QUIT 0x0012
+#define WM_ERASEBKGND 0x0014
+#define WM_SHOWWINDOW 0x0018
+#define WM_SETCURSOR 0x0020
+#define WM_MOUSEACTIVATE 0x0021
+#define WM_GETMINMAXINFO 0x0024
+#define WM_SETFONT 0x0030
+#define WM_GETFONT 0x0031
+#define WM_WINDOWPOSCHANGING 0x0046
+#define WM_WINDOWPOSCHANGED 0x0047
+#define WM_NOTIFY 0x004E
+#define WM_HELP 0x0053
+#define WM_CONTEXTMENU 0x007B
+#define WM_STYLECHANGING 0x007C
+#define WM_STYLECHANGED 0x007D
+#define WM_NCCREATE 0x0081
+#define WM_NCDESTROY 0x0082
+#define WM_NCCALCSIZE 0x0083
+#define WM_NCHITTEST 0x0084
+#define WM_GETDLGCODE 0x0087
+#define WM_KEYFIRST 0x0100
+#define WM_KEYDOWN 0x0100
+#define WM_KEYUP 0x0101
+#define WM_CHAR 0x0102
+#define WM_SYSKEYDOWN 0x0104
+#define WM_SYSKEYUP 0x0105
+#define WM_SYSCHAR 0x0106
+#define WM_KEYLAST 0x0109
+#define WM_INITDIALOG 0x0110
+#define WM_COMMAND 0x0111
+#define WM_SYSCOMMAND 0x0112
+#define WM_TIMER 0x0113
+#define WM_MOUSEFIRST 0x0200
+#define WM_MOUSEMOVE 0x0200
+#define WM_LBUTTONDOWN 0x0201
+#define WM_LBUTTONUP 0x0202
+#define WM_RBUTTONDOWN 0x0204
+#define WM_RBUTTONUP 0x0205
+#define WM_MOUSELAST 0x020E
+#define WM_PARENTNOTIFY 0x0210
+#define WM_CAPTURECHANGED 0x0215
+#define WM_MOUSELEAVE 0x02A3
+#define WM_USER 0x0400
+#define WM_APP 0x8000
+
+// WM_SIZE.
+#define SIZE_RESTORED 0
+// WM_NCHITTEST and WM_SETCURSOR.
+#define HTERROR (-2)
+#define HTTRANSPARENT (-1)
+#define HTNOWHERE 0
+#define HTCLIENT 1
+
+// PeekMessageW.
+#define PM_NOREMOVE 0x0000u
+#define PM_REMOVE 0x0001u
+#define PM_NOYIELD 0x0002u
+
+// Timers (milliseconds).
+#define USER_TIMER_MINIMUM 0x0000000Au
+#define USER_TIMER_MAXIMUM 0x7FFFFFFFu
+
+// Virtual keys.
+#define VK_LBUTTON 0x01
+#define VK_RBUTTON 0x02
+#define VK_BACK 0x08
+#define VK_TAB 0x09
+#define VK_RETURN 0x0D
+#define VK_SHIFT 0x10
+#define VK_CONTROL 0x11
+#define VK_MENU 0x12
+#define VK_ESCAPE 0x1B
+#define VK_SPACE 0x20
+#define VK_PRIOR 0x21
+#define VK_NEXT 0x22
+#define VK_END 0x23
+#define VK_HOME 0x24
+#define VK_LEFT 0x25
+#define VK_UP 0x26
+#define VK_RIGHT 0x27
+#define VK_DOWN 0x28
+#define VK_DELETE 0x2E
+#define VK_APPS 0x5D
+#define VK_F1 0x70
+#define VK_F10 0x79
+
+// WM_HELP.
+#define HELPINFO_WINDOW 0x0001
+#define HELPINFO_MENUITEM 0x0002
+
+// _TrackMouseEvent.
+#define TME_HOVER 0x00000001u
+#define TME_LEAVE 0x00000002u
+#define TME_QUERY 0x40000000u
+#define TME_CANCEL 0x80000000u
+
+// System cursors for LoadCursorW(nullptr, ...).
+#define IDC_ARROW MAKEINTRESOURCEW(32512)
+#define IDC_IBEAM MAKEINTRESOURCEW(32513)
+#define IDC_WAIT MAKEINTRESOURCEW(32514)
+#define IDC_CROSS MAKEINTRESOURCEW(32515)
+#define IDC_SIZEALL MAKEINTRESOURCEW(32646)
+#define IDC_NO MAKEINTRESOURCEW(32648)
+#define IDC_HAND MAKEINTRESOURCEW(32649)
+#define IDC_APPSTARTING MAKEINTRESOURCEW(32650)
+#define IDC_HELP MAKEINTRESOURCEW(32651)
+
+// Signed screen coordinates of a mouse message or WM_CONTEXTMENU; -1/-1 from the keyboard.
+constexpr int GET_X_LPARAM(LPARAM l)
+{
+    return static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(l)));
+}
+constexpr int GET_Y_LPARAM(LPARAM l)
+{
+    return static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(l)));
+}
+constexpr LPARAM MAKELPARAM(int lo, int hi)
+{
+    return static_cast<LPARAM>(MAKELONG(static_cast<WORD>(lo), static_cast<WORD>(hi)));
+}
+constexpr WPARAM MAKEWPARAM(int lo, int hi)
+{
+    return static_cast<WPARAM>(MAKELONG(static_cast<WORD>(lo), static_cast<WORD>(hi)));
+}
+
+struct WNDCLASSEXW
+{
+    UINT cbSize;
+    UINT style;
+    WNDPROC lpfnWndProc;
+    int cbClsExtra;
+    int cbWndExtra;
+    HINSTANCE hInstance;
+    HICON hIcon;
+    HCURSOR hCursor;
+    HBRUSH hbrBackground;
+    LPCWSTR lpszMenuName;
+    LPCWSTR lpszClassName;
+    HICON hIconSm;
+};
+static_assert(sizeof(WNDCLASSEXW) == 80);
+static_assert(offsetof(WNDCLASSEXW, lpszClassName) == 64);
+
+struct CREATESTRUCTW
+{
+    LPVOID lpCreateParams;
+    HINSTANCE hInstance;
+    HMENU hMenu;
+    HWND hwndParent;
+    int cy;
+    int cx;
+    int y;
+    int x;
+    LONG style;
+    LPCWSTR lpszName;
+    LPCWSTR lpszClass;
+    DWORD dwExStyle;
+};
+static_assert(sizeof(CREATESTRUCTW) == 80);
+static_assert(offsetof(CREATESTRUCTW, lpszName) == 56);
+
+struct WINDOWPOS
+{
+    HWND hwnd;
+    HWND hwndInsertAfter;
+    int x;
+    int y;
+    int cx;
+    int cy;
+    UINT flags;
+};
+static_assert(sizeof(WINDOWPOS) == 40);
+
+struct NCCALCSIZE_PARAMS
+{
+    RECT rgrc[3];
+    WINDOWPOS* lppos;
+};
+
+struct STYLESTRUCT
+{
+    DWORD styleOld;
+    DWORD styleNew;
+};
+
+struct MSG
+{
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time;
+    POINT pt;
+    DWORD lPrivate;
+};
+static_assert(sizeof(MSG) == 48);
+using LPMSG = MSG*;
+
+struct HELPINFO
+{
+    UINT cbSize;
+    int iContextType;
+    int iCtrlId;
+    HANDLE hItemHandle;
+    DWORD_PTR dwContextId;
+    POINT MousePos;
+};
+static_assert(sizeof(HELPINFO) == 40);
+using LPHELPINFO = HELPINFO*;
+
+struct TRACKMOUSEEVENT
+{
+    DWORD cbSize;
+    DWORD dwFlags;
+    HWND hwndTrack;
+    DWORD dwHoverTime;
+};
+static_assert(sizeof(TRACKMOUSEEVENT) == 24);
+
+extern "C" {
+
+// Classes. A class is the instance's own unless CS_GLOBALCLASS; names compare without regard to
+// case. Extra bytes are at most 4096 each.
+ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* wc);
+BOOL WINAPI UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance);
+BOOL WINAPI GetClassInfoExW(HINSTANCE hInstance, LPCWSTR lpszClass, WNDCLASSEXW* lpwcx);
+ULONG_PTR WINAPI GetClassLongPtrW(HWND hWnd, int nIndex);
+// GCL_STYLE, GCLP_HCURSOR, GCLP_HBRBACKGROUND, GCLP_HICON, GCLP_WNDPROC and the class's extra
+// bytes; the old value.
+ULONG_PTR WINAPI SetClassLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
+int WINAPI GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount);
+
+// Windows, with Windows' message order: WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE,
+// WM_PARENTNOTIFY to the parent, then the showing of a WS_VISIBLE one. A child without WS_CHILD's
+// parent is owned instead (GetParent answers its owner). Children go below their siblings, so
+// the first made is the first child. Rectangles are in pixels; a window with WS_CAPTION,
+// WS_THICKFRAME, WS_BORDER or WS_EX_CLIENTEDGE has a frame of the system metrics around its
+// client area.
+HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
+                            DWORD dwStyle, int X, int Y, int nWidth, int nHeight, HWND hWndParent,
+                            HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam);
+// Owned windows go first. Then the window is hidden, its parent told (WM_PARENTNOTIFY), and
+// WM_DESTROY goes to it and then to its children; WM_NCDESTROY to the children first and then
+// to it. Its procedure gets nothing afterwards. Only the window's own thread may destroy it.
+BOOL WINAPI DestroyWindow(HWND hWnd);
 BOOL WINAPI IsWindow(HWND hWnd);
-// The parent of a child window; null for a top-level one (the last error unchanged).
+BOOL WINAPI IsChild(HWND hWndParent, HWND hWnd);
+// The parent of a child window, the owner of an owned one; null for a top-level one (the last
+// error unchanged).
 HWND WINAPI GetParent(HWND hWnd);
-// GA_PARENT as GetParent; GA_ROOT and GA_ROOTOWNER the top-level window of its chain.
+// GA_PARENT the parent (never the owner); GA_ROOT the top-level window of its chain;
+// GA_ROOTOWNER that window's last owner.
 HWND WINAPI GetAncestor(HWND hwnd, UINT gaFlags);
-// At most nMaxCount - 1 characters and a NUL; the number copied. 0 for no text or no window.
+// Siblings in z-order (GW_HWNDFIRST .. GW_HWNDPREV), GW_OWNER, GW_CHILD (the topmost child).
+HWND WINAPI GetWindow(HWND hWnd, UINT uCmd);
+// Sends WM_GETTEXT to a window of this process (reads the text of another's): at most
+// nMaxCount - 1 characters and a NUL; the number copied. 0 for no text or no window.
 int WINAPI GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount);
 int WINAPI GetWindowTextLengthW(HWND hWnd);
+// Sends WM_SETTEXT; DefWindowProcW keeps the text.
 BOOL WINAPI SetWindowTextW(HWND hWnd, LPCWSTR lpString);
-// GWLP_HINSTANCE and GWLP_HWNDPARENT; other indexes give 0 with ERROR_INVALID_INDEX.
+// The longs above; the extra bytes at a nonnegative index. Unknown indexes, and extra bytes past
+// the class's cbWndExtra, give 0 with ERROR_INVALID_INDEX. Setting GWL_STYLE or GWL_EXSTYLE sends
+// WM_STYLECHANGING and WM_STYLECHANGED; the set functions answer the old value.
 LONG_PTR WINAPI GetWindowLongPtrW(HWND hWnd, int nIndex);
+LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
+LONG WINAPI GetWindowLongW(HWND hWnd, int nIndex);
+LONG WINAPI SetWindowLongW(HWND hWnd, int nIndex, LONG dwNewLong);
 // The thread that made the window; *processId (when not null) its process. 0 for no window.
 DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId);
-// The file of the module that made the window (its row's module file), as GetModuleFileNameW.
+// The file of the module that made the window (the instance's file, or the emulation row's), as
+// GetModuleFileNameW.
 UINT WINAPI GetWindowModuleFileNameW(HWND hwnd, LPWSTR pszFileName, UINT cchFileNameMax);
 // The user's foreground window (QvEmu::SetForegroundWindow); null by default.
 HWND WINAPI GetForegroundWindow();
 // The first child of parent (null: the top-level windows) after childAfter (null: from the
-// first), in the order made, whose class (without regard to case) and text (exactly) match;
-// a null class or text matches any. Null with ERROR_FILE_NOT_FOUND when none does.
+// first), in z-order, whose class (without regard to case) and text (exactly) match; a null
+// class or text matches any. Null with ERROR_FILE_NOT_FOUND when none does.
 HWND WINAPI FindWindowExW(HWND hWndParent, HWND hWndChildAfter, LPCWSTR lpszClass,
                           LPCWSTR lpszWindow);
 HWND WINAPI FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName);
-// Removes the window and its children from the table.
-BOOL WINAPI DestroyWindow(HWND hWnd);
+// Every descendant, each child followed by its own, in z-order, until the procedure answers
+// FALSE. The windows are those present when the call starts that are still windows.
+BOOL WINAPI EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam);
+
+// Showing, enabling and placing. ShowWindow answers whether the window was visible; it sends
+// WM_SHOWWINDOW, then WM_WINDOWPOSCHANGING and WM_WINDOWPOSCHANGED. EnableWindow answers whether
+// it was disabled and sends WM_ENABLE on a change; disabling the focus window (or a parent of it)
+// takes the focus away. SetWindowPos sends WM_WINDOWPOSCHANGING (which may change the WINDOWPOS),
+// WM_NCCALCSIZE for a new size or SWP_FRAMECHANGED, then WM_WINDOWPOSCHANGED, after which
+// DefWindowProcW sends WM_SIZE and WM_MOVE.
+BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow);
+BOOL WINAPI IsWindowVisible(HWND hWnd);
+BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable);
+BOOL WINAPI IsWindowEnabled(HWND hWnd);
+BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint);
+BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
+                         UINT uFlags);
+// Screen coordinates; the client rectangle from 0, 0.
+BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect);
+BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect);
+BOOL WINAPI ClientToScreen(HWND hWnd, POINT* lpPoint);
+BOOL WINAPI ScreenToClient(HWND hWnd, POINT* lpPoint);
+// From one window's client coordinates to another's (null: the screen). The low word of the
+// answer is the horizontal shift, the high word the vertical one; 0 with the last error set for
+// a bad window.
+int WINAPI MapWindowPoints(HWND hWndFrom, HWND hWndTo, POINT* lpPoints, UINT cPoints);
+// The topmost child holding the point (in the parent's client coordinates), skipping those the
+// flags name; the parent itself when no child does and the point is in its client area; null
+// outside.
+HWND WINAPI ChildWindowFromPointEx(HWND hwnd, POINT pt, UINT flags);
+HWND WINAPI ChildWindowFromPoint(HWND hWndParent, POINT Point);
+// The deepest visible window at a screen point; null where there is none.
+HWND WINAPI WindowFromPoint(POINT Point);
+
+// Properties: a name or an atom (MAKEINTATOM) to one handle. SetPropW replaces.
+BOOL WINAPI SetPropW(HWND hWnd, LPCWSTR lpString, HANDLE hData);
+HANDLE WINAPI GetPropW(HWND hWnd, LPCWSTR lpString);
+HANDLE WINAPI RemovePropW(HWND hWnd, LPCWSTR lpString);
+
+// Procedures. DefWindowProcW keeps the text (WM_NCCREATE, WM_SETTEXT, WM_GETTEXT*), closes on
+// WM_CLOSE, keeps the font of WM_SETFONT for WM_GETFONT, validates on WM_PAINT, passes
+// WM_CONTEXTMENU, WM_HELP and WM_SETCURSOR up to the parent of a child (WM_SETCURSOR then sets
+// the class cursor over the client area), turns F1 into WM_HELP, Shift+F10, the menu key and a
+// right button released into WM_CONTEXTMENU, and sends WM_SIZE and WM_MOVE on
+// WM_WINDOWPOSCHANGED.
+LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+LRESULT WINAPI CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam,
+                               LPARAM lParam);
+
+// Messages. SendMessageW calls the procedure on the caller's thread, re-entrantly; past 200
+// sends inside one another it answers 0 with ERROR_STACK_OVERFLOW instead of calling. A window
+// that is gone answers 0 with ERROR_INVALID_WINDOW_HANDLE. PostMessageW queues on the thread of
+// the window (null: the caller's thread) in order, at most 10,000 waiting (then it fails with
+// ERROR_NOT_ENOUGH_QUOTA); a message for a window destroyed before it is taken is dropped. The queue gives posted messages first, then WM_QUIT, then WM_PAINT for a
+// window needing paint, then WM_TIMER for a timer due on the machine's clock (QvEmu::SetClock).
+// GetMessageW waits for one; it answers 0 for WM_QUIT.
+LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+BOOL WINAPI PostThreadMessageW(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam);
+void WINAPI PostQuitMessage(int nExitCode);
+// A window filter of null takes any; (HWND)-1 only the thread's own messages; another the
+// window's and its children's. A range of 0, 0 takes any message.
+BOOL WINAPI GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
+BOOL WINAPI PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
+                         UINT wRemoveMsg);
+// Posts WM_CHAR (WM_SYSCHAR with Alt) ahead of the queue for a key that makes a character.
+BOOL WINAPI TranslateMessage(const MSG* lpMsg);
+// To the window's procedure; a WM_TIMER with a timer procedure to that procedure.
+LRESULT WINAPI DispatchMessageW(const MSG* lpMsg);
+DWORD WINAPI GetMessageTime();
+BOOL WINAPI InSendMessage();
+
+// Painting's bookkeeping: an invalid window gets WM_PAINT once its queue is empty.
+BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
+BOOL WINAPI ValidateRect(HWND hWnd, const RECT* lpRect);
+BOOL WINAPI UpdateWindow(HWND hWnd);
+
+// Timers on the machine's clock. With a window, the id given (a second SetTimer of one id resets
+// it); without one, a new id. The elapse is clamped to USER_TIMER_MINIMUM .. USER_TIMER_MAXIMUM.
+UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc);
+BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent);
+
+// Focus and input. SetFocus sends WM_KILLFOCUS to the old window before WM_SETFOCUS to the new
+// and answers the old; null takes the focus away.
+HWND WINAPI SetFocus(HWND hWnd);
+HWND WINAPI GetFocus();
+// SetCapture answers the old capture window; WM_CAPTURECHANGED goes to the window that loses it.
+HWND WINAPI SetCapture(HWND hWnd);
+BOOL WINAPI ReleaseCapture();
+HWND WINAPI GetCapture();
+BOOL WINAPI GetCursorPos(POINT* lpPoint);
+BOOL WINAPI SetCursorPos(int X, int Y);
+// System cursors (module null) and a module's RT_GROUP_CURSOR resources; the same cursor gives
+// the same handle. Null with ERROR_RESOURCE_NAME_NOT_FOUND for an unknown one.
+HCURSOR WINAPI LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName);
+// Answers the cursor before.
+HCURSOR WINAPI SetCursor(HCURSOR hCursor);
+HCURSOR WINAPI GetCursor();
+// TME_LEAVE: WM_MOUSELEAVE once the cursor leaves the window (at once when it is not over it).
+BOOL WINAPI _TrackMouseEvent(TRACKMOUSEEVENT* lpEventTrack);
+// The state of a key as of the message last taken from the queue: the high bit when down.
+SHORT WINAPI GetKeyState(int nVirtKey);
+SHORT WINAPI GetAsyncKeyState(int vKey);
+
+// The screen: 1920 by 1080 pixels at 96 dots per inch unless QvEmu::SetScreenDpi sets 120 or
+// 144, which scale every size but the screen's and the one-pixel borders. Unknown indexes give 0.
+#define SM_CXSCREEN 0
+#define SM_CYSCREEN 1
+#define SM_CXVSCROLL 2
+#define SM_CYHSCROLL 3
+#define SM_CYCAPTION 4
+#define SM_CXBORDER 5
+#define SM_CYBORDER 6
+#define SM_CXDLGFRAME 7
+#define SM_CYDLGFRAME 8
+#define SM_CXICON 11
+#define SM_CYICON 12
+#define SM_CXCURSOR 13
+#define SM_CYCURSOR 14
+#define SM_CYMENU 15
+#define SM_CXFULLSCREEN 16
+#define SM_CYFULLSCREEN 17
+#define SM_CYVSCROLL 20
+#define SM_CXHSCROLL 21
+#define SM_SWAPBUTTON 23
+#define SM_CXMIN 28
+#define SM_CYMIN 29
+#define SM_CXSIZE 30
+#define SM_CYSIZE 31
+#define SM_CXFRAME 32
+#define SM_CYFRAME 33
+#define SM_CXDOUBLECLK 36
+#define SM_CYDOUBLECLK 37
+#define SM_CMOUSEBUTTONS 43
+#define SM_CXEDGE 45
+#define SM_CYEDGE 46
+#define SM_CXSMICON 49
+#define SM_CYSMICON 50
+#define SM_CYSMCAPTION 51
+#define SM_CXDRAG 68
+#define SM_CYDRAG 69
+#define SM_CXMENUCHECK 71
+#define SM_CYMENUCHECK 72
+#define SM_CXVIRTUALSCREEN 78
+#define SM_CYVIRTUALSCREEN 79
+#define SM_CMONITORS 80
+#define SM_CXFOCUSBORDER 83
+#define SM_CYFOCUSBORDER 84
+#define SM_CXPADDEDBORDER 92
+int WINAPI GetSystemMetrics(int nIndex);
+
+#define SPI_GETNONCLIENTMETRICS 0x0029u
+struct NONCLIENTMETRICSW
+{
+    UINT cbSize;
+    int iBorderWidth;
+    int iScrollWidth;
+    int iScrollHeight;
+    int iCaptionWidth;
+    int iCaptionHeight;
+    LOGFONTW lfCaptionFont;
+    int iSmCaptionWidth;
+    int iSmCaptionHeight;
+    LOGFONTW lfSmCaptionFont;
+    int iMenuWidth;
+    int iMenuHeight;
+    LOGFONTW lfMenuFont;
+    LOGFONTW lfStatusFont;
+    LOGFONTW lfMessageFont;
+    int iPaddedBorderWidth;
+};
+static_assert(sizeof(NONCLIENTMETRICSW) == 504);
+static_assert(offsetof(NONCLIENTMETRICSW, lfMessageFont) == 408);
+// SPI_GETNONCLIENTMETRICS: uiParam and cbSize are the structure's size (504, or 500 without
+// iPaddedBorderWidth); the fonts are "Segoe UI" at 9 points. Other actions give FALSE with
+// ERROR_INVALID_PARAMETER.
+BOOL WINAPI SystemParametersInfoW(UINT uiAction, UINT uiParam, PVOID pvParam, UINT fWinIni);
+
+} // extern "C"
+
+// ---- Activation contexts ----------------------------------------------------------------------
+#define ACTCTX_FLAG_RESOURCE_NAME_VALID 0x00000008u
+#define ACTCTX_FLAG_SET_PROCESS_DEFAULT 0x00000010u
+#define ACTCTX_FLAG_APPLICATION_NAME_VALID 0x00000020u
+#define ACTCTX_FLAG_ASSEMBLY_DIRECTORY_VALID 0x00000004u
+#define ACTCTX_FLAG_HMODULE_VALID 0x00000080u
+#define QUERY_ACTCTX_FLAG_USE_ACTIVE_ACTCTX 0x00000004u
+#define QUERY_ACTCTX_FLAG_NO_ADDREF 0x80000000u
+#define ActivationContextBasicInformation 1
+
+struct ACTCTXW
+{
+    ULONG cbSize;
+    DWORD dwFlags;
+    LPCWSTR lpSource;
+    USHORT wProcessorArchitecture;
+    LANGID wLangId;
+    LPCWSTR lpAssemblyDirectory;
+    LPCWSTR lpResourceName;
+    LPCWSTR lpApplicationName;
+    HMODULE hModule;
+};
+static_assert(sizeof(ACTCTXW) == 56);
+using PCACTCTXW = const ACTCTXW*;
+
+struct ACTIVATION_CONTEXT_BASIC_INFORMATION
+{
+    HANDLE hActCtx;
+    DWORD dwFlags;
+};
+static_assert(sizeof(ACTIVATION_CONTEXT_BASIC_INFORMATION) == 16);
+
+extern "C" {
+
+// Contexts are made from any well-formed ACTCTXW (there is no side-by-side store to consult);
+// INVALID_HANDLE_VALUE with ERROR_INVALID_PARAMETER for a bad size. Activation nests: each
+// cookie deactivates the innermost activation only. QvEmu::SetActivationFails makes activation
+// fail with ERROR_SXS_CANT_GEN_ACTCTX.
+HANDLE WINAPI CreateActCtxW(PCACTCTXW pActCtx);
+void WINAPI ReleaseActCtx(HANDLE hActCtx);
+BOOL WINAPI ActivateActCtx(HANDLE hActCtx, ULONG_PTR* lpCookie);
+BOOL WINAPI DeactivateActCtx(DWORD dwFlags, ULONG_PTR ulCookie);
+// The active context (GetCurrentActCtx); null when none is.
+BOOL WINAPI GetCurrentActCtx(HANDLE* lphActCtx);
+// ActivationContextBasicInformation only; ERROR_INSUFFICIENT_BUFFER with *written set for a
+// short buffer.
+BOOL WINAPI QueryActCtxW(DWORD dwFlags, HANDLE hActCtx, PVOID pvSubInstance, ULONG ulInfoClass,
+                         PVOID pvBuffer, SIZE_T cbBuffer, SIZE_T* pcbWrittenOrRequired);
 
 } // extern "C"

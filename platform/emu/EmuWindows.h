@@ -1,0 +1,71 @@
+// Control of the machine's windows for tests and host programs: what a window holds, a user's
+// clicks and keys, pumping the queue, the screen's dots per inch and failing activation. All of it
+// is reset with the machine.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/WinUser.h"
+
+namespace QvEmu {
+
+// One window as a user would see it.
+struct CWindowView
+{
+    HWND handle = nullptr;
+    int depth = 0; // 1 for a child of the window listed, 2 for its child, ...
+    LONG_PTR id = 0;
+    std::u16string className;
+    std::u16string text;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    RECT windowRect{}; // screen coordinates
+    RECT clientRect{}; // the client area in screen coordinates
+    bool visible = false;
+    bool enabled = false;
+    bool focused = false;
+};
+
+// Every descendant of the window, each child followed by its own, in z-order.
+std::vector<CWindowView> ListChildren(HWND parent);
+
+// Modifier keys held with a key.
+enum EKeys : unsigned
+{
+    kNoKeys = 0,
+    kShift = 1,
+    kControl = 2,
+    kAlt = 4,
+};
+
+// A user's key press on the focus window (the foreground window when nothing has the focus):
+// WM_KEYDOWN then WM_KEYUP, or WM_SYSKEYDOWN/UP with Alt or for F10, posted to its queue. False
+// when no window would get it.
+bool PressKey(UINT virtualKey, unsigned modifiers = kNoKeys);
+// Types the text into the focus window as an input method would: one WM_CHAR each unit.
+bool TypeText(std::u16string_view text);
+// Moves the cursor to a screen point (WM_MOUSEMOVE to the window under it, WM_MOUSELEAVE to a
+// tracked window it leaves).
+void MoveMouse(POINT screen);
+// A left or right click at a screen point: the cursor moves there, then the button goes down and
+// up on the window under it (the capture window if there is one) in its client coordinates.
+// False when no enabled window is there.
+bool ClickAt(POINT screen);
+bool RightClickAt(POINT screen);
+// Gives the window the focus as a user would (SetFocus on its thread).
+bool FocusWindow(HWND window);
+// Takes and dispatches (through TranslateMessage) this thread's queued messages until it is
+// empty, painting each window at most once; the number dispatched.
+size_t PumpMessages();
+
+// The cursor set last by SetCursor (null for none).
+HCURSOR CurrentCursor();
+
+// The screen's dots per inch: 96 (the default), 120 or 144; false for another value.
+bool SetScreenDpi(int dpi);
+// Makes ActivateActCtx fail from now on (true) or succeed again.
+void SetActivationFails(bool fails);
+
+} // namespace QvEmu
