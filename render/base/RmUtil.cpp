@@ -219,8 +219,10 @@ int BuildDriverKeyPath(const RmPdev* pdev, LPWSTR* path)
     if (path == nullptr)
         return 1;
     *path = nullptr;
-    const std::u16string key =
-        pdev != nullptr ? GetDriverRegistryKey(pdev->printer) + u"\\" : std::u16string();
+    // Without a printer there is no description to name the key.
+    const std::u16string key = pdev != nullptr && pdev->printer != nullptr
+                                   ? GetDriverRegistryKey(pdev->printer) + u"\\"
+                                   : std::u16string();
     if (key.size() <= 1 || key.size() > kDriverKeyChars)
         return 1;
     *path = NewWideString(key);

@@ -175,6 +175,9 @@ TEST_F(RmUtilTest, BridgeReadsAndPathsAreBoundedByTheirBuffers)
     LPWSTR key = nullptr;
     EXPECT_EQ(Qvpf::BuildDriverKeyPath(&d->record, &key), 0);
     EXPECT_EQ(TakeWide(key), u"Software\\Halden Morvik\\QV Vantor Color 7\\");
+    Qvpf::RmPdev noPrinter = {};
+    EXPECT_EQ(Qvpf::BuildDriverKeyPath(&noPrinter, &key), 1);
+    EXPECT_EQ(key, nullptr);
     // The shared form folder (the core's, below the public documents), with a backslash.
     const std::u16string forms = TakeWide(Qvpf::GetFormFolderPath(&d->record));
     EXPECT_TRUE(forms.starts_with(u"C:\\Users\\Public\\Documents\\")) << Narrow(forms);
