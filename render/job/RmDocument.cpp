@@ -16,6 +16,7 @@
 #include "render/base/RmResourceModule.h"
 #include "render/base/RmTempFileRecords.h"
 #include "render/base/RmUtil.h"
+#include "render/color/ColorEngine.h"
 #include "render/xl/XlJobResources.h"
 #include "render/xl/XlOutputSink.h"
 #include "render/xl/XlStateCache.h"
@@ -63,6 +64,11 @@ int RmStartDocJob(RmPdev* pdev, HANDLE printer)
         pdev->outputSink.reset();
         return -1;
     }
+    // Without an engine the job's colours go out as the application drew them.
+    RmColorEngine* engine = nullptr;
+    pdev->colorEngine.reset();
+    if (CreateColorEngine(&engine, pdev, pdev->deviceModel, GetResourceModule(), printer) == 0)
+        pdev->colorEngine.reset(engine);
     return 0;
 }
 
@@ -352,6 +358,7 @@ int ReleaseJobResources(RmPdev* pdev)
     pdev->pageState = RmPageState{};
     pdev->jobInfo.reset();
     pdev->savedLayout = RmLayoutState{};
+    pdev->colorEngine.reset();
     return 0;
 }
 

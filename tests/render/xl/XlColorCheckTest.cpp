@@ -7,6 +7,7 @@
 #include "render/base/RmPdev.h"
 #include "render/xl/XlColorCheck.h"
 #include "render/xl/XlJobResources.h"
+#include "render/color/ColorEngine.h"
 
 namespace {
 
