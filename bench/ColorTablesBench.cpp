@@ -34,9 +34,8 @@ const std::vector<uint8_t>& Band()
 
 void Count(benchmark::State& state)
 {
-    state.counters["Mpixel/s"] =
-        benchmark::Counter(static_cast<double>(kPixels) * state.iterations() / 1e6,
-                           benchmark::Counter::kIsRate);
+    state.counters["Mpixel/s"] = benchmark::Counter(
+        static_cast<double>(kPixels) * state.iterations() / 1e6, benchmark::Counter::kIsRate);
 }
 
 const std::string& Profile(bool grid)
@@ -90,8 +89,8 @@ void BM_LittleCms(benchmark::State& state)
     const std::string& bytes = Profile(state.range(0) != 0);
     cmsHPROFILE profile = cmsOpenProfileFromMem(bytes.data(), bytes.size());
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsHTRANSFORM transform = cmsCreateTransform(profile, TYPE_BGR_8, srgb, TYPE_BGR_8,
-                                                 INTENT_RELATIVE_COLORIMETRIC, 0);
+    cmsHTRANSFORM transform =
+        cmsCreateTransform(profile, TYPE_BGR_8, srgb, TYPE_BGR_8, INTENT_RELATIVE_COLORIMETRIC, 0);
     std::vector<uint8_t> out(kPixels * 3);
     for (auto _ : state) {
         cmsDoTransform(transform, Band().data(), out.data(), kPixels);

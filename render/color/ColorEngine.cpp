@@ -20,12 +20,14 @@
 namespace Qvpf {
 
 const char* const kOskEntryNames[kOskEntryCount] = {
-    "OSK_LoadOSK32",          "OSK_FreeOSK32",         "OSK_CreateParam_Begin32",
-    "OSK_CreateParam32",      "OSK_CreateParam_End32", "OSK_DeleteParam32",
-    "OSK_ColorConvert32",     "OSK_CreateWOPAParam_Begin", "OSK_WOPADeleteHandle",
-    "OSK_WOPAExtract",        "OSK_WOPAJudge",         "OSK_WOPADeNoise",
-    "OSK_WOPAGetInfoSpLogo",  "OSK_WOPAConvSpLogo",    "OSK_WOPAGetInfoOor",
-    "OSK_WOPAPkCorrect",
+    "OSK_LoadOSK32",           "OSK_FreeOSK32",
+    "OSK_CreateParam_Begin32", "OSK_CreateParam32",
+    "OSK_CreateParam_End32",   "OSK_DeleteParam32",
+    "OSK_ColorConvert32",      "OSK_CreateWOPAParam_Begin",
+    "OSK_WOPADeleteHandle",    "OSK_WOPAExtract",
+    "OSK_WOPAJudge",           "OSK_WOPADeNoise",
+    "OSK_WOPAGetInfoSpLogo",   "OSK_WOPAConvSpLogo",
+    "OSK_WOPAGetInfoOor",      "OSK_WOPAPkCorrect",
 };
 
 namespace {
@@ -154,7 +156,8 @@ uint16_t ReadColorSettings(RmPdev* pdev, RmColorEngine* engine, ColorSettings* s
         return 0;
     uint16_t flags = 0;
     uint16_t mode = 0, perKind = 0, target = 0, matching = 0, solidGrey = 0, patternGrey = 0;
-    if (!ReadWord(pdev, kRmSettingColorMode, mode) || !ReadWord(pdev, kSettingPerKindAdjust, perKind) ||
+    if (!ReadWord(pdev, kRmSettingColorMode, mode) ||
+        !ReadWord(pdev, kSettingPerKindAdjust, perKind) ||
         !ReadWord(pdev, kSettingAdjustTarget, target) ||
         !ReadWord(pdev, kSettingColorMatching, matching) ||
         !ReadWord(pdev, kSettingSolidGreyOn, solidGrey) ||
@@ -248,10 +251,10 @@ int InitColorEngine(RmColorEngine* engine, RmPdev* pdev, HANDLE printer,
     int result = 0;
 
     // Tone matrices and grey pairs; a common one serves every kind.
-    const auto tone = [](ToneMatrix& store, const int16_t (&v)[3]) {
+    const auto tone = [](ToneMatrix& store, const int16_t(&v)[3]) {
         return BuildToneMatrix(&store, v[0], v[1], v[2]) == 0 ? &store : nullptr;
     };
-    const auto grey = [](GreyAdjust& store, const int16_t (&v)[3]) {
+    const auto grey = [](GreyAdjust& store, const int16_t(&v)[3]) {
         return BuildGreyAdjust(&store, v[0], v[2]) == 0 ? &store : nullptr;
     };
     if ((flags & kColorInitCommonTone) != 0)
@@ -380,10 +383,10 @@ int ConvertColors(RmColorEngine* engine, int colorResult, int colorKnown, RmPdev
 
     // The plan of this call.
     const bool monochrome = GetRmSettingValue(pdev, kRmSettingColorMode, kRmTypeUInt16) == 1;
-    const auto greyWanted = static_cast<uint8_t>(
-        GetRmSettingValue(pdev, kSettingGreyAllowed, kRmTypeByte));
-    const auto blackWanted = static_cast<uint8_t>(
-        GetRmSettingValue(pdev, kSettingBlackOnly, kRmTypeByte));
+    const auto greyWanted =
+        static_cast<uint8_t>(GetRmSettingValue(pdev, kSettingGreyAllowed, kRmTypeByte));
+    const auto blackWanted =
+        static_cast<uint8_t>(GetRmSettingValue(pdev, kSettingBlackOnly, kRmTypeByte));
     const uint8_t kindBit = kind == 1 ? 2 : 1;
     const bool greyAllowed = !monochrome && (greyWanted & kindBit) != 0 && greyWanted <= 3;
     const bool blackOnly = monochrome && (blackWanted & kindBit) != 0 && blackWanted <= 3;
@@ -432,8 +435,8 @@ int ConvertColors(RmColorEngine* engine, int colorResult, int colorKnown, RmPdev
     }
     if ((flags & kPlanFixed) != 0) {
         ApplyFixedLut(fixed->grid.data(), work.data(), work.data(), count);
-        const int check = CheckImageForColor(pdev, work.data(), work.size(), width, height,
-                                             nullptr, 0, kBitmapFormatRgb, 24);
+        const int check = CheckImageForColor(pdev, work.data(), work.size(), width, height, nullptr,
+                                             0, kBitmapFormatRgb, 24);
         if (greyAllowed && (check == 2 || check == 3)) {
             flags |= kPlanGrey | (greyPair != nullptr ? kPlanGreyGain : 0);
             flags &= static_cast<uint16_t>(~(kPlanTone | kPlanColorTable | kPlanProfile));

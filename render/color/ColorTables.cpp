@@ -94,13 +94,14 @@ void GridLookup(const uint16_t* grid, const uint32_t v[3], int64_t out[3])
         f[a] = static_cast<int64_t>(v[a]) - cell[a] * 4096;
     }
     const size_t base = (cell[0] * 289 + cell[1] * 17 + cell[2]) * 3;
-    TetraSum(f, 4096,
-             [&](int step, int ch) -> int64_t {
-                 const size_t at = base + (((step >> 2) & 1) * 289 + ((step >> 1) & 1) * 17 +
-                                           (step & 1)) * 3;
-                 return grid[at + ch];
-             },
-             out);
+    TetraSum(
+        f, 4096,
+        [&](int step, int ch) -> int64_t {
+            const size_t at =
+                base + (((step >> 2) & 1) * 289 + ((step >> 1) & 1) * 17 + (step & 1)) * 3;
+            return grid[at + ch];
+        },
+        out);
     for (int ch = 0; ch < 3; ++ch)
         out[ch] >>= 16;
 }
@@ -236,12 +237,24 @@ int BuildFixedLut(FixedLut* lut, const RmPdev* pdev)
         return -8;
     }
     switch (pdev->specialColorMode) {
-    case 2: lut->selection = 2; break;
-    case 3: lut->selection = 1; break;
-    case 4: lut->selection = 3; break;
-    case 5: lut->selection = 4; break;
-    case 6: lut->selection = 5; break;
-    default: lut->selection = 0; break;
+    case 2:
+        lut->selection = 2;
+        break;
+    case 3:
+        lut->selection = 1;
+        break;
+    case 4:
+        lut->selection = 3;
+        break;
+    case 5:
+        lut->selection = 4;
+        break;
+    case 6:
+        lut->selection = 5;
+        break;
+    default:
+        lut->selection = 0;
+        break;
     }
     lut->variant = pdev->specialColorVariant == 1 ? 1 : 0;
     const uint8_t* bytes = kFixedGrids[lut->variant][lut->selection];
@@ -255,9 +268,9 @@ void ApplyColorTable(const ColorTable* table, const uint8_t* source, uint8_t* de
 {
     if (source == nullptr || destination == nullptr)
         return;
-    const bool usable = table != nullptr && (table->mode == 0 ||
-                                             (table->mode == 1 &&
-                                              table->grid.size() == kGridNodes * 3));
+    const bool usable =
+        table != nullptr &&
+        (table->mode == 0 || (table->mode == 1 && table->grid.size() == kGridNodes * 3));
     if (!usable) {
         if (source != destination)
             std::memmove(destination, source, count * 3);
@@ -272,18 +285,18 @@ void ApplyColorTable(const ColorTable* table, const uint8_t* source, uint8_t* de
             GridLookup(table->grid.data(), v, out);
         } else if (table->keepWhite != 0 && v[0] > 0xEFFF && v[1] > 0xEFFF && v[2] > 0xEFFF) {
             const int64_t f[3] = {v[0] - 0xF000, v[1] - 0xF000, v[2] - 0xF000};
-            TetraSum(f, 4096,
-                     [&](int step, int ch) -> int64_t { return table->whiteCell[step * 3 + ch]; },
-                     out);
+            TetraSum(
+                f, 4096,
+                [&](int step, int ch) -> int64_t { return table->whiteCell[step * 3 + ch]; }, out);
             for (auto& o : out)
                 o >>= 16;
         } else {
             for (int i = 0; i < 3; ++i) {
                 const int32_t* m = table->matrix + i * 3;
-                out[i] = (static_cast<int64_t>(m[0] / 4) * v[0] +
-                          static_cast<int64_t>(m[1] / 4) * v[1] +
-                          static_cast<int64_t>(m[2] / 4) * v[2]) >>
-                         18;
+                out[i] =
+                    (static_cast<int64_t>(m[0] / 4) * v[0] + static_cast<int64_t>(m[1] / 4) * v[1] +
+                     static_cast<int64_t>(m[2] / 4) * v[2]) >>
+                    18;
             }
         }
         uint8_t* o = destination + p * 3;
@@ -333,13 +346,12 @@ void ApplyGreyAdjust(const GreyAdjust* grey, const uint8_t* source, uint8_t* des
     const int64_t gain = grey->gain / 4;
     for (size_t p = 0; p < count; ++p) {
         const int64_t scaled = static_cast<int64_t>(source[p]) * 257 * gain / 64;
-        destination[p] = static_cast<uint8_t>(std::clamp<int64_t>((grey->offset + scaled) >> 16,
-                                                                  0, 255));
+        destination[p] =
+            static_cast<uint8_t>(std::clamp<int64_t>((grey->offset + scaled) >> 16, 0, 255));
     }
 }
 
-void ApplyFixedLut(const uint16_t* grid, const uint8_t* source, uint8_t* destination,
-                   size_t count)
+void ApplyFixedLut(const uint16_t* grid, const uint8_t* source, uint8_t* destination, size_t count)
 {
     if (source == nullptr || destination == nullptr)
         return;

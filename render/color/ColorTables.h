@@ -84,8 +84,7 @@ void ApplyColorTable(const ColorTable* table, const uint8_t* source, uint8_t* de
                      size_t count);
 void ApplyToneMatrix(const ToneMatrix* tone, const uint8_t* source, uint8_t* destination,
                      size_t count);
-void ApplyFixedLut(const uint16_t* grid, const uint8_t* source, uint8_t* destination,
-                   size_t count);
+void ApplyFixedLut(const uint16_t* grid, const uint8_t* source, uint8_t* destination, size_t count);
 // `count` grey bytes through the gain; null copies.
 void ApplyGreyAdjust(const GreyAdjust* grey, const uint8_t* source, uint8_t* destination,
                      size_t count);

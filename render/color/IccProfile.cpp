@@ -138,8 +138,8 @@ bool ReadCurve(const uint8_t* tag, uint32_t size, uint16_t curve[256])
     } else if (n == 1) {
         const double gamma = U16(e) / 256.0;
         for (int v = 0; v < 256; ++v)
-            curve[v] = static_cast<uint16_t>(std::clamp(std::pow(v / 255.0, gamma), 0.0, 1.0) *
-                                             65535);
+            curve[v] =
+                static_cast<uint16_t>(std::clamp(std::pow(v / 255.0, gamma), 0.0, 1.0) * 65535);
     } else if (n == 256) {
         for (int v = 0; v < 256; ++v)
             curve[v] = U16(e + 2 * v);
@@ -229,8 +229,8 @@ int BuildGrid(ColorTable* table, const Tags& tags, bool lab)
         for (int j = 0; j < kGridPoints; ++j)
             for (int k = 0; k < kGridPoints; ++k) {
                 double v[3];
-                InterpolateTetrahedral(lut.grid.data(), static_cast<int>(lut.gridPoints), 3,
-                                       i / g, j / g, k / g, v);
+                InterpolateTetrahedral(lut.grid.data(), static_cast<int>(lut.gridPoints), 3, i / g,
+                                       j / g, k / g, v);
                 for (int ch = 0; ch < 3; ++ch)
                     v[ch] = out[ch][std::clamp(static_cast<int>(v[ch] / 16), 0, 4095)];
                 double xyz[3];
@@ -335,8 +335,8 @@ int ParseIccProfile(ColorTable* table, const uint8_t* bytes, size_t size)
         int result = kIccUnusable;
         if (tags.lut && tags.wtpt && scanner)
             result = BuildGrid(table, tags, !xyzSpace);
-        else if (tags.wtpt && std::all_of(std::begin(tags.trc), std::end(tags.trc),
-                                          [](bool b) { return b; }) &&
+        else if (tags.wtpt &&
+                 std::all_of(std::begin(tags.trc), std::end(tags.trc), [](bool b) { return b; }) &&
                  std::all_of(std::begin(tags.xyz), std::end(tags.xyz), [](bool b) { return b; }))
             result = BuildMatrix(table, tags);
         if (result != 0)
@@ -358,7 +358,9 @@ int LoadIccProfile(ColorTable* table, const char* path)
     constexpr std::string_view kPipe = "\\\\.\\pipe\\";
     if (std::strlen(path) >= kPipe.size() &&
         std::equal(kPipe.begin(), kPipe.end(), path, [](char a, char b) {
-            const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+            const auto lower = [](char c) {
+                return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+            };
             return lower(a) == lower(b);
         }))
         return kIccRefusedPath;
@@ -379,8 +381,8 @@ int LoadIccProfile(ColorTable* table, const char* path)
         DWORD total = 0;
         while (total < bytes.size()) {
             DWORD got = 0;
-            if (!ReadFile(file, bytes.data() + total, static_cast<DWORD>(bytes.size() - total), &got,
-                          nullptr)) {
+            if (!ReadFile(file, bytes.data() + total, static_cast<DWORD>(bytes.size() - total),
+                          &got, nullptr)) {
                 result = kIccReadError;
                 break;
             }

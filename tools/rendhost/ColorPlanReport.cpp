@@ -32,9 +32,10 @@ struct CPlan
 std::string Steps(uint16_t flags)
 {
     static constexpr std::pair<uint16_t, const char*> kSteps[] = {
-        {kPlanFixed, "fixed"},         {kPlanGrey, "grey"},       {kPlanGreyGain, "grey gain"},
-        {kPlanColorTable, "colour table"}, {kPlanProfile, "profile"}, {kPlanLibrary, "library"},
-        {kPlanTone, "tone"},           {kPlanBlackOnly, "black-only"}};
+        {kPlanFixed, "fixed"},        {kPlanGrey, "grey"},
+        {kPlanGreyGain, "grey gain"}, {kPlanColorTable, "colour table"},
+        {kPlanProfile, "profile"},    {kPlanLibrary, "library"},
+        {kPlanTone, "tone"},          {kPlanBlackOnly, "black-only"}};
     std::string text;
     for (const auto& [bit, name] : kSteps)
         if ((flags & bit) != 0)

@@ -48,11 +48,9 @@ TEST(ColorTablesTest, TemperatureAndGammaGiveTheWorkedValues)
         int32_t kelvin, gamma;
         Pixel in, out;
     } cases[] = {
-        {6500, 22, {128, 128, 128}, {129, 129, 129}},
-        {6500, 10, {128, 128, 128}, {188, 188, 188}},
+        {6500, 22, {128, 128, 128}, {129, 129, 129}}, {6500, 10, {128, 128, 128}, {188, 188, 188}},
         {9300, 22, {255, 255, 255}, {255, 255, 255}}, // the top cell ends at white
-        {5000, 18, {255, 255, 255}, {255, 255, 255}},
-        {6500, 26, {0, 0, 0}, {0, 0, 0}},
+        {5000, 18, {255, 255, 255}, {255, 255, 255}}, {6500, 26, {0, 0, 0}, {0, 0, 0}},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
@@ -69,7 +67,8 @@ TEST(ColorTablesTest, TemperatureAndGammaGiveTheWorkedValues)
 
 TEST(ColorTablesTest, UnknownTemperatureOrGammaLeavesTheTableUnusable)
 {
-    for (const auto& [kelvin, gamma] : {std::pair{7000, 22}, std::pair{6500, 20}, std::pair{0, 0}}) {
+    for (const auto& [kelvin, gamma] :
+         {std::pair{7000, 22}, std::pair{6500, 20}, std::pair{0, 0}}) {
         ColorTable table;
         EXPECT_EQ(BuildTemperatureTable(&table, kelvin, gamma), -1);
         EXPECT_EQ(table.mode, -1);
@@ -111,8 +110,8 @@ TEST(ColorTablesTest, FixedGridsKeepTheirGivenNodesAndWhite)
         int32_t mode, variant, selection;
         Pixel node1; // red, green, blue out for blue 1/16
     } cases[] = {
-        {0, 0, 0, {10, 9, 9}}, {1, 0, 0, {10, 9, 9}}, {2, 0, 2, {9, 9, 10}},
-        {3, 0, 1, {9, 10, 9}}, {4, 0, 3, {9, 10, 10}}, {5, 0, 4, {10, 9, 10}},
+        {0, 0, 0, {10, 9, 9}},  {1, 0, 0, {10, 9, 9}},   {2, 0, 2, {9, 9, 10}},
+        {3, 0, 1, {9, 10, 9}},  {4, 0, 3, {9, 10, 10}},  {5, 0, 4, {10, 9, 10}},
         {6, 0, 5, {10, 10, 9}}, {2, 1, 2, {13, 13, 13}}, {7, 1, 0, {13, 13, 13}},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -154,8 +153,8 @@ TEST(ColorTablesTest, TetrahedralInterpolationIsExactOnALinearGrid)
         for (int b = 0; b < 3; ++b)
             for (int c = 0; c < 3; ++c)
                 grid[(a * 3 + b) * 3 + c] = 10.0 * a + 20.0 * b + 40.0 * c;
-    const double points[][3] = {{0.1, 0.7, 0.4}, {0.9, 0.2, 0.2}, {1, 1, 1}, {0.5, 0.5, 0.5},
-                                {0.3, 0.3, 0.8}};
+    const double points[][3] = {
+        {0.1, 0.7, 0.4}, {0.9, 0.2, 0.2}, {1, 1, 1}, {0.5, 0.5, 0.5}, {0.3, 0.3, 0.8}};
     for (const auto& p : points) {
         double out = 0;
         InterpolateTetrahedral(grid, 3, 1, p[0], p[1], p[2], &out);
@@ -205,8 +204,8 @@ TEST(ColorTablesTest, ProfilesMatchLittleCms)
             for (int ch = 0; ch < 3; ++ch, ++samples)
                 total += 1000 * std::fabs(Linear(ours[ch]) - Linear(theirs[ch]));
             for (int ch = 0; ch < 3; ++ch)
-                if (const int d = std::lround(1000 * std::fabs(Linear(ours[ch]) -
-                                                                Linear(theirs[ch])));
+                if (const int d =
+                        std::lround(1000 * std::fabs(Linear(ours[ch]) - Linear(theirs[ch])));
                     d > worst) {
                     worst = d;
                     worstIn = in, worstOurs = ours, worstTheirs = theirs;
@@ -252,9 +251,19 @@ TEST(ColorTablesTest, BadProfilesAreRefused)
         {"no tags", u32(display.substr(0, 132), 128, 0), kIccUnusable},
         {"tag count past the file", u32(display, 128, 100000), kIccReadError},
         {"tag past the file", u32(scanner, 132 + 4, 0xFFFFFF00), kIccReadError},
-        {"one grid point", [&] { std::string b = scanner; b[lutAt + 10] = 1; return b; }(),
+        {"one grid point",
+         [&] {
+             std::string b = scanner;
+             b[lutAt + 10] = 1;
+             return b;
+         }(),
          kIccUnusable},
-        {"grid past the tag", [&] { std::string b = scanner; b[lutAt + 10] = 40; return b; }(),
+        {"grid past the tag",
+         [&] {
+             std::string b = scanner;
+             b[lutAt + 10] = 40;
+             return b;
+         }(),
          kIccUnusable},
         {"lut16 entries 1", u32(scanner, lutAt + 48, 0x00010100), kIccUnusable},
         {"lut16 entries 4097", u32(scanner, lutAt + 48, 0x10010100), kIccUnusable},

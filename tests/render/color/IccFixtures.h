@@ -56,9 +56,9 @@ inline std::string ScannerProfile(bool lut16, bool lab, int points = 9)
 {
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
     cmsHPROFILE pcs = lab ? cmsCreateLab2Profile(nullptr) : cmsCreateXYZProfile();
-    cmsHTRANSFORM toPcs = cmsCreateTransform(srgb, TYPE_RGB_DBL, pcs,
-                                             lab ? TYPE_Lab_DBL : TYPE_XYZ_DBL,
-                                             INTENT_RELATIVE_COLORIMETRIC, 0);
+    cmsHTRANSFORM toPcs =
+        cmsCreateTransform(srgb, TYPE_RGB_DBL, pcs, lab ? TYPE_Lab_DBL : TYPE_XYZ_DBL,
+                           INTENT_RELATIVE_COLORIMETRIC, 0);
     std::string lut = lut16 ? "mft2" : "mft1";
     lut.append(4, '\0');
     lut.push_back(3);
