@@ -118,9 +118,10 @@ TEST(ColorEngineTest, TemperatureAndGammaCodesComeFromTheTable)
 TEST(ColorEngineTest, SetUpToleratesAMissingProfileButNotAMissingCore)
 {
     QvTest::WriteHostFile(kProfilePath, QvTest::DisplayProfile());
-    {
-        CColorDevice d({{286, 2}, {1303, 1}, {1304, 1}, {1305, 1}},
-                       {{1832, u"C:\\Profiles\\missing.icm"}});
+    // A missing file and one that is no profile: both left out, the engine made.
+    QvTest::WriteHostFile(u"C:\\Profiles\\garbage.icm", std::string(300, 'x'));
+    for (const char16_t* path : {u"C:\\Profiles\\missing.icm", u"C:\\Profiles\\garbage.icm"}) {
+        CColorDevice d({{286, 2}, {1303, 1}, {1304, 1}, {1305, 1}}, {{1832, path}});
         RmColorEngine* engine = nullptr;
         ASSERT_EQ(CreateColorEngine(&engine, &d.pdev, &d.core, nullptr, nullptr), 0);
         ASSERT_NE(engine, nullptr);
