@@ -57,7 +57,7 @@ inline constexpr int kIccNotRgbDisplayOrScanner = -6;
 inline constexpr int kIccUnusable = -7;
 inline constexpr int kIccNoMemory = -8;
 
-// The largest profile read, and the largest tag within it.
+// The largest profile file read (every tag lies within it), and the most tags it may list.
 inline constexpr uint32_t kIccMaxFileBytes = 4u << 20;
 inline constexpr uint32_t kIccMaxTagCount = 256;
 

@@ -67,7 +67,7 @@ inline std::string ScannerProfile(bool lut16, bool lab, int points = 9)
     lut.push_back(0);
     for (int i = 0; i < 9; ++i)
         AppendU32(lut, i % 4 == 0 ? 0x10000 : 0);
-    const int entries = lut16 ? 256 : 256;
+    constexpr int entries = 256;
     if (lut16) {
         AppendU16(lut, entries);
         AppendU16(lut, entries);
