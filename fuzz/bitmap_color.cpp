@@ -15,6 +15,7 @@
 #include "render/xl/XlBitmapRotation.h"
 #include "render/xl/XlColorCheck.h"
 #include "render/xl/XlJobResources.h"
+#include "render/color/ColorEngine.h"
 
 namespace {
 

@@ -160,6 +160,8 @@ struct RmPdev
     int32_t jobFeedCode = 0;   // the job's, for the job information
     int32_t sheetColorState = 0;
     int32_t sheetColorFixed = 0;
+    int32_t specialColorMode = 0;    // 0-6; non-zero: the fixed colour correction of that mode
+    int32_t specialColorVariant = 0; // 1: the mode's second set of grids
     uint32_t pageColorClass = 0; // 0/1 monochrome, 2 colour
     uint16_t pageColorCount = 0;
     uint16_t selectedBin = 0;

@@ -16,6 +16,7 @@
 #include "render/base/RmResourceModule.h"
 #include "render/base/RmTempFileRecords.h"
 #include "render/base/RmUtil.h"
+#include "render/color/ColorEngine.h"
 #include "render/xl/XlBitmapRotation.h"
 #include "render/xl/XlJobResources.h"
 #include "render/xl/XlOutputSink.h"
@@ -64,6 +65,11 @@ int RmStartDocJob(RmPdev* pdev, HANDLE printer)
         pdev->outputSink.reset();
         return -1;
     }
+    // Without an engine the job's colours go out as the application drew them.
+    RmColorEngine* engine = nullptr;
+    pdev->colorEngine.reset();
+    if (CreateColorEngine(&engine, pdev, pdev->deviceModel, GetResourceModule(), printer) == 0)
+        pdev->colorEngine.reset(engine);
     return 0;
 }
 
@@ -357,6 +363,7 @@ int ReleaseJobResources(RmPdev* pdev)
     pdev->rotationBuffer.reset();
     pdev->jobInfo.reset();
     pdev->savedLayout = RmLayoutState{};
+    pdev->colorEngine.reset();
     return 0;
 }
 

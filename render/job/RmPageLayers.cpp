@@ -4,7 +4,6 @@
 #include "render/base/RmPdev.h"
 
 namespace Qvpf {
-
 namespace {
 
 bool StampSet(const RmJobOptions& o)
@@ -13,22 +12,6 @@ bool StampSet(const RmJobOptions& o)
 }
 
 } // namespace
-
-int IsStampOrHeaderMode(const RmPdev* pdev)
-{
-    if (pdev == nullptr)
-        return 0;
-    if (pdev->stampSwitch)
-        return StampSet(pdev->jobOptions) ? 1 : 0;
-    return pdev->headerFooterSwitch ? 1 : 0;
-}
-
-int32_t GetStampModeValue(const RmPdev* pdev)
-{
-    return pdev != nullptr && pdev->stampSwitch && StampSet(pdev->jobOptions)
-               ? pdev->jobOptions.stampValue
-               : 0;
-}
 
 int SetStampDrawing(RmPdev* pdev, bool stampOn, bool headerFooterOn)
 {

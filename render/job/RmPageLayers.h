@@ -4,14 +4,12 @@
 
 #include <cstdint>
 
+#include "render/base/RmStampLayer.h"
+
 namespace Qvpf {
 
 struct RmPdev;
 
-// 1 while drawing goes to the stamp or header/footer layer.
-[[nodiscard]] int IsStampOrHeaderMode(const RmPdev* pdev);
-// The stamp value the drawing hooks ask for; 0 outside the stamp layer.
-[[nodiscard]] int32_t GetStampModeValue(const RmPdev* pdev);
 // Switches the layers of an open page: 0, or -1 without an open page, or when the stamp is
 // switched on for a job that has no stamp nor header and footer.
 int SetStampDrawing(RmPdev* pdev, bool stampOn, bool headerFooterOn);

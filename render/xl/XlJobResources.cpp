@@ -178,31 +178,6 @@ int CollectBitmapPageColors(PageColorSet* set, const uint8_t* bits, uint32_t wid
     return 0;
 }
 
-int CreateColorEngine(RmColorEngine** engine, RmPdev* pdev, IDeviceModelMgr* model,
-                      HMODULE resourceModule, HANDLE printer)
-{
-    (void)pdev;
-    if (engine == nullptr)
-        return -1;
-    *engine = NewZeroed<RmColorEngine>();
-    if (*engine == nullptr)
-        return -1;
-    **engine = RmColorEngine{model, resourceModule, printer};
-    return 0;
-}
-
-int DestroyColorEngine(RmColorEngine** engine)
-{
-    if (engine != nullptr)
-        FreeZeroed(*engine);
-    return 0;
-}
-
-void RmColorEngineFree::operator()(RmColorEngine* engine) const
-{
-    (void)DestroyColorEngine(&engine);
-}
-
 int RemoveDownloadedFonts(RmPdev* pdev)
 {
     if (pdev == nullptr)

@@ -58,19 +58,6 @@ int AddPageColor(PageColorSet* set, uint32_t color);
 int CollectBitmapPageColors(PageColorSet* set, const uint8_t* bits, uint32_t width, uint32_t height,
                             uint32_t bitsPerPixel, const uint32_t* palette);
 
-// The job's colour conversion: nothing to set up yet; its tables come with their subsystem.
-struct RmColorEngine
-{
-    IDeviceModelMgr* model = nullptr;
-    HMODULE resourceModule = nullptr;
-    HANDLE printer = nullptr;
-};
-// 0 with a new engine in the slot; -1 without memory.
-int CreateColorEngine(RmColorEngine** engine, RmPdev* pdev, IDeviceModelMgr* model,
-                      HMODULE resourceModule, HANDLE printer);
-// Frees the engine and clears the slot: 0.
-int DestroyColorEngine(RmColorEngine** engine);
-
 // Removes the job's downloaded fonts (none are downloaded yet) and resets the font state: 0.
 int RemoveDownloadedFonts(RmPdev* pdev);
 

@@ -117,6 +117,15 @@ TEST(OutsideLibraryTest, EachLibraryHasItsEntryPointsAndEachVariantLacksOne)
         {"variants/ieframe/ieframe.dll", {}, {"IEIsProtectedModeProcess"}},
         {"driver/QVExt.fpl", {"OupmFunction"}, {}},
         {"variants/QVExtNoEntry.fpl", {}, {"OupmFunction"}},
+        {"driver/QVOskIF.dll",
+         {"OSK_LoadOSK32", "OSK_FreeOSK32", "OSK_CreateParam_Begin32", "OSK_CreateParam32",
+          "OSK_CreateParam_End32", "OSK_DeleteParam32", "OSK_ColorConvert32",
+          "OSK_CreateWOPAParam_Begin", "OSK_WOPADeleteHandle", "OSK_WOPAExtract", "OSK_WOPAJudge",
+          "OSK_WOPADeNoise", "OSK_WOPAGetInfoSpLogo", "OSK_WOPAConvSpLogo", "OSK_WOPAGetInfoOor",
+          "OSK_WOPAPkCorrect"},
+         {}},
+        {"variants/QvOskNoPkCorrect.dll", {"OSK_WOPAGetInfoOor"}, {"OSK_WOPAPkCorrect"}},
+        {"driver/QVOsk.dll", {"OSK_EngineVersion"}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -286,6 +295,34 @@ TEST(OutsideLibraryTest, BrowserFrameAnswersTheProtectedModeFlagOrAFailure)
         EXPECT_EQ(isProtected(&flag), c.result);
         EXPECT_EQ(flag, c.flag);
     }
+}
+
+TEST(OutsideLibraryTest, ImageLibraryCopiesPixelsRecordsThemAndFailsOnDemand)
+{
+    using Load = intptr_t (*)(const char16_t*);
+    using Convert = int (*)(intptr_t, const unsigned char*, unsigned char*, int, int);
+    using Info = int (*)(intptr_t, uint32_t*);
+    using Correct = int (*)(intptr_t, uint16_t*, uint16_t*, uint16_t*);
+    COutsideLibrary osk("driver/QVOskIF.dll");
+    ASSERT_NE(osk.module, nullptr);
+    const intptr_t context = osk.Entry<Load>("OSK_LoadOSK32")(u"C:\\Drivers\\QVOsk.dll");
+    EXPECT_NE(context, 0);
+    EXPECT_EQ(osk.TextOf(0), "C:\\Drivers\\QVOsk.dll");
+    const unsigned char pixels[] = {1, 2, 3, 4, 5, 6};
+    unsigned char out[6] = {};
+    EXPECT_EQ(osk.Entry<Convert>("OSK_ColorConvert32")(context, pixels, out, 2, 1), 0);
+    EXPECT_EQ(std::vector<unsigned char>(out, out + 6), osk.BytesOf(1)) << "copied as given";
+    EXPECT_EQ(osk.BytesOf(1), std::vector<unsigned char>(pixels, pixels + 6));
+    osk.Script("OSK_WOPAGetInfoOor", 0, "2");
+    uint32_t value = 0;
+    EXPECT_EQ(osk.Entry<Info>("OSK_WOPAGetInfoOor")(context, &value), 0);
+    EXPECT_EQ(value, 2u);
+    uint16_t v[3] = {10, 20, 30};
+    osk.Script("OSK_WOPAPkCorrect", 1);
+    EXPECT_EQ(osk.Entry<Correct>("OSK_WOPAPkCorrect")(context, &v[0], &v[1], &v[2]), 1);
+    EXPECT_EQ(osk.ArgOf(3, 1), 10);
+    EXPECT_EQ(osk.ArgOf(3, 3), 30);
+    EXPECT_EQ(v[1], 20) << "values handed back unchanged";
 }
 
 TEST(OutsideLibraryTest, TheRecordKeepsItsFirstCallsAndTheScriptIsBounded)

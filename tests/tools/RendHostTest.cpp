@@ -65,6 +65,13 @@ TEST(RendHostTest, PrintsTheSampleDocumentAndShowsItsPagesAndCalls)
           "Job file C:\\Jobs\\QVVantorC7-xl.prn: ", " 1 WritePrinter calls (",
           "28 of 56 state operators skipped as unchanged\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line;
+    // The colour plans: a warmer grey at 5000 K, the display profile's grey, white kept.
+    for (const char* line :
+         {"  init flags 0x0480: colour table (matrix, white kept);",
+          "  RGB 128 128 128 -> RGB 139 128 111  (steps: colour table)\n",
+          "  RGB 128 128 128 -> RGB 129 129 129  (steps: profile)\n",
+          "  RGB 255 255 255 -> RGB 255 255 255  (steps: profile)\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
     // The blank document through rendplug.dll: its header, stream header, sheets and trailer.
     for (const char* line :
          {"A three-page blank A4 document, monochrome", "  @PJL ENTER LANGUAGE=PCLXL<LF>\n",

@@ -4,7 +4,8 @@
 // the Unidrv stand-in: its signature, version, hook table and hook flags for a plain and a listed
 // host program, and the settings its OEM PDEV's model holds. Until rendplug.dll gives a render
 // device the document goes to the probe printer, whose plug-in reports what it receives.
-// Last, it writes a 4-up PCL XL sheet through the output sink and lists its decoded operators.
+// Then it writes a 4-up PCL XL sheet through the output sink and lists its decoded operators;
+// last, it shows the colour engine's plans for the default settings and two changed ones.
 //
 // Usage: rendhost [--out <folder>] [--width <columns>]
 #include <cstdio>
@@ -29,6 +30,7 @@
 #include "platform/emu/EmuSpooler.h"
 #include "platform/emu/EmuSystem.h"
 #include "tools/rendhost/BlankJobReport.h"
+#include "tools/rendhost/ColorPlanReport.h"
 #include "tools/rendhost/DeviceDataReport.h"
 #include "tools/rendhost/DocumentEventReport.h"
 #include "tools/rendhost/RenderDeviceReport.h"
@@ -440,5 +442,7 @@ int main(int argc, char** argv)
     QvRendhost::ShowDocumentEvents(width);
     if (built)
         (void)QvRendhost::ShowXlOutput(width);
+    if (built && !QvRendhost::ShowColorPlans())
+        std::fprintf(stderr, "rendhost: a colour engine cannot be set up\n");
     return 0;
 }

@@ -111,7 +111,9 @@ TEST_F(RmUtilTest, DeviceKeywordsDecodeOnlyTheirExactValues)
     EXPECT_EQ(Qvpf::GetImageLibraryDllName(&d->record, Qvpf::kImageLibrary, &name), 0);
     EXPECT_EQ(TakeWide(name), u"QVOsk.dll");
     name = nullptr;
-    EXPECT_EQ(Qvpf::GetImageLibraryDllName(&d->record, Qvpf::kImageLibraryInterface, &name), 1);
+    EXPECT_EQ(Qvpf::GetImageLibraryDllName(&d->record, Qvpf::kImageLibraryInterface, &name), 0);
+    EXPECT_EQ(TakeWide(name), u"QVOskIF.dll");
+    name = nullptr;
     EXPECT_EQ(Qvpf::GetImageLibraryDllName(&d->record, 2, &name), 1);
     EXPECT_EQ(name, nullptr);
     Qvpf::RmPdev none;

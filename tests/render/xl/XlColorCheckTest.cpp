@@ -7,6 +7,7 @@
 #include "render/base/RmPdev.h"
 #include "render/xl/XlColorCheck.h"
 #include "render/xl/XlJobResources.h"
+#include "render/color/ColorEngine.h"
 
 namespace {
 
@@ -217,7 +218,7 @@ TEST(XlColorCheckTest, ImageCheckFixesTheSheet)
     EXPECT_EQ(CheckImageForColor(&page.pdev, nullptr, 0, 1, 1, nullptr, 0, 16, 16), kColorFound);
     CColorPage other;
     EXPECT_EQ(CheckImageForColor(&other.pdev, near, 3, 1, 1, nullptr, 0, 16, 16), -1);
-    other.pdev.colorEngine = nullptr;
+    (void)other.pdev.colorEngine.release(); // the page's own engine, not the heap's
     EXPECT_EQ(CheckImageForColor(&other.pdev, near, 3, 1, 1, nullptr, 0, kBitmapFormatRgb, 24), -1);
 }
 

@@ -97,12 +97,6 @@ TEST(XlJobResourcesTest, JobResourcesAreMadeAndFreed)
         EXPECT_EQ(file, nullptr);
         EXPECT_EQ(bands, nullptr);
     }
-    RmColorEngine* engine = nullptr;
-    ASSERT_EQ(CreateColorEngine(&engine, &pdev, nullptr, nullptr, nullptr), 0);
-    EXPECT_NE(engine, nullptr);
-    EXPECT_EQ(DestroyColorEngine(&engine), 0);
-    EXPECT_EQ(engine, nullptr);
-
     pdev.xlState.font.charSize = 12;
     pdev.xlState.font.fontStateReset = 0;
     EXPECT_EQ(RemoveDownloadedFonts(&pdev), 0);

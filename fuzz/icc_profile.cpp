@@ -1,0 +1,53 @@
+// Fuzz target: a colour profile file as the colour engine loads it, and the table it gives
+// applied to a ramp of colours.
+//
+// Input: the profile file's bytes.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "render/color/ColorTables.h"
+#include "platform/WinFile.h"
+
+namespace {
+
+using namespace Qvpf;
+
+constexpr char16_t kPath[] = u"C:\\fuzz.icm";
+
+bool WriteWhole(const uint8_t* data, size_t size)
+{
+    HANDLE file = CreateFileW(kPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool ok = WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) != FALSE;
+    CloseHandle(file);
+    return ok;
+}
+
+void Require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > kIccMaxFileBytes || !WriteWhole(data, size))
+        return 0;
+    ColorTable table;
+    const int result = LoadIccProfile(&table, "C:\\fuzz.icm");
+    Require(result <= 0 && result >= kIccNoMemory);
+    Require(result == 0 ? table.mode == 0 || table.mode == 1 : table.mode == -1);
+    Require(table.mode != 1 || table.grid.size() == kGridNodes * 3);
+    uint8_t pixels[256 * 3];
+    for (int i = 0; i < 256 * 3; ++i)
+        pixels[i] = static_cast<uint8_t>(i * 7);
+    ApplyColorTable(&table, pixels, pixels, 256);
+    FreeColorTable(&table);
+    return 0;
+}
