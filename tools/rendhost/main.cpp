@@ -31,6 +31,7 @@
 #include "tools/rendhost/BlankJobReport.h"
 #include "tools/rendhost/DeviceDataReport.h"
 #include "tools/rendhost/DocumentEventReport.h"
+#include "tools/rendhost/EscapeJobReport.h"
 #include "tools/rendhost/RenderDeviceReport.h"
 #include "tools/rendhost/XlOutputReport.h"
 #include "tools/sample/SampleDocument.h"
@@ -365,6 +366,7 @@ int main(int argc, char** argv)
                                   1});
         (void)ShowLayoutJob(out, {"Eight blank pages 4-up in automatic colour", "Colour 4-up",
                                   "colour-4up-job.prn", kFourUp, kAutoColour, 8});
+        (void)ShowEscapeJobs(out);
     }
     // Documents go to rendplug.dll once it draws what they hold.
     const bool rendplug = rendplugShown && kRendplugPrintsDocuments;
