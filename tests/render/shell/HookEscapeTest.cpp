@@ -16,6 +16,8 @@
 #include "tests/support/TestFiles.h"
 #include "tools/sample/SamplePrinter.h"
 #include "platform/WinGdi.h"
+#include "platform/WinIni.h"
+#include "platform/emu/EmuSpooler.h"
 
 namespace {
 
@@ -146,10 +148,16 @@ TEST_F(HookEscapeTest, SupportIsAnsweredByEachFamilysOwnList)
 }
 
 // The user-interface plug-in's conversation around StartDoc and an application's escapes in the
-// same document: each is answered, and the header follows the job data, the layout and the
-// owner texts.
+// same document: each is answered, the header follows the job data, the layout and the owner
+// texts, and with the call trace on only the render and application escapes leave their names.
 TEST_F(HookEscapeTest, ADocumentsEscapesShapeItsJob)
 {
+    constexpr char16_t kLog[] = u"C:\\DEBUG_LOG\\WIN2000\\DDI_UM_TRACE_LOG.txt";
+    const std::u16string cfg = QvEmu::DriverFolder() + u"\\QVVantorC7.cfg";
+    ASSERT_TRUE(WritePrivateProfileSectionW(u"LOG", u"Log=3\0", cfg.c_str()));
+    DeleteDC(m_dc);
+    m_dc = CreateDCW(u"WINSPOOL", std::u16string(QvSample::kPrinterName).c_str(), nullptr, nullptr);
+    ASSERT_NE(m_dc, nullptr);
     StartJob(u"Plain");
     const std::string plain = EndJob();
     EXPECT_TRUE(Has(plain, "@PJL SET JOBATTR=\"@NLPP=1\""));
@@ -201,6 +209,16 @@ TEST_F(HookEscapeTest, ADocumentsEscapesShapeItsJob)
     EXPECT_TRUE(Has(job, "@PJL COMMENT QVJOBINFO NUP=4"));
     EXPECT_EQ(job.find("hunter2"), std::string::npos) << "no password in clear";
     EXPECT_EQ(Ask(6), 1u) << "the state outlives the document";
+    DeleteDC(m_dc);
+    m_dc = nullptr;
+    WritePrivateProfileStringW(u"LOG", nullptr, nullptr, cfg.c_str());
+    const std::string log = QvTest::ReadHostFile(kLog);
+    EXPECT_NE(log.find("Escape = RDKESC_GET_JOBOWNERINFO"), std::string::npos) << log;
+    EXPECT_NE(log.find("Escape = PESC_LAYOUT"), std::string::npos) << log;
+    for (const char* secret : {"alice", "hunter2", "acct-7", "0x5150446"}) {
+        SCOPED_TRACE(secret);
+        EXPECT_EQ(log.find(secret), std::string::npos) << "private escapes and owner texts";
+    }
     QVPF_EXPECT_PCL_RENDERS(job);
 }
 
