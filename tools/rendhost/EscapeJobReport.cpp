@@ -168,8 +168,8 @@ std::string EndDocument(HDC dc)
 
 std::string PlainJob()
 {
-    HDC dc = CreateDCW(u"WINSPOOL", std::u16string(QvSample::kPrinterName).c_str(), nullptr,
-                       nullptr);
+    HDC dc =
+        CreateDCW(u"WINSPOOL", std::u16string(QvSample::kPrinterName).c_str(), nullptr, nullptr);
     if (dc == nullptr)
         return {};
     DOCINFOW info{sizeof(DOCINFOW), kDocument, nullptr, nullptr, 0};
@@ -182,8 +182,8 @@ bool ShowEscapeDocument(const fs::path& out, const std::string& plain)
 {
     std::printf("\nA document whose job data comes by escape, each escape sent through ExtEscape "
                 "with its answer:\n");
-    HDC dc = CreateDCW(u"WINSPOOL", std::u16string(QvSample::kPrinterName).c_str(), nullptr,
-                       nullptr);
+    HDC dc =
+        CreateDCW(u"WINSPOOL", std::u16string(QvSample::kPrinterName).c_str(), nullptr, nullptr);
     if (dc == nullptr) {
         std::printf("  the printer gives no device context (error %u)\n", GetLastError());
         return false;
@@ -244,9 +244,8 @@ std::u16string NextJobDataFile()
     const DWORD id = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc));
     std::vector<BYTE> record(4096);
     DWORD needed = 0;
-    const bool found =
-        id != 0 && GetJobW(printer, id, 1, record.data(), static_cast<DWORD>(record.size()),
-                           &needed) != FALSE;
+    const bool found = id != 0 && GetJobW(printer, id, 1, record.data(),
+                                          static_cast<DWORD>(record.size()), &needed) != FALSE;
     std::u16string path;
     if (found && Qvpf::GetTempFolderPath(path))
         path += QvTest::JobDataFileName(*reinterpret_cast<const JOB_INFO_1W*>(record.data()));
@@ -266,8 +265,8 @@ bool ShowFileDocument(const fs::path& out, const std::string& plain)
                                             .Add(kTagJobOwner, OwnerRecord("bob", "swordfish"))
                                             .Bytes();
     HANDLE file = path.empty() ? INVALID_HANDLE_VALUE
-                               : CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
-                                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                               : CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                             FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD written = 0;
     const bool made = file != INVALID_HANDLE_VALUE &&
                       WriteFile(file, container.data(), static_cast<DWORD>(container.size()),
@@ -282,8 +281,8 @@ bool ShowFileDocument(const fs::path& out, const std::string& plain)
     std::printf("  job-data file %s: %zu bytes, feature pairs %s; owner record of bob with a "
                 "password\n",
                 Utf8(path).c_str(), container.size(), ShowPairs(pairs).c_str());
-    HDC dc = CreateDCW(u"WINSPOOL", std::u16string(QvSample::kPrinterName).c_str(), nullptr,
-                       nullptr);
+    HDC dc =
+        CreateDCW(u"WINSPOOL", std::u16string(QvSample::kPrinterName).c_str(), nullptr, nullptr);
     DOCINFOW info{sizeof(DOCINFOW), kDocument, nullptr, nullptr, 0};
     const int job = dc != nullptr ? StartDocW(dc, &info) : 0;
     std::printf("  StartDoc -> job %d; the file is %s\n", job,

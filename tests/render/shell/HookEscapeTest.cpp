@@ -17,6 +17,10 @@
 #include "tools/sample/SamplePrinter.h"
 #include "platform/WinGdi.h"
 #include "platform/WinIni.h"
+#include "core/util/FileHelpers.h"
+#include "platform/WinFile.h"
+#include "platform/WinSpool.h"
+#include "platform/emu/EmuMachine.h"
 #include "platform/emu/EmuSpooler.h"
 
 namespace {
@@ -219,6 +223,44 @@ TEST_F(HookEscapeTest, ADocumentsEscapesShapeItsJob)
         SCOPED_TRACE(secret);
         EXPECT_EQ(log.find(secret), std::string::npos) << "private escapes and owner texts";
     }
+    QVPF_EXPECT_PCL_RENDERS(job);
+}
+
+// A document that announces nothing: the plug-in finds its job's job-data file at StartDoc,
+// applies it and deletes it. The clock stands still, so a spooler job started first gives the
+// name the document's own job will have.
+TEST_F(HookEscapeTest, AJobsOwnFileIsAppliedAtStartDoc)
+{
+    QvEmu::SetClock(134'418'960'000'000'000ULL);
+    std::u16string name(QvSample::kPrinterName);
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
+    DOC_INFO_1W doc{const_cast<LPWSTR>(u"File"), nullptr, const_cast<LPWSTR>(u"RAW")};
+    const DWORD probe = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc));
+    std::vector<BYTE> record(4096);
+    DWORD needed = 0;
+    ASSERT_TRUE(
+        GetJobW(printer, probe, 1, record.data(), static_cast<DWORD>(record.size()), &needed));
+    std::u16string path;
+    ASSERT_TRUE(GetTempFolderPath(path));
+    path += QvTest::JobDataFileName(*reinterpret_cast<const JOB_INFO_1W*>(record.data()));
+    (void)AbortPrinter(printer);
+    ClosePrinter(printer);
+
+    const char pairs[] = "TonerSave\0Lighter\0";
+    std::vector<uint8_t> owner(sizeof(JobOwnerInfo), 0);
+    owner[0] = kOwnerJobOwner;
+    std::memcpy(owner.data() + 2, "bob", 3);
+    const std::vector<BYTE> container =
+        CJobDataWriter().Add(0x2001, {pairs, pairs + sizeof(pairs)}).Add(0x2009, owner).Bytes();
+    QvTest::WriteHostFile(path, std::string(container.begin(), container.end()));
+    StartJob(u"File");
+    EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << "applied and deleted";
+    EXPECT_EQ(Ask(6), 1u);
+    const std::string job = EndJob();
+    QvEmu::SetClock(0);
+    EXPECT_TRUE(Has(job, "@PJL SET ECONOMODE=MODE2")) << job.substr(0, 1500);
+    EXPECT_TRUE(Has(job, "@PJL SET JOBATTR=\"@JOAU=bob\""));
     QVPF_EXPECT_PCL_RENDERS(job);
 }
 
