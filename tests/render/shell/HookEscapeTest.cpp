@@ -264,4 +264,21 @@ TEST_F(HookEscapeTest, AJobsOwnFileIsAppliedAtStartDoc)
     QVPF_EXPECT_PCL_RENDERS(job);
 }
 
+// A reset between documents or before StartDoc keeps how the job data comes: the announcement
+// and the state the last document left.
+TEST_F(HookEscapeTest, AResetKeepsTheDeliveryState)
+{
+    DEVMODEW devmode{};
+    devmode.dmSize = sizeof(DEVMODEW);
+    devmode.dmFields = DM_ORIENTATION;
+    devmode.dmOrientation = DMORIENT_PORTRAIT;
+    ASSERT_EQ(Escape(kEscapeQpdStart, Words({1, 0})).result, 1);
+    ASSERT_EQ(ResetDCW(m_dc, &devmode), m_dc);
+    EXPECT_EQ(Ask(2), 2u) << "still announced";
+    StartJob(u"Reset");
+    (void)EndJob();
+    ASSERT_EQ(ResetDCW(m_dc, &devmode), m_dc);
+    EXPECT_EQ(Ask(6), 1u) << "the last document's state";
+}
+
 } // namespace
