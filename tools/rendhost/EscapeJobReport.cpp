@@ -196,7 +196,7 @@ bool ShowEscapeDocument(const fs::path& out, const std::string& plain)
     const int job = StartDocW(dc, &info);
     std::printf("  StartDoc -> job %d\n", job);
     const CAnswer started = Escape(dc, kQpdMode, Words({6, 0}), 8);
-    std::printf("  'QPDm' 6 (started by escape?) -> %d, answer %u\n", started.result,
+    std::printf("  'QPDm' 6 (StartDoc run, the job data in place?) -> %d, answer %u\n", started.result,
                 WordAt(started.out, 0));
     const CAnswer size = Escape(dc, kQpdMode, Words({3, 0}));
     std::printf("  'QPDm' 3 without room (the DEVMODE's size) -> %d\n", size.result);
@@ -278,9 +278,9 @@ bool ShowFileDocument(const fs::path& out, const std::string& plain)
         std::printf("  the job-data file cannot be written (error %u)\n", GetLastError());
         return false;
     }
-    std::printf("  job-data file %s: %zu bytes, feature pairs %s; owner record of bob with a "
-                "password\n",
-                Utf8(path).c_str(), container.size(), ShowPairs(pairs).c_str());
+    std::printf("  job-data file (%zu bytes: feature pairs %s; owner record of bob with a "
+                "password), its name from the job's submission time, user and machine:\n    %s\n",
+                container.size(), ShowPairs(pairs).c_str(), Utf8(path).c_str());
     HDC dc =
         CreateDCW(u"WINSPOOL", std::u16string(QvSample::kPrinterName).c_str(), nullptr, nullptr);
     DOCINFOW info{sizeof(DOCINFOW), kDocument, nullptr, nullptr, 0};
@@ -290,7 +290,7 @@ bool ShowFileDocument(const fs::path& out, const std::string& plain)
                                                                             : "still there");
     if (dc != nullptr) {
         const CAnswer started = Escape(dc, kQpdMode, Words({6, 0}), 8);
-        std::printf("  'QPDm' 6 (started?) -> %d, answer %u\n", started.result,
+        std::printf("  'QPDm' 6 (StartDoc run, the job data in place?) -> %d, answer %u\n", started.result,
                     WordAt(started.out, 0));
     }
     const std::string bytes = job > 0 ? EndDocument(dc) : std::string();
