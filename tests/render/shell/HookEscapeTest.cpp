@@ -179,23 +179,30 @@ TEST_F(HookEscapeTest, ADocumentsEscapesShapeItsJob)
     EXPECT_EQ(image.out[68] | (image.out[69] << 8), static_cast<int>(sizeof(DEVMODEW)))
         << "the image opens with the public DEVMODE";
 
+    // The job data's held status opens the application escapes' gate through the render
+    // device's escape.
+    EXPECT_EQ(Escape(kPescLayout, Pesc(0x1304, 4)).result, 0) << "the gate is closed";
     const char pairs[] = "TonerSave\0Light\0";
     std::vector<uint8_t> owner(sizeof(JobOwnerInfo), 0);
     owner[0] = kOwnerJobOwner;
     std::memcpy(owner.data() + 2, "alice", 5);
-    EXPECT_EQ(
-        Escape(
-            kEscapeQpdJobData,
-            CJobDataWriter().Add(0x2001, {pairs, pairs + sizeof(pairs)}).Add(0x2009, owner).Bytes())
-            .result,
-        1);
+    std::vector<uint8_t> status = Words({1, 0, 0xFFFF});
+    EXPECT_EQ(Escape(kEscapeQpdJobData, CJobDataWriter()
+                                            .Add(0x2001, {pairs, pairs + sizeof(pairs)})
+                                            .Add(0x2008, status)
+                                            .Add(0x2009, owner)
+                                            .Bytes())
+                  .result,
+              1);
     const CAnswer back = Escape(kEscapeQpdMode, Words({5, 0}), sizeof(pairs));
     EXPECT_EQ(back.result, static_cast<int>(sizeof(pairs)));
     EXPECT_EQ(back.out, std::vector<uint8_t>(pairs, pairs + sizeof(pairs)));
+    const CAnswer held = Escape(kEscGetPescStatus, {}, kPescStatusBytes);
+    EXPECT_EQ(held.result, 1);
+    EXPECT_EQ(WordAt(held.out, 0), 1u) << "the gate opened by the held status";
 
     const CAnswer technology = Escape(kEscGetTechnology, {0}, 5);
     EXPECT_EQ(std::string(technology.out.begin(), technology.out.end()), std::string("PCL6\0", 5));
-    EXPECT_EQ(Escape(kPescLayout, Pesc(0x1304, 4)).result, 0) << "the gate is closed";
     EXPECT_EQ(Escape(kPescPrivateGate, Pesc(kPescGateOpen, 0)).result, 1);
     EXPECT_EQ(Escape(kPescLayout, Pesc(0x1304, 4)).result, 1);
     EXPECT_EQ(Escape(kPescAccountId, Text("acct-7")).result, 1);
