@@ -2,7 +2,8 @@
 // machine and shows the render side at work: the reference picture of each page, written as PNG
 // files, and the calls the rendering plug-in received for it. First it shows rendplug.dll under
 // the Unidrv stand-in: its signature, version, hook table and hook flags for a plain and a listed
-// host program, and the settings its OEM PDEV's model holds. Until rendplug.dll gives a render
+// host program, and the settings its OEM PDEV's model holds. Whole jobs follow, among them two
+// documents whose job data comes by escape and by file. Until rendplug.dll gives a render
 // device the document goes to the probe printer, whose plug-in reports what it receives.
 // Last, it writes a 4-up PCL XL sheet through the output sink and lists its decoded operators.
 //
