@@ -1,7 +1,8 @@
-// Fuzz target: DrvEscape's render half over every escape code, with input and output buffers of
-// exactly the sizes given, on a render device enabled from the sample printer as the core enables
-// it; the device's page state and job options are set from the input first, so the page escapes
-// run inside and outside a page.
+// Fuzz target: the DrvEscape hook over every escape code (the plug-ins' private ones, the render
+// device's and the applications'), with input and output buffers of exactly the sizes given, on
+// a render device enabled from the sample printer as the core enables it, with a document's
+// information in place for the job data; the device's page state and job options are set from
+// the input first, so the page escapes run inside and outside a page.
 //
 // Input: byte 0 picks the escape (an index into the codes the device knows, with the query and
 // an unknown code among them; bit 7 takes the code's high half from byte 1), bytes 2-3 the
@@ -19,9 +20,10 @@
 #include <vector>
 
 #include "render/base/COemPDEV.h"
+#include "render/base/DocumentInfoUni.h"
 #include "render/base/RmPdev.h"
+#include "render/shell/DdiHooks.h"
 #include "render/shell/RenderEscapes.h"
-#include "render/shell/RmEscape.h"
 #include "render/shell/RmModule.h"
 #include "platform/WinDdi.h"
 #include "platform/WinModule.h"
@@ -35,9 +37,11 @@
 namespace {
 
 constexpr ULONG kCodes[] = {
-    0x0008, 0x0011, 0x0013, 0x0014, 0x1071, 0x1072, 0x1073, 0x1074, 0x1078, 0x1080, 0x1081,
-    0x1082, 0x1083, 0x1084, 0x1085, 0x1086, 0x5001, 0x5003, 0x5004, 0x5006, 0x5007, 0x5008,
-    0x500D, 0x5028, 0x5029, 0x502B, 0x502E, 0x5033, 0x5034, 0x5043, 0x5044, 0x5002,
+    0x0008,     0x0011,     0x0013,     0x0014,     0x1071,     0x1072,     0x1073, 0x1074,
+    0x1078,     0x1080,     0x1081,     0x1082,     0x1083,     0x1084,     0x1085, 0x1086,
+    0x5001,     0x5003,     0x5004,     0x5006,     0x5007,     0x5008,     0x500D, 0x5028,
+    0x5029,     0x502B,     0x502E,     0x5033,     0x5034,     0x5043,     0x5044, 0x5002,
+    0x5150446A, 0x5150446C, 0x5150446D, 0x5150446E, 0x5150446F, 0x51565056,
 };
 
 [[noreturn]] void Die(const char* what)
@@ -60,6 +64,7 @@ struct CDevice
     HSURF patterns[HS_DDI_MAX] = {};
     SURFOBJ surface{};
     Qvpf::RmPdev* pdev = nullptr;
+    PFN_DrvEscape escape = nullptr;
 };
 
 CDevice* g_device = nullptr;
@@ -147,9 +152,17 @@ void EnableSampleDevice(CDevice& d)
         Die("the render device cannot be enabled");
     d.devobj.pdevOEM = pdev;
     d.surface.dhpdev = reinterpret_cast<DHPDEV>(&d.devobj);
-    d.pdev = static_cast<Qvpf::COemPDEVUni*>(pdev)->RenderPdev();
+    auto* oemPdev = static_cast<Qvpf::COemPDEVUni*>(pdev);
+    d.pdev = oemPdev->RenderPdev();
     if (!Qvpf::IsValidRmPdev(d.pdev))
         Die("the render device is not valid");
+    // The job data by escape and the packet land in a document's information.
+    oemPdev->SetDocumentInfo(std::make_unique<Qvpf::DocumentInfoUni>());
+    for (const DRVFN& fn : Qvpf::HookTable(true))
+        if (fn.iFunc == INDEX_DrvEscape)
+            d.escape = reinterpret_cast<PFN_DrvEscape>(fn.pfn);
+    if (d.escape == nullptr)
+        Die("the hook table holds no DrvEscape");
 }
 
 } // namespace
@@ -192,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::unique_ptr<uint8_t[]> in(inSize != 0 ? new uint8_t[inSize] : nullptr);
     std::copy_n(data + 9, inSize, in.get());
     std::unique_ptr<uint8_t[]> out(outSize != 0 ? new uint8_t[outSize] : nullptr);
-    (void)Qvpf::RmDrvEscape(&g_device->surface, code, static_cast<ULONG>(inSize), in.get(),
-                            static_cast<ULONG>(outSize), out.get());
+    (void)g_device->escape(&g_device->surface, code, static_cast<ULONG>(inSize), in.get(),
+                           static_cast<ULONG>(outSize), out.get());
     return 0;
 }

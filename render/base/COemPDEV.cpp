@@ -103,7 +103,12 @@ bool COemPDEVBase::IsSameOemDevmode(const BYTE* other)
 
 bool COemPDEVBase::TakeOver(COemPDEVBase* old)
 {
-    if (old == nullptr || !old->m_documentInfo)
+    if (old == nullptr)
+        return true;
+    // How the job data comes holds across a reset inside a document or between two.
+    m_escapeDelivery = old->m_escapeDelivery;
+    m_createJobMode = old->m_createJobMode;
+    if (!old->m_documentInfo)
         return true;
     m_documentInfo = std::move(old->m_documentInfo);
     if (!old->m_oemDevmode)
@@ -120,8 +125,6 @@ bool COemPDEVBase::TakeOver(COemPDEVBase* old)
         m_documentInfo->jobInfo.SideBuffer(EJobInfoSide::FeaturePairs);
     if (!pairs.empty())
         ApplyNameValuePairs(model, static_cast<DWORD>(pairs.size()), pairs.data());
-    m_escapeDelivery = old->m_escapeDelivery;
-    m_createJobMode = old->m_createJobMode;
     return true;
 }
 

@@ -103,7 +103,24 @@ TEST(RendHostTest, PrintsTheSampleDocumentAndShowsItsPagesAndCalls)
         EXPECT_NE(out.find(line), std::string::npos) << line;
     for (const char* job : {"booklet-job.prn", "poster-job.prn", "colour-4up-job.prn"})
         EXPECT_TRUE(fs::exists(pages / job)) << job;
-    EXPECT_NE(out.find("Job 6: 3 pages"), std::string::npos);
+    // A document's escape conversation and a second document's job data by file, with the
+    // header lines each changed; the owner's password only scrambled.
+    for (const char* line :
+         {"  'QPDl' (the data will come by escape) -> 1\n",
+          "  'QPDm' 6 (StartDoc run, the job data in place?) -> 8, answer 1\n",
+          "  'QPDm' 3 with room -> 868: dmSize 220, dmDriverExtra 648",
+          "; owner record of alice with a password) -> 1\n",
+          "  'QPDm' 5 (the feature pairs) -> 16: TonerSave=Light\n",
+          "    @PJL SET ECONOMODE=MODE1  (was @PJL SET ECONOMODE=OFF)\n",
+          "    @PJL SET JOBATTR=\"@JOAU=alice\"  (was @PJL SET JOBATTR=\"@JOAU=root\")\n", ".fif\n",
+          "; the file is applied and deleted\n",
+          "    @PJL SET ECONOMODE=MODE2  (was @PJL SET ECONOMODE=OFF)\n",
+          "    @PJL SET JOBATTR=\"@JOAU=bob\"  (was @PJL SET JOBATTR=\"@JOAU=root\")\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
+    EXPECT_EQ(out.find("hunter2"), std::string::npos);
+    for (const char* job : {"escape-job.prn", "file-job.prn"})
+        EXPECT_TRUE(fs::exists(pages / job)) << job;
+    EXPECT_NE(out.find("Job 10: 3 pages"), std::string::npos);
     // The job's file is named for the run command's interpreter, with its size.
     const fs::path jobFile = folder / "machine" / "drive_c" / "Jobs" / "QVVantorC7Probe.prn";
     std::error_code ec;

@@ -2,7 +2,8 @@
 // machine and shows the render side at work: the reference picture of each page, written as PNG
 // files, and the calls the rendering plug-in received for it. First it shows rendplug.dll under
 // the Unidrv stand-in: its signature, version, hook table and hook flags for a plain and a listed
-// host program, and the settings its OEM PDEV's model holds. Until rendplug.dll gives a render
+// host program, and the settings its OEM PDEV's model holds. Whole jobs follow, among them two
+// documents whose job data comes by escape and by file. Until rendplug.dll gives a render
 // device the document goes to the probe printer, whose plug-in reports what it receives.
 // Then it writes a 4-up PCL XL sheet through the output sink and lists its decoded operators;
 // last, it shows the colour engine's plans for the default settings and two changed ones.
@@ -33,6 +34,7 @@
 #include "tools/rendhost/ColorPlanReport.h"
 #include "tools/rendhost/DeviceDataReport.h"
 #include "tools/rendhost/DocumentEventReport.h"
+#include "tools/rendhost/EscapeJobReport.h"
 #include "tools/rendhost/RenderDeviceReport.h"
 #include "tools/rendhost/XlOutputReport.h"
 #include "tools/sample/SampleDocument.h"
@@ -367,6 +369,7 @@ int main(int argc, char** argv)
                                   1});
         (void)ShowLayoutJob(out, {"Eight blank pages 4-up in automatic colour", "Colour 4-up",
                                   "colour-4up-job.prn", kFourUp, kAutoColour, 8});
+        (void)ShowEscapeJobs(out);
     }
     // Documents go to rendplug.dll once it draws what they hold.
     const bool rendplug = rendplugShown && kRendplugPrintsDocuments;
