@@ -346,14 +346,20 @@ HRESULT CFeature_PaperSize::GetOptions(const char* const** names, DWORD* count)
     return GetOptions(names, count, 0);
 }
 
-void CFeature_PaperSize::AppendLimitedGroup(uint32_t kind, bool otherForms)
+void CFeature_PaperSize::AppendLimitedGroup(uint32_t kind, bool otherForms,
+                                            std::optional<std::optional<SizeLimits>>& limits)
 {
-    int32_t maxWidth = 0;
-    int32_t minWidth = 0;
-    int32_t maxLength = 0;
-    int32_t minLength = 0;
-    if (!GetCustomSizeLimits(Manager(), maxWidth, minWidth, maxLength, minLength))
+    // The limits are read once for all the groups of one list.
+    if (!limits) {
+        SizeLimits read;
+        limits.emplace();
+        if (GetCustomSizeLimits(Manager(), read.maxWidth, read.minWidth, read.maxLength,
+                                read.minLength))
+            limits->emplace(read);
+    }
+    if (!*limits)
         return;
+    const auto [maxWidth, minWidth, maxLength, minLength] = **limits;
     std::vector<FormEntry> others;
     if (Manager()->IsDevmodeEmulationOn()) {
         if (CForm* forms = GetFormsManager())
@@ -383,6 +389,7 @@ HRESULT CFeature_PaperSize::GetOptions(const char* const** names, DWORD* count, 
     m_optionKeys.clear();
     IDeviceModelMgr* manager = Manager();
     const LANGID user = LanguageOrder().front();
+    std::optional<std::optional<SizeLimits>> limits; // not read yet
 
     if ((bits & kPaperListDescription) != 0) {
         bool add = true;
@@ -410,9 +417,9 @@ HRESULT CFeature_PaperSize::GetOptions(const char* const** names, DWORD* count, 
         manager->GetCurrentOptionString("pfsst_DisplayUserSize", displayUserSize) == S_OK &&
         displayUserSize == "On";
     if ((bits & kPaperListCommon) != 0 && showUserSizes)
-        AppendLimitedGroup(kFormKindCommon, false);
+        AppendLimitedGroup(kFormKindCommon, false, limits);
     if ((bits & kPaperListLocal) != 0 && manager != nullptr)
-        AppendLimitedGroup(kFormKindLocal, false);
+        AppendLimitedGroup(kFormKindLocal, false, limits);
     if ((bits & kPaperListCustomSize) != 0) {
         for (const FormEntry& entry : m_sizes) {
             if (entry.kind == kFormKindCustomSize && entry.language == user)
@@ -420,7 +427,7 @@ HRESULT CFeature_PaperSize::GetOptions(const char* const** names, DWORD* count, 
         }
     }
     if ((bits & kPaperListOtherSpooler) != 0 && showUserSizes && manager->IsDevmodeEmulationOn())
-        AppendLimitedGroup(kFormKindCommon, true);
+        AppendLimitedGroup(kFormKindCommon, true, limits);
 
     m_options.clear();
     for (const std::string& key : m_optionKeys)

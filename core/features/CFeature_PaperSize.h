@@ -159,7 +159,17 @@ private:
         int32_t width = 0;
     };
     [[nodiscard]] bool MatchesDevmode(const FormEntry& entry, DevmodePaper& paper);
-    void AppendLimitedGroup(uint32_t kind, bool otherForms);
+    // The custom-size limits, micrometres.
+    struct SizeLimits
+    {
+        int32_t maxWidth = 0;
+        int32_t minWidth = 0;
+        int32_t maxLength = 0;
+        int32_t minLength = 0;
+    };
+    // `limits` holds the limits once read (empty inside when they cannot be read).
+    void AppendLimitedGroup(uint32_t kind, bool otherForms,
+                            std::optional<std::optional<SizeLimits>>& limits);
     [[nodiscard]] bool ArePaperTypesShown();
     HRESULT AnswerText(const std::u16string& text, DWORD* type, const BYTE** data, DWORD* size);
     HRESULT AnswerPrintableAttribute(const char* option, const char* name, DWORD* type,
