@@ -9,7 +9,6 @@
 
 #include "core/description/CCriticalSection2.h"
 #include "core/description/CDeviceDescription_PlugIn.h"
-#include "core/util/NoDestructor.h"
 #include "core/util/NumberText.h"
 
 namespace Qvpf {
@@ -29,17 +28,17 @@ CCriticalSection2& TableLock()
     return lock;
 }
 
+// Made after the lock, so destroyed before it, when the module unloads.
 std::map<TableKey, std::shared_ptr<const OptionTable>>& Tables()
 {
-    static NoDestructor<std::map<TableKey, std::shared_ptr<const OptionTable>>> tables;
-    return *tables;
+    static std::map<TableKey, std::shared_ptr<const OptionTable>> tables;
+    return tables;
 }
 
 // Under the lock.
 void KeepTable(const TableKey& key, std::shared_ptr<const OptionTable> table)
 {
-    static NoDestructor<std::deque<uint64_t>> serials; // in order of first use
-    auto& kept = *serials;
+    static std::deque<uint64_t> kept; // serials in order of first use
     if (std::find(kept.begin(), kept.end(), key.first) == kept.end()) {
         if (kept.size() == kKeptDescriptions) {
             const uint64_t dropped = kept.front();

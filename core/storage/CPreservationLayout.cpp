@@ -20,7 +20,6 @@
 #include "core/util/CByteWriter.h"
 #include "core/util/CoreDriverKind.h"
 #include "core/util/HexText.h"
-#include "core/util/NoDestructor.h"
 #include "core/util/PrinterData.h"
 #include "core/util/TextConvert.h"
 
@@ -208,13 +207,11 @@ CCriticalSection2& ClassRowsLock()
 // A description's serial and the core driver kind its rows were read for.
 using ClassRowsKey = std::pair<uint64_t, int32_t>;
 
-// Oldest first.
+// Oldest first; made after the lock, so destroyed before it, when the module unloads.
 std::deque<std::pair<ClassRowsKey, std::shared_ptr<const FeatureClassRows>>>& ClassRowsKept()
 {
-    static NoDestructor<
-        std::deque<std::pair<ClassRowsKey, std::shared_ptr<const FeatureClassRows>>>>
-        kept;
-    return *kept;
+    static std::deque<std::pair<ClassRowsKey, std::shared_ptr<const FeatureClassRows>>> kept;
+    return kept;
 }
 
 // The current format starts with a 32-bit 0 and the 16-bit format 1.
