@@ -50,7 +50,8 @@ HRESULT CFeature_OutputPaperSize::GetOptions(const char* const** names, DWORD* c
     }
     RemoveForbidden(*this, GetName(), options);
 
-    if (FAILED(AppendOptionsWithinLimits(Manager(), kPaperListCommon | kPaperListLocal, options)))
+    if (FAILED(AppendOptionsWithinLimits(Manager(), kPaperListCommon | kPaperListLocal, options,
+                                         &m_formDimensions)))
         return E_FAIL;
     m_optionKeys = std::move(options);
     return HandOutOptions(m_optionKeys, m_options, names, count);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/features/CFeature_PaperSize_Common.h"
+#include "core/features/internal/PaperFeatureHelpers.h"
 
 namespace Qvpf {
 
@@ -51,6 +52,7 @@ private:
 
     std::vector<std::string> m_optionKeys;
     std::vector<const char*> m_options;
+    CFormDimensionCache m_formDimensions; // of the custom forms the options offer
     std::u16string m_backslash = u"\\";
     int32_t m_sizeAnswer[2] = {};
     std::string m_value; // behind the last LoadCurrentOption answer

@@ -137,10 +137,14 @@ HRESULT CFeature_PaperSize::SetPublicField(DEVMODEW* devmode, DWORD devmodeSize,
 
 // --- Size list ---
 
-void CFeature_PaperSize::BuildSizeList()
+void CFeature_PaperSize::BuildSizeList(bool allLanguages)
 {
     // The custom forms are told from the sizes by name: list them again over the new sizes.
     m_customFormsAt.reset();
+    m_sizes.clear();
+    m_sizeFormNames.clear();
+    m_sizePositions.clear();
+    m_sizesBuilt = ESizeLanguages::None;
     const char* const* options = nullptr;
     DWORD optionCount = 0;
     if (FAILED(EnumOptionsFromModel(&options, &optionCount)) || options == nullptr)
@@ -161,7 +165,11 @@ void CFeature_PaperSize::BuildSizeList()
     const DWORD count =
         std::min<DWORD>(returned, static_cast<DWORD>(buffer.size() / sizeof(FORM_INFO_1W)));
     const auto* forms = reinterpret_cast<const FORM_INFO_1W*>(buffer.data());
-    const std::vector<LANGID> languages = LanguageOrder();
+    std::vector<LANGID> languages = LanguageOrder();
+    // Most lookups want the user's names only, and each further language costs a search for
+    // its resource DLLs; the others are added when a lookup needs them.
+    if (!allLanguages)
+        languages.resize(1);
 
     for (DWORD i = 0; i < optionCount; ++i) {
         const char* option = options[i];
@@ -173,8 +181,14 @@ void CFeature_PaperSize::BuildSizeList()
         bool customNameRead = false;
         for (const LANGID language : languages) {
             std::u16string name;
-            if (!GetSizeDisplayName(option, name, language))
+            if (!GetSizeDisplayName(option, name, language)) {
+                // A size without the user's name would be found under another language first.
+                if (!allLanguages && (index < count || specifySize)) {
+                    BuildSizeList(true);
+                    return;
+                }
                 continue;
+            }
             FormEntry entry;
             entry.key = option;
             entry.language = language;
@@ -212,8 +226,23 @@ void CFeature_PaperSize::BuildSizeList()
             m_sizes.push_back(std::move(entry));
         }
     }
-    for (const FormEntry& entry : m_sizes)
-        m_sizeFormNames.try_emplace(entry.formName, entry.formFlags);
+    for (size_t i = 0; i < m_sizes.size(); ++i) {
+        m_sizeFormNames.try_emplace(m_sizes[i].formName, m_sizes[i].formFlags);
+        m_sizePositions[m_sizes[i].key].push_back(i);
+    }
+    m_sizesBuilt = allLanguages ? ESizeLanguages::All : ESizeLanguages::User;
+}
+
+void CFeature_PaperSize::EnsureSizeList(bool allLanguages)
+{
+    if (m_sizes.empty() || (allLanguages && m_sizesBuilt != ESizeLanguages::All))
+        BuildSizeList(allLanguages);
+}
+
+void CFeature_PaperSize::CompleteSizeList()
+{
+    if (!m_sizes.empty() && m_sizesBuilt == ESizeLanguages::User)
+        BuildSizeList(true);
 }
 
 uint32_t CFeature_PaperSize::GetDmPaperSizeNumber(const char* option)
@@ -257,6 +286,7 @@ DWORD CFeature_PaperSize::FindFormIndex(const char* option, const FORM_INFO_1W* 
 
 bool CFeature_PaperSize::IsCustomValue(const std::u16string& formName, int32_t* formFlags)
 {
+    CompleteSizeList();
     if (formName.empty() || formName == u"CUSTOMSIZE")
         return false;
     const auto found = m_sizeFormNames.find(formName);
@@ -271,6 +301,7 @@ bool CFeature_PaperSize::IsCustomValue(const std::u16string& formName, int32_t* 
 
 void CFeature_PaperSize::RefreshCustomForms(bool force)
 {
+    CompleteSizeList();
     if (!m_customForms.empty() && !force)
         return;
     IDeviceModelMgr* manager = Manager();
@@ -315,14 +346,20 @@ HRESULT CFeature_PaperSize::GetOptions(const char* const** names, DWORD* count)
     return GetOptions(names, count, 0);
 }
 
-void CFeature_PaperSize::AppendLimitedGroup(uint32_t kind, bool otherForms)
+void CFeature_PaperSize::AppendLimitedGroup(uint32_t kind, bool otherForms,
+                                            std::optional<std::optional<SizeLimits>>& limits)
 {
-    int32_t maxWidth = 0;
-    int32_t minWidth = 0;
-    int32_t maxLength = 0;
-    int32_t minLength = 0;
-    if (!GetCustomSizeLimits(Manager(), maxWidth, minWidth, maxLength, minLength))
+    // The limits are read once for all the groups of one list.
+    if (!limits) {
+        SizeLimits read;
+        limits.emplace();
+        if (GetCustomSizeLimits(Manager(), read.maxWidth, read.minWidth, read.maxLength,
+                                read.minLength))
+            limits->emplace(read);
+    }
+    if (!*limits)
         return;
+    const auto [maxWidth, minWidth, maxLength, minLength] = **limits;
     std::vector<FormEntry> others;
     if (Manager()->IsDevmodeEmulationOn()) {
         if (CForm* forms = GetFormsManager())
@@ -347,12 +384,12 @@ HRESULT CFeature_PaperSize::GetOptions(const char* const** names, DWORD* count, 
     if (names == nullptr || count == nullptr)
         return E_INVALIDARG;
     const DWORD bits = selector == 0 ? 31 : selector;
-    if (m_sizes.empty())
-        BuildSizeList();
+    EnsureSizeList(true);
     RefreshCustomForms(true);
     m_optionKeys.clear();
     IDeviceModelMgr* manager = Manager();
     const LANGID user = LanguageOrder().front();
+    std::optional<std::optional<SizeLimits>> limits; // not read yet
 
     if ((bits & kPaperListDescription) != 0) {
         bool add = true;
@@ -380,9 +417,9 @@ HRESULT CFeature_PaperSize::GetOptions(const char* const** names, DWORD* count, 
         manager->GetCurrentOptionString("pfsst_DisplayUserSize", displayUserSize) == S_OK &&
         displayUserSize == "On";
     if ((bits & kPaperListCommon) != 0 && showUserSizes)
-        AppendLimitedGroup(kFormKindCommon, false);
+        AppendLimitedGroup(kFormKindCommon, false, limits);
     if ((bits & kPaperListLocal) != 0 && manager != nullptr)
-        AppendLimitedGroup(kFormKindLocal, false);
+        AppendLimitedGroup(kFormKindLocal, false, limits);
     if ((bits & kPaperListCustomSize) != 0) {
         for (const FormEntry& entry : m_sizes) {
             if (entry.kind == kFormKindCustomSize && entry.language == user)
@@ -390,7 +427,7 @@ HRESULT CFeature_PaperSize::GetOptions(const char* const** names, DWORD* count, 
         }
     }
     if ((bits & kPaperListOtherSpooler) != 0 && showUserSizes && manager->IsDevmodeEmulationOn())
-        AppendLimitedGroup(kFormKindCommon, true);
+        AppendLimitedGroup(kFormKindCommon, true, limits);
 
     m_options.clear();
     for (const std::string& key : m_optionKeys)
@@ -404,12 +441,13 @@ HRESULT CFeature_PaperSize::GetOptions(const char* const** names, DWORD* count, 
 
 FormEntry* CFeature_PaperSize::FindEntry(const std::string& key, LANGID language)
 {
-    if (m_sizes.empty())
-        BuildSizeList();
     const LANGID wanted = language != 0 ? language : LanguageOrder().front();
-    for (FormEntry& entry : m_sizes) {
-        if (entry.key == key && entry.language == wanted)
-            return &entry;
+    EnsureSizeList(wanted != LanguageOrder().front());
+    if (const auto positions = m_sizePositions.find(key); positions != m_sizePositions.end()) {
+        for (const size_t position : positions->second) {
+            if (m_sizes[position].language == wanted)
+                return &m_sizes[position];
+        }
     }
     RefreshCustomForms(false);
     for (FormEntry& entry : m_customForms) {
@@ -421,8 +459,7 @@ FormEntry* CFeature_PaperSize::FindEntry(const std::string& key, LANGID language
 
 FormEntry* CFeature_PaperSize::FindEntryByFormName(const std::u16string& formName, bool local)
 {
-    if (m_sizes.empty())
-        BuildSizeList();
+    EnsureSizeList(local);
     if (!local) {
         const LANGID user = LanguageOrder().front();
         for (FormEntry& entry : m_sizes) {
@@ -460,8 +497,7 @@ bool CFeature_PaperSize::MatchesDevmode(const FormEntry& entry, DevmodePaper& pa
 
 FormEntry* CFeature_PaperSize::FindEntryForDevmode(const DEVMODEW* devmode, DWORD devmodeSize)
 {
-    if (m_sizes.empty())
-        BuildSizeList();
+    EnsureSizeList(false);
     // The DEVMODE's fields are read once for the whole walk.
     if (!IsDevmodeFieldSet(devmode, devmodeSize, kDmPaperSizeBit))
         return nullptr;
@@ -469,6 +505,15 @@ FormEntry* CFeature_PaperSize::FindEntryForDevmode(const DEVMODEW* devmode, DWOR
     paper.devmode = devmode;
     paper.devmodeSize = devmodeSize;
     paper.number = GetDevmodePaperNumber(devmode, devmodeSize);
+    // Each size's entries match alike in every language and the user's comes first, so a size
+    // found among the user's names is the one the whole list finds.
+    if (m_sizesBuilt == ESizeLanguages::User) {
+        for (FormEntry& entry : m_sizes) {
+            if (entry.kind != kFormKindCustomSize && MatchesDevmode(entry, paper))
+                return &entry;
+        }
+        CompleteSizeList();
+    }
     FormEntry* customSize = nullptr;
     for (FormEntry& entry : m_sizes) {
         if (entry.kind == kFormKindCustomSize) {

@@ -141,7 +141,12 @@ protected:
     PaperArea m_customArea = {};
 
 private:
-    void BuildSizeList();
+    // The description's sizes in the user's language, or in every language of LanguageOrder().
+    void BuildSizeList(bool allLanguages);
+    // Builds the list when it is empty, or has the user's names only and all are wanted.
+    void EnsureSizeList(bool allLanguages);
+    // Adds the other languages to a list that has the user's names only.
+    void CompleteSizeList();
     // What a DEVMODE with DM_PAPERSIZE says of its paper; the size is read on first need.
     struct DevmodePaper
     {
@@ -154,7 +159,17 @@ private:
         int32_t width = 0;
     };
     [[nodiscard]] bool MatchesDevmode(const FormEntry& entry, DevmodePaper& paper);
-    void AppendLimitedGroup(uint32_t kind, bool otherForms);
+    // The custom-size limits, micrometres.
+    struct SizeLimits
+    {
+        int32_t maxWidth = 0;
+        int32_t minWidth = 0;
+        int32_t maxLength = 0;
+        int32_t minLength = 0;
+    };
+    // `limits` holds the limits once read (empty inside when they cannot be read).
+    void AppendLimitedGroup(uint32_t kind, bool otherForms,
+                            std::optional<std::optional<SizeLimits>>& limits);
     [[nodiscard]] bool ArePaperTypesShown();
     HRESULT AnswerText(const std::u16string& text, DWORD* type, const BYTE** data, DWORD* size);
     HRESULT AnswerPrintableAttribute(const char* option, const char* name, DWORD* type,
@@ -165,9 +180,13 @@ private:
     std::optional<uint64_t> m_customFormsAt; // the forms manager's change count when listed
     bool m_customFormsEmulated = false;      // and whether DEVMODE emulation was on
     std::vector<FormEntry> m_sizes;
+    enum class ESizeLanguages { None, User, All };
+    ESizeLanguages m_sizesBuilt = ESizeLanguages::None;
     // The size list's form names with the flags of the first entry of each; the lists ask it
     // for every custom form.
     std::unordered_map<std::u16string, uint32_t> m_sizeFormNames;
+    // Where each key's entries stand in the size list, in list order.
+    std::unordered_map<std::string, std::vector<size_t>> m_sizePositions;
     bool m_paperTypeShown = true;
     bool m_paperTypeKnown = false;
     std::vector<const char*> m_options;

@@ -360,7 +360,7 @@ CFeature* CDeviceModelMgr::FindFeature(const char* keyword) const
 {
     if (keyword == nullptr)
         return nullptr;
-    const auto found = m_features.find(keyword);
+    const auto found = m_features.find(std::string_view(keyword));
     return found != m_features.end() ? found->second.get() : nullptr;
 }
 

@@ -253,7 +253,17 @@ private:
     const CDeviceDescription_PlugIn* m_description = nullptr;
     SettingsBlob m_privatePart;
     CDeviceModelContainer m_container;
-    std::unordered_map<std::string, std::unique_ptr<CFeature>> m_features;
+    // Looked up by the callers' own texts, without a string made for each.
+    struct CKeywordHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view keyword) const
+        {
+            return std::hash<std::string_view>{}(keyword);
+        }
+    };
+    std::unordered_map<std::string, std::unique_ptr<CFeature>, CKeywordHash, std::equal_to<>>
+        m_features;
     std::vector<CFeature*> m_featureOrder; // insertion order, for the walks over every feature
     std::vector<const char*> m_keywordList;
     std::deque<std::string> m_coreKeywords; // stable storage behind the keyword list's tail

@@ -302,6 +302,16 @@ uint64_t CForm::ChangeCount() const
     return m_changes;
 }
 
+std::optional<uint64_t> CForm::ChangeCountFor(IDeviceModelMgr* manager)
+{
+    CCriticalSectionLock lock(FormsLock());
+    const CForm* instance = GetInstance(nullptr);
+    if (manager == nullptr || instance->m_manager != manager || instance->m_stores.empty() ||
+        manager->GetPrinter() != instance->m_boundPrinter)
+        return std::nullopt;
+    return instance->m_changes;
+}
+
 int32_t CForm::GetDBAccessState()
 {
     CCriticalSectionLock lock(FormsLock());

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,9 @@ public:
     // stores refreshed, a binding to another manager or printer): lists taken at the same count
     // are still the forms GetForms gives.
     [[nodiscard]] uint64_t ChangeCount() const;
+    // The process's change count while its forms are bound to this manager and its printer;
+    // empty otherwise. Binds nothing.
+    [[nodiscard]] static std::optional<uint64_t> ChangeCountFor(IDeviceModelMgr* manager);
     // kFormDBNoAccess, kFormDBAddOnly or kFormDBFullAccess: probed on the first call, then kept.
     virtual int32_t GetDBAccessState();
     virtual int32_t GetLocalFormCount();

@@ -2,6 +2,7 @@
 #include "core/storage/CFeatureOnDevmode_any.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,15 @@ std::string Printed(const char* format, T value)
     std::snprintf(text.data(), text.size(), format, value);
     text.resize(static_cast<size_t>(length));
     return text;
+}
+
+// Plain decimal, as "%ld" and "%lu" print it; every setting read formats one.
+template <typename T>
+std::string Decimal(T value)
+{
+    char buffer[24];
+    const auto result = std::to_chars(std::begin(buffer), std::end(buffer), value);
+    return std::string(buffer, result.ptr);
 }
 
 } // namespace
@@ -71,7 +81,7 @@ bool CFeatureOnDevmode_any::GetText(ConstSettingsBlob blob, const char*& text)
         int32_t value = 0;
         if (!GetSigned(blob, value))
             return false;
-        text = InternText(Printed("%ld", static_cast<long>(value)));
+        text = InternText(Decimal(value));
         return true;
     }
     case EFeatureDataType::Float:
@@ -105,7 +115,7 @@ bool CFeatureOnDevmode_any::GetText(ConstSettingsBlob blob, const char*& text)
         uint32_t value = 0;
         if (!GetUnsigned(blob, value))
             return false;
-        text = InternText(Printed("%lu", static_cast<unsigned long>(value)));
+        text = InternText(Decimal(value));
         return true;
     }
     case EFeatureDataType::Str: {

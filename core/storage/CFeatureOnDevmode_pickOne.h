@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -30,16 +31,23 @@ public:
     [[nodiscard]] bool IsEncrypted() const override { return false; }
     [[nodiscard]] bool IsByteArray() const override { return false; }
 
+    // A feature's options by number, the same for every accessor of the feature.
+    struct COptionTable
+    {
+        std::map<uint32_t, const char*> options; // option number -> keyword in the description
+        // Options whose number an earlier option holds, in description order.
+        std::vector<std::pair<const char*, uint32_t>> shadowed;
+    };
+
 private:
-    // Fills the option map from the description, once.
+    // Finds the option table, once: the process keeps the tables of its recent descriptions,
+    // as every settings container makes these accessors again.
     void BuildOptionMap();
     // The keyword of the option number; null when no option has it.
     [[nodiscard]] const char* FindOptionValue(uint32_t number);
 
     bool m_optionMapBuilt = false;
-    std::map<uint32_t, const char*> m_options; // option number -> keyword in the description
-    // Options whose number an earlier option holds, in description order.
-    std::vector<std::pair<const char*, uint32_t>> m_shadowed;
+    std::shared_ptr<const COptionTable> m_table; // null without a description
 };
 
 } // namespace Qvpf

@@ -20,6 +20,7 @@
 namespace Qvpf {
 
 class CDeviceDescription_PlugIn;
+struct CFeatureClassRow;
 
 namespace Internal {
 class CStoredStrings;
@@ -80,6 +81,10 @@ public:
     virtual bool CollectFeatureNodes(const CDeviceDescription_PlugIn* description,
                                      const char* classKeyword, const char* featureType,
                                      const char* featureProperty, std::vector<DxdNodeRef>& nodes);
+    // The attributes of every `*Feature:` entry that decide its class, kept for the process's
+    // recent descriptions; null when the entries cannot be found.
+    std::shared_ptr<const std::vector<CFeatureClassRow>>
+    ClassRowsOf(const CDeviceDescription_PlugIn* description);
     // A record of the feature (offset still 0); false when the feature is left out.
     virtual bool ReadFeatureLayout(const DxdNodeRef& feature, FeatureLayoutRecord& record);
     // False for a data type outside the table.

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "core/description/CCriticalSection2.h"
 #include "core/description/CDeviceDescription_PlugIn.h"
 #include "core/description/FeatureDataCacheValues.h"
 #include "core/storage/CAttributeCache_Singleton.h"
@@ -21,6 +24,17 @@
 #include "core/util/TextConvert.h"
 
 namespace Qvpf {
+
+// A feature's attributes that decide its storage class; texts are the description's own.
+struct CFeatureClassRow
+{
+    DxdNodeRef feature;
+    const char* dataType;        // "*OEMDataType:"
+    const char* featureType;     // "*Featuretype:"
+    const char* featureProperty; // "*FeatureProperty:"
+    const char* coreMap;         // the core driver's "*GPDKeywordMap:" or "*PPDKeywordMap:"
+};
+using FeatureClassRows = std::vector<CFeatureClassRow>;
 
 namespace {
 
@@ -180,6 +194,26 @@ std::optional<CParsedCache> ParseLegacyCache(std::span<const BYTE> value)
     return cache;
 }
 
+
+// Descriptions whose rows are kept; the oldest beyond them is dropped.
+constexpr size_t kKeptClassDescriptions = 4;
+
+CCriticalSection2& ClassRowsLock()
+{
+    static CCriticalSection2 lock;
+    return lock;
+}
+
+// A description's serial and the core driver kind its rows were read for.
+using ClassRowsKey = std::pair<uint64_t, int32_t>;
+
+// Oldest first; made after the lock, so destroyed before it, when the module unloads.
+std::deque<std::pair<ClassRowsKey, std::shared_ptr<const FeatureClassRows>>>& ClassRowsKept()
+{
+    static std::deque<std::pair<ClassRowsKey, std::shared_ptr<const FeatureClassRows>>> kept;
+    return kept;
+}
+
 // The current format starts with a 32-bit 0 and the 16-bit format 1.
 bool IsOlderCacheFormat(std::span<const BYTE> value)
 {
@@ -319,33 +353,65 @@ bool CPreservation::CollectFeatureNodes(const CDeviceDescription_PlugIn* descrip
                                         const char* featureProperty, std::vector<DxdNodeRef>& nodes)
 {
     nodes.clear();
-    std::vector<DxdNodeRef> features;
-    if (description == nullptr || classKeyword == nullptr ||
-        FAILED(description->FindNodes(nullptr, "*Feature:", features)))
+    if (description == nullptr || classKeyword == nullptr)
+        return false;
+    const std::shared_ptr<const FeatureClassRows> rows = ClassRowsOf(description);
+    if (!rows)
         return false;
 
     // A feature mapped onto the core driver's own keyword lives in the core driver's settings.
     const bool temporary = std::strcmp(classKeyword, "TEMPORARY") == 0;
-    const char* coreMapKeyword =
-        IsPostScriptCore() == kUnidrvCore ? "*GPDKeywordMap:" : "*PPDKeywordMap:";
-    for (const DxdNodeRef& feature : features) {
-        if (!SameText(GetAttributeCached(feature, "*OEMDataType:"), classKeyword))
+    for (const CFeatureClassRow& row : *rows) {
+        if (!SameText(row.dataType, classKeyword))
             continue;
-        if (featureType != nullptr) {
-            const char* type = GetAttributeCached(feature, "*Featuretype:");
-            if (!SameText(type != nullptr ? type : "DOC_PROPERTY", featureType))
-                continue;
-        }
-        if (featureProperty != nullptr) {
-            const char* property = GetAttributeCached(feature, "*FeatureProperty:");
-            if (!SameText(property != nullptr ? property : "DEVICE_OPTIONS", featureProperty))
-                continue;
-        }
-        if (!temporary && GetAttributeCached(feature, coreMapKeyword) != nullptr)
+        if (featureType != nullptr &&
+            !SameText(row.featureType != nullptr ? row.featureType : "DOC_PROPERTY", featureType))
             continue;
-        nodes.push_back(feature);
+        if (featureProperty != nullptr &&
+            !SameText(row.featureProperty != nullptr ? row.featureProperty : "DEVICE_OPTIONS",
+                      featureProperty))
+            continue;
+        if (!temporary && row.coreMap != nullptr)
+            continue;
+        nodes.push_back(row.feature);
     }
     return true;
+}
+
+std::shared_ptr<const FeatureClassRows>
+CPreservation::ClassRowsOf(const CDeviceDescription_PlugIn* description)
+{
+    // Every storage class of every settings container walks all features for these: each
+    // description's answers are read once.
+    const int32_t core = IsPostScriptCore();
+    const ClassRowsKey key{description->Serial(), core};
+    const bool shared = description == m_description;
+    if (shared) {
+        CCriticalSectionLock lock(ClassRowsLock());
+        for (const auto& [keptKey, rows] : ClassRowsKept()) {
+            if (keptKey == key)
+                return rows;
+        }
+    }
+    const char* coreMapKeyword = core == kUnidrvCore ? "*GPDKeywordMap:" : "*PPDKeywordMap:";
+    std::vector<DxdNodeRef> features;
+    if (FAILED(description->FindNodes(nullptr, "*Feature:", features)))
+        return nullptr;
+    auto rows = std::make_shared<FeatureClassRows>();
+    rows->reserve(features.size());
+    for (const DxdNodeRef& feature : features)
+        rows->push_back({feature, GetAttributeCached(feature, "*OEMDataType:"),
+                         GetAttributeCached(feature, "*Featuretype:"),
+                         GetAttributeCached(feature, "*FeatureProperty:"),
+                         GetAttributeCached(feature, coreMapKeyword)});
+    if (!shared)
+        return rows;
+    CCriticalSectionLock lock(ClassRowsLock());
+    auto& kept = ClassRowsKept();
+    if (kept.size() == kKeptClassDescriptions)
+        kept.pop_front();
+    kept.emplace_back(key, rows);
+    return rows;
 }
 
 bool CPreservation::ReadFeatureLayout(const DxdNodeRef& feature, FeatureLayoutRecord& record)

@@ -51,11 +51,12 @@ std::u16string Hex4ToWide(std::u16string hex)
 
 std::string BytesToHex(std::span<const std::byte> bytes)
 {
-    std::string hex;
-    hex.reserve(bytes.size() * 2);
+    // Written in place: binary settings run to tens of kilobytes.
+    std::string hex(bytes.size() * 2, '\0');
+    char* out = hex.data();
     for (const std::byte b : bytes) {
-        hex.push_back(kHexDigits[std::to_integer<uint8_t>(b) >> 4]);
-        hex.push_back(kHexDigits[std::to_integer<uint8_t>(b) & 0xF]);
+        *out++ = kHexDigits[std::to_integer<uint8_t>(b) >> 4];
+        *out++ = kHexDigits[std::to_integer<uint8_t>(b) & 0xF];
     }
     return hex;
 }

@@ -1,6 +1,9 @@
 // Code-page conversions over MultiByteToWideChar and WideCharToMultiByte.
 #include "core/util/TextConvert.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "platform/WinNls.h"
 
 namespace Qvpf {
@@ -43,11 +46,20 @@ std::string WideToMultiByteString(std::u16string text, UINT codePage)
 
 std::u16string Utf8ToWide(std::string text)
 {
+    // Keywords and most stored values are ASCII, which converts unit for unit; like the
+    // conversion, the text ends at its first NUL.
+    const std::string_view ascii(text.c_str());
+    if (std::all_of(ascii.begin(), ascii.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::u16string(ascii.begin(), ascii.end());
     return MultiByteToWideString(std::move(text), CP_UTF8);
 }
 
 std::string WideToUtf8(std::u16string text)
 {
+    const std::u16string_view ascii(text.c_str());
+    if (std::all_of(ascii.begin(), ascii.end(), [](char16_t c) { return c < 0x80; }))
+        return std::string(ascii.begin(), ascii.end());
     return WideToMultiByteString(std::move(text), CP_UTF8);
 }
 

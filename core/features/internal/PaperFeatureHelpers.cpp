@@ -8,6 +8,7 @@
 #include "core/features/CFeature.h"
 #include "core/features/CFeature_PaperSize.h"
 #include "core/interfaces/IDeviceModelMgr.h"
+#include "core/model/CForm.h"
 
 namespace Qvpf {
 
@@ -55,7 +56,7 @@ bool ReadPaperDimension(IDeviceModelMgr* manager, const std::string& option, int
 }
 
 HRESULT AppendOptionsWithinLimits(IDeviceModelMgr* manager, DWORD selector,
-                                  std::vector<std::string>& options)
+                                  std::vector<std::string>& options, CFormDimensionCache* cache)
 {
     std::vector<std::string> group;
     int32_t maxWidth = 0;
@@ -65,11 +66,34 @@ HRESULT AppendOptionsWithinLimits(IDeviceModelMgr* manager, DWORD selector,
     if (!CopyPaperSizeOptions(manager, selector, group) ||
         !GetCustomSizeLimits(manager, maxWidth, minWidth, maxLength, minLength))
         return E_FAIL;
-    for (std::string& option : group) {
+    // A form's size changes only with the forms, and the lists ask for every form again.
+    if (cache != nullptr) {
+        const std::optional<uint64_t> changes = CForm::ChangeCountFor(manager);
+        const bool emulated = manager->IsDevmodeEmulationOn();
+        if (!changes || cache->changes != changes || cache->emulated != emulated)
+            cache->dimensions.clear();
+        cache->changes = changes;
+        cache->emulated = emulated;
+    }
+    const bool caching = cache != nullptr && cache->changes.has_value();
+    const auto dimensionOf = [&](const std::string& option) {
+        if (caching) {
+            if (const auto known = cache->dimensions.find(option); known != cache->dimensions.end())
+                return known->second;
+        }
+        std::optional<std::pair<int32_t, int32_t>> read;
         int32_t width = 0;
         int32_t length = 0;
-        if (ReadPaperDimension(manager, option, width, length) && width >= minWidth &&
-            width <= maxWidth && length >= minLength && length <= maxLength)
+        if (ReadPaperDimension(manager, option, width, length))
+            read.emplace(width, length);
+        if (caching)
+            cache->dimensions.emplace(option, read);
+        return read;
+    };
+    for (std::string& option : group) {
+        const std::optional<std::pair<int32_t, int32_t>> dimension = dimensionOf(option);
+        if (dimension && dimension->first >= minWidth && dimension->first <= maxWidth &&
+            dimension->second >= minLength && dimension->second <= maxLength)
             options.push_back(std::move(option));
     }
     return S_OK;

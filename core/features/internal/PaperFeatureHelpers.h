@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/WinTypes.h"
@@ -22,10 +25,21 @@ class IDeviceModelMgr;
 [[nodiscard]] bool EvaluateManagerMacro(IDeviceModelMgr* manager, const char* macro,
                                         const char* feature, std::vector<std::string>& values);
 
+// `PaperSize`'s "PaperDimension" answers (width, length in micrometres; empty when none reads)
+// by option, kept while the forms manager's change count and the DEVMODE emulation stay.
+struct CFormDimensionCache
+{
+    std::optional<uint64_t> changes;
+    bool emulated = false;
+    std::unordered_map<std::string, std::optional<std::pair<int32_t, int32_t>>> dimensions;
+};
+
 // Appends the options of the group whose `PaperDimension` reads and lies inside the custom-size
-// limits, bounds included; E_FAIL when the group or the limits cannot be read.
+// limits, bounds included; E_FAIL when the group or the limits cannot be read. A cache, when
+// given, answers the dimensions it has read before.
 HRESULT AppendOptionsWithinLimits(IDeviceModelMgr* manager, DWORD selector,
-                                  std::vector<std::string>& options);
+                                  std::vector<std::string>& options,
+                                  CFormDimensionCache* cache = nullptr);
 
 // `PaperSize`'s "PaperDimension" of the option in micrometres.
 [[nodiscard]] bool ReadPaperDimension(IDeviceModelMgr* manager, const std::string& option,

@@ -11,6 +11,7 @@
 #include "core/features/CFeature_PaperSize_PerfectBinding.h"
 #include "core/features/CFeature_PaperSize_SPPaperSize.h"
 #include "core/features/CFeature_wmPreviewPaperSize.h"
+#include "core/model/CForm.h"
 #include "tests/core/features/SpecialFeatureTestSupport.h"
 
 namespace {
@@ -117,6 +118,47 @@ TEST_P(DerivedPaperSampleTest, SampleAnswersThroughTheManager)
     EXPECT_EQ(Attribute(manager, "FinishingSize", "SpecifySize", "DisplayName", &size),
               "Custom Finishing Size");
     EXPECT_EQ(size, 2 * std::strlen("Custom Finishing Size") + 2);
+}
+
+// The output sizes keep each form's size while the forms stay as they were: a form resized
+// past the custom-size limits leaves the list, and comes back once inside them again.
+TEST_P(DerivedPaperSampleTest, OutputSizesFollowAResizedForm)
+{
+    QvTest::CSpecialMgr sample(GetParam());
+    ASSERT_TRUE(sample.Ready());
+    CDeviceModelMgr& manager = sample.Manager();
+    CForm& forms = *CForm::GetInstance(&manager);
+    FormEntry form;
+    form.formName = u"Resized card";
+    form.kind = kFormKindLocal;
+    const auto resize = [&](LONG width, LONG length) {
+        form.width = width;
+        form.length = length;
+        form.area = {0, length, width, 0};
+    };
+    resize(100000, 150000);
+    ASSERT_TRUE(forms.AddForm(form));
+    std::vector<FormEntry> listed;
+    ASSERT_TRUE(forms.GetForms(listed, kFormListLocal, false));
+    const auto added = std::find_if(listed.begin(), listed.end(),
+                                    [](const FormEntry& f) { return f.formName == u"Resized card"; });
+    ASSERT_NE(added, listed.end());
+    form = *added;
+    const auto offered = [&] {
+        Names output;
+        EXPECT_EQ(manager.GetOptionNames("OutputPaperSize", output, 0), S_OK);
+        return std::find(output.begin(), output.end(), form.key) != output.end();
+    };
+    EXPECT_TRUE(offered());
+    EXPECT_TRUE(offered());
+
+    resize(400000, 150000); // wider than the 297 mm limit
+    ASSERT_TRUE(forms.SetForm(form));
+    EXPECT_FALSE(offered());
+    resize(110000, 160000);
+    ASSERT_TRUE(forms.SetForm(form));
+    EXPECT_TRUE(offered());
+    EXPECT_TRUE(forms.DeleteForm(form));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothCores, DerivedPaperSampleTest,
