@@ -43,10 +43,12 @@ DWORD StyleOf(HWND window)
     return static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
 }
 
-// A control a user can reach: shown (with its parents) and enabled.
+// A control a user can reach: shown and enabled by its own style, so that the order is known
+// before the dialog itself is shown.
 bool Reachable(HWND control)
 {
-    return IsWindowVisible(control) && IsWindowEnabled(control);
+    const DWORD style = StyleOf(control);
+    return (style & WS_VISIBLE) != 0 && (style & WS_DISABLED) == 0;
 }
 
 bool Mnemonic(HWND dialog, char16_t key)
