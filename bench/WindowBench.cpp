@@ -1,8 +1,13 @@
 // 100,000 messages through SendMessageW to a window subclassed twice, beside the same 100,000
-// calls made to the window's own procedure directly.
+// calls made to the window's own procedure directly; a 60-item dialog made from its template,
+// beside the same windows made by CreateWindowExW.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
+#include "platform/WinMemory.h"
 #include "platform/WinUser.h"
+#include "platform/internal/DialogTemplate.h"
 #include "platform/emu/EmuMachine.h"
 
 namespace {
@@ -72,6 +77,63 @@ void CallTheProcedureDirectly(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
 BENCHMARK(CallTheProcedureDirectly)->Unit(benchmark::kMillisecond);
+
+constexpr int kItems = 60;
+
+INT_PTR CALLBACK Initialised(HWND, UINT message, WPARAM, LPARAM)
+{
+    return message == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+QvPlatform::CDialogTemplate SixtyItems()
+{
+    QvPlatform::CDialogTemplate d;
+    d.style = WS_POPUP | WS_CAPTION;
+    d.cx = 400;
+    d.cy = 300;
+    d.pointSize = 8;
+    d.weight = 400;
+    d.face = u"MS Shell Dlg";
+    for (int i = 0; i < kItems; ++i)
+        d.items.push_back({0, 0, WS_CHILD | WS_VISIBLE | WS_TABSTOP, static_cast<short>(i % 6 * 60),
+                           static_cast<short>(i / 6 * 20), 55, 14, static_cast<DWORD>(100 + i),
+                           {0, u"BenchCounter"}, {0, u"Item"}, {}});
+    return d;
+}
+
+void DialogFromItsTemplate(benchmark::State& state)
+{
+    (void)MakeWindow();
+    const std::string bytes = QvPlatform::WriteDialogTemplateEx(SixtyItems());
+    const HGLOBAL block = GlobalAlloc(GMEM_FIXED, bytes.size());
+    std::copy(bytes.begin(), bytes.end(), static_cast<char*>(block));
+    for (auto _ : state) {
+        const HWND dialog = CreateDialogIndirectParamW(nullptr, block, nullptr, Initialised, 0);
+        benchmark::DoNotOptimize(dialog);
+        (void)DestroyWindow(dialog);
+    }
+    (void)GlobalFree(block);
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(DialogFromItsTemplate)->Unit(benchmark::kMillisecond);
+
+void SameWindowsByCreateWindow(benchmark::State& state)
+{
+    (void)MakeWindow();
+    for (auto _ : state) {
+        const HWND top = CreateWindowExW(0, u"BenchCounter", u"", WS_POPUP | WS_CAPTION, 0, 0, 700,
+                                         500, nullptr, nullptr, nullptr, nullptr);
+        for (int i = 0; i < kItems; ++i)
+            (void)CreateWindowExW(0, u"BenchCounter", u"Item", WS_CHILD | WS_VISIBLE | WS_TABSTOP,
+                                  i % 6 * 105, i / 6 * 32, 96, 22, top,
+                                  reinterpret_cast<HMENU>(static_cast<intptr_t>(100 + i)), nullptr,
+                                  nullptr);
+        benchmark::DoNotOptimize(top);
+        (void)DestroyWindow(top);
+    }
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(SameWindowsByCreateWindow)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
