@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "platform/WinMemory.h"
+#include "platform/WinModule.h"
 #include "platform/WinUser.h"
-#include "platform/internal/DialogTemplate.h"
+#include "platform/emu/EmuResources.h"
 #include "platform/emu/EmuMachine.h"
 
 namespace {
@@ -85,46 +85,63 @@ INT_PTR CALLBACK Initialised(HWND, UINT message, WPARAM, LPARAM)
     return message == WM_INITDIALOG ? TRUE : FALSE;
 }
 
-QvPlatform::CDialogTemplate SixtyItems()
+// The items' class, global so that the dialog module's windows find it.
+void RegisterItems()
 {
-    QvPlatform::CDialogTemplate d;
-    d.style = WS_POPUP | WS_CAPTION;
-    d.cx = 400;
-    d.cy = 300;
-    d.pointSize = 8;
-    d.weight = 400;
-    d.face = u"MS Shell Dlg";
+    (void)QvEmu::UseFreshMachine();
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.style = CS_GLOBALCLASS;
+    wc.lpfnWndProc = Counter;
+    wc.lpszClassName = u"BenchItem";
+    (void)RegisterClassExW(&wc);
+}
+
+// A module whose dialog 1 holds 60 items in rows of six.
+HMODULE SixtyItemModule()
+{
+    std::string source = "dialog 1\nfont 8 \"MS Shell Dlg\"\nrect 0 0 400 300\n"
+                         "style WS_POPUP WS_CAPTION\n";
     for (int i = 0; i < kItems; ++i)
-        d.items.push_back({0, 0, WS_CHILD | WS_VISIBLE | WS_TABSTOP, static_cast<short>(i % 6 * 60),
-                           static_cast<short>(i / 6 * 20), 55, 14, static_cast<DWORD>(100 + i),
-                           {0, u"BenchCounter"}, {0, u"Item"}, {}});
-    return d;
+        source += "item " + std::to_string(100 + i) + " BenchItem \"Item\" " +
+                  std::to_string(i % 6 * 60) + " " + std::to_string(i / 6 * 20) +
+                  " 55 14 WS_TABSTOP\n";
+    source += "end\n";
+    QvEmu::CResourceModuleBuilder builder;
+    std::string error;
+    if (!QvEmu::CompileResourceSource(source, "/nonexistent", builder, error) ||
+        !builder.Save(u"C:\\Bench\\dialog.dll"))
+        return nullptr;
+    return LoadLibraryExW(u"C:\\Bench\\dialog.dll", nullptr,
+                          LOAD_WITH_ALTERED_SEARCH_PATH | DONT_RESOLVE_DLL_REFERENCES);
 }
 
 void DialogFromItsTemplate(benchmark::State& state)
 {
-    (void)MakeWindow();
-    const std::string bytes = QvPlatform::WriteDialogTemplateEx(SixtyItems());
-    const HGLOBAL block = GlobalAlloc(GMEM_FIXED, bytes.size());
-    std::copy(bytes.begin(), bytes.end(), static_cast<char*>(block));
+    RegisterItems();
+    const HMODULE module = SixtyItemModule();
+    if (module == nullptr) {
+        state.SkipWithError("the dialog module was not made");
+        return;
+    }
     for (auto _ : state) {
-        const HWND dialog = CreateDialogIndirectParamW(nullptr, block, nullptr, Initialised, 0);
+        const HWND dialog =
+            CreateDialogParamW(module, MAKEINTRESOURCEW(1), nullptr, Initialised, 0);
         benchmark::DoNotOptimize(dialog);
         (void)DestroyWindow(dialog);
     }
-    (void)GlobalFree(block);
     state.SetItemsProcessed(state.iterations() * kItems);
 }
 BENCHMARK(DialogFromItsTemplate)->Unit(benchmark::kMillisecond);
 
 void SameWindowsByCreateWindow(benchmark::State& state)
 {
-    (void)MakeWindow();
+    RegisterItems();
     for (auto _ : state) {
-        const HWND top = CreateWindowExW(0, u"BenchCounter", u"", WS_POPUP | WS_CAPTION, 0, 0, 700,
+        const HWND top = CreateWindowExW(0, u"BenchItem", u"", WS_POPUP | WS_CAPTION, 0, 0, 700,
                                          500, nullptr, nullptr, nullptr, nullptr);
         for (int i = 0; i < kItems; ++i)
-            (void)CreateWindowExW(0, u"BenchCounter", u"Item", WS_CHILD | WS_VISIBLE | WS_TABSTOP,
+            (void)CreateWindowExW(0, u"BenchItem", u"Item", WS_CHILD | WS_VISIBLE | WS_TABSTOP,
                                   i % 6 * 105, i / 6 * 32, 96, 22, top,
                                   reinterpret_cast<HMENU>(static_cast<intptr_t>(100 + i)), nullptr,
                                   nullptr);

@@ -1,17 +1,13 @@
-// Fuzz target: a dialog template (DLGTEMPLATE or DLGTEMPLATEEX) made into a dialog and destroyed;
-// an extended template read is written again and must read back to the same items.
+// Fuzz target: a dialog template (DLGTEMPLATE or DLGTEMPLATEEX) made into a dialog and destroyed.
 //
 // Input: the template's bytes, in a memory block of their own size.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <span>
 
 #include "platform/WinMemory.h"
 #include "platform/WinUser.h"
 #include "platform/emu/EmuMachine.h"
-#include "platform/internal/DialogTemplate.h"
 
 namespace {
 
@@ -39,14 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0 || size > 1 << 16)
         return 0;
-    const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(data), size);
-    if (const auto read = QvPlatform::ReadDialogTemplate(bytes); read && read->extended) {
-        const std::string again = QvPlatform::WriteDialogTemplateEx(*read);
-        const auto back = QvPlatform::ReadDialogTemplate(
-            std::as_bytes(std::span(again.data(), again.size())));
-        if (!back || back->items != read->items || back->title != read->title)
-            std::abort();
-    }
     const HGLOBAL block = GlobalAlloc(GMEM_FIXED, size);
     if (block == nullptr)
         return 0;
