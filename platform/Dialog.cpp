@@ -161,6 +161,8 @@ void FailWith(DWORD error)
     SetLastError(error);
 }
 
+void FocusControl(HWND dialog, HWND control);
+
 HWND CreateFromTemplate(const CDialogTemplate& t, HINSTANCE instance, HWND parent, DLGPROC proc,
                         LPARAM init, bool modal)
 {
@@ -249,10 +251,8 @@ HWND CreateFromTemplate(const CDialogTemplate& t, HINSTANCE instance, HWND paren
         return nullptr;
     }
     // TRUE asks the dialog manager to give the first tab stop the focus.
-    if (focusFirst != 0 && first != nullptr && IsWindow(first)) {
-        (void)SetFocus(first);
-        info->lastFocus = first;
-    }
+    if (focusFirst != 0 && first != nullptr && IsWindow(first))
+        FocusControl(dialog, first);
     if (show && !modal)
         (void)ShowWindow(dialog, SW_SHOWNORMAL);
     return IsWindow(dialog) ? dialog : nullptr;

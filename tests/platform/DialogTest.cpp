@@ -322,6 +322,39 @@ TEST(DialogTest, ItemHelpersReachTheControlsById)
     EXPECT_TRUE(DestroyWindow(dialog));
 }
 
+TEST(DialogTest, AControlThatCannotBeMadeFailsTheDialogUnlessNoFailCreate)
+{
+    CDialogFixture fixture;
+    CDialogTemplate d = Sample();
+    d.items[1].className = {0, u"NoSuchClass"};
+    for (bool noFail : {false, true}) {
+        SCOPED_TRACE(noFail);
+        d.style = noFail ? (d.style | DS_NOFAILCREATE) : (d.style & ~DS_NOFAILCREATE);
+        CTemplateBlock block(QvPlatform::WriteDialogTemplateEx(d));
+        SetLastError(0);
+        const HWND dialog =
+            CreateDialogIndirectParamW(nullptr, block.memory, nullptr, ProbeDialogProc, 0);
+        if (!noFail) {
+            EXPECT_EQ(dialog, nullptr);
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANNOT_FIND_WND_CLASS));
+            EXPECT_EQ(FindWindowW(u"#32770", nullptr), nullptr);
+            continue;
+        }
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(QvEmu::ListChildren(dialog).size(), 2u);
+        EXPECT_TRUE(DestroyWindow(dialog));
+    }
+    // A procedure that destroys its dialog in WM_INITDIALOG leaves nothing to use.
+    DialogHandler() = [](HWND dlg, UINT message, WPARAM, LPARAM, INT_PTR*) {
+        if (message == WM_INITDIALOG)
+            EXPECT_TRUE(DestroyWindow(dlg));
+        return false;
+    };
+    EXPECT_EQ(fixture.Modeless(), nullptr);
+    EXPECT_EQ(DialogBoxParamW(fixture.module, MAKEINTRESOURCEW(300), nullptr, ProbeDialogProc, 0),
+              -1);
+}
+
 // A dialog of one font, to read its base units.
 SIZE UnitsOf(std::u16string_view face, WORD points)
 {
