@@ -188,8 +188,8 @@ HWND CreateFromTemplate(const CDialogTemplate& t, HINSTANCE instance, HWND paren
     style &= ~WS_VISIBLE;
     const RECT r = DialogRect(t, style, exStyle, units, parent, dpi);
     const HWND dialog =
-        CreateWindowExW(exStyle, className, t.title.c_str(), style, r.left, r.top,
-                        r.right - r.left, r.bottom - r.top, parent, nullptr, instance, nullptr);
+        CreateWindowExW(exStyle, className, t.title.c_str(), style, r.left, r.top, r.right - r.left,
+                        r.bottom - r.top, parent, nullptr, instance, nullptr);
     if (dialog == nullptr)
         return nullptr;
 
@@ -287,8 +287,8 @@ HWND Create(std::span<const std::byte> bytes, HINSTANCE instance, HWND parent, D
         FailWith(ERROR_INVALID_DATA);
         return nullptr;
     }
-    return GuardResult<HWND>(nullptr,
-                             [&] { return CreateFromTemplate(*t, instance, parent, proc, init, modal); });
+    return GuardResult<HWND>(
+        nullptr, [&] { return CreateFromTemplate(*t, instance, parent, proc, init, modal); });
 }
 
 bool Ended(const CDialogInfo& info)
@@ -628,8 +628,8 @@ UINT WINAPI GetDlgItemInt(HWND hDlg, int nIDDlgItem, BOOL* lpTranslated, BOOL bS
 
 BOOL WINAPI SetDlgItemInt(HWND hDlg, int nIDDlgItem, UINT uValue, BOOL bSigned)
 {
-    const std::string text = bSigned ? std::to_string(static_cast<int>(uValue))
-                                     : std::to_string(uValue);
+    const std::string text =
+        bSigned ? std::to_string(static_cast<int>(uValue)) : std::to_string(uValue);
     const std::u16string wide(text.begin(), text.end());
     return SetDlgItemTextW(hDlg, nIDDlgItem, wide.c_str());
 }

@@ -182,8 +182,7 @@ HWND WINAPI GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious)
 
 BOOL WINAPI IsDialogMessageW(HWND hDlg, LPMSG lpMsg)
 {
-    if (lpMsg == nullptr || !IsWindow(hDlg) ||
-        (lpMsg->hwnd != hDlg && !IsChild(hDlg, lpMsg->hwnd)))
+    if (lpMsg == nullptr || !IsWindow(hDlg) || (lpMsg->hwnd != hDlg && !IsChild(hDlg, lpMsg->hwnd)))
         return FALSE;
     if (lpMsg->message == WM_KEYDOWN) {
         const UINT vk = static_cast<UINT>(lpMsg->wParam);

@@ -200,7 +200,6 @@ std::optional<std::string> FileBytes(const std::filesystem::path& path)
     return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-
 struct CStyleName
 {
     const char* name;
@@ -271,7 +270,7 @@ struct CClassName
     WORD atom;
 };
 constexpr CClassName kControlClasses[] = {
-    {"Button", 0x80}, {"ComboBox", 0x85}, {"Edit", 0x81},
+    {"Button", 0x80},  {"ComboBox", 0x85},  {"Edit", 0x81},
     {"ListBox", 0x83}, {"ScrollBar", 0x84}, {"Static", 0x82},
 };
 
@@ -359,8 +358,8 @@ bool DialogStatement(const std::vector<CToken>& tokens, QvPlatform::CDialogTempl
         d.title = tokens[1].text;
     } else if (keyword == u"font") {
         const auto points = tokens.size() >= 3 ? ParseNumber(tokens[1]) : std::nullopt;
-        if (!points || *points == 0 || *points > 72 || !tokens[2].quoted || tokens[2].text.empty() ||
-            tokens.size() > 5) {
+        if (!points || *points == 0 || *points > 72 || !tokens[2].quoted ||
+            tokens[2].text.empty() || tokens.size() > 5) {
             error = "font takes points (1 to 72), a quoted face, then a weight and italic";
             return false;
         }

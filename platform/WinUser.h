@@ -562,9 +562,10 @@ LRESULT WINAPI CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARA
 // sends inside one another it answers 0 with ERROR_STACK_OVERFLOW instead of calling. A window
 // that is gone answers 0 with ERROR_INVALID_WINDOW_HANDLE. PostMessageW queues on the thread of
 // the window (null: the caller's thread) in order, at most 10,000 waiting (then it fails with
-// ERROR_NOT_ENOUGH_QUOTA); a message for a window destroyed before it is taken is dropped. The queue gives posted messages first, then WM_QUIT, then WM_PAINT for a
-// window needing paint, then WM_TIMER for a timer due on the machine's clock (QvEmu::SetClock).
-// GetMessageW waits for one; it answers 0 for WM_QUIT.
+// ERROR_NOT_ENOUGH_QUOTA); a message for a window destroyed before it is taken is dropped. The
+// queue gives posted messages first, then WM_QUIT, then WM_PAINT for a window needing paint, then
+// WM_TIMER for a timer due on the machine's clock (QvEmu::SetClock). GetMessageW waits for one; it
+// answers 0 for WM_QUIT.
 LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI PostThreadMessageW(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam);

@@ -189,8 +189,8 @@ std::optional<CDialogTemplate> ReadDialogTemplate(std::span<const std::byte> byt
         if (!in.Dword(d.exStyle))
             return std::nullopt;
     }
-    if (!in.Word(count) || !in.Short(d.x) || !in.Short(d.y) || !in.Short(d.cx) ||
-        !in.Short(d.cy) || !in.Name(d.menu) || !in.Name(d.className) || !in.String(d.title))
+    if (!in.Word(count) || !in.Short(d.x) || !in.Short(d.y) || !in.Short(d.cx) || !in.Short(d.cy) ||
+        !in.Name(d.menu) || !in.Name(d.className) || !in.String(d.title))
         return std::nullopt;
     if ((d.style & kDsSetFont) != 0) {
         if (!in.Word(d.pointSize))

@@ -43,12 +43,12 @@ enum class EWindowLife
 // What a dialog window keeps beside its extra bytes.
 struct CDialogInfo
 {
-    SIZE baseUnits{};      // horizontal and vertical dialog base units, pixels
-    HFONT font = nullptr;  // made from the template's font; deleted with the dialog
+    SIZE baseUnits{};         // horizontal and vertical dialog base units, pixels
+    HFONT font = nullptr;     // made from the template's font; deleted with the dialog
     HWND lastFocus = nullptr; // the control that had the focus, given back on WM_SETFOCUS
-    WORD defId = 0;        // DM_SETDEFID's button; 0: the first default push button
-    bool ended = false;    // EndDialog was called
-    INT_PTR result = 0;    // what EndDialog gave
+    WORD defId = 0;           // DM_SETDEFID's button; 0: the first default push button
+    bool ended = false;       // EndDialog was called
+    INT_PTR result = 0;       // what EndDialog gave
 };
 
 struct CWindow

@@ -226,8 +226,7 @@ TEST(DialogManagerTest, NestedModalLoopsStopAtTheirBound)
         if (message != WM_INITDIALOG)
             return false;
         deepest = std::max(deepest, ++depth);
-        const INT_PTR inner =
-            DialogBoxParamW(module, MAKEINTRESOURCEW(300), d, ProbeDialogProc, 0);
+        const INT_PTR inner = DialogBoxParamW(module, MAKEINTRESOURCEW(300), d, ProbeDialogProc, 0);
         if (inner == -1 && GetLastError() == ERROR_STACK_OVERFLOW)
             ++refused;
         --depth;
@@ -248,8 +247,9 @@ TEST(DialogManagerTest, DialogBlockCompilesToAnExtendedTemplate)
     ASSERT_TRUE(QvEmu::CompileResourceSource(kDialogSource, "/nonexistent", builder, error))
         << error;
     ASSERT_TRUE(builder.Save(u"C:\\Drivers\\one.dll"));
-    const HMODULE module = LoadLibraryExW(u"C:\\Drivers\\one.dll", nullptr,
-                                          LOAD_WITH_ALTERED_SEARCH_PATH | DONT_RESOLVE_DLL_REFERENCES);
+    const HMODULE module =
+        LoadLibraryExW(u"C:\\Drivers\\one.dll", nullptr,
+                       LOAD_WITH_ALTERED_SEARCH_PATH | DONT_RESOLVE_DLL_REFERENCES);
     const HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(300), MAKEINTRESOURCEW(5));
     ASSERT_NE(found, nullptr);
     const auto* data = static_cast<const std::byte*>(LockResource(LoadResource(module, found)));
@@ -260,7 +260,8 @@ TEST(DialogManagerTest, DialogBlockCompilesToAnExtendedTemplate)
     EXPECT_EQ(t->title, u"Probe dialog");
     EXPECT_EQ(t->face, u"Segoe UI");
     EXPECT_EQ(t->pointSize, 9);
-    EXPECT_EQ((std::vector<short>{t->x, t->y, t->cx, t->cy}), (std::vector<short>{10, 20, 200, 100}));
+    EXPECT_EQ((std::vector<short>{t->x, t->y, t->cx, t->cy}),
+              (std::vector<short>{10, 20, 200, 100}));
     ASSERT_EQ(t->items.size(), 7u);
     EXPECT_EQ(t->items[2].style, WS_CHILD | WS_TABSTOP);
     EXPECT_EQ(t->items[5].id, static_cast<DWORD>(IDOK));

@@ -97,11 +97,29 @@ CDialogTemplate Sample()
     d.weight = 400;
     d.face = u"MS Shell Dlg";
     d.items = {
-        {0, 0, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 5, 5, 60, 12, 101, {0, u"Ctl"}, {0, u"&One"},
+        {0,
+         0,
+         WS_CHILD | WS_VISIBLE | WS_TABSTOP,
+         5,
+         5,
+         60,
+         12,
+         101,
+         {0, u"Ctl"},
+         {0, u"&One"},
          {}},
         {0, 0, WS_CHILD | WS_VISIBLE, 5, 20, 60, 12, 102, {0, u"Ctl"}, {9, {}}, {1, 2, 3}},
-        {0, WS_EX_CLIENTEDGE, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 70, 5, 100, 40, IDOK,
-         {0, u"Ctl"}, {0, u"OK"}, {}},
+        {0,
+         WS_EX_CLIENTEDGE,
+         WS_CHILD | WS_VISIBLE | WS_TABSTOP,
+         70,
+         5,
+         100,
+         40,
+         IDOK,
+         {0, u"Ctl"},
+         {0, u"OK"},
+         {}},
     };
     return d;
 }
@@ -392,8 +410,8 @@ TEST(DialogTest, DialogUnitsFollowTheTemplateFontAndTheScreenDpi)
         int dpi;
         LONG cx, cy;
     } cases[] = {
-        {u"MS Shell Dlg", 8, 96, 7, 13}, {u"Segoe UI", 8, 96, 7, 13},
-        {u"DejaVu Sans", 8, 96, 7, 13},  {u"MS Shell Dlg", 8, 120, 8, 15},
+        {u"MS Shell Dlg", 8, 96, 7, 13},   {u"Segoe UI", 8, 96, 7, 13},
+        {u"DejaVu Sans", 8, 96, 7, 13},    {u"MS Shell Dlg", 8, 120, 8, 15},
         {u"MS Shell Dlg", 8, 144, 10, 19}, {u"Segoe UI", 9, 96, 7, 14},
         {u"Segoe UI", 12, 96, 10, 19},
     };
