@@ -188,7 +188,16 @@ TEST(DialogManagerTest, ModalLoopEndsOnAPostedMessageAndKeysReachItsManager)
     });
     EXPECT_EQ(DialogBoxParamW(fixture.module, MAKEINTRESOURCEW(300), nullptr, ProbeDialogProc, 0),
               IDCANCEL);
+
+    // WM_QUIT ends the loop with 0 and stays for the loop outside it.
+    QvEmu::SetModalLoopHook([](HWND) { PostQuitMessage(3); });
+    EXPECT_EQ(DialogBoxParamW(fixture.module, MAKEINTRESOURCEW(300), nullptr, ProbeDialogProc, 0),
+              0);
     QvEmu::SetModalLoopHook(nullptr);
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_EQ(msg.wParam, 3u);
 }
 
 TEST(DialogManagerTest, MissingTemplateOrModuleAnswersMinusOneWithTheError)
