@@ -1,8 +1,13 @@
 // 100,000 messages through SendMessageW to a window subclassed twice, beside the same 100,000
-// calls made to the window's own procedure directly.
+// calls made to the window's own procedure directly; a 60-item dialog made from its template,
+// beside the same windows made by CreateWindowExW.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
+#include "platform/WinModule.h"
 #include "platform/WinUser.h"
+#include "platform/emu/EmuResources.h"
 #include "platform/emu/EmuMachine.h"
 
 namespace {
@@ -72,6 +77,80 @@ void CallTheProcedureDirectly(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
 BENCHMARK(CallTheProcedureDirectly)->Unit(benchmark::kMillisecond);
+
+constexpr int kItems = 60;
+
+INT_PTR CALLBACK Initialised(HWND, UINT message, WPARAM, LPARAM)
+{
+    return message == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+// The items' class, global so that the dialog module's windows find it.
+void RegisterItems()
+{
+    (void)QvEmu::UseFreshMachine();
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.style = CS_GLOBALCLASS;
+    wc.lpfnWndProc = Counter;
+    wc.lpszClassName = u"BenchItem";
+    (void)RegisterClassExW(&wc);
+}
+
+// A module whose dialog 1 holds 60 items in rows of six.
+HMODULE SixtyItemModule()
+{
+    std::string source = "dialog 1\nfont 8 \"MS Shell Dlg\"\nrect 0 0 400 300\n"
+                         "style WS_POPUP WS_CAPTION\n";
+    for (int i = 0; i < kItems; ++i)
+        source += "item " + std::to_string(100 + i) + " BenchItem \"Item\" " +
+                  std::to_string(i % 6 * 60) + " " + std::to_string(i / 6 * 20) +
+                  " 55 14 WS_TABSTOP\n";
+    source += "end\n";
+    QvEmu::CResourceModuleBuilder builder;
+    std::string error;
+    if (!QvEmu::CompileResourceSource(source, "/nonexistent", builder, error) ||
+        !builder.Save(u"C:\\Bench\\dialog.dll"))
+        return nullptr;
+    return LoadLibraryExW(u"C:\\Bench\\dialog.dll", nullptr,
+                          LOAD_WITH_ALTERED_SEARCH_PATH | DONT_RESOLVE_DLL_REFERENCES);
+}
+
+void DialogFromItsTemplate(benchmark::State& state)
+{
+    RegisterItems();
+    const HMODULE module = SixtyItemModule();
+    if (module == nullptr) {
+        state.SkipWithError("the dialog module was not made");
+        return;
+    }
+    for (auto _ : state) {
+        const HWND dialog =
+            CreateDialogParamW(module, MAKEINTRESOURCEW(1), nullptr, Initialised, 0);
+        benchmark::DoNotOptimize(dialog);
+        (void)DestroyWindow(dialog);
+    }
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(DialogFromItsTemplate)->Unit(benchmark::kMillisecond);
+
+void SameWindowsByCreateWindow(benchmark::State& state)
+{
+    RegisterItems();
+    for (auto _ : state) {
+        const HWND top = CreateWindowExW(0, u"BenchItem", u"", WS_POPUP | WS_CAPTION, 0, 0, 700,
+                                         500, nullptr, nullptr, nullptr, nullptr);
+        for (int i = 0; i < kItems; ++i)
+            (void)CreateWindowExW(0, u"BenchItem", u"Item", WS_CHILD | WS_VISIBLE | WS_TABSTOP,
+                                  i % 6 * 105, i / 6 * 32, 96, 22, top,
+                                  reinterpret_cast<HMENU>(static_cast<intptr_t>(100 + i)), nullptr,
+                                  nullptr);
+        benchmark::DoNotOptimize(top);
+        (void)DestroyWindow(top);
+    }
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(SameWindowsByCreateWindow)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

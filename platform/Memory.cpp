@@ -2,6 +2,7 @@
 #include "platform/WinMemory.h"
 
 #include "platform/NoDestructor.h"
+#include "platform/internal/DialogTemplate.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -434,3 +435,18 @@ extern "C" BOOL WINAPI HeapDestroy(HANDLE heap)
         std::free(data);
     return TRUE;
 }
+
+namespace QvPlatform {
+
+std::span<const std::byte> MemoryBlockFrom(const void* address)
+{
+    const auto* at = static_cast<const std::byte*>(address);
+    CMemoryState& s = State();
+    std::lock_guard guard(s.lock);
+    for (const auto& [key, block] : s.blocks)
+        if (block.data != nullptr && at >= block.data && at < block.data + block.size)
+            return {at, static_cast<size_t>(block.data + block.size - at)};
+    return {};
+}
+
+} // namespace QvPlatform

@@ -1,12 +1,15 @@
 // The text source form of resource modules (see platform/emu/EmuResources.h).
 #include "platform/emu/EmuResources.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <set>
 #include <tuple>
 
+#include "platform/WinUser.h"
+#include "platform/internal/DialogTemplate.h"
 #include "platform/internal/Machine.h"
 
 namespace QvEmu {
@@ -197,6 +200,240 @@ std::optional<std::string> FileBytes(const std::filesystem::path& path)
     return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+struct CStyleName
+{
+    const char* name;
+    DWORD value;
+    bool extended; // a WS_EX_ style
+};
+constexpr CStyleName kStyles[] = {
+    // sorted by name
+    {"BS_AUTOCHECKBOX", 0x00000003, false},
+    {"BS_AUTORADIOBUTTON", 0x00000009, false},
+    {"BS_CHECKBOX", 0x00000002, false},
+    {"BS_DEFPUSHBUTTON", 0x00000001, false},
+    {"BS_GROUPBOX", 0x00000007, false},
+    {"BS_PUSHBUTTON", 0x00000000, false},
+    {"BS_RADIOBUTTON", 0x00000004, false},
+    {"CBS_DROPDOWN", 0x00000002, false},
+    {"CBS_DROPDOWNLIST", 0x00000003, false},
+    {"DS_3DLOOK", 0x00000004, false},
+    {"DS_ABSALIGN", 0x00000001, false},
+    {"DS_CENTER", 0x00000800, false},
+    {"DS_CONTEXTHELP", 0x00002000, false},
+    {"DS_CONTROL", 0x00000400, false},
+    {"DS_FIXEDSYS", 0x00000008, false},
+    {"DS_MODALFRAME", 0x00000080, false},
+    {"DS_NOFAILCREATE", 0x00000010, false},
+    {"DS_SETFONT", 0x00000040, false},
+    {"DS_SHELLFONT", 0x00000048, false},
+    {"ES_AUTOHSCROLL", 0x00000080, false},
+    {"ES_LEFT", 0x00000000, false},
+    {"ES_MULTILINE", 0x00000004, false},
+    {"ES_NUMBER", 0x00002000, false},
+    {"ES_READONLY", 0x00000800, false},
+    {"LBS_NOTIFY", 0x00000001, false},
+    {"SS_CENTER", 0x00000001, false},
+    {"SS_LEFT", 0x00000000, false},
+    {"SS_RIGHT", 0x00000002, false},
+    {"WS_BORDER", 0x00800000, false},
+    {"WS_CAPTION", 0x00C00000, false},
+    {"WS_CHILD", 0x40000000, false},
+    {"WS_CLIPCHILDREN", 0x02000000, false},
+    {"WS_CLIPSIBLINGS", 0x04000000, false},
+    {"WS_DISABLED", 0x08000000, false},
+    {"WS_DLGFRAME", 0x00400000, false},
+    {"WS_EX_CLIENTEDGE", 0x00000200, true},
+    {"WS_EX_CONTEXTHELP", 0x00000400, true},
+    {"WS_EX_CONTROLPARENT", 0x00010000, true},
+    {"WS_EX_DLGMODALFRAME", 0x00000001, true},
+    {"WS_EX_NOPARENTNOTIFY", 0x00000004, true},
+    {"WS_EX_STATICEDGE", 0x00020000, true},
+    {"WS_EX_TRANSPARENT", 0x00000020, true},
+    {"WS_GROUP", 0x00020000, false},
+    {"WS_HSCROLL", 0x00100000, false},
+    {"WS_POPUP", 0x80000000, false},
+    {"WS_SYSMENU", 0x00080000, false},
+    {"WS_TABSTOP", 0x00010000, false},
+    {"WS_THICKFRAME", 0x00040000, false},
+    {"WS_VISIBLE", 0x10000000, false},
+    {"WS_VSCROLL", 0x00200000, false},
+};
+static_assert(std::is_sorted(std::begin(kStyles), std::end(kStyles),
+                             [](const CStyleName& a, const CStyleName& b) {
+                                 return std::string_view(a.name) < std::string_view(b.name);
+                             }));
+
+struct CClassName
+{
+    const char* name;
+    WORD atom;
+};
+constexpr CClassName kControlClasses[] = {
+    {"Button", 0x80},  {"ComboBox", 0x85},  {"Edit", 0x81},
+    {"ListBox", 0x83}, {"ScrollBar", 0x84}, {"Static", 0x82},
+};
+
+constexpr DWORD kDefaultDialogStyle = WS_POPUP | WS_BORDER | WS_SYSMENU;
+constexpr DWORD kDefaultItemStyle = WS_CHILD | WS_VISIBLE;
+
+// Style words from index on: names, numbers, or either after '-' to take bits away. False with
+// a message for an unknown name.
+bool ApplyStyles(const std::vector<CToken>& tokens, size_t from, DWORD& style, DWORD& exStyle,
+                 std::string& error)
+{
+    for (size_t i = from; i < tokens.size(); ++i) {
+        std::u16string word = tokens[i].text;
+        const bool remove = !word.empty() && word[0] == u'-';
+        if (remove)
+            word.erase(0, 1);
+        CToken bare{false, word};
+        DWORD value = 0;
+        bool extended = false;
+        if (auto number = ParseNumber(bare)) {
+            value = *number;
+        } else {
+            const std::string name = QvPlatform::Utf16ToUtf8(word);
+            const auto* row = std::lower_bound(
+                std::begin(kStyles), std::end(kStyles), name,
+                [](const CStyleName& r, const std::string& n) { return r.name < n; });
+            if (tokens[i].quoted || row == std::end(kStyles) || row->name != name) {
+                error = "unknown style " + QvPlatform::Utf16ToUtf8(tokens[i].text);
+                return false;
+            }
+            value = row->value;
+            extended = row->extended;
+        }
+        DWORD& target = extended ? exStyle : style;
+        target = remove ? (target & ~value) : (target | value);
+    }
+    return true;
+}
+
+std::optional<short> ParseCoordinate(const CToken& token)
+{
+    std::u16string_view text = token.text;
+    const bool negative = !text.empty() && text[0] == u'-';
+    CToken bare{token.quoted, std::u16string(negative ? text.substr(1) : text)};
+    const auto value = ParseNumber(bare);
+    if (!value || *value > 0x7FFF)
+        return std::nullopt;
+    return static_cast<short>(negative ? -static_cast<int>(*value) : static_cast<int>(*value));
+}
+
+bool ParseRect(const std::vector<CToken>& tokens, size_t at, short (&out)[4])
+{
+    if (tokens.size() < at + 4)
+        return false;
+    for (size_t k = 0; k < 4; ++k) {
+        const auto v = ParseCoordinate(tokens[at + k]);
+        if (!v)
+            return false;
+        out[k] = *v;
+    }
+    return true;
+}
+
+std::optional<DWORD> ParseItemId(const CToken& token)
+{
+    if (token.text == u"IDOK")
+        return IDOK;
+    if (token.text == u"IDCANCEL")
+        return IDCANCEL;
+    if (token.text == u"IDC_STATIC" || token.text == u"-1")
+        return 0xFFFFFFFFu;
+    return ParseNumber(token);
+}
+
+// One statement inside a dialog block; false with a message.
+bool DialogStatement(const std::vector<CToken>& tokens, QvPlatform::CDialogTemplate& d,
+                     bool& styled, std::string& error)
+{
+    const std::u16string& keyword = tokens[0].text;
+    if (keyword == u"caption") {
+        if (tokens.size() != 2 || !tokens[1].quoted) {
+            error = "caption takes a quoted text";
+            return false;
+        }
+        d.title = tokens[1].text;
+    } else if (keyword == u"font") {
+        const auto points = tokens.size() >= 3 ? ParseNumber(tokens[1]) : std::nullopt;
+        if (!points || *points == 0 || *points > 72 || !tokens[2].quoted ||
+            tokens[2].text.empty() || tokens.size() > 5) {
+            error = "font takes points (1 to 72), a quoted face, then a weight and italic";
+            return false;
+        }
+        d.pointSize = static_cast<WORD>(*points);
+        d.face = tokens[2].text;
+        d.weight = 400;
+        if (tokens.size() >= 4) {
+            const auto weight = ParseNumber(tokens[3]);
+            if (!weight || *weight > 1000) {
+                error = "font weight is 0 to 1000";
+                return false;
+            }
+            d.weight = static_cast<WORD>(*weight);
+        }
+        if (tokens.size() == 5) {
+            if (tokens[4].text != u"italic") {
+                error = "font ends with italic";
+                return false;
+            }
+            d.italic = true;
+        }
+        d.style |= DS_SETFONT;
+    } else if (keyword == u"rect") {
+        short r[4];
+        if (tokens.size() != 5 || !ParseRect(tokens, 1, r)) {
+            error = "rect takes x, y, width and height in dialog units";
+            return false;
+        }
+        d.x = r[0], d.y = r[1], d.cx = r[2], d.cy = r[3];
+    } else if (keyword == u"style") {
+        styled = true;
+        if (!ApplyStyles(tokens, 1, d.style, d.exStyle, error))
+            return false;
+    } else if (keyword == u"item") {
+        if (tokens.size() < 8 || !tokens[3].quoted) {
+            error = "item takes an id, a class, a quoted text, a rectangle and styles";
+            return false;
+        }
+        QvPlatform::CDialogItemTemplate item;
+        const auto id = ParseItemId(tokens[1]);
+        short r[4];
+        if (!id || !ParseRect(tokens, 4, r)) {
+            error = "item id or rectangle out of range";
+            return false;
+        }
+        item.id = *id;
+        item.x = r[0], item.y = r[1], item.cx = r[2], item.cy = r[3];
+        item.className.text = tokens[2].text;
+        if (!tokens[2].quoted)
+            for (const auto& c : kControlClasses)
+                if (QvPlatform::EqualsNoCase(tokens[2].text, QvPlatform::Utf8ToUtf16(c.name))) {
+                    item.className = {c.atom, {}};
+                    break;
+                }
+        if (item.className.ordinal == 0 && item.className.text.empty()) {
+            error = "item class is empty";
+            return false;
+        }
+        item.text.text = tokens[3].text;
+        item.style = kDefaultItemStyle;
+        if (!ApplyStyles(tokens, 8, item.style, item.exStyle, error))
+            return false;
+        if (d.items.size() == 0xFFFF) {
+            error = "a dialog holds at most 65535 items";
+            return false;
+        }
+        d.items.push_back(std::move(item));
+    } else {
+        error = "unknown dialog statement " + QvPlatform::Utf16ToUtf8(keyword);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool CompileResourceSource(std::string_view source, const std::filesystem::path& folder,
@@ -207,6 +444,11 @@ bool CompileResourceSource(std::string_view source, const std::filesystem::path&
     std::set<std::tuple<std::u16string, std::u16string, LANGID>> resources;
     size_t lineNumber = 0;
     size_t pos = 0;
+    // The dialog block being read: its template, name and whether it gave its own style.
+    std::optional<QvPlatform::CDialogTemplate> dialog;
+    std::u16string dialogName;
+    bool dialogStyled = false;
+    size_t dialogLine = 0;
     while (pos <= source.size()) {
         size_t end = source.find('\n', pos);
         if (end == std::string_view::npos)
@@ -229,7 +471,32 @@ bool CompileResourceSource(std::string_view source, const std::filesystem::path&
         if (tokens[0].quoted)
             return fail("a statement begins with a keyword");
 
-        if (keyword == u"language") {
+        if (dialog && keyword == u"end") {
+            if (tokens.size() != 1)
+                return fail("end stands alone");
+            if (!dialogStyled)
+                dialog->style |= kDefaultDialogStyle;
+            const std::string bytes = QvPlatform::WriteDialogTemplateEx(*dialog);
+            const std::u16string type = u"#5";
+            if (!resources.insert({type, Folded(dialogName), language}).second)
+                return fail("resource given twice");
+            if (!builder.AddResource(type.c_str(), dialogName.c_str(), language,
+                                     std::as_bytes(std::span(bytes.data(), bytes.size()))))
+                return fail("resource type or name not allowed");
+            dialog.reset();
+        } else if (dialog) {
+            std::string what;
+            if (!DialogStatement(tokens, *dialog, dialogStyled, what))
+                return fail(what);
+        } else if (keyword == u"dialog") {
+            const auto name = tokens.size() == 2 ? KeyOf(tokens[1], false) : std::nullopt;
+            if (!name)
+                return fail("dialog takes a name");
+            dialog.emplace();
+            dialogName = *name;
+            dialogStyled = false;
+            dialogLine = lineNumber;
+        } else if (keyword == u"language") {
             const auto value = tokens.size() == 2 ? ParseNumber(tokens[1]) : std::nullopt;
             if (!value || *value > 0xFFFF)
                 return fail("language takes one number up to 0xFFFF");
@@ -274,6 +541,10 @@ bool CompileResourceSource(std::string_view source, const std::filesystem::path&
         } else {
             return fail("unknown statement " + QvPlatform::Utf16ToUtf8(keyword));
         }
+    }
+    if (dialog) {
+        error = "line " + std::to_string(dialogLine) + ": dialog without end";
+        return false;
     }
     return true;
 }

@@ -79,6 +79,7 @@ using WNDENUMPROC = BOOL(CALLBACK*)(HWND, LPARAM);
 #define ERROR_CLASS_ALREADY_EXISTS 1410
 #define ERROR_CLASS_DOES_NOT_EXIST 1411
 #define ERROR_CLASS_HAS_WINDOWS 1412
+#define ERROR_CONTROL_ID_NOT_FOUND 1421
 #ifndef ERROR_INVALID_INDEX
 #define ERROR_INVALID_INDEX 1413
 #endif
@@ -561,9 +562,10 @@ LRESULT WINAPI CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARA
 // sends inside one another it answers 0 with ERROR_STACK_OVERFLOW instead of calling. A window
 // that is gone answers 0 with ERROR_INVALID_WINDOW_HANDLE. PostMessageW queues on the thread of
 // the window (null: the caller's thread) in order, at most 10,000 waiting (then it fails with
-// ERROR_NOT_ENOUGH_QUOTA); a message for a window destroyed before it is taken is dropped. The queue gives posted messages first, then WM_QUIT, then WM_PAINT for a
-// window needing paint, then WM_TIMER for a timer due on the machine's clock (QvEmu::SetClock).
-// GetMessageW waits for one; it answers 0 for WM_QUIT.
+// ERROR_NOT_ENOUGH_QUOTA); a message for a window destroyed before it is taken is dropped. The
+// queue gives posted messages first, then WM_QUIT, then WM_PAINT for a window needing paint, then
+// WM_TIMER for a timer due on the machine's clock (QvEmu::SetClock). GetMessageW waits for one; it
+// answers 0 for WM_QUIT.
 LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI PostThreadMessageW(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam);
@@ -736,5 +738,136 @@ BOOL WINAPI GetCurrentActCtx(HANDLE* lphActCtx);
 // short buffer.
 BOOL WINAPI QueryActCtxW(DWORD dwFlags, HANDLE hActCtx, PVOID pvSubInstance, ULONG ulInfoClass,
                          PVOID pvBuffer, SIZE_T cbBuffer, SIZE_T* pcbWrittenOrRequired);
+
+} // extern "C"
+
+// ---- Dialogs ----------------------------------------------------------------------------------
+using DLGPROC = INT_PTR(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
+
+// Dialog styles.
+#define DS_ABSALIGN 0x0001u
+#define DS_SYSMODAL 0x0002u
+#define DS_3DLOOK 0x0004u
+#define DS_FIXEDSYS 0x0008u
+#define DS_NOFAILCREATE 0x0010u
+#define DS_LOCALEDIT 0x0020u
+#define DS_SETFONT 0x0040u
+#define DS_MODALFRAME 0x0080u
+#define DS_NOIDLEMSG 0x0100u
+#define DS_SETFOREGROUND 0x0200u
+#define DS_CONTROL 0x0400u
+#define DS_CENTER 0x0800u
+#define DS_CENTERMOUSE 0x1000u
+#define DS_CONTEXTHELP 0x2000u
+#define DS_SHELLFONT (DS_SETFONT | DS_FIXEDSYS)
+
+// Dialog messages and their answers.
+#define WM_NEXTDLGCTL 0x0028
+#define WM_VKEYTOITEM 0x002E
+#define WM_CHARTOITEM 0x002F
+#define WM_QUERYDRAGICON 0x0037
+#define WM_COMPAREITEM 0x0039
+#define WM_CTLCOLORMSGBOX 0x0132
+#define WM_CTLCOLOREDIT 0x0133
+#define WM_CTLCOLORLISTBOX 0x0134
+#define WM_CTLCOLORBTN 0x0135
+#define WM_CTLCOLORDLG 0x0136
+#define WM_CTLCOLORSCROLLBAR 0x0137
+#define WM_CTLCOLORSTATIC 0x0138
+#define DM_GETDEFID (WM_USER + 0)
+#define DM_SETDEFID (WM_USER + 1)
+#define DC_HASDEFID 0x534B
+
+// WM_GETDLGCODE answers.
+#define DLGC_WANTARROWS 0x0001
+#define DLGC_WANTTAB 0x0002
+#define DLGC_WANTALLKEYS 0x0004
+#define DLGC_WANTMESSAGE 0x0004
+#define DLGC_HASSETSEL 0x0008
+#define DLGC_DEFPUSHBUTTON 0x0010
+#define DLGC_UNDEFPUSHBUTTON 0x0020
+#define DLGC_RADIOBUTTON 0x0040
+#define DLGC_WANTCHARS 0x0080
+#define DLGC_STATIC 0x0100
+#define DLGC_BUTTON 0x2000
+
+// Buttons as the dialog manager drives them.
+#define BS_PUSHBUTTON 0x00000000u
+#define BS_DEFPUSHBUTTON 0x00000001u
+#define BN_CLICKED 0
+#define BM_GETCHECK 0x00F0
+#define BM_SETCHECK 0x00F1
+#define BM_CLICK 0x00F5
+#define BST_UNCHECKED 0x0000
+#define BST_CHECKED 0x0001
+#define BST_INDETERMINATE 0x0002
+
+// The most modal dialogs running inside one another on one thread.
+#define QVPF_MAX_MODAL_DEPTH 16
+
+extern "C" {
+
+// Dialogs from a DLGTEMPLATE or DLGTEMPLATEEX: the named RT_DIALOG resource of the module, or one
+// in memory. A template is read only within its resource (or the memory block of GlobalAlloc or
+// LocalAlloc holding it; other memory is the caller's own and trusted, as Windows does); a bad
+// one fails with ERROR_INVALID_DATA, a missing one with FindResourceW's error. The window is of
+// the template's class ("#32770" without one) with the template's font (its face mapped to the
+// installed DejaVu faces, DejaVu Sans by default), each item a child of its class (system atoms
+// by their names) sized in dialog units; a control that cannot be made fails the dialog unless
+// DS_NOFAILCREATE. The procedure then gets WM_SETFONT and WM_INITDIALOG (wParam the first tab
+// stop, which takes the focus when it answers TRUE). Menus of templates are read, not made.
+HWND WINAPI CreateDialogParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndParent,
+                               DLGPROC lpDialogFunc, LPARAM dwInitParam);
+HWND WINAPI CreateDialogIndirectParamW(HINSTANCE hInstance, LPCVOID lpTemplate, HWND hWndParent,
+                                       DLGPROC lpDialogFunc, LPARAM dwInitParam);
+// A modal dialog: its owner (the top-level window of hWndParent) is disabled while it runs, and
+// its loop takes this thread's messages through IsDialogMessageW, running the modal-loop hook
+// (platform/emu/EmuWindows.h) each turn, until EndDialog. Then the owner is enabled, the dialog
+// destroyed (WM_DESTROY after the loop) and EndDialog's result returned. -1 with the last error
+// when the template or module is missing or bad, or past QVPF_MAX_MODAL_DEPTH dialogs inside one
+// another (ERROR_STACK_OVERFLOW). A WM_QUIT ends the loop with 0 and is posted again.
+INT_PTR WINAPI DialogBoxParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndParent,
+                               DLGPROC lpDialogFunc, LPARAM dwInitParam);
+INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE hInstance, LPCVOID hDialogTemplate,
+                                       HWND hWndParent, DLGPROC lpDialogFunc, LPARAM dwInitParam);
+// Only marks the dialog: its modal loop ends at its next turn with the result.
+BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult);
+
+// The dialog class's procedure: the dialog procedure first; its TRUE answer is DWLP_MSGRESULT,
+// except for WM_INITDIALOG, WM_CTLCOLOR*, WM_COMPAREITEM, WM_VKEYTOITEM, WM_CHARTOITEM and
+// WM_QUERYDRAGICON, whose answer is the procedure's own. Otherwise: WM_NEXTDLGCTL, DM_GETDEFID and
+// DM_SETDEFID, WM_CLOSE as IDCANCEL, WM_SETFOCUS back to the control that had it.
+LRESULT WINAPI DefDlgProcW(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam);
+
+// The dialog manager for a message of the dialog or its controls: Tab and Shift+Tab to the next
+// and previous tab stop that is visible and enabled, the arrows within a group, Enter as
+// WM_COMMAND of the focused push button or the default one (DM_GETDEFID, else IDOK), Esc as
+// IDCANCEL, Alt+mnemonic (the letter after '&') to the control it names; a control that asks
+// for the key through WM_GETDLGCODE gets it. Other messages are translated and dispatched.
+// FALSE for a message of another window.
+BOOL WINAPI IsDialogMessageW(HWND hDlg, LPMSG lpMsg);
+HWND WINAPI GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious);
+HWND WINAPI GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious);
+
+HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem);
+int WINAPI GetDlgCtrlID(HWND hWnd);
+BOOL WINAPI SetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPCWSTR lpString);
+UINT WINAPI GetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPWSTR lpString, int cchMax);
+// Decimal text with blanks before it and a '-' when signed; *lpTranslated FALSE (and 0) for
+// text that is no number or one out of range.
+UINT WINAPI GetDlgItemInt(HWND hDlg, int nIDDlgItem, BOOL* lpTranslated, BOOL bSigned);
+BOOL WINAPI SetDlgItemInt(HWND hDlg, int nIDDlgItem, UINT uValue, BOOL bSigned);
+LRESULT WINAPI SendDlgItemMessageW(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam,
+                                   LPARAM lParam);
+BOOL WINAPI CheckDlgButton(HWND hDlg, int nIDButton, UINT uCheck);
+UINT WINAPI IsDlgButtonChecked(HWND hDlg, int nIDButton);
+BOOL WINAPI CheckRadioButton(HWND hDlg, int nIDFirstButton, int nIDLastButton, int nIDCheckButton);
+
+// Dialog units to pixels by the dialog's base units (x * cx / 4, y * cy / 8): the mean width of
+// the letters A-Z and a-z and the height of the dialog's font at the screen's dots per inch.
+BOOL WINAPI MapDialogRect(HWND hDlg, LPRECT lpRect);
+// The base units of a dialog without a font of its own ("MS Shell Dlg" at 8 points): the
+// horizontal one in the low word.
+LONG WINAPI GetDialogBaseUnits();
 
 } // extern "C"

@@ -8,6 +8,19 @@
 //   resource RCDATA 101 hex "00 ff"  a resource from hexadecimal bytes (blanks between allowed)
 //   resource RCDATA LOGO file "a.bin"  ... from a file, relative to the source's folder
 //   resource "PNG" 7 text "bytes"    ... from the UTF-8 bytes of the text, no NUL added
+//   dialog 200                       a DIALOG resource (DLGTEMPLATEEX) named 200, up to "end":
+//     caption "Settings"               its title
+//     font 8 "MS Shell Dlg" 400 italic points, face, and optionally a weight and italic
+//     rect 0 0 220 120                 x, y, width and height in dialog units
+//     style DS_MODALFRAME WS_CAPTION   style names or numbers, "-NAME" to take bits away
+//                                      (WS_POPUP WS_BORDER WS_SYSMENU when no style is given)
+//     item IDOK Button "OK" 10 100 50 14 BS_DEFPUSHBUTTON WS_TABSTOP
+//                                      id (a number, IDOK, IDCANCEL or IDC_STATIC), class
+//                                      (Button, Edit, Static, ListBox, ScrollBar, ComboBox by
+//                                      atom, another word or a quoted name as a name), text,
+//                                      rectangle, styles over WS_CHILD WS_VISIBLE; WS_EX_ names
+//                                      go to the extended style
+//   end
 //
 // Types are the RT_ names without the prefix (CURSOR, BITMAP, ICON, MENU, DIALOG, FONTDIR, FONT,
 // ACCELERATOR, RCDATA, MESSAGETABLE, GROUP_CURSOR, GROUP_ICON, VERSION, HTML, MANIFEST), a number

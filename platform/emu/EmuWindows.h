@@ -3,6 +3,7 @@
 // is reset with the machine.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,10 @@ bool FocusWindow(HWND window);
 // Takes and dispatches (through TranslateMessage) this thread's queued messages until it is
 // empty, painting each window at most once; the number dispatched.
 size_t PumpMessages();
+
+// Runs on each turn of a modal dialog's loop, before it takes a message, with the innermost
+// dialog: it may act as a user, pump, or end the dialog (EndDialog). Null removes it.
+void SetModalLoopHook(std::function<void(HWND dialog)> hook);
 
 // The cursor set last by SetCursor (null for none).
 HCURSOR CurrentCursor();

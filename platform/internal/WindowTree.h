@@ -40,6 +40,17 @@ enum class EWindowLife
     Gone
 };
 
+// What a dialog window keeps beside its extra bytes.
+struct CDialogInfo
+{
+    SIZE baseUnits{};         // horizontal and vertical dialog base units, pixels
+    HFONT font = nullptr;     // made from the template's font; deleted with the dialog
+    HWND lastFocus = nullptr; // the control that had the focus, given back on WM_SETFOCUS
+    WORD defId = 0;           // DM_SETDEFID's button; 0: the first default push button
+    bool ended = false;       // EndDialog was called
+    INT_PTR result = 0;       // what EndDialog gave
+};
+
 struct CWindow
 {
     HWND handle = nullptr;
@@ -63,6 +74,7 @@ struct CWindow
     std::vector<std::pair<std::u16string, HANDLE>> props;
     HFONT font = nullptr;
     bool needsPaint = false;
+    std::shared_ptr<CDialogInfo> dialog; // set for a window made from a dialog template
     EWindowLife life = EWindowLife::Creating;
 };
 
