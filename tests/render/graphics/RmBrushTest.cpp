@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "render/base/RmPdev.h"
+#include "render/base/RmStampLayer.h"
 #include "render/color/ColorEngine.h"
 #include "render/settings/RmSettings.h"
 #include "tests/render/CoreAnswers.h"
@@ -250,5 +251,180 @@ TEST(RmBrushTest, BrushKindsToTheirOperators)
                                              "SetSourceTxMode TxMode=" + std::to_string(c.txMode)};
         expected.insert(expected.end(), c.expected.begin(), c.expected.end());
         EXPECT_EQ(d.Since(mark), expected);
+    }
+}
+
+namespace {
+
+// The embedded data of the stream's raster pattern, or nothing.
+std::vector<uint8_t> PatternData(const std::string& bytes)
+{
+    for (const QvTest::XlOperator& op : QvTest::ReadXlStream(bytes).operators)
+        if (QvTest::XlOperatorName(op.op) == "ReadRastPattern")
+            return op.data;
+    return {};
+}
+
+std::vector<std::string> Grep(const std::vector<std::string>& lines, std::string_view word)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : lines)
+        if (line.find(word) != std::string::npos)
+            out.push_back(line);
+    return out;
+}
+
+} // namespace
+
+TEST(RmBrushTest, PatternRowsGoAsStoredAndDirectPixelsAsRedGreenBlue)
+{
+    // One device at a time: each writes the frame's file.
+    const auto dataOf = [](CBrushRecord record) {
+        CBrushDevice d;
+        const uint32_t rop = Rop(0xF0, 0xF0);
+        const size_t mark = d.frame.Mark();
+        EXPECT_EQ(SetupBrush(d.Pdev(), kBrushRoleBrush, nullptr, &record.brush, &rop), 1);
+        return PatternData(d.frame.Since(mark));
+    };
+    // The forward diagonal's first and last rows, and the backward one's: its rows reversed.
+    const std::vector<uint8_t> rows = dataOf(Hatch(2, 0xFFFFFF, 0));
+    ASSERT_EQ(rows.size(), 64u);
+    EXPECT_EQ(std::vector<uint8_t>(rows.begin(), rows.begin() + 8),
+              (std::vector<uint8_t>{0x3F, 0xFF, 0, 0, 0x9F, 0xFF, 0, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(rows.end() - 4, rows.end()),
+              (std::vector<uint8_t>{0x7F, 0xFE, 0, 0}));
+    const std::vector<uint8_t> reversed = dataOf(Hatch(3, 0xFFFFFF, 0));
+    ASSERT_EQ(reversed.size(), 64u);
+    for (int y = 0; y < 16; ++y)
+        EXPECT_TRUE(std::equal(reversed.begin() + y * 4, reversed.begin() + y * 4 + 4,
+                               rows.begin() + (15 - y) * 4))
+            << "row " << y;
+
+    // Two 24-bit pixels stored blue, green, red go red, green, blue without the row padding.
+    EXPECT_EQ(
+        dataOf(CBrushRecord(6, BMF_24BPP, 2, 1, {0x10, 0x20, 0x30, 0x00, 0x00, 0xFF, 0, 0}, {})),
+        (std::vector<uint8_t>{0x30, 0x20, 0x10, 0xFF, 0x00, 0x00}));
+}
+
+TEST(RmBrushTest, GreyOutputKeepsTheDrawnWhiteOffTheTransparentOne)
+{
+    // Grey allowed for patterns and solid colours: grey colours go as grey.
+    CBrushDevice d;
+    d.core.ints[455] = 3;
+    CacheRmSettings(d.Pdev(), false);
+    CBrushRecord hatch = Hatch(0, 0x000000, 0xFFFFFF);
+    const uint32_t transparent = Rop(0xF0, 0xAA);
+    size_t mark = d.frame.Mark();
+    ASSERT_EQ(SetupBrush(d.Pdev(), kBrushRoleBrush, nullptr, &hatch.brush, &transparent), 1);
+    EXPECT_EQ(Grep(d.Since(mark), "ColorSpace"),
+              (std::vector<std::string>{"SetColorSpace ColorSpace=1 PaletteDepth=2 "
+                                        "PaletteData=[254 255]"}));
+    BRUSHOBJ grey{0x404040, nullptr, 0};
+    const uint32_t copy = Rop(0xF0, 0xF0);
+    mark = d.frame.Mark();
+    ASSERT_EQ(SetupBrush(d.Pdev(), kBrushRolePen, nullptr, &grey, &copy), 1);
+    EXPECT_EQ(Grep(d.Since(mark), "Pen"), (std::vector<std::string>{"SetPenSource GrayLevel=64"}));
+}
+
+TEST(RmBrushTest, StampsDrawAQuarterMeshInTwoPasses)
+{
+    CBrushDevice d;
+    RmPdev* p = d.Pdev();
+    p->stampSwitch = 1;
+    p->jobOptions.StampPerPage = 1;
+    p->jobOptions.stampValue = 1;
+    ASSERT_NE(GetStampModeValue(p), 0);
+    BRUSHOBJ red{0xFF0000, nullptr, 0};
+    const uint32_t rop = Rop(0xF0, 0xF0);
+    size_t mark = d.frame.Mark();
+    ASSERT_EQ(SetupBrush(p, kBrushRoleBrush, nullptr, &red, &rop), 1);
+    std::string first = d.frame.Since(mark);
+    EXPECT_EQ(Grep(d.Since(mark), "ROP"),
+              (std::vector<std::string>{"SetROP ROP3=240", "SetROP ROP3=160"}));
+    EXPECT_EQ(Grep(d.Since(mark), "Palette"),
+              (std::vector<std::string>{
+                  "SetColorSpace ColorSpace=2 PaletteDepth=2 PaletteData=[0 0 0 255 255 255]"}));
+    EXPECT_EQ(PatternData(first),
+              (std::vector<uint8_t>{0xBB, 0, 0, 0, 0xBB, 0, 0, 0, 0xEE, 0, 0, 0, 0xEE, 0, 0, 0,
+                                    0xBB, 0, 0, 0, 0xBB, 0, 0, 0, 0xEE, 0, 0, 0, 0xEE, 0, 0, 0}));
+    mark = d.frame.Mark();
+    ASSERT_EQ(SetupBrush(p, kBrushRoleStampBrush, nullptr, &red, &rop), 1);
+    EXPECT_EQ(Grep(d.Since(mark), "ROP"),
+              (std::vector<std::string>{"SetROP ROP3=240", "SetROP ROP3=250"}));
+    EXPECT_EQ(Grep(d.Since(mark), "Palette"),
+              (std::vector<std::string>{
+                  "SetColorSpace ColorSpace=2 PaletteDepth=2 PaletteData=[255 0 0 0 0 0]"}));
+}
+
+TEST(RmBrushTest, AlphaMeshesFollowTheAlpha)
+{
+    const struct
+    {
+        int alpha;
+        uint8_t row;        // 0: a solid colour instead
+        int32_t resolution; // setting 348 written, 0 none
+        const char* solid;
+    } cases[] = {
+        {0, 0, 0, "SetBrushSource RGBColor=[0 0 0]"},
+        {31, 0, 0, "SetBrushSource RGBColor=[0 0 0]"},
+        {32, 0x11, 600, nullptr},
+        {100, 0x55, 300, nullptr},
+        {223, 0x77, 600, nullptr},
+        {224, 0, 0, "SetBrushSource RGBColor=[255 255 255]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alpha);
+        CBrushDevice d;
+        const size_t mark = d.frame.Mark();
+        ASSERT_EQ(SetAlphaMeshBrush(d.Pdev(), c.alpha), 0);
+        const std::vector<std::string> lines = d.Since(mark);
+        EXPECT_EQ(Grep(lines, "ROP"), (std::vector<std::string>{"SetROP ROP3=160"}));
+        if (c.resolution != 0)
+            EXPECT_EQ(d.core.written[348], c.resolution);
+        else
+            EXPECT_FALSE(d.core.written.contains(348));
+        if (c.solid != nullptr) {
+            EXPECT_EQ(Grep(lines, "BrushSource"), (std::vector<std::string>{c.solid}));
+            continue;
+        }
+        std::vector<uint8_t> rows;
+        for (int y = 0; y < 8; ++y)
+            rows.insert(rows.end(), {c.row, 0, 0, 0});
+        EXPECT_EQ(PatternData(d.frame.Since(mark)), rows);
+    }
+}
+
+TEST(RmBrushTest, AFailedConversionOrAnUnreadableBrushAnswersZero)
+{
+    const uint32_t rop = Rop(0xF0, 0xF0);
+    BRUSHOBJ solid{0x123456, nullptr, 0};
+    CBrushRecord hatch = Hatch(1, 0, 0xFFFFFF);
+    CBrushRecord oneEntry(1, 0, 0, 0, {}, {0});
+    CBrushRecord noTable(6, BMF_8BPP, 2, 1, {1, 2, 0, 0}, {});
+    CBrushRecord tooWide(6, BMF_1BPP, 70000, 1, std::vector<uint8_t>(8752), {0, 0xFFFFFF});
+    BRUSHOBJ unrealized{kBrushNotSolid, nullptr, 0};
+    {
+        SCOPED_TRACE("no colour engine: the previous colour would paint");
+        CBrushDevice d;
+        d.Pdev()->colorEngine.reset();
+        EXPECT_EQ(SetupBrush(d.Pdev(), kBrushRoleBrush, nullptr, &solid, &rop), 0);
+        EXPECT_EQ(SetupBrush(d.Pdev(), kBrushRoleBrush, nullptr, &hatch.brush, &rop), 0);
+    }
+    const struct
+    {
+        const char* what;
+        BRUSHOBJ* brush;
+        int role;
+    } cases[] = {
+        {"a brush the engine cannot realize", &unrealized, kBrushRoleBrush},
+        {"a hatch with one colour", &oneEntry.brush, kBrushRoleBrush},
+        {"an indexed pattern without colours", &noTable.brush, kBrushRoleBrush},
+        {"a pattern past 16 bits", &tooWide.brush, kBrushRolePen},
+        {"another role", &solid, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CBrushDevice d;
+        EXPECT_EQ(SetupBrush(d.Pdev(), c.role, nullptr, c.brush, &rop), 0);
     }
 }
