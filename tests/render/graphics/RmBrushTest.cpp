@@ -17,6 +17,11 @@
 #include "tests/render/CoreAnswers.h"
 #include "tests/render/XlReader.h"
 #include "tests/render/xl/XlTestFrame.h"
+#include "tests/support/PclInterpreter.h"
+#include "tests/support/TestFiles.h"
+#include "render/xl/XlGeometry.h"
+#include "render/xl/XlStateCache.h"
+#include "platform/emu/EmuPicture.h"
 
 namespace {
 
@@ -427,4 +432,135 @@ TEST(RmBrushTest, AFailedConversionOrAnUnreadableBrushAnswersZero)
         CBrushDevice d;
         EXPECT_EQ(SetupBrush(d.Pdev(), c.role, nullptr, c.brush, &rop), 0);
     }
+}
+
+namespace {
+
+constexpr int kPageDpi = 150;
+
+// A box without outline and what it shows at each page pixel.
+struct FillCase
+{
+    const char* name;
+    RECT box;
+    std::function<std::optional<CBrushRecord>()> record; // nothing: the solid colour
+    ULONG solid;
+    uint8_t background;                    // the background ROP3
+    std::function<int(int x, int y)> grey; // what the box shows at a page pixel
+};
+
+} // namespace
+
+TEST(RmBrushTest, FillsOfEachKindPrintAsTheyShould)
+{
+    QVPF_SKIP_WITHOUT_PCL_INTERPRETER();
+    const auto mod16 = [](int v) { return ((v % 16) + 16) % 16; };
+    const auto hatchLine = [](int v) { return v == 7 || v == 8; };
+    const auto black = [](bool line, int other) { return line ? 0 : other; };
+    const std::vector<FillCase> cases = {
+        {"solid grey",
+         {100, 100, 300, 200},
+         [] { return std::nullopt; },
+         0x808080,
+         0xF0,
+         [](int, int) { return 128; }},
+        {"horizontal hatch",
+         {400, 100, 600, 200},
+         [] { return Hatch(0, 0xFFFFFF, 0); },
+         0,
+         0xF0,
+         [&](int, int y) { return black(hatchLine(mod16(y)), 255); }},
+        {"vertical hatch",
+         {700, 100, 900, 200},
+         [] { return Hatch(1, 0xFFFFFF, 0); },
+         0,
+         0xF0,
+         [&](int x, int) { return black(hatchLine(mod16(x)), 255); }},
+        {"cross hatch",
+         {100, 300, 300, 400},
+         [] { return Hatch(4, 0xFFFFFF, 0); },
+         0,
+         0xF0,
+         [&](int x, int y) { return black(hatchLine(mod16(x)) || hatchLine(mod16(y)), 255); }},
+        {"forward diagonal hatch",
+         {400, 300, 600, 400},
+         [] { return Hatch(2, 0xFFFFFF, 0); },
+         0,
+         0xF0,
+         [&](int x, int y) { return black(mod16(x - y) <= 1, 255); }},
+        {"grey under the next box",
+         {700, 300, 900, 400},
+         [] { return std::nullopt; },
+         0xC8C8C8,
+         0xF0,
+         [](int, int) { return 200; }},
+        {"transparent horizontal hatch over it",
+         {700, 300, 900, 400},
+         [] { return Hatch(0, 0xFFFFFF, 0); },
+         0,
+         0xAA,
+         [&](int, int y) { return black(hatchLine(mod16(y)), 200); }},
+        {"one-bit checker",
+         {100, 500, 300, 600},
+         [] {
+             return CBrushRecord(6, BMF_1BPP, 8, 8,
+                                 MonoRows8({0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}),
+                                 {0x000000, 0xFFFFFF});
+         },
+         0,
+         0xF0,
+         [](int x, int y) { return (x + y) % 2 == 0 ? 255 : 0; }},
+        {"24-bit checker",
+         {400, 500, 600, 600},
+         [] {
+             return CBrushRecord(6, BMF_24BPP, 2, 2,
+                                 {64, 64, 64, 192, 192, 192, 0, 0, 192, 192, 192, 64, 64, 64, 0, 0},
+                                 {});
+         },
+         0,
+         0xF0,
+         [](int x, int y) { return (x + y) % 2 == 0 ? 64 : 192; }},
+        {"8-bit stripes",
+         {700, 500, 900, 600},
+         [] {
+             return CBrushRecord(6, BMF_8BPP, 2, 1, {0, 1, 0, 0}, {0x000000, 0x808080});
+         },
+         0,
+         0xF0,
+         [](int x, int) { return x % 2 == 0 ? 0 : 128; }},
+    };
+
+    // Patterns drawn one to one at the page's resolution.
+    CBrushDevice d(kPageDpi, 1);
+    RmPdev* p = d.Pdev();
+    ASSERT_EQ(d.frame.BeginPage(kPageDpi), 0);
+    CacheRmSettings(p, false);
+    QvEmu::CPicture reference = QvEmu::BlankPicture(1240, 1753, kPageDpi);
+    for (const FillCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<CBrushRecord> record = c.record();
+        BRUSHOBJ solid{c.solid, nullptr, 0};
+        const uint32_t rop = Rop(0xF0, c.background);
+        ASSERT_EQ(SetupBrush(p, kBrushRoleBrush, nullptr, record ? &record->brush : &solid, &rop),
+                  1);
+        ASSERT_EQ(WriteXlNullPen(p), 0);
+        ASSERT_EQ(WriteXlRectangle(p, c.box.left, c.box.top, c.box.right, c.box.bottom), 0);
+        // The interpreter's pixel rule fills the row above the top edge too.
+        for (int y = c.box.top - 1; y < c.box.bottom; ++y)
+            for (int x = c.box.left; x < c.box.right; ++x) {
+                const auto g = static_cast<uint32_t>(c.grey(x, y));
+                reference.pixels[static_cast<size_t>(y) * reference.width + x] =
+                    g | (g << 8) | (g << 16);
+            }
+    }
+    ASSERT_EQ(d.frame.EndPage(), 0);
+    const std::string job = d.frame.Output();
+    QvTest::WriteHostFile(u"C:\\Jobs\\brush-fills.pxl", job);
+    const QvTest::CPclRendering pages =
+        QvTest::RenderPclPages(QvTest::HostPath(u"C:\\Jobs\\brush-fills.pxl"), kPageDpi);
+    ASSERT_TRUE(pages.ok) << pages.report;
+    ASSERT_EQ(pages.pages.size(), 1u);
+    const QvTest::CPageDifference diff =
+        QvTest::ComparePages(pages.pages[0], reference, {8, 0, 0.0});
+    EXPECT_TRUE(diff.matches) << diff.report;
 }
