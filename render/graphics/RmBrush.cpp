@@ -35,9 +35,8 @@ struct MixRow
     uint8_t operation;
 };
 constexpr MixRow kMixTable[] = {
-    {0xFF, 16}, {0x00, 1},  {0x05, 2},  {0x0A, 3},  {0x0F, 4},  {0x50, 5},
-    {0x55, 6},  {0x5A, 7},  {0x5F, 8},  {0xA0, 9},  {0xA5, 10}, {0xAA, 11},
-    {0xAF, 12}, {0xF0, 13}, {0xF5, 14}, {0xFA, 15},
+    {0xFF, 16}, {0x00, 1}, {0x05, 2},  {0x0A, 3},  {0x0F, 4},  {0x50, 5},  {0x55, 6},  {0x5A, 7},
+    {0x5F, 8},  {0xA0, 9}, {0xA5, 10}, {0xAA, 11}, {0xAF, 12}, {0xF0, 13}, {0xF5, 14}, {0xFA, 15},
 };
 constexpr uint8_t kOperationKeepDestination = 11;
 constexpr uint8_t kOperationCopyPen = 13;
@@ -52,18 +51,18 @@ uint8_t BackgroundOperation(uint8_t rop3)
 
 // The six hatches, 16 x 16, the first two bytes of each row; 0 bits draw the hatch line.
 constexpr uint16_t kHatchRows[6][16] = {
-    {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0x0000, 0x0000, 0xFFFF, 0xFFFF,
-     0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
-    {0xFE7F, 0xFE7F, 0xFE7F, 0xFE7F, 0xFE7F, 0xFE7F, 0xFE7F, 0xFE7F, 0xFE7F, 0xFE7F, 0xFE7F,
-     0xFE7F, 0xFE7F, 0xFE7F, 0xFE7F, 0xFE7F},
-    {0x3FFF, 0x9FFF, 0xCFFF, 0xE7FF, 0xF3FF, 0xF9FF, 0xFCFF, 0xFE7F, 0xFF3F, 0xFF9F, 0xFFCF,
-     0xFFE7, 0xFFF3, 0xFFF9, 0xFFFC, 0x7FFE},
-    {0x7FFE, 0xFFFC, 0xFFF9, 0xFFF3, 0xFFE7, 0xFFCF, 0xFF9F, 0xFF3F, 0xFE7F, 0xFCFF, 0xF9FF,
-     0xF3FF, 0xE7FF, 0xCFFF, 0x9FFF, 0x3FFF},
-    {0xFE7F, 0xFE7F, 0xFE7F, 0xFE7F, 0xFE7F, 0xFE7F, 0xFE7F, 0x0000, 0x0000, 0xFE7F, 0xFE7F,
-     0xFE7F, 0xFE7F, 0xFE7F, 0xFE7F, 0xFE7F},
-    {0x3FFE, 0x9FFC, 0xCFF9, 0xE7F3, 0xF3E7, 0xF9CF, 0xFC9F, 0xFE3F, 0xFE3F, 0xFC9F, 0xF9CF,
-     0xF3E7, 0xE7F3, 0xCFF9, 0x9FFC, 0x3FFE},
+    {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0x0000, 0x0000, 0xFFFF, 0xFFFF, 0xFFFF,
+     0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
+    {0xFE7F, 0xFE7F, 0xFE7F, 0xFE7F, 0xFE7F, 0xFE7F, 0xFE7F, 0xFE7F, 0xFE7F, 0xFE7F, 0xFE7F, 0xFE7F,
+     0xFE7F, 0xFE7F, 0xFE7F, 0xFE7F},
+    {0x3FFF, 0x9FFF, 0xCFFF, 0xE7FF, 0xF3FF, 0xF9FF, 0xFCFF, 0xFE7F, 0xFF3F, 0xFF9F, 0xFFCF, 0xFFE7,
+     0xFFF3, 0xFFF9, 0xFFFC, 0x7FFE},
+    {0x7FFE, 0xFFFC, 0xFFF9, 0xFFF3, 0xFFE7, 0xFFCF, 0xFF9F, 0xFF3F, 0xFE7F, 0xFCFF, 0xF9FF, 0xF3FF,
+     0xE7FF, 0xCFFF, 0x9FFF, 0x3FFF},
+    {0xFE7F, 0xFE7F, 0xFE7F, 0xFE7F, 0xFE7F, 0xFE7F, 0xFE7F, 0x0000, 0x0000, 0xFE7F, 0xFE7F, 0xFE7F,
+     0xFE7F, 0xFE7F, 0xFE7F, 0xFE7F},
+    {0x3FFE, 0x9FFC, 0xCFF9, 0xE7F3, 0xF3E7, 0xF9CF, 0xFC9F, 0xFE3F, 0xFE3F, 0xFC9F, 0xF9CF, 0xF3E7,
+     0xE7F3, 0xCFF9, 0x9FFC, 0x3FFE},
 };
 constexpr int32_t kHatchSize = 16;
 constexpr uint32_t kHatchCount = 6;
@@ -89,7 +88,7 @@ constexpr uint32_t kMaxPaletteEntries = 256;
 int WriteModes(RmPdev* pdev, uint8_t mode)
 {
     return WriteXlSetPaintTxMode(pdev, mode) != 0 || WriteXlSetSourceTxMode(pdev, mode) != 0 ? -1
-                                                                                              : 0;
+                                                                                             : 0;
 }
 
 // Rows of 4-byte multiples, as realization and the built-in patterns keep them.
@@ -149,8 +148,8 @@ bool IsUniformMono(const uint8_t* rows, uint32_t width, uint32_t height, bool* f
 }
 
 int WriteMonoPatternOnce(RmPdev* pdev, int target, int opacity, BrushColor zero, BrushColor one,
-                         const POINTL* origin, uint32_t width, uint32_t height,
-                         const uint8_t* rows, bool hatch)
+                         const POINTL* origin, uint32_t width, uint32_t height, const uint8_t* rows,
+                         bool hatch)
 {
     const bool transparent = opacity == kPatternTransparent;
     if (!transparent && zero == one)
@@ -170,8 +169,8 @@ int WriteMonoPatternOnce(RmPdev* pdev, int target, int opacity, BrushColor zero,
     // Only the drawn colour is converted when the other is the transparent white.
     const BrushColor palette[2] = {zero, transparent ? kBrushWhite : one};
     uint8_t converted[6] = {};
-    const int output = ConvertColorsForOutput(
-        pdev, &palette[0].blue, transparent ? 1 : 2, 1, 1, converted);
+    const int output =
+        ConvertColorsForOutput(pdev, &palette[0].blue, transparent ? 1 : 2, 1, 1, converted);
     if (output == 0)
         return -1;
     uint8_t xlPalette[6] = {};
@@ -280,8 +279,7 @@ int WriteIndexedPattern(RmPdev* pdev, int target, const POINTL* origin,
     return WritePattern(pdev, target, pattern, origin);
 }
 
-int WriteRgbPattern(RmPdev* pdev, int target, const POINTL* origin,
-                    const DeviceBrushRecord& record)
+int WriteRgbPattern(RmPdev* pdev, int target, const POINTL* origin, const DeviceBrushRecord& record)
 {
     const auto width = static_cast<uint32_t>(record.width);
     const auto height = static_cast<uint32_t>(record.height);
@@ -307,8 +305,8 @@ int WriteRgbPattern(RmPdev* pdev, int target, const POINTL* origin,
     if (uniform)
         return SetSolidColor(pdev, {source[0], source[1], source[2]}, target);
 
-    const int output = ConvertColorsForOutput(pdev, source.data(), width, height, 1,
-                                              converted.data());
+    const int output =
+        ConvertColorsForOutput(pdev, source.data(), width, height, 1, converted.data());
     if (output == 0)
         return -1;
     XlRasterPattern pattern;
@@ -367,11 +365,11 @@ int SetSolidColor(RmPdev* pdev, BrushColor color, int target)
     const bool pen = target == kBrushTargetPen || target == kBrushTargetBoth;
     const bool brush = target == kBrushTargetBrush || target == kBrushTargetBoth;
     if (output == 2) {
-        if (pen && (WriteXlSetColorSpace(pdev, kXlGray) != 0 ||
-                    WriteXlPenGray(pdev, converted[0]) != 0))
+        if (pen &&
+            (WriteXlSetColorSpace(pdev, kXlGray) != 0 || WriteXlPenGray(pdev, converted[0]) != 0))
             return -1;
-        if (brush && (WriteXlSetColorSpace(pdev, kXlGray) != 0 ||
-                      WriteXlBrushGray(pdev, converted[0]) != 0))
+        if (brush &&
+            (WriteXlSetColorSpace(pdev, kXlGray) != 0 || WriteXlBrushGray(pdev, converted[0]) != 0))
             return -1;
         return 0;
     }
@@ -385,8 +383,8 @@ int SetSolidColor(RmPdev* pdev, BrushColor color, int target)
 }
 
 int WriteMonoPatternBrush(RmPdev* pdev, int target, int opacity, BrushColor zero, BrushColor one,
-                          const POINTL* origin, int32_t width, int32_t height,
-                          const uint8_t* rows, bool hatch)
+                          const POINTL* origin, int32_t width, int32_t height, const uint8_t* rows,
+                          bool hatch)
 {
     if (rows == nullptr || width <= 0 || height <= 0 ||
         static_cast<uint32_t>(width) > kMaxPatternSide ||
@@ -398,8 +396,8 @@ int WriteMonoPatternBrush(RmPdev* pdev, int target, int opacity, BrushColor zero
         return WriteMonoPatternOnce(pdev, kBrushTargetPen, opacity, zero, one, origin, w, h, rows,
                                     hatch) != 0
                    ? -1
-                   : WriteMonoPatternOnce(pdev, kBrushTargetBrush, opacity, zero, one, origin, w,
-                                          h, rows, hatch);
+                   : WriteMonoPatternOnce(pdev, kBrushTargetBrush, opacity, zero, one, origin, w, h,
+                                          rows, hatch);
     return WriteMonoPatternOnce(pdev, target, opacity, zero, one, origin, w, h, rows, hatch);
 }
 
@@ -490,7 +488,7 @@ int SetupBrush(RmPdev* pdev, int role, const POINTL* origin, BRUSHOBJ* brush, co
         const BrushColor color = BrushColorOf(brush->iSolidColor);
         if (IsStampOrHeaderMode(pdev) == 0 || GetStampModeValue(pdev) == 0)
             return WriteModes(pdev, kTxOpaque) == 0 && SetSolidColor(pdev, color, target) == 0 ? 1
-                                                                                             : 0;
+                                                                                               : 0;
         PageColorSet colors;
         colors.enabled = 0;
         int code = kColorNotExamined;
@@ -527,8 +525,8 @@ int SetupBrush(RmPdev* pdev, int role, const POINTL* origin, BRUSHOBJ* brush, co
         if (table == nullptr || !PatternSizeFits(*record))
             return 0;
         return WriteMonoPatternBrush(pdev, target, opacity, BrushColorOf(table[0]),
-                                     BrushColorOf(table[1]), origin, record->width,
-                                     record->height, PatternRows(*record), false) == 0
+                                     BrushColorOf(table[1]), origin, record->width, record->height,
+                                     PatternRows(*record), false) == 0
                    ? 1
                    : 0;
     }

@@ -63,8 +63,8 @@ int SetSolidColor(RmPdev* pdev, BrushColor color, int target);
 // 1 bits in `one` (transparent: 1 bits let the page show). Uniform patterns go as solid colours
 // or a null source. 0, or -1 for a size past 16 bits, a failed conversion or write.
 int WriteMonoPatternBrush(RmPdev* pdev, int target, int opacity, BrushColor zero, BrushColor one,
-                          const POINTL* origin, int32_t width, int32_t height,
-                          const uint8_t* rows, bool hatch);
+                          const POINTL* origin, int32_t width, int32_t height, const uint8_t* rows,
+                          bool hatch);
 
 // A realized 1-, 4-, 8- or 24-bit pattern as an indexed or direct raster pattern (or a solid
 // colour when it has one colour). 0, or -1 for a size past 16 bits, an indexed pattern without
