@@ -72,6 +72,14 @@ TEST(RendHostTest, PrintsTheSampleDocumentAndShowsItsPagesAndCalls)
           "  RGB 128 128 128 -> RGB 129 129 129  (steps: profile)\n",
           "  RGB 255 255 255 -> RGB 255 255 255  (steps: profile)\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line;
+    // The cross hatch: blue lines (entry 1) for the 0 bits, one to one at 600 dpi.
+    for (const char* line :
+         {"  SetColorSpace ColorSpace=2 PaletteDepth=2 PaletteData=[0 0 255 255 255 255]\n",
+          "SourceWidth=16 SourceHeight=16 DestinationSize=[16 16] ",
+          "    rows FE7F FE7F FE7F FE7F FE7F FE7F FE7F 0000\n",
+          "  SetBrushSource PatternSelectID=0\n  SetPenSource NullPen=0\n"
+          "  Rectangle BoundingBox=[600 600 1800 1200]\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
     // The blank document through rendplug.dll: its header, stream header, sheets and trailer.
     for (const char* line :
          {"A three-page blank A4 document, monochrome", "  @PJL ENTER LANGUAGE=PCLXL<LF>\n",

@@ -6,7 +6,8 @@
 // documents whose job data comes by escape and by file. Until rendplug.dll gives a render
 // device the document goes to the probe printer, whose plug-in reports what it receives.
 // Then it writes a 4-up PCL XL sheet through the output sink and lists its decoded operators;
-// last, it shows the colour engine's plans for the default settings and two changed ones.
+// then the colour engine's plans for the default settings and two changed ones; last, a
+// cross-hatched box through the brush writer as decoded operators.
 //
 // Usage: rendhost [--out <folder>] [--width <columns>]
 #include <cstdio>
@@ -31,6 +32,7 @@
 #include "platform/emu/EmuSpooler.h"
 #include "platform/emu/EmuSystem.h"
 #include "tools/rendhost/BlankJobReport.h"
+#include "tools/rendhost/BrushReport.h"
 #include "tools/rendhost/ColorPlanReport.h"
 #include "tools/rendhost/DeviceDataReport.h"
 #include "tools/rendhost/DocumentEventReport.h"
@@ -447,5 +449,7 @@ int main(int argc, char** argv)
         (void)QvRendhost::ShowXlOutput(width);
     if (built && !QvRendhost::ShowColorPlans())
         std::fprintf(stderr, "rendhost: a colour engine cannot be set up\n");
+    if (built && !QvRendhost::ShowHatchFill())
+        std::fprintf(stderr, "rendhost: the hatch fill cannot be written\n");
     return 0;
 }
