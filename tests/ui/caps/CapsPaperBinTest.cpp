@@ -12,6 +12,7 @@
 #include "core/config/DmeRules.h"
 #include "core/util/CHandleOwner.h"
 #include "core/util/FileHelpers.h"
+#include "tests/core/storage/StorageTestSupport.h"
 #include "tests/core/util/PrinterFixture.h"
 #include "tests/ui/caps/CapsTestManager.h"
 
@@ -316,6 +317,43 @@ TEST_F(CapsBinTest, EmulationPairsAreTheFlaggedBinMappings)
     EXPECT_EQ(pairs[1].second, 1u);
     EXPECT_EQ(GetEmulationBinPairs(nullptr, 3, &count, &pairs), kDmeMissing);
     EXPECT_EQ(GetEmulationBinPairs(rules.get(), 3, nullptr, &pairs), kDmeMissing);
+}
+
+} // namespace
+
+namespace {
+
+constexpr std::string_view kHidingDescription =
+    "*RegSubKey: CapsTest\r\n"
+    "*Feature: Duplex\r\n{\r\n    *DefaultOption: None\r\n"
+    "    *Option: None\r\n    {\r\n    }\r\n    *Option: Long\r\n    {\r\n    }\r\n}\r\n"
+    "*Feature: InputBin\r\n{\r\n    *DefaultOption: Tray2\r\n"
+    "    *Option: Tray2\r\n    {\r\n        *DdmMap: 2\r\n    }\r\n"
+    "    *Option: Tray3\r\n    {\r\n        *DdmMap: 3\r\n    }\r\n}\r\n"
+    "*ConstraintsArray: SimplexHidesTray3\r\n{\r\n"
+    "    *Constraint: LIST(Duplex.None, NORMAL, NONE)\r\n"
+    "    *Constraint: LIST(InputBin.Tray3, HIDE, NONE)\r\n}\r\n";
+
+TEST_F(CapsBinTest, BinHiddenByAConstraintIsLeftOut)
+{
+    const auto description = QvTest::MakeTextDescription(kHidingDescription);
+    ASSERT_NE(description, nullptr);
+    model.description = description.get();
+    model.settings["PaperTraySelectionMethod"] = "Application";
+    const struct
+    {
+        const char* duplex;
+        std::vector<std::pair<uint16_t, std::string>> bins;
+    } cases[] = {
+        {"None", {{2, "Tray2"}, {7, "Tray1"}, {1, "Auto"}}},
+        {"Long", {{2, "Tray2"}, {3, "Tray3"}, {7, "Tray1"}, {1, "Auto"}}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.duplex);
+        model.settings["Duplex"] = test.duplex;
+        CDevCap_InputBinCaps bins(model);
+        EXPECT_EQ(Listed(bins), test.bins);
+    }
 }
 
 } // namespace
