@@ -215,14 +215,16 @@ TEST(CapsOtherTest, SampleAnswersUnderBothCores)
         std::vector<std::string> options;
         ASSERT_EQ(manager.GetOptionNames("Resolution", options, 0), S_OK);
         EXPECT_FALSE(options.empty());
-        // The sample has none of the settings: duplex stays the core's, staple and colour keep
-        // the result they start with, and a missing hard disk counts as one for collation.
+        // The sample has no duplex switch of its own (the core's answer stands), ships without
+        // a finisher, prints in colour, and counts its missing hard disk as one for collation.
         DWORD value = kOld;
         EXPECT_FALSE(CDevCap_Duplex(manager).Compute(kDcDuplex, value));
+        EXPECT_EQ(value, kOld);
         ASSERT_TRUE(CDevCap_Staple(manager).Compute(kDcStaple, value));
-        EXPECT_EQ(value, kOld);
+        EXPECT_EQ(value, 0u);
         ASSERT_TRUE(CDevCap_ColorDevice(manager).Compute(kDcColorDevice, value));
-        EXPECT_EQ(value, kOld);
+        EXPECT_EQ(value, 1u);
+        value = kOld;
         ASSERT_TRUE(CDevCap_CollateCaps_PS(manager).Compute(kDcCollate, value));
         EXPECT_EQ(value, 1u);
     }
