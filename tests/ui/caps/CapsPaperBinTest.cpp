@@ -357,3 +357,77 @@ TEST_F(CapsBinTest, BinHiddenByAConstraintIsLeftOut)
 }
 
 } // namespace
+
+namespace {
+
+class CapsPaperPrinterTest : public QvTest::CPrinterTest
+{};
+
+TEST_F(CapsPaperPrinterTest, PostScriptPaperOfAnotherSystemFormGetsASecondEntry)
+{
+    const std::vector<CapsSystemForm> forms = ReadSystemForms(Printer());
+    ASSERT_GT(forms.size(), 9u);
+    QvTest::CCapsTestManager model;
+    model.featureAttributes[{"PaperSize", "DefaultOption"}] = "Own";
+    model.names[{"PaperSize", "SpecifySize", 0}] = u"Custom";
+    // Form 9 stands in for a paper of the description's own number.
+    model.AddPaper("Own", 300, 210000, 297000, u"Own");
+    model.text[{"PaperSize", "Own", "*dmPaperSize:"}] = "9";
+    model.AddPaper("Same", 5, 100000, 100000, u"Same");
+    model.text[{"PaperSize", "Same", "*dmPaperSize:"}] = "5";
+    model.AddPaper("Typed", 301, 100000, 100000, u"Typed");
+    model.raw[{"PaperSize", "Typed", "FormType"}] = {kADT_INT, {2, 0, 0, 0}};
+    model.text[{"PaperSize", "Typed", "*dmPaperSize:"}] = "9";
+    model.AddPaper("PastForms", 302, 100000, 100000, u"PastForms");
+    model.text[{"PaperSize", "PastForms", "*dmPaperSize:"}] = std::to_string(forms.size() + 1);
+
+    CDevCap_PaperCaps_PS papers(model, Printer());
+    ASSERT_TRUE(papers.LoadPapers());
+    std::vector<std::pair<std::string, uint32_t>> listed;
+    for (const CapsPaper& paper : papers.Papers())
+        listed.emplace_back(paper.keyword, paper.number);
+    EXPECT_EQ(listed, (std::vector<std::pair<std::string, uint32_t>>{{"Own", 300},
+                                                                     {"Own", 9},
+                                                                     {"Same", 5},
+                                                                     {"Typed", 301},
+                                                                     {"PastForms", 302},
+                                                                     {"SpecifySize", 256}}));
+    const CapsPaper& emulated = papers.Papers()[1];
+    EXPECT_EQ(emulated.formName, forms[8].name);
+    EXPECT_EQ(emulated.displayName, u"Own");
+    EXPECT_EQ(emulated.width, forms[8].size.cx / 100);
+    EXPECT_EQ(emulated.length, forms[8].size.cy / 100);
+}
+
+TEST(CapsPaperBinLanguageTest, NamesOfAnotherLanguage)
+{
+    QvTest::CCapsTestManager model;
+    model.AddPaper("A4", 9, 210000, 297000, u"A4");
+    model.AddPaper("A5", 11, 148000, 210000, u"A5");
+    model.names[{"PaperSize", "A4", 1041}] = u"A4 (ja)";
+    CDevCap_PaperCaps_Uni papers(model, nullptr);
+    ASSERT_TRUE(papers.LoadPapers());
+    papers.LoadNamesOfLanguage(1041);
+    EXPECT_EQ(papers.Papers()[0].displayName, u"A4 (ja)");
+    EXPECT_EQ(papers.Papers()[1].displayName, u"");
+
+    // A bin without a name in the language keeps its own.
+    model.options["InputBin"] = {"Tray1", "Tray2"};
+    for (const char* option : {"Tray1", "Tray2"}) {
+        model.text[{"InputBin", option, "*DdmMap:"}] = option == std::string("Tray1") ? "1" : "2";
+        model.names[{"InputBin", option, 0}] = Utf8ToWide(option);
+    }
+    model.names[{"InputBin", "Tray2", 1041}] = u"Tray2 (ja)";
+    model.settings["PaperTraySelectionMethod"] = "Printer";
+    model.names[{"DefaultSource", "FormSource", 0}] = u"By form";
+    model.names[{"DefaultSource", "FormSource", 1041}] = u"By form (ja)";
+    CDevCap_InputBinCaps bins(model);
+    ASSERT_TRUE(bins.LoadBins(0));
+    bins.LoadNamesOfLanguage(1041);
+    std::vector<std::u16string> names;
+    for (const CapsBin& bin : bins.Bins())
+        names.push_back(bin.name);
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"By form (ja)", u"Tray1", u"Tray2 (ja)"}));
+}
+
+} // namespace
