@@ -142,8 +142,8 @@ TEST(CapsPaperBinTest, UnidrvDevmodeFormJoinsTheList)
             continue;
         const CapsSystemForm& form = forms.back();
         EXPECT_EQ(papers.Papers().back(),
-                  (CapsPaper{forms.size(), form.size.cx / 100, form.size.cy / 100, 0, current,
-                             form.name, form.name}));
+                  (CapsPaper{static_cast<uint32_t>(forms.size()), form.size.cx / 100,
+                             form.size.cy / 100, 0, current, form.name, form.name}));
     }
 }
 
