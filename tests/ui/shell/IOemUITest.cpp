@@ -538,10 +538,23 @@ TEST(IOemUITest, CapabilityQueriesReachTheHandlerOnlyForAnsweredIndexes)
         ASSERT_NE(ui->CapsHandler(), nullptr);
         EXPECT_EQ(dynamic_cast<Qvpf::CDevCaps_HandlerForDevice*>(ui->CapsHandler()), nullptr);
 
+        // With the printer's default DEVMODE, the handler for the device models its own
+        // settings on it.
+        const Qvpf::CPrinterHandle admin = Qvpf::OpenPrinterWithFullAccess(printer.Get());
+        ASSERT_TRUE(admin);
+        std::vector<BYTE> two(8192);
+        DWORD needed = 0;
+        ASSERT_TRUE(GetPrinterW(admin.Get(), 2, two.data(), 8192, &needed));
+        auto info = *reinterpret_cast<PRINTER_INFO_2W*>(two.data());
+        info.pDevMode = dm;
+        ASSERT_TRUE(SetPrinterW(admin.Get(), 2, reinterpret_cast<BYTE*>(&info), 0));
         Qvpf::CComOwner<Qvpf::IOemUI> fresh(new Qvpf::IOemUI);
         ASSERT_EQ(fresh->PublishDriverInterface(helper), S_OK);
         EXPECT_EQ(fresh->PrinterEvent(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0), S_OK);
-        EXPECT_NE(dynamic_cast<Qvpf::CDevCaps_HandlerForDevice*>(fresh->CapsHandler()), nullptr);
+        const auto* device = dynamic_cast<Qvpf::CDevCaps_HandlerForDevice*>(fresh->CapsHandler());
+        ASSERT_NE(device, nullptr);
+        EXPECT_TRUE(device->OwnsManager());
+        EXPECT_NE(device->Manager(), &fresh->Manager());
     }
 }
 
