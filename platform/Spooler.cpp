@@ -107,7 +107,7 @@ LPDEVMODEW PackDevMode(CInfoPacker& pack, const std::vector<BYTE>& devMode)
     return reinterpret_cast<LPDEVMODEW>(pack.Bytes(devMode, 8));
 }
 
-// Packs printers at an information level (1, 2, 4, 5 or 9).
+// Packs printers at an information level (1, 2, 4, 5, 8 or 9).
 DWORD PackPrinters(std::span<const CPrinterRecord> printers, DWORD level, LPBYTE buffer, DWORD size,
                    LPDWORD needed)
 {
@@ -169,6 +169,13 @@ DWORD PackPrinters(std::span<const CPrinterRecord> printers, DWORD level, LPBYTE
                 r.Attributes = printers[i].attributes;
                 r.DeviceNotSelectedTimeout = kDeviceNotSelectedTimeout;
                 r.TransmissionRetryTimeout = kTransmissionRetryTimeout;
+            },
+            buffer, size, needed);
+    case 8:
+        return QvPlatform::PackRecords<PRINTER_INFO_8W>(
+            printers.size(),
+            [&](size_t i, PRINTER_INFO_8W& r, CInfoPacker& pack) {
+                r.pDevMode = PackDevMode(pack, printers[i].defaultDevMode);
             },
             buffer, size, needed);
     case 9: {

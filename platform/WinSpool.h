@@ -25,8 +25,8 @@
 //   ("C:\out\job.prn"), else C:\Windows\System32\spool\PRINTERS\<job id, 5 digits>.SPL. Job ids
 //   are unique on the machine. An aborted job is removed with its file.
 // - A printer removed while a handle is open answers ERROR_PRINTER_DELETED on that handle.
-// - PRINTER_INFO_2W.pDevMode is the printer's default DEVMODE (its "Default DevMode" value),
-//   null when it has none; PRINTER_INFO_9W the user's own, kept in
+// - PRINTER_INFO_2W.pDevMode and PRINTER_INFO_8W.pDevMode are the printer's default DEVMODE (its
+//   "Default DevMode" value), null when it has none; PRINTER_INFO_9W the user's own, kept in
 //   HKEY_CURRENT_USER\Printers\DevModePerUser. A job takes the DEVMODE of PRINTER_DEFAULTSW,
 //   else the user's, else the printer's. ClosePrinter ends a document still open as
 //   EndDocPrinter does.
@@ -312,6 +312,12 @@ struct PRINTER_INFO_5W
     DWORD TransmissionRetryTimeout;
 };
 
+// The global default DEVMODE (null when the printer has none).
+struct PRINTER_INFO_8W
+{
+    LPDEVMODEW pDevMode;
+};
+
 // The per-user DEVMODE (null when the user has none).
 struct PRINTER_INFO_9W
 {
@@ -439,6 +445,8 @@ using PPRINTER_INFO_4W = PRINTER_INFO_4W*;
 using LPPRINTER_INFO_4W = PRINTER_INFO_4W*;
 using PPRINTER_INFO_5W = PRINTER_INFO_5W*;
 using LPPRINTER_INFO_5W = PRINTER_INFO_5W*;
+using PPRINTER_INFO_8W = PRINTER_INFO_8W*;
+using LPPRINTER_INFO_8W = PRINTER_INFO_8W*;
 using PPRINTER_INFO_9W = PRINTER_INFO_9W*;
 using LPPRINTER_INFO_9W = PRINTER_INFO_9W*;
 using PDRIVER_INFO_1W = DRIVER_INFO_1W*;
@@ -468,6 +476,7 @@ static_assert(offsetof(PRINTER_INFO_2W, Attributes) == 104);
 static_assert(offsetof(PRINTER_INFO_2W, cJobs) == 128);
 static_assert(sizeof(PRINTER_INFO_4W) == 24);
 static_assert(sizeof(PRINTER_INFO_5W) == 32);
+static_assert(sizeof(PRINTER_INFO_8W) == 8);
 static_assert(sizeof(PRINTER_INFO_9W) == 8);
 static_assert(sizeof(DRIVER_INFO_2W) == 48);
 static_assert(sizeof(DRIVER_INFO_3W) == 80);

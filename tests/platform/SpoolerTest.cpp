@@ -588,6 +588,40 @@ TEST_F(SpoolerTest, SetPrinterLevel2ChangesTheDeclarationForAdministrators)
     EXPECT_EQ(Text(As<PRINTER_INFO_2W>(two).pComment), u"Mono now");
 }
 
+TEST_F(SpoolerTest, Level8IsThePrintersDefaultDevMode)
+{
+    const auto get8 = [&] {
+        return Fetch([&](BYTE* b, DWORD n, DWORD* needed) {
+            return GetPrinterW(m_user.Get(), 8, b, n, needed);
+        });
+    };
+    auto eight = get8();
+    ASSERT_EQ(eight.size(), sizeof(PRINTER_INFO_8W));
+    EXPECT_EQ(As<PRINTER_INFO_8W>(eight).pDevMode, nullptr);
+
+    auto two = Fetch([&](BYTE* b, DWORD n, DWORD* needed) {
+        return GetPrinterW(m_admin.Get(), 2, b, n, needed);
+    });
+    auto info = As<PRINTER_INFO_2W>(two);
+    DEVMODEW dm = MakeDevMode(DMPAPER_A4, 12);
+    std::vector<BYTE> whole(sizeof(dm) + 12, 0x5A);
+    std::memcpy(whole.data(), &dm, sizeof(dm));
+    info.pDevMode = reinterpret_cast<DEVMODEW*>(whole.data());
+    ASSERT_TRUE(SetPrinterW(m_admin.Get(), 2, reinterpret_cast<BYTE*>(&info), 0));
+    // The user's own DEVMODE is another one.
+    DEVMODEW mine = MakeDevMode(DMPAPER_LETTER);
+    PRINTER_INFO_9W info9 = {&mine};
+    ASSERT_TRUE(SetPrinterW(m_user.Get(), 9, reinterpret_cast<BYTE*>(&info9), 0));
+
+    eight = get8();
+    const DEVMODEW* got = As<PRINTER_INFO_8W>(eight).pDevMode;
+    ASSERT_NE(got, nullptr);
+    EXPECT_TRUE(Inside(got, eight));
+    EXPECT_EQ(got->dmPaperSize, DMPAPER_A4);
+    ASSERT_EQ(got->dmDriverExtra, 12);
+    EXPECT_EQ(reinterpret_cast<const BYTE*>(got)[sizeof(dm) + 11], 0x5A) << "private part kept";
+}
+
 class SpoolerJobTest : public SpoolerTest
 {
 protected:

@@ -6,11 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "core/storage/PerPrinterUserKey.h"
 #include "core/util/CHandleOwner.h"
 #include "core/util/PrinterData.h"
 #include "core/util/SpoolerInfo.h"
 #include "core/util/TextConvert.h"
+#include "ui/caps/CDevCapsHandler.h"
 #include "ui/common/HostDetection.h"
+#include "ui/common/UiCallTrace.h"
+#include "platform/WinReg.h"
 #include "platform/WinOemUI.h"
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuProcess.h"
@@ -116,6 +120,125 @@ void ShowInitialization(QvEmu::CUiDriver& driver)
     for (const std::string& line : lines)
         if (line.ends_with(" values)"))
             std::printf("    %s\n", line.c_str());
+}
+
+// A cache value as text: a DWORD, else its bytes in hexadecimal (the first 16 of a longer one).
+std::string CacheValueText(DWORD type, const BYTE* data, DWORD size)
+{
+    if (type == REG_DWORD && size == 4)
+        return std::to_string(data[0] | data[1] << 8 | data[2] << 16 |
+                              static_cast<DWORD>(data[3]) << 24);
+    std::string text = std::to_string(size) + " bytes";
+    for (DWORD i = 0; i < size && i < 16; ++i) {
+        char hex[4];
+        std::snprintf(hex, sizeof(hex), " %02X", data[i]);
+        text += hex;
+    }
+    return text + (size > 16 ? " ..." : "");
+}
+
+// Every value below a per-user key, as "path\name = value", in the registry's order.
+void UserCacheLines(const std::u16string& path, const std::string& shown,
+                    std::vector<std::string>& lines)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return;
+    for (DWORD i = 0;; ++i) {
+        char16_t name[256];
+        BYTE data[4096];
+        DWORD nameSize = 256, type = 0, size = sizeof(data);
+        if (RegEnumValueW(key, i, name, &nameSize, nullptr, &type, data, &size) != ERROR_SUCCESS)
+            break;
+        lines.push_back(shown + "\\" + Qvpf::WideToUtf8(name) + " = " +
+                        CacheValueText(type, data, size));
+    }
+    for (DWORD i = 0;; ++i) {
+        char16_t name[256];
+        DWORD nameSize = 256;
+        if (RegEnumKeyExW(key, i, name, &nameSize, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
+            break;
+        UserCacheLines(path + u"\\" + name, shown + "\\" + Qvpf::WideToUtf8(name), lines);
+    }
+    RegCloseKey(key);
+}
+
+// Every value below the printer's capability keys ("Capabilities" and its language variants).
+void PrinterCacheLines(HANDLE printer, std::vector<std::string>& lines)
+{
+    const std::u16string base = u"PrinterDriverData\\DriverSettings";
+    DWORD needed = 0;
+    if (EnumPrinterKeyW(printer, base.c_str(), nullptr, 0, &needed) != ERROR_MORE_DATA)
+        return;
+    std::u16string keys(needed / 2, u'\0');
+    if (EnumPrinterKeyW(printer, base.c_str(), keys.data(), needed, &needed) != ERROR_SUCCESS)
+        return;
+    for (const char16_t* sub = keys.c_str(); *sub != 0;
+         sub += std::u16string_view(sub).size() + 1) {
+        const std::u16string top(sub);
+        if (!top.starts_with(u"Capabilities"))
+            continue;
+        std::vector<std::u16string> paths = {top};
+        DWORD more = 0;
+        if (EnumPrinterKeyW(printer, (base + u"\\" + top).c_str(), nullptr, 0, &more) ==
+            ERROR_MORE_DATA) {
+            std::u16string entries(more / 2, u'\0');
+            if (EnumPrinterKeyW(printer, (base + u"\\" + top).c_str(), entries.data(), more,
+                                &more) == ERROR_SUCCESS)
+                for (const char16_t* e = entries.c_str(); *e != 0;
+                     e += std::u16string_view(e).size() + 1)
+                    paths.push_back(top + u"\\" + e);
+        }
+        for (const std::u16string& path : paths) {
+            DWORD count = 0;
+            const std::vector<BYTE> buffer = PrinterDataValues(printer, base + u"\\" + path, count);
+            const auto* values = reinterpret_cast<const PRINTER_ENUM_VALUESW*>(buffer.data());
+            for (DWORD i = 0; i < count; ++i)
+                lines.push_back(
+                    "printer: " + Qvpf::WideToUtf8(path) + "\\" +
+                    Qvpf::WideToUtf8(values[i].pValueName) + " = " +
+                    CacheValueText(values[i].dwType, values[i].pData, values[i].cbData));
+        }
+    }
+}
+
+std::vector<std::string> CacheLines(HANDLE printer)
+{
+    std::vector<std::string> lines;
+    PrinterCacheLines(printer, lines);
+    if (std::u16string user; Qvpf::GetPerPrinterUserKey(printer, user))
+        UserCacheLines(user + u"\\DriverSettings\\Capabilities", "user: Capabilities", lines);
+    return lines;
+}
+
+// Each index the plug-in answers under the core, asked as an application asks for a count, with
+// where the answer came from: the core (left to it), a computation (the query wrote the cache,
+// or the capability keeps none), or the cache; then the cache after the initialisation's refresh
+// and these queries.
+void ShowCapabilities(QvEmu::CUiDriver& driver, bool postScript)
+{
+    std::printf("  DeviceCapabilities of the plug-in's indexes (count-only):\n");
+    constexpr WORD kUncached[] = {DC_TRUETYPE, DC_ORIENTATION, DC_NUP};
+    for (WORD index = 1; index <= DC_MEDIATYPES; ++index) {
+        if (!Qvpf::IsCapabilityAnswered(index, postScript))
+            continue;
+        const std::vector<std::string> before = CacheLines(driver.Printer());
+        const DWORD answer = driver.Capability(index, nullptr);
+        const bool wrote = CacheLines(driver.Printer()) != before;
+        const bool core = driver.Calls().back().result.starts_with("E_NOTIMPL");
+        driver.ClearCalls();
+        const bool uncached =
+            std::find(std::begin(kUncached), std::end(kUncached), index) != std::end(kUncached) ||
+            (index == DC_COLLATE && !postScript);
+        const char* from = core ? "left to the core" : wrote || uncached ? "computed" : "cache";
+        std::printf("    %-18s %-10ld %s\n", Qvpf::CapabilityName(index),
+                    static_cast<long>(static_cast<int32_t>(answer)), from);
+    }
+    const std::vector<std::string> lines = CacheLines(driver.Printer());
+    std::printf("  the capability cache (%zu values):\n", lines.size());
+    for (const std::string& line : lines)
+        std::printf("    %s\n", line.c_str());
 }
 
 // A sheet asked for user defaults under a window chain whose title is the print UI's
@@ -235,6 +358,7 @@ bool ShowCore(QvSample::ESampleCore core)
     std::printf("    paper size %d, orientation %d, copies %d\n", Public(merged).dmPaperSize,
                 Public(merged).dmOrientation, Public(merged).dmCopies);
     ShowInitialization(*driver);
+    ShowCapabilities(*driver, !unidrv);
     ShowHostKind(QvSample::PrinterNameOf(core), QvSample::DriverNameOf(core));
     ShowTicket(*driver);
     return true;

@@ -280,8 +280,9 @@ HRESULT STDMETHODCALLTYPE IOemUI::DevQueryPrintEx(POEMUIOBJ, PDEVQUERYPRINT_INFO
 }
 
 HRESULT STDMETHODCALLTYPE IOemUI::DeviceCapabilities(POEMUIOBJ, HANDLE printer, PWSTR,
-                                                     WORD capability, PVOID, PDEVMODEW, PVOID,
-                                                     DWORD, DWORD*)
+                                                     WORD capability, PVOID output,
+                                                     PDEVMODEW publicDevmode, PVOID privatePart,
+                                                     DWORD oldValue, DWORD* result)
 {
     return GuardHr([&]() -> HRESULT {
         const bool traced = IsUiTraceOn();
@@ -290,7 +291,10 @@ HRESULT STDMETHODCALLTYPE IOemUI::DeviceCapabilities(POEMUIOBJ, HANDLE printer, 
             const char* name = CapabilityName(capability);
             TraceUiIn(std::string("Capability = ") + (name != nullptr ? name : "UNKNOWN"));
         }
-        const HRESULT hr = Capabilities(printer, capability);
+        const HRESULT hr = IsCapabilityAnswered(capability, m_postScript)
+                               ? AnswerCapability(printer, capability, output, publicDevmode,
+                                                  privatePart, oldValue, result)
+                               : E_NOTIMPL;
         if (traced) {
             TraceUiOut("IOemUI::DeviceCapabilities RetValue = 0X" + HexResult(hr));
             TraceUiCallTime("IOemUI::DeviceCapabilities");
@@ -299,10 +303,34 @@ HRESULT STDMETHODCALLTYPE IOemUI::DeviceCapabilities(POEMUIOBJ, HANDLE printer, 
     });
 }
 
-// No capability is answered yet: the core keeps its own answers.
-HRESULT IOemUI::Capabilities(HANDLE, WORD)
+HRESULT IOemUI::AnswerCapability(HANDLE printer, WORD capability, PVOID output,
+                                 PDEVMODEW publicDevmode, PVOID privatePart, DWORD oldValue,
+                                 DWORD* result)
 {
-    return E_NOTIMPL;
+    if (result == nullptr)
+        return E_NOTIMPL;
+    if (!m_capsHandler)
+        m_capsHandler = std::make_unique<CDevCaps_Handler>(&m_manager, m_postScript, printer, true);
+    CDevCaps* object = m_capsHandler->FindCapability(capability);
+    if (object == nullptr || object->GetSuccessCode() == E_NOTIMPL)
+        return E_NOTIMPL;
+    const HRESULT answered = object->GetSuccessCode();
+    // Stored answers first: loading the settings is what the cache saves.
+    if (m_capsHandler->Query(false, capability, output, oldValue, result))
+        return answered;
+    if (printer != nullptr) {
+        EnsureDescription(printer);
+        m_manager.SetPrinter(printer);
+    }
+    if (publicDevmode != nullptr)
+        m_manager.SetPublicDevmode(publicDevmode);
+    const SettingsBlob part(
+        static_cast<BYTE*>(privatePart),
+        privatePart != nullptr && m_devmodeHandler ? m_devmodeHandler->GetDevmodeSize() : 0);
+    if (InitializeModel(part) != S_OK)
+        return E_NOTIMPL;
+    m_manager.LoadSettings(printer, kStoreDefault, false, false);
+    return m_capsHandler->Query(true, capability, output, oldValue, result) ? answered : E_NOTIMPL;
 }
 
 HRESULT STDMETHODCALLTYPE IOemUI::UpgradePrinter(DWORD, PBYTE upgradeInfo)
@@ -508,8 +536,14 @@ void IOemUI::WireDataManager()
     m_dataMgr.SetResourceHandler(m_resourceHandler.get());
 }
 
-// No capability cache is kept yet, so there is nothing to refresh.
-void IOemUI::RefreshCapabilityCache(HANDLE) {}
+void IOemUI::RefreshCapabilityCache(HANDLE printer)
+{
+    if (!m_capsHandler)
+        m_capsHandler =
+            std::make_unique<CDevCaps_HandlerForDevice>(&m_manager, m_postScript, printer);
+    m_manager.LoadSettings(printer, kStoreDefault, false, false);
+    m_capsHandler->RefreshCapabilities(kCapsPrinterRefresh, kCapsRefreshPrinter, false);
+}
 
 void IOemUI::WriteLogEnablerFileName(HANDLE printer)
 {

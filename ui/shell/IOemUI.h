@@ -13,6 +13,7 @@
 #include "core/layout/CLayoutHandler.h"
 #include "core/manager/CDeviceModelMgr.h"
 #include "core/util/ComObject.h"
+#include "ui/caps/CDevCapsHandler.h"
 #include "ui/shell/UiModule.h"
 #include "platform/WinOemUI.h"
 
@@ -63,6 +64,8 @@ public:
     [[nodiscard]] CDevmodeHandler* DevmodeHandler() { return m_devmodeHandler.get(); }
     [[nodiscard]] bool HoldsCoreUI() const { return m_coreUI != nullptr; }
     [[nodiscard]] bool IsPostScript() const { return m_postScript; }
+    // The capability handler (null before the first capability, upgrade or initialisation).
+    [[nodiscard]] CDevCaps_Handler* CapsHandler() const { return m_capsHandler.get(); }
 
 private:
     ~IOemUI() override;
@@ -73,7 +76,8 @@ private:
     HRESULT Merge(OEMDMPARAM& param);
     // Sheet calls: with a sheet handler its callback's answer, else 0.
     LONG_PTR Sheets(PPROPSHEETUI_INFO info, LPARAM lParam, bool document);
-    HRESULT Capabilities(HANDLE printer, WORD capability);
+    HRESULT AnswerCapability(HANDLE printer, WORD capability, PVOID output, PDEVMODEW publicDevmode,
+                             PVOID privatePart, DWORD oldValue, DWORD* result);
     void Upgrade(const DRIVER_UPGRADE_INFO_1* info);
     void InitializePrinter(HANDLE printer);
     HRESULT JobAttributes(HANDLE printer, PDEVMODEW devmode, DWORD level, LPBYTE info);
@@ -105,6 +109,8 @@ private:
     std::unique_ptr<CCstHandler> m_cstHandler;
     std::unique_ptr<CResourceHandler> m_resourceHandler;
     CDataMgr m_dataMgr;
+    // Points at the manager, so it goes first.
+    std::unique_ptr<CDevCaps_Handler> m_capsHandler;
 };
 
 } // namespace Qvpf

@@ -495,4 +495,67 @@ TEST(IOemUITest, PublishKeepsOneHelperThenOneCoreUI)
     EXPECT_TRUE(ui->IsPostScript());
 }
 
+// Only the answered indexes reach the capability handler; the first one makes it, and an
+// initialisation makes the handler for the device when none is held.
+TEST(IOemUITest, CapabilityQueriesReachTheHandlerOnlyForAnsweredIndexes)
+{
+    for (ESampleCore kind : {ESampleCore::Unidrv, ESampleCore::PostScript}) {
+        SCOPED_TRACE(CoreName(kind));
+        ASSERT_EQ(QvSample::InstallSamplePrinter(QvSample::DefaultSamplesDir(),
+                                                 QvSample::DefaultModulesDir(), kind),
+                  DWORD{ERROR_SUCCESS});
+        std::u16string name(QvSample::PrinterNameOf(kind));
+        Qvpf::CPrinterHandle printer;
+        ASSERT_TRUE(OpenPrinterW(name.data(), printer.Out(), nullptr));
+        std::string why;
+        const auto core = QvEmu::CPrintCore::Open(printer.Get(), why);
+        ASSERT_TRUE(core) << why;
+        std::vector<BYTE> devmode = core->DefaultDevmode(0);
+        auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+        const auto size = static_cast<DWORD>(devmode.size());
+        const bool postScript = kind == ESampleCore::PostScript;
+        const auto ps = core->HelperPS(dm, size);
+        const auto uni = core->HelperUni(dm, size);
+        IUnknown* helper = postScript ? static_cast<IUnknown*>(ps.get()) : uni.get();
+        ASSERT_NE(helper, nullptr);
+
+        Qvpf::CComOwner<Qvpf::IOemUI> ui(new Qvpf::IOemUI);
+        ASSERT_EQ(ui->PublishDriverInterface(helper), S_OK);
+        DWORD result = 0;
+        const WORD unanswered = postScript ? WORD{DC_BINS} : WORD{DC_FIELDS};
+        EXPECT_EQ(ui->DeviceCapabilities(nullptr, printer.Get(), nullptr, unanswered, nullptr, dm,
+                                         nullptr, 0, &result),
+                  E_NOTIMPL);
+        EXPECT_EQ(ui->CapsHandler(), nullptr);
+        EXPECT_EQ(ui->DeviceCapabilities(nullptr, printer.Get(), nullptr, DC_PAPERS, nullptr, dm,
+                                         nullptr, 0, nullptr),
+                  E_NOTIMPL)
+            << "no result to answer into";
+        EXPECT_EQ(ui->DeviceCapabilities(nullptr, printer.Get(), nullptr, DC_PAPERS, nullptr, dm,
+                                         nullptr, 0, &result),
+                  E_NOTIMPL)
+            << "the papers' computation is the core's still";
+        ASSERT_NE(ui->CapsHandler(), nullptr);
+        EXPECT_EQ(dynamic_cast<Qvpf::CDevCaps_HandlerForDevice*>(ui->CapsHandler()), nullptr);
+
+        // With the printer's default DEVMODE, the handler for the device models its own
+        // settings on it.
+        const Qvpf::CPrinterHandle admin = Qvpf::OpenPrinterWithFullAccess(printer.Get());
+        ASSERT_TRUE(admin);
+        std::vector<BYTE> two(8192);
+        DWORD needed = 0;
+        ASSERT_TRUE(GetPrinterW(admin.Get(), 2, two.data(), 8192, &needed));
+        auto info = *reinterpret_cast<PRINTER_INFO_2W*>(two.data());
+        info.pDevMode = dm;
+        ASSERT_TRUE(SetPrinterW(admin.Get(), 2, reinterpret_cast<BYTE*>(&info), 0));
+        Qvpf::CComOwner<Qvpf::IOemUI> fresh(new Qvpf::IOemUI);
+        ASSERT_EQ(fresh->PublishDriverInterface(helper), S_OK);
+        EXPECT_EQ(fresh->PrinterEvent(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0), S_OK);
+        const auto* device = dynamic_cast<Qvpf::CDevCaps_HandlerForDevice*>(fresh->CapsHandler());
+        ASSERT_NE(device, nullptr);
+        EXPECT_TRUE(device->OwnsManager());
+        EXPECT_NE(device->Manager(), &fresh->Manager());
+    }
+}
+
 } // namespace
