@@ -169,25 +169,6 @@ bool CColorFormat::SameAs(const CColorFormat& other) const
     return true;
 }
 
-int BitsOfFormat(ULONG bitmapFormat)
-{
-    switch (bitmapFormat) {
-    case BMF_1BPP:
-        return 1;
-    case BMF_4BPP:
-        return 4;
-    case BMF_8BPP:
-        return 8;
-    case BMF_16BPP:
-        return 16;
-    case BMF_24BPP:
-        return 24;
-    case BMF_32BPP:
-        return 32;
-    default:
-        return 0;
-    }
-}
 
 LONG RowBytesOf(ULONG bitmapFormat, LONG width)
 {

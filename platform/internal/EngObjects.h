@@ -4,6 +4,8 @@
 // finds the object; objects a driver made itself are read through their public fields only.
 #pragma once
 
+#include "platform/DdiFormats.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -44,8 +46,6 @@ struct CColorFormat
     [[nodiscard]] bool SameAs(const CColorFormat& other) const;
 };
 
-// Bits per pixel of a BMF_ format; 0 for formats without plain pixels.
-int BitsOfFormat(ULONG bitmapFormat);
 // Bytes of a DWORD-aligned row.
 LONG RowBytesOf(ULONG bitmapFormat, LONG width);
 

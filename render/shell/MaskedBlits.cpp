@@ -8,6 +8,7 @@
 #include "render/shell/RmDrawing.h"
 #include "render/shell/SurfaceBits.h"
 #include "render/shell/SurfacePdev.h"
+#include "platform/DdiFormats.h"
 #include "platform/WinEng.h"
 #include "platform/WinMemory.h"
 
@@ -17,23 +18,9 @@ namespace {
 
 uint32_t BitsPerPixel(ULONG format)
 {
-    switch (format) {
-    case BMF_1BPP:
-        return 1;
-    case BMF_4BPP:
-        return 4;
-    case BMF_8BPP:
-        return 8;
-    case BMF_16BPP:
-        return 16;
-    case BMF_24BPP:
-        return 24;
-    case BMF_32BPP:
-        return 32;
-    default:
-        return 0;
-    }
+    return static_cast<uint32_t>(QvPlatform::BitsOfFormat(format));
 }
+
 
 // Without a translation a colour stays as it is.
 ULONG Translate(XLATEOBJ* xlate, ULONG color)
