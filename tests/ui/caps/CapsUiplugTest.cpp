@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/util/SpoolerInfo.h"
 #include "tests/ui/UiplugDriver.h"
 #include "platform/WinGdi.h"
 #include "platform/WinSpool.h"
@@ -93,14 +94,28 @@ TEST(CapsUiplugTest, SamplePrinterIsAnsweredByThePlugInUnderBothCores)
             names.size() * sizeof(WCHAR));
 
         if (!postScript) {
-            // The packed extent is stored as the entry's "Result".
+            // The packed extent is stored as the entry's "Result", and without the user's own
+            // copies a later query is served from it, not computed again.
             const DWORD max = driver->Capability(DC_MAXEXTENT, nullptr);
-            const std::vector<BYTE> kept = PrinterValue(
-                printer, std::u16string(kCaps) + u"\\DC_MAXEXTENT_LONGTIME", u"Result");
+            const std::u16string extent = std::u16string(kCaps) + u"\\DC_MAXEXTENT_LONGTIME";
+            const std::vector<BYTE> kept = PrinterValue(printer, extent, u"Result");
             ASSERT_EQ(kept.size(), 4u);
             DWORD stored = 0;
             std::memcpy(&stored, kept.data(), 4);
             EXPECT_EQ(stored, max);
+            {
+                const Qvpf::CPrinterHandle admin = Qvpf::OpenPrinterWithFullAccess(printer);
+                ASSERT_TRUE(admin);
+                DWORD planted = MAKELONG(1000, 2000);
+                ASSERT_EQ(SetPrinterDataExW(admin.Get(), extent.c_str(), u"Result", REG_DWORD,
+                                            reinterpret_cast<BYTE*>(&planted), sizeof(planted)),
+                          DWORD{ERROR_SUCCESS});
+                EXPECT_EQ(driver->Capability(DC_MAXEXTENT, nullptr), planted);
+                planted = max;
+                ASSERT_EQ(SetPrinterDataExW(admin.Get(), extent.c_str(), u"Result", REG_DWORD,
+                                            reinterpret_cast<BYTE*>(&planted), sizeof(planted)),
+                          DWORD{ERROR_SUCCESS});
+            }
             const DWORD min = driver->Capability(DC_MINEXTENT, nullptr);
             EXPECT_GE(LOWORD(max), 2099);
             EXPECT_GE(HIWORD(max), 2969);
