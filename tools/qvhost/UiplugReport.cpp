@@ -238,11 +238,17 @@ void ShowCapabilities(QvEmu::CUiDriver& driver, bool postScript)
             });
         };
         const std::string name = Qvpf::CapabilityName(index);
-        const char* from = core                         ? "left to the core"
-                           : wrote || uncached          ? "computed"
-                           : stored(name + "_LONGTIME") ? "long-time"
-                           : stored(name)               ? "short-lived"
-                                                        : "computed";
+        // Without a stored form-database time the paper entries are never read.
+        const bool paper = name.starts_with("DC_PAPER");
+        const bool formsKept =
+            std::any_of(before.begin(), before.end(), [](const std::string& line) {
+                return line.find("\\FormDBTime = ") != std::string::npos;
+            });
+        const char* from = core                ? "left to the core"
+                           : wrote || uncached ? "computed"
+                           : stored(name + "_LONGTIME") && (!paper || formsKept) ? "long-time"
+                           : stored(name)                                        ? "short-lived"
+                                                                                 : "computed";
         std::printf("    %-18s %-10ld %s\n", Qvpf::CapabilityName(index),
                     static_cast<long>(static_cast<int32_t>(answer)), from);
     }
