@@ -214,8 +214,8 @@ std::vector<std::string> CacheLines(HANDLE printer)
 
 // Each index the plug-in answers under the core, asked as an application asks for a count, with
 // where the answer came from: the core (left to it), a computation (the query wrote the cache,
-// or the capability keeps none), or the cache; then the cache after the initialisation's refresh
-// and these queries.
+// or the capability keeps none), or the stored long-time or short-lived entry; then the cache after
+// the initialisation's refresh and these queries.
 void ShowCapabilities(QvEmu::CUiDriver& driver, bool postScript)
 {
     std::printf("  DeviceCapabilities of the plug-in's indexes (count-only):\n");
@@ -230,8 +230,25 @@ void ShowCapabilities(QvEmu::CUiDriver& driver, bool postScript)
         driver.ClearCalls();
         const bool uncached =
             std::find(std::begin(kUncached), std::end(kUncached), index) != std::end(kUncached) ||
-            (index == DC_COLLATE && !postScript);
-        const char* from = core ? "left to the core" : wrote || uncached ? "computed" : "cache";
+            index == DC_COLLATE;
+        const auto stored = [&](const std::string& entry) {
+            const std::string key = "\\" + entry + "\\Result";
+            return std::any_of(before.begin(), before.end(), [&](const std::string& line) {
+                return line.find(key) != std::string::npos;
+            });
+        };
+        const std::string name = Qvpf::CapabilityName(index);
+        // Without a stored form-database time the paper entries are never read.
+        const bool paper = name.starts_with("DC_PAPER");
+        const bool formsKept =
+            std::any_of(before.begin(), before.end(), [](const std::string& line) {
+                return line.find("\\FormDBTime = ") != std::string::npos;
+            });
+        const char* from = core                ? "left to the core"
+                           : wrote || uncached ? "computed"
+                           : stored(name + "_LONGTIME") && (!paper || formsKept) ? "long-time"
+                           : stored(name)                                        ? "short-lived"
+                                                                                 : "computed";
         std::printf("    %-18s %-10ld %s\n", Qvpf::CapabilityName(index),
                     static_cast<long>(static_cast<int32_t>(answer)), from);
     }

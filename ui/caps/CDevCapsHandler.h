@@ -48,6 +48,8 @@ public:
 
     [[nodiscard]] CDeviceModelMgr* Manager() const { return m_manager; }
     [[nodiscard]] CDevCapsCache* Cache() const { return m_cache.get(); }
+    // The printer handle the cache works through; borrowed.
+    [[nodiscard]] HANDLE Printer() const { return m_printer; }
     [[nodiscard]] size_t CapabilityCount() const { return m_capabilities.size(); }
 
 protected:

@@ -193,6 +193,8 @@ private:
     void RemoveHiddenBins(std::vector<CapsBin>& list) const;
 
     IDeviceModelMgr& m_manager;
+
+protected:
     std::vector<CapsBin> m_bins;
 };
 

@@ -309,7 +309,9 @@ HRESULT IOemUI::AnswerCapability(HANDLE printer, WORD capability, PVOID output,
 {
     if (result == nullptr)
         return E_NOTIMPL;
-    if (!m_capsHandler)
+    // A handler an initialisation made works through that event's handle, which the spooler
+    // closes after it: a query through another handle gets a handler of its own.
+    if (!m_capsHandler || (printer != nullptr && m_capsHandler->Printer() != printer))
         m_capsHandler = std::make_unique<CDevCaps_Handler>(&m_manager, m_postScript, printer, true);
     CDevCaps* object = m_capsHandler->FindCapability(capability);
     if (object == nullptr || object->GetSuccessCode() == E_NOTIMPL)

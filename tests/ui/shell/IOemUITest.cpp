@@ -209,11 +209,11 @@ TEST(IOemUITest, CallsLeftToTheCore)
     auto driver = OpenSampleUi(ESampleCore::Unidrv);
     ASSERT_TRUE(driver);
     driver->ClearCalls();
-    EXPECT_EQ(driver->Capability(DC_COLLATE, nullptr), driver->CoreCapability(DC_COLLATE));
+    EXPECT_EQ(driver->Capability(DC_COPIES, nullptr), driver->CoreCapability(DC_COPIES));
     EXPECT_EQ(
         driver->Calls().back().result, "E_NOTIMPL " + [&] {
             char text[16];
-            std::snprintf(text, sizeof(text), "0x%X", driver->CoreCapability(DC_COLLATE));
+            std::snprintf(text, sizeof(text), "0x%X", driver->CoreCapability(DC_COPIES));
             return std::string(text);
         }());
     const QvEmu::CSheetRun run = driver->Sheet(QvEmu::ESheetKind::Document);
@@ -533,8 +533,9 @@ TEST(IOemUITest, CapabilityQueriesReachTheHandlerOnlyForAnsweredIndexes)
             << "no result to answer into";
         EXPECT_EQ(ui->DeviceCapabilities(nullptr, printer.Get(), nullptr, DC_PAPERS, nullptr, dm,
                                          nullptr, 0, &result),
-                  E_NOTIMPL)
-            << "the papers' computation is the core's still";
+                  Qvpf::kCapsListSuccess)
+            << "the plug-in counts the papers";
+        EXPECT_GT(result, 0u);
         ASSERT_NE(ui->CapsHandler(), nullptr);
         EXPECT_EQ(dynamic_cast<Qvpf::CDevCaps_HandlerForDevice*>(ui->CapsHandler()), nullptr);
 
