@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/interfaces/IDeviceModelMgr.h"
+#include "ui/caps/CapsPaperBin.h"
 #include "platform/WinPrintCore.h"
 
 namespace Qvpf {
@@ -76,15 +77,8 @@ void CDevCap_xxxExtentCaps::AddExtents(const std::vector<std::string>& options)
 
 bool CDevCap_xxxExtentCaps::GetExtentOfOption(const std::string& option, Extent& extent) const
 {
-    DWORD type = 0;
-    const BYTE* data = nullptr;
-    DWORD size = 0;
-    if (m_manager.GetOptionAttributeRaw(kPaperSize, option.c_str(), "PaperDimension", &type, &data,
-                                        &size, 0) != S_OK ||
-        data == nullptr || size != 2 * sizeof(int32_t))
+    if (!ReadPaperDimension(m_manager, option, extent.width, extent.length))
         return false;
-    std::memcpy(&extent.width, data, sizeof(extent.width));
-    std::memcpy(&extent.length, data + sizeof(extent.width), sizeof(extent.length));
     extent.width /= 100;
     extent.length /= 100;
     return true;

@@ -62,8 +62,11 @@ bool FirstValue(IDeviceModelMgr& manager, const char* feature, const std::string
     return true;
 }
 
-bool ReadDimension(IDeviceModelMgr& manager, const std::string& option, int32_t& width,
-                   int32_t& length)
+
+} // namespace
+
+bool ReadPaperDimension(IDeviceModelMgr& manager, const std::string& option, int32_t& width,
+                        int32_t& length)
 {
     DWORD type = 0;
     const BYTE* data = nullptr;
@@ -76,8 +79,6 @@ bool ReadDimension(IDeviceModelMgr& manager, const std::string& option, int32_t&
     std::memcpy(&length, data + sizeof(width), sizeof(length));
     return true;
 }
-
-} // namespace
 
 std::vector<CapsSystemForm> ReadSystemForms(HANDLE printer)
 {
@@ -308,7 +309,7 @@ bool CDevCap_PaperCaps::GetDisplayName(const std::string& option, LANGID languag
 bool CDevCap_PaperCaps::GetPaperDimension(const std::string& option, int32_t& width,
                                           int32_t& length) const
 {
-    if (!ReadDimension(m_manager, option, width, length))
+    if (!ReadPaperDimension(m_manager, option, width, length))
         return false;
     ToTenthMillimetres(width, length);
     return true;

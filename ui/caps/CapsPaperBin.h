@@ -53,6 +53,10 @@ struct CapsSystemForm
 // The spooler's forms of the printer in their order; empty when they cannot be read.
 [[nodiscard]] std::vector<CapsSystemForm> ReadSystemForms(HANDLE printer);
 
+// The option's "PaperDimension" in micrometres; false unless it is exactly two 32-bit values.
+[[nodiscard]] bool ReadPaperDimension(IDeviceModelMgr& manager, const std::string& option,
+                                      int32_t& width, int32_t& length);
+
 // Copies the name with its NUL into a slot of `slot` wide characters, cut before the slot's
 // last character without splitting a surrogate pair.
 void CopyNameToSlot(const std::u16string& name, WCHAR* slot, size_t slotChars);
