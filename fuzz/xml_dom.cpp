@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/ComObject.h"
+#include "fuzz/XmlInputText.h"
 #include "platform/WinNls.h"
 #include "platform/emu/EmuMsXml.h"
 
@@ -42,19 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    std::u16string text;
-    if ((data[0] & 1) != 0) {
-        for (size_t i = 1; i + 1 < size; i += 2)
-            text.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
-    } else {
-        const auto* bytes = reinterpret_cast<const char*>(data) + 1;
-        const int count = static_cast<int>(size - 1);
-        text.resize(size);
-        text.resize(static_cast<size_t>(
-            count == 0 ? 0
-                       : MultiByteToWideChar(CP_UTF8, 0, bytes, count, text.data(),
-                                             static_cast<int>(text.size()))));
-    }
+    const std::u16string text = XmlInputText(data, size);
     auto doc = Make<IXMLDOMDocument2>(CLSID_DOMDocument60, IID_IXMLDOMDocument2);
     if (!Load(doc.get(), text)) {
         IXMLDOMElement* none = nullptr;
