@@ -82,7 +82,9 @@ public:
 class CCstMessage_08 : public CCstMessage
 {
 public:
-    CCstMessage_08(IDataMgr* dataMgr, std::u16string resourceDll, HWND owner, UINT style)
+    // The user interface builds it with the Yes/No style.
+    CCstMessage_08(IDataMgr* dataMgr, std::u16string resourceDll, HWND owner,
+                   UINT style = kMsgStyleSelection)
         : CCstMessage(dataMgr, std::move(resourceDll), owner), m_style(style)
     {}
 

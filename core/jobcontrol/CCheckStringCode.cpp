@@ -18,6 +18,17 @@ CCheckStringCode::CCheckStringCode(IDeviceModelMgr* model, std::string_view feat
                                    std::string_view option)
     : m_model(model), m_feature(feature), m_option(option)
 {
+    ReadLists();
+}
+
+CCheckStringCode::CCheckStringCode(IDeviceModelMgr* model, std::string_view feature)
+    : m_featureLevel(true), m_model(model), m_feature(feature)
+{
+    ReadLists();
+}
+
+void CCheckStringCode::ReadLists()
+{
     // Limits that are named but unreadable must not switch their check off.
     const bool read[] = {
         ReadHexList("*MinMaxSb:", m_minMaxSb),
@@ -33,8 +44,12 @@ bool CCheckStringCode::ReadHexList(const char* attribute, std::vector<uint8_t>& 
 {
     list.clear();
     std::vector<std::string> texts;
-    if (m_model == nullptr ||
-        m_model->GetOptionAttribute(m_feature, m_option, attribute, texts) != S_OK)
+    if (m_model == nullptr)
+        return true;
+    const HRESULT status = m_featureLevel
+                               ? m_model->GetFeatureAttribute(m_feature, attribute, texts)
+                               : m_model->GetOptionAttribute(m_feature, m_option, attribute, texts);
+    if (status != S_OK)
         return true;
     // As strtoul with base 16: white space and "0x" lead-ins pass; a piece without a number adds
     // nothing, and parsing goes on after the next comma.

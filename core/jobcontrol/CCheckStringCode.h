@@ -20,6 +20,8 @@ public:
     // attribute leaves its list empty. One the description names but that gives no number
     // makes the check refuse every value.
     CCheckStringCode(IDeviceModelMgr* model, std::string_view feature, std::string_view option);
+    // The same lists from the feature's own attributes, for a text entry of the user interface.
+    CCheckStringCode(IDeviceModelMgr* model, std::string_view feature);
     virtual ~CCheckStringCode() = default;
 
     // True when every character is allowed; false for any value when a named list could not be
@@ -40,7 +42,10 @@ private:
     std::vector<uint8_t> m_minMaxDb;       // low lead, low trail, high lead, high trail
     std::vector<uint8_t> m_minMaxUnicode;  // low high byte, low low byte, high high, high low
     std::vector<uint8_t> m_inhibitCharsDb; // pairs lead, trail
+    void ReadLists();
+
     bool m_unreadable = false;
+    bool m_featureLevel = false;
     IDeviceModelMgr* m_model;
     std::string m_feature;
     std::string m_option;

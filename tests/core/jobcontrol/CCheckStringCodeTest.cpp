@@ -89,4 +89,32 @@ TEST(CCheckStringCodeTest, Utf8HeadersCheckUnitsAndAsciiOnly)
     Check(cases, std::size(cases), true);
 }
 
+TEST(CCheckStringCodeTest, FeatureLevelListsComeFromTheFeaturesOwnAttributes)
+{
+    const struct
+    {
+        const char* name;
+        std::map<std::string, std::string> attributes; // of the feature
+        std::u16string value;
+        bool valid;
+    } cases[] = {
+        {"range", {{"*MinMaxSb:", "20,7E"}}, u"Plain text", true},
+        {"outside the range", {{"*MinMaxSb:", "20,7E"}}, u"R\u00E9sum\u00E9", false},
+        // Each number keeps its low byte: 120 and 17E read as 20 and 7E.
+        {"low bytes", {{"*MinMaxSb:", "120,17E"}}, u"Plain text", true},
+        {"low bytes refuse", {{"*MinMaxSb:", "120,17E"}}, u"\u00E9", false},
+        {"inhibited", {{"*MinMaxSb:", "20,7E"}, {"*InhibitCharsSb:", "122"}}, u"a\"b", false},
+        {"no lists", {}, u"\u00E9 anything", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QvTest::CJobSettingsMgr settings;
+        // The option's lists play no part.
+        settings.SetText("UserName", "", "*MinMaxSb:", "41,41");
+        for (const auto& [attribute, text] : c.attributes)
+            settings.featureAttributes["UserName/" + attribute] = {text};
+        EXPECT_EQ(CCheckStringCode(&settings, "UserName").IsValid(c.value), c.valid);
+    }
+}
+
 } // namespace
