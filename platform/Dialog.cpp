@@ -17,6 +17,7 @@
 #include "platform/internal/DialogTemplate.h"
 #include "platform/internal/FontStore.h"
 #include "platform/internal/Machine.h"
+#include "platform/internal/WindowSurface.h"
 #include "platform/internal/WindowTree.h"
 
 using namespace QvPlatform;
@@ -433,6 +434,8 @@ LRESULT DefaultDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             info->defId = static_cast<WORD>(wParam);
         }
         return TRUE;
+    case WM_ERASEBKGND:
+        return EraseDialogBackground(dialog, reinterpret_cast<HDC>(wParam));
     case WM_CLOSE: {
         const HWND cancel = GetDlgItem(dialog, IDCANCEL);
         if (cancel == nullptr || IsWindowEnabled(cancel))

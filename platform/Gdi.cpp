@@ -15,6 +15,8 @@
 #include "platform/internal/DdiDevice.h"
 #include "platform/internal/DocEvents.h"
 #include "platform/internal/GdiContext.h"
+#include "platform/internal/GdiFontList.h"
+#include "platform/internal/WindowSurface.h"
 #include "platform/internal/Machine.h"
 #include "platform/internal/UnidrvRender.h"
 
@@ -170,7 +172,10 @@ HDC CreatePrinterDc(LPCWSTR driver, LPCWSTR device, const DEVMODEW* devMode, boo
         dc->scripted = CScriptedRenderer::Open(device);
         SetLastError(error == ERROR_SUCCESS ? ERROR_INVALID_PARAMETER : error);
     }
-    if (!dc->printer && !dc->scripted) {
+    // An information context of a printer whose fonts a test set serves its font queries alone.
+    const bool listedOnly =
+        information && !dc->printer && !dc->scripted && HasListedPrinterFonts(device);
+    if (!dc->printer && !dc->scripted && !listedOnly) {
         if (events) {
             const DWORD error = GetLastError();
             PDEVMODEW none = nullptr;
@@ -183,6 +188,7 @@ HDC CreatePrinterDc(LPCWSTR driver, LPCWSTR device, const DEVMODEW* devMode, boo
     SelectDefaults(*dc);
     dc->events = std::move(events);
     HDC hdc = NewDc(dc);
+    NoteListedPrinterDc(hdc, dc, device);
     if (Deliver(*dc, hdc, DOCUMENTEVENT_CREATEDCPOST, sizeof(replaced), &replaced) ==
         DOCUMENTEVENT_FAILURE) {
         const DWORD error = GetLastError();
@@ -832,8 +838,11 @@ HWND WINAPI GetDesktopWindow()
     return reinterpret_cast<HWND>(&desktop);
 }
 
-HDC WINAPI GetDC(HWND)
+HDC WINAPI GetDC(HWND window)
 {
+    // A window's DC draws on its surface; the desktop's serves metrics only.
+    if (window != nullptr && window != GetDesktopWindow())
+        return NewWindowDc(window, false);
     auto dc = std::make_shared<CDc>(CDc::EKind::Screen);
     SelectDefaults(*dc);
     return NewDc(std::move(dc));

@@ -31,6 +31,14 @@ RECTL DeviceRect(const CDc& dc, int x, int y, int width, int height)
 SURFOBJ* SourceOf(HDC source, int x, int y, int width, int height, RECTL& rect)
 {
     auto dc = FindDc(source);
+    // A window's DC reads its surface where the window lies on it.
+    if (dc && dc->kind == CDc::EKind::Screen && dc->windowSurface &&
+        dc->windowSurface->so != nullptr) {
+        const RECTL r = DeviceRect(*dc, x, y, width, height);
+        rect = {r.left + dc->windowOrigin.x, r.top + dc->windowOrigin.y,
+                r.right + dc->windowOrigin.x, r.bottom + dc->windowOrigin.y};
+        return dc->windowSurface->so;
+    }
     if (!dc || dc->kind != CDc::EKind::Memory || !dc->bitmap || dc->bitmap->so == nullptr)
         return nullptr;
     rect = DeviceRect(*dc, x, y, width, height);

@@ -266,6 +266,9 @@ static_assert(sizeof(LOGBRUSH) == 16);
 #define RASTER_FONTTYPE 0x0001
 #define DEVICE_FONTTYPE 0x0002
 #define TRUETYPE_FONTTYPE 0x0004
+#define NTM_PS_OPENTYPE 0x00020000 // NEWTEXTMETRICW.ntmFlags: a PostScript OpenType font
+#define GM_COMPATIBLE 1
+#define GM_ADVANCED 2
 #define LF_FULLFACESIZE 64
 
 struct TEXTMETRICW
@@ -602,6 +605,10 @@ BOOL WINAPI ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LP
 BOOL WINAPI GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size);
 BOOL WINAPI GetTextMetricsW(HDC dc, TEXTMETRICW* metric);
 int WINAPI EnumFontFamiliesW(HDC dc, LPCWSTR family, FONTENUMPROCW proc, LPARAM lParam);
+// Graphics modes: GM_ADVANCED is kept for the DC and answered back; the previous mode, 0 (last
+// error ERROR_INVALID_PARAMETER) for another value or no DC.
+int WINAPI SetGraphicsMode(HDC dc, int mode);
+int WINAPI GetGraphicsMode(HDC dc);
 BOOL WINAPI TranslateCharsetInfo(DWORD* source, CHARSETINFO* info, DWORD flags);
 
 // Bitmaps. The source DC of a blit is a memory DC; rop is a ROP3 in its high word.
@@ -644,3 +651,38 @@ inline BOOL GradientFill(HDC dc, TRIVERTEX* vertices, ULONG vertexCount, PVOID m
 {
     return GdiGradientFill(dc, vertices, vertexCount, mesh, meshCount, mode);
 }
+
+// Screen and memory DCs of the window system (platform/WinUser.h's painting), and objects read
+// back.
+struct BITMAP
+{
+    LONG bmType; // 0
+    LONG bmWidth;
+    LONG bmHeight;
+    LONG bmWidthBytes; // bytes of a row, a whole number of WORDs
+    WORD bmPlanes;
+    WORD bmBitsPixel;
+    LPVOID bmBits; // a DIB section's bits, else null
+};
+static_assert(sizeof(BITMAP) == 32);
+struct LOGPEN
+{
+    UINT lopnStyle;
+    POINT lopnWidth;
+    COLORREF lopnColor;
+};
+static_assert(sizeof(LOGPEN) == 16);
+
+extern "C" {
+
+// A bitmap of the DC's format: 32 bits for a screen or window DC, the selected bitmap's for a
+// memory DC (a fresh one's 1 x 1 monochrome: the bitmap is monochrome), 24 bits for a printer DC.
+HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int width, int height);
+// The object's description: BITMAP, LOGBRUSH, LOGPEN, LOGFONTW (the size given, at most the
+// structure's); with a null buffer the size wanted. 0 for an unknown handle.
+int WINAPI GetObjectW(HANDLE object, int size, LPVOID buffer);
+COLORREF WINAPI GetTextColor(HDC dc);
+COLORREF WINAPI GetBkColor(HDC dc);
+int WINAPI GetBkMode(HDC dc);
+
+} // extern "C"

@@ -53,8 +53,9 @@ int WINAPI SHMessageBoxCheckW(HWND hwnd, LPCWSTR pszText, LPCWSTR pszTitle, UINT
 // platform/emu/EmuUser.h says otherwise).
 HWND WINAPI GetActiveWindow();
 
-// The screen: a device context of the desktop for font enumeration and text metrics (it draws
-// nothing). Each GetDC wants its ReleaseDC.
+// The screen: GetDC(null) gives a device context of the desktop for font enumeration and text
+// metrics (it draws nothing); GetDC of a window one on the window's surface, its client area
+// (see Painting below). Each GetDC wants its ReleaseDC.
 HWND WINAPI GetDesktopWindow();
 HDC WINAPI GetDC(HWND hWnd);
 int WINAPI ReleaseDC(HWND hWnd, HDC hDC);
@@ -582,10 +583,7 @@ LRESULT WINAPI DispatchMessageW(const MSG* lpMsg);
 DWORD WINAPI GetMessageTime();
 BOOL WINAPI InSendMessage();
 
-// Painting's bookkeeping: an invalid window gets WM_PAINT once its queue is empty.
-BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
-BOOL WINAPI ValidateRect(HWND hWnd, const RECT* lpRect);
-BOOL WINAPI UpdateWindow(HWND hWnd);
+// Painting (below): an invalid window gets WM_PAINT once its queue is empty.
 
 // Timers on the machine's clock. With a window, the id given (a second SetTimer of one id resets
 // it); without one, a new id. The elapse is clamped to USER_TIMER_MINIMUM .. USER_TIMER_MAXIMUM.
@@ -869,5 +867,342 @@ BOOL WINAPI MapDialogRect(HWND hDlg, LPRECT lpRect);
 // The base units of a dialog without a font of its own ("MS Shell Dlg" at 8 points): the
 // horizontal one in the low word.
 LONG WINAPI GetDialogBaseUnits();
+
+} // extern "C"
+
+// ---- Painting ---------------------------------------------------------------------------------
+// Each top-level window owns a 32-bit surface the size of its window rectangle (at most
+// QVPF_MAX_SURFACE_SIDE pixels a side; a larger window gets no DC, ERROR_NOT_ENOUGH_MEMORY); its
+// children draw into it at their place, clipped to themselves and their parents (and to their
+// children and the siblings above them with WS_CLIPCHILDREN and WS_CLIPSIBLINGS). Nothing is
+// shown: platform/emu/EmuWindows.h takes pictures of it. A parent paints before its children,
+// children from the bottom of the z-order up.
+#define QVPF_MAX_SURFACE_SIDE 16384
+
+#define WM_DRAWITEM 0x002B
+#define WM_NCPAINT 0x0085
+
+struct PAINTSTRUCT
+{
+    HDC hdc;
+    BOOL fErase; // the background still wants erasing (WM_ERASEBKGND answered 0)
+    RECT rcPaint;
+    BOOL fRestore;
+    BOOL fIncUpdate;
+    BYTE rgbReserved[32];
+};
+static_assert(sizeof(PAINTSTRUCT) == 72);
+using LPPAINTSTRUCT = PAINTSTRUCT*;
+
+#define RDW_INVALIDATE 0x0001u
+#define RDW_INTERNALPAINT 0x0002u
+#define RDW_ERASE 0x0004u
+#define RDW_VALIDATE 0x0008u
+#define RDW_NOINTERNALPAINT 0x0010u
+#define RDW_NOERASE 0x0020u
+#define RDW_NOCHILDREN 0x0040u
+#define RDW_ALLCHILDREN 0x0080u
+#define RDW_UPDATENOW 0x0100u
+#define RDW_ERASENOW 0x0200u
+#define RDW_FRAME 0x0400u
+#define RDW_NOFRAME 0x0800u
+
+extern "C" {
+
+// Adds to the update region (client coordinates; null: the whole client area) of a visible window,
+// and of its children unless it has WS_CLIPCHILDREN; bErase asks WM_ERASEBKGND at BeginPaint.
+BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
+BOOL WINAPI InvalidateRgn(HWND hWnd, HRGN hRgn, BOOL bErase);
+// Removes from the update region (null: all of it, and an internal paint).
+BOOL WINAPI ValidateRect(HWND hWnd, const RECT* lpRect);
+// The update region's bounds in client coordinates; FALSE when it is empty. bErase sends
+// WM_ERASEBKGND now when the region wants it.
+BOOL WINAPI GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL bErase);
+// Invalidates or validates (RDW_INVALIDATE, RDW_VALIDATE, RDW_ERASE, RDW_FRAME, RDW_INTERNALPAINT,
+// with RDW_ALLCHILDREN or RDW_NOCHILDREN), then with RDW_UPDATENOW paints at once: WM_NCPAINT,
+// WM_ERASEBKGND and WM_PAINT to the window and then to its children.
+BOOL WINAPI RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN hrgnUpdate, UINT flags);
+// Sends WM_PAINT now when the window (not its children) has something to paint.
+BOOL WINAPI UpdateWindow(HWND hWnd);
+// Validates the update region (even when nothing is drawn: another WM_PAINT needs a new
+// invalidation), sends WM_ERASEBKGND when it was asked, and gives a DC clipped to the region.
+HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint);
+BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);
+// The whole window from its top left corner, frame included.
+HDC WINAPI GetWindowDC(HWND hWnd);
+
+} // extern "C"
+
+// ---- The theme ---------------------------------------------------------------------------------
+// A plain classic theme: fixed system colours, edges and frame controls drawn with GDI.
+#define COLOR_SCROLLBAR 0
+#define COLOR_BACKGROUND 1
+#define COLOR_DESKTOP COLOR_BACKGROUND
+#define COLOR_ACTIVECAPTION 2
+#define COLOR_INACTIVECAPTION 3
+#define COLOR_MENU 4
+#define COLOR_WINDOW 5
+#define COLOR_WINDOWFRAME 6
+#define COLOR_MENUTEXT 7
+#define COLOR_WINDOWTEXT 8
+#define COLOR_CAPTIONTEXT 9
+#define COLOR_ACTIVEBORDER 10
+#define COLOR_INACTIVEBORDER 11
+#define COLOR_APPWORKSPACE 12
+#define COLOR_HIGHLIGHT 13
+#define COLOR_HIGHLIGHTTEXT 14
+#define COLOR_BTNFACE 15
+#define COLOR_3DFACE COLOR_BTNFACE
+#define COLOR_BTNSHADOW 16
+#define COLOR_3DSHADOW COLOR_BTNSHADOW
+#define COLOR_GRAYTEXT 17
+#define COLOR_BTNTEXT 18
+#define COLOR_INACTIVECAPTIONTEXT 19
+#define COLOR_BTNHIGHLIGHT 20
+#define COLOR_3DHILIGHT COLOR_BTNHIGHLIGHT
+#define COLOR_3DHIGHLIGHT COLOR_BTNHIGHLIGHT
+#define COLOR_3DDKSHADOW 21
+#define COLOR_3DLIGHT 22
+#define COLOR_INFOTEXT 23
+#define COLOR_INFOBK 24
+#define COLOR_HOTLIGHT 26
+#define COLOR_GRADIENTACTIVECAPTION 27
+#define COLOR_GRADIENTINACTIVECAPTION 28
+#define COLOR_MENUHILIGHT 29
+#define COLOR_MENUBAR 30
+#define COLOR_MAX_INDEX 30
+
+// DrawEdge.
+#define BDR_RAISEDOUTER 0x0001u
+#define BDR_SUNKENOUTER 0x0002u
+#define BDR_RAISEDINNER 0x0004u
+#define BDR_SUNKENINNER 0x0008u
+#define EDGE_RAISED (BDR_RAISEDOUTER | BDR_RAISEDINNER)
+#define EDGE_SUNKEN (BDR_SUNKENOUTER | BDR_SUNKENINNER)
+#define EDGE_ETCHED (BDR_SUNKENOUTER | BDR_RAISEDINNER)
+#define EDGE_BUMP (BDR_RAISEDOUTER | BDR_SUNKENINNER)
+#define BF_LEFT 0x0001u
+#define BF_TOP 0x0002u
+#define BF_RIGHT 0x0004u
+#define BF_BOTTOM 0x0008u
+#define BF_RECT (BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM)
+#define BF_MIDDLE 0x0800u
+#define BF_SOFT 0x1000u
+#define BF_ADJUST 0x2000u
+#define BF_FLAT 0x4000u
+#define BF_MONO 0x8000u
+
+// DrawFrameControl.
+#define DFC_CAPTION 1
+#define DFC_MENU 2
+#define DFC_SCROLL 3
+#define DFC_BUTTON 4
+#define DFCS_CAPTIONCLOSE 0x0000u
+#define DFCS_BUTTONCHECK 0x0000u
+#define DFCS_BUTTONRADIO 0x0004u
+#define DFCS_BUTTON3STATE 0x0008u
+#define DFCS_BUTTONPUSH 0x0010u
+#define DFCS_INACTIVE 0x0100u
+#define DFCS_PUSHED 0x0200u
+#define DFCS_CHECKED 0x0400u
+#define DFCS_FLAT 0x4000u
+#define DFCS_MONO 0x8000u
+
+extern "C" {
+
+// The classic scheme's colours; 0 for an index past COLOR_MAX_INDEX or unused.
+DWORD WINAPI GetSysColor(int nIndex);
+// A stock brush of that colour (DeleteObject leaves it alone); null for an unknown index.
+HBRUSH WINAPI GetSysColorBrush(int nIndex);
+// BF_ADJUST shrinks *qrc by what was drawn; BF_MIDDLE fills the inside with COLOR_3DFACE.
+BOOL WINAPI DrawEdge(HDC hdc, LPRECT qrc, UINT edge, UINT grfFlags);
+// Buttons (push, check, radio) and the caption's close box.
+BOOL WINAPI DrawFrameControl(HDC hdc, LPRECT lprc, UINT uType, UINT uState);
+// A dotted rectangle drawn by inverting, so a second call takes it away.
+BOOL WINAPI DrawFocusRect(HDC hDC, const RECT* lprc);
+// A one-pixel frame of the brush.
+int WINAPI FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
+
+} // extern "C"
+
+// ---- Formatted text ------------------------------------------------------------------------------
+#define DT_TOP 0x00000000u
+#define DT_LEFT 0x00000000u
+#define DT_CENTER 0x00000001u
+#define DT_RIGHT 0x00000002u
+#define DT_VCENTER 0x00000004u
+#define DT_BOTTOM 0x00000008u
+#define DT_WORDBREAK 0x00000010u
+#define DT_SINGLELINE 0x00000020u
+#define DT_EXPANDTABS 0x00000040u
+#define DT_TABSTOP 0x00000080u
+#define DT_NOCLIP 0x00000100u
+#define DT_EXTERNALLEADING 0x00000200u
+#define DT_CALCRECT 0x00000400u
+#define DT_NOPREFIX 0x00000800u
+#define DT_INTERNAL 0x00001000u
+#define DT_EDITCONTROL 0x00002000u
+#define DT_PATH_ELLIPSIS 0x00004000u
+#define DT_END_ELLIPSIS 0x00008000u
+#define DT_MODIFYSTRING 0x00010000u
+#define DT_RTLREADING 0x00020000u
+#define DT_WORD_ELLIPSIS 0x00040000u
+#define DT_HIDEPREFIX 0x00100000u
+#define DT_PREFIXONLY 0x00200000u
+
+struct DRAWTEXTPARAMS
+{
+    UINT cbSize;
+    int iTabLength; // in average character widths
+    int iLeftMargin;
+    int iRightMargin;
+    UINT uiLengthDrawn;
+};
+static_assert(sizeof(DRAWTEXTPARAMS) == 20);
+using LPDRAWTEXTPARAMS = DRAWTEXTPARAMS*;
+
+extern "C" {
+
+// Text in a rectangle with the DC's font, colours and background mode, measured as
+// GetTextExtentPoint32W measures: lines at CR, LF or CR LF (not with DT_SINGLELINE), broken between
+// words with DT_WORDBREAK (inside a word too long for a line only with DT_EDITCONTROL, which also
+// leaves out a last line partly outside), "&" marking the next character's underline unless
+// DT_NOPREFIX ("&&" is one "&"), tabs every 8 average character widths with DT_EXPANDTABS (the
+// high byte of the format with DT_TABSTOP), "..." closing a line too long with DT_END_ELLIPSIS or
+// DT_WORD_ELLIPSIS (at a word's end). DT_VCENTER and DT_BOTTOM work only with DT_SINGLELINE. The
+// text is clipped to the rectangle unless DT_NOCLIP. DT_CALCRECT draws nothing: the rectangle's
+// right and bottom are set to what the text needs. Answers the text's height (with DT_VCENTER or
+// DT_BOTTOM, from the rectangle's top to the text's bottom); 0 on failure. A count of -1: up to the
+// NUL.
+int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format);
+// The same with margins, a tab length and the count of characters taken in uiLengthDrawn.
+int WINAPI DrawTextExW(HDC hdc, LPWSTR lpchText, int cchText, LPRECT lprc, UINT format,
+                       LPDRAWTEXTPARAMS lpdtp);
+
+} // extern "C"
+
+// ---- The Static and Button controls the theme draws ---------------------------------------------
+#define BS_CHECKBOX 0x00000002u
+#define BS_AUTOCHECKBOX 0x00000003u
+#define BS_RADIOBUTTON 0x00000004u
+#define BS_3STATE 0x00000005u
+#define BS_AUTO3STATE 0x00000006u
+#define BS_GROUPBOX 0x00000007u
+#define BS_AUTORADIOBUTTON 0x00000009u
+#define BS_PUSHBOX 0x0000000Au
+#define BS_OWNERDRAW 0x0000000Bu
+#define BS_TYPEMASK 0x0000000Fu
+#define BS_LEFTTEXT 0x00000020u
+#define BS_RIGHTBUTTON BS_LEFTTEXT
+#define BS_ICON 0x00000040u
+#define BS_BITMAP 0x00000080u
+#define BS_MULTILINE 0x00002000u
+#define BM_GETSTATE 0x00F2
+#define BM_SETSTATE 0x00F3
+#define BM_SETSTYLE 0x00F4
+#define BM_GETIMAGE 0x00F6
+#define BM_SETIMAGE 0x00F7
+#define BST_PUSHED 0x0004
+#define BST_FOCUS 0x0008
+
+#define SS_LEFT 0x00000000u
+#define SS_CENTER 0x00000001u
+#define SS_RIGHT 0x00000002u
+#define SS_ICON 0x00000003u
+#define SS_BLACKRECT 0x00000004u
+#define SS_GRAYRECT 0x00000005u
+#define SS_WHITERECT 0x00000006u
+#define SS_BLACKFRAME 0x00000007u
+#define SS_GRAYFRAME 0x00000008u
+#define SS_WHITEFRAME 0x00000009u
+#define SS_SIMPLE 0x0000000Bu
+#define SS_LEFTNOWORDWRAP 0x0000000Cu
+#define SS_OWNERDRAW 0x0000000Du
+#define SS_BITMAP 0x0000000Eu
+#define SS_ETCHEDHORZ 0x00000010u
+#define SS_ETCHEDVERT 0x00000011u
+#define SS_ETCHEDFRAME 0x00000012u
+#define SS_TYPEMASK 0x0000001Fu
+#define SS_NOPREFIX 0x00000080u
+#define SS_NOTIFY 0x00000100u
+#define SS_CENTERIMAGE 0x00000200u
+#define SS_SUNKEN 0x00001000u
+#define SS_ENDELLIPSIS 0x00004000u
+#define SS_WORDELLIPSIS 0x0000C000u
+#define SS_ELLIPSISMASK 0x0000C000u
+#define STM_SETICON 0x0170
+#define STM_GETICON 0x0171
+#define STM_SETIMAGE 0x0172
+#define STM_GETIMAGE 0x0173
+
+#define ES_PASSWORD 0x00000020u
+#define ES_READONLY 0x00000800u
+
+#define IMAGE_BITMAP 0
+#define IMAGE_ICON 1
+#define IMAGE_CURSOR 2
+
+// WM_DRAWITEM of owner-drawn buttons and statics.
+#define ODT_BUTTON 4
+#define ODT_STATIC 5
+#define ODA_DRAWENTIRE 0x0001u
+#define ODA_SELECT 0x0002u
+#define ODA_FOCUS 0x0004u
+#define ODS_SELECTED 0x0001u
+#define ODS_GRAYED 0x0002u
+#define ODS_DISABLED 0x0004u
+#define ODS_CHECKED 0x0008u
+#define ODS_FOCUS 0x0010u
+#define ODS_DEFAULT 0x0020u
+struct DRAWITEMSTRUCT
+{
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;
+    UINT itemAction;
+    UINT itemState;
+    HWND hwndItem;
+    HDC hDC;
+    RECT rcItem;
+    ULONG_PTR itemData;
+};
+static_assert(sizeof(DRAWITEMSTRUCT) == 64);
+using LPDRAWITEMSTRUCT = DRAWITEMSTRUCT*;
+
+// ---- Icons and pictures -------------------------------------------------------------------------
+struct ICONINFO
+{
+    BOOL fIcon; // FALSE: a cursor, with its hot spot
+    DWORD xHotspot;
+    DWORD yHotspot;
+    HBITMAP hbmMask;  // 1 bit: AND mask (twice the height when there is no colour bitmap)
+    HBITMAP hbmColor; // null for a monochrome icon
+};
+static_assert(sizeof(ICONINFO) == 32);
+using PICONINFO = ICONINFO*;
+
+#define ERROR_INVALID_ICON_HANDLE 1414
+#define DI_MASK 0x0001u
+#define DI_IMAGE 0x0002u
+#define DI_NORMAL 0x0003u
+#define DI_COMPAT 0x0004u
+#define DI_DEFAULTSIZE 0x0008u
+
+extern "C" {
+
+// An icon from copies of the bitmaps (the caller keeps its own); null with ERROR_INVALID_PARAMETER
+// without a mask.
+HICON WINAPI CreateIconIndirect(PICONINFO piconinfo);
+// New copies of the icon's bitmaps, which the caller deletes.
+BOOL WINAPI GetIconInfo(HICON hIcon, PICONINFO piconinfo);
+// The icon at x, y: width and height 0 draw its own size (DI_DEFAULTSIZE: the system icon size);
+// DI_MASK ANDs the mask, DI_IMAGE puts the colours (blended by their alpha when they have one,
+// else inverted over the mask, as a masked icon is drawn).
+BOOL WINAPI DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWidth,
+                       UINT istepIfAniCur, HBRUSH hbrFlickerFreeDraw, UINT diFlags);
+// At the system icon size (SM_CXICON), whatever the icon's own.
+BOOL WINAPI DrawIcon(HDC hDC, int X, int Y, HICON hIcon);
+// Frees the icon; a shared one (LR_SHARED, the stock pictures) stays and the call answers TRUE.
+BOOL WINAPI DestroyIcon(HICON hIcon);
 
 } // extern "C"

@@ -14,6 +14,8 @@
 #include "platform/WinSystem.h"
 #include "platform/emu/EmuProcess.h"
 #include "platform/internal/Machine.h"
+#include "platform/internal/Theme.h"
+#include "platform/internal/WindowSurface.h"
 #include "platform/internal/WindowTree.h"
 
 namespace QvPlatform {
@@ -520,6 +522,7 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
                             DWORD dwStyle, int X, int Y, int nWidth, int nHeight, HWND hWndParent,
                             HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam)
 {
+    (void)EnsureSystemControls();
     HWND handle = GuardResult<HWND>(nullptr, [&]() -> HWND {
         CWindowSystem& s = WindowSystem();
         std::lock_guard guard(s.lock);
@@ -1010,12 +1013,12 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, 
         w.rect = RECT{pos.x, pos.y, pos.x + pos.cx, pos.y + pos.cy};
         if ((pos.flags & SWP_SHOWWINDOW) != 0) {
             w.style |= WS_VISIBLE;
-            w.needsPaint = true;
+            InvalidateWhole(s, w);
         }
         if ((pos.flags & SWP_HIDEWINDOW) != 0)
             w.style &= ~WS_VISIBLE;
         if (resized && (pos.flags & SWP_NOREDRAW) == 0)
-            w.needsPaint = true;
+            InvalidateWhole(s, w);
         if ((pos.flags & SWP_NOZORDER) != 0)
             return;
         std::vector<HWND>& siblings = SiblingsOf(s, w);

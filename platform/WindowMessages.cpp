@@ -9,6 +9,7 @@
 #include "platform/BoundaryGuard.h"
 #include "platform/WinSystem.h"
 #include "platform/internal/Machine.h"
+#include "platform/internal/WindowSurface.h"
 #include "platform/internal/WindowTree.h"
 
 using namespace QvPlatform;
@@ -78,14 +79,22 @@ bool TakeMessage(MSG* out, HWND filter, UINT low, UINT high, bool remove)
             queue.quit = false;
         return true;
     }
-    for (const auto& [handle, w] : s.windows) {
-        if (w->threadId != thread || !w->needsPaint || w->life != EWindowLife::Alive)
-            continue;
+    if (const HWND handle = NextToPaint(s, thread)) {
         MSG paint{handle, WM_PAINT, 0, 0, GetTickCount(), s.cursorPos, 0};
-        if (!Passes(s, paint, filter, low, high))
-            continue;
-        *out = paint;
-        return true;
+        if (Passes(s, paint, filter, low, high)) {
+            *out = paint;
+            return true;
+        }
+        // A filtered window: any other that passes.
+        for (const auto& [h, w] : s.windows) {
+            if (w->threadId != thread || !w->needsPaint || w->life != EWindowLife::Alive)
+                continue;
+            paint.hwnd = h;
+            if (!Passes(s, paint, filter, low, high))
+                continue;
+            *out = paint;
+            return true;
+        }
     }
     const uint64_t now = NowFileTime();
     for (CTimer& t : s.timers) {
@@ -300,45 +309,6 @@ DWORD WINAPI GetMessageTime()
     return t_messageTime;
 }
 
-BOOL WINAPI InvalidateRect(HWND hWnd, const RECT*, BOOL)
-{
-    CWindowSystem& s = WindowSystem();
-    std::lock_guard guard(s.lock);
-    auto w = FindWindowOrFail(s, hWnd);
-    if (!w)
-        return FALSE;
-    if ((w->style & WS_VISIBLE) != 0)
-        w->needsPaint = true;
-    return TRUE;
-}
-
-BOOL WINAPI ValidateRect(HWND hWnd, const RECT*)
-{
-    CWindowSystem& s = WindowSystem();
-    std::lock_guard guard(s.lock);
-    auto w = FindWindowOrFail(s, hWnd);
-    if (!w)
-        return FALSE;
-    w->needsPaint = false;
-    return TRUE;
-}
-
-BOOL WINAPI UpdateWindow(HWND hWnd)
-{
-    bool paint = false;
-    {
-        CWindowSystem& s = WindowSystem();
-        std::lock_guard guard(s.lock);
-        auto w = FindWindowOrFail(s, hWnd);
-        if (!w)
-            return FALSE;
-        paint = w->needsPaint;
-    }
-    if (paint)
-        (void)SendMessageW(hWnd, WM_PAINT, 0, 0);
-    return TRUE;
-}
-
 UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc)
 {
     CWindowSystem& s = WindowSystem();
@@ -377,6 +347,8 @@ BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent)
 LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
     CWindowSystem& s = WindowSystem();
+    if (LRESULT painted = 0; DefaultPaint(hWnd, Msg, wParam, lParam, painted))
+        return painted;
     switch (Msg) {
     case WM_NCCREATE: {
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
@@ -428,11 +400,6 @@ LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         auto w = FindWindowRecord(s, hWnd);
         return w ? reinterpret_cast<LRESULT>(w->font) : 0;
     }
-    case WM_PAINT:
-        (void)ValidateRect(hWnd, nullptr);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
     case WM_NCHITTEST:
         return HTCLIENT;
     case WM_MOUSEACTIVATE:

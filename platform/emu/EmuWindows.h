@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/WinUser.h"
+#include "platform/emu/EmuPicture.h"
 
 namespace QvEmu {
 
@@ -72,5 +73,14 @@ HCURSOR CurrentCursor();
 bool SetScreenDpi(int dpi);
 // Makes ActivateActCtx fail from now on (true) or succeed again.
 void SetActivationFails(bool fails);
+
+// The window, frame and children, repainted through the painting cycle (WM_NCPAINT,
+// WM_ERASEBKGND, WM_PAINT; a hidden top-level window paints too) and read from its surface, at
+// the screen's dots per inch; empty for no window.
+CPicture SnapshotWindow(HWND window);
+// The window's pixels as they are on its surface now, without repainting.
+CPicture WindowPicture(HWND window);
+// The snapshot written as a PNG file; false when there is no picture or the file cannot be written.
+[[nodiscard]] bool SaveWindowPng(HWND window, const std::filesystem::path& file);
 
 } // namespace QvEmu

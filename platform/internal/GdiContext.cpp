@@ -15,6 +15,7 @@
 #include "platform/internal/EngDraw.h"
 #include "platform/internal/Machine.h"
 #include "platform/internal/UnidrvRender.h"
+#include "platform/internal/WindowTree.h"
 
 namespace QvPlatform {
 namespace {
@@ -132,14 +133,14 @@ int CDc::DpiX() const
 {
     if (kind == EKind::Printer && printer)
         return static_cast<int>(printer->Device().gdi.ulLogPixelsX);
-    return 96;
+    return ScreenDpi();
 }
 
 int CDc::DpiY() const
 {
     if (kind == EKind::Printer && printer)
         return static_cast<int>(printer->Device().gdi.ulLogPixelsY);
-    return 96;
+    return ScreenDpi();
 }
 
 SIZEL CDc::SurfaceSize() const
@@ -148,6 +149,8 @@ SIZEL CDc::SurfaceSize() const
         return printer->Device().so->sizlBitmap;
     if (bitmap && bitmap->so != nullptr)
         return bitmap->so->sizlBitmap;
+    if (windowSurface && windowSurface->so != nullptr)
+        return windowSurface->so->sizlBitmap;
     return {1920, 1080};
 }
 
@@ -255,6 +258,25 @@ std::vector<CDcTarget> CDc::Targets()
         t.bounds = {0, 0, t.so->sizlBitmap.cx, t.so->sizlBitmap.cy};
         t.format = FormatOf(t.so);
         targets.push_back(std::move(t));
+    } else if (kind == EKind::Screen && windowSurface && windowSurface->so != nullptr) {
+        CDcTarget t;
+        t.so = windowSurface->so;
+        t.offset = windowOrigin;
+        // The bounds of what the window may reach; ClipFor cuts in the rest of it.
+        RECTL b{0, 0, 0, 0};
+        for (const RECTL& r : visible) {
+            if (b.right <= b.left || b.bottom <= b.top) {
+                b = r;
+                continue;
+            }
+            b = {std::min(b.left, r.left), std::min(b.top, r.top), std::max(b.right, r.right),
+                 std::max(b.bottom, r.bottom)};
+        }
+        t.bounds = {b.left + t.offset.x, b.top + t.offset.y, b.right + t.offset.x,
+                    b.bottom + t.offset.y};
+        t.format = FormatOf(t.so);
+        if (t.bounds.left < t.bounds.right && t.bounds.top < t.bounds.bottom)
+            targets.push_back(std::move(t));
     }
     return targets;
 }
@@ -364,6 +386,16 @@ void CDc::EndReferencePage()
 
 std::unique_ptr<CEngClip> ClipFor(const CDc& dc, const CDcTarget& t, const RECTL& objectBounds)
 {
+    // A window's DC draws only where the window shows, whatever the application's clip.
+    if (dc.windowSurface && !dc.visible.empty()) {
+        const std::vector<RECTL> shown =
+            dc.clip ? CombineRects(*dc.clip, dc.visible, RGN_AND) : dc.visible;
+        std::vector<RECTL> rects;
+        for (const RECTL& r : shown)
+            rects.push_back({r.left + t.offset.x, r.top + t.offset.y, r.right + t.offset.x,
+                             r.bottom + t.offset.y});
+        return CEngClip::Of(&rects, t.bounds);
+    }
     if (!dc.clip) {
         const RECTL inside = Intersect(objectBounds, t.bounds);
         const bool within = inside.left == objectBounds.left && inside.top == objectBounds.top &&

@@ -106,6 +106,12 @@ public:
     // it behaves as a stock object and goes with the DC.
     HGDIOBJ defaultBitmap = nullptr;
     std::optional<std::vector<RECTL>> clip; // device pixels
+    // A window's DC: the top-level window's surface, where the DC's origin lies on it, and the
+    // part of it the window may draw (device pixels; a paint's update region cut in).
+    std::shared_ptr<CGdiBitmap> windowSurface;
+    POINTL windowOrigin{};
+    std::vector<RECTL> visible;
+    HWND window = nullptr;
     // The path under construction (BeginPath) or done (EndPath).
     bool pathOpen = false;
     bool pathDone = false;

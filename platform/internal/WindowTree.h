@@ -73,7 +73,11 @@ struct CWindow
     std::vector<BYTE> extra;
     std::vector<std::pair<std::u16string, HANDLE>> props;
     HFONT font = nullptr;
-    bool needsPaint = false;
+    bool needsPaint = false; // something to paint: an update region, a frame or an internal paint
+    std::vector<RECT> update; // the update region, client coordinates
+    bool eraseDue = false;    // WM_ERASEBKGND at the next BeginPaint
+    bool frameDue = false;    // WM_NCPAINT before the next WM_PAINT
+    bool internalPaint = false;
     std::shared_ptr<CDialogInfo> dialog; // set for a window made from a dialog template
     EWindowLife life = EWindowLife::Creating;
 };
@@ -150,6 +154,9 @@ int SystemMetric(int index, int dpi);
 int ScreenDpi();
 // The modifiers of the message last taken from this thread's queue.
 BYTE& CurrentModifiers();
+// The next window of the thread to get WM_PAINT, a parent before its children and children from
+// the bottom of the z-order up; null for none. Caller holds the lock.
+HWND NextToPaint(CWindowSystem& s, DWORD thread);
 // A message box takes the focus while it is up (the window that had it, or null) and gives it
 // back when it goes.
 HWND BoxTakesFocus();

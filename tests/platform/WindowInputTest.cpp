@@ -86,7 +86,7 @@ TEST(WindowInputTest, KeysReachTheFocusWindowAndBecomeCharacters)
     ASSERT_TRUE(QvEmu::TypeText(u"\u00e9"));
     QvEmu::PumpMessages();
     EXPECT_TRUE(shiftSeen);
-    EXPECT_EQ(MessagesOf(f.a, {WM_PAINT}),
+    EXPECT_EQ(MessagesOf(f.a, {WM_PAINT, WM_NCPAINT, WM_ERASEBKGND}),
               (std::vector<UINT>{WM_KEYDOWN, WM_CHAR, WM_KEYUP, WM_KEYDOWN, WM_CHAR, WM_KEYUP,
                                  WM_SYSKEYDOWN, WM_SYSCHAR, WM_SYSKEYUP, WM_CHAR}));
     std::u16string typed;

@@ -96,8 +96,10 @@ TEST(WindowMessagesTest, PaintAndTimersComeOnlyWhenTheQueueIsEmpty)
         DispatchMessageW(&msg);
     }
     EXPECT_EQ(taken, (std::vector<UINT>{WM_USER, WM_USER + 1, WM_PAINT, WM_TIMER}));
-    // The thread's own message reached no window; the default procedure validated the paint.
-    EXPECT_EQ(MessagesOf(w), (std::vector<UINT>{WM_USER, WM_PAINT, WM_TIMER}));
+    // The thread's own message reached no window; the default procedure's BeginPaint drew the
+    // frame and the background and validated the paint.
+    EXPECT_EQ(MessagesOf(w),
+              (std::vector<UINT>{WM_USER, WM_PAINT, WM_NCPAINT, WM_ERASEBKGND, WM_TIMER}));
     EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE));
     // A window filter takes only that window's messages.
     PostMessageW(nullptr, WM_USER + 4, 0, 0);
