@@ -36,6 +36,7 @@
 #include "tools/qvhost/JobControlReport.h"
 #include "tools/qvhost/JobInfoReport.h"
 #include "tools/qvhost/JobIdentityReport.h"
+#include "tools/qvhost/MessageReport.h"
 #include "tools/qvhost/PaperReport.h"
 #include "tools/qvhost/UiSideReport.h"
 #include "tools/qvhost/UiplugReport.h"
@@ -414,5 +415,7 @@ int main(int argc, char** argv)
         return 1;
     if (!QvHost::ShowUiSide())
         return 1;
-    return QvHost::ShowUiplug() ? 0 : 1;
+    if (!QvHost::ShowUiplug())
+        return 1;
+    return QvHost::ShowMessages(printer) ? 0 : 1;
 }
