@@ -31,6 +31,7 @@
 #include "platform/emu/EmuMachine.h"
 #include "platform/emu/EmuPrintCore.h"
 #include "tools/qvhost/DevmodeReport.h"
+#include "tools/qvhost/DialogReport.h"
 #include "tools/qvhost/ItemReport.h"
 #include "tools/qvhost/ImageQualityReport.h"
 #include "tools/qvhost/JobControlReport.h"
@@ -363,7 +364,7 @@ bool ShowDescription(HANDLE printer)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: qvhost [--samples <folder>] [--modules <folder>]\n");
+    std::fprintf(stderr, "usage: qvhost [--samples <folder>] [--modules <folder>] [--ui <folder>]\n");
     return 2;
 }
 
@@ -373,11 +374,15 @@ int main(int argc, char** argv)
 {
     std::filesystem::path samples = QvSample::DefaultSamplesDir();
     std::filesystem::path modules = QvSample::DefaultModulesDir();
+    // Where the sample dialog's pictures go.
+    std::filesystem::path ui = std::filesystem::current_path() / "build" / "run" / "ui";
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--samples") == 0 && i + 1 < argc)
             samples = argv[++i];
         else if (std::strcmp(argv[i], "--modules") == 0 && i + 1 < argc)
             modules = argv[++i];
+        else if (std::strcmp(argv[i], "--ui") == 0 && i + 1 < argc)
+            ui = argv[++i];
         else
             return Usage();
     }
@@ -416,6 +421,8 @@ int main(int argc, char** argv)
     if (!QvHost::ShowUiSide())
         return 1;
     if (!QvHost::ShowUiplug())
+        return 1;
+    if (!QvHost::ShowSampleDialog(printer, ui))
         return 1;
     return QvHost::ShowMessages(printer) ? 0 : 1;
 }
