@@ -15,6 +15,7 @@
 #include "render/base/RmPdev.h"
 #include "render/job/RmDocument.h"
 #include "render/job/RmPageSettingOverrides.h"
+#include "render/image/ImageBands.h"
 #include "render/job/RmPescDrawing.h"
 #include "render/settings/RmSettings.h"
 #include "render/xl/XlJobResources.h"

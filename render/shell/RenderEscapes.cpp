@@ -14,6 +14,7 @@
 #include "render/job/RmPageLayers.h"
 #include "render/job/RmPageStates.h"
 #include "render/job/RmSpoolReplay.h"
+#include "render/image/ImageBands.h"
 #include "render/layout/RmBookletPlacement.h"
 #include "render/layout/RmPlacement.h"
 #include "render/settings/RmSettings.h"

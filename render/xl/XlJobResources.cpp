@@ -87,17 +87,6 @@ void ImageBandListFree::operator()(ImageBandList* bands) const
     FreeImageSpoolFile(nullptr, &bands);
 }
 
-int FlushPendingBands(RmPdev* pdev, int flag)
-{
-    (void)flag;
-    ImageBandList* list = pdev != nullptr ? pdev->imageBands.get() : nullptr;
-    if (list == nullptr || list->count == 0)
-        return 0;
-    // Nothing converts bands yet: they cannot be written.
-    FreeAllBands(list);
-    return -1;
-}
-
 int FreeImageBand(ImageBandList* list, RmImageBand* band)
 {
     if (list == nullptr || band == nullptr || (band != list->first && band != list->last))
@@ -111,6 +100,13 @@ int FreeImageBand(ImageBandList* list, RmImageBand* band)
     if (list->last == band)
         list->last = band->previous;
     --list->count;
+    if (band->bits != nullptr) {
+        if (band->lockedBits != nullptr)
+            (void)GlobalUnlock(band->bits);
+        (void)GlobalFree(band->bits);
+    }
+    if (band->record != nullptr)
+        (void)HeapFree(GetProcessHeap(), 0, band->record);
     FreeZeroed(band);
     return 0;
 }

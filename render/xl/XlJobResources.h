@@ -13,10 +13,16 @@ namespace Qvpf {
 class IDeviceModelMgr;
 struct RmPdev;
 
-// A queued image band; the list holds the first and the last.
+// A queued image band; the list holds the first and the last. The image writer lays out the
+// record block (the clip at queuing time and the image description); the band owns it and the
+// image bits.
 struct RmImageBand
 {
     RmImageBand* next = nullptr;
+    void* record = nullptr; // process heap
+    uint32_t recordBytes = 0;
+    HGLOBAL bits = nullptr; // movable memory
+    void* lockedBits = nullptr;
     RmImageBand* previous = nullptr;
 };
 
@@ -33,10 +39,8 @@ int CreateImageSpoolFile(ImageSpoolFile** file, RmPdev* pdev, ImageBandList** ba
                          uint32_t imageSetting, HMODULE resourceModule);
 // Deletes an open, valid spool file, frees the remaining bands and both records; clears both.
 void FreeImageSpoolFile(ImageSpoolFile** file, ImageBandList** bands);
-// Writes the pending bands: 0 when none wait; any band that cannot be written is freed with the
-// others and the result is -1.
-int FlushPendingBands(RmPdev* pdev, int flag);
-// Unlinks and frees the first or the last band of the list: 0; -1 for any other band.
+// Unlinks and frees the first or the last band of the list with its record and bits: 0; -1
+// for any other band.
 int FreeImageBand(ImageBandList* list, RmImageBand* band);
 
 // The distinct colours of a page: this header, then `capacity` colours (0xRRGGBB, the first

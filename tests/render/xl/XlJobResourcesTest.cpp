@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "render/base/RmPdev.h"
+#include "render/image/ImageBands.h"
 #include "render/xl/XlJobResources.h"
 
 namespace {
