@@ -8,9 +8,11 @@
 #include <set>
 #include <tuple>
 
+#include "platform/WinModule.h"
 #include "platform/WinUser.h"
 #include "platform/internal/DialogTemplate.h"
 #include "platform/internal/Machine.h"
+#include "platform/internal/PictureReader.h"
 
 namespace QvEmu {
 namespace {
@@ -449,6 +451,9 @@ bool CompileResourceSource(std::string_view source, const std::filesystem::path&
     std::u16string dialogName;
     bool dialogStyled = false;
     size_t dialogLine = 0;
+    // RT_ICON items of the icon statements, numbered from 1.
+    std::set<WORD> iconIds;
+    WORD nextIconId = 1;
     while (pos <= source.size()) {
         size_t end = source.find('\n', pos);
         if (end == std::string_view::npos)
@@ -537,6 +542,80 @@ bool CompileResourceSource(std::string_view source, const std::filesystem::path&
                 return fail("resource given twice");
             if (!builder.AddResource(type->c_str(), name->c_str(), language,
                                      std::as_bytes(std::span(bytes->data(), bytes->size()))))
+                return fail("resource type or name not allowed");
+        } else if (keyword == u"icon" || keyword == u"bitmap") {
+            const bool isIcon = keyword == u"icon";
+            if (tokens.size() != 3 || !tokens[2].quoted)
+                return fail(QvPlatform::Utf16ToUtf8(keyword) + " takes a name and a quoted file");
+            const auto name = KeyOf(tokens[1], false);
+            if (!name)
+                return fail("bad resource name");
+            const std::string file = QvPlatform::Utf16ToUtf8(tokens[2].text);
+            const auto bytes = FileBytes(folder / file);
+            if (!bytes)
+                return fail("cannot read " + file);
+            const std::u16string groupType = isIcon ? u"#14" : u"#2";
+            if (!resources.insert({groupType, Folded(*name), language}).second)
+                return fail("resource given twice");
+            const auto* data = reinterpret_cast<const BYTE*>(bytes->data());
+            const std::span<const BYTE> all(data, bytes->size());
+            if (!isIcon) {
+                // RT_BITMAP is the file without its file header, the rows right after the table.
+                const auto dib = QvPlatform::ReadBmpFile(all);
+                if (!dib)
+                    return fail(file + " is no BMP file this layer reads");
+                const BITMAPINFOHEADER& h = dib->Info()->bmiHeader;
+                const size_t table = h.biBitCount <= 8                 ? size_t{h.biClrUsed} * 4
+                                     : h.biCompression == BI_BITFIELDS ? 12
+                                                                       : 0;
+                std::string packed(reinterpret_cast<const char*>(dib->info.data()),
+                                   sizeof(BITMAPINFOHEADER) + table);
+                packed.append(reinterpret_cast<const char*>(dib->bits.data()), dib->bits.size());
+                if (!builder.AddResource(RT_BITMAP, name->c_str(), language,
+                                         std::as_bytes(std::span(packed.data(), packed.size()))))
+                    return fail("resource type or name not allowed");
+                continue;
+            }
+            // An ICO becomes one RT_ICON item per image and an RT_GROUP_ICON naming them.
+            const auto entries = QvPlatform::ReadIcoDirectory(all);
+            if (!entries)
+                return fail(file + " is no ICO file this layer reads");
+            std::string group;
+            auto put16 = [&](uint32_t v) {
+                group.push_back(static_cast<char>(v & 0xFF));
+                group.push_back(static_cast<char>((v >> 8) & 0xFF));
+            };
+            put16(0);
+            put16(1);
+            put16(static_cast<uint32_t>(entries->size()));
+            for (const QvPlatform::CIconEntry& e : *entries) {
+                const auto image = all.subspan(e.offset, e.bytes);
+                if (!QvPlatform::ReadIconImage(image))
+                    return fail(file + " holds an icon image this layer does not read");
+                while (!iconIds.insert(nextIconId).second)
+                    ++nextIconId;
+                const WORD id = nextIconId;
+                const std::string idText = std::to_string(id);
+                if (!resources
+                         .insert(
+                             {u"#3", u"#" + std::u16string(idText.begin(), idText.end()), language})
+                         .second)
+                    return fail("icon item " + idText + " given twice");
+                if (!builder.AddResource(RT_ICON, MAKEINTRESOURCEW(id), language,
+                                         std::as_bytes(image)))
+                    return fail("resource type or name not allowed");
+                group.push_back(static_cast<char>(e.width >= 256 ? 0 : e.width));
+                group.push_back(static_cast<char>(e.height >= 256 ? 0 : e.height));
+                group.push_back(static_cast<char>(e.bitCount <= 4 ? 1 << e.bitCount : 0));
+                group.push_back(0);
+                put16(1);
+                put16(static_cast<uint32_t>(e.bitCount));
+                put16(e.bytes & 0xFFFF);
+                put16(e.bytes >> 16);
+                put16(id);
+            }
+            if (!builder.AddResource(MAKEINTRESOURCEW(14), name->c_str(), language,
+                                     std::as_bytes(std::span(group.data(), group.size()))))
                 return fail("resource type or name not allowed");
         } else {
             return fail("unknown statement " + QvPlatform::Utf16ToUtf8(keyword));

@@ -1206,3 +1206,45 @@ BOOL WINAPI DrawIcon(HDC hDC, int X, int Y, HICON hIcon);
 BOOL WINAPI DestroyIcon(HICON hIcon);
 
 } // extern "C"
+
+// LoadImageW and CopyImage.
+#define LR_DEFAULTCOLOR 0x00000000u
+#define LR_MONOCHROME 0x00000001u
+#define LR_COPYRETURNORG 0x00000004u
+#define LR_COPYDELETEORG 0x00000008u
+#define LR_LOADFROMFILE 0x00000010u
+#define LR_LOADTRANSPARENT 0x00000020u
+#define LR_DEFAULTSIZE 0x00000040u
+#define LR_CREATEDIBSECTION 0x00002000u
+#define LR_SHARED 0x00008000u
+
+// The stock icons of LoadIconW(nullptr, ...), drawn by the theme at the size asked.
+#define IDI_APPLICATION MAKEINTRESOURCEW(32512)
+#define IDI_HAND MAKEINTRESOURCEW(32513)
+#define IDI_ERROR IDI_HAND
+#define IDI_QUESTION MAKEINTRESOURCEW(32514)
+#define IDI_EXCLAMATION MAKEINTRESOURCEW(32515)
+#define IDI_WARNING IDI_EXCLAMATION
+#define IDI_ASTERISK MAKEINTRESOURCEW(32516)
+#define IDI_INFORMATION IDI_ASTERISK
+#define IDI_WINLOGO MAKEINTRESOURCEW(32517)
+#define IDI_SHIELD MAKEINTRESOURCEW(32518)
+
+extern "C" {
+
+// A bitmap (RT_BITMAP, or a BMP file of 1 to 32 bits with LR_LOADFROMFILE) or an icon (the best
+// size of an RT_GROUP_ICON's RT_ICON items, or of an ICO file's images; stock icons with a null
+// module), scaled to cx by cy when they are given (0: the picture's own size, or with
+// LR_DEFAULTSIZE the system icon size). Pictures are kept at their 96 dots per inch: callers scale
+// them. LR_SHARED gives the same handle for the same picture, which DestroyIcon leaves alone.
+// IMAGE_CURSOR is LoadCursorW's. Null with ERROR_INVALID_DATA for a picture whose sizes, offsets,
+// palette or rows do not fit its bytes (or a PNG-compressed icon image, which is not read), and
+// with FindResourceW's or CreateFileW's error for a missing one.
+HANDLE WINAPI LoadImageW(HINSTANCE hInst, LPCWSTR name, UINT type, int cx, int cy, UINT fuLoad);
+// LoadImageW(..., IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED).
+HICON WINAPI LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName);
+HBITMAP WINAPI LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName);
+// A new icon or bitmap of the size (0: the same), the original deleted with LR_COPYDELETEORG.
+HANDLE WINAPI CopyImage(HANDLE h, UINT type, int cx, int cy, UINT flags);
+
+} // extern "C"
