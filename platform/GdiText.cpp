@@ -11,6 +11,7 @@
 #include "platform/internal/DdiDevice.h"
 #include "platform/internal/EngDraw.h"
 #include "platform/internal/GdiContext.h"
+#include "platform/internal/GdiFontList.h"
 #include "platform/internal/Machine.h"
 #include "platform/internal/UnidrvRender.h"
 
@@ -406,6 +407,8 @@ int WINAPI EnumFontFamiliesW(HDC hdc, LPCWSTR family, FONTENUMPROCW proc, LPARAM
     auto dc = Dc(hdc);
     if (!dc || proc == nullptr)
         return 0;
+    if (int listed = 0; EnumListedFonts(hdc, dc, family, proc, lParam, listed))
+        return listed;
     const std::u16string_view wanted = family != nullptr ? std::u16string_view(family) : u"";
     int answer = 1;
     auto offer = [&](const IFIMETRICS& m, std::u16string_view name, std::u16string_view full,

@@ -1,0 +1,216 @@
+// Font enumeration from the lists a test or host sets, and the graphics mode of a DC.
+#include "platform/internal/GdiFontList.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/emu/EmuFonts.h"
+#include "platform/emu/EmuMachine.h"
+#include "platform/internal/GdiContext.h"
+
+namespace QvPlatform {
+
+namespace {
+
+char16_t Lower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+bool SameName(std::u16string_view a, std::u16string_view b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](char16_t x, char16_t y) { return Lower(x) == Lower(y); });
+}
+
+std::u16string Key(std::u16string_view name)
+{
+    std::u16string key(name);
+    for (char16_t& c : key)
+        c = Lower(c);
+    return key;
+}
+
+struct CListedDc
+{
+    std::weak_ptr<CDc> dc;
+    std::u16string printer;
+};
+
+struct CLists
+{
+    std::mutex lock;
+    std::optional<std::vector<QvEmu::CListedFont>> installed;
+    std::map<std::u16string, std::vector<QvEmu::CListedFont>> printers; // by lower-case name
+    std::map<HDC, CListedDc> printerDcs;
+    std::map<HDC, std::pair<std::weak_ptr<CDc>, int>> graphicsModes;
+};
+
+CLists& Lists()
+{
+    static CLists* lists = [] {
+        auto* made = new CLists; // lives to the end of the process, past the exit handlers
+        QvEmu::OnMachineReset([made] {
+            const std::lock_guard hold(made->lock);
+            made->installed.reset();
+            made->printers.clear();
+            made->printerDcs.clear();
+            made->graphicsModes.clear();
+        });
+        return made;
+    }();
+    return *lists;
+}
+
+// Offers each face of `fonts` the request selects: the first face of each family without a
+// name, every face of the named family with one. False when the callback stopped.
+bool Offer(const std::vector<QvEmu::CListedFont>& fonts, std::u16string_view wanted,
+           FONTENUMPROCW proc, LPARAM lParam, int& answer, bool trueTypeOnly)
+{
+    std::vector<std::u16string> seen;
+    for (const QvEmu::CListedFont& font : fonts) {
+        if (trueTypeOnly && (font.fontType & TRUETYPE_FONTTYPE) == 0)
+            continue;
+        if (!wanted.empty()) {
+            if (!SameName(font.family, wanted))
+                continue;
+        } else {
+            if (std::any_of(seen.begin(), seen.end(),
+                            [&](const std::u16string& n) { return SameName(n, font.family); }))
+                continue;
+            seen.push_back(font.family);
+        }
+        ENUMLOGFONTW elf{};
+        NEWTEXTMETRICW tm{};
+        LOGFONTW& lf = elf.elfLogFont;
+        const std::u16string& full = font.fullName.empty() ? font.family : font.fullName;
+        std::copy_n(font.family.begin(), std::min<size_t>(font.family.size(), LF_FACESIZE - 1),
+                    lf.lfFaceName);
+        std::copy_n(full.begin(), std::min<size_t>(full.size(), LF_FULLFACESIZE - 1),
+                    elf.elfFullName);
+        std::copy_n(font.style.begin(), std::min<size_t>(font.style.size(), LF_FACESIZE - 1),
+                    elf.elfStyle);
+        const bool trueType = (font.fontType & TRUETYPE_FONTTYPE) != 0;
+        lf.lfHeight = 16;
+        lf.lfWeight = 400;
+        lf.lfOutPrecision = trueType ? OUT_TT_PRECIS : OUT_DEVICE_PRECIS;
+        tm.tmHeight = 16;
+        tm.tmWeight = 400;
+        tm.tmPitchAndFamily = static_cast<BYTE>(1 | (trueType ? 4 : 8));
+        tm.ntmFlags = font.ntmFlags;
+        answer = proc(&lf, &tm, font.fontType, lParam);
+        if (answer == 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool EnumListedFonts(HDC hdc, const std::shared_ptr<CDc>& dc, LPCWSTR family, FONTENUMPROCW proc,
+                     LPARAM lParam, int& answer)
+{
+    CLists& lists = Lists();
+    std::vector<QvEmu::CListedFont> installed;
+    std::optional<std::vector<QvEmu::CListedFont>> printerFonts;
+    {
+        const std::lock_guard hold(lists.lock);
+        if (dc->kind == CDc::EKind::Printer) {
+            const auto noted = lists.printerDcs.find(hdc);
+            if (noted != lists.printerDcs.end() && noted->second.dc.lock() == dc) {
+                const auto found = lists.printers.find(Key(noted->second.printer));
+                if (found != lists.printers.end())
+                    printerFonts = found->second;
+            }
+            if (!printerFonts)
+                return false;
+        } else if (!lists.installed) {
+            return false;
+        }
+        if (lists.installed)
+            installed = *lists.installed;
+    }
+    const std::u16string_view wanted = family != nullptr ? std::u16string_view(family) : u"";
+    answer = 1;
+    // The copies are called without the lock: a callback may set the lists again.
+    if (printerFonts && !Offer(*printerFonts, wanted, proc, lParam, answer, false))
+        return true;
+    (void)Offer(installed, wanted, proc, lParam, answer, true);
+    return true;
+}
+
+bool HasListedPrinterFonts(LPCWSTR printer)
+{
+    if (printer == nullptr)
+        return false;
+    CLists& lists = Lists();
+    const std::lock_guard hold(lists.lock);
+    return lists.printers.count(Key(printer)) != 0;
+}
+
+void NoteListedPrinterDc(HDC hdc, const std::shared_ptr<CDc>& dc, LPCWSTR printer)
+{
+    if (printer == nullptr)
+        return;
+    CLists& lists = Lists();
+    const std::lock_guard hold(lists.lock);
+    std::erase_if(lists.printerDcs, [](const auto& entry) { return entry.second.dc.expired(); });
+    lists.printerDcs[hdc] = CListedDc{dc, printer};
+}
+
+} // namespace QvPlatform
+
+namespace QvEmu {
+
+void SetInstalledFonts(std::optional<std::vector<CListedFont>> fonts)
+{
+    auto& lists = QvPlatform::Lists();
+    const std::lock_guard hold(lists.lock);
+    lists.installed = std::move(fonts);
+}
+
+void SetPrinterFonts(const std::u16string& printer, std::vector<CListedFont> fonts)
+{
+    auto& lists = QvPlatform::Lists();
+    const std::lock_guard hold(lists.lock);
+    lists.printers[QvPlatform::Key(printer)] = std::move(fonts);
+}
+
+} // namespace QvEmu
+
+extern "C" int WINAPI SetGraphicsMode(HDC hdc, int mode)
+{
+    using namespace QvPlatform;
+    const auto dc = FindDc(hdc);
+    if (!dc || (mode != GM_COMPATIBLE && mode != GM_ADVANCED)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    auto& lists = Lists();
+    const std::lock_guard hold(lists.lock);
+    std::erase_if(lists.graphicsModes,
+                  [](const auto& entry) { return entry.second.first.expired(); });
+    auto& entry = lists.graphicsModes[hdc];
+    const int previous = entry.first.lock() == dc ? entry.second : GM_COMPATIBLE;
+    entry = {dc, mode};
+    return previous;
+}
+
+extern "C" int WINAPI GetGraphicsMode(HDC hdc)
+{
+    using namespace QvPlatform;
+    const auto dc = FindDc(hdc);
+    if (!dc)
+        return 0;
+    auto& lists = Lists();
+    const std::lock_guard hold(lists.lock);
+    const auto found = lists.graphicsModes.find(hdc);
+    return found != lists.graphicsModes.end() && found->second.first.lock() == dc
+               ? found->second.second
+               : GM_COMPATIBLE;
+}
