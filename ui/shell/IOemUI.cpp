@@ -23,6 +23,7 @@
 #include "core/util/TextConvert.h"
 #include "ui/common/PrinterState.h"
 #include "ui/common/UiCallTrace.h"
+#include "ui/fonts/CFontSubstitute.h"
 #include "platform/WinNls.h"
 #include "platform/WinSpool.h"
 
@@ -254,24 +255,30 @@ HRESULT STDMETHODCALLTYPE IOemUI::DevicePropertySheets(PPROPSHEETUI_INFO info, L
     return GuardHr([&] { return static_cast<HRESULT>(Sheets(info, lParam, false)); });
 }
 
-LONG_PTR IOemUI::Sheets(PPROPSHEETUI_INFO info, LPARAM, bool document)
+LONG_PTR IOemUI::Sheets(PPROPSHEETUI_INFO info, LPARAM lParam, bool document)
 {
-    if (info == nullptr || info->lParamInit == 0)
+    if (!m_sheet && info != nullptr && info->lParamInit != 0) {
+        const auto& sheet = *reinterpret_cast<const OEMUIPSPARAM*>(info->lParamInit);
+        EnsureDescription(sheet.hPrinter);
+        if (document)
+            m_manager.SetPublicDevmode(sheet.pPublicDM);
+        else if (m_coreUI)
+            m_dataMgr.SetCoreUIHelper(m_coreUI.get(), sheet.poemuiobj);
+        m_manager.SetPrinter(sheet.hPrinter);
+        const SettingsBlob part(
+            static_cast<BYTE*>(sheet.pOEMDM),
+            sheet.pOEMDM != nullptr && m_devmodeHandler ? m_devmodeHandler->GetDevmodeSize() : 0);
+        if (InitializeModel(part) == S_OK) {
+            WireDataManager();
+            if (document)
+                m_sheet = std::make_unique<CDocumentPropSheet>(info, m_dataMgr, m_manager);
+            else
+                m_sheet = std::make_unique<CDevicePropSheet>(info, m_dataMgr, m_manager);
+        }
+    }
+    if (!m_sheet)
         return 0;
-    const auto& sheet = *reinterpret_cast<const OEMUIPSPARAM*>(info->lParamInit);
-    EnsureDescription(sheet.hPrinter);
-    if (document)
-        m_manager.SetPublicDevmode(sheet.pPublicDM);
-    else if (m_coreUI)
-        m_dataMgr.SetCoreUIHelper(m_coreUI.get(), sheet.poemuiobj);
-    m_manager.SetPrinter(sheet.hPrinter);
-    const SettingsBlob part(
-        static_cast<BYTE*>(sheet.pOEMDM),
-        sheet.pOEMDM != nullptr && m_devmodeHandler ? m_devmodeHandler->GetDevmodeSize() : 0);
-    if (InitializeModel(part) == S_OK)
-        WireDataManager();
-    // No property sheets are made yet, so no sheet handler answers.
-    return 0;
+    return PropSheetCallback(*m_sheet, info, lParam);
 }
 
 HRESULT STDMETHODCALLTYPE IOemUI::DevQueryPrintEx(POEMUIOBJ, PDEVQUERYPRINT_INFO, PDEVMODEW, PVOID)
@@ -403,7 +410,7 @@ void IOemUI::InitializePrinter(HANDLE printer)
         m_manager.LoadSettings(printer, kStoreInitialize, false, false);
         (void)m_manager.SaveSettings(printer, kStoreInitialize);
         WireDataManager();
-        // No font-substitution table is seeded yet.
+        SeedFontSubstitution(printer);
         CDriverCustomizeInfo customize(&m_manager, printer);
         (void)StoreCustomizedDriverFlag(customize, printer);
         bool detected = false;
@@ -545,6 +552,30 @@ void IOemUI::RefreshCapabilityCache(HANDLE printer)
             std::make_unique<CDevCaps_HandlerForDevice>(&m_manager, m_postScript, printer);
     m_manager.LoadSettings(printer, kStoreDefault, false, false);
     m_capsHandler->RefreshCapabilities(kCapsPrinterRefresh, kCapsRefreshPrinter, false);
+}
+
+void IOemUI::SeedFontSubstitution(HANDLE printer)
+{
+    // The Japanese faces whose JIS2004 glyphs no device font has are never substituted.
+    static constexpr const char16_t* kJis2004Faces[] = {
+        u"\uFF2D\uFF33 \u660E\u671D", u"\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF",
+        u"@\uFF2D\uFF33 \u660E\u671D", u"@\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF",
+        u"MS Mincho", u"MS Gothic", u"@MS Mincho", u"@MS Gothic",
+    };
+    const std::unique_ptr<CFontSubstitute> fonts = CFontSubstitute::Create(m_dataMgr, printer);
+    if (!m_postScript) {
+        (void)fonts->SetDefaults();
+        return;
+    }
+    std::string jis2004;
+    if (m_manager.GetCurrentOptionString("pfsst_RQ6931_JIS2004", jis2004) != S_OK ||
+        jis2004 != "On")
+        return;
+    std::u16string none;
+    (void)m_manager.GetDisplayNameStr("DontSubstiture", none);
+    for (const char16_t* face : kJis2004Faces)
+        (void)fonts->SetSubstitute(face, none);
+    (void)fonts->SaveTable();
 }
 
 void IOemUI::WriteLogEnablerFileName(HANDLE printer)

@@ -14,6 +14,7 @@
 #include "core/manager/CDeviceModelMgr.h"
 #include "core/util/ComObject.h"
 #include "ui/caps/CDevCapsHandler.h"
+#include "ui/shell/CPropSheet.h"
 #include "ui/shell/UiModule.h"
 #include "platform/WinOemUI.h"
 
@@ -66,6 +67,8 @@ public:
     [[nodiscard]] bool IsPostScript() const { return m_postScript; }
     // The capability handler (null before the first capability, upgrade or initialisation).
     [[nodiscard]] CDevCaps_Handler* CapsHandler() const { return m_capsHandler.get(); }
+    // The sheet handler (null before the first sheet call that could model its printer).
+    [[nodiscard]] CPropSheet* SheetHandler() const { return m_sheet.get(); }
 
 private:
     ~IOemUI() override;
@@ -74,7 +77,8 @@ private:
     HRESULT ServeDevMode(DWORD mode, OEMDMPARAM& param);
     HRESULT Defaults(OEMDMPARAM& param);
     HRESULT Merge(OEMDMPARAM& param);
-    // Sheet calls: with a sheet handler its callback's answer, else 0.
+    // Sheet calls: with a sheet handler its callback's answer, else 0. The first call makes the
+    // handler of its kind over the model of its parameters.
     LONG_PTR Sheets(PPROPSHEETUI_INFO info, LPARAM lParam, bool document);
     HRESULT AnswerCapability(HANDLE printer, WORD capability, PVOID output, PDEVMODEW publicDevmode,
                              PVOID privatePart, DWORD oldValue, DWORD* result);
@@ -89,6 +93,9 @@ private:
     HRESULT InitializeModel(SettingsBlob privatePart);
     void WireDataManager();
     void RefreshCapabilityCache(HANDLE printer);
+    // The font-substitution table at initialisation: the description's defaults (Unidrv), or
+    // the JIS2004 faces left unsubstituted (PostScript, when the switch is on).
+    void SeedFontSubstitution(HANDLE printer);
     void WriteLogEnablerFileName(HANDLE printer);
     void DumpDevmode(const char* title, HANDLE printer, const DEVMODEW* devmode, PVOID part,
                      DWORD partSize);
@@ -111,6 +118,9 @@ private:
     CDataMgr m_dataMgr;
     // Points at the manager, so it goes first.
     std::unique_ptr<CDevCaps_Handler> m_capsHandler;
+    // Made by the first sheet call, document or device, and serving every later one; points at
+    // the data manager and the manager.
+    std::unique_ptr<CPropSheet> m_sheet;
 };
 
 } // namespace Qvpf
