@@ -11,6 +11,7 @@
 #include "render/job/RmSpool.h"
 #include "render/job/RmSpoolSheets.h"
 #include "render/base/RmPdev.h"
+#include "render/settings/RmSettingReaders.h"
 #include "render/settings/RmSettings.h"
 #include "render/job/RmStreamText.h"
 #include "render/base/RmResourceModule.h"
@@ -27,6 +28,9 @@
 namespace Qvpf {
 
 namespace {
+
+// The image setting: 0 uncompressed, 2 JPEG photographs, others run-length.
+constexpr uint16_t kImageSettingId = 330;
 
 constexpr uint32_t kJobStarted = kPageDocumentStarted | kPageJobOpen;
 
@@ -94,6 +98,18 @@ int RmStartDocOutput(RmPdev* pdev, LPCWSTR documentName)
         name.substr(0, kRawJobDocumentChars - 1).copy(o.rawJobDocument, kRawJobDocumentChars - 1);
     }
     o.rawJobReserved = 0;
+    // The image store: its access mode from the image setting.
+    ImageSpoolFile* imageFile = nullptr;
+    ImageBandList* imageBands = nullptr;
+    pdev->imageBands.reset();
+    pdev->imageSpool.reset();
+    if (CreateImageSpoolFile(&imageFile, pdev, &imageBands,
+                             GetSettingWord(pdev, kImageSettingId), GetResourceModule()) == 0) {
+        pdev->imageSpool.reset(imageFile);
+        pdev->imageBands.reset(imageBands);
+    } else {
+        failed = true;
+    }
     // Without the buffer the job still prints, its images unturned.
     pdev->rotationBuffer.reset(o.finishingCheck != 0 ? CreateRotationBuffer() : nullptr);
     if (pdev->jobInfo == nullptr)
@@ -361,6 +377,8 @@ int ReleaseJobResources(RmPdev* pdev)
         return -1;
     pdev->pageState = RmPageState{};
     pdev->rotationBuffer.reset();
+    pdev->imageBands.reset();
+    pdev->imageSpool.reset();
     pdev->jobInfo.reset();
     pdev->savedLayout = RmLayoutState{};
     pdev->colorEngine.reset();
