@@ -103,8 +103,8 @@ int RmStartDocOutput(RmPdev* pdev, LPCWSTR documentName)
     ImageBandList* imageBands = nullptr;
     pdev->imageBands.reset();
     pdev->imageSpool.reset();
-    if (CreateImageSpoolFile(&imageFile, pdev, &imageBands,
-                             GetSettingWord(pdev, kImageSettingId), GetResourceModule()) == 0) {
+    if (CreateImageSpoolFile(&imageFile, pdev, &imageBands, GetSettingWord(pdev, kImageSettingId),
+                             GetResourceModule()) == 0) {
         pdev->imageSpool.reset(imageFile);
         pdev->imageBands.reset(imageBands);
     } else {
