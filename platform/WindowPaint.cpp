@@ -11,6 +11,7 @@
 #include "platform/emu/EmuWindows.h"
 #include "platform/internal/EngObjects.h"
 #include "platform/internal/GdiContext.h"
+#include "platform/internal/IconStore.h"
 #include "platform/internal/Machine.h"
 #include "platform/internal/Theme.h"
 
@@ -611,6 +612,11 @@ CPicture SnapshotWindow(HWND window)
     }
     PaintNow(window, true);
     return PictureOfWindow(window);
+}
+
+CGdiCounts LiveGdiCounts()
+{
+    return CGdiCounts{CountGdiObjects(), LiveIcons(), CountDcs()};
 }
 
 CPicture WindowPicture(HWND window)

@@ -78,6 +78,16 @@ void SetActivationFails(bool fails);
 // WM_ERASEBKGND, WM_PAINT; a hidden top-level window paints too) and read from its surface, at
 // the screen's dots per inch; empty for no window.
 CPicture SnapshotWindow(HWND window);
+// What is alive now, for leak tests: GDI objects behind handles (stock ones and the system
+// colours' brushes apart), icons (shared ones apart) and DCs.
+struct CGdiCounts
+{
+    size_t objects = 0;
+    size_t icons = 0;
+    size_t dcs = 0;
+    bool operator==(const CGdiCounts&) const = default;
+};
+CGdiCounts LiveGdiCounts();
 // The window's pixels as they are on its surface now, without repainting.
 CPicture WindowPicture(HWND window);
 // The snapshot written as a PNG file; false when there is no picture or the file cannot be written.

@@ -129,6 +129,13 @@ std::shared_ptr<CDc> RemoveDc(HDC dc)
     return removed;
 }
 
+size_t CountDcs()
+{
+    CDcTable& t = Table();
+    std::lock_guard guard(t.lock);
+    return t.dcs.size();
+}
+
 int CDc::DpiX() const
 {
     if (kind == EKind::Printer && printer)

@@ -179,6 +179,8 @@ std::shared_ptr<CDc> FindDc(HDC dc);
 std::shared_ptr<CDc> Dc(HDC dc);
 HDC NewDc(std::shared_ptr<CDc> dc);
 std::shared_ptr<CDc> RemoveDc(HDC dc);
+// DCs alive now.
+size_t CountDcs();
 
 // Objects GDI builds for one call on one target.
 // The clip: the DC's region (and, on a reference sheet, the printable area) cut to the target;

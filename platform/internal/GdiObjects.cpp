@@ -102,6 +102,17 @@ HGDIOBJ HandleOfGdiObject(const CGdiObject* object)
     return it == t.handles.end() ? nullptr : reinterpret_cast<HGDIOBJ>(it->second);
 }
 
+size_t CountGdiObjects()
+{
+    CGdiTable& t = Table();
+    std::lock_guard guard(t.lock);
+    size_t n = 0;
+    for (const auto& [handle, object] : t.objects)
+        if (!object->stock)
+            ++n;
+    return n;
+}
+
 size_t DibBitsSize(const BITMAPINFOHEADER& h)
 {
     if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biHeight == 0 ||

@@ -91,6 +91,8 @@ std::shared_ptr<T> FindGdiObjectAs(HGDIOBJ handle, EGdiKind kind)
 bool RemoveGdiObject(HGDIOBJ handle);
 // The handle of a live object, or null.
 HGDIOBJ HandleOfGdiObject(const CGdiObject* object);
+// Objects behind handles now, the stock ones apart.
+size_t CountGdiObjects();
 
 // A bitmap from DIB bits (BI_RGB or BI_BITFIELDS; the rows as the header lays them out), or
 // empty of width x height at the bits per pixel; null for a refused header.

@@ -209,3 +209,23 @@ TEST(ThemeTest, EdgesAndTheFocusRectangle)
     EXPECT_NE(GetSysColorBrush(COLOR_WINDOW), nullptr);
     (void)DestroyWindow(w);
 }
+
+TEST(ThemeTest, ADialogOpenedPaintedAndClosedLeavesNoGdiObjectBehind)
+{
+    const HMODULE module = SampleLayoutModule();
+    ASSERT_NE(module, nullptr);
+    // The first dialog makes what lives with the machine (classes, system colour brushes).
+    const HWND first = CreateDialogParamW(module, MAKEINTRESOURCEW(200), nullptr, PlainDialog, 0);
+    ASSERT_NE(first, nullptr);
+    (void)QvEmu::SnapshotWindow(first);
+    (void)DestroyWindow(first);
+    const QvEmu::CGdiCounts before = QvEmu::LiveGdiCounts();
+    const HWND dialog = CreateDialogParamW(module, MAKEINTRESOURCEW(200), nullptr, PlainDialog, 0);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_GT(QvEmu::LiveGdiCounts().objects, before.objects); // the dialog's font
+    (void)QvEmu::SnapshotWindow(dialog);
+    (void)SendDlgItemMessageW(dialog, 1003, BM_CLICK, 0, 0);
+    (void)QvEmu::PumpMessages();
+    (void)DestroyWindow(dialog);
+    EXPECT_EQ(QvEmu::LiveGdiCounts(), before);
+}
