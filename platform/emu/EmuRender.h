@@ -82,4 +82,21 @@ std::shared_ptr<FONTOBJ> MakeDeviceFontObject(ULONG face, double ppemX, double p
 // and the realization live as long as the pointer.
 std::shared_ptr<BRUSHOBJ> MakeBrushObject();
 
+// A path as the engine hands it to a driver's path calls: its records in order, each with its
+// PD_ flags and 28.4 points (a sub-path's first record starting with its first point), marked
+// PO_ELLIPSE when `ellipse`. The object lives as long as the pointer.
+struct CPathRecord
+{
+    FLONG flags = 0;
+    std::vector<POINTFIX> points;
+};
+std::shared_ptr<PATHOBJ> MakePathObject(const std::vector<CPathRecord>& records,
+                                        bool ellipse = false);
+// A clip as the engine hands it to a driver: none (trivial), one rectangle (DC_RECT) or a region
+// of disjoint rectangles (DC_COMPLEX) that CLIPOBJ_ppoGetPath gives as a path; device pixels,
+// exclusive at right and bottom. The object lives as long as the pointer.
+std::shared_ptr<CLIPOBJ> MakeClipObject(const std::vector<RECTL>& region);
+// A transform object of the matrix.
+std::shared_ptr<XFORMOBJ> MakeXformObject(const XFORML& matrix);
+
 } // namespace QvEmu

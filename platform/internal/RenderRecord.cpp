@@ -1,6 +1,7 @@
 // The render side's record, kept for the process and dropped with the machine.
 #include "platform/internal/RenderRecord.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -176,6 +177,38 @@ std::shared_ptr<BRUSHOBJ> MakeBrushObject()
     auto brush = std::make_shared<QvPlatform::CEngBrush>();
     brush->kind = QvPlatform::CEngBrush::EKind::Pattern;
     return std::shared_ptr<BRUSHOBJ>(brush, &brush->bo);
+}
+
+std::shared_ptr<PATHOBJ> MakePathObject(const std::vector<CPathRecord>& records, bool ellipse)
+{
+    auto path = std::make_shared<QvPlatform::CEngPath>();
+    for (const CPathRecord& record : records)
+        path->records.push_back({record.flags, record.points});
+    path->Finish(ellipse);
+    return std::shared_ptr<PATHOBJ>(path, &path->po);
+}
+
+std::shared_ptr<CLIPOBJ> MakeClipObject(const std::vector<RECTL>& region)
+{
+    if (region.empty()) {
+        std::shared_ptr<QvPlatform::CEngClip> trivial = QvPlatform::CEngClip::Of(nullptr, {});
+        return std::shared_ptr<CLIPOBJ>(trivial, &trivial->co);
+    }
+    RECTL box = region.front();
+    for (const RECTL& r : region) {
+        box.left = std::min(box.left, r.left);
+        box.top = std::min(box.top, r.top);
+        box.right = std::max(box.right, r.right);
+        box.bottom = std::max(box.bottom, r.bottom);
+    }
+    std::shared_ptr<QvPlatform::CEngClip> clip = QvPlatform::CEngClip::Of(&region, box);
+    return std::shared_ptr<CLIPOBJ>(clip, &clip->co);
+}
+
+std::shared_ptr<XFORMOBJ> MakeXformObject(const XFORML& matrix)
+{
+    auto xform = std::make_shared<QvPlatform::CEngXform>(matrix);
+    return std::shared_ptr<XFORMOBJ>(xform, &xform->xo);
 }
 
 } // namespace QvEmu

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "render/base/DeviceDataTypes.h"
+#include "render/base/RmClipTypes.h"
 #include "render/base/RmJobInfoTypes.h"
 #include "render/base/RmJobLayoutTypes.h"
 #include "render/base/RmOwners.h"
@@ -108,6 +109,7 @@ inline constexpr uint32_t kShellHotSettingsCached = 0x1000;
 inline constexpr uint32_t kShellJobHasPages = 0x4000;
 inline constexpr uint32_t kShellPageOpen = 0x8000;
 inline constexpr uint32_t kShellTookOverJob = 0x100000;
+inline constexpr uint32_t kShellOutputSuppressed = 0x200000; // drawing succeeds, writes nothing
 inline constexpr uint32_t kShellHandedOverJob = 0x80000000;
 
 // Page flags of the page state machine.
@@ -178,6 +180,7 @@ struct RmPdev
     // spool, band list and colour engine.
     CXlOutputSinkOwner outputSink;
     XlStateCache xlState;
+    RmClipState clip; // the drawing entries' clip
     RmPageState pageState;
     CImageSpoolOwner imageSpool;
     CImageBandsOwner imageBands;

@@ -72,6 +72,7 @@ inline constexpr uint16_t kRmSettingImageShiftX = 460;
 inline constexpr uint16_t kRmSettingImageShiftY = 461;
 inline constexpr uint16_t kRmSettingTrueColor = 464;
 inline constexpr uint16_t kRmSettingBookletFinishing = 465;
+inline constexpr uint16_t kRmSettingCosmeticStyleUnit = 467;
 inline constexpr uint16_t kRmSettingFullPrintable = 473;
 inline constexpr uint16_t kRmSettingPaperThickness = 480;
 inline constexpr uint16_t kRmSettingCreepSize = 481;

@@ -1,6 +1,7 @@
 // The drawing entries as far as the page goes: each finds its render device and starts the page.
 #include "render/shell/RmDrawing.h"
 
+#include "render/graphics/RmPath.h"
 #include "render/job/RmDocument.h"
 #include "render/shell/SurfacePdev.h"
 
@@ -34,10 +35,12 @@ int RmMaskedBlt(SURFOBJ* dest, SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*
     return PageReady(dest) ? 1 : 0;
 }
 
-BOOL RmStrokeFillPath(SURFOBJ* so, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*,
-                      POINTL*, MIX, FLONG, EPathKind)
+BOOL RmStrokeFillPath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform,
+                      BRUSHOBJ* strokeBrush, LINEATTRS* line, BRUSHOBJ* fillBrush,
+                      POINTL* brushOrigin, MIX mix, FLONG fillOptions, EPathKind kind)
 {
-    return PageReady(so) ? TRUE : FALSE;
+    return StrokeFillPath(RenderPdevOf(so), path, clip, xform, strokeBrush, line, fillBrush,
+                          brushOrigin, mix, fillOptions, static_cast<int>(kind));
 }
 
 BOOL RmTextOut(SURFOBJ* so, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*,

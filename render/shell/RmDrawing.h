@@ -38,6 +38,7 @@ BOOL RmBitBlt(SURFOBJ* dest, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLAT
 int RmMaskedBlt(SURFOBJ* dest, SURFOBJ* source, SURFOBJ* copy, SURFOBJ* mask, CLIPOBJ* clip,
                 XLATEOBJ* xlate, XLATEOBJ* monoXlate, RECTL* destRect, RECTL* sourceRect,
                 bool whiteIndex);
+// The path hooks' body, drawn by the path writer (render/graphics/RmPath.h).
 BOOL RmStrokeFillPath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform,
                       BRUSHOBJ* strokeBrush, LINEATTRS* line, BRUSHOBJ* fillBrush,
                       POINTL* brushOrigin, MIX mix, FLONG fillOptions, EPathKind kind);

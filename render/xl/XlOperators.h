@@ -90,6 +90,7 @@ inline constexpr uint8_t SetPenWidth = 0x7A;
 inline constexpr uint8_t SetROP = 0x7B;
 inline constexpr uint8_t SetSourceTxMode = 0x7C;
 inline constexpr uint8_t SetClipMode = 0x7F;
+inline constexpr uint8_t CloseSubPath = 0x84;
 inline constexpr uint8_t NewPath = 0x85;
 inline constexpr uint8_t PaintPath = 0x86;
 inline constexpr uint8_t BezierPath = 0x93;
