@@ -45,6 +45,39 @@ SURFOBJ* SourceOf(HDC source, int x, int y, int width, int height, RECTL& rect)
     return dc->bitmap->so;
 }
 
+// HALFTONE on the screen side: the source rectangle resampled to the destination's size, each
+// pixel the mean of what it covers, in a 32-bit bitmap; null when no resampling is needed.
+std::shared_ptr<CGdiBitmap> Averaged(SURFOBJ* src, const RECTL& from, const RECTL& to)
+{
+    const RECTL s = Ordered(from), d = Ordered(to);
+    const LONG sw = s.right - s.left, sh = s.bottom - s.top;
+    const LONG dw = d.right - d.left, dh = d.bottom - d.top;
+    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0 || (sw == dw && sh == dh) ||
+        (from.right < from.left) != (to.right < to.left) ||
+        (from.bottom < from.top) != (to.bottom < to.top) || s.left < 0 || s.top < 0 ||
+        s.right > src->sizlBitmap.cx || s.bottom > src->sizlBitmap.cy || dw > 0x4000 ||
+        dh > 0x4000)
+        return nullptr;
+    QvEmu::CPicture picture;
+    picture.width = sw;
+    picture.height = sh;
+    picture.pixels.resize(static_cast<size_t>(sw) * static_cast<size_t>(sh));
+    const CColorFormat format = FormatOf(src);
+    std::vector<uint32_t> row(static_cast<size_t>(sw));
+    for (LONG y = 0; y < sh; ++y) {
+        ReadRow(src, s.top + y, s.left, sw, row.data());
+        for (LONG x = 0; x < sw; ++x)
+            picture.pixels[static_cast<size_t>(y) * sw + x] = format.ToRgb(row[x]) & 0xFFFFFF;
+    }
+    const QvEmu::CPicture scaled = QvEmu::Resample(picture, dw, dh);
+    auto out = NewGdiBitmap(dw, dh, 32);
+    if (!out || out->so == nullptr)
+        return nullptr;
+    for (LONG y = 0; y < dh; ++y)
+        WriteRow(out->so, y, 0, dw, scaled.pixels.data() + static_cast<size_t>(y) * dw);
+    return out;
+}
+
 bool UsesSource(BYTE rop3)
 {
     return ((rop3 >> 2) & 0x33) != (rop3 & 0x33);
@@ -131,7 +164,13 @@ BOOL WINAPI StretchBlt(HDC hdc, int x, int y, int width, int height, HDC source,
             return FALSE;
         }
     }
-    return BlitFrom(*dc, DeviceRect(*dc, x, y, width, height), src, srcRect, rop3);
+    const RECTL dst = DeviceRect(*dc, x, y, width, height);
+    if (src != nullptr && dc->stretchMode == HALFTONE && dc->kind != CDc::EKind::Printer)
+        if (auto averaged = Averaged(src, srcRect, dst))
+            return BlitFrom(*dc, Ordered(dst), averaged->so,
+                            {0, 0, averaged->so->sizlBitmap.cx, averaged->so->sizlBitmap.cy},
+                            rop3);
+    return BlitFrom(*dc, dst, src, srcRect, rop3);
 }
 
 int WINAPI StretchDIBits(HDC hdc, int x, int y, int width, int height, int xSource, int ySource,

@@ -1,0 +1,145 @@
+// GDI on the window system's DCs: raster operations at a few pixels, the monochrome rule both
+// ways, halftone stretching and objects read back.
+#include <gtest/gtest.h>
+
+#include "platform/WinGdi.h"
+#include "platform/WinUser.h"
+
+namespace {
+
+// A 32-bit top-down bitmap on its own memory DC.
+struct CSurface
+{
+    CSurface(int w, int h, int bpp = 32) : width(w)
+    {
+        struct
+        {
+            BITMAPINFOHEADER h;
+            RGBQUAD colors[2];
+        } info{{sizeof(BITMAPINFOHEADER), w, -h, 1, static_cast<WORD>(bpp), BI_RGB, 0, 0, 0, 0, 0},
+               {{0, 0, 0, 0}, {255, 255, 255, 0}}};
+        bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                                  &bits, nullptr, 0);
+        dc = CreateCompatibleDC(nullptr);
+        old = SelectObject(dc, bitmap);
+        stride = (w * bpp + 31) / 32 * 4;
+    }
+    ~CSurface()
+    {
+        (void)SelectObject(dc, old);
+        (void)DeleteDC(dc);
+        (void)DeleteObject(bitmap);
+    }
+    void Fill(RECT r, COLORREF c) const
+    {
+        const HBRUSH b = CreateSolidBrush(c);
+        (void)FillRect(dc, &r, b);
+        (void)DeleteObject(b);
+    }
+    uint32_t At(int x, int y) const
+    {
+        return *reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(bits) + y * stride +
+                                                  x * 4) &
+               0xFFFFFF;
+    }
+    bool Bit(int x, int y) const
+    {
+        return ((static_cast<const BYTE*>(bits)[y * stride + x / 8] >> (7 - x % 8)) & 1) != 0;
+    }
+    int width;
+    int stride = 0;
+    void* bits = nullptr;
+    HBITMAP bitmap;
+    HDC dc;
+    HGDIOBJ old;
+};
+
+constexpr COLORREF kDest = RGB(0x0F, 0xF0, 0x33);
+constexpr COLORREF kSource = RGB(0x3C, 0x55, 0xAA);
+constexpr COLORREF kPattern = RGB(0x81, 0x42, 0x24);
+
+uint32_t Rgb(COLORREF c)
+{
+    return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+}
+
+} // namespace
+
+TEST(GdiScreenTest, EachRasterOperationCombinesSourceDestinationAndPattern)
+{
+    const uint32_t d = Rgb(kDest), s = Rgb(kSource), p = Rgb(kPattern);
+    struct CCase
+    {
+        const char* name;
+        DWORD rop;
+        uint32_t expected;
+    } const cases[] = {
+        {"SRCCOPY", SRCCOPY, s},
+        {"SRCAND", SRCAND, s & d},
+        {"SRCPAINT", SRCPAINT, s | d},
+        {"SRCINVERT", SRCINVERT, s ^ d},
+        {"NOTSRCCOPY", NOTSRCCOPY, ~s & 0xFFFFFF},
+        {"MERGEPAINT", MERGEPAINT, (~s | d) & 0xFFFFFF},
+        {"PATCOPY", PATCOPY, p},
+        {"DSTINVERT", DSTINVERT, ~d & 0xFFFFFF},
+        {"BLACKNESS", BLACKNESS, 0},
+    };
+    CSurface source(4, 4);
+    source.Fill({0, 0, 4, 4}, kSource);
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSurface target(4, 4);
+        target.Fill({0, 0, 4, 4}, kDest);
+        const HBRUSH brush = CreateSolidBrush(kPattern);
+        const HGDIOBJ was = SelectObject(target.dc, brush);
+        ASSERT_TRUE(BitBlt(target.dc, 1, 1, 2, 2, source.dc, 0, 0, c.rop));
+        (void)SelectObject(target.dc, was);
+        (void)DeleteObject(brush);
+        EXPECT_EQ(target.At(1, 1), c.expected);
+        EXPECT_EQ(target.At(2, 2), c.expected);
+        EXPECT_EQ(target.At(0, 0), d); // outside the blit
+        EXPECT_EQ(target.At(3, 3), d);
+    }
+}
+
+TEST(GdiScreenTest, ColourToMonochromeKeysOnTheBackgroundAndBackTakesTheDcsColours)
+{
+    // A sheet's bitmap with magenta where it is to be transparent.
+    constexpr COLORREF kMagenta = RGB(255, 0, 255);
+    CSurface colour(8, 1);
+    colour.Fill({0, 0, 8, 1}, RGB(10, 20, 30));
+    colour.Fill({2, 0, 5, 1}, kMagenta);
+    CSurface mono(8, 1, 1);
+    (void)SetBkColor(colour.dc, kMagenta);
+    ASSERT_TRUE(BitBlt(mono.dc, 0, 0, 8, 1, colour.dc, 0, 0, SRCCOPY));
+    for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(mono.Bit(x, 0), x >= 2 && x < 5) << x; // the background colour: 1
+
+    // Back to colour: 0 takes the text colour, 1 the background colour; as a mask it keeps the
+    // magenta parts of the destination and clears the rest.
+    CSurface back(8, 1);
+    back.Fill({0, 0, 8, 1}, RGB(200, 200, 200));
+    (void)SetTextColor(back.dc, RGB(0, 0, 0));
+    (void)SetBkColor(back.dc, RGB(255, 255, 255));
+    ASSERT_TRUE(BitBlt(back.dc, 0, 0, 8, 1, mono.dc, 0, 0, SRCAND));
+    EXPECT_EQ(back.At(0, 0), 0u);
+    EXPECT_EQ(back.At(3, 0), Rgb(RGB(200, 200, 200)));
+    (void)SetTextColor(back.dc, RGB(0, 0, 255));
+    (void)SetBkColor(back.dc, RGB(255, 0, 0));
+    ASSERT_TRUE(BitBlt(back.dc, 0, 0, 8, 1, mono.dc, 0, 0, SRCCOPY));
+    EXPECT_EQ(back.At(0, 0), Rgb(RGB(0, 0, 255)));
+    EXPECT_EQ(back.At(3, 0), Rgb(RGB(255, 0, 0)));
+}
+
+TEST(GdiScreenTest, HalftoneStretchingAveragesWhatItShrinks)
+{
+    CSurface checker(2, 2);
+    checker.Fill({0, 0, 2, 2}, RGB(255, 255, 255));
+    checker.Fill({0, 0, 1, 1}, RGB(0, 0, 0));
+    checker.Fill({1, 1, 2, 2}, RGB(0, 0, 0));
+    CSurface one(1, 1);
+    (void)SetStretchBltMode(one.dc, HALFTONE);
+    ASSERT_TRUE(StretchBlt(one.dc, 0, 0, 1, 1, checker.dc, 0, 0, 2, 2, SRCCOPY));
+    const int grey = static_cast<int>(one.At(0, 0) & 0xFF);
+    EXPECT_NEAR(grey, 128, 8);
+}
