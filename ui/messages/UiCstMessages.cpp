@@ -450,10 +450,9 @@ bool CCstMessage_100::ConfirmChange(const std::string& feature, const std::strin
     return true;
 }
 
-bool CCstMessage_118::ShowEx(const std::string& feature, const std::string& option,
+bool CCstMessage_118::ShowEx(const std::string& feature, const std::string&,
                              const CstSettingList& settings)
 {
-    (void)option;
     CMessage box = MakeBox(*this, kMsgStyleSelection, 4170);
     box.AddResourceText(4171, {});
     for (const auto& [name, value] : settings) {

@@ -71,8 +71,7 @@ private:
     UINT m_style;
 };
 
-// A name too long (job-control text not UTF-8): title, limits and half the maximum, for the
-// double-byte characters that count twice.
+// A name too long while the job-control text is not UTF-8: title, limits and half the maximum.
 class CCstMessage_24 : public CCstMessage
 {
 public:
@@ -80,9 +79,6 @@ public:
         : CCstMessage(dataMgr, std::move(resourceDll), owner), m_feature(std::move(feature))
     {}
     int Show() override;
-
-protected:
-    const std::string& Feature() const { return m_feature; }
 
 private:
     std::string m_feature;
