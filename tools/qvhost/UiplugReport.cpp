@@ -258,6 +258,70 @@ void ShowCapabilities(QvEmu::CUiDriver& driver, bool postScript)
         std::printf("    %s\n", line.c_str());
 }
 
+// Whether the lines hold the entry's "Result" in the store the prefix names ("printer: ", "user:
+// ").
+bool HasResult(const std::vector<std::string>& lines, const std::string& store,
+               const std::string& entry)
+{
+    const std::string key = "\\" + entry + "\\Result = ";
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.starts_with(store) && line.find(key) != std::string::npos;
+    });
+}
+
+// The same indexes once the user has a key of their own, as the user's first saved setting makes
+// it: each asked three times in a row (count-only), with where each answer came from; then the
+// user's entries these queries wrote.
+void ShowUserCopies(QvEmu::CUiDriver& driver, bool postScript)
+{
+    const HANDLE printer = driver.Printer();
+    std::u16string key;
+    if (!Qvpf::GetPerPrinterUserKey(printer, key) || !Qvpf::EnsurePerPrinterUserKey(printer, key)) {
+        std::printf("  the user's key cannot be made\n");
+        return;
+    }
+    // Paper entries are served only while the form database's time can be read.
+    const bool forms = Qvpf::ReadFormDatabaseTime().has_value();
+    std::printf("  with the user's own key, each index asked three times%s:\n",
+                forms ? "" : " (no form database key: paper answers are computed)");
+    for (WORD index = 1; index <= DC_MEDIATYPES; ++index) {
+        if (!Qvpf::IsCapabilityAnswered(index, postScript))
+            continue;
+        const std::string name = Qvpf::CapabilityName(index);
+        // Kept printer-wide only, or never kept.
+        const bool printerWide = index == DC_ENUMRESOLUTIONS || index == DC_COLORDEVICE;
+        const bool uncached = index == DC_TRUETYPE || index == DC_ORIENTATION || index == DC_NUP ||
+                              index == DC_COLLATE;
+        const bool paper = name.starts_with("DC_PAPER");
+        std::string row;
+        for (int ask = 0; ask < 3; ++ask) {
+            const std::vector<std::string> before = CacheLines(printer);
+            const DWORD answer = driver.Capability(index, nullptr);
+            const bool wrote = CacheLines(printer) != before;
+            const bool core = driver.Calls().back().result.starts_with("E_NOTIMPL");
+            driver.ClearCalls();
+            const char* from =
+                core                                     ? "left to the core"
+                : wrote || uncached || (paper && !forms) ? "computed"
+                : printerWide ? (HasResult(before, "printer: ", name + "_LONGTIME") ? "long-time"
+                                                                                    : "short-lived")
+                : HasResult(before, "user: ", name + "_LONGTIME") ? "user's long-time copy"
+                : HasResult(before, "user: ", name)               ? "short-lived"
+                                                                  : "computed";
+            row +=
+                (ask == 0 ? "" : ", ") + std::to_string(static_cast<int32_t>(answer)) + " " + from;
+        }
+        std::printf("    %-18s %s\n", name.c_str(), row.c_str());
+    }
+    std::vector<std::string> user;
+    for (const std::string& line : CacheLines(printer))
+        if (line.starts_with("user: "))
+            user.push_back(line);
+    std::printf("  the user's capability entries (%zu values):\n", user.size());
+    for (const std::string& line : user)
+        std::printf("    %s\n", line.c_str());
+}
+
 // A sheet asked for user defaults under a window chain whose title is the print UI's
 // printing-defaults title.
 void ShowHostKind(std::u16string_view printerName, std::u16string_view driverName)
@@ -376,6 +440,7 @@ bool ShowCore(QvSample::ESampleCore core)
                 Public(merged).dmOrientation, Public(merged).dmCopies);
     ShowInitialization(*driver);
     ShowCapabilities(*driver, !unidrv);
+    ShowUserCopies(*driver, !unidrv);
     ShowHostKind(QvSample::PrinterNameOf(core), QvSample::DriverNameOf(core));
     ShowTicket(*driver);
     return true;

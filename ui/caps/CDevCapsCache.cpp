@@ -29,6 +29,7 @@ constexpr char16_t kPaperLangId[] = u"FormDBPaperLangID";
 constexpr char16_t kBinLangId[] = u"FormDBBinLangID";
 constexpr char16_t kPaperNames[] = u"DC_PAPERNAMES_LONGTIME";
 constexpr char16_t kBinNames[] = u"DC_BINNAMES_LONGTIME";
+constexpr LANGID kEnglishLanguage = 1033;
 
 // Freshness window of a short-lived entry, in seconds within one hour.
 constexpr DWORD kShortLivedSeconds = 10;
@@ -194,6 +195,15 @@ std::u16string CapabilitiesKey(const std::u16string& base)
     return base + u"\\" + kSettingsKey;
 }
 
+// The language whose own key holds a name list, 0 for the plain key. English is listed although
+// it has no file-name suffix (GetListedUiLanguageId gives 0 for it): in the plain key its names
+// would replace those of a user whose language is not listed.
+LANGID NameListLanguage(LANGID language)
+{
+    const LANGID resolved = language != 0 ? language : CachedUiLanguage();
+    return resolved == kEnglishLanguage ? resolved : GetListedUiLanguageId(resolved);
+}
+
 } // namespace
 
 std::optional<uint64_t> ReadFormDatabaseTime()
@@ -234,7 +244,7 @@ std::u16string CDevCapsCache::GetPrinterEntryPath(const std::u16string& name, LA
 {
     std::u16string path = kSettingsKey;
     if (IsLanguageDependentName(name)) {
-        if (const LANGID listed = GetListedUiLanguageId(language); listed != 0)
+        if (const LANGID listed = NameListLanguage(language); listed != 0)
             path += u"_" + Utf8ToWide(std::to_string(listed));
     }
     return path + u"\\" + name;

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/util/HostInfo.h"
 #include "core/util/LanguageHelpers.h"
 #include "tests/ui/caps/CapsTestPrinter.h"
 #include "platform/WinGdi.h"
+#include "platform/emu/EmuNls.h"
 
 namespace {
 
@@ -142,8 +144,12 @@ TEST_F(CDevCapsCacheTest, OnlyTheNameListsOfListedLanguagesHaveKeysOfTheirOwn)
     } cases[] = {
         {u"DC_PAPERNAMES_LONGTIME", 1028,
          u"DriverSettings\\Capabilities_1028\\DC_PAPERNAMES_LONGTIME"},
-        // English has no file-name suffix, so its lists stay in the plain key.
-        {u"DC_PAPERNAMES_LONGTIME", 1033, u"DriverSettings\\Capabilities\\DC_PAPERNAMES_LONGTIME"},
+        // English is listed although it has no file-name suffix.
+        {u"DC_PAPERNAMES_LONGTIME", 1033,
+         u"DriverSettings\\Capabilities_1033\\DC_PAPERNAMES_LONGTIME"},
+        // A language that shares a listed one's resources shares its key.
+        {u"DC_PAPERNAMES_LONGTIME", 4100,
+         u"DriverSettings\\Capabilities_2052\\DC_PAPERNAMES_LONGTIME"},
         {u"DC_BINNAMES_LONGTIME", 2052, u"DriverSettings\\Capabilities_2052\\DC_BINNAMES_LONGTIME"},
         {u"DC_PAPERNAMES_LONGTIME", 1041, u"DriverSettings\\Capabilities\\DC_PAPERNAMES_LONGTIME"},
         {u"DC_PAPERS_LONGTIME", 1028, u"DriverSettings\\Capabilities\\DC_PAPERS_LONGTIME"},
@@ -153,6 +159,37 @@ TEST_F(CDevCapsCacheTest, OnlyTheNameListsOfListedLanguagesHaveKeysOfTheirOwn)
         SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
         EXPECT_EQ(CDevCapsCache::GetPrinterEntryPath(c.name, c.language), c.path);
     }
+}
+
+// A refresh writes the names of the user's language (language 0), then those of each listed
+// language: under a language that is not listed, the English list must not take the user's place.
+TEST_F(CDevCapsCacheTest, TheNamesOfAnUnlistedUserLanguageKeepThePlainKey)
+{
+    const auto names = [](char16_t mark) {
+        std::vector<BYTE> bytes(128, 0);
+        bytes[0] = static_cast<BYTE>(mark);
+        return bytes;
+    };
+    const std::u16string name = u"DC_PAPERNAMES_LONGTIME";
+    const auto item = [](DWORD count) { return uint64_t{count} * 128; };
+    for (const LANGID user : {LANGID{1041}, LANGID{1033}}) {
+        SCOPED_TRACE(user);
+        ASSERT_TRUE(QvEmu::SetUiLanguage(user));
+        ResetHostCaches();
+        CDevCapsCache cache(m_printer, true);
+        ASSERT_TRUE(cache.WritePrinterEntry(name, names(u'u').data(), 128, 1, 0));
+        ASSERT_TRUE(cache.WritePrinterEntry(name, names(u'e').data(), 128, 1, 1033));
+        ASSERT_TRUE(cache.WritePrinterEntry(name, names(u't').data(), 128, 1, 1028));
+        std::vector<BYTE> read(128);
+        DWORD count = 0;
+        ASSERT_TRUE(cache.ReadPrinterEntry(name, read.data(), item, count));
+        EXPECT_EQ(read[0], user == 1033 ? u'e' : u'u');
+    }
+    EXPECT_EQ(PrinterValue(u"DriverSettings\\Capabilities\\DC_PAPERNAMES_LONGTIME", u"Data"),
+              (CRawValue{REG_BINARY, names(u'u')}))
+        << "written under Japanese only";
+    ASSERT_TRUE(QvEmu::SetUiLanguage(0));
+    ResetHostCaches();
 }
 
 TEST_F(CDevCapsCacheTest, AnotherUiLanguageRefusesPaperAndBinEntriesOnly)

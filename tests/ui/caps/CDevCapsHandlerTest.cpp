@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <span>
 
 #include "core/manager/CDeviceModelMgr.h"
+#include "core/storage/PerPrinterUserKey.h"
+#include "tests/core/features/SpecialFeatureTestSupport.h"
 #include "tests/ui/caps/CapsTestPrinter.h"
 #include "platform/WinGdi.h"
 #include "platform/emu/EmuSpooler.h"
@@ -315,6 +318,129 @@ TEST_F(CDevCapsTemplateTest, RebuildIsNeededForAnyFlagOrAFormDatabaseNotMatched)
     EXPECT_FALSE(NeedsCapabilityCacheRebuild(m_printer, m_manager));
     m_manager.flags[kCapsExtentChanged] = "On";
     EXPECT_TRUE(NeedsCapabilityCacheRebuild(m_printer, m_manager));
+}
+
+// The printer-wide entries a refresh of each caller's list writes on the sample printer: the
+// sheets' list leaves the resolutions and the colour alone, the upgrade's rebuilds them too, and
+// the PostScript core skips every index it leaves to the core.
+TEST(CDevCapsHandlerTest, EachCallersRefreshListRebuildsItsGroups)
+{
+    // The name lists go under the keys of the listed languages, English among them.
+    const std::set<std::u16string> shared = {u"DC_PAPERS_LONGTIME", u"DC_PAPERSIZE_LONGTIME",
+                                             u"DC_DUPLEX_LONGTIME", u"DC_STAPLE_LONGTIME"};
+    std::set<std::u16string> unidrv = shared;
+    unidrv.insert({u"DC_BINS_LONGTIME", u"DC_MAXEXTENT_LONGTIME", u"DC_MINEXTENT_LONGTIME"});
+    std::set<std::u16string> postScript = shared;
+    postScript.insert({u"DC_COLLATE_LONGTIME", u"DC_COLLATE_LOCALMACHINE"});
+    std::set<std::u16string> upgrade = unidrv;
+    upgrade.insert({u"DC_ENUMRESOLUTIONS_LONGTIME", u"DC_COLORDEVICE_LONGTIME"});
+    const struct
+    {
+        QvSample::ESampleCore core;
+        std::span<const WORD> list;
+        std::set<std::u16string> entries;
+    } cases[] = {
+        {QvSample::ESampleCore::Unidrv, kCapsApplyRefresh, unidrv},
+        {QvSample::ESampleCore::Unidrv, kCapsPrinterRefresh, upgrade},
+        {QvSample::ESampleCore::PostScript, kCapsApplyRefresh, postScript},
+        {QvSample::ESampleCore::PostScript, kCapsPrinterRefresh, postScript},
+    };
+    for (const auto& c : cases) {
+        const bool ps = c.core == QvSample::ESampleCore::PostScript;
+        SCOPED_TRACE(std::string(ps ? "PostScript " : "Unidrv ") +
+                     (c.list.size() == std::size(kCapsApplyRefresh) ? "apply" : "upgrade"));
+        QvTest::CSpecialMgr sample(c.core);
+        ASSERT_TRUE(sample.Ready());
+        const HANDLE printer = sample.Context().Printer();
+        {
+            CDevCaps_Handler handler(&sample.Manager(), ps, printer, true);
+            handler.RefreshCapabilities(c.list, kCapsRefreshPrinter, false);
+        }
+        const std::u16string base = u"PrinterDriverData\\DriverSettings\\Capabilities";
+        DWORD needed = 0;
+        ASSERT_EQ(EnumPrinterKeyW(printer, base.c_str(), nullptr, 0, &needed),
+                  DWORD{ERROR_MORE_DATA});
+        std::u16string keys(needed / 2, u'\0');
+        ASSERT_EQ(EnumPrinterKeyW(printer, base.c_str(), keys.data(), needed, &needed),
+                  DWORD{ERROR_SUCCESS});
+        std::set<std::u16string> written;
+        for (const char16_t* key = keys.c_str(); *key != 0;
+             key += std::char_traits<char16_t>::length(key) + 1)
+            written.insert(key);
+        EXPECT_EQ(written, c.entries);
+    }
+}
+
+// A value of the printer-wide entry; empty when it is missing.
+std::vector<BYTE> EntryValue(HANDLE printer, const std::u16string& entry, const char16_t* name)
+{
+    const std::u16string key = u"PrinterDriverData\\DriverSettings\\Capabilities\\" + entry;
+    DWORD type = 0;
+    DWORD size = 0;
+    if (GetPrinterDataExW(printer, key.c_str(), name, &type, nullptr, 0, &size) != ERROR_MORE_DATA)
+        return {};
+    std::vector<BYTE> bytes(size);
+    if (GetPrinterDataExW(printer, key.c_str(), name, &type, bytes.data(), size, &size) !=
+        ERROR_SUCCESS)
+        return {};
+    return bytes;
+}
+
+// Resolutions and colour live printer-wide only, without stamp, and serve without validation even
+// to a user with a key of their own; PostScript collation is always computed, and only a
+// printer-wide refresh writes the entry the renderer reads.
+TEST(CDevCapsHandlerTest, PrinterWideAnswersAndTheAlwaysComputedCollation)
+{
+    {
+        QvTest::CSpecialMgr sample(QvSample::ESampleCore::Unidrv);
+        ASSERT_TRUE(sample.Ready());
+        const HANDLE printer = sample.Context().Printer();
+        std::u16string key;
+        ASSERT_TRUE(GetPerPrinterUserKey(printer, key));
+        ASSERT_TRUE(EnsurePerPrinterUserKey(printer, key));
+        CDevCaps_Handler handler(&sample.Manager(), false, printer, true);
+        handler.RefreshCapabilities(kCapsPrinterRefresh, kCapsRefreshPrinter, false);
+        // The sample's resolutions name none of the keywords: an empty list, stored as such.
+        EXPECT_EQ(EntryValue(printer, u"DC_ENUMRESOLUTIONS_LONGTIME", u"Result"),
+                  (std::vector<BYTE>{0, 0, 0, 0}));
+        EXPECT_EQ(EntryValue(printer, u"DC_COLORDEVICE_LONGTIME", u"Result"),
+                  (std::vector<BYTE>{1, 0, 0, 0}));
+        for (const char16_t* entry : {u"DC_ENUMRESOLUTIONS_LONGTIME", u"DC_COLORDEVICE_LONGTIME"})
+            EXPECT_TRUE(EntryValue(printer, entry, u"UpdateTime").empty()) << "no stamp";
+        EXPECT_EQ(EntryValue(printer, u"DC_DUPLEX_LONGTIME", u"UpdateTime").size(), 8u);
+
+        DWORD mono = 0;
+        const std::u16string colour =
+            u"PrinterDriverData\\DriverSettings\\Capabilities\\DC_COLORDEVICE_LONGTIME";
+        ASSERT_EQ(SetPrinterDataExW(printer, colour.c_str(), u"Result", REG_DWORD,
+                                    reinterpret_cast<BYTE*>(&mono), 4),
+                  DWORD{ERROR_SUCCESS});
+        DWORD result = 7;
+        ASSERT_TRUE(handler.Query(false, DC_COLORDEVICE, nullptr, 0, &result));
+        EXPECT_EQ(result, 0u) << "the stored value, with no user copy to check it against";
+        result = 7;
+        ASSERT_TRUE(handler.Query(false, DC_ENUMRESOLUTIONS, nullptr, 0, &result));
+        EXPECT_EQ(result, 0u);
+    }
+    {
+        QvTest::CSpecialMgr sample(QvSample::ESampleCore::PostScript);
+        ASSERT_TRUE(sample.Ready());
+        const HANDLE printer = sample.Context().Printer();
+        CDevCaps_Handler handler(&sample.Manager(), true, printer, true);
+        handler.RefreshCapabilities(kCapsApplyRefresh, kCapsRefreshUser, false);
+        EXPECT_TRUE(EntryValue(printer, u"DC_COLLATE_LOCALMACHINE", u"Result").empty());
+        handler.RefreshCapabilities(kCapsApplyRefresh, kCapsRefreshPrinter, false);
+        // The device collates only with a disk: the sample's has none (the PPD's "HardDisk"
+        // False, no RAM disk), while the answer also counts metafile spooling.
+        EXPECT_EQ(EntryValue(printer, u"DC_COLLATE_LOCALMACHINE", u"Result"),
+                  (std::vector<BYTE>{0, 0, 0, 0}));
+        EXPECT_EQ(EntryValue(printer, u"DC_COLLATE_LOCALMACHINE", u"UpdateTime").size(), 8u);
+        DWORD result = 7;
+        EXPECT_FALSE(handler.Query(false, DC_COLLATE, nullptr, 0, &result))
+            << "never from the stored entries";
+        ASSERT_TRUE(handler.Query(true, DC_COLLATE, nullptr, 0, &result));
+        EXPECT_EQ(result, 1u);
+    }
 }
 
 TEST(CDevCapsHandlerTest, ThePlugInPartIsFoundInsideTheCopyOnly)

@@ -210,16 +210,17 @@ TEST(CapsOtherTest, SampleAnswersUnderBothCores)
         DWORD count = 0;
         CDevCap_EnumResolutions resolutions(manager);
         ASSERT_TRUE(resolutions.Compute(kDcEnumResolutions, nullptr, count));
-        // The sample names its resolutions "600dpi" and "1200dpi", none of the four keywords.
+        // The sample's Resolution is the core's, whose options "600dpi" and "1200dpi" are none
+        // of the four keywords.
         EXPECT_EQ(count, 0u);
         std::vector<std::string> options;
         ASSERT_EQ(manager.GetOptionNames("Resolution", options, 0), S_OK);
-        EXPECT_FALSE(options.empty());
-        // The sample has no duplex switch of its own (the core's answer stands), ships without
-        // a finisher, prints in colour, and counts its missing hard disk as one for collation.
+        EXPECT_EQ(options, (std::vector<std::string>{"600dpi", "1200dpi"}));
+        // The sample has its duplex unit installed, ships without a finisher, prints in colour,
+        // and counts its missing hard disk as one for collation.
         DWORD value = kOld;
-        EXPECT_FALSE(CDevCap_Duplex(manager).Compute(kDcDuplex, value));
-        EXPECT_EQ(value, kOld);
+        ASSERT_TRUE(CDevCap_Duplex(manager).Compute(kDcDuplex, value));
+        EXPECT_EQ(value, 1u);
         ASSERT_TRUE(CDevCap_Staple(manager).Compute(kDcStaple, value));
         EXPECT_EQ(value, 0u);
         ASSERT_TRUE(CDevCap_ColorDevice(manager).Compute(kDcColorDevice, value));

@@ -112,6 +112,27 @@ TEST(CapsPaperBinTest, SamplePapersUnderBothCores)
     }
 }
 
+TEST(CapsPaperBinTest, SampleBinsAreItsTraysByTheirBinNumbers)
+{
+    QvTest::CSpecialMgr sample(ESampleCore::Unidrv);
+    ASSERT_TRUE(sample.Ready());
+    CDevCap_InputBinCaps bins(sample.Manager());
+    DWORD count = 0;
+    ASSERT_TRUE(bins.Compute(kDcBins, nullptr, count));
+    std::vector<BYTE> numbers(CDevCap_InputBinCaps::GetItemBytes(kDcBins, count));
+    std::vector<BYTE> names(CDevCap_InputBinCaps::GetItemBytes(kDcBinNames, count));
+    ASSERT_TRUE(bins.Compute(kDcBins, numbers.data(), count));
+    ASSERT_TRUE(bins.Compute(kDcBinNames, names.data(), count));
+    std::vector<std::pair<WORD, std::string>> listed;
+    for (size_t i = 0; i < count; ++i)
+        listed.emplace_back(Items<WORD>(numbers)[i], NameAt(names, i, kBinNameSlot));
+    // No tray selection by form and no DEVMODE emulation in the sample: the trays as described.
+    EXPECT_EQ(
+        listed,
+        (std::vector<std::pair<WORD, std::string>>{
+            {7, "Auto Select"}, {1, "Tray 1"}, {2, "Tray 2"}, {3, "Tray 3"}, {4, "Bypass Tray"}}));
+}
+
 TEST(CapsPaperBinTest, UnidrvDevmodeFormJoinsTheList)
 {
     QvTest::CSpecialMgr sample(ESampleCore::Unidrv);

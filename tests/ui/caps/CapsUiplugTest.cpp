@@ -7,10 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "core/storage/PerPrinterUserKey.h"
 #include "core/util/SpoolerInfo.h"
 #include "tests/ui/UiplugDriver.h"
 #include "platform/WinGdi.h"
+#include "platform/WinNls.h"
+#include "platform/WinReg.h"
 #include "platform/WinSpool.h"
+#include "platform/WinTime.h"
+#include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuSpooler.h"
 
 namespace {
 
@@ -29,6 +35,65 @@ std::vector<BYTE> PrinterValue(HANDLE printer, const std::u16string& key, const 
         ERROR_SUCCESS)
         return {};
     return bytes;
+}
+
+// The clock at a UTC time of 16 December 2026.
+uint64_t At(WORD hour, WORD minute, WORD second)
+{
+    const SYSTEMTIME time{2026, 12, 0, 16, hour, minute, second, 0};
+    FILETIME file{};
+    EXPECT_TRUE(SystemTimeToFileTime(&time, &file));
+    return uint64_t{file.dwHighDateTime} << 32 | file.dwLowDateTime;
+}
+
+std::vector<BYTE> Le(uint64_t value, size_t bytes)
+{
+    std::vector<BYTE> out(bytes);
+    for (size_t i = 0; i < bytes; ++i)
+        out[i] = static_cast<BYTE>(value >> (8 * i));
+    return out;
+}
+
+// The user's own key of the printer, as the first setting a user saves makes it on a real system
+// (the capability cache never makes it).
+std::u16string MakeUserKey(HANDLE printer)
+{
+    std::u16string key;
+    EXPECT_TRUE(Qvpf::GetPerPrinterUserKey(printer, key));
+    EXPECT_TRUE(Qvpf::EnsurePerPrinterUserKey(printer, key));
+    return key;
+}
+
+// A value of the user's capability entry (empty `entry`: the Capabilities key itself).
+std::vector<BYTE> UserValue(const std::u16string& key, const std::u16string& entry,
+                            const char16_t* name)
+{
+    const std::u16string path =
+        key + u"\\DriverSettings\\Capabilities" + (entry.empty() ? u"" : u"\\" + entry);
+    HKEY open = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &open) != ERROR_SUCCESS)
+        return {};
+    DWORD size = 0;
+    std::vector<BYTE> bytes;
+    if (RegQueryValueExW(open, name, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
+        bytes.resize(size);
+        if (RegQueryValueExW(open, name, nullptr, nullptr, bytes.data(), &size) != ERROR_SUCCESS)
+            bytes.clear();
+    }
+    RegCloseKey(open);
+    return bytes;
+}
+
+void SetUserResult(const std::u16string& key, const std::u16string& entry, DWORD result)
+{
+    const std::u16string path = key + u"\\DriverSettings\\Capabilities\\" + entry;
+    HKEY open = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, &open),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(open, u"Result", 0, REG_DWORD, reinterpret_cast<BYTE*>(&result),
+                             sizeof(result)),
+              ERROR_SUCCESS);
+    RegCloseKey(open);
 }
 
 template <class T>
@@ -79,9 +144,11 @@ TEST(CapsUiplugTest, SamplePrinterIsAnsweredByThePlugInUnderBothCores)
         EXPECT_EQ(
             PrinterValue(printer, std::u16string(kCaps) + u"\\DC_PAPERSIZE_LONGTIME", u"Data"),
             BytesOf(sizes));
-        EXPECT_EQ(
-            PrinterValue(printer, std::u16string(kCaps) + u"\\DC_PAPERNAMES_LONGTIME", u"Data"),
-            BytesOf(names));
+        // The names of the user's language: English has a key of its own.
+        const std::u16string namesKey = std::u16string(kCaps) +
+                                        (GetUserDefaultUILanguage() == 1033 ? u"_1033" : u"") +
+                                        u"\\DC_PAPERNAMES_LONGTIME";
+        EXPECT_EQ(PrinterValue(printer, namesKey, u"Data"), BytesOf(names));
         const std::vector<BYTE> result =
             PrinterValue(printer, std::u16string(kCaps) + u"\\DC_PAPERS_LONGTIME", u"Result");
         ASSERT_EQ(result.size(), 4u);
@@ -129,6 +196,129 @@ TEST(CapsUiplugTest, SamplePrinterIsAnsweredByThePlugInUnderBothCores)
             EXPECT_EQ(nup, 1u);
         }
     }
+}
+
+// With the user's own key, answers come from the user's copies of the printer-wide entries,
+// made by the first forced query; a printer-wide rebuild gives them a stamp the copies lack.
+TEST(CapsUiplugTest, TheUsersCopiesServeUntilAPrinterWideRebuild)
+{
+    auto driver = QvTest::OpenSampleUi(ESampleCore::Unidrv);
+    ASSERT_TRUE(driver);
+    const HANDLE printer = driver->Printer();
+    {
+        const Qvpf::CPrinterHandle admin = Qvpf::OpenPrinterWithFullAccess(printer);
+        ASSERT_TRUE(admin);
+        QvEmu::SetClock(At(7, 0, 0));
+        FORM_INFO_1W form{
+            0, const_cast<LPWSTR>(u"Board 1"), {100000, 100000}, {0, 0, 100000, 100000}};
+        ASSERT_TRUE(AddFormW(admin.Get(), 1, reinterpret_cast<BYTE*>(&form)));
+    }
+    QvEmu::SetClock(At(8, 0, 0));
+    ASSERT_EQ(driver->PrinterEvent(PRINTER_EVENT_INITIALIZE), S_OK);
+    const std::u16string key = MakeUserKey(printer);
+
+    QvEmu::SetClock(At(9, 0, 0));
+    const DWORD max = driver->Capability(DC_MAXEXTENT, nullptr);
+    EXPECT_EQ(UserValue(key, u"DC_MAXEXTENT_LONGTIME", u"Result"), Le(max, 4));
+    EXPECT_EQ(UserValue(key, u"DC_MAXEXTENT_LONGTIME", u"UpdateTime"), Le(At(8, 0, 0), 8))
+        << "the copy carries the stamp of the printer-wide build";
+    EXPECT_TRUE(UserValue(key, u"DC_MAXEXTENT", u"Result").empty()) << "no short-lived entry";
+    SetUserResult(key, u"DC_MAXEXTENT_LONGTIME", MAKELONG(1000, 2000));
+    EXPECT_EQ(driver->Capability(DC_MAXEXTENT, nullptr), DWORD(MAKELONG(1000, 2000)));
+
+    // Paper copies are valid only with the form database's time the user's build saw: the first
+    // forced query copies the entries, the second records that time, the third is served.
+    const DWORD count = driver->Capability(DC_PAPERS, nullptr);
+    ASSERT_GT(count, 1u);
+    EXPECT_TRUE(UserValue(key, u"", u"FormDBTime").empty());
+    EXPECT_EQ(driver->Capability(DC_PAPERS, nullptr), count);
+    EXPECT_EQ(UserValue(key, u"", u"FormDBTime"), Le(At(7, 0, 0), 8));
+    EXPECT_EQ(UserValue(key, u"", u"FormDBPaperLangID"), Le(GetUserDefaultUILanguage(), 4));
+    SetUserResult(key, u"DC_PAPERS_LONGTIME", count - 1);
+    EXPECT_EQ(driver->Capability(DC_PAPERS, nullptr), count - 1);
+    // With a buffer the stored items must match the planted count: computed instead.
+    std::vector<WORD> numbers(count);
+    EXPECT_EQ(driver->Capability(DC_PAPERS, numbers.data()), count);
+
+    // The printer initialised again (by the spooler, on an object of its own) rebuilds the
+    // printer-wide entries under a new stamp: the old copies are refused, answered by computing,
+    // and copied again under that stamp.
+    QvEmu::SetClock(At(10, 0, 0));
+    {
+        std::string why;
+        auto spooler = QvEmu::CUiDriver::Open(QvSample::PrinterNameOf(ESampleCore::Unidrv), why);
+        ASSERT_TRUE(spooler) << why;
+        ASSERT_EQ(spooler->PrinterEvent(PRINTER_EVENT_INITIALIZE), S_OK);
+    }
+    const std::vector<BYTE> stamp =
+        PrinterValue(printer, std::u16string(kCaps) + u"\\DC_MAXEXTENT_LONGTIME", u"UpdateTime");
+    ASSERT_EQ(stamp.size(), 8u);
+    EXPECT_EQ(stamp, Le(At(10, 0, 0), 8));
+    SetUserResult(key, u"DC_PAPERS_LONGTIME", count - 1);
+    EXPECT_EQ(driver->Capability(DC_MAXEXTENT, nullptr), max);
+    EXPECT_EQ(driver->Capability(DC_PAPERS, nullptr), count);
+    EXPECT_EQ(UserValue(key, u"DC_MAXEXTENT_LONGTIME", u"UpdateTime"), stamp);
+    EXPECT_EQ(UserValue(key, u"DC_PAPERS_LONGTIME", u"UpdateTime"), stamp);
+    EXPECT_EQ(driver->Capability(DC_MAXEXTENT, nullptr), max);
+}
+
+// A connection to a printer elsewhere keeps no long-time paper answers: a query with a buffer is
+// stored short-lived, and serves for ten seconds once the paper names have recorded the language
+// the paper entries are checked against.
+TEST(CapsUiplugTest, ANetworkPrintersPapersAreServedShortLivedAfterTheNames)
+{
+    auto local = QvTest::OpenSampleUi(ESampleCore::Unidrv);
+    ASSERT_TRUE(local);
+    std::vector<BYTE> two(4096);
+    DWORD needed = 0;
+    ASSERT_TRUE(GetPrinterW(local->Printer(), 2, two.data(), 4096, &needed));
+    const auto& info = *reinterpret_cast<const PRINTER_INFO_2W*>(two.data());
+    ASSERT_EQ(QvEmu::AddPrinter({.name = u"QV Remote",
+                                 .driverName = info.pDriverName,
+                                 .port = info.pPortName,
+                                 .attributes = PRINTER_ATTRIBUTE_NETWORK}),
+              DWORD{ERROR_SUCCESS});
+    // The print server's installation gave the printer its PRNID; a user's first saved setting
+    // made the user's key.
+    std::u16string key;
+    {
+        HANDLE admin = nullptr;
+        PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"QV Remote"), &admin, &access));
+        key = MakeUserKey(admin);
+        ClosePrinter(admin);
+    }
+    std::string why;
+    auto remote = QvEmu::CUiDriver::Open(u"QV Remote", why);
+    ASSERT_TRUE(remote) << why;
+
+    QvEmu::SetClock(At(10, 20, 5));
+    const DWORD count = remote->Capability(DC_PAPERS, nullptr);
+    ASSERT_GT(count, 1u);
+    std::vector<WORD> numbers(count);
+    ASSERT_EQ(remote->Capability(DC_PAPERS, numbers.data()), count);
+    EXPECT_EQ(UserValue(key, u"DC_PAPERS", u"Data"), BytesOf(numbers));
+    EXPECT_EQ(UserValue(key, u"DC_PAPERS", u"UpdateTime").size(), 16u);
+    EXPECT_TRUE(UserValue(key, u"DC_PAPERS_LONGTIME", u"Result").empty());
+
+    // No language recorded yet: the entry is not served.
+    QvEmu::SetClock(At(10, 20, 10));
+    SetUserResult(key, u"DC_PAPERS", 1);
+    EXPECT_EQ(remote->Capability(DC_PAPERS, nullptr), count);
+
+    std::vector<WCHAR> names(size_t{count} * 64);
+    ASSERT_EQ(remote->Capability(DC_PAPERNAMES, names.data()), count);
+    EXPECT_EQ(UserValue(key, u"", u"FormDBPaperLangID"), Le(GetUserDefaultUILanguage(), 4));
+    SetUserResult(key, u"DC_PAPERS", 1);
+    EXPECT_EQ(remote->Capability(DC_PAPERS, nullptr), 1u) << "from the short-lived entry";
+    std::vector<WORD> again(count);
+    SetUserResult(key, u"DC_PAPERS", count);
+    EXPECT_EQ(remote->Capability(DC_PAPERS, again.data()), count);
+    EXPECT_EQ(again, numbers);
+
+    QvEmu::SetClock(At(10, 20, 16));
+    SetUserResult(key, u"DC_PAPERS", 1);
+    EXPECT_EQ(remote->Capability(DC_PAPERS, nullptr), count) << "stale after ten seconds";
 }
 
 } // namespace
