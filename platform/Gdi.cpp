@@ -486,6 +486,8 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ handle)
             return Fail(ERROR_INVALID_PARAMETER, static_cast<HGDIOBJ>(nullptr));
         return swap(dc->bitmap, dc->bitmapHandle, bitmap);
     }
+    case EGdiKind::Palette:
+        break; // SelectPalette's
     case EGdiKind::Region:
         return reinterpret_cast<HGDIOBJ>(
             static_cast<LONG_PTR>(SelectClipRgn(hdc, reinterpret_cast<HRGN>(handle))));

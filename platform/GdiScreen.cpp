@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/internal/EngObjects.h"
 #include "platform/internal/GdiContext.h"
 #include "platform/internal/GdiObjects.h"
 
@@ -81,6 +82,11 @@ int WINAPI GetObjectW(HANDLE handle, int size, LPVOID buffer)
     }
     case EGdiKind::Font:
         return CopyOut(static_cast<const CGdiFont&>(*object).lf, size, buffer);
+    case EGdiKind::Palette: {
+        const WORD count =
+            static_cast<WORD>(static_cast<const CGdiPalette&>(*object).entries.size());
+        return CopyOut(count, size, buffer);
+    }
     case EGdiKind::Region:
         break;
     }
@@ -98,6 +104,165 @@ COLORREF WINAPI GetBkColor(HDC hdc)
 {
     auto dc = Dc(hdc);
     return dc ? dc->bkColor : CLR_INVALID;
+}
+
+int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, LPVOID bits, LPBITMAPINFO info,
+                     UINT usage)
+{
+    auto bitmap = FindGdiObjectAs<CGdiBitmap>(hbm, EGdiKind::Bitmap);
+    if (!Dc(hdc) || !bitmap || bitmap->so == nullptr || info == nullptr ||
+        usage != DIB_RGB_COLORS || info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const SIZEL size = bitmap->so->sizlBitmap;
+    BITMAPINFOHEADER& h = info->bmiHeader;
+    if (bits == nullptr) {
+        if (h.biBitCount == 0) {
+            h.biWidth = size.cx;
+            h.biHeight = size.cy;
+            h.biPlanes = 1;
+            h.biBitCount = static_cast<WORD>(bitmap->bitsPerPixel);
+            h.biCompression = BI_RGB;
+        }
+        h.biSizeImage = static_cast<DWORD>((size.cx * h.biBitCount + 31) / 32 * 4 * size.cy);
+        return size.cy;
+    }
+    if ((h.biBitCount != 24 && h.biBitCount != 32) || h.biCompression != BI_RGB ||
+        h.biWidth != size.cx || h.biHeight == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const LONG height = std::min<LONG>(size.cy, h.biHeight < 0 ? -h.biHeight : h.biHeight);
+    if (start >= static_cast<UINT>(height))
+        return 0;
+    lines = std::min<UINT>(lines, static_cast<UINT>(height) - start);
+    const size_t stride = (static_cast<size_t>(size.cx) * h.biBitCount + 31) / 32 * 4;
+    const CColorFormat format = FormatOf(bitmap->so);
+    std::vector<uint32_t> row(static_cast<size_t>(size.cx));
+    for (UINT i = 0; i < lines; ++i) {
+        const UINT dibRow = start + i;
+        // The DIB's rows run from the bottom for a positive height.
+        const LONG y =
+            h.biHeight > 0 ? height - 1 - static_cast<LONG>(dibRow) : static_cast<LONG>(dibRow);
+        ReadRow(bitmap->so, y, 0, size.cx, row.data());
+        BYTE* out = static_cast<BYTE*>(bits) + stride * i;
+        for (LONG x = 0; x < size.cx; ++x) {
+            const uint32_t rgb = format.ToRgb(row[static_cast<size_t>(x)]);
+            BYTE* p = out + static_cast<size_t>(x) * (h.biBitCount / 8);
+            p[0] = static_cast<BYTE>(rgb & 0xFF);
+            p[1] = static_cast<BYTE>((rgb >> 8) & 0xFF);
+            p[2] = static_cast<BYTE>((rgb >> 16) & 0xFF);
+            if (h.biBitCount == 32)
+                p[3] = bitmap->bitsPerPixel == 32
+                           ? static_cast<BYTE>(row[static_cast<size_t>(x)] >> 24)
+                           : 0;
+        }
+    }
+    return static_cast<int>(lines);
+}
+
+int WINAPI SetDIBits(HDC, HBITMAP hbm, UINT start, UINT lines, const void* bits,
+                     const BITMAPINFO* info, UINT usage)
+{
+    auto bitmap = FindGdiObjectAs<CGdiBitmap>(hbm, EGdiKind::Bitmap);
+    if (!bitmap || bitmap->so == nullptr || info == nullptr || bits == nullptr ||
+        usage != DIB_RGB_COLORS) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    const SIZEL size = bitmap->so->sizlBitmap;
+    const LONG height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    if (h.biWidth != size.cx || height == 0 || start >= static_cast<UINT>(height) ||
+        DibBitsSize(h) == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    lines = std::min<UINT>(lines, static_cast<UINT>(height) - start);
+    // The rows given, read through a DIB of their own, then written in the bitmap's colours.
+    std::vector<BYTE> header(reinterpret_cast<const BYTE*>(info),
+                             reinterpret_cast<const BYTE*>(info) + h.biSize +
+                                 (h.biBitCount <= 8 ? (size_t{1} << h.biBitCount) * 4
+                                  : h.biCompression == BI_BITFIELDS ? 12
+                                                                    : 0));
+    auto* partial = reinterpret_cast<BITMAPINFOHEADER*>(header.data());
+    partial->biHeight = h.biHeight < 0 ? -static_cast<LONG>(lines) : static_cast<LONG>(lines);
+    const size_t stride = (static_cast<size_t>(h.biWidth) * h.biBitCount + 31) / 32 * 4;
+    auto rows =
+        NewGdiBitmap(reinterpret_cast<const BITMAPINFO*>(header.data()), bits, stride * lines);
+    if (!rows) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const CColorFormat from = FormatOf(rows->so), to = FormatOf(bitmap->so);
+    std::vector<uint32_t> row(static_cast<size_t>(size.cx));
+    for (UINT i = 0; i < lines; ++i) {
+        // Row i of the part, from its top; where it lands in the bitmap.
+        const LONG partY = static_cast<LONG>(i);
+        const UINT dibRow = h.biHeight > 0 ? start + (lines - 1 - i) : start + i;
+        const LONG y =
+            h.biHeight > 0 ? height - 1 - static_cast<LONG>(dibRow) : static_cast<LONG>(dibRow);
+        if (y < 0 || y >= size.cy)
+            continue;
+        ReadRow(rows->so, partY, 0, size.cx, row.data());
+        for (uint32_t& v : row)
+            v = to.FromRgb(from.ToRgb(v) & 0xFFFFFF);
+        WriteRow(bitmap->so, y, 0, size.cx, row.data());
+    }
+    return static_cast<int>(lines);
+}
+
+HPALETTE WINAPI CreatePalette(const LOGPALETTE* plpal)
+{
+    if (plpal == nullptr || plpal->palNumEntries == 0 || plpal->palNumEntries > 256) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto palette = std::make_shared<CGdiPalette>();
+    palette->entries.assign(plpal->palPalEntry, plpal->palPalEntry + plpal->palNumEntries);
+    return reinterpret_cast<HPALETTE>(NewGdiObject(palette));
+}
+
+HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE hPal, BOOL)
+{
+    static const HGDIOBJ standard = [] {
+        auto palette = std::make_shared<CGdiPalette>();
+        palette->stock = true;
+        for (int i = 0; i < 20; ++i)
+            palette->entries.push_back(PALETTEENTRY{static_cast<BYTE>(i & 1 ? 128 : 0),
+                                                    static_cast<BYTE>(i & 2 ? 128 : 0),
+                                                    static_cast<BYTE>(i & 4 ? 128 : 0), 0});
+        return NewGdiObject(palette);
+    }();
+    auto dc = Dc(hdc);
+    if (!dc || !FindGdiObjectAs<CGdiPalette>(hPal, EGdiKind::Palette)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    const HGDIOBJ previous = dc->paletteHandle != nullptr ? dc->paletteHandle : standard;
+    dc->paletteHandle = hPal;
+    return static_cast<HPALETTE>(previous);
+}
+
+UINT WINAPI RealizePalette(HDC hdc)
+{
+    return Dc(hdc) ? 0 : GDI_ERROR;
+}
+
+UINT WINAPI GetPaletteEntries(HPALETTE hpal, UINT iStart, UINT cEntries, PALETTEENTRY* pPalEntries)
+{
+    auto palette = FindGdiObjectAs<CGdiPalette>(hpal, EGdiKind::Palette);
+    if (!palette)
+        return 0;
+    const UINT count = static_cast<UINT>(palette->entries.size());
+    if (pPalEntries == nullptr)
+        return count;
+    if (iStart >= count)
+        return 0;
+    const UINT n = std::min(cEntries, count - iStart);
+    std::copy_n(palette->entries.begin() + iStart, n, pPalEntries);
+    return n;
 }
 
 int WINAPI GetBkMode(HDC hdc)

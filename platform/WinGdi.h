@@ -686,3 +686,40 @@ COLORREF WINAPI GetBkColor(HDC dc);
 int WINAPI GetBkMode(HDC dc);
 
 } // extern "C"
+
+// Palettes. The screen is true colour: a palette selected into a DC changes no pixel, and
+// RealizePalette maps no entry.
+struct PALETTEENTRY
+{
+    BYTE peRed;
+    BYTE peGreen;
+    BYTE peBlue;
+    BYTE peFlags;
+};
+struct LOGPALETTE
+{
+    WORD palVersion; // 0x300
+    WORD palNumEntries;
+    PALETTEENTRY palPalEntry[1];
+};
+static_assert(sizeof(LOGPALETTE) == 8);
+#define DEFAULT_PALETTE 15
+
+extern "C" {
+
+// Rows of a bitmap to or from DIB bits at 24 or 32 bits (SetDIBits also takes the other depths
+// GDI reads): lines rows from start, counted from the DIB's first row in its own order (the bottom
+// one for a positive height). They answer the rows copied; 0 on failure. GetDIBits with null bits
+// and a biBitCount of 0 fills in the header of the bitmap's own format.
+int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, LPVOID bits, LPBITMAPINFO info,
+                     UINT usage);
+int WINAPI SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, const void* bits,
+                     const BITMAPINFO* info, UINT usage);
+// 1 to 256 entries (ERROR_INVALID_PARAMETER otherwise); DeleteObject frees it.
+HPALETTE WINAPI CreatePalette(const LOGPALETTE* plpal);
+// The palette selected before (the stock DEFAULT_PALETTE at first).
+HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE hPal, BOOL bForceBkgd);
+UINT WINAPI RealizePalette(HDC hdc);
+UINT WINAPI GetPaletteEntries(HPALETTE hpal, UINT iStart, UINT cEntries, PALETTEENTRY* pPalEntries);
+
+} // extern "C"

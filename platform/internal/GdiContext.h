@@ -112,6 +112,7 @@ public:
     POINTL windowOrigin{};
     std::vector<RECTL> visible;
     HWND window = nullptr;
+    HGDIOBJ paletteHandle = nullptr; // SelectPalette's; null: the default one
     // The path under construction (BeginPath) or done (EndPath).
     bool pathOpen = false;
     bool pathDone = false;

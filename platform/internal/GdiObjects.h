@@ -17,7 +17,8 @@ enum class EGdiKind
     Brush,
     Font,
     Region,
-    Bitmap
+    Bitmap,
+    Palette
 };
 
 struct CGdiObject
@@ -71,6 +72,13 @@ struct CGdiFont : CGdiObject
 {
     CGdiFont() : CGdiObject(EGdiKind::Font) {}
     LOGFONTW lf{};
+};
+
+// A logical palette (a true-colour screen maps none of it).
+struct CGdiPalette : CGdiObject
+{
+    CGdiPalette() : CGdiObject(EGdiKind::Palette) {}
+    std::vector<PALETTEENTRY> entries;
 };
 
 // A region: disjoint rectangles, banded top to bottom and left to right.

@@ -143,3 +143,64 @@ TEST(GdiScreenTest, HalftoneStretchingAveragesWhatItShrinks)
     const int grey = static_cast<int>(one.At(0, 0) & 0xFF);
     EXPECT_NEAR(grey, 128, 8);
 }
+
+TEST(GdiScreenTest, DibBitsGoInAndOutAtTwentyFourAndThirtyTwoBits)
+{
+    for (WORD bpp : {24, 32}) {
+        SCOPED_TRACE(bpp);
+        const HDC screen = GetDC(nullptr);
+        const HBITMAP bitmap = CreateCompatibleBitmap(screen, 3, 4);
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), 3, 4, 1, bpp, BI_RGB, 0, 0, 0, 0, 0};
+        const size_t stride = (3 * bpp + 31) / 32 * 4;
+        // Rows 1 and 2 from the bottom: the first blue, the second red.
+        std::vector<BYTE> rows(stride * 2, 0);
+        for (int x = 0; x < 3; ++x) {
+            rows[static_cast<size_t>(x) * (bpp / 8)] = 0xFF;              // blue
+            rows[stride + static_cast<size_t>(x) * (bpp / 8) + 2] = 0xFF; // red
+        }
+        EXPECT_EQ(SetDIBits(screen, bitmap, 1, 2, rows.data(), &info, DIB_RGB_COLORS), 2);
+        std::vector<BYTE> back(stride * 4, 0x55);
+        EXPECT_EQ(GetDIBits(screen, bitmap, 0, 4, back.data(), &info, DIB_RGB_COLORS), 4);
+        EXPECT_EQ(back[stride * 1], 0xFF);     // row 1 from the bottom: blue
+        EXPECT_EQ(back[stride * 2 + 2], 0xFF); // row 2: red
+        EXPECT_EQ(back[stride * 2], 0x00);
+        EXPECT_EQ(back[stride * 3 + 2], 0x00); // the top row untouched
+        // A header asked of the bitmap.
+        BITMAPINFO asked{};
+        asked.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        EXPECT_NE(GetDIBits(screen, bitmap, 0, 0, nullptr, &asked, DIB_RGB_COLORS), 0);
+        EXPECT_EQ(asked.bmiHeader.biBitCount, 32);
+        EXPECT_EQ(asked.bmiHeader.biHeight, 4);
+        info.bmiHeader.biBitCount = 8;
+        EXPECT_EQ(GetDIBits(screen, bitmap, 0, 4, back.data(), &info, DIB_RGB_COLORS), 0);
+        (void)DeleteObject(bitmap);
+        (void)ReleaseDC(nullptr, screen);
+    }
+}
+
+TEST(GdiScreenTest, PalettesAreKeptButChangeNothingOnATrueColourScreen)
+{
+    struct
+    {
+        LOGPALETTE head;
+        PALETTEENTRY more[2];
+    } logical{{0x300, 3, {{255, 0, 0, 0}}}, {{0, 255, 0, 0}, {0, 0, 255, 0}}};
+    const HPALETTE palette = CreatePalette(&logical.head);
+    ASSERT_NE(palette, nullptr);
+    WORD count = 0;
+    EXPECT_EQ(GetObjectW(palette, sizeof(count), &count), 2);
+    EXPECT_EQ(count, 3);
+    PALETTEENTRY entries[3]{};
+    EXPECT_EQ(GetPaletteEntries(palette, 1, 5, entries), 2u);
+    EXPECT_EQ(entries[0].peGreen, 255);
+    const HDC screen = GetDC(nullptr);
+    const HPALETTE standard = SelectPalette(screen, palette, FALSE);
+    EXPECT_NE(standard, nullptr);
+    EXPECT_EQ(RealizePalette(screen), 0u);
+    EXPECT_EQ(SelectPalette(screen, standard, FALSE), palette);
+    (void)ReleaseDC(nullptr, screen);
+    EXPECT_TRUE(DeleteObject(palette));
+    logical.head.palNumEntries = 0;
+    EXPECT_EQ(CreatePalette(&logical.head), nullptr);
+}
