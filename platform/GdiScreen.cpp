@@ -2,6 +2,7 @@
 #include "platform/WinGdi.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/internal/EngObjects.h"
@@ -263,6 +264,48 @@ UINT WINAPI GetPaletteEntries(HPALETTE hpal, UINT iStart, UINT cEntries, PALETTE
     const UINT n = std::min(cEntries, count - iStart);
     std::copy_n(palette->entries.begin() + iStart, n, pPalEntries);
     return n;
+}
+
+int WINAPI GetPath(HDC hdc, POINT* apt, BYTE* aj, int cpt)
+{
+    auto dc = Dc(hdc);
+    if (!dc)
+        return -1;
+    if (!dc->pathDone || dc->pathOpen) {
+        SetLastError(ERROR_CAN_NOT_COMPLETE);
+        return -1;
+    }
+    size_t count = 0;
+    for (const CFigure& f : dc->path.figures) {
+        ++count;
+        for (const CFigure::CSegment& segment : f.segments)
+            count += segment.points.size();
+    }
+    if (cpt == 0)
+        return static_cast<int>(count);
+    if (cpt < 0 || static_cast<size_t>(cpt) < count || apt == nullptr || aj == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    double sx = 1, sy = 1, tx = 0, ty = 0;
+    dc->Mapping(sx, sy, tx, ty);
+    auto logical = [&](const POINTFIX& p) {
+        return POINT{static_cast<LONG>(std::lround((p.x / 16.0 - tx) / (sx != 0 ? sx : 1))),
+                     static_cast<LONG>(std::lround((p.y / 16.0 - ty) / (sy != 0 ? sy : 1)))};
+    };
+    size_t at = 0;
+    for (const CFigure& f : dc->path.figures) {
+        apt[at] = logical(f.start);
+        aj[at++] = PT_MOVETO;
+        for (const CFigure::CSegment& segment : f.segments)
+            for (const POINTFIX& p : segment.points) {
+                apt[at] = logical(p);
+                aj[at++] = segment.bezier ? PT_BEZIERTO : PT_LINETO;
+            }
+        if (f.closed)
+            aj[at - 1] = static_cast<BYTE>(aj[at - 1] | PT_CLOSEFIGURE);
+    }
+    return static_cast<int>(count);
 }
 
 int WINAPI GetBkMode(HDC hdc)

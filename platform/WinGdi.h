@@ -723,3 +723,20 @@ UINT WINAPI RealizePalette(HDC hdc);
 UINT WINAPI GetPaletteEntries(HPALETTE hpal, UINT iStart, UINT cEntries, PALETTEENTRY* pPalEntries);
 
 } // extern "C"
+
+// Paths read back.
+#define PT_CLOSEFIGURE 0x01
+#define PT_LINETO 0x02
+#define PT_BEZIERTO 0x04
+#define PT_MOVETO 0x06
+#define ERROR_CAN_NOT_COMPLETE 1003
+
+extern "C" {
+
+// The path EndPath closed, in logical units: each figure's start (PT_MOVETO), then its lines and
+// Béziers, PT_CLOSEFIGURE on the last point of a closed figure. count 0 answers the number of
+// points; -1 with ERROR_CAN_NOT_COMPLETE without a closed path, ERROR_INVALID_PARAMETER for a
+// buffer too short.
+int WINAPI GetPath(HDC hdc, POINT* apt, BYTE* aj, int cpt);
+
+} // extern "C"

@@ -204,3 +204,48 @@ TEST(GdiScreenTest, PalettesAreKeptButChangeNothingOnATrueColourScreen)
     logical.head.palNumEntries = 0;
     EXPECT_EQ(CreatePalette(&logical.head), nullptr);
 }
+
+TEST(GdiScreenTest, APathReadsBackInLogicalUnitsWithItsPointTypes)
+{
+    CSurface s(100, 100);
+    (void)SetMapMode(s.dc, MM_ANISOTROPIC);
+    (void)SetWindowExtEx(s.dc, 1, 1, nullptr);
+    (void)SetViewportExtEx(s.dc, 2, 2, nullptr); // two pixels a unit
+    EXPECT_EQ(GetPath(s.dc, nullptr, nullptr, 0), -1);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CAN_NOT_COMPLETE));
+    ASSERT_TRUE(BeginPath(s.dc));
+    (void)MoveToEx(s.dc, 1, 2, nullptr);
+    (void)LineTo(s.dc, 10, 2);
+    (void)Rectangle(s.dc, 5, 5, 15, 20);
+    (void)Ellipse(s.dc, 20, 20, 40, 30);
+    ASSERT_TRUE(EndPath(s.dc));
+    const int n = GetPath(s.dc, nullptr, nullptr, 0);
+    ASSERT_GT(n, 6);
+    std::vector<POINT> points(static_cast<size_t>(n));
+    std::vector<BYTE> types(static_cast<size_t>(n));
+    EXPECT_EQ(GetPath(s.dc, points.data(), types.data(), n - 1), -1);
+    ASSERT_EQ(GetPath(s.dc, points.data(), types.data(), n), n);
+    EXPECT_EQ(types[0], PT_MOVETO);
+    EXPECT_EQ(points[0].x, 1);
+    EXPECT_EQ(points[0].y, 2);
+    EXPECT_EQ(types[1], PT_LINETO);
+    EXPECT_EQ(points[1].x, 10);
+    // The rectangle is a closed figure of lines from its corner; the ellipse one of Béziers.
+    EXPECT_EQ(types[2], PT_MOVETO);
+    EXPECT_EQ(points[2].x, 5);
+    size_t figures = 0, beziers = 0, closed = 0;
+    for (BYTE t : types) {
+        figures += t == PT_MOVETO;
+        beziers += (t & ~PT_CLOSEFIGURE) == PT_BEZIERTO;
+        closed += (t & PT_CLOSEFIGURE) != 0;
+    }
+    EXPECT_EQ(figures, 3u);
+    EXPECT_EQ(closed, 2u);
+    EXPECT_GT(beziers, 0u);
+    EXPECT_EQ(beziers % 3, 0u);
+    for (size_t i = 0; i < points.size(); ++i)
+        if ((types[i] & ~PT_CLOSEFIGURE) == PT_BEZIERTO) {
+            EXPECT_GE(points[i].x, 19);
+            EXPECT_LE(points[i].x, 41);
+        }
+}
