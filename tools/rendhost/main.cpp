@@ -37,6 +37,7 @@
 #include "tools/rendhost/DeviceDataReport.h"
 #include "tools/rendhost/DocumentEventReport.h"
 #include "tools/rendhost/EscapeJobReport.h"
+#include "tools/rendhost/ImageReport.h"
 #include "tools/rendhost/RenderDeviceReport.h"
 #include "tools/rendhost/XlOutputReport.h"
 #include "tools/sample/SampleDocument.h"
@@ -451,5 +452,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "rendhost: a colour engine cannot be set up\n");
     if (built && !QvRendhost::ShowHatchFill())
         std::fprintf(stderr, "rendhost: the hatch fill cannot be written\n");
+    if (built && !QvRendhost::ShowPhotoImages())
+        std::fprintf(stderr, "rendhost: the photograph cannot be written as an image\n");
     return 0;
 }
