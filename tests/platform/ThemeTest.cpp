@@ -229,3 +229,38 @@ TEST(ThemeTest, ADialogOpenedPaintedAndClosedLeavesNoGdiObjectBehind)
     (void)DestroyWindow(dialog);
     EXPECT_EQ(QvEmu::LiveGdiCounts(), before);
 }
+
+TEST(ThemeTest, StaticsAndButtonsShowTheImagesTheyAreGiven)
+{
+    const HWND icon = CreateWindowExW(0, u"Static", u"", WS_POPUP | SS_ICON, 0, 0, 40, 40, nullptr,
+                                      nullptr, nullptr, nullptr);
+    const HICON warning = LoadIconW(nullptr, IDI_WARNING);
+    EXPECT_EQ(SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(warning), 0), 0);
+    EXPECT_EQ(SendMessageW(icon, STM_GETICON, 0, 0), reinterpret_cast<LRESULT>(warning));
+    QvEmu::CPicture p = QvEmu::SnapshotWindow(icon);
+    ASSERT_FALSE(p.Empty());
+    EXPECT_EQ(p.At(8, 16), 0xE0B000u); // the warning disc, drawn at its own 32 pixels
+    EXPECT_EQ(p.At(36, 36), Rgb(GetSysColor(COLOR_3DFACE)));
+
+    // A bitmap button shows its bitmap centred on its face.
+    const HWND button = CreateWindowExW(0, u"Button", u"", WS_POPUP | BS_PUSHBUTTON | BS_BITMAP, 0,
+                                        0, 40, 30, nullptr, nullptr, nullptr, nullptr);
+    const HDC screen = GetDC(nullptr);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, 10, 10);
+    const HDC memory = CreateCompatibleDC(screen);
+    const HGDIOBJ old = SelectObject(memory, bitmap);
+    const RECT all{0, 0, 10, 10};
+    const HBRUSH green = CreateSolidBrush(RGB(0, 200, 0));
+    (void)FillRect(memory, &all, green);
+    (void)SelectObject(memory, old);
+    (void)DeleteDC(memory);
+    (void)ReleaseDC(nullptr, screen);
+    EXPECT_EQ(SendMessageW(button, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap)), 0);
+    p = QvEmu::SnapshotWindow(button);
+    EXPECT_EQ(p.At(20, 15), 0x00C800u);
+    EXPECT_NE(p.At(5, 15), 0x00C800u);
+    (void)DestroyWindow(button);
+    (void)DestroyWindow(icon);
+    (void)DeleteObject(bitmap);
+    (void)DeleteObject(green);
+}
