@@ -34,9 +34,10 @@ void CPreservation::CreateAccessors(std::span<const FeatureLayoutRecord> records
     for (const FeatureLayoutRecord& record : records) {
         // A node that names no entry has no keyword to be found by.
         const char* keyword = m_description->GetValueByIndex(record.node);
-        if (keyword == nullptr || m_accessors.contains(keyword))
+        if (keyword == nullptr || m_accessorIndex.contains(keyword))
             continue;
-        m_accessors.emplace(keyword, MakeAccessor(m_description, record));
+        const auto added = m_accessors.emplace(keyword, MakeAccessor(m_description, record));
+        m_accessorIndex.emplace(added.first->first, added.first->second.get());
     }
 }
 
@@ -58,6 +59,7 @@ bool CPreservation::Clear()
 {
     const bool hadDescription = m_description != nullptr;
     m_description = nullptr;
+    m_accessorIndex.clear();
     m_accessors.clear();
     ClearCachedLayout();
     return hadDescription;
@@ -330,8 +332,8 @@ CFeatureOnDevmode* CPreservation::FindAccessor(const char* keyword) const
 {
     if (keyword == nullptr)
         return nullptr;
-    const auto found = m_accessors.find(std::string_view(keyword));
-    return found == m_accessors.end() ? nullptr : found->second.get();
+    const auto found = m_accessorIndex.find(std::string_view(keyword));
+    return found == m_accessorIndex.end() ? nullptr : found->second;
 }
 
 SettingsBlob CPreservation::BlobOrAttached(SettingsBlob blob) const

@@ -9,6 +9,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/description/DxdNodeRef.h"
@@ -268,6 +270,9 @@ protected:
 
     StoreMode m_storeMode = StoreMode::None;
     AccessorMap m_accessors;
+    // m_accessors by keyword for FindAccessor: a settings container asks every storage object
+    // for every keyword, and most are not there. Its views are the map's own keys.
+    std::unordered_map<std::string_view, CFeatureOnDevmode*> m_accessorIndex;
     AccessorMap m_cachedAccessors; // the previous layout, while values are carried over
     HANDLE m_printer = nullptr;
     const CDeviceDescription_PlugIn* m_description = nullptr;

@@ -10,6 +10,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
 
 #include "core/description/CCriticalSection2.h"
 #include "core/description/CDeviceDescription_PlugIn.h"
@@ -194,7 +196,6 @@ std::optional<CParsedCache> ParseLegacyCache(std::span<const BYTE> value)
     return cache;
 }
 
-
 // Descriptions whose rows are kept; the oldest beyond them is dropped.
 constexpr size_t kKeptClassDescriptions = 4;
 
@@ -212,6 +213,63 @@ std::deque<std::pair<ClassRowsKey, std::shared_ptr<const FeatureClassRows>>>& Cl
 {
     static std::deque<std::pair<ClassRowsKey, std::shared_ptr<const FeatureClassRows>>> kept;
     return kept;
+}
+
+// A layout made from a description depends only on the description, the core driver kind, the
+// storage class and the object's own steps (its class): every settings container of a process
+// made the same nine layouts again, so they are kept and shared.
+struct CSharedLayoutKey
+{
+    uint64_t serial = 0;
+    int64_t stamp = 0;
+    int32_t core = 0;
+    std::type_index type = typeid(void);
+    std::string classKeyword;
+    std::optional<std::string> featureType;
+    std::optional<std::string> featureProperty;
+
+    bool operator==(const CSharedLayoutKey&) const = default;
+};
+
+struct CSharedLayout
+{
+    CSharedLayoutKey key;
+    std::shared_ptr<const std::vector<FeatureLayoutRecord>> records;
+    uint32_t layoutSize = 0;
+};
+
+// Enough for the nine classes of a few descriptions; the oldest beyond them is dropped.
+constexpr size_t kKeptSharedLayouts = 64;
+
+std::optional<std::string> OptionalText(const char* text)
+{
+    return text != nullptr ? std::optional<std::string>(text) : std::nullopt;
+}
+
+// Oldest first; made after the lock, so destroyed before it, when the module unloads.
+std::deque<CSharedLayout>& SharedLayouts()
+{
+    static std::deque<CSharedLayout> kept;
+    return kept;
+}
+
+std::optional<CSharedLayout> FindSharedLayout(const CSharedLayoutKey& key)
+{
+    CCriticalSectionLock lock(ClassRowsLock());
+    for (const CSharedLayout& layout : SharedLayouts()) {
+        if (layout.key == key)
+            return layout;
+    }
+    return std::nullopt;
+}
+
+void KeepSharedLayout(CSharedLayout layout)
+{
+    CCriticalSectionLock lock(ClassRowsLock());
+    auto& kept = SharedLayouts();
+    if (kept.size() == kKeptSharedLayouts)
+        kept.pop_front();
+    kept.push_back(std::move(layout));
 }
 
 // The current format starts with a 32-bit 0 and the 16-bit format 1.
@@ -299,9 +357,30 @@ bool CPreservation::Initialize(const CDeviceDescription_PlugIn* description, HAN
         }
     }
 
+    // Only a layout that starts at 0 is shared: a second Initialize of a held description goes on
+    // from where the first left the size.
+    std::optional<CSharedLayoutKey> sharedKey;
+    if (m_layoutSize == 0 && classKeyword != nullptr)
+        sharedKey = CSharedLayoutKey{m_description->Serial(),
+                                     m_description->GetStamp(),
+                                     IsPostScriptCore(),
+                                     typeid(*this),
+                                     classKeyword,
+                                     OptionalText(featureType),
+                                     OptionalText(featureProperty)};
     std::vector<FeatureLayoutRecord> records;
-    if (!BuildLayout(m_description, classKeyword, featureType, featureProperty, records))
-        return false;
+    if (std::optional<CSharedLayout> shared =
+            sharedKey ? FindSharedLayout(*sharedKey) : std::nullopt) {
+        records = *shared->records;
+        m_layoutSize = shared->layoutSize;
+    } else {
+        if (!BuildLayout(m_description, classKeyword, featureType, featureProperty, records))
+            return false;
+        if (sharedKey)
+            KeepSharedLayout({*sharedKey,
+                              std::make_shared<const std::vector<FeatureLayoutRecord>>(records),
+                              m_layoutSize});
+    }
     if (writeCache && cacheName != nullptr) {
         CByteWriter out;
         for (const FeatureLayoutRecord& record : records)

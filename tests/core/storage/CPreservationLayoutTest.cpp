@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -195,6 +196,44 @@ std::string Text(const char* name, const char* classKeyword, const char* dataTyp
 
 // Values past what the 12-byte record holds would be stored cut, so that one setting lands in
 // another; such a description is refused, naming the feature, and the limits themselves fit.
+// Layouts built from a description are shared across the process, but only between objects of
+// one class (its own steps may lay out differently) over one description.
+TEST_F(CPreservationLayoutTest, ALayoutIsSharedOnlyByObjectsOfOneClassOverOneDescription)
+{
+    class CReversedProbe : public CLayoutProbe
+    {
+    public:
+        void SortLayout(std::vector<FeatureLayoutRecord>& records) override
+        {
+            std::reverse(records.begin(), records.end());
+        }
+    };
+    CLayoutProbe first;
+    ASSERT_TRUE(first.Initialize(m_description.get(), Printer(), "OEMDM", nullptr, nullptr, false));
+    ExpectBuiltLayout(first);
+
+    CReversedProbe reversed;
+    ASSERT_TRUE(
+        reversed.Initialize(m_description.get(), Printer(), "OEMDM", nullptr, nullptr, false));
+    EXPECT_EQ(reversed.GetLayoutSize(), 68u);
+    EXPECT_EQ(reversed.Accessor("Title")->GetOffset(), 0u);
+    EXPECT_EQ(reversed.Accessor("Copies")->GetOffset(), 64u);
+
+    CLayoutProbe second;
+    ASSERT_TRUE(
+        second.Initialize(m_description.get(), Printer(), "OEMDM", nullptr, nullptr, false));
+    ExpectBuiltLayout(second);
+
+    // Another description with the same classes has a layout of its own.
+    const auto other = QvTest::MakeTextDescription(
+        "*Feature: Title\n{\n*OEMDataType: OEMDM\n*DataType: STR(8)\n*DefaultOption: none\n}\n");
+    other->SetStamp(kStamp);
+    CLayoutProbe third;
+    ASSERT_TRUE(third.Initialize(other.get(), Printer(), "OEMDM", nullptr, nullptr, false));
+    EXPECT_EQ(third.GetLayoutSize(), 16u);
+    EXPECT_EQ(third.Keywords(), (std::set<std::string>{"Title"}));
+}
+
 TEST_F(CPreservationLayoutTest, RefusesLayoutsTheRecordsCannotHold)
 {
     const std::string pick = "*InputType: PickOne\n*DataType: BYTE\n";
