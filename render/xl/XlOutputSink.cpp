@@ -127,7 +127,11 @@ int64_t WriteSinkBlock(XlOutputSink* sink, uint32_t count, const void* bytes)
         sink->length += count;
         return count;
     }
-    // What does not fit goes straight to the destination after the buffer, in order.
+    // What does not fit goes straight to the destination after the buffer, in order. This flush
+    // point is fixed, as are those of the mode changes, spooled-page edges, records and closes: a
+    // value is never held back for the next buffer, so a stream of small values costs two writes
+    // a buffer (about 980 a megabyte), the second one the value alone. The direct write also
+    // decides how a failed file write's message is titled.
     if (FlushOutputSink(sink) != 0)
         return -1;
     return Deliver(sink, data, count, true) ? static_cast<int64_t>(count) : -1;
