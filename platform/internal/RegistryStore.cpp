@@ -9,6 +9,7 @@
 #include "platform/NoDestructor.h"
 #include "platform/emu/EmuSpooler.h"
 #include "platform/internal/Machine.h"
+#include "platform/internal/SpoolerStore.h"
 
 namespace fs = std::filesystem;
 
@@ -51,6 +52,22 @@ std::shared_ptr<CHive> HiveAt(const fs::path& file)
     return hive;
 }
 
+// Keys an installed system always has, whose absence no caller expects: the spooler's forms
+// database is one even before a form is added (its last-write time dates the forms).
+void SeedMachineKeys(CHive& hive)
+{
+    std::vector<std::u16string> path;
+    (void)SplitKeyPath(kFormsKey, path);
+    (void)hive.Write([&](CHiveEdit& edit) -> LONG {
+        CHiveKey* key = &edit.Root();
+        for (const auto& name : path) {
+            CHiveKey* sub = key->FindSubKey(name);
+            key = sub ? sub : &edit.AddSubKey(*key, name, false);
+        }
+        return ERROR_SUCCESS;
+    });
+}
+
 std::string UserFileName(std::u16string_view user)
 {
     std::string out;
@@ -90,7 +107,16 @@ std::u16string UserNameOfFile(const std::string& file)
 
 std::shared_ptr<CHive> MachineHive()
 {
-    return HiveAt(RegistryFolder() / "HKLM");
+    const fs::path file = RegistryFolder() / "HKLM";
+    {
+        CRegistryState& s = State();
+        std::lock_guard guard(s.lock);
+        if (auto it = s.hives.find(file); it != s.hives.end() && it->second)
+            return it->second;
+    }
+    std::shared_ptr<CHive> hive = HiveAt(file);
+    SeedMachineKeys(*hive);
+    return hive;
 }
 
 std::shared_ptr<CHive> UserHive(std::u16string_view user)

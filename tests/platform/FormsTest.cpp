@@ -246,3 +246,23 @@ TEST_F(FormsTest, AddNotChangeLetsEveryUserAddAndDeleteButNobodyChange)
 }
 
 } // namespace
+
+TEST(FormsDatabaseTest, AFreshMachineHasTheFormsKeyDatedFromItsFirstStart)
+{
+    QvEmu::UseFreshMachine();
+    constexpr uint64_t kStart = 0x01DB'0000'0000'0000ull;
+    QvEmu::SetClock(kStart);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Forms",
+                            0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    DWORD values = 1;
+    FILETIME written{};
+    EXPECT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values,
+                               nullptr, nullptr, nullptr, &written),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(values, 0u);
+    EXPECT_EQ((uint64_t{written.dwHighDateTime} << 32) | written.dwLowDateTime, kStart);
+    QvEmu::SetClock(0);
+}
