@@ -675,6 +675,8 @@ BOOL WINAPI DestroyWindow(HWND hWnd)
         (void)SendMessageW(h, WM_DESTROY, 0, 0);
     for (auto it = tree.rbegin(); it != tree.rend(); ++it)
         (void)SendMessageW(*it, WM_NCDESTROY, 0, 0);
+    // A top-level window's pixels go with it.
+    DropSurface(hWnd);
 
     std::lock_guard guard(s.lock);
     for (auto it = tree.rbegin(); it != tree.rend(); ++it) {

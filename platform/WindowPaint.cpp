@@ -264,6 +264,17 @@ HWND NextToPaint(CWindowSystem& s, DWORD thread)
     return nullptr;
 }
 
+void DropSurface(HWND window)
+{
+    std::shared_ptr<CGdiBitmap> gone; // freed outside the lock
+    CSurfaces& all = Surfaces();
+    std::lock_guard guard(all.lock);
+    if (const auto it = all.byRoot.find(window); it != all.byRoot.end()) {
+        gone = std::move(it->second);
+        all.byRoot.erase(it);
+    }
+}
+
 void InvalidateWhole(CWindowSystem& s, CWindow& w)
 {
     w.frameDue = true;

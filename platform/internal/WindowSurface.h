@@ -17,6 +17,9 @@ namespace QvPlatform {
 // ERROR_NOT_ENOUGH_MEMORY for a surface past QVPF_MAX_SURFACE_SIDE, or the window's error.
 HDC NewWindowDc(HWND window, bool whole, const std::vector<RECT>* only = nullptr);
 
+// Frees the surface of a top-level window being destroyed (nothing for another window).
+void DropSurface(HWND window);
+
 // Marks the window's client area and frame for painting, and those of its visible children;
 // caller holds the lock.
 void InvalidateWhole(CWindowSystem& s, CWindow& w);
