@@ -8,6 +8,7 @@
 
 #include "render/base/RmPdev.h"
 #include "render/graphics/RmPath.h"
+#include "render/image/ImageBands.h"
 #include "render/xl/XlStateCache.h"
 #include "platform/WinEng.h"
 #include "platform/WinMemory.h"
@@ -179,6 +180,24 @@ bool SetPathClip(RmPdev* pdev, PATHOBJ* path, const PathRecordList* records)
     clip.kind = kRmClipPath;
     return true;
 }
+
+// A queued image band's clip, as copied when it was queued.
+int WriteBandClip(RmPdev* pdev, const BandClip& band)
+{
+    if (band.hasClip == 0)
+        return SetClipForObject(pdev, nullptr, nullptr, nullptr);
+    CLIPOBJ clip = band.clip;
+    if (clip.iDComplexity != DC_COMPLEX)
+        return SetClipForObject(pdev, &clip, &band.target, nullptr);
+    if (band.records == nullptr || band.pathRecords == 0)
+        return 0;
+    const PathRecordList records{band.records, band.pathRecords};
+    return SetClipForObject(pdev, &clip, &band.target, &records);
+}
+
+// The image bands sit below this room: they reach its clips through the writer they are given,
+// set before any job can run.
+[[maybe_unused]] const bool kBandClipWriterSet = (SetBandClipWriter(&WriteBandClip), true);
 
 } // namespace
 

@@ -38,6 +38,7 @@
 #include "tools/rendhost/DocumentEventReport.h"
 #include "tools/rendhost/EscapeJobReport.h"
 #include "tools/rendhost/ImageReport.h"
+#include "tools/rendhost/PathReport.h"
 #include "tools/rendhost/RenderDeviceReport.h"
 #include "tools/rendhost/XlOutputReport.h"
 #include "tools/sample/SampleDocument.h"
@@ -454,5 +455,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "rendhost: the hatch fill cannot be written\n");
     if (built && !QvRendhost::ShowPhotoImages())
         std::fprintf(stderr, "rendhost: the photograph cannot be written as an image\n");
+    if (built && !QvRendhost::ShowPathReport(static_cast<int>(width)))
+        std::fprintf(stderr, "rendhost: the sample's vector art cannot be printed\n");
     return 0;
 }
