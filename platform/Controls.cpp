@@ -293,7 +293,8 @@ void PaintButton(HWND w, HDC dc)
     CFontScope font(w, dc);
     const std::u16string text = TextOf(w);
     const bool image = (style & (BS_ICON | BS_BITMAP)) != 0 && st.image != nullptr;
-    if (IsCheckKind(kind) || kind == BS_GROUPBOX) {
+    // A group box leaves its inside alone: the controls it holds show through it.
+    if (IsCheckKind(kind)) {
         const HBRUSH brush = ColorFromParent(w, dc, WM_CTLCOLORSTATIC);
         if (brush != nullptr)
             (void)FillRect(dc, &r, brush);
