@@ -66,9 +66,11 @@ int ProcessQueuedBands(RmPdev* pdev)
 
 } // namespace
 
-void SetBandClipWriter(BandClipWriter writer)
+BandClipWriter SetBandClipWriter(BandClipWriter writer)
 {
+    const BandClipWriter before = g_clipWriter;
     g_clipWriter = writer;
+    return before;
 }
 
 bool ColorEngineBatchesBands(const RmColorEngine* engine)

@@ -29,7 +29,8 @@ struct BandClip
 // writer, which owns the printer's clip state, gives its own; until it does, a band whose clip
 // cuts anything cannot be written.
 using BandClipWriter = int (*)(RmPdev* pdev, const BandClip& clip);
-void SetBandClipWriter(BandClipWriter writer);
+// The writer before.
+BandClipWriter SetBandClipWriter(BandClipWriter writer);
 
 // True while the colour engine converts image bands in batches (its outside library shows every
 // band of an image before converting them).

@@ -289,7 +289,9 @@ TEST(ImageWriterTest, BandsWaitWithTheirClipAndAreWrittenInOrder)
     EXPECT_EQ(stream.operators[0].op, 0x7B) << "SetROP 0xCC first";
     EXPECT_EQ(FlushPendingBands(pdev, 0), 0) << "nothing waits";
 
-    // Without the path writer a band whose clip cuts cannot be written: every band goes.
+    // A band whose clip cannot be set fails the flush, and every band waiting goes with it.
+    const BandClipWriter before =
+        SetBandClipWriter([](RmPdev*, const BandClip& clip) { return clip.hasClip != 0 ? 0 : 1; });
     CLIPOBJ complex{};
     complex.iDComplexity = DC_RECT;
     complex.rclBounds = {0, 0, 4, 4};
@@ -298,6 +300,7 @@ TEST(ImageWriterTest, BandsWaitWithTheirClipAndAreWrittenInOrder)
                                   RECTL{0, 0, 8, 8}, nullptr, nullptr, &complex, nullptr, FALSE));
     EXPECT_EQ(FlushPendingBands(pdev, 0), -1);
     EXPECT_EQ(pdev->imageBands->count, 0u);
+    (void)SetBandClipWriter(before);
 }
 
 } // namespace
