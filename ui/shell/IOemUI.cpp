@@ -547,7 +547,9 @@ void IOemUI::WireDataManager()
 
 void IOemUI::RefreshCapabilityCache(HANDLE printer)
 {
-    if (!m_capsHandler)
+    // A handler made for an application's query holds that handle, which may not write the
+    // printer's data: the event's own handle does the rebuild.
+    if (!m_capsHandler || (printer != nullptr && m_capsHandler->Printer() != printer))
         m_capsHandler =
             std::make_unique<CDevCaps_HandlerForDevice>(&m_manager, m_postScript, printer);
     m_manager.LoadSettings(printer, kStoreDefault, false, false);

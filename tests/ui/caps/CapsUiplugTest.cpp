@@ -322,3 +322,21 @@ TEST(CapsUiplugTest, ANetworkPrintersPapersAreServedShortLivedAfterTheNames)
 }
 
 } // namespace
+
+// An object that answered an application's query before the printer is initialised again
+// rebuilds the printer-wide entries through the event's own handle, not the application's.
+TEST(CapsUiplugTest, AnInitialisationAfterAQueryRebuildsThroughItsOwnHandle)
+{
+    auto driver = QvTest::OpenSampleUi(ESampleCore::Unidrv);
+    ASSERT_TRUE(driver);
+    QvEmu::SetClock(At(8, 0, 0));
+    ASSERT_EQ(driver->PrinterEvent(PRINTER_EVENT_INITIALIZE), S_OK);
+    QvEmu::SetClock(At(9, 0, 0));
+    EXPECT_NE(driver->Capability(DC_MAXEXTENT, nullptr), 0u);
+    QvEmu::SetClock(At(10, 0, 0));
+    ASSERT_EQ(driver->PrinterEvent(PRINTER_EVENT_INITIALIZE), S_OK);
+    EXPECT_EQ(PrinterValue(driver->Printer(), std::u16string(kCaps) + u"\\DC_MAXEXTENT_LONGTIME",
+                           u"UpdateTime"),
+              Le(At(10, 0, 0), 8));
+    QvEmu::SetClock(0);
+}
