@@ -2,6 +2,7 @@
 #include "platform/WinGdi.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstring>
 
@@ -289,9 +290,19 @@ int WINAPI GetPath(HDC hdc, POINT* apt, BYTE* aj, int cpt)
     }
     double sx = 1, sy = 1, tx = 0, ty = 0;
     dc->Mapping(sx, sy, tx, ty);
+    // Back through the map mode, then through the world transform's inverse.
+    const double* w = dc->world;
+    const double det = w[0] * w[3] - w[1] * w[2];
+    const bool world = det != 0;
     auto logical = [&](const POINTFIX& p) {
-        return POINT{static_cast<LONG>(std::lround((p.x / 16.0 - tx) / (sx != 0 ? sx : 1))),
-                     static_cast<LONG>(std::lround((p.y / 16.0 - ty) / (sy != 0 ? sy : 1)))};
+        double x = (p.x / 16.0 - tx) / (sx != 0 ? sx : 1);
+        double y = (p.y / 16.0 - ty) / (sy != 0 ? sy : 1);
+        if (world) {
+            const double u = x - w[4], v = y - w[5];
+            x = (u * w[3] - v * w[2]) / det;
+            y = (v * w[0] - u * w[1]) / det;
+        }
+        return POINT{static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y))};
     };
     size_t at = 0;
     for (const CFigure& f : dc->path.figures) {
@@ -306,6 +317,76 @@ int WINAPI GetPath(HDC hdc, POINT* apt, BYTE* aj, int cpt)
             aj[at - 1] = static_cast<BYTE>(aj[at - 1] | PT_CLOSEFIGURE);
     }
     return static_cast<int>(count);
+}
+
+BOOL WINAPI CombineTransform(XFORM* lpxfOut, const XFORM* lpxf1, const XFORM* lpxf2)
+{
+    if (lpxfOut == nullptr || lpxf1 == nullptr || lpxf2 == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const XFORM a = *lpxf1, b = *lpxf2;
+    *lpxfOut =
+        XFORM{a.eM11 * b.eM11 + a.eM12 * b.eM21,       a.eM11 * b.eM12 + a.eM12 * b.eM22,
+              a.eM21 * b.eM11 + a.eM22 * b.eM21,       a.eM21 * b.eM12 + a.eM22 * b.eM22,
+              a.eDx * b.eM11 + a.eDy * b.eM21 + b.eDx, a.eDx * b.eM12 + a.eDy * b.eM22 + b.eDy};
+    return TRUE;
+}
+
+BOOL WINAPI SetWorldTransform(HDC hdc, const XFORM* lpxf)
+{
+    auto dc = Dc(hdc);
+    if (!dc || lpxf == nullptr || GetGraphicsMode(hdc) != GM_ADVANCED) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const double det =
+        static_cast<double>(lpxf->eM11) * lpxf->eM22 - static_cast<double>(lpxf->eM12) * lpxf->eM21;
+    if (!std::isfinite(det) || std::abs(det) < 1e-12 || !std::isfinite(lpxf->eDx) ||
+        !std::isfinite(lpxf->eDy)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const double m[6] = {lpxf->eM11, lpxf->eM12, lpxf->eM21, lpxf->eM22, lpxf->eDx, lpxf->eDy};
+    std::copy(std::begin(m), std::end(m), dc->world);
+    dc->worldSet = !(m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1 && m[4] == 0 && m[5] == 0);
+    return TRUE;
+}
+
+BOOL WINAPI GetWorldTransform(HDC hdc, XFORM* lpxf)
+{
+    auto dc = Dc(hdc);
+    if (!dc || lpxf == nullptr)
+        return FALSE;
+    *lpxf = XFORM{static_cast<FLOAT>(dc->world[0]), static_cast<FLOAT>(dc->world[1]),
+                  static_cast<FLOAT>(dc->world[2]), static_cast<FLOAT>(dc->world[3]),
+                  static_cast<FLOAT>(dc->world[4]), static_cast<FLOAT>(dc->world[5])};
+    return TRUE;
+}
+
+BOOL WINAPI ModifyWorldTransform(HDC hdc, const XFORM* lpxf, DWORD mode)
+{
+    auto dc = Dc(hdc);
+    if (!dc || GetGraphicsMode(hdc) != GM_ADVANCED) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (mode == MWT_IDENTITY) {
+        const double identity[6] = {1, 0, 0, 1, 0, 0};
+        std::copy(std::begin(identity), std::end(identity), dc->world);
+        dc->worldSet = false;
+        return TRUE;
+    }
+    XFORM now{};
+    if (lpxf == nullptr || !GetWorldTransform(hdc, &now) ||
+        (mode != MWT_LEFTMULTIPLY && mode != MWT_RIGHTMULTIPLY)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    XFORM out{};
+    (void)CombineTransform(&out, mode == MWT_LEFTMULTIPLY ? lpxf : &now,
+                           mode == MWT_LEFTMULTIPLY ? &now : lpxf);
+    return SetWorldTransform(hdc, &out);
 }
 
 int WINAPI GetBkMode(HDC hdc)

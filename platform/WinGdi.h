@@ -740,3 +740,34 @@ extern "C" {
 int WINAPI GetPath(HDC hdc, POINT* apt, BYTE* aj, int cpt);
 
 } // extern "C"
+
+// The world transform of GM_ADVANCED: logical points go through it before the map mode
+// (x' = x * eM11 + y * eM21 + eDx, y' = x * eM12 + y * eM22 + eDy), once set. It moves the points of lines,
+// polygons, Béziers and paths and LPtoDP's; rectangles, ellipses, text and blits keep their
+// axes (their corners move).
+struct XFORM
+{
+    FLOAT eM11;
+    FLOAT eM12;
+    FLOAT eM21;
+    FLOAT eM22;
+    FLOAT eDx;
+    FLOAT eDy;
+};
+static_assert(sizeof(XFORM) == 24);
+#define MWT_IDENTITY 1
+#define MWT_LEFTMULTIPLY 2
+#define MWT_RIGHTMULTIPLY 3
+
+extern "C" {
+
+// FALSE unless the DC is in GM_ADVANCED (SetGraphicsMode), and for a transform that cannot be
+// inverted.
+BOOL WINAPI SetWorldTransform(HDC hdc, const XFORM* lpxf);
+BOOL WINAPI GetWorldTransform(HDC hdc, XFORM* lpxf);
+// MWT_LEFTMULTIPLY: the given one first, then the current; MWT_RIGHTMULTIPLY the other way.
+BOOL WINAPI ModifyWorldTransform(HDC hdc, const XFORM* lpxf, DWORD mode);
+// The first applied, then the second.
+BOOL WINAPI CombineTransform(XFORM* lpxfOut, const XFORM* lpxf1, const XFORM* lpxf2);
+
+} // extern "C"

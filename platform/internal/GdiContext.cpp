@@ -205,8 +205,13 @@ POINTL CDc::ToDevice(POINT p) const
 {
     double sx, sy, tx, ty;
     Mapping(sx, sy, tx, ty);
-    return {static_cast<LONG>(std::lround(p.x * sx + tx)),
-            static_cast<LONG>(std::lround(p.y * sy + ty))};
+    double x = p.x, y = p.y;
+    if (worldSet) {
+        x = p.x * world[0] + p.y * world[2] + world[4];
+        y = p.x * world[1] + p.y * world[3] + world[5];
+    }
+    return {static_cast<LONG>(std::lround(x * sx + tx)),
+            static_cast<LONG>(std::lround(y * sy + ty))};
 }
 
 POINTFIX CDc::ToFix(POINT p) const

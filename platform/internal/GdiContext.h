@@ -113,6 +113,9 @@ public:
     std::vector<RECTL> visible;
     HWND window = nullptr;
     HGDIOBJ paletteHandle = nullptr; // SelectPalette's; null: the default one
+    // GM_ADVANCED's world transform (SetWorldTransform): eM11, eM12, eM21, eM22, eDx, eDy.
+    double world[6] = {1, 0, 0, 1, 0, 0};
+    bool worldSet = false; // not the identity
     // The path under construction (BeginPath) or done (EndPath).
     bool pathOpen = false;
     bool pathDone = false;

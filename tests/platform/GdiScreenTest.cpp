@@ -249,3 +249,52 @@ TEST(GdiScreenTest, APathReadsBackInLogicalUnitsWithItsPointTypes)
             EXPECT_LE(points[i].x, 41);
         }
 }
+
+TEST(GdiScreenTest, TheWorldTransformMovesPointsAndPathsReadBackThroughIt)
+{
+    CSurface s(60, 60);
+    s.Fill({0, 0, 60, 60}, RGB(255, 255, 255));
+    const XFORM turn{0, 1, -1, 0, 40, 10};        // a quarter turn, then 40 right and 10 down
+    EXPECT_FALSE(SetWorldTransform(s.dc, &turn)); // not in the compatible mode
+    EXPECT_EQ(SetGraphicsMode(s.dc, GM_ADVANCED), GM_COMPATIBLE);
+    ASSERT_TRUE(SetWorldTransform(s.dc, &turn));
+    POINT p[2] = {{10, 0}, {0, 20}};
+    ASSERT_TRUE(LPtoDP(s.dc, p, 2));
+    EXPECT_EQ(p[0].x, 40);
+    EXPECT_EQ(p[0].y, 20);
+    EXPECT_EQ(p[1].x, 20);
+    EXPECT_EQ(p[1].y, 10);
+
+    // A horizontal line in logical units comes out vertical.
+    (void)MoveToEx(s.dc, 5, 0, nullptr);
+    (void)LineTo(s.dc, 30, 0);
+    EXPECT_EQ(s.At(40, 25), 0u);
+    EXPECT_EQ(s.At(45, 25), 0xFFFFFFu);
+
+    // A path read back is in logical units again.
+    ASSERT_TRUE(BeginPath(s.dc));
+    (void)MoveToEx(s.dc, 3, 4, nullptr);
+    (void)LineTo(s.dc, 12, 4);
+    ASSERT_TRUE(EndPath(s.dc));
+    POINT points[2]{};
+    BYTE types[2]{};
+    ASSERT_EQ(GetPath(s.dc, points, types, 2), 2);
+    EXPECT_EQ(points[0].x, 3);
+    EXPECT_EQ(points[0].y, 4);
+    EXPECT_EQ(points[1].x, 12);
+
+    // Modify and combine: a scale after the turn, then back to identity.
+    const XFORM twice{2, 0, 0, 2, 0, 0};
+    ASSERT_TRUE(ModifyWorldTransform(s.dc, &twice, MWT_RIGHTMULTIPLY));
+    XFORM now{}, expected{};
+    ASSERT_TRUE(GetWorldTransform(s.dc, &now));
+    ASSERT_TRUE(CombineTransform(&expected, &turn, &twice));
+    EXPECT_FLOAT_EQ(now.eM12, expected.eM12);
+    EXPECT_FLOAT_EQ(now.eDx, 80);
+    ASSERT_TRUE(ModifyWorldTransform(s.dc, nullptr, MWT_IDENTITY));
+    POINT back{10, 0};
+    ASSERT_TRUE(LPtoDP(s.dc, &back, 1));
+    EXPECT_EQ(back.x, 10);
+    const XFORM flat{1, 0, 2, 0, 0, 0};
+    EXPECT_FALSE(SetWorldTransform(s.dc, &flat)); // no inverse
+}
