@@ -21,13 +21,6 @@ char16_t Lower(char16_t c)
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
 }
 
-bool SameName(std::u16string_view a, std::u16string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char16_t x, char16_t y) { return Lower(x) == Lower(y); });
-}
-
 std::u16string Key(std::u16string_view name)
 {
     std::u16string key(name);
@@ -42,11 +35,29 @@ struct CListedDc
     std::u16string printer;
 };
 
+// A list with its families indexed: enumerations run on every page of a font dialog.
+struct CFontSet
+{
+    explicit CFontSet(std::vector<QvEmu::CListedFont> list) : fonts(std::move(list))
+    {
+        for (size_t i = 0; i < fonts.size(); ++i) {
+            auto& faces = byFamily[Key(fonts[i].family)];
+            if (faces.empty())
+                firstFaces.push_back(i);
+            faces.push_back(i);
+        }
+    }
+    std::vector<QvEmu::CListedFont> fonts;
+    std::map<std::u16string, std::vector<size_t>> byFamily; // lower-case family -> faces
+    std::vector<size_t> firstFaces;                         // the first face of each family
+};
+using CFontSetPtr = std::shared_ptr<const CFontSet>;
+
 struct CLists
 {
     std::mutex lock;
-    std::optional<std::vector<QvEmu::CListedFont>> installed;
-    std::map<std::u16string, std::vector<QvEmu::CListedFont>> printers; // by lower-case name
+    CFontSetPtr installed;
+    std::map<std::u16string, CFontSetPtr> printers; // by lower-case name
     std::map<HDC, CListedDc> printerDcs;
     std::map<HDC, std::pair<std::weak_ptr<CDc>, int>> graphicsModes;
 };
@@ -67,46 +78,52 @@ CLists& Lists()
     return *lists;
 }
 
-// Offers each face of `fonts` the request selects: the first face of each family without a
-// name, every face of the named family with one. False when the callback stopped.
-bool Offer(const std::vector<QvEmu::CListedFont>& fonts, std::u16string_view wanted,
-           FONTENUMPROCW proc, LPARAM lParam, int& answer, bool trueTypeOnly)
+bool OfferOne(const QvEmu::CListedFont& font, FONTENUMPROCW proc, LPARAM lParam, int& answer)
 {
-    std::vector<std::u16string> seen;
-    for (const QvEmu::CListedFont& font : fonts) {
+    ENUMLOGFONTW elf{};
+    NEWTEXTMETRICW tm{};
+    LOGFONTW& lf = elf.elfLogFont;
+    const std::u16string& full = font.fullName.empty() ? font.family : font.fullName;
+    std::copy_n(font.family.begin(), std::min<size_t>(font.family.size(), LF_FACESIZE - 1),
+                lf.lfFaceName);
+    std::copy_n(full.begin(), std::min<size_t>(full.size(), LF_FULLFACESIZE - 1), elf.elfFullName);
+    std::copy_n(font.style.begin(), std::min<size_t>(font.style.size(), LF_FACESIZE - 1),
+                elf.elfStyle);
+    const bool trueType = (font.fontType & TRUETYPE_FONTTYPE) != 0;
+    lf.lfHeight = 16;
+    lf.lfWeight = 400;
+    lf.lfOutPrecision = trueType ? OUT_TT_PRECIS : OUT_DEVICE_PRECIS;
+    tm.tmHeight = 16;
+    tm.tmWeight = 400;
+    tm.tmPitchAndFamily = static_cast<BYTE>(1 | (trueType ? 4 : 8));
+    tm.ntmFlags = font.ntmFlags;
+    answer = proc(&lf, &tm, font.fontType, lParam);
+    return answer != 0;
+}
+
+// Offers each face the request selects: the first face of each family without a name, every face
+// of the named family with one. False when the callback stopped.
+bool Offer(const CFontSet& set, std::u16string_view wanted, FONTENUMPROCW proc, LPARAM lParam,
+           int& answer, bool trueTypeOnly)
+{
+    auto offer = [&](size_t i) {
+        const QvEmu::CListedFont& font = set.fonts[i];
         if (trueTypeOnly && (font.fontType & TRUETYPE_FONTTYPE) == 0)
-            continue;
-        if (!wanted.empty()) {
-            if (!SameName(font.family, wanted))
-                continue;
-        } else {
-            if (std::any_of(seen.begin(), seen.end(),
-                            [&](const std::u16string& n) { return SameName(n, font.family); }))
-                continue;
-            seen.push_back(font.family);
-        }
-        ENUMLOGFONTW elf{};
-        NEWTEXTMETRICW tm{};
-        LOGFONTW& lf = elf.elfLogFont;
-        const std::u16string& full = font.fullName.empty() ? font.family : font.fullName;
-        std::copy_n(font.family.begin(), std::min<size_t>(font.family.size(), LF_FACESIZE - 1),
-                    lf.lfFaceName);
-        std::copy_n(full.begin(), std::min<size_t>(full.size(), LF_FULLFACESIZE - 1),
-                    elf.elfFullName);
-        std::copy_n(font.style.begin(), std::min<size_t>(font.style.size(), LF_FACESIZE - 1),
-                    elf.elfStyle);
-        const bool trueType = (font.fontType & TRUETYPE_FONTTYPE) != 0;
-        lf.lfHeight = 16;
-        lf.lfWeight = 400;
-        lf.lfOutPrecision = trueType ? OUT_TT_PRECIS : OUT_DEVICE_PRECIS;
-        tm.tmHeight = 16;
-        tm.tmWeight = 400;
-        tm.tmPitchAndFamily = static_cast<BYTE>(1 | (trueType ? 4 : 8));
-        tm.ntmFlags = font.ntmFlags;
-        answer = proc(&lf, &tm, font.fontType, lParam);
-        if (answer == 0)
-            return false;
+            return true;
+        return OfferOne(font, proc, lParam, answer);
+    };
+    if (wanted.empty()) {
+        for (size_t i : set.firstFaces)
+            if (!offer(i))
+                return false;
+        return true;
     }
+    const auto found = set.byFamily.find(Key(wanted));
+    if (found == set.byFamily.end())
+        return true;
+    for (size_t i : found->second)
+        if (!offer(i))
+            return false;
     return true;
 }
 
@@ -116,8 +133,8 @@ bool EnumListedFonts(HDC hdc, const std::shared_ptr<CDc>& dc, LPCWSTR family, FO
                      LPARAM lParam, int& answer)
 {
     CLists& lists = Lists();
-    std::vector<QvEmu::CListedFont> installed;
-    std::optional<std::vector<QvEmu::CListedFont>> printerFonts;
+    CFontSetPtr installed;
+    CFontSetPtr printerFonts;
     {
         const std::lock_guard hold(lists.lock);
         if (dc->kind == CDc::EKind::Printer) {
@@ -132,15 +149,15 @@ bool EnumListedFonts(HDC hdc, const std::shared_ptr<CDc>& dc, LPCWSTR family, FO
         } else if (!lists.installed) {
             return false;
         }
-        if (lists.installed)
-            installed = *lists.installed;
+        installed = lists.installed;
     }
     const std::u16string_view wanted = family != nullptr ? std::u16string_view(family) : u"";
     answer = 1;
-    // The copies are called without the lock: a callback may set the lists again.
+    // The sets are called without the lock: a callback may set the lists again.
     if (printerFonts && !Offer(*printerFonts, wanted, proc, lParam, answer, false))
         return true;
-    (void)Offer(installed, wanted, proc, lParam, answer, true);
+    if (installed)
+        (void)Offer(*installed, wanted, proc, lParam, answer, true);
     return true;
 }
 
@@ -171,14 +188,16 @@ void SetInstalledFonts(std::optional<std::vector<CListedFont>> fonts)
 {
     auto& lists = QvPlatform::Lists();
     const std::lock_guard hold(lists.lock);
-    lists.installed = std::move(fonts);
+    lists.installed =
+        fonts ? std::make_shared<const QvPlatform::CFontSet>(std::move(*fonts)) : nullptr;
 }
 
 void SetPrinterFonts(const std::u16string& printer, std::vector<CListedFont> fonts)
 {
     auto& lists = QvPlatform::Lists();
     const std::lock_guard hold(lists.lock);
-    lists.printers[QvPlatform::Key(printer)] = std::move(fonts);
+    lists.printers[QvPlatform::Key(printer)] =
+        std::make_shared<const QvPlatform::CFontSet>(std::move(fonts));
 }
 
 } // namespace QvEmu

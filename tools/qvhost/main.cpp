@@ -39,6 +39,7 @@
 #include "tools/qvhost/JobIdentityReport.h"
 #include "tools/qvhost/MessageReport.h"
 #include "tools/qvhost/PaperReport.h"
+#include "tools/qvhost/SheetReport.h"
 #include "tools/qvhost/UiSideReport.h"
 #include "tools/qvhost/UiplugReport.h"
 #include "tools/sample/SamplePrinter.h"
@@ -421,6 +422,8 @@ int main(int argc, char** argv)
     if (!QvHost::ShowUiSide())
         return 1;
     if (!QvHost::ShowUiplug())
+        return 1;
+    if (!QvHost::ShowDocumentSheet())
         return 1;
     if (!QvHost::ShowSampleDialog(printer, ui))
         return 1;
