@@ -521,6 +521,54 @@ TEST(RmPathTest, AStampPendingPaintsThePathTwice)
     EXPECT_NE(std::find(lines.begin(), lines.end(), "SetROP ROP3=250"), lines.end());
 }
 
+TEST(RmPathTest, ABoxOfNoSizeStrokesWithRoundJoins)
+{
+    CPathDevice d;
+    auto dot =
+        QvEmu::MakePathObject({{kClosed, {Fix(50, 50), Fix(50, 50), Fix(50, 50), Fix(50, 50)}}});
+    auto box = QvEmu::MakePathObject({Box(10, 10, 20, 20)});
+    LINEATTRS miter = Geometric(3, JOIN_MITER);
+    size_t mark = d.frame.Mark();
+    ASSERT_EQ(d.Stroke(dot.get(), &miter), TRUE);
+    EXPECT_EQ(Lines(d.frame.Since(mark), {"SetLineJoin"}),
+              (std::vector<std::string>{"SetLineJoin LineJoinStyle=1"}));
+    mark = d.frame.Mark();
+    ASSERT_EQ(d.Stroke(box.get(), &miter), TRUE);
+    EXPECT_EQ(Lines(d.frame.Since(mark), {"SetLineJoin"}),
+              (std::vector<std::string>{"SetLineJoin LineJoinStyle=0"}));
+}
+
+TEST(RmPathTest, UnclippedLayersKeepThePrintersClip)
+{
+    const auto cut = QvEmu::MakeClipObject({{0, 0, 20, 20}});
+    const auto path = QvEmu::MakePathObject({{kClosed, {Fix(0, 0), Fix(50, 0), Fix(20, 40)}}});
+    const struct
+    {
+        const char* what;
+        uint32_t stamp, perSheet, headerFooter, headerFooterClip;
+        bool clipped;
+    } cases[] = {
+        {"the page itself", 0, 0, 0, 0, true},
+        {"header and footer with their clip switch clear", 0, 0, 1, 0, false},
+        {"header and footer with their clip switch set", 0, 0, 1, 1, true},
+        {"a stamp per sheet", 1, 1, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPathDevice d;
+        RmPdev* p = d.Pdev();
+        p->stampSwitch = c.stamp;
+        p->jobOptions.StampPerSheet = static_cast<int32_t>(c.perSheet);
+        p->headerFooterSwitch = c.headerFooter;
+        p->clip.headerFooterClip = c.headerFooterClip;
+        const size_t mark = d.frame.Mark();
+        ASSERT_EQ(d.Fill(path.get(), cut.get()), TRUE);
+        const std::vector<std::string> clips =
+            Lines(d.frame.Since(mark), {"SetClipRectangle", "SetClipToPage"});
+        EXPECT_EQ(!clips.empty(), c.clipped);
+    }
+}
+
 namespace {
 
 // The pages a document draws on the sample printer through rendplug.dll, as the interpreter
