@@ -12,6 +12,7 @@
 #include "render/image/ImageBands.h"
 #include "render/image/ImageRowOps.h"
 #include "render/image/ImageWriter.h"
+#include "render/job/RmDocument.h"
 #include "render/xl/XlBitmapRotation.h"
 #include "tests/render/image/ImageTestSupport.h"
 
@@ -301,6 +302,20 @@ TEST(ImageWriterTest, BandsWaitWithTheirClipAndAreWrittenInOrder)
     EXPECT_EQ(FlushPendingBands(pdev, 0), -1);
     EXPECT_EQ(pdev->imageBands->count, 0u);
     (void)SetBandClipWriter(before);
+}
+
+TEST(ImageWriterTest, EveryDocumentHasAnImageStoreUntilItsResourcesGo)
+{
+    CXlTestFrame frame;
+    RmPdev* pdev = frame.Pdev();
+    (void)RmStartDocOutput(pdev, u"images");
+    ASSERT_NE(pdev->imageSpool, nullptr);
+    ASSERT_NE(pdev->imageBands, nullptr);
+    EXPECT_EQ(pdev->imageSpool->accessMode, kImageAccessRaw) << "no image setting: uncompressed";
+    EXPECT_EQ(pdev->imageSpool->file.handle, INVALID_HANDLE_VALUE) << "the file comes on first use";
+    EXPECT_EQ(ReleaseJobResources(pdev), 0);
+    EXPECT_EQ(pdev->imageSpool, nullptr);
+    EXPECT_EQ(pdev->imageBands, nullptr);
 }
 
 } // namespace
