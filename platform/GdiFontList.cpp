@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/WinSpool.h"
 #include "platform/emu/EmuFonts.h"
 #include "platform/emu/EmuMachine.h"
 #include "platform/internal/GdiContext.h"
@@ -153,11 +154,12 @@ bool EnumListedFonts(HDC hdc, const std::shared_ptr<CDc>& dc, LPCWSTR family, FO
     }
     const std::u16string_view wanted = family != nullptr ? std::u16string_view(family) : u"";
     answer = 1;
-    // The sets are called without the lock: a callback may set the lists again.
+    // The sets are called without the lock: a callback may set the lists again. A printer offers
+    // the installed TrueType fonts after its own.
     if (printerFonts && !Offer(*printerFonts, wanted, proc, lParam, answer, false))
         return true;
     if (installed)
-        (void)Offer(*installed, wanted, proc, lParam, answer, true);
+        (void)Offer(*installed, wanted, proc, lParam, answer, printerFonts != nullptr);
     return true;
 }
 
@@ -165,9 +167,18 @@ bool HasListedPrinterFonts(LPCWSTR printer)
 {
     if (printer == nullptr)
         return false;
-    CLists& lists = Lists();
-    const std::lock_guard hold(lists.lock);
-    return lists.printers.count(Key(printer)) != 0;
+    {
+        CLists& lists = Lists();
+        const std::lock_guard hold(lists.lock);
+        if (lists.printers.count(Key(printer)) == 0)
+            return false;
+    }
+    // Only an installed printer has an information context.
+    HANDLE opened = nullptr;
+    if (!OpenPrinterW(const_cast<LPWSTR>(printer), &opened, nullptr))
+        return false;
+    (void)ClosePrinter(opened);
+    return true;
 }
 
 void NoteListedPrinterDc(HDC hdc, const std::shared_ptr<CDc>& dc, LPCWSTR printer)
