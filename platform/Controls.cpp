@@ -463,21 +463,35 @@ LRESULT SetImage(HWND w, WPARAM type, LPARAM image)
     return reinterpret_cast<LRESULT>(old);
 }
 
-LRESULT CALLBACK StaticProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
+// The messages the static and edit controls answer alike; false for one left to the control.
+bool PlainControlMessage(HWND w, UINT message, WPARAM wParam, LPARAM lParam,
+                         void (*paint)(HWND, HDC), LRESULT dialogCode, LRESULT& result)
 {
     switch (message) {
     case WM_PAINT:
-        return PaintWith(w, PaintStatic);
+        result = PaintWith(w, paint);
+        return true;
     case WM_ERASEBKGND:
-        return 1;
+        result = 1;
+        return true;
     case WM_GETDLGCODE:
-        return DLGC_STATIC;
+        result = dialogCode;
+        return true;
     case WM_SETTEXT:
-    case WM_ENABLE: {
-        const LRESULT r = DefWindowProcW(w, message, wParam, lParam);
+    case WM_ENABLE:
+        result = DefWindowProcW(w, message, wParam, lParam);
         (void)InvalidateRect(w, nullptr, TRUE);
-        return r;
+        return true;
     }
+    return false;
+}
+
+LRESULT CALLBACK StaticProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = 0;
+    if (PlainControlMessage(w, message, wParam, lParam, PaintStatic, DLGC_STATIC, result))
+        return result;
+    switch (message) {
     case STM_SETIMAGE:
         return SetImage(w, wParam, lParam);
     case STM_SETICON:
@@ -631,40 +645,36 @@ void PaintEdit(HWND w, HDC dc)
 
 LRESULT CALLBACK EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    switch (message) {
-    case WM_PAINT:
-        return PaintWith(w, PaintEdit);
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_GETDLGCODE:
-        return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-    case WM_SETTEXT:
-    case WM_ENABLE: {
-        const LRESULT r = DefWindowProcW(w, message, wParam, lParam);
-        (void)InvalidateRect(w, nullptr, TRUE);
-        return r;
-    }
-    }
+    LRESULT result = 0;
+    if (PlainControlMessage(w, message, wParam, lParam, PaintEdit,
+                            DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS, result))
+        return result;
     return DefWindowProcW(w, message, wParam, lParam);
 }
 
 bool Register(const char16_t* name, WNDPROC proc, LPCWSTR cursor)
 {
-    WNDCLASSEXW existing{};
-    if (GetClassInfoExW(nullptr, name, &existing))
-        return true;
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_PARENTDC;
     wc.lpfnWndProc = proc;
     wc.hCursor = LoadCursorW(nullptr, cursor);
     wc.lpszClassName = name;
-    return RegisterClassExW(&wc) != 0 || GetClassInfoExW(nullptr, name, &existing);
+    return QvPlatform::EnsureSystemClass(wc);
 }
 
 } // namespace
 
 namespace QvPlatform {
+
+bool EnsureSystemClass(const WNDCLASSEXW& wc)
+{
+    WNDCLASSEXW existing{};
+    if (GetClassInfoExW(nullptr, wc.lpszClassName, &existing))
+        return true;
+    // Another thread may have registered it meanwhile.
+    return RegisterClassExW(&wc) != 0 || GetClassInfoExW(nullptr, wc.lpszClassName, &existing);
+}
 
 bool EnsureSystemControls()
 {

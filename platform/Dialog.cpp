@@ -17,6 +17,7 @@
 #include "platform/internal/DialogTemplate.h"
 #include "platform/internal/FontStore.h"
 #include "platform/internal/Machine.h"
+#include "platform/internal/Theme.h"
 #include "platform/internal/WindowSurface.h"
 #include "platform/internal/WindowTree.h"
 
@@ -91,9 +92,6 @@ std::shared_ptr<CDialogInfo> DialogOf(HWND dialog)
 
 bool EnsureDialogClass()
 {
-    WNDCLASSEXW existing{};
-    if (GetClassInfoExW(nullptr, kDialogClass, &existing))
-        return true;
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_SAVEBITS;
@@ -101,8 +99,7 @@ bool EnsureDialogClass()
     wc.cbWndExtra = DLGWINDOWEXTRA;
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.lpszClassName = kDialogClass;
-    // Another thread may have registered it meanwhile.
-    return RegisterClassExW(&wc) != 0 || GetClassInfoExW(nullptr, kDialogClass, &existing);
+    return EnsureSystemClass(wc);
 }
 
 LPCWSTR NameArgument(const CTemplateName& name, std::u16string& keep)

@@ -8,6 +8,7 @@
 
 #include "platform/NoDestructor.h"
 #include "platform/internal/EngObjects.h"
+#include "platform/internal/HandleSlots.h"
 #include "platform/internal/Machine.h"
 
 using namespace QvPlatform;
@@ -141,18 +142,14 @@ HICON NewIcon(std::shared_ptr<CIcon> icon)
         return nullptr;
     CIconTable& t = Table();
     std::lock_guard guard(t.lock);
-    const ULONG_PTR handle = t.next;
-    t.next += 16;
-    t.icons[handle] = std::move(icon);
-    return reinterpret_cast<HICON>(handle);
+    return reinterpret_cast<HICON>(EnterUnderNextHandle(t.next, t.icons, std::move(icon)));
 }
 
 std::shared_ptr<CIcon> FindIcon(HICON handle)
 {
     CIconTable& t = Table();
     std::lock_guard guard(t.lock);
-    const auto it = t.icons.find(reinterpret_cast<ULONG_PTR>(handle));
-    return it == t.icons.end() ? nullptr : it->second;
+    return FindUnderHandle(t.icons, reinterpret_cast<ULONG_PTR>(handle));
 }
 
 size_t LiveIcons()

@@ -7,6 +7,7 @@
 
 #include "platform/NoDestructor.h"
 #include "platform/internal/EngObjects.h"
+#include "platform/internal/HandleSlots.h"
 #include "platform/internal/IconStore.h"
 #include "platform/internal/Machine.h"
 
@@ -127,10 +128,7 @@ HIMAGELIST WINAPI ImageList_Create(int cx, int cy, UINT flags, int, int)
     list->masked = (flags & ILC_MASK) != 0;
     CImageLists& s = Lists();
     std::lock_guard guard(s.lock);
-    const ULONG_PTR handle = s.next;
-    s.next += 16;
-    s.lists[handle] = std::move(list);
-    return reinterpret_cast<HIMAGELIST>(handle);
+    return reinterpret_cast<HIMAGELIST>(EnterUnderNextHandle(s.next, s.lists, std::move(list)));
 }
 
 BOOL WINAPI ImageList_Destroy(HIMAGELIST himl)

@@ -13,6 +13,7 @@
 #include "platform/internal/DdiDevice.h"
 #include "platform/internal/DocEvents.h"
 #include "platform/internal/EngDraw.h"
+#include "platform/internal/HandleSlots.h"
 #include "platform/internal/Machine.h"
 #include "platform/internal/UnidrvRender.h"
 #include "platform/internal/WindowTree.h"
@@ -95,8 +96,7 @@ std::shared_ptr<CDc> FindDc(HDC dc)
 {
     CDcTable& t = Table();
     std::lock_guard guard(t.lock);
-    const auto it = t.dcs.find(reinterpret_cast<ULONG_PTR>(dc));
-    return it == t.dcs.end() ? nullptr : it->second;
+    return FindUnderHandle(t.dcs, reinterpret_cast<ULONG_PTR>(dc));
 }
 
 std::shared_ptr<CDc> Dc(HDC dc)
@@ -111,10 +111,7 @@ HDC NewDc(std::shared_ptr<CDc> dc)
 {
     CDcTable& t = Table();
     std::lock_guard guard(t.lock);
-    const ULONG_PTR handle = t.next;
-    t.next += 16;
-    t.dcs[handle] = std::move(dc);
-    return reinterpret_cast<HDC>(handle);
+    return reinterpret_cast<HDC>(EnterUnderNextHandle(t.next, t.dcs, std::move(dc)));
 }
 
 std::shared_ptr<CDc> RemoveDc(HDC dc)

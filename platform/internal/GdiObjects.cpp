@@ -8,6 +8,7 @@
 #include <pixman.h>
 
 #include "platform/NoDestructor.h"
+#include "platform/internal/HandleSlots.h"
 #include "platform/WinEng.h"
 
 namespace QvPlatform {
@@ -65,10 +66,9 @@ HGDIOBJ NewGdiObject(std::shared_ptr<CGdiObject> object)
         return nullptr;
     CGdiTable& t = Table();
     std::lock_guard guard(t.lock);
-    const ULONG_PTR handle = t.next;
-    t.next += 16;
-    t.handles[object.get()] = handle;
-    t.objects[handle] = std::move(object);
+    CGdiObject* const entered = object.get();
+    const ULONG_PTR handle = EnterUnderNextHandle(t.next, t.objects, std::move(object));
+    t.handles[entered] = handle;
     return reinterpret_cast<HGDIOBJ>(handle);
 }
 
@@ -76,8 +76,7 @@ std::shared_ptr<CGdiObject> FindGdiObject(HGDIOBJ handle)
 {
     CGdiTable& t = Table();
     std::lock_guard guard(t.lock);
-    const auto it = t.objects.find(reinterpret_cast<ULONG_PTR>(handle));
-    return it == t.objects.end() ? nullptr : it->second;
+    return FindUnderHandle(t.objects, reinterpret_cast<ULONG_PTR>(handle));
 }
 
 bool RemoveGdiObject(HGDIOBJ handle)

@@ -13,6 +13,9 @@ void DrawWindowFrame(HWND window, HDC windowDc);
 // be registered.
 bool EnsureSystemControls();
 
+// Registers a class of the system's own unless it is there already; false when it cannot be.
+bool EnsureSystemClass(const WNDCLASSEXW& wc);
+
 // A pixel size at the screen's dots per inch of one at 96.
 int ScaledPixels(int at96);
 

@@ -283,6 +283,20 @@ bool ImagePending(const RmPdev* pdev)
     return pdev->imageBands != nullptr && pdev->imageBands->count != 0;
 }
 
+// Checks a blit's size and source and places its target: the source's bits per pixel, 0 when
+// the blit cannot be sent as an image.
+uint32_t StartBlitImage(RmPdev* pdev, SURFOBJ* source, const SIZEL& size, const RECTL& target,
+                        ImageDescription& image, bool& flipH, bool& flipV)
+{
+    if (pdev == nullptr || source == nullptr || size.cx <= 0 || size.cy <= 0 || size.cx > 0xFFFF ||
+        size.cy > 0xFFFF)
+        return 0;
+    const uint32_t sourceBits = BitsPerPixelOfFormat(source->iBitmapFormat);
+    if (sourceBits == 0 || !PlaceImage(target, image, flipH, flipV))
+        return 0;
+    return sourceBits;
+}
+
 } // namespace
 
 void SetImageReportSink(ImageReportSink sink, void* context)
@@ -310,15 +324,10 @@ BOOL WriteBltImage(RmPdev* pdev, SURFOBJ* source, const SIZEL& size, const POINT
                    const void* downscale, BOOL photo)
 {
     (void)downscale; // the downscaler comes with the blits
-    if (pdev == nullptr || source == nullptr || size.cx <= 0 || size.cy <= 0 || size.cx > 0xFFFF ||
-        size.cy > 0xFFFF)
-        return FALSE;
-    const uint32_t sourceBits = BitsPerPixelOfFormat(source->iBitmapFormat);
-    if (sourceBits == 0)
-        return FALSE;
     ImageDescription image;
     bool flipH = false, flipV = false;
-    if (!PlaceImage(target, image, flipH, flipV))
+    const uint32_t sourceBits = StartBlitImage(pdev, source, size, target, image, flipH, flipV);
+    if (sourceBits == 0)
         return FALSE;
     if (scale != nullptr)
         std::copy(scale, scale + 6, image.scale);
@@ -375,15 +384,10 @@ BOOL WriteBltImage(RmPdev* pdev, SURFOBJ* source, const SIZEL& size, const POINT
 BOOL WriteMonoImage(RmPdev* pdev, SURFOBJ* source, const SIZEL& size, const POINTL& sourcePoint,
                     const RECTL& target, XLATEOBJ* xlate)
 {
-    if (pdev == nullptr || source == nullptr || size.cx <= 0 || size.cy <= 0 || size.cx > 0xFFFF ||
-        size.cy > 0xFFFF)
-        return FALSE;
-    const uint32_t sourceBits = BitsPerPixelOfFormat(source->iBitmapFormat);
-    if (sourceBits == 0)
-        return FALSE;
     ImageDescription image;
     bool flipH = false, flipV = false;
-    if (!PlaceImage(target, image, flipH, flipV))
+    const uint32_t sourceBits = StartBlitImage(pdev, source, size, target, image, flipH, flipV);
+    if (sourceBits == 0)
         return FALSE;
     image.width = static_cast<uint16_t>(size.cx);
     image.height = static_cast<uint16_t>(size.cy);

@@ -14,6 +14,7 @@
 #include "tests/render/CoreAnswers.h"
 #include "tests/render/XlReader.h"
 #include "platform/WinFile.h"
+#include "tools/rendhost/ReportFiles.h"
 
 namespace QvRendhost {
 namespace {
@@ -21,21 +22,6 @@ namespace {
 using namespace Qvpf;
 
 constexpr char16_t kFillFile[] = u"C:\\Jobs\\hatch-fill.pxl";
-
-std::string ReadWholeFile(const char16_t* path)
-{
-    std::string bytes;
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return bytes;
-    char chunk[4096];
-    DWORD read = 0;
-    while (ReadFile(file, chunk, sizeof(chunk), &read, nullptr) && read > 0)
-        bytes.append(chunk, read);
-    CloseHandle(file);
-    return bytes;
-}
 
 } // namespace
 

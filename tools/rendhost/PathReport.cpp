@@ -9,6 +9,7 @@
 #include "tools/sample/SampleDocument.h"
 #include "tools/sample/SamplePrinter.h"
 #include "platform/WinFile.h"
+#include "tools/rendhost/ReportFiles.h"
 #include "platform/WinGdi.h"
 #include "platform/emu/EmuRender.h"
 
@@ -17,21 +18,6 @@ namespace {
 
 // The sample's pages of lines and curves, and of fills and clipping.
 constexpr int kVectorPages[] = {0, 1};
-
-std::string ReadWholeFile(std::u16string_view path)
-{
-    std::string bytes;
-    HANDLE file = CreateFileW(std::u16string(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return bytes;
-    char chunk[4096];
-    DWORD read = 0;
-    while (ReadFile(file, chunk, sizeof(chunk), &read, nullptr) && read > 0)
-        bytes.append(chunk, read);
-    CloseHandle(file);
-    return bytes;
-}
 
 std::string Box(const QvTest::XlOperator& op)
 {

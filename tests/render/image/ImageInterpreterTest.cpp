@@ -65,14 +65,26 @@ CTestSurface GreySurface(int w, int h)
     return s;
 }
 
-TEST(ImageInterpreterTest, RawAndRunLengthImagesPrintExactly)
+// A fresh frame and the page it must print.
+class ImageInterpreterTest : public ::testing::Test
+{
+protected:
+    // Begins the page with the image spool of the given kind.
+    void BeginPage(int spool)
+    {
+        ASSERT_EQ(frame.BeginPage(kDpi), 0);
+        QvTest::GiveImageSpool(frame.Pdev(), spool);
+    }
+
+    CXlTestFrame frame;
+    CReference reference;
+};
+
+TEST_F(ImageInterpreterTest, RawAndRunLengthImagesPrintExactly)
 {
     QVPF_SKIP_WITHOUT_PCL_INTERPRETER();
-    CXlTestFrame frame;
+    ASSERT_NO_FATAL_FAILURE(BeginPage(0));
     RmPdev* p = frame.Pdev();
-    ASSERT_EQ(frame.BeginPage(kDpi), 0);
-    QvTest::GiveImageSpool(p, 0);
-    CReference reference;
 
     // 24 bits, raw, at 1:1; then mirrored and flipped, run-length.
     CTestSurface grey = GreySurface(120, 80);
@@ -150,14 +162,11 @@ TEST(ImageInterpreterTest, RawAndRunLengthImagesPrintExactly)
     ExpectPage(frame, reference, {2, 1, 0.0});
 }
 
-TEST(ImageInterpreterTest, JpegPhotographsPrintWithinATolerance)
+TEST_F(ImageInterpreterTest, JpegPhotographsPrintWithinATolerance)
 {
     QVPF_SKIP_WITHOUT_PCL_INTERPRETER();
-    CXlTestFrame frame;
+    ASSERT_NO_FATAL_FAILURE(BeginPage(2));
     RmPdev* p = frame.Pdev();
-    ASSERT_EQ(frame.BeginPage(kDpi), 0);
-    QvTest::GiveImageSpool(p, 2);
-    CReference reference;
     // Strong red and blue fields: red and blue swapped would change their grey by far more than
     // the tolerance.
     constexpr int kW = 300, kH = 200;
