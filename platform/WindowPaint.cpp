@@ -430,6 +430,24 @@ QvEmu::CPicture PictureOfWindow(HWND window)
 
 } // namespace QvPlatform
 
+namespace {
+
+// Runs the step on the window's record under the window system's lock; false, with the last
+// error set, when there is no such window.
+template <class Step>
+bool UnderWindowLock(HWND window, Step&& step)
+{
+    CWindowSystem& s = WindowSystem();
+    std::lock_guard guard(s.lock);
+    auto w = FindWindowOrFail(s, window);
+    if (!w)
+        return false;
+    step(s, *w);
+    return true;
+}
+
+} // namespace
+
 extern "C" {
 
 BOOL WINAPI RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN hrgnUpdate, UINT flags)
@@ -448,14 +466,10 @@ BOOL WINAPI RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN hrgnUpdate, UIN
         part = Rects(*lprcUpdate);
         some = true;
     }
-    {
-        CWindowSystem& s = WindowSystem();
-        std::lock_guard guard(s.lock);
-        auto w = FindWindowOrFail(s, hWnd);
-        if (!w)
-            return FALSE;
-        Redraw(s, *w, some ? &part : nullptr, flags, true);
-    }
+    if (!UnderWindowLock(hWnd, [&](CWindowSystem& s, CWindow& w) {
+            Redraw(s, w, some ? &part : nullptr, flags, true);
+        }))
+        return FALSE;
     if ((flags & RDW_UPDATENOW) != 0)
         PaintNow(hWnd, (flags & RDW_NOCHILDREN) == 0);
     return TRUE;
@@ -463,18 +477,15 @@ BOOL WINAPI RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN hrgnUpdate, UIN
 
 BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase)
 {
-    CWindowSystem& s = WindowSystem();
-    std::lock_guard guard(s.lock);
-    auto w = FindWindowOrFail(s, hWnd);
-    if (!w)
-        return FALSE;
-    std::vector<RECT> part;
-    if (lpRect != nullptr)
-        part = Rects(*lpRect);
-    if ((w->style & WS_VISIBLE) != 0)
-        Redraw(s, *w, lpRect != nullptr ? &part : nullptr,
-               RDW_INVALIDATE | (bErase ? RDW_ERASE : 0u), true);
-    return TRUE;
+    const bool found = UnderWindowLock(hWnd, [&](CWindowSystem& s, CWindow& w) {
+        std::vector<RECT> part;
+        if (lpRect != nullptr)
+            part = Rects(*lpRect);
+        if ((w.style & WS_VISIBLE) != 0)
+            Redraw(s, w, lpRect != nullptr ? &part : nullptr,
+                   RDW_INVALIDATE | (bErase ? RDW_ERASE : 0u), true);
+    });
+    return found ? TRUE : FALSE;
 }
 
 BOOL WINAPI InvalidateRgn(HWND hWnd, HRGN hRgn, BOOL bErase)
@@ -484,37 +495,32 @@ BOOL WINAPI InvalidateRgn(HWND hWnd, HRGN hRgn, BOOL bErase)
 
 BOOL WINAPI ValidateRect(HWND hWnd, const RECT* lpRect)
 {
-    CWindowSystem& s = WindowSystem();
-    std::lock_guard guard(s.lock);
-    auto w = FindWindowOrFail(s, hWnd);
-    if (!w)
-        return FALSE;
-    std::vector<RECT> part;
-    if (lpRect != nullptr)
-        part = Rects(*lpRect);
-    Redraw(s, *w, lpRect != nullptr ? &part : nullptr,
-           RDW_VALIDATE | RDW_NOCHILDREN | (lpRect == nullptr ? RDW_NOINTERNALPAINT : 0u), true);
-    return TRUE;
+    const bool found = UnderWindowLock(hWnd, [&](CWindowSystem& s, CWindow& w) {
+        std::vector<RECT> part;
+        if (lpRect != nullptr)
+            part = Rects(*lpRect);
+        Redraw(s, w, lpRect != nullptr ? &part : nullptr,
+               RDW_VALIDATE | RDW_NOCHILDREN | (lpRect == nullptr ? RDW_NOINTERNALPAINT : 0u),
+               true);
+    });
+    return found ? TRUE : FALSE;
 }
 
 BOOL WINAPI GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL bErase)
 {
     RECT box{};
     bool erase = false;
-    {
-        CWindowSystem& s = WindowSystem();
-        std::lock_guard guard(s.lock);
-        auto w = FindWindowOrFail(s, hWnd);
-        if (!w)
-            return FALSE;
-        for (const RECT& r : w->update)
-            box = Empty(box) ? r
-                             : RECT{std::min(box.left, r.left), std::min(box.top, r.top),
-                                    std::max(box.right, r.right), std::max(box.bottom, r.bottom)};
-        erase = bErase && w->eraseDue;
-        if (erase)
-            w->eraseDue = false;
-    }
+    if (!UnderWindowLock(hWnd, [&](CWindowSystem&, CWindow& w) {
+            for (const RECT& r : w.update)
+                box = Empty(box)
+                          ? r
+                          : RECT{std::min(box.left, r.left), std::min(box.top, r.top),
+                                 std::max(box.right, r.right), std::max(box.bottom, r.bottom)};
+            erase = bErase && w.eraseDue;
+            if (erase)
+                w.eraseDue = false;
+        }))
+        return FALSE;
     if (erase) {
         const HDC dc = NewWindowDc(hWnd, false);
         if (dc != nullptr) {
@@ -545,30 +551,21 @@ HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint)
     }
     *lpPaint = PAINTSTRUCT{};
     bool frame = false;
-    {
-        CWindowSystem& s = WindowSystem();
-        std::lock_guard guard(s.lock);
-        auto w = FindWindowOrFail(s, hWnd);
-        if (!w)
-            return nullptr;
-        frame = std::exchange(w->frameDue, false);
-    }
+    if (!UnderWindowLock(
+            hWnd, [&](CWindowSystem&, CWindow& w) { frame = std::exchange(w.frameDue, false); }))
+        return nullptr;
     if (frame)
         (void)SendMessageW(hWnd, WM_NCPAINT, 1, 0);
     std::vector<RECT> update;
     bool erase = false;
-    {
-        // The region is validated whether anything is drawn or not.
-        CWindowSystem& s = WindowSystem();
-        std::lock_guard guard(s.lock);
-        auto w = FindWindowOrFail(s, hWnd);
-        if (!w)
-            return nullptr;
-        update = std::exchange(w->update, {});
-        erase = std::exchange(w->eraseDue, false);
-        w->internalPaint = false;
-        MarkPaint(*w);
-    }
+    // The region is validated whether anything is drawn or not.
+    if (!UnderWindowLock(hWnd, [&](CWindowSystem&, CWindow& w) {
+            update = std::exchange(w.update, {});
+            erase = std::exchange(w.eraseDue, false);
+            w.internalPaint = false;
+            MarkPaint(w);
+        }))
+        return nullptr;
     RECT box{};
     for (const RECT& r : update)
         box = Empty(box) ? r
