@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "render/color/ColorTables.h"
-#include "platform/WinFile.h"
+#include "fuzz/FuzzFile.h"
 
 namespace {
 
@@ -15,29 +15,13 @@ using namespace Qvpf;
 
 constexpr char16_t kPath[] = u"C:\\fuzz.icm";
 
-bool WriteWhole(const uint8_t* data, size_t size)
-{
-    HANDLE file = CreateFileW(kPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    const bool ok = WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) != FALSE;
-    CloseHandle(file);
-    return ok;
-}
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using QvFuzz::Require;
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > kIccMaxFileBytes || !WriteWhole(data, size))
+    if (size > kIccMaxFileBytes || !QvFuzz::WriteWholeFile(kPath, data, size))
         return 0;
     ColorTable table;
     const int result = LoadIccProfile(&table, "C:\\fuzz.icm");

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/WinFile.h"
+#include "fuzz/FuzzFile.h"
 #include "tests/core/model/PaperTestManager.h"
 #include "ui/common/CCommCheckICCProFile.h"
 
@@ -21,24 +21,7 @@ constexpr char16_t kPath[] = u"C:\\fuzz_profile.icc";
 // The check reads the header only; longer files add nothing but time.
 constexpr size_t kMaxFileBytes = 4096;
 
-bool WriteWhole(const uint8_t* data, size_t size)
-{
-    HANDLE file = CreateFileW(kPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    const bool ok = WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) != FALSE &&
-                    written == size;
-    CloseHandle(file);
-    return ok;
-}
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using QvFuzz::Require;
 
 bool Is(const uint8_t* data, size_t at, const char* tag)
 {
@@ -68,7 +51,7 @@ int32_t Expected(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > kMaxFileBytes || !WriteWhole(data, size))
+    if (size > kMaxFileBytes || !QvFuzz::WriteWholeFile(kPath, data, size))
         return 0;
     QvTest::CPaperTestMgr manager;
     manager.featureAttributes["ICMProfile/*MaxLength:"] = {"260"};

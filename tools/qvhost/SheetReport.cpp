@@ -13,6 +13,7 @@
 #include "platform/WinReg.h"
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuUiDriver.h"
+#include "tools/qvhost/SampleUiDriver.h"
 #include "tools/sample/SamplePrinter.h"
 
 namespace QvHost {
@@ -73,17 +74,9 @@ void ShowFontTable(HANDLE printer)
 bool ShowCore(QvSample::ESampleCore core)
 {
     const bool unidrv = core == QvSample::ESampleCore::Unidrv;
-    if (QvSample::InstallSamplePrinter(QvSample::DefaultSamplesDir(), QvSample::DefaultModulesDir(),
-                                       core) != ERROR_SUCCESS) {
-        std::fprintf(stderr, "qvhost: the sample printer cannot be installed\n");
+    auto driver = OpenSampleUiDriver(core);
+    if (!driver)
         return false;
-    }
-    std::string why;
-    auto driver = QvEmu::CUiDriver::Open(QvSample::PrinterNameOf(core), why);
-    if (!driver) {
-        std::fprintf(stderr, "qvhost: uiplug.dll cannot be loaded: %s\n", why.c_str());
-        return false;
-    }
     std::printf("\nThe document sheet of \"%s\" through uiplug.dll (%s):\n",
                 Qvpf::WideToUtf8(std::u16string(QvSample::PrinterNameOf(core))).c_str(),
                 unidrv ? "Unidrv" : "PostScript");
@@ -95,6 +88,7 @@ bool ShowCore(QvSample::ESampleCore core)
     auto* app = reinterpret_cast<DEVMODEW*>(application.data());
     app->dmPaperSize = DMPAPER_LETTER;
     app->dmFields |= DM_PAPERSIZE;
+    std::string why;
     if (!driver->Merge(app, static_cast<DWORD>(application.size()), why)) {
         std::fprintf(stderr, "qvhost: the merge is refused: %s\n", why.c_str());
         return false;

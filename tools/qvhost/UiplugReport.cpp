@@ -19,6 +19,7 @@
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuProcess.h"
 #include "platform/emu/EmuUiDriver.h"
+#include "tools/qvhost/SampleUiDriver.h"
 #include "tools/sample/SamplePrinter.h"
 
 namespace QvHost {
@@ -401,17 +402,9 @@ const DEVMODEW& Public(const std::vector<BYTE>& devmode)
 bool ShowCore(QvSample::ESampleCore core)
 {
     const bool unidrv = core == QvSample::ESampleCore::Unidrv;
-    if (QvSample::InstallSamplePrinter(QvSample::DefaultSamplesDir(), QvSample::DefaultModulesDir(),
-                                       core) != ERROR_SUCCESS) {
-        std::fprintf(stderr, "qvhost: the sample printer cannot be installed\n");
+    auto driver = OpenSampleUiDriver(core);
+    if (!driver)
         return false;
-    }
-    std::string why;
-    auto driver = QvEmu::CUiDriver::Open(QvSample::PrinterNameOf(core), why);
-    if (!driver) {
-        std::fprintf(stderr, "qvhost: uiplug.dll cannot be loaded: %s\n", why.c_str());
-        return false;
-    }
     std::printf("\nuiplug.dll of \"%s\" through the core's user-interface side (%s):\n  loading:\n",
                 Qvpf::WideToUtf8(std::u16string(QvSample::PrinterNameOf(core))).c_str(),
                 unidrv ? "Unidrv" : "PostScript");
@@ -429,6 +422,7 @@ bool ShowCore(QvSample::ESampleCore core)
     app->dmOrientation = DMORIENT_LANDSCAPE;
     app->dmCopies = 2;
     app->dmFields |= DM_PAPERSIZE | DM_ORIENTATION | DM_COPIES;
+    std::string why;
     if (!driver->Merge(app, static_cast<DWORD>(application.size()), why)) {
         std::fprintf(stderr, "qvhost: the merge is refused: %s\n", why.c_str());
         return false;

@@ -86,6 +86,17 @@ std::u16string PrinterNameOf(HANDLE printer)
     return info->pPrinterName != nullptr ? std::u16string(info->pPrinterName) : std::u16string();
 }
 
+// The first value of a device font's attribute; false when it cannot be read or has none.
+bool FontAttribute(IDataMgr& data, const std::string& font, const char* attribute,
+                   std::u16string& value)
+{
+    std::vector<std::string> values;
+    if (data.GetDeviceFontAttribute(font, attribute, values) != S_OK || values.empty())
+        return false;
+    value = Utf8ToWide(values.front());
+    return true;
+}
+
 } // namespace
 
 std::unique_ptr<CFontSubstitute> CFontSubstitute::Create(IDataMgr& data, HANDLE printer)
@@ -283,14 +294,12 @@ HRESULT CFontSubstituteUni::BuildNameMap(bool toDisplay,
     if (m_data.GetDeviceFontNames(fonts) != S_OK)
         return E_FAIL;
     for (const std::string& font : fonts) {
-        std::vector<std::string> display;
-        if (m_data.GetDeviceFontAttribute(font, "DisplayName", display) != S_OK || display.empty())
+        std::u16string displayName;
+        if (!FontAttribute(m_data, font, "DisplayName", displayName))
             return E_FAIL;
-        std::vector<std::string> internal;
-        if (m_data.GetDeviceFontAttribute(font, "*XFMName:", internal) != S_OK || internal.empty())
+        std::u16string internalName;
+        if (!FontAttribute(m_data, font, "*XFMName:", internalName))
             continue;
-        std::u16string displayName = Utf8ToWide(display.front());
-        std::u16string internalName = Utf8ToWide(internal.front());
         if (toDisplay)
             names.emplace(std::move(internalName), std::move(displayName));
         else
@@ -307,10 +316,10 @@ HRESULT CFontSubstituteUni::GetDeviceFontChoices(std::vector<std::u16string>& li
     if (m_data.GetDeviceFontNames(fonts) != S_OK)
         return E_FAIL;
     for (const std::string& font : fonts) {
-        std::vector<std::string> display;
-        if (m_data.GetDeviceFontAttribute(font, "DisplayName", display) != S_OK || display.empty())
+        std::u16string displayName;
+        if (!FontAttribute(m_data, font, "DisplayName", displayName))
             return E_FAIL;
-        list.push_back(Utf8ToWide(display.front()));
+        list.push_back(std::move(displayName));
     }
     return S_OK;
 }
@@ -375,10 +384,9 @@ HRESULT CFontSubstituteUni::SetDefaults()
         std::list<std::u16string> substitutes;
         if (m_data.GetFontSubstitutes(font, substitutes) != S_OK)
             continue;
-        std::vector<std::string> display;
-        if (m_data.GetDeviceFontAttribute(font, "DisplayName", display) != S_OK || display.empty())
+        std::u16string displayName;
+        if (!FontAttribute(m_data, font, "DisplayName", displayName))
             continue;
-        const std::u16string displayName = Utf8ToWide(display.front());
         for (const std::u16string& substitute : substitutes)
             if (std::binary_search(installed.begin(), installed.end(), substitute))
                 m_map[substitute] = displayName;

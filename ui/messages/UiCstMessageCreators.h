@@ -10,22 +10,29 @@
 
 namespace Qvpf {
 
-// "WARNING_99" and "WARNING_100" (custom forms); any other name by the action code. The message
-// takes the creator's context; null when memory runs out.
-class CCstMessageCreator_constID826 : public CCstMessageCreator
+// A creator that keeps its context to hand to the messages it makes.
+class CCstUiMessageCreator : public CCstMessageCreator
 {
 public:
-    CCstMessageCreator_constID826(IDataMgr* dataMgr, std::u16string resourceDll, HWND owner)
+    CCstUiMessageCreator(IDataMgr* dataMgr, std::u16string resourceDll, HWND owner)
         : CCstMessageCreator(dataMgr, resourceDll, owner), m_dataMgr(dataMgr),
           m_resourceDll(std::move(resourceDll)), m_owner(owner)
     {}
-    [[nodiscard]] std::unique_ptr<CCstMessage> CreateByActionType(int32_t code,
-                                                                  const std::string& name) override;
 
-private:
+protected:
     IDataMgr* m_dataMgr;
     std::u16string m_resourceDll;
     HWND m_owner;
+};
+
+// "WARNING_99" and "WARNING_100" (custom forms); any other name by the action code. The message
+// takes the creator's context; null when memory runs out.
+class CCstMessageCreator_constID826 : public CCstUiMessageCreator
+{
+public:
+    using CCstUiMessageCreator::CCstUiMessageCreator;
+    [[nodiscard]] std::unique_ptr<CCstMessage> CreateByActionType(int32_t code,
+                                                                  const std::string& name) override;
 };
 
 // The custom forms dialog when it adds a form.
@@ -43,21 +50,12 @@ public:
 };
 
 // "WARNING_118" (perfect binding); any other name by the action code.
-class CCstMessageCreator_EnablePerfectBinding : public CCstMessageCreator
+class CCstMessageCreator_EnablePerfectBinding : public CCstUiMessageCreator
 {
 public:
-    CCstMessageCreator_EnablePerfectBinding(IDataMgr* dataMgr, std::u16string resourceDll,
-                                            HWND owner)
-        : CCstMessageCreator(dataMgr, resourceDll, owner), m_dataMgr(dataMgr),
-          m_resourceDll(std::move(resourceDll)), m_owner(owner)
-    {}
+    using CCstUiMessageCreator::CCstUiMessageCreator;
     [[nodiscard]] std::unique_ptr<CCstMessage> CreateByActionType(int32_t code,
                                                                   const std::string& name) override;
-
-private:
-    IDataMgr* m_dataMgr;
-    std::u16string m_resourceDll;
-    HWND m_owner;
 };
 
 } // namespace Qvpf

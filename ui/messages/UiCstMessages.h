@@ -18,6 +18,48 @@ inline constexpr UINT kMsgStyleOkCancel = 0x41;
 // What an inner message answers when it cannot be made (all 32 bits set).
 inline constexpr DWORD kMsgInnerMissing = 0xFFFFFFFF;
 
+// A message about one feature, whose title heads the box.
+class CCstFeatureMessage : public CCstMessage
+{
+public:
+    CCstFeatureMessage(IDataMgr* dataMgr, std::u16string resourceDll, HWND owner,
+                       std::string feature)
+        : CCstMessage(dataMgr, std::move(resourceDll), owner), m_feature(std::move(feature))
+    {}
+
+protected:
+    std::string m_feature;
+};
+
+// A message about one feature with a text of the caller's.
+class CCstFeatureTextMessage : public CCstFeatureMessage
+{
+public:
+    CCstFeatureTextMessage(IDataMgr* dataMgr, std::u16string resourceDll, HWND owner,
+                           std::string feature, std::u16string text)
+        : CCstFeatureMessage(dataMgr, std::move(resourceDll), owner, std::move(feature)),
+          m_text(std::move(text))
+    {}
+
+protected:
+    std::u16string m_text;
+};
+
+// A message shown by an inner message built on a second copy of the context.
+class CCstInnerMessage : public CCstMessage
+{
+public:
+    CCstInnerMessage(IDataMgr* dataMgr, std::u16string resourceDll, HWND owner)
+        : CCstMessage(dataMgr, resourceDll, owner), m_innerData(dataMgr),
+          m_innerDll(std::move(resourceDll)), m_innerOwner(owner)
+    {}
+
+protected:
+    IDataMgr* m_innerData;
+    std::u16string m_innerDll;
+    HWND m_innerOwner;
+};
+
 // Every class is built on the stack for one question and answers the button code of its box
 // (IDOK 1, IDCANCEL 2, IDYES 6, IDNO 7) unless its operation says otherwise. A string id that
 // cannot be loaded leaves an empty caption or adds nothing; the box is still shown.
@@ -34,16 +76,11 @@ public:
 };
 
 // A text entry too long: the caller's label and the feature's limits.
-class CCstMessage_05 : public CCstMessage
+class CCstMessage_05 : public CCstFeatureMessage
 {
 public:
-    CCstMessage_05(IDataMgr* dataMgr, std::u16string resourceDll, HWND owner, std::string feature)
-        : CCstMessage(dataMgr, std::move(resourceDll), owner), m_feature(std::move(feature))
-    {}
+    using CCstFeatureMessage::CCstFeatureMessage;
     virtual int ShowEx(const std::u16string& label);
-
-private:
-    std::string m_feature;
 };
 
 // A secure or sample print without user ID; true for OK or Yes, false without a box when the
@@ -72,16 +109,11 @@ private:
 };
 
 // A name too long while the job-control text is not UTF-8: title, limits and half the maximum.
-class CCstMessage_24 : public CCstMessage
+class CCstMessage_24 : public CCstFeatureMessage
 {
 public:
-    CCstMessage_24(IDataMgr* dataMgr, std::u16string resourceDll, HWND owner, std::string feature)
-        : CCstMessage(dataMgr, std::move(resourceDll), owner), m_feature(std::move(feature))
-    {}
+    using CCstFeatureMessage::CCstFeatureMessage;
     int Show() override;
-
-private:
-    std::string m_feature;
 };
 
 // As CCstMessage_24 with the title variant of a dialog control (such as
@@ -114,62 +146,38 @@ public:
 
 // The poster checks' messages, each shown by an inner message built on the second copy of the
 // context. kMsgInnerMissing, nothing shown, when the inner message cannot be made.
-class CCstMessage_26 : public CCstMessage
+class CCstMessage_26 : public CCstInnerMessage
 {
 public:
-    CCstMessage_26(IDataMgr* dataMgr, std::u16string resourceDll, HWND owner)
-        : CCstMessage(dataMgr, resourceDll, owner), m_innerData(dataMgr),
-          m_innerDll(std::move(resourceDll)), m_innerOwner(owner)
-    {}
+    using CCstInnerMessage::CCstInnerMessage;
     virtual DWORD ShowEx(const std::string& feature, const std::string& option,
                          const CstSettingList& settings);
 
 protected:
     // Null when memory runs out.
     [[nodiscard]] virtual std::unique_ptr<CCstMessage_25> MakeInner();
-
-private:
-    IDataMgr* m_innerData;
-    std::u16string m_innerDll;
-    HWND m_innerOwner;
 };
 
-class CCstMessage_34 : public CCstMessage
+class CCstMessage_34 : public CCstInnerMessage
 {
 public:
-    CCstMessage_34(IDataMgr* dataMgr, std::u16string resourceDll, HWND owner)
-        : CCstMessage(dataMgr, resourceDll, owner), m_innerData(dataMgr),
-          m_innerDll(std::move(resourceDll)), m_innerOwner(owner)
-    {}
+    using CCstInnerMessage::CCstInnerMessage;
     virtual DWORD ShowEx(const CstSettingList& settings);
 
 protected:
     // Null when memory runs out.
     [[nodiscard]] virtual std::unique_ptr<CCstMessage_16> MakeInner();
-
-private:
-    IDataMgr* m_innerData;
-    std::u16string m_innerDll;
-    HWND m_innerOwner;
 };
 
-class CCstMessage_35 : public CCstMessage
+class CCstMessage_35 : public CCstInnerMessage
 {
 public:
-    CCstMessage_35(IDataMgr* dataMgr, std::u16string resourceDll, HWND owner)
-        : CCstMessage(dataMgr, resourceDll, owner), m_innerData(dataMgr),
-          m_innerDll(std::move(resourceDll)), m_innerOwner(owner)
-    {}
+    using CCstInnerMessage::CCstInnerMessage;
     virtual DWORD ShowEx(const CstSettingList& settings);
 
 protected:
     // Null when memory runs out.
     [[nodiscard]] virtual std::unique_ptr<CCstMessage_16> MakeInner();
-
-private:
-    IDataMgr* m_innerData;
-    std::u16string m_innerDll;
-    HWND m_innerOwner;
 };
 
 // The most of something (watermarks, favourites) reached.
@@ -189,72 +197,44 @@ private:
 };
 
 // An entered name refused (watermark editor, save-setting dialog).
-class CCstMessage_30 : public CCstMessage
+class CCstMessage_30 : public CCstFeatureTextMessage
 {
 public:
-    CCstMessage_30(IDataMgr* dataMgr, std::u16string resourceDll, HWND owner, std::string feature,
-                   std::u16string text)
-        : CCstMessage(dataMgr, std::move(resourceDll), owner), m_feature(std::move(feature)),
-          m_text(std::move(text))
-    {}
+    using CCstFeatureTextMessage::CCstFeatureTextMessage;
     int Show() override;
-
-private:
-    std::string m_feature;
-    std::u16string m_text;
 };
 
 // Before a watermark or favourite is deleted: its current name.
-class CCstMessage_36 : public CCstMessage
+class CCstMessage_36 : public CCstFeatureMessage
 {
 public:
-    CCstMessage_36(IDataMgr* dataMgr, std::u16string resourceDll, HWND owner, std::string feature)
-        : CCstMessage(dataMgr, std::move(resourceDll), owner), m_feature(std::move(feature))
-    {}
+    using CCstFeatureMessage::CCstFeatureMessage;
     int Show() override;
     virtual int ShowEx(const std::u16string& value);
-
-private:
-    std::string m_feature;
 };
 
 // An empty required entry: title and length limits.
-class CCstMessage_41 : public CCstMessage
+class CCstMessage_41 : public CCstFeatureMessage
 {
 public:
-    CCstMessage_41(IDataMgr* dataMgr, std::u16string resourceDll, HWND owner, std::string feature)
-        : CCstMessage(dataMgr, std::move(resourceDll), owner), m_feature(std::move(feature))
-    {}
+    using CCstFeatureMessage::CCstFeatureMessage;
     int Show() override;
-
-private:
-    std::string m_feature;
 };
 
 // The device-configuration query: title and length limits.
-class CCstMessage_54 : public CCstMessage
+class CCstMessage_54 : public CCstFeatureMessage
 {
 public:
-    CCstMessage_54(IDataMgr* dataMgr, std::u16string resourceDll, HWND owner, std::string feature)
-        : CCstMessage(dataMgr, std::move(resourceDll), owner), m_feature(std::move(feature))
-    {}
+    using CCstFeatureMessage::CCstFeatureMessage;
     int Show() override;
-
-private:
-    std::string m_feature;
 };
 
 // A name too long when the job-control text is UTF-8: title and length limits.
-class CCstMessage_119 : public CCstMessage
+class CCstMessage_119 : public CCstFeatureMessage
 {
 public:
-    CCstMessage_119(IDataMgr* dataMgr, std::u16string resourceDll, HWND owner, std::string feature)
-        : CCstMessage(dataMgr, std::move(resourceDll), owner), m_feature(std::move(feature))
-    {}
+    using CCstFeatureMessage::CCstFeatureMessage;
     int Show() override;
-
-private:
-    std::string m_feature;
 };
 
 // As CCstMessage_119 with the title variant of a dialog control.
@@ -305,71 +285,39 @@ public:
 };
 
 // A favourite name or file refused.
-class CCstMessage_57 : public CCstMessage
+class CCstMessage_57 : public CCstFeatureTextMessage
 {
 public:
-    CCstMessage_57(IDataMgr* dataMgr, std::u16string resourceDll, HWND owner, std::string feature,
-                   std::u16string text)
-        : CCstMessage(dataMgr, std::move(resourceDll), owner), m_feature(std::move(feature)),
-          m_text(std::move(text))
-    {}
+    using CCstFeatureTextMessage::CCstFeatureTextMessage;
     int Show() override;
-
-private:
-    std::string m_feature;
-    std::u16string m_text;
 };
 
 // Loading a setting or favourite whose settings conflict: one line per conflicting setting that
 // has a text. True for OK or Yes.
-class CCstMessage_59 : public CCstMessage
+class CCstMessage_59 : public CCstFeatureTextMessage
 {
 public:
-    CCstMessage_59(IDataMgr* dataMgr, std::u16string resourceDll, HWND owner, std::string feature,
-                   std::u16string text)
-        : CCstMessage(dataMgr, std::move(resourceDll), owner), m_feature(std::move(feature)),
-          m_text(std::move(text))
-    {}
+    using CCstFeatureTextMessage::CCstFeatureTextMessage;
     using CCstMessage::ConfirmConflicts;
     virtual bool ConfirmConflicts(const CstSettingList& conflicts);
-
-private:
-    std::string m_feature;
-    std::u16string m_text;
 };
 
 // Loading a favourite with conflicts; true whatever the button.
-class CCstMessage_60 : public CCstMessage
+class CCstMessage_60 : public CCstFeatureTextMessage
 {
 public:
-    CCstMessage_60(IDataMgr* dataMgr, std::u16string resourceDll, HWND owner, std::string feature,
-                   std::u16string text)
-        : CCstMessage(dataMgr, std::move(resourceDll), owner), m_feature(std::move(feature)),
-          m_text(std::move(text))
-    {}
+    using CCstFeatureTextMessage::CCstFeatureTextMessage;
     using CCstMessage::ConfirmConflicts;
     virtual bool ConfirmConflicts(const CstSettingList& conflicts);
-
-private:
-    std::string m_feature;
-    std::u16string m_text;
 };
 
 // Loading a setting file with conflicts; true whatever the button.
-class CCstMessage_61 : public CCstMessage
+class CCstMessage_61 : public CCstFeatureTextMessage
 {
 public:
-    CCstMessage_61(IDataMgr* dataMgr, std::u16string resourceDll, HWND owner, std::string feature,
-                   std::u16string text)
-        : CCstMessage(dataMgr, std::move(resourceDll), owner), m_feature(std::move(feature)),
-          m_text(std::move(text))
-    {}
+    using CCstFeatureTextMessage::CCstFeatureTextMessage;
     using CCstMessage::ConfirmConflicts;
     virtual bool ConfirmConflicts(const CstSettingList& conflicts);
-
-private:
-    std::string m_feature;
-    std::u16string m_text;
 };
 
 // Saving a custom form: the feature's title, then the two values on a setting line.
@@ -382,16 +330,11 @@ public:
 };
 
 // An invalid page list: the caller's ids with the feature's title.
-class CCstMessage_90 : public CCstMessage
+class CCstMessage_90 : public CCstFeatureMessage
 {
 public:
-    CCstMessage_90(IDataMgr* dataMgr, std::u16string resourceDll, HWND owner, std::string feature)
-        : CCstMessage(dataMgr, std::move(resourceDll), owner), m_feature(std::move(feature))
-    {}
+    using CCstFeatureMessage::CCstFeatureMessage;
     virtual int ShowEx(UINT captionId, UINT textId);
-
-private:
-    std::string m_feature;
 };
 
 // An invalid custom form or watermark name: title and maximum.

@@ -13,6 +13,7 @@
 #include "core/manager/CDeviceModelMgr.h"
 #include "core/storage/PerPrinterUserKey.h"
 #include "tests/core/features/SpecialFeatureTestSupport.h"
+#include "tests/ui/PrinterValue.h"
 #include "tests/ui/caps/CapsTestPrinter.h"
 #include "platform/WinGdi.h"
 #include "platform/emu/EmuSpooler.h"
@@ -374,16 +375,8 @@ TEST(CDevCapsHandlerTest, EachCallersRefreshListRebuildsItsGroups)
 // A value of the printer-wide entry; empty when it is missing.
 std::vector<BYTE> EntryValue(HANDLE printer, const std::u16string& entry, const char16_t* name)
 {
-    const std::u16string key = u"PrinterDriverData\\DriverSettings\\Capabilities\\" + entry;
-    DWORD type = 0;
-    DWORD size = 0;
-    if (GetPrinterDataExW(printer, key.c_str(), name, &type, nullptr, 0, &size) != ERROR_MORE_DATA)
-        return {};
-    std::vector<BYTE> bytes(size);
-    if (GetPrinterDataExW(printer, key.c_str(), name, &type, bytes.data(), size, &size) !=
-        ERROR_SUCCESS)
-        return {};
-    return bytes;
+    return QvTest::PrinterValue(printer,
+                                u"PrinterDriverData\\DriverSettings\\Capabilities\\" + entry, name);
 }
 
 // Resolutions and colour live printer-wide only, without stamp, and serve without validation even

@@ -9,6 +9,7 @@
 
 #include "core/storage/PerPrinterUserKey.h"
 #include "core/util/SpoolerInfo.h"
+#include "tests/ui/PrinterValue.h"
 #include "tests/ui/UiplugDriver.h"
 #include "platform/WinGdi.h"
 #include "platform/WinNls.h"
@@ -24,18 +25,7 @@ using QvSample::ESampleCore;
 
 constexpr char16_t kCaps[] = u"PrinterDriverData\\DriverSettings\\Capabilities";
 
-std::vector<BYTE> PrinterValue(HANDLE printer, const std::u16string& key, const char16_t* name)
-{
-    DWORD type = 0;
-    DWORD size = 0;
-    if (GetPrinterDataExW(printer, key.c_str(), name, &type, nullptr, 0, &size) != ERROR_MORE_DATA)
-        return {};
-    std::vector<BYTE> bytes(size);
-    if (GetPrinterDataExW(printer, key.c_str(), name, &type, bytes.data(), size, &size) !=
-        ERROR_SUCCESS)
-        return {};
-    return bytes;
-}
+using QvTest::PrinterValue;
 
 // The clock at a UTC time of 16 December 2026.
 uint64_t At(WORD hour, WORD minute, WORD second)
