@@ -97,6 +97,23 @@ bool FontAttribute(IDataMgr& data, const std::string& font, const char* attribut
     return true;
 }
 
+// Hands `each` every device font with its "DisplayName"; E_FAIL when the fonts cannot be listed
+// or, after the fonts before it, at the first font without one.
+template <typename Each>
+HRESULT EachDisplayName(IDataMgr& data, Each each)
+{
+    std::vector<std::string> fonts;
+    if (data.GetDeviceFontNames(fonts) != S_OK)
+        return E_FAIL;
+    for (const std::string& font : fonts) {
+        std::u16string displayName;
+        if (!FontAttribute(data, font, "DisplayName", displayName))
+            return E_FAIL;
+        each(font, std::move(displayName));
+    }
+    return S_OK;
+}
+
 } // namespace
 
 std::unique_ptr<CFontSubstitute> CFontSubstitute::Create(IDataMgr& data, HANDLE printer)
@@ -290,38 +307,24 @@ HRESULT CFontSubstituteUni::EnumFonts()
 HRESULT CFontSubstituteUni::BuildNameMap(bool toDisplay,
                                          std::map<std::u16string, std::u16string>& names)
 {
-    std::vector<std::string> fonts;
-    if (m_data.GetDeviceFontNames(fonts) != S_OK)
-        return E_FAIL;
-    for (const std::string& font : fonts) {
-        std::u16string displayName;
-        if (!FontAttribute(m_data, font, "DisplayName", displayName))
-            return E_FAIL;
+    return EachDisplayName(m_data, [&](const std::string& font, std::u16string displayName) {
         std::u16string internalName;
         if (!FontAttribute(m_data, font, "*XFMName:", internalName))
-            continue;
+            return;
         if (toDisplay)
             names.emplace(std::move(internalName), std::move(displayName));
         else
             names.emplace(std::move(displayName), std::move(internalName));
-    }
-    return S_OK;
+    });
 }
 
 HRESULT CFontSubstituteUni::GetDeviceFontChoices(std::vector<std::u16string>& list)
 {
     list.clear();
     list.push_back(DontSubstituteText());
-    std::vector<std::string> fonts;
-    if (m_data.GetDeviceFontNames(fonts) != S_OK)
-        return E_FAIL;
-    for (const std::string& font : fonts) {
-        std::u16string displayName;
-        if (!FontAttribute(m_data, font, "DisplayName", displayName))
-            return E_FAIL;
+    return EachDisplayName(m_data, [&](const std::string&, std::u16string displayName) {
         list.push_back(std::move(displayName));
-    }
-    return S_OK;
+    });
 }
 
 HRESULT CFontSubstituteUni::GetSubstitute(const std::u16string& trueType, std::u16string& device)
