@@ -29,11 +29,10 @@ constexpr size_t kMaxLines = 32;
 
 std::unique_ptr<Qvpf::CDeviceDescription_PlugIn_bin> g_description;
 
-// The sample lies beside this source, reached through the host drive.
+// The sample's description in the source tree, reached through the host drive.
 std::u16string SamplePath()
 {
-    std::string path = __FILE__;
-    path = path.substr(0, path.rfind('/')) + "/../samples/QVVantorC7.dxd";
+    const std::string path = QVPF_SAMPLES_DIR "/QVVantorC7.dxd";
     std::u16string wide = u"Z:";
     for (char c : path)
         wide += c == '/' ? u'\\' : static_cast<char16_t>(static_cast<unsigned char>(c));
