@@ -2,6 +2,7 @@
 #define QV_OUTSIDE_LIBRARY
 #include "OutsideRecorder.h"
 
+#include <pthread.h>
 #include <string.h>
 
 typedef struct
@@ -25,7 +26,9 @@ static QvCall g_calls[QV_OUTSIDE_MAX_CALLS];
 static int g_callCount;
 static QvScripted g_script[QV_OUTSIDE_MAX_SCRIPT];
 static int g_scriptCount;
-static char g_answerText[QV_OUTSIDE_TEXT];
+/* A real library is called from every printing thread at once; so is its stand-in. */
+static pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
+static _Thread_local char g_answerText[QV_OUTSIDE_TEXT];
 
 void QvOutsideCopy(char* buffer, size_t size, const char* text)
 {
@@ -41,25 +44,35 @@ void QvOutsideCopy(char* buffer, size_t size, const char* text)
 
 QV_EXPORT void QvOutsideReset(void)
 {
+    pthread_mutex_lock(&g_lock);
     g_callCount = 0;
     g_scriptCount = 0;
+    pthread_mutex_unlock(&g_lock);
 }
 
 QV_EXPORT int QvOutsideScript(const char* entry, intptr_t answer, const char* text)
 {
-    if (entry == 0 || g_scriptCount == QV_OUTSIDE_MAX_SCRIPT)
+    if (entry == 0)
         return 0;
-    QvScripted* row = &g_script[g_scriptCount++];
-    QvOutsideCopy(row->entry, sizeof(row->entry), entry);
-    row->value = answer;
-    row->hasText = text != 0;
-    QvOutsideCopy(row->text, sizeof(row->text), text);
-    return 1;
+    pthread_mutex_lock(&g_lock);
+    int added = g_scriptCount < QV_OUTSIDE_MAX_SCRIPT;
+    if (added) {
+        QvScripted* row = &g_script[g_scriptCount++];
+        QvOutsideCopy(row->entry, sizeof(row->entry), entry);
+        row->value = answer;
+        row->hasText = text != 0;
+        QvOutsideCopy(row->text, sizeof(row->text), text);
+    }
+    pthread_mutex_unlock(&g_lock);
+    return added;
 }
 
 QV_EXPORT int QvOutsideCallCount(void)
 {
-    return g_callCount;
+    pthread_mutex_lock(&g_lock);
+    int count = g_callCount;
+    pthread_mutex_unlock(&g_lock);
+    return count;
 }
 
 QV_EXPORT const char* QvOutsideCallEntry(int call)
@@ -91,6 +104,7 @@ QvAnswer QvOutsideCall(const char* entry, const intptr_t* args, int count, const
                        const char* text2, const void* bytes, size_t byteCount,
                        intptr_t defaultValue)
 {
+    pthread_mutex_lock(&g_lock);
     if (g_callCount < QV_OUTSIDE_MAX_CALLS) {
         QvCall* call = &g_calls[g_callCount++];
         memset(call->args, 0, sizeof(call->args));
@@ -124,5 +138,6 @@ QvAnswer QvOutsideCall(const char* entry, const intptr_t* args, int count, const
         --g_scriptCount;
         break;
     }
+    pthread_mutex_unlock(&g_lock);
     return answer;
 }
