@@ -9,6 +9,7 @@
 
 #include "core/constraints/CConstraintAction.h"
 #include "core/interfaces/ICstHandler.h"
+#include "tests/support/MacroOnlyCstHandler.h"
 #include "tests/core/model/ModelTestSupport.h"
 
 namespace {
@@ -202,40 +203,16 @@ TEST_F(CDataMgrTest, PictureAttributesResolveToResourceAndIdentifier)
 }
 
 // Answers only macros; the data manager asks nothing else of it here.
-class CMacroHandler : public ICstHandler
+class CMacroHandler : public QvTest::CMacroOnlyCstHandler
 {
 public:
     std::vector<std::string> asked;
-    bool CheckArrays(CCstFeaturesInfo&) override { return false; }
-    bool CollectFeatures(CCstFeaturesInfo**) override { return false; }
-    bool CheckArraysEx(const std::string&, CCstOptionsInfo&) override { return false; }
-    bool ResolveChange(const std::string&, const std::string&, CWhyCstInfo&, bool) override
-    {
-        return false;
-    }
-    bool EvaluateEvent(const std::string&, const std::string&, CWhyCstInfo&) override
-    {
-        return false;
-    }
-    bool ApplyChange(const std::string&, const std::string&, CFinalSolutionsInfo&) override
-    {
-        return false;
-    }
-    bool OnEvent() override { return false; }
-    int32_t GetConstraintAction(const std::string&) override { return 0; }
     bool EvaluateMacro(const std::string& macro, const std::string&, Strings& options) override
     {
         asked.push_back(macro);
         options.push_back("FromHandler");
         return true;
     }
-    std::unique_ptr<CConstraintAction> CreateActionFor(const std::string&, const std::string&,
-                                                       CWhyCstInfo&) override
-    {
-        return nullptr;
-    }
-    CCstDMM* GetCstDMM() override { return nullptr; }
-    bool IsInteractiveAction(int32_t) const override { return false; }
 };
 
 TEST_F(CDataMgrTest, PictureMacrosGoToTheConstraintHandlerWhenSet)

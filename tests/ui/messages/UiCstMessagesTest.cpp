@@ -15,6 +15,7 @@
 #include "core/datamgr/CDataMgr.h"
 #include "core/description/CResourceHandler.h"
 #include "core/interfaces/ICstHandler.h"
+#include "tests/support/MacroOnlyCstHandler.h"
 #include "core/util/PrinterData.h"
 #include "platform/WinUser.h"
 #include "platform/emu/EmuResources.h"
@@ -121,27 +122,10 @@ public:
 };
 
 // Answers only the list of settings the messages never name.
-class CSilentFeatures : public ICstHandler
+class CSilentFeatures : public QvTest::CMacroOnlyCstHandler
 {
 public:
     std::vector<std::string> silent{"PDLKind"};
-    bool CheckArrays(CCstFeaturesInfo&) override { return false; }
-    bool CollectFeatures(CCstFeaturesInfo**) override { return false; }
-    bool CheckArraysEx(const std::string&, CCstOptionsInfo&) override { return false; }
-    bool ResolveChange(const std::string&, const std::string&, CWhyCstInfo&, bool) override
-    {
-        return false;
-    }
-    bool EvaluateEvent(const std::string&, const std::string&, CWhyCstInfo&) override
-    {
-        return false;
-    }
-    bool ApplyChange(const std::string&, const std::string&, CFinalSolutionsInfo&) override
-    {
-        return false;
-    }
-    bool OnEvent() override { return false; }
-    int32_t GetConstraintAction(const std::string&) override { return 0; }
     bool EvaluateMacro(const std::string& macro, const std::string&,
                        std::vector<std::string>& options) override
     {
@@ -150,13 +134,6 @@ public:
         options = silent;
         return true;
     }
-    std::unique_ptr<CConstraintAction> CreateActionFor(const std::string&, const std::string&,
-                                                       CWhyCstInfo&) override
-    {
-        return nullptr;
-    }
-    CCstDMM* GetCstDMM() override { return nullptr; }
-    bool IsInteractiveAction(int32_t) const override { return false; }
 };
 
 HWND Owner()
