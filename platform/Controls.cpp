@@ -1,6 +1,6 @@
 // The system controls the plain theme draws: "Static" (text, images, rectangles, frames, etched
 // lines, owner-drawn), "Button" (push, default, check, radio, three-state, their auto forms, group
-// box, images, owner-drawn) and a display-only "Edit" that shows its text in a sunken field.
+// box, images, owner-drawn); the edit, list, combo and scroll-bar classes register beside them.
 #include "platform/internal/Theme.h"
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/ControlParts.h"
 #include "platform/NoDestructor.h"
 #include "platform/internal/Machine.h"
 
@@ -18,7 +19,6 @@ namespace {
 
 constexpr char16_t kStatic[] = u"Static";
 constexpr char16_t kButton[] = u"Button";
-constexpr char16_t kEdit[] = u"Edit";
 
 // What a control keeps beside its window record.
 struct CControlState
@@ -463,7 +463,7 @@ LRESULT SetImage(HWND w, WPARAM type, LPARAM image)
     return reinterpret_cast<LRESULT>(old);
 }
 
-// The messages the static and edit controls answer alike; false for one left to the control.
+// The messages the static control answers as any plain control; false for one left to it.
 bool PlainControlMessage(HWND w, UINT message, WPARAM wParam, LPARAM lParam,
                          void (*paint)(HWND, HDC), LRESULT dialogCode, LRESULT& result)
 {
@@ -614,44 +614,6 @@ LRESULT CALLBACK ButtonProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(w, message, wParam, lParam);
 }
 
-void PaintEdit(HWND w, HDC dc)
-{
-    const DWORD style = StyleOf(w);
-    RECT r{};
-    (void)GetClientRect(w, &r);
-    const bool field = IsWindowEnabled(w) && (style & ES_READONLY) == 0;
-    const HBRUSH brush = ColorFromParent(w, dc, field ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC);
-    if (brush != nullptr)
-        (void)FillRect(dc, &r, brush);
-    if ((style & WS_BORDER) != 0)
-        (void)DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
-    CFontScope font(w, dc);
-    std::u16string text = TextOf(w);
-    if ((style & ES_PASSWORD) != 0)
-        text.assign(text.size(), u'\x25CF');
-    if (!IsWindowEnabled(w))
-        (void)SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-    (void)SetBkMode(dc, TRANSPARENT);
-    r.left += ScaledPixels(2);
-    r.right -= ScaledPixels(2);
-    UINT align = DT_LEFT;
-    if ((style & 3u) == 1u)
-        align = DT_CENTER;
-    else if ((style & 3u) == 2u)
-        align = DT_RIGHT;
-    (void)DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
-                    align | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-}
-
-LRESULT CALLBACK EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    LRESULT result = 0;
-    if (PlainControlMessage(w, message, wParam, lParam, PaintEdit,
-                            DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS, result))
-        return result;
-    return DefWindowProcW(w, message, wParam, lParam);
-}
-
 bool Register(const char16_t* name, WNDPROC proc, LPCWSTR cursor)
 {
     WNDCLASSEXW wc{};
@@ -666,6 +628,75 @@ bool Register(const char16_t* name, WNDPROC proc, LPCWSTR cursor)
 } // namespace
 
 namespace QvPlatform {
+
+DWORD ControlStyle(HWND w)
+{
+    return StyleOf(w);
+}
+
+std::u16string ControlText(HWND w)
+{
+    return TextOf(w);
+}
+
+HBRUSH ControlBrush(HWND w, HDC dc, UINT message)
+{
+    return ColorFromParent(w, dc, message);
+}
+
+void NotifyParent(HWND w, WORD code)
+{
+    Notify(w, code);
+}
+
+LRESULT PaintControl(HWND w, void (*paint)(HWND, HDC))
+{
+    return PaintWith(w, paint);
+}
+
+CControlFont::CControlFont(HWND w, HDC dc) : m_dc(dc)
+{
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0));
+    if (font != nullptr)
+        m_old = SelectObject(dc, font);
+}
+
+CControlFont::~CControlFont()
+{
+    if (m_old != nullptr)
+        (void)SelectObject(m_dc, m_old);
+}
+
+int ControlLineHeight(HWND w)
+{
+    const HDC dc = GetDC(nullptr);
+    TEXTMETRICW tm{};
+    {
+        CControlFont font(w, dc);
+        (void)GetTextMetricsW(dc, &tm);
+    }
+    (void)ReleaseDC(nullptr, dc);
+    return std::max<int>(1, tm.tmHeight);
+}
+
+int ControlTextWidth(HWND w, std::u16string_view text)
+{
+    if (text.empty())
+        return 0;
+    const HDC dc = GetDC(nullptr);
+    SIZE size{};
+    {
+        CControlFont font(w, dc);
+        (void)GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size);
+    }
+    (void)ReleaseDC(nullptr, dc);
+    return size.cx;
+}
+
+bool RegisterControlClass(const char16_t* name, WNDPROC proc, LPCWSTR cursor)
+{
+    return Register(name, proc, cursor);
+}
 
 bool EnsureSystemClass(const WNDCLASSEXW& wc)
 {
@@ -684,8 +715,8 @@ bool EnsureSystemControls()
     if (done->load())
         return true;
     const bool ok = Register(kStatic, StaticProc, IDC_ARROW) &&
-                    Register(kButton, ButtonProc, IDC_ARROW) &&
-                    Register(kEdit, EditProc, IDC_IBEAM);
+                    Register(kButton, ButtonProc, IDC_ARROW) && RegisterEditClass() &&
+                    RegisterListClasses() && RegisterScrollBarClass();
     done->store(ok);
     return ok;
 }

@@ -1248,3 +1248,235 @@ HBITMAP WINAPI LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName);
 HANDLE WINAPI CopyImage(HANDLE h, UINT type, int cx, int cy, UINT flags);
 
 } // extern "C"
+
+// ---- Edit, list box, combo box and scroll bar controls ------------------------------------------
+#define WM_MEASUREITEM 0x002C
+#define WM_HSCROLL 0x0114
+#define WM_VSCROLL 0x0115
+#define WM_LBUTTONDBLCLK 0x0203
+#define WM_CUT 0x0300
+#define WM_COPY 0x0301
+#define WM_PASTE 0x0302
+#define WM_CLEAR 0x0303
+#define WM_UNDO 0x0304
+#define VK_INSERT 0x2D
+#define VK_F4 0x73
+
+// "Edit": single-line unless ES_MULTILINE; at most 30,000 characters until EM_LIMITTEXT (0: the
+// most, 0x7FFFFFFE). Typing, Backspace, Delete, Ctrl+X, Ctrl+C, Ctrl+V and Ctrl+Z act as a user
+// expects; each change tells the parent EN_UPDATE then EN_CHANGE, text refused for the limit
+// EN_MAXTEXT. EM_UNDO swaps the text with the one before the last edit (a run of typing is one
+// edit), so a second undo restores it; WM_SETTEXT and EM_EMPTYUNDOBUFFER empty the buffer. A
+// password edit draws its mask character but answers WM_GETTEXT with its text, and gives nothing
+// to copy or cut. The caret is kept, not drawn.
+#define ES_CENTER 0x00000001u
+#define ES_RIGHT 0x00000002u
+#define ES_MULTILINE 0x00000004u
+#define ES_UPPERCASE 0x00000008u
+#define ES_LOWERCASE 0x00000010u
+#define ES_AUTOVSCROLL 0x00000040u
+#define ES_AUTOHSCROLL 0x00000080u
+#define ES_NOHIDESEL 0x00000100u
+#define ES_WANTRETURN 0x00001000u
+#define ES_NUMBER 0x00002000u
+#define EM_GETSEL 0x00B0
+#define EM_SETSEL 0x00B1
+#define EM_GETRECT 0x00B2
+#define EM_SETRECT 0x00B3
+#define EM_SETRECTNP 0x00B4
+#define EM_GETMODIFY 0x00B8
+#define EM_SETMODIFY 0x00B9
+#define EM_GETLINECOUNT 0x00BA
+#define EM_REPLACESEL 0x00C2
+#define EM_LIMITTEXT 0x00C5
+#define EM_SETLIMITTEXT EM_LIMITTEXT
+#define EM_CANUNDO 0x00C6
+#define EM_UNDO 0x00C7
+#define EM_SETPASSWORDCHAR 0x00CC
+#define EM_EMPTYUNDOBUFFER 0x00CD
+#define EM_SETREADONLY 0x00CF
+#define EM_GETPASSWORDCHAR 0x00D2
+#define EM_GETLIMITTEXT 0x00D5
+#define EN_SETFOCUS 0x0100
+#define EN_KILLFOCUS 0x0200
+#define EN_CHANGE 0x0300
+#define EN_UPDATE 0x0400
+#define EN_MAXTEXT 0x0501
+
+// "ListBox" and "ComboBox" items: at most QVPF_MAX_LIST_ITEMS, each at most
+// QVPF_MAX_ITEM_TEXT characters (more fails with LB_ERRSPACE / CB_ERRSPACE). An index out of
+// range fails with LB_ERR / CB_ERR and touches nothing. CB_SETCURSEL and LB_SETCURSEL tell nobody;
+// only a user's choice notifies. CB_GETLBTEXT and LB_GETTEXT write the item and its NUL: the
+// caller's buffer must hold the length LB_GETTEXTLEN / CB_GETLBTEXTLEN answers, plus one.
+#define QVPF_MAX_LIST_ITEMS 100000
+#define QVPF_MAX_ITEM_TEXT 32767
+#define LBS_NOTIFY 0x00000001u
+#define LBS_SORT 0x00000002u
+#define LBS_OWNERDRAWFIXED 0x00000010u
+#define LBS_HASSTRINGS 0x00000040u
+#define LBS_NOINTEGRALHEIGHT 0x00000100u
+#define LB_OKAY 0
+#define LB_ERR (-1)
+#define LB_ERRSPACE (-2)
+#define LB_ADDSTRING 0x0180
+#define LB_INSERTSTRING 0x0181
+#define LB_DELETESTRING 0x0182
+#define LB_RESETCONTENT 0x0184
+#define LB_SETCURSEL 0x0186
+#define LB_GETCURSEL 0x0188
+#define LB_GETTEXT 0x0189
+#define LB_GETTEXTLEN 0x018A
+#define LB_GETCOUNT 0x018B
+#define LB_GETTOPINDEX 0x018E
+#define LB_FINDSTRINGEXACT 0x01A2
+#define LB_GETITEMDATA 0x0199
+#define LB_SETITEMDATA 0x019A
+#define LB_GETITEMRECT 0x0198
+#define LB_SETTOPINDEX 0x0197
+#define LB_SETITEMHEIGHT 0x01A0
+#define LB_GETITEMHEIGHT 0x01A1
+#define LB_SETHORIZONTALEXTENT 0x0194
+#define LB_GETHORIZONTALEXTENT 0x0193
+#define LBN_SELCHANGE 1
+#define LBN_DBLCLK 2
+#define LBN_SELCANCEL 3
+#define LBN_SETFOCUS 4
+#define LBN_KILLFOCUS 5
+
+#define CBS_SIMPLE 0x00000001u
+#define CBS_DROPDOWN 0x00000002u
+#define CBS_DROPDOWNLIST 0x00000003u
+#define CBS_OWNERDRAWFIXED 0x00000010u
+#define CBS_AUTOHSCROLL 0x00000040u
+#define CBS_SORT 0x00000100u
+#define CBS_HASSTRINGS 0x00000200u
+#define CB_OKAY 0
+#define CB_ERR (-1)
+#define CB_ERRSPACE (-2)
+#define CB_LIMITTEXT 0x0141
+#define CB_SETEDITSEL 0x0142
+#define CB_ADDSTRING 0x0143
+#define CB_DELETESTRING 0x0144
+#define CB_GETCOUNT 0x0146
+#define CB_GETCURSEL 0x0147
+#define CB_GETLBTEXT 0x0148
+#define CB_GETLBTEXTLEN 0x0149
+#define CB_INSERTSTRING 0x014A
+#define CB_RESETCONTENT 0x014B
+#define CB_SETCURSEL 0x014E
+#define CB_SHOWDROPDOWN 0x014F
+#define CB_GETITEMDATA 0x0150
+#define CB_SETITEMDATA 0x0151
+#define CB_SETITEMHEIGHT 0x0153
+#define CB_GETITEMHEIGHT 0x0154
+#define CB_GETDROPPEDSTATE 0x0157
+#define CB_FINDSTRINGEXACT 0x0158
+#define CB_GETDROPPEDWIDTH 0x015F
+#define CB_SETDROPPEDWIDTH 0x0160
+#define CB_SETMINVISIBLE 0x1701
+#define CB_GETMINVISIBLE 0x1702
+#define CBN_SELCHANGE 1
+#define CBN_DBLCLK 2
+#define CBN_SETFOCUS 3
+#define CBN_KILLFOCUS 4
+#define CBN_EDITCHANGE 5
+#define CBN_EDITUPDATE 6
+#define CBN_DROPDOWN 7
+#define CBN_CLOSEUP 8
+#define CBN_SELENDOK 9
+#define CBN_SELENDCANCEL 10
+
+// Owner-drawn lists and combos.
+#define ODT_LISTBOX 2
+#define ODT_COMBOBOX 3
+#define ODS_COMBOBOXEDIT 0x1000u
+struct MEASUREITEMSTRUCT
+{
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;
+    UINT itemWidth;
+    UINT itemHeight;
+    ULONG_PTR itemData;
+};
+static_assert(sizeof(MEASUREITEMSTRUCT) == 32);
+using LPMEASUREITEMSTRUCT = MEASUREITEMSTRUCT*;
+
+struct COMBOBOXINFO
+{
+    DWORD cbSize;
+    RECT rcItem;
+    RECT rcButton;
+    DWORD stateButton;
+    HWND hwndCombo;
+    HWND hwndItem; // the edit of a drop-down combo, else the combo
+    HWND hwndList;
+};
+static_assert(sizeof(COMBOBOXINFO) == 64);
+
+// Scroll bars: the window's own (WS_HSCROLL, WS_VSCROLL; SB_HORZ, SB_VERT) and "ScrollBar"
+// controls (SB_CTL). A click on a bar's arrows or track sends WM_HSCROLL or WM_VSCROLL with
+// SB_LINE* or SB_PAGE*; a list box scrolls itself.
+#define SB_HORZ 0
+#define SB_VERT 1
+#define SB_CTL 2
+#define SB_BOTH 3
+#define SB_LINEUP 0
+#define SB_LINELEFT 0
+#define SB_LINEDOWN 1
+#define SB_LINERIGHT 1
+#define SB_PAGEUP 2
+#define SB_PAGELEFT 2
+#define SB_PAGEDOWN 3
+#define SB_PAGERIGHT 3
+#define SB_THUMBPOSITION 4
+#define SB_THUMBTRACK 5
+#define SB_TOP 6
+#define SB_BOTTOM 7
+#define SB_ENDSCROLL 8
+#define SBS_HORZ 0x0000u
+#define SBS_VERT 0x0001u
+#define SIF_RANGE 0x0001u
+#define SIF_PAGE 0x0002u
+#define SIF_POS 0x0004u
+#define SIF_DISABLENOSCROLL 0x0008u
+#define SIF_TRACKPOS 0x0010u
+#define SIF_ALL (SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS)
+#define SBM_SETPOS 0x00E0
+#define SBM_GETPOS 0x00E1
+#define SBM_SETRANGE 0x00E2
+#define SBM_GETRANGE 0x00E3
+#define SBM_SETSCROLLINFO 0x00E9
+#define SBM_GETSCROLLINFO 0x00EA
+struct SCROLLINFO
+{
+    UINT cbSize;
+    UINT fMask;
+    int nMin;
+    int nMax;
+    UINT nPage;
+    int nPos;
+    int nTrackPos;
+};
+static_assert(sizeof(SCROLLINFO) == 28);
+using LPSCROLLINFO = SCROLLINFO*;
+using LPCSCROLLINFO = const SCROLLINFO*;
+
+extern "C" {
+
+// The list of a combo, its edit (a drop-down one's) and rectangles; FALSE for another window.
+BOOL WINAPI GetComboBoxInfo(HWND hwndCombo, COMBOBOXINFO* pcbi);
+// The number of items a row of a list box holds (1: one column).
+DWORD WINAPI GetListBoxInfo(HWND hwnd);
+// The position is kept within nMin .. nMax - max(nPage - 1, 0); the set calls answer the new
+// position (SetScrollPos the old one). FALSE / 0 for a bad window, bar or size.
+int WINAPI SetScrollInfo(HWND hwnd, int nBar, LPCSCROLLINFO lpsi, BOOL redraw);
+BOOL WINAPI GetScrollInfo(HWND hwnd, int nBar, LPSCROLLINFO lpsi);
+int WINAPI SetScrollPos(HWND hWnd, int nBar, int nPos, BOOL bRedraw);
+int WINAPI GetScrollPos(HWND hWnd, int nBar);
+BOOL WINAPI SetScrollRange(HWND hWnd, int nBar, int nMinPos, int nMaxPos, BOOL bRedraw);
+BOOL WINAPI GetScrollRange(HWND hWnd, int nBar, int* lpMinPos, int* lpMaxPos);
+// Adds or takes away WS_HSCROLL / WS_VSCROLL (the frame changes); a "ScrollBar" is shown or hidden.
+BOOL WINAPI ShowScrollBar(HWND hWnd, int wBar, BOOL bShow);
+
+} // extern "C"

@@ -93,4 +93,41 @@ CPicture WindowPicture(HWND window);
 // The snapshot written as a PNG file; false when there is no picture or the file cannot be written.
 [[nodiscard]] bool SaveWindowPng(HWND window, const std::filesystem::path& file);
 
+// An "Edit" as a user sees it: text, selection and caret, states, the undo buffer and limit.
+struct CEditView
+{
+    std::u16string text;
+    size_t selStart = 0;
+    size_t selEnd = 0;
+    size_t caret = 0;
+    bool readOnly = false;
+    char16_t passwordChar = 0; // 0: not a password edit
+    bool canUndo = false;
+    std::u16string undoText;
+    size_t limit = 0;
+};
+CEditView ReadEdit(HWND edit);
+// What cut and copy in an edit left for paste.
+std::u16string ClipboardText();
+void SetClipboardText(std::u16string_view text);
+
+// A "ListBox" or "ComboBox" as a user sees it.
+struct CListView
+{
+    std::vector<std::u16string> items;
+    std::vector<ULONG_PTR> data;
+    int selection = -1;
+    int top = 0;             // the first item shown
+    bool dropped = false;    // a combo's list is open
+    std::u16string editText; // a combo's edit or selection field
+};
+CListView ReadList(HWND control);
+// A user's choice of an item (by index, or the first with exactly the text) in a list box (a
+// click on it, scrolled into view) or a combo box (its list opened, the item clicked); false for
+// no such item or control. The notifications go as for the mouse.
+bool PickItem(HWND control, int index);
+bool PickItemText(HWND control, std::u16string_view text);
+// A double click at a screen point (down, up, WM_LBUTTONDBLCLK, up), posted to the window there.
+bool DoubleClickAt(POINT screen);
+
 } // namespace QvEmu

@@ -1,5 +1,5 @@
 // The plain theme's drawing of window frames and captions, and the system control classes
-// ("Static", "Button" and a display-only "Edit") it registers.
+// (the static, button, edit, list, combo and scroll-bar kinds) it registers.
 #pragma once
 
 #include "platform/WinUser.h"

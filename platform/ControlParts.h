@@ -1,0 +1,56 @@
+// What the system controls share: their styles and text, the parent's colours and notifications,
+// the font they draw with, and the registration of each control file's classes.
+#pragma once
+
+#include <string>
+
+#include "platform/WinUser.h"
+
+namespace QvPlatform {
+
+DWORD ControlStyle(HWND w);
+std::u16string ControlText(HWND w);
+// The brush the parent answers for the control's WM_CTLCOLOR* (its colours set in the DC).
+HBRUSH ControlBrush(HWND w, HDC dc, UINT message);
+// WM_COMMAND with the control's id and the code, to its parent.
+void NotifyParent(HWND w, WORD code);
+// A paint cycle calling paint with the DC.
+LRESULT PaintControl(HWND w, void (*paint)(HWND, HDC));
+
+// Selects the control's font (WM_GETFONT) for the scope.
+class CControlFont
+{
+public:
+    CControlFont(HWND w, HDC dc);
+    ~CControlFont();
+    CControlFont(const CControlFont&) = delete;
+    CControlFont& operator=(const CControlFont&) = delete;
+
+private:
+    HDC m_dc;
+    HGDIOBJ m_old = nullptr;
+};
+
+// The height of a line of the control's font, pixels.
+int ControlLineHeight(HWND w);
+// The width of the text in the control's font, pixels.
+int ControlTextWidth(HWND w, std::u16string_view text);
+
+// A scroll bar in the rectangle, and the part (SB_LINEUP .. SB_THUMBPOSITION) a point is on, -1
+// for none.
+void DrawScrollBar(HDC dc, const RECT& r, bool vertical, const SCROLLINFO& si, bool enabled);
+void DrawScrollArrow(HDC dc, RECT box, bool vertical, bool forward, bool enabled);
+int ScrollPartAt(const RECT& r, bool vertical, const SCROLLINFO& si, POINT p);
+
+// A system control class: global, double clicks, the parent's DC.
+bool RegisterControlClass(const char16_t* name, WNDPROC proc, LPCWSTR cursor);
+
+// Whether the edit is a drop-down combo's own, and whether the combo's list is open.
+bool IsComboEdit(HWND edit, bool* dropped);
+
+// Each file's classes, registered with the plain controls.
+bool RegisterEditClass();
+bool RegisterListClasses();
+bool RegisterScrollBarClass();
+
+} // namespace QvPlatform
