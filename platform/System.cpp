@@ -641,6 +641,23 @@ extern "C" LPWSTR* WINAPI CommandLineToArgvW(LPCWSTR cmdLine, int* numArgs)
     return pointers;
 }
 
+extern "C" int WINAPI MulDiv(int number, int numerator, int denominator)
+{
+    if (denominator == 0)
+        return -1;
+    const int64_t product = static_cast<int64_t>(number) * numerator;
+    const bool negative = (product < 0) != (denominator < 0);
+    const uint64_t magnitude = product < 0 ? 0 - static_cast<uint64_t>(product)
+                                           : static_cast<uint64_t>(product);
+    const uint64_t divisor = denominator < 0 ? 0 - static_cast<uint64_t>(int64_t{denominator})
+                                             : static_cast<uint64_t>(denominator);
+    const uint64_t quotient = (magnitude + divisor / 2) / divisor;
+    if (quotient > (negative ? 0x80000000ull : 0x7FFFFFFFull))
+        return -1;
+    return negative ? static_cast<int>(0 - static_cast<int64_t>(quotient))
+                    : static_cast<int>(quotient);
+}
+
 extern "C" DWORD WINAPI GetTickCount()
 {
     return static_cast<DWORD>(GetTickCount64());

@@ -215,6 +215,10 @@ extern "C" LPWSTR WINAPI GetCommandLineW();
 // last error on failure (ERROR_INVALID_PARAMETER for a null count).
 extern "C" LPWSTR* WINAPI CommandLineToArgvW(LPCWSTR cmdLine, int* numArgs);
 
+// number * numerator / denominator through a 64-bit product, rounded half away from zero; -1
+// when the denominator is 0 or the result does not fit an int.
+extern "C" int WINAPI MulDiv(int number, int numerator, int denominator);
+
 // Milliseconds since the host started; GetTickCount wraps after 49.7 days.
 extern "C" DWORD WINAPI GetTickCount();
 extern "C" ULONGLONG WINAPI GetTickCount64();

@@ -1480,3 +1480,155 @@ BOOL WINAPI GetScrollRange(HWND hWnd, int nBar, int* lpMinPos, int* lpMaxPos);
 BOOL WINAPI ShowScrollBar(HWND hWnd, int wBar, BOOL bShow);
 
 } // extern "C"
+
+// ---- Popup menus --------------------------------------------------------------------------------
+// Menus are records of this process; a handle of a destroyed menu, or an item past the end, fails
+// (FALSE, -1 or (DWORD)-1) and touches nothing. TrackPopupMenu shows nothing: it takes the next
+// answer the script gives (platform/emu/EmuDialogs.h) and records the menu as shown.
+#define ERROR_INVALID_MENU_HANDLE 1401
+#define WM_INITMENUPOPUP 0x0117
+#define WM_MENUSELECT 0x011F
+#define WM_ENTERMENULOOP 0x0211
+#define WM_EXITMENULOOP 0x0212
+
+#define MF_BYCOMMAND 0x00000000u
+#define MF_BYPOSITION 0x00000400u
+#define MF_STRING 0x00000000u
+#define MF_ENABLED 0x00000000u
+#define MF_GRAYED 0x00000001u
+#define MF_DISABLED 0x00000002u
+#define MF_UNCHECKED 0x00000000u
+#define MF_CHECKED 0x00000008u
+#define MF_POPUP 0x00000010u
+#define MF_OWNERDRAW 0x00000100u
+#define MF_SEPARATOR 0x00000800u
+#define MF_DEFAULT 0x00001000u
+
+#define MIIM_STATE 0x00000001u
+#define MIIM_ID 0x00000002u
+#define MIIM_SUBMENU 0x00000004u
+#define MIIM_CHECKMARKS 0x00000008u
+#define MIIM_TYPE 0x00000010u
+#define MIIM_DATA 0x00000020u
+#define MIIM_STRING 0x00000040u
+#define MIIM_BITMAP 0x00000080u
+#define MIIM_FTYPE 0x00000100u
+#define MFT_STRING 0x00000000u
+#define MFT_BITMAP 0x00000004u
+#define MFT_OWNERDRAW 0x00000100u
+#define MFT_RADIOCHECK 0x00000200u
+#define MFT_SEPARATOR 0x00000800u
+#define MFS_ENABLED 0x00000000u
+#define MFS_UNCHECKED 0x00000000u
+#define MFS_GRAYED 0x00000003u
+#define MFS_DISABLED MFS_GRAYED
+#define MFS_CHECKED 0x00000008u
+#define MFS_HILITE 0x00000080u
+#define MFS_DEFAULT 0x00001000u
+
+#define TPM_LEFTBUTTON 0x0000u
+#define TPM_RIGHTBUTTON 0x0002u
+#define TPM_LEFTALIGN 0x0000u
+#define TPM_CENTERALIGN 0x0004u
+#define TPM_RIGHTALIGN 0x0008u
+#define TPM_TOPALIGN 0x0000u
+#define TPM_VCENTERALIGN 0x0010u
+#define TPM_BOTTOMALIGN 0x0020u
+#define TPM_NONOTIFY 0x0080u
+#define TPM_RETURNCMD 0x0100u
+
+struct MENUITEMINFOW
+{
+    UINT cbSize;
+    UINT fMask;
+    UINT fType;
+    UINT fState;
+    UINT wID;
+    HMENU hSubMenu;
+    HBITMAP hbmpChecked;
+    HBITMAP hbmpUnchecked;
+    ULONG_PTR dwItemData;
+    LPWSTR dwTypeData;
+    UINT cch;
+    HBITMAP hbmpItem;
+};
+static_assert(sizeof(MENUITEMINFOW) == 80);
+static_assert(offsetof(MENUITEMINFOW, dwTypeData) == 56);
+using LPMENUITEMINFOW = MENUITEMINFOW*;
+using LPCMENUITEMINFOW = const MENUITEMINFOW*;
+
+struct TPMPARAMS
+{
+    UINT cbSize;
+    RECT rcExclude;
+};
+
+extern "C" {
+
+HMENU WINAPI CreatePopupMenu();
+HMENU WINAPI CreateMenu();
+// Destroys the menu and the submenus it holds.
+BOOL WINAPI DestroyMenu(HMENU hMenu);
+BOOL WINAPI IsMenu(HMENU hMenu);
+// By position (a position past the end appends) or by command; the text is copied.
+BOOL WINAPI InsertMenuItemW(HMENU hmenu, UINT item, BOOL fByPosition, LPCMENUITEMINFOW lpmi);
+BOOL WINAPI AppendMenuW(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCWSTR lpNewItem);
+BOOL WINAPI SetMenuItemInfoW(HMENU hmenu, UINT item, BOOL fByPositon, LPCMENUITEMINFOW lpmii);
+// The text goes into dwTypeData within cch characters and a NUL; cch answers the text's length.
+BOOL WINAPI GetMenuItemInfoW(HMENU hmenu, UINT item, BOOL fByPosition, LPMENUITEMINFOW lpmii);
+int WINAPI GetMenuItemCount(HMENU hMenu);
+UINT WINAPI GetMenuItemID(HMENU hMenu, int nPos);
+HMENU WINAPI GetSubMenu(HMENU hMenu, int nPos);
+// The state before (MF_CHECKED or MF_UNCHECKED; MF_ENABLED, MF_GRAYED or MF_DISABLED), (DWORD)-1
+// for no such item. By command, submenus are searched too.
+DWORD WINAPI CheckMenuItem(HMENU hMenu, UINT uIDCheckItem, UINT uCheck);
+BOOL WINAPI EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable);
+// Unless TPM_NONOTIFY the window gets WM_ENTERMENULOOP, WM_INITMENUPOPUP for the menu and each
+// submenu opened, and WM_EXITMENULOOP. With TPM_RETURNCMD the chosen id is answered (0:
+// dismissed); otherwise a choice is posted to the window as WM_COMMAND (unless TPM_NONOTIFY) and
+// the answer is TRUE.
+BOOL WINAPI TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved, HWND hWnd,
+                           const RECT* prcRect);
+BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, TPMPARAMS* lptpm);
+
+} // extern "C"
+
+// ---- Notifications ------------------------------------------------------------------------------
+// The head of every WM_NOTIFY record.
+struct NMHDR
+{
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+};
+static_assert(sizeof(NMHDR) == 24);
+using LPNMHDR = NMHDR*;
+
+// ---- Help ---------------------------------------------------------------------------------------
+// Nothing is shown; each call is recorded (platform/emu/EmuDialogs.h). HtmlHelpW opens one help
+// window per file for the display commands, when the file (before any "::topic") exists;
+// HH_GET_WIN_HANDLE answers it, HH_CLOSE_ALL destroys every one.
+#define HH_DISPLAY_TOPIC 0x0000u
+#define HH_HELP_FINDER 0x0000u
+#define HH_DISPLAY_TOC 0x0001u
+#define HH_DISPLAY_INDEX 0x0002u
+#define HH_DISPLAY_SEARCH 0x0003u
+#define HH_HELP_CONTEXT 0x000Fu
+#define HH_CLOSE_ALL 0x0012u
+#define HH_GET_WIN_HANDLE 0x0020u
+
+#define HELP_CONTEXT 0x0001u
+#define HELP_QUIT 0x0002u
+#define HELP_CONTENTS 0x0003u
+#define HELP_CONTEXTPOPUP 0x0008u
+#define HELP_FINDER 0x000Bu
+#define HELP_WM_HELP 0x000Cu
+
+extern "C" {
+
+// The help window for the display commands and HH_GET_WIN_HANDLE; null for a missing file, a
+// command that opens none (HH_CLOSE_ALL) or no window of the file.
+HWND WINAPI HtmlHelpW(HWND hwndCaller, LPCWSTR pszFile, UINT uCommand, DWORD_PTR dwData);
+BOOL WINAPI WinHelpW(HWND hWndMain, LPCWSTR lpszHelp, UINT uCommand, ULONG_PTR dwData);
+
+} // extern "C"

@@ -304,7 +304,7 @@ TEST(ControlListTest, ComboNotificationsComeInWindowsOrder)
          u"beta"},
         {"drop-down, typing",
          CBS_DROPDOWN,
-         [](const CListFixture& f) {
+         [](const CListFixture&) {
              ASSERT_TRUE(QvEmu::TypeText(u"ab"));
              (void)QvEmu::PumpMessages();
          },

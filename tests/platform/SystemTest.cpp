@@ -286,3 +286,19 @@ TEST(SystemTest, TicksAndCounterMoveForward)
     EXPECT_GE(GetTickCount64() - ticks, 29u);
     EXPECT_GE(after.QuadPart - before.QuadPart, 290000);
 }
+
+TEST(SystemTest, MulDivRoundsHalfAwayFromZeroAndFailsOutsideAnInt)
+{
+    const struct { int number, numerator, denominator, result; } cases[] = {
+        {12, 96, 72, 16},           {9, 96, 72, 12},          {1, 1, 2, 1},
+        {-1, 1, 2, -1},             {5, -1, 2, -3},           {7, 3, -2, -11},
+        {0x40000000, 4, 2, -1},     {-0x40000000, 4, 2, INT32_MIN}, // one past, and just within
+        {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF}, // the product is 64 bits wide
+        {5, 3, 0, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.number << " * " << c.numerator << " / "
+                                        << c.denominator);
+        EXPECT_EQ(MulDiv(c.number, c.numerator, c.denominator), c.result);
+    }
+}
