@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "platform/WinCom.h"
+#include "platform/WinCommDlg.h"
 #include "platform/WinCrypt.h"
 #include "platform/WinIpHlp.h"
 #include "platform/WinMemory.h"
@@ -62,6 +63,12 @@ std::span<const CSystemExport> SystemExports()
         QVPF_EXPORT("advapi32.dll", CryptHashData),
         QVPF_EXPORT("advapi32.dll", CryptReleaseContext),
         QVPF_EXPORT("advapi32.dll", GetUserNameW),
+        QVPF_EXPORT("comdlg32.dll", ChooseColorW),
+        QVPF_EXPORT("comdlg32.dll", ChooseFontW),
+        QVPF_EXPORT("comdlg32.dll", CommDlgExtendedError),
+        QVPF_EXPORT("comdlg32.dll", GetOpenFileNameW),
+        QVPF_EXPORT("comdlg32.dll", GetSaveFileNameW),
+        {"hhctrl.ocx", "HtmlHelpW", 15, Export(&HtmlHelpW)},
         QVPF_EXPORT("iphlpapi.dll", GetAdaptersAddresses),
         QVPF_EXPORT("iphlpapi.dll", GetAdaptersInfo),
         QVPF_EXPORT("iphlpapi.dll", GetBestInterfaceEx),
@@ -181,6 +188,7 @@ std::span<const CSystemExport> SystemExports()
         QVPF_EXPORT("user32.dll",   SetWindowLongPtrW),
         QVPF_EXPORT("user32.dll",   SystemParametersInfoW),
         QVPF_EXPORT("user32.dll",   TranslateMessage),
+        QVPF_EXPORT("user32.dll",   WinHelpW),
         QVPF_EXPORT("ws2_32.dll",   WSACleanup),
         QVPF_EXPORT("ws2_32.dll",   WSAGetLastError),
         QVPF_EXPORT("ws2_32.dll",   WSASetLastError),
