@@ -99,6 +99,8 @@ IFIMETRICS* APIENTRY FONTOBJ_pifi(FONTOBJ* pfo)
     CEngFont* font = FontOf(pfo);
     if (font == nullptr)
         return nullptr;
+    if (!font->ownMetrics.empty())
+        return reinterpret_cast<IFIMETRICS*>(font->ownMetrics.data());
     if (font->face)
         return const_cast<IFIMETRICS*>(font->face->Metrics());
     return font->deviceMetrics;

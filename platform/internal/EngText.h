@@ -22,6 +22,7 @@ public:
     std::shared_ptr<CFontFace> face;     // a TrueType font; null for a device font
     CDdiDevice* device = nullptr;        // a device font's driver
     IFIMETRICS* deviceMetrics = nullptr; // its DrvQueryFont answer
+    std::vector<BYTE> ownMetrics;        // a TrueType face's metrics under another name ("@")
     CEngXform xform;                     // notional to device
     std::map<HGLYPH, CGlyphImage> glyphs;
     std::vector<BYTE> deviceGlyph; // the last device glyph's GLYPHBITS
