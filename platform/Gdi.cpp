@@ -33,7 +33,7 @@ T Fail(DWORD error, T value)
 
 std::shared_ptr<CGdiObject> Stock(int index)
 {
-    static std::shared_ptr<CGdiObject> objects[18];
+    static std::shared_ptr<CGdiObject> objects[DC_BRUSH + 1];
     static std::once_flag once;
     std::call_once(once, [] {
         auto brush = [](UINT style, COLORREF color) {
@@ -71,13 +71,26 @@ std::shared_ptr<CGdiObject> Stock(int index)
         objects[SYSTEM_FONT] = font(u"DejaVu Sans", VARIABLE_PITCH | FF_SWISS, 0);
         objects[DEVICE_DEFAULT_FONT] = font(u"", 0, OUT_DEVICE_PRECIS);
         objects[DEFAULT_GUI_FONT] = font(u"DejaVu Sans", VARIABLE_PITCH | FF_SWISS, 0);
-        for (int i = 0; i < 18; ++i)
+        // The twenty static colours of an 8-bit screen.
+        auto palette = std::make_shared<CGdiPalette>();
+        static constexpr BYTE kStatic[20][3] = {
+            {0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128},
+            {128, 0, 128},   {0, 128, 128},   {192, 192, 192}, {192, 220, 192}, {166, 202, 240},
+            {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
+            {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
+        for (const auto& c : kStatic)
+            palette->entries.push_back(PALETTEENTRY{c[0], c[1], c[2], 0});
+        objects[DEFAULT_PALETTE] = palette;
+        auto dcBrush = brush(BS_SOLID, RGB(255, 255, 255));
+        dcBrush->dcColor = true;
+        objects[DC_BRUSH] = dcBrush;
+        for (int i = 0; i <= DC_BRUSH; ++i)
             if (objects[i]) {
                 objects[i]->stock = true;
                 (void)NewGdiObject(objects[i]);
             }
     });
-    return index >= 0 && index < 18 ? objects[index] : nullptr;
+    return index >= 0 && index <= DC_BRUSH ? objects[index] : nullptr;
 }
 
 // Selects the defaults into a new DC.
@@ -637,6 +650,7 @@ HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** 
         so->lDelta = -so->lDelta;
         so->fjBitmap |= BMF_TOPDOWN;
     }
+    bitmap->dibSection = true;
     if (bits != nullptr)
         *bits = bitmap->so->pvBits;
     return reinterpret_cast<HBITMAP>(NewGdiObject(bitmap));

@@ -60,7 +60,6 @@ struct CLists
     CFontSetPtr installed;
     std::map<std::u16string, CFontSetPtr> printers; // by lower-case name
     std::map<HDC, CListedDc> printerDcs;
-    std::map<HDC, std::pair<std::weak_ptr<CDc>, int>> graphicsModes;
 };
 
 CLists& Lists()
@@ -72,7 +71,6 @@ CLists& Lists()
             made->installed.reset();
             made->printers.clear();
             made->printerDcs.clear();
-            made->graphicsModes.clear();
         });
         return made;
     }();
@@ -217,17 +215,14 @@ extern "C" int WINAPI SetGraphicsMode(HDC hdc, int mode)
 {
     using namespace QvPlatform;
     const auto dc = FindDc(hdc);
-    if (!dc || (mode != GM_COMPATIBLE && mode != GM_ADVANCED)) {
+    // The compatible mode has no world transform: leaving one set would change its meaning.
+    if (!dc || (mode != GM_COMPATIBLE && mode != GM_ADVANCED) ||
+        (mode == GM_COMPATIBLE && dc->worldSet)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    auto& lists = Lists();
-    const std::lock_guard hold(lists.lock);
-    std::erase_if(lists.graphicsModes,
-                  [](const auto& entry) { return entry.second.first.expired(); });
-    auto& entry = lists.graphicsModes[hdc];
-    const int previous = entry.first.lock() == dc ? entry.second : GM_COMPATIBLE;
-    entry = {dc, mode};
+    const int previous = dc->graphicsMode;
+    dc->graphicsMode = mode;
     return previous;
 }
 
@@ -235,12 +230,5 @@ extern "C" int WINAPI GetGraphicsMode(HDC hdc)
 {
     using namespace QvPlatform;
     const auto dc = FindDc(hdc);
-    if (!dc)
-        return 0;
-    auto& lists = Lists();
-    const std::lock_guard hold(lists.lock);
-    const auto found = lists.graphicsModes.find(hdc);
-    return found != lists.graphicsModes.end() && found->second.first.lock() == dc
-               ? found->second.second
-               : GM_COMPATIBLE;
+    return dc ? dc->graphicsMode : 0;
 }

@@ -70,7 +70,31 @@ int WINAPI GetObjectW(HANDLE handle, int size, LPVOID buffer)
         out.bmBitsPixel = static_cast<WORD>(b.bitsPerPixel);
         out.bmPlanes = 1;
         out.bmWidthBytes = (out.bmWidth * b.bitsPerPixel + 15) / 16 * 2;
-        return CopyOut(out, size, buffer);
+        if (!b.dibSection || b.so == nullptr)
+            return CopyOut(out, size, buffer);
+        // A DIB section's rows are whole DWORDs, as its bits hold them.
+        out.bmBits = b.so->pvBits;
+        out.bmWidthBytes = (out.bmWidth * b.bitsPerPixel + 31) / 32 * 4;
+        if (buffer == nullptr || size < static_cast<int>(sizeof(DIBSECTION)))
+            return CopyOut(out, size, buffer);
+        DIBSECTION ds{};
+        ds.dsBm = out;
+        BITMAPINFOHEADER& h = ds.dsBmih;
+        h.biSize = sizeof(BITMAPINFOHEADER);
+        h.biWidth = out.bmWidth;
+        h.biHeight = (b.so->fjBitmap & BMF_TOPDOWN) ? -out.bmHeight : out.bmHeight;
+        h.biPlanes = 1;
+        h.biBitCount = out.bmBitsPixel;
+        h.biCompression = BI_RGB;
+        h.biSizeImage = static_cast<DWORD>(b.so->cjBits);
+        const CColorFormat format = FormatOf(b.so);
+        if (format.mode == PAL_INDEXED)
+            h.biClrUsed = static_cast<DWORD>(format.table.size());
+        if (format.mode == PAL_BITFIELDS) {
+            h.biCompression = BI_BITFIELDS;
+            std::copy(std::begin(format.masks), std::end(format.masks), ds.dsBitfields);
+        }
+        return CopyOut(ds, size, buffer);
     }
     case EGdiKind::Brush: {
         const auto& b = static_cast<const CGdiBrush&>(*object);
@@ -228,15 +252,7 @@ HPALETTE WINAPI CreatePalette(const LOGPALETTE* plpal)
 
 HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE hPal, BOOL)
 {
-    static const HGDIOBJ standard = [] {
-        auto palette = std::make_shared<CGdiPalette>();
-        palette->stock = true;
-        for (int i = 0; i < 20; ++i)
-            palette->entries.push_back(PALETTEENTRY{static_cast<BYTE>(i & 1 ? 128 : 0),
-                                                    static_cast<BYTE>(i & 2 ? 128 : 0),
-                                                    static_cast<BYTE>(i & 4 ? 128 : 0), 0});
-        return NewGdiObject(palette);
-    }();
+    const HGDIOBJ standard = GetStockObject(DEFAULT_PALETTE);
     auto dc = Dc(hdc);
     if (!dc || !FindGdiObjectAs<CGdiPalette>(hPal, EGdiKind::Palette)) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -387,6 +403,14 @@ BOOL WINAPI ModifyWorldTransform(HDC hdc, const XFORM* lpxf, DWORD mode)
     (void)CombineTransform(&out, mode == MWT_LEFTMULTIPLY ? lpxf : &now,
                            mode == MWT_LEFTMULTIPLY ? &now : lpxf);
     return SetWorldTransform(hdc, &out);
+}
+
+COLORREF WINAPI SetDCBrushColor(HDC hdc, COLORREF color)
+{
+    auto dc = Dc(hdc);
+    if (!dc)
+        return CLR_INVALID;
+    return std::exchange(dc->dcBrushColor, color & 0xFFFFFF);
 }
 
 int WINAPI GetBkMode(HDC hdc)

@@ -186,6 +186,15 @@ HBITMAP BitmapOf(const CDibPicture& dib)
     return reinterpret_cast<HBITMAP>(NewGdiObject(bitmap));
 }
 
+// LR_CREATEDIBSECTION: the bitmap loaded hands its bits to the caller.
+HANDLE AsDibSection(HANDLE loaded, UINT flags)
+{
+    if ((flags & LR_CREATEDIBSECTION) != 0)
+        if (auto bitmap = FindGdiObjectAs<CGdiBitmap>(loaded, EGdiKind::Bitmap))
+            bitmap->dibSection = true;
+    return loaded;
+}
+
 HBITMAP ScaledBitmap(HBITMAP from, int cx, int cy)
 {
     BITMAP b{};
@@ -230,7 +239,7 @@ HANDLE Load(HINSTANCE module, LPCWSTR name, UINT type, int cx, int cy, UINT flag
             return nullptr;
         if (type == IMAGE_BITMAP) {
             const auto dib = ReadBmpFile(*file);
-            return dib ? BitmapOf(*dib) : Fail<HANDLE>(ERROR_INVALID_DATA);
+            return dib ? AsDibSection(BitmapOf(*dib), flags) : Fail<HANDLE>(ERROR_INVALID_DATA);
         }
         const auto image = IconImageFromDirectory(*file, cx, cy);
         return image ? IconOf(*image, cx, cy, false) : Fail<HANDLE>(ERROR_INVALID_DATA);
@@ -247,10 +256,10 @@ HANDLE Load(HINSTANCE module, LPCWSTR name, UINT type, int cx, int cy, UINT flag
             return Fail<HANDLE>(ERROR_INVALID_DATA);
         const HBITMAP bitmap = BitmapOf(*dib);
         if (bitmap == nullptr || (cx == 0 && cy == 0))
-            return bitmap;
+            return AsDibSection(bitmap, flags);
         const HBITMAP scaled = ScaledBitmap(bitmap, cx, cy);
         (void)DeleteObject(bitmap);
-        return scaled;
+        return AsDibSection(scaled, flags);
     }
     const auto group = ResourceBytes(module, name, MAKEINTRESOURCEW(14)); // RT_GROUP_ICON
     if (!group)
@@ -312,7 +321,7 @@ HANDLE WINAPI CopyImage(HANDLE h, UINT type, int cx, int cy, UINT flags)
 {
     HANDLE copy = nullptr;
     if (type == IMAGE_BITMAP) {
-        copy = ScaledBitmap(static_cast<HBITMAP>(h), cx, cy);
+        copy = AsDibSection(ScaledBitmap(static_cast<HBITMAP>(h), cx, cy), flags);
         if (copy != nullptr && (flags & LR_COPYDELETEORG) != 0)
             (void)DeleteObject(h);
     } else if (type == IMAGE_ICON || type == IMAGE_CURSOR) {

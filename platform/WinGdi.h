@@ -118,6 +118,8 @@ constexpr BYTE GetBValue(COLORREF c)
 #define SYSTEM_FONT 13
 #define DEVICE_DEFAULT_FONT 14
 #define DEFAULT_GUI_FONT 17
+// A solid brush whose colour is the DC's own (SetDCBrushColor) wherever it is selected.
+#define DC_BRUSH 18
 
 // Pens.
 #define PS_SOLID 0
@@ -575,6 +577,8 @@ int WINAPI SetPolyFillMode(HDC dc, int mode);
 UINT WINAPI SetTextAlign(HDC dc, UINT align);
 int WINAPI SetStretchBltMode(HDC dc, int mode);
 BOOL WINAPI SetBrushOrgEx(HDC dc, int x, int y, POINT* previous);
+// The colour DC_BRUSH paints with on this DC (white at first).
+COLORREF WINAPI SetDCBrushColor(HDC dc, COLORREF color);
 
 // Lines, shapes and paths. Between BeginPath and EndPath the drawing calls add to the DC's
 // path instead of drawing.
@@ -606,7 +610,8 @@ BOOL WINAPI GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size);
 BOOL WINAPI GetTextMetricsW(HDC dc, TEXTMETRICW* metric);
 int WINAPI EnumFontFamiliesW(HDC dc, LPCWSTR family, FONTENUMPROCW proc, LPARAM lParam);
 // Graphics modes: GM_ADVANCED is kept for the DC and answered back; the previous mode, 0 (last
-// error ERROR_INVALID_PARAMETER) for another value or no DC.
+// error ERROR_INVALID_PARAMETER) for another value, no DC, or GM_COMPATIBLE while a world
+// transform other than the identity is set.
 int WINAPI SetGraphicsMode(HDC dc, int mode);
 int WINAPI GetGraphicsMode(HDC dc);
 BOOL WINAPI TranslateCharsetInfo(DWORD* source, CHARSETINFO* info, DWORD flags);
@@ -665,6 +670,17 @@ struct BITMAP
     LPVOID bmBits; // a DIB section's bits, else null
 };
 static_assert(sizeof(BITMAP) == 32);
+// GetObjectW of a DIB section with room for it: the bitmap, and the header of its bits (a
+// positive height for rows bottom up, as bmBits holds them).
+struct DIBSECTION
+{
+    BITMAP dsBm;
+    BITMAPINFOHEADER dsBmih;
+    DWORD dsBitfields[3];
+    HANDLE dshSection;
+    DWORD dsOffset;
+};
+static_assert(sizeof(DIBSECTION) == 104);
 struct LOGPEN
 {
     UINT lopnStyle;
@@ -734,17 +750,18 @@ UINT WINAPI GetPaletteEntries(HPALETTE hpal, UINT iStart, UINT cEntries, PALETTE
 extern "C" {
 
 // The path EndPath closed, in logical units: each figure's start (PT_MOVETO), then its lines and
-// Béziers, PT_CLOSEFIGURE on the last point of a closed figure. count 0 answers the number of
-// points; -1 with ERROR_CAN_NOT_COMPLETE without a closed path, ERROR_INVALID_PARAMETER for a
-// buffer too short.
+// Béziers, PT_CLOSEFIGURE on the last point of a closed figure. Text in a path (TextOutW,
+// DrawTextW) is its TrueType glyphs' closed outlines; a device font adds nothing. count 0 answers
+// the number of points; -1 with ERROR_CAN_NOT_COMPLETE without a closed path,
+// ERROR_INVALID_PARAMETER for a buffer too short.
 int WINAPI GetPath(HDC hdc, POINT* apt, BYTE* aj, int cpt);
 
 } // extern "C"
 
 // The world transform of GM_ADVANCED: logical points go through it before the map mode
-// (x' = x * eM11 + y * eM21 + eDx, y' = x * eM12 + y * eM22 + eDy), once set. It moves the points of lines,
-// polygons, Béziers and paths and LPtoDP's; rectangles, ellipses, text and blits keep their
-// axes (their corners move).
+// (x' = x * eM11 + y * eM21 + eDx, y' = x * eM12 + y * eM22 + eDy), once set. Everything drawn
+// goes through it: a turned rectangle or blit lands as a parallelogram, an ellipse and text turn
+// with it, and LPtoDP and GetPath answer through it.
 struct XFORM
 {
     FLOAT eM11;

@@ -217,12 +217,41 @@ POINTFIX CDc::ToFix(POINT p) const
     return {d.x * 16, d.y * 16};
 }
 
+POINTFIX CDc::ToFixExact(double x, double y) const
+{
+    double sx, sy, tx, ty;
+    Mapping(sx, sy, tx, ty);
+    if (worldSet) {
+        const double u = x * world[0] + y * world[2] + world[4];
+        const double v = x * world[1] + y * world[3] + world[5];
+        x = u;
+        y = v;
+    }
+    const auto fix = [](double d) {
+        return static_cast<FIX>(std::lround(std::clamp(d * 16, -2.0e9, 2.0e9)));
+    };
+    return {fix(x * sx + tx), fix(y * sy + ty)};
+}
+
 XFORML CDc::WorldToDevice() const
 {
     double sx, sy, tx, ty;
     Mapping(sx, sy, tx, ty);
-    return {static_cast<FLOATL>(sx), 0, 0, static_cast<FLOATL>(sy), static_cast<FLOATL>(tx),
-            static_cast<FLOATL>(ty)};
+    const double* w = world;
+    return {static_cast<FLOATL>(w[0] * sx),      static_cast<FLOATL>(w[1] * sy),
+            static_cast<FLOATL>(w[2] * sx),      static_cast<FLOATL>(w[3] * sy),
+            static_cast<FLOATL>(w[4] * sx + tx), static_cast<FLOATL>(w[5] * sy + ty)};
+}
+
+void CDc::DeviceLinear(double m[4]) const
+{
+    double sx, sy, tx, ty;
+    Mapping(sx, sy, tx, ty);
+    // A device vector back to logical units, through the world, and to device units again.
+    m[0] = world[0];
+    m[1] = sx != 0 ? world[1] * sy / sx : world[1];
+    m[2] = sy != 0 ? world[2] * sx / sy : world[2];
+    m[3] = world[3];
 }
 
 double CDc::DeviceX(double logical) const
@@ -454,7 +483,7 @@ HSURF CopySurface(const SURFOBJ* from, const CColorFormat& format)
 std::unique_ptr<CEngBrush> BrushFor(const CDc& dc, const CDcTarget& t, const CGdiBrush& brush)
 {
     if (brush.style == BS_SOLID)
-        return SolidBrushFor(t, brush.color);
+        return SolidBrushFor(t, brush.dcColor ? dc.dcBrushColor : brush.color);
     auto b = std::make_unique<CEngBrush>();
     b->bo.iSolidColor = 0xFFFFFFFF;
     b->device = t.device;
@@ -553,6 +582,31 @@ std::unique_ptr<CEngPath> PathFor(const CFigures& figures, const CDcTarget& t)
     }
     path->Finish(figures.ellipse);
     return path;
+}
+
+std::vector<RECTL> FiguresRegion(const CFigures& figures, FLONG fillMode, const RECTL& within)
+{
+    CDcTarget self;
+    auto path = PathFor(figures, self);
+    const RECTL bounds = Intersect(PathBounds(*path, 1), within);
+    std::vector<RECTL> rects;
+    if (IsEmpty(bounds))
+        return rects;
+    CDrawTarget t;
+    const CArea area{bounds};
+    const auto coverage = PathCoverage(t, area, *path, nullptr, fillMode);
+    for (LONG y = bounds.top; y < bounds.bottom; ++y)
+        for (LONG x = bounds.left; x < bounds.right;) {
+            if (coverage[area.Index(x, y)] < 128) {
+                ++x;
+                continue;
+            }
+            const LONG start = x;
+            while (x < bounds.right && coverage[area.Index(x, y)] >= 128)
+                ++x;
+            rects.push_back({start, y, x, y + 1});
+        }
+    return rects;
 }
 
 CLineAttrs LineFor(const CDc& dc, const CGdiPen& pen)

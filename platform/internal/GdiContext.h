@@ -95,6 +95,7 @@ public:
     UINT textAlign = 0;
     int stretchMode = BLACKONWHITE;
     POINT brushOrg{};
+    COLORREF dcBrushColor = 0xFFFFFF; // DC_BRUSH's
     // Selected objects and their handles.
     std::shared_ptr<CGdiPen> pen;
     std::shared_ptr<CGdiBrush> brush;
@@ -113,6 +114,7 @@ public:
     std::vector<RECTL> visible;
     HWND window = nullptr;
     HGDIOBJ paletteHandle = nullptr; // SelectPalette's; null: the default one
+    int graphicsMode = GM_COMPATIBLE;
     // GM_ADVANCED's world transform (SetWorldTransform): eM11, eM12, eM21, eM22, eDx, eDy.
     double world[6] = {1, 0, 0, 1, 0, 0};
     bool worldSet = false; // not the identity
@@ -151,7 +153,15 @@ public:
     void Mapping(double& sx, double& sy, double& tx, double& ty) const;
     [[nodiscard]] POINTL ToDevice(POINT p) const;
     [[nodiscard]] POINTFIX ToFix(POINT p) const;
+    // A logical point of fractions to device 28.4, rounded once.
+    [[nodiscard]] POINTFIX ToFixExact(double x, double y) const;
+    // World and map mode together, logical to device.
     [[nodiscard]] XFORML WorldToDevice() const;
+    // The world transform's linear part as it acts on device vectors (row vectors, as XFORM);
+    // the identity without one.
+    void DeviceLinear(double m[4]) const;
+    // The world turns or shears: shapes and blits no longer keep their axes.
+    [[nodiscard]] bool Turned() const { return worldSet && (world[1] != 0 || world[2] != 0); }
     // Device lengths of logical ones (magnitudes).
     [[nodiscard]] double DeviceX(double logical) const;
     [[nodiscard]] double DeviceY(double logical) const;
@@ -205,6 +215,8 @@ struct CLineAttrs
     std::vector<FLOAT_LONG> style;
 };
 CLineAttrs LineFor(const CDc& dc, const CGdiPen& pen);
+// The device pixels the figures fill (pixel centres inside), as rows of runs within a rectangle.
+std::vector<RECTL> FiguresRegion(const CFigures& figures, FLONG fillMode, const RECTL& within);
 // The translation from a bitmap's colours to the target's; monochrome bitmaps take the DC's
 // text and background colours.
 std::unique_ptr<CEngXlate> XlateFor(const CDc& dc, const CDcTarget& t, const SURFOBJ* source);

@@ -57,6 +57,7 @@ struct CGdiBitmap : CGdiObject
     HSURF surface = nullptr;
     SURFOBJ* so = nullptr; // locked while the bitmap lives
     int bitsPerPixel = 0;
+    bool dibSection = false; // its bits are the caller's to read and write (bmBits)
 };
 
 struct CGdiBrush : CGdiObject
@@ -66,6 +67,7 @@ struct CGdiBrush : CGdiObject
     COLORREF color = 0;
     ULONG hatch = 0;
     std::shared_ptr<CGdiBitmap> pattern; // BS_PATTERN and BS_DIBPATTERNPT: a copy
+    bool dcColor = false;                // DC_BRUSH: solid in the DC's brush colour
 };
 
 struct CGdiFont : CGdiObject

@@ -196,7 +196,14 @@ TEST(GdiScreenTest, PalettesAreKeptButChangeNothingOnATrueColourScreen)
     EXPECT_EQ(entries[0].peGreen, 255);
     const HDC screen = GetDC(nullptr);
     const HPALETTE standard = SelectPalette(screen, palette, FALSE);
-    EXPECT_NE(standard, nullptr);
+    // The stock palette is the one a DC starts with: the twenty static colours, kept on delete.
+    EXPECT_EQ(standard, GetStockObject(DEFAULT_PALETTE));
+    ASSERT_EQ(GetPaletteEntries(standard, 0, 0, nullptr), 20u);
+    PALETTEENTRY last{};
+    EXPECT_EQ(GetPaletteEntries(standard, 19, 1, &last), 1u);
+    EXPECT_EQ(last.peRed + last.peGreen + last.peBlue, 3 * 255);
+    (void)DeleteObject(standard);
+    EXPECT_EQ(GetPaletteEntries(standard, 0, 0, nullptr), 20u);
     EXPECT_EQ(RealizePalette(screen), 0u);
     EXPECT_EQ(SelectPalette(screen, standard, FALSE), palette);
     (void)ReleaseDC(nullptr, screen);
@@ -297,4 +304,26 @@ TEST(GdiScreenTest, TheWorldTransformMovesPointsAndPathsReadBackThroughIt)
     EXPECT_EQ(back.x, 10);
     const XFORM flat{1, 0, 2, 0, 0, 0};
     EXPECT_FALSE(SetWorldTransform(s.dc, &flat)); // no inverse
+}
+
+TEST(GdiScreenTest, TheDcBrushPaintsInEachDcsOwnColour)
+{
+    CSurface a(4, 4), b(4, 4);
+    const auto brush = static_cast<HBRUSH>(GetStockObject(DC_BRUSH));
+    ASSERT_NE(brush, nullptr);
+    EXPECT_EQ(SetDCBrushColor(a.dc, kDest), 0xFFFFFFu);
+    EXPECT_EQ(SetDCBrushColor(a.dc, kPattern), kDest);
+    const RECT r{0, 0, 4, 4};
+    (void)FillRect(a.dc, &r, brush);
+    (void)FillRect(b.dc, &r, brush);
+    EXPECT_EQ(a.At(1, 1), Rgb(kPattern));
+    EXPECT_EQ(b.At(1, 1), 0xFFFFFFu);
+    // Selected, it fills shapes the same way.
+    const HGDIOBJ old = SelectObject(b.dc, brush);
+    (void)SetDCBrushColor(b.dc, kSource);
+    (void)SelectObject(b.dc, GetStockObject(NULL_PEN));
+    ASSERT_TRUE(Rectangle(b.dc, 0, 0, 5, 5));
+    EXPECT_EQ(b.At(2, 2), Rgb(kSource));
+    (void)SelectObject(b.dc, old);
+    EXPECT_EQ(SetDCBrushColor(nullptr, 0), CLR_INVALID);
 }

@@ -228,6 +228,41 @@ TEST(PictureTest, BmpFilesOfEachDepthLoadWithTheirColours)
     }
 }
 
+TEST(PictureTest, ADibSectionIsLoadedOnlyWhenAsked)
+{
+    const auto path = WriteFile(u"p.bmp", Bmp(3, 2, 8));
+    const auto plain = static_cast<HBITMAP>(
+        LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    const auto section = static_cast<HBITMAP>(LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0,
+                                                         LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(section, nullptr);
+    DIBSECTION ds{};
+    EXPECT_EQ(GetObjectW(plain, sizeof(ds), &ds), static_cast<int>(sizeof(BITMAP)));
+    EXPECT_EQ(ds.dsBm.bmBits, nullptr);
+    ASSERT_EQ(GetObjectW(section, sizeof(ds), &ds), static_cast<int>(sizeof(DIBSECTION)));
+    ASSERT_NE(ds.dsBm.bmBits, nullptr);
+    EXPECT_EQ(ds.dsBmih.biWidth, 3);
+    EXPECT_EQ(ds.dsBmih.biHeight, 2);
+    EXPECT_EQ(ds.dsBmih.biBitCount, 8);
+    EXPECT_EQ(ds.dsBm.bmWidthBytes, 4);
+    BITMAP bm{};
+    ASSERT_EQ(GetObjectW(section, sizeof(bm), &bm), static_cast<int>(sizeof(BITMAP)));
+    EXPECT_EQ(bm.bmBits, ds.dsBm.bmBits);
+    EXPECT_EQ(bm.bmWidthBytes, 4); // whole DWORDs, where a plain bitmap's rows are WORDs
+    // The bits are the file's rows, the bottom one first, and writing them changes the picture.
+    auto* bits = static_cast<BYTE*>(ds.dsBm.bmBits);
+    EXPECT_EQ(bits[0], 1);
+    EXPECT_EQ(bits[1], 0);
+    EXPECT_EQ(bits[4], 0);
+    bits[4] = 1; // (0, 0) red
+    CCanvas canvas(3, 2);
+    canvas.Blit(section, 3, 2);
+    EXPECT_EQ(canvas.At(0, 0), kRed);
+    (void)DeleteObject(plain);
+    (void)DeleteObject(section);
+}
+
 TEST(PictureTest, PicturesThatDoNotFitTheirBytesLoadAsNull)
 {
     const Bytes good = Bmp(3, 2, 8);
