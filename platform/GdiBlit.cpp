@@ -55,8 +55,7 @@ std::shared_ptr<CGdiBitmap> Averaged(SURFOBJ* src, const RECTL& from, const RECT
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0 || (sw == dw && sh == dh) ||
         (from.right < from.left) != (to.right < to.left) ||
         (from.bottom < from.top) != (to.bottom < to.top) || s.left < 0 || s.top < 0 ||
-        s.right > src->sizlBitmap.cx || s.bottom > src->sizlBitmap.cy || dw > 0x4000 ||
-        dh > 0x4000)
+        s.right > src->sizlBitmap.cx || s.bottom > src->sizlBitmap.cy || dw > 0x4000 || dh > 0x4000)
         return nullptr;
     QvEmu::CPicture picture;
     picture.width = sw;
@@ -88,7 +87,9 @@ bool UsesPattern(BYTE rop3)
     return ((rop3 >> 4) & 0x0F) != (rop3 & 0x0F);
 }
 
-BOOL BlitFrom(CDc& dc, const RECTL& dst, SURFOBJ* src, const RECTL& srcRect, BYTE rop3)
+// within: device pixels the blit is held to besides the DC's clip (a turned destination).
+BOOL BlitFrom(CDc& dc, const RECTL& dst, SURFOBJ* src, const RECTL& srcRect, BYTE rop3,
+              const std::vector<RECTL>* within = nullptr)
 {
     auto targets = dc.Targets();
     if (targets.empty())
@@ -108,6 +109,14 @@ BOOL BlitFrom(CDc& dc, const RECTL& dst, SURFOBJ* src, const RECTL& srcRect, BYT
         RECTL target = Shift(dst, t);
         RECTL ordered = Ordered(target);
         auto clip = ClipFor(dc, t, ordered);
+        if (within != nullptr) {
+            std::vector<RECTL> shifted;
+            for (const RECTL& r : *within)
+                shifted.push_back(Shift(r, t));
+            const std::vector<RECTL> cut =
+                CombineRects(ClipRects(&clip->co, t.bounds), shifted, RGN_AND);
+            clip = CEngClip::Of(&cut, {0, 0, t.so->sizlBitmap.cx, t.so->sizlBitmap.cy});
+        }
         auto xlate = src != nullptr ? XlateFor(dc, t, src) : nullptr;
         std::unique_ptr<CEngBrush> brush;
         if (UsesPattern(rop3) && dc.brush)
@@ -138,6 +147,52 @@ BOOL BlitFrom(CDc& dc, const RECTL& dst, SURFOBJ* src, const RECTL& srcRect, BYT
     });
 }
 
+// A blit under a turning world transform. The destination's logical corners make a
+// parallelogram on the device: the source is first laid onto it (the engine's parallelogram
+// blit, through pixman) in a bitmap of its bounds, which is then blitted with the ROP inside the
+// parallelogram only.
+BOOL TurnedBlit(CDc& dc, int x, int y, int width, int height, SURFOBJ* src, const RECTL& srcRect,
+                BYTE rop3)
+{
+    CFigures figures;
+    const POINTFIX p0 = dc.ToFixExact(x, y), p1 = dc.ToFixExact(x + width, y);
+    const POINTFIX p2 = dc.ToFixExact(x, y + height);
+    const POINTFIX p3{p1.x + p2.x - p0.x, p1.y + p2.y - p0.y};
+    figures.figures.push_back({p0, {{false, {p1, p3, p2}}}, true});
+    const SIZEL size = dc.SurfaceSize();
+    const std::vector<RECTL> inside =
+        FiguresRegion(figures, FP_ALTERNATEMODE, {0, 0, size.cx, size.cy});
+    if (inside.empty())
+        return TRUE;
+    RECTL bounds = inside.front();
+    for (const RECTL& r : inside)
+        bounds = Union(bounds, r);
+    if (src == nullptr)
+        return BlitFrom(dc, bounds, nullptr, {}, rop3, &inside);
+    const LONG w = bounds.right - bounds.left, h = bounds.bottom - bounds.top;
+    auto laid = NewGdiBitmap(w, h, 32);
+    if (!laid || laid->so == nullptr) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
+    CDcTarget onto;
+    onto.so = laid->so;
+    onto.format = FormatOf(laid->so);
+    auto xlate = XlateFor(dc, onto, src);
+    auto clip = CEngClip::Of(nullptr, {0, 0, w, h});
+    POINTFIX corners[3];
+    const POINTFIX given[3] = {p0, p1, p2};
+    for (int i = 0; i < 3; ++i)
+        corners[i] = {given[i].x - bounds.left * 16, given[i].y - bounds.top * 16};
+    COLORADJUSTMENT ca{sizeof(COLORADJUSTMENT), 0, 0, 10000, 10000, 10000, 0, 10000, 0, 0, 0, 0};
+    POINTL origin{0, 0};
+    RECTL from = Ordered(srcRect);
+    if (!EngPlgBlt(laid->so, src, nullptr, &clip->co, &xlate->xo, &ca, &origin, corners, &from,
+                   nullptr, static_cast<ULONG>(dc.stretchMode)))
+        return FALSE;
+    return BlitFrom(dc, bounds, laid->so, {0, 0, w, h}, rop3, &inside);
+}
+
 } // namespace
 
 extern "C" {
@@ -164,12 +219,13 @@ BOOL WINAPI StretchBlt(HDC hdc, int x, int y, int width, int height, HDC source,
             return FALSE;
         }
     }
+    if (dc->Turned())
+        return TurnedBlit(*dc, x, y, width, height, src, srcRect, rop3);
     const RECTL dst = DeviceRect(*dc, x, y, width, height);
     if (src != nullptr && dc->stretchMode == HALFTONE && dc->kind != CDc::EKind::Printer)
         if (auto averaged = Averaged(src, srcRect, dst))
             return BlitFrom(*dc, Ordered(dst), averaged->so,
-                            {0, 0, averaged->so->sizlBitmap.cx, averaged->so->sizlBitmap.cy},
-                            rop3);
+                            {0, 0, averaged->so->sizlBitmap.cx, averaged->so->sizlBitmap.cy}, rop3);
     return BlitFrom(*dc, dst, src, srcRect, rop3);
 }
 
@@ -191,7 +247,9 @@ int WINAPI StretchDIBits(HDC hdc, int x, int y, int width, int height, int xSour
     const LONG top = info->bmiHeader.biHeight > 0 ? rows - (ySource + heightSource) : ySource;
     const RECTL srcRect{xSource, top, xSource + widthSource, top + heightSource};
     const BYTE rop3 = static_cast<BYTE>((rop >> 16) & 0xFF);
-    if (!BlitFrom(*dc, DeviceRect(*dc, x, y, width, height), bitmap->so, srcRect, rop3))
+    if (!(dc->Turned()
+              ? TurnedBlit(*dc, x, y, width, height, bitmap->so, srcRect, rop3)
+              : BlitFrom(*dc, DeviceRect(*dc, x, y, width, height), bitmap->so, srcRect, rop3)))
         return 0;
     return std::abs(heightSource);
 }

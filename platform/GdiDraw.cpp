@@ -42,9 +42,11 @@ BOOL Paint(CDc& dc, const CFigures& figures, bool stroke, bool fill)
         auto path = PathFor(figures, t);
         // What the drawing covers: the path, widened by half a geometric pen.
         LONG margin = 0;
-        if (stroke && dc.pen->geometric)
-            margin = static_cast<LONG>(
-                std::ceil(std::max(dc.DeviceX(dc.pen->width), dc.DeviceY(dc.pen->width)) / 2));
+        if (stroke && dc.pen->geometric) {
+            const XFORML m = dc.WorldToDevice();
+            const double stretch = std::max(std::hypot(m.eM11, m.eM12), std::hypot(m.eM21, m.eM22));
+            margin = static_cast<LONG>(std::ceil(std::min(dc.pen->width * stretch / 2, 1.0e6)));
+        }
         const RECTL bounds = PathBounds(*path, margin);
         auto clip = ClipFor(dc, t, bounds);
         CLineAttrs line = LineFor(dc, *dc.pen);
@@ -96,6 +98,12 @@ void AddLine(CFigure& f, POINTFIX p)
 
 CFigure Rect(const CDc& dc, int left, int top, int right, int bottom)
 {
+    if (dc.Turned()) {
+        // Its corners in logical order: a turned rectangle is a parallelogram on the device.
+        const auto at = [&](int x, int y) { return dc.ToFixExact(x, y); };
+        return {
+            at(left, top), {{false, {at(right, top), at(right, bottom), at(left, bottom)}}}, true};
+    }
     const POINTFIX a = dc.ToFix({left, top});
     const POINTFIX b = dc.ToFix({right, bottom});
     const FIX l = std::min(a.x, b.x), t = std::min(a.y, b.y);
@@ -106,12 +114,17 @@ CFigure Rect(const CDc& dc, int left, int top, int right, int bottom)
 
 CFigure EllipseFigure(const CDc& dc, int left, int top, int right, int bottom)
 {
-    const POINTFIX a = dc.ToFix({left, top});
-    const POINTFIX b = dc.ToFix({right, bottom});
+    const bool turned = dc.Turned();
+    // Turned, the curves are laid out in logical units and each point goes through the
+    // transform: an affine image of a Bézier is the Bézier of the images.
+    const POINTFIX a = turned ? POINTFIX{left, top} : dc.ToFix({left, top});
+    const POINTFIX b = turned ? POINTFIX{right, bottom} : dc.ToFix({right, bottom});
     const double cx = (a.x + b.x) / 2.0, cy = (a.y + b.y) / 2.0;
     const double rx = std::abs(b.x - a.x) / 2.0, ry = std::abs(b.y - a.y) / 2.0;
     const double k = 0.5522847498;
-    auto p = [](double x, double y) {
+    auto p = [&](double x, double y) {
+        if (turned)
+            return dc.ToFixExact(x, y);
         return POINTFIX{static_cast<FIX>(std::lround(x)), static_cast<FIX>(std::lround(y))};
     };
     CFigure f{p(cx + rx, cy), {{true, {}}}, true};
@@ -144,6 +157,41 @@ BOOL FillDeviceRect(CDc& dc, RECTL rect, const CGdiBrush& brush, BYTE rop3)
         POINTL origin = Offset(dc.ToDevice(dc.brushOrg), t);
         return Ddi::BitBlt(t.so, nullptr, nullptr, &clip->co, nullptr, &dst, nullptr, nullptr,
                            &engBrush->bo, &origin, PatternRop4(dc, &brush, rop3));
+    });
+}
+
+// The mix of a ROP3 that reads no source: its pattern and destination bits as a ROP2.
+MIX MixOfRop3(BYTE rop3)
+{
+    const int code =
+        (rop3 & 1) | ((rop3 >> 1) & 1) << 1 | ((rop3 >> 4) & 1) << 2 | ((rop3 >> 5) & 1) << 3;
+    return static_cast<MIX>(code + 1);
+}
+
+// A rectangle's fill under a turning world transform: the parallelogram its logical corners
+// make, filled with the brush under the ROP.
+BOOL FillTurnedRect(CDc& dc, int left, int top, int right, int bottom, const CGdiBrush& given,
+                    BYTE rop3)
+{
+    auto targets = dc.Targets();
+    if (targets.empty())
+        return FALSE;
+    CFigures figures;
+    figures.figures.push_back(Rect(dc, left, top, right, bottom));
+    const MIX mix = MixOfRop3(rop3);
+    // A ROP that reads no pattern still needs a brush the engine paints with.
+    CGdiBrush solid;
+    const CGdiBrush& brush =
+        ((rop3 >> 4) & 0x0F) != (rop3 & 0x0F) ? given : static_cast<const CGdiBrush&>(solid);
+    const bool transparentBack = (MixFor(dc, &brush) >> 8) == R2_NOP && dc.rop2 != R2_NOP;
+    const MIX fillMix = mix | ((transparentBack ? R2_NOP : mix) << 8);
+    return DrawOnTargets(targets, [&](const CDcTarget& t) {
+        auto path = PathFor(figures, t);
+        auto clip = ClipFor(dc, t, PathBounds(*path, 0));
+        auto engBrush = BrushFor(dc, t, brush);
+        POINTL origin = Offset(dc.ToDevice(dc.brushOrg), t);
+        return Ddi::FillPath(t.so, &path->po, &clip->co, &engBrush->bo, &origin, fillMix,
+                             FP_ALTERNATEMODE);
     });
 }
 
@@ -364,6 +412,11 @@ int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH handle)
     auto brush = FindGdiObjectAs<CGdiBrush>(handle, EGdiKind::Brush);
     if (!dc || rect == nullptr || !brush)
         return 0;
+    if (dc->Turned())
+        return brush->style == BS_NULL || FillTurnedRect(*dc, rect->left, rect->top, rect->right,
+                                                         rect->bottom, *brush, 0xF0)
+                   ? 1
+                   : 0;
     const POINTL a = dc->ToDevice({rect->left, rect->top});
     const POINTL b = dc->ToDevice({rect->right, rect->bottom});
     const RECTL r{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
@@ -381,11 +434,14 @@ BOOL WINAPI PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop)
     // No source: the ROP may use only the pattern and the destination.
     if (((rop3 >> 2) & 0x33) != (rop3 & 0x33))
         return FALSE;
+    CGdiBrush none;
+    none.style = BS_NULL;
+    if (dc->Turned())
+        return FillTurnedRect(*dc, x, y, x + width, y + height, dc->brush ? *dc->brush : none,
+                              rop3);
     const POINTL a = dc->ToDevice({x, y});
     const POINTL b = dc->ToDevice({x + width, y + height});
     const RECTL r{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-    CGdiBrush none;
-    none.style = BS_NULL;
     return FillDeviceRect(*dc, r, dc->brush ? *dc->brush : none, rop3);
 }
 
@@ -399,30 +455,10 @@ BOOL WINAPI SelectClipPath(HDC hdc, int mode)
     dc->pathDone = false;
     for (CFigure& f : figures.figures)
         f.closed = true;
-    // The path filled at device resolution becomes a region of pixel runs.
-    CDcTarget self;
-    auto path = PathFor(figures, self);
     const SIZEL size = dc->SurfaceSize();
     const RECTL whole{0, 0, size.cx, size.cy};
-    const RECTL bounds = Intersect(PathBounds(*path, 1), whole);
-    std::vector<RECTL> rects;
-    if (!IsEmpty(bounds)) {
-        CDrawTarget t;
-        const CArea area{bounds};
-        const auto coverage = PathCoverage(
-            t, area, *path, nullptr, dc->fillMode == WINDING ? FP_WINDINGMODE : FP_ALTERNATEMODE);
-        for (LONG y = bounds.top; y < bounds.bottom; ++y)
-            for (LONG x = bounds.left; x < bounds.right;) {
-                if (coverage[area.Index(x, y)] < 128) {
-                    ++x;
-                    continue;
-                }
-                const LONG start = x;
-                while (x < bounds.right && coverage[area.Index(x, y)] >= 128)
-                    ++x;
-                rects.push_back({start, y, x, y + 1});
-            }
-    }
+    const std::vector<RECTL> rects =
+        FiguresRegion(figures, dc->fillMode == WINDING ? FP_WINDINGMODE : FP_ALTERNATEMODE, whole);
     const std::vector<RECTL> current = dc->clip ? *dc->clip : std::vector<RECTL>{whole};
     dc->clip =
         mode == RGN_COPY ? CombineRects(rects, {}, RGN_OR) : CombineRects(current, rects, mode);

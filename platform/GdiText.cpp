@@ -12,6 +12,7 @@
 #include "platform/internal/EngDraw.h"
 #include "platform/internal/GdiContext.h"
 #include "platform/internal/GdiFontList.h"
+#include "platform/internal/GlyphOutline.h"
 #include "platform/internal/Machine.h"
 #include "platform/internal/UnidrvRender.h"
 
@@ -159,6 +160,87 @@ LONG Round(double v)
     return static_cast<LONG>(std::lround(v));
 }
 
+// The font's notional-to-device matrix followed by the world's turn of device vectors.
+void TurnFont(CEngFont& font, const double turn[4])
+{
+    XFORML& m = font.xform.m;
+    const double a = m.eM11, b = m.eM12, c = m.eM21, d = m.eM22;
+    m.eM11 = static_cast<FLOATL>(a * turn[0] + b * turn[2]);
+    m.eM12 = static_cast<FLOATL>(a * turn[1] + b * turn[3]);
+    m.eM21 = static_cast<FLOATL>(c * turn[0] + d * turn[2]);
+    m.eM22 = static_cast<FLOATL>(c * turn[1] + d * turn[3]);
+}
+
+// TA_UPDATECP: the current position moves by the text's width along the logical baseline.
+void UpdateCurrent(CDc& dc, double width, double dirX, double dirY)
+{
+    if ((dc.textAlign & TA_UPDATECP) == 0)
+        return;
+    double sx, sy, tx, ty;
+    dc.Mapping(sx, sy, tx, ty);
+    dc.current.x += static_cast<LONG>(std::lround(width * dirX / sx));
+    dc.current.y += static_cast<LONG>(std::lround(width * dirY / sy));
+}
+
+// Points a path may hold; text beyond them fails rather than growing it without end.
+constexpr size_t kPathPointLimit = size_t{1} << 22;
+
+size_t PathPoints(const CFigures& figures)
+{
+    size_t n = 0;
+    for (const CFigure& f : figures.figures) {
+        ++n;
+        for (const auto& segment : f.segments)
+            n += segment.points.size();
+    }
+    return n;
+}
+
+// The glyphs' outlines, and the bars, as closed figures of the DC's path: each glyph's
+// contours under the font's matrix (y down), from its place on the baseline.
+bool AddOutlines(CDc& dc, const CFontFace& face, const FD_XFORM& m, bool italic, const CRun& run,
+                 double bx, double by, double dirX, double dirY, const std::vector<RECTL>& bars)
+{
+    size_t points = PathPoints(dc.path);
+    auto fix = [](double v) {
+        return static_cast<FIX>(std::lround(std::clamp(v * 16, -2.0e9, 2.0e9)));
+    };
+    double along = 0;
+    std::vector<CFigure> added;
+    for (size_t i = 0; i < run.glyphs.size(); ++i) {
+        const double px = bx + along * dirX, py = by + along * dirY;
+        along += run.advances[i];
+        auto place = [&](const CGlyphContour::CPoint& p) {
+            const double gx = p.x + (italic ? kItalicShear * p.y : 0), gy = -p.y;
+            return POINTFIX{fix(px + gx * m.eXX + gy * m.eYX), fix(py + gx * m.eXY + gy * m.eYY)};
+        };
+        for (const CGlyphContour& contour :
+             GlyphOutline(face, static_cast<uint32_t>(run.glyphs[i]))) {
+            CFigure figure{place(contour.start), {}, true};
+            for (const auto& segment : contour.segments) {
+                CFigure::CSegment out{segment.bezier, {}};
+                for (const auto& p : segment.points)
+                    out.points.push_back(place(p));
+                points += out.points.size();
+                figure.segments.push_back(std::move(out));
+            }
+            if (++points > kPathPointLimit)
+                return false;
+            added.push_back(std::move(figure));
+        }
+    }
+    for (const RECTL& b : bars)
+        added.push_back({{b.left * 16, b.top * 16},
+                         {{false,
+                           {{b.right * 16, b.top * 16},
+                            {b.right * 16, b.bottom * 16},
+                            {b.left * 16, b.bottom * 16}}}},
+                         true});
+    for (CFigure& f : added)
+        dc.path.figures.push_back(std::move(f));
+    return true;
+}
+
 } // namespace
 
 extern "C" {
@@ -179,21 +261,36 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, L
     auto dc = Dc(hdc);
     if (!dc || (text == nullptr && count > 0) || count > 0x10000)
         return FALSE;
-    auto targets = dc->Targets();
-    if (targets.empty())
-        return FALSE;
+    const bool toPath = dc->pathOpen;
+    std::vector<CDcTarget> targets;
+    if (!toPath) {
+        targets = dc->Targets();
+        if (targets.empty())
+            return FALSE;
+    }
     const CRealFont f = dc->RealizeFont();
     if (f.metrics == nullptr)
         return FALSE;
+    // A device font has no outline to give a path.
+    if (toPath && !f.face)
+        return TRUE;
     const bool glyphIndex = (options & ETO_GLYPH_INDEX) != 0;
     std::unique_ptr<CEngFont> deviceFont;
     if (f.deviceFace != 0)
         deviceFont = DeviceFont(*dc, f, targets.front().device);
     const CRun run = Layout(*dc, f, deviceFont.get(), text, count, dx, glyphIndex);
+    // The world transform turns the baseline and the glyphs with it.
+    double turn[4] = {1, 0, 0, 1};
+    if (dc->worldSet)
+        dc->DeviceLinear(turn);
+    const auto turned = [&](double u, double v) {
+        return std::pair{u * turn[0] + v * turn[2], u * turn[1] + v * turn[3]};
+    };
+    const bool horizontal = f.angle == 0 && !dc->Turned() && turn[0] > 0 && turn[3] > 0;
     // The baseline's start from the reference point and the alignment.
     const double c = std::cos(f.angle), s = std::sin(f.angle);
-    const double dirX = c, dirY = -s;  // along the baseline
-    const double downX = s, downY = c; // from the baseline down
+    const auto [dirX, dirY] = turned(c, -s);  // along the baseline
+    const auto [downX, downY] = turned(s, c); // from the baseline down
     double width = 0;
     for (double a : run.advances)
         width += a;
@@ -241,17 +338,28 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, L
     const RECTL cell{Round(*std::min_element(xs, xs + 4)), Round(*std::min_element(ys, ys + 4)),
                      Round(*std::max_element(xs, xs + 4)), Round(*std::max_element(ys, ys + 4))};
     std::vector<RECTL> bars;
-    if (f.angle == 0 && (f.lf.lfUnderline || f.lf.lfStrikeOut)) {
-        const double scale = f.ppemY / f.unitsPerEm;
+    if (horizontal && (f.lf.lfUnderline || f.lf.lfStrikeOut)) {
+        const double scale = f.ppemY / f.unitsPerEm * turn[3];
         auto bar = [&](double position, double size) {
             const LONG top = Round(by - position * scale);
             const LONG height = std::max<LONG>(1, Round(size * scale));
-            bars.push_back({Round(bx), top, Round(bx + width), top + height});
+            bars.push_back({Round(bx), top, Round(bx + width * dirX), top + height});
         };
         if (f.lf.lfUnderline)
             bar(f.metrics->fwdUnderscorePosition, f.metrics->fwdUnderscoreSize);
         if (f.lf.lfStrikeOut)
             bar(f.metrics->fwdStrikeoutPosition, f.metrics->fwdStrikeoutSize);
+    }
+    if (toPath) {
+        auto font = TrueTypeFont(*dc, f, f.face);
+        TurnFont(*font, turn);
+        if (!AddOutlines(*dc, *f.face, font->Matrix(), f.simItalic, run, bx, by, dirX, dirY,
+                         bars)) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return FALSE;
+        }
+        UpdateCurrent(*dc, width, c, -s);
+        return TRUE;
     }
     std::optional<RECTL> opaque;
     RECTL optionRect{};
@@ -264,7 +372,8 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, L
         opaque = optionRect;
     else if (dc->bkMode == OPAQUE && count > 0)
         opaque = cell;
-    const bool fixedAdvance = dx == nullptr && f.angle == 0 && !run.advances.empty() &&
+    const bool fixedAdvance = dx == nullptr && horizontal && turn[0] == 1 &&
+                              !run.advances.empty() &&
                               std::all_of(run.advances.begin(), run.advances.end(),
                                           [&](double a) { return a == run.advances.front(); }) &&
                               (f.metrics->flInfo & FM_INFO_CONSTANT_WIDTH);
@@ -287,13 +396,14 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, L
         } else {
             return TRUE;
         }
+        TurnFont(*font, turn);
         CEngString string;
         for (size_t i = 0; i < glyphs.size(); ++i)
             string.positions.push_back(
                 {glyphs[i], nullptr, {positions[i].x + t.offset.x, positions[i].y + t.offset.y}});
         string.text.assign(text, text + count);
         string.so.flAccel = (dx == nullptr ? SO_FLAG_DEFAULT_PLACEMENT : 0) |
-                            (f.angle == 0 ? SO_HORIZONTAL : 0) |
+                            (horizontal ? SO_HORIZONTAL : 0) |
                             (glyphIndex ? SO_GLYPHINDEX_TEXTOUT : 0);
         string.so.ulCharInc = fixedAdvance ? static_cast<ULONG>(run.advances.front()) : 0;
         string.so.rclBkGround = {cell.left + t.offset.x, cell.top + t.offset.y,
@@ -326,12 +436,7 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, L
                             bars.empty() ? nullptr : extra.data(), opaque ? &opaqueRect : nullptr,
                             &fore->bo, &back->bo, &origin, R2_COPYPEN | (R2_COPYPEN << 8));
     });
-    if (dc->textAlign & TA_UPDATECP) {
-        double sx, sy, tx, ty;
-        dc->Mapping(sx, sy, tx, ty);
-        dc->current.x += static_cast<LONG>(std::lround(width * dirX / sx));
-        dc->current.y += static_cast<LONG>(std::lround(width * dirY / sy));
-    }
+    UpdateCurrent(*dc, width, c, -s);
     return result;
 }
 

@@ -351,13 +351,24 @@ uint32_t CFontFace::GlyphOf(char32_t c) const
     return FT_Get_Char_Index(static_cast<FT_Face>(ftFace), c);
 }
 
+bool CFontFace::LoadUnscaledGlyph(uint32_t glyph, int32_t flags) const
+{
+    FT_Face face = static_cast<FT_Face>(ftFace);
+    FT_Matrix matrix;
+    FT_Vector delta;
+    FT_Get_Transform(face, &matrix, &delta);
+    FT_Set_Transform(face, nullptr, nullptr);
+    const bool loaded = FT_Load_Glyph(face, glyph, flags | FT_LOAD_NO_SCALE) == 0;
+    FT_Set_Transform(face, &matrix, &delta);
+    return loaded;
+}
+
 int CFontFace::Advance(uint32_t glyph) const
 {
     std::lock_guard guard(FontLock());
-    FT_Face face = static_cast<FT_Face>(ftFace);
-    if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0)
+    if (!LoadUnscaledGlyph(glyph, FT_LOAD_NO_HINTING))
         return averageWidth;
-    return static_cast<int>(face->glyph->advance.x);
+    return static_cast<int>(static_cast<FT_Face>(ftFace)->glyph->advance.x);
 }
 
 std::recursive_mutex& FontLock()

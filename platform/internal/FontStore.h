@@ -43,6 +43,10 @@ public:
     [[nodiscard]] uint32_t GlyphOf(char32_t c) const;
     // The advance of a glyph in font units.
     [[nodiscard]] int Advance(uint32_t glyph) const;
+    // Loads a glyph unscaled into the FreeType face's slot with the FreeType load flags (no
+    // scale is added), untransformed: cairo leaves the turn of its last drawing on the shared
+    // face and counts on it staying. Callers hold FontLock().
+    [[nodiscard]] bool LoadUnscaledGlyph(uint32_t glyph, int32_t flags) const;
     // IFIMETRICS with its names; FD_GLYPHSET with its runs and handles; the whole file (empty
     // when it can no longer be read). Each lives as long as the face.
     [[nodiscard]] const IFIMETRICS* Metrics() const;
