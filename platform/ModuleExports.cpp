@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "platform/WinCom.h"
+#include "platform/WinCommCtrl.h"
 #include "platform/WinCommDlg.h"
 #include "platform/WinCrypt.h"
 #include "platform/WinIpHlp.h"
@@ -63,6 +64,14 @@ std::span<const CSystemExport> SystemExports()
         QVPF_EXPORT("advapi32.dll", CryptHashData),
         QVPF_EXPORT("advapi32.dll", CryptReleaseContext),
         QVPF_EXPORT("advapi32.dll", GetUserNameW),
+        QVPF_EXPORT("comctl32.dll", ImageList_Add),
+        QVPF_EXPORT("comctl32.dll", ImageList_AddMasked),
+        QVPF_EXPORT("comctl32.dll", ImageList_Create),
+        QVPF_EXPORT("comctl32.dll", ImageList_Destroy),
+        QVPF_EXPORT("comctl32.dll", ImageList_Draw),
+        QVPF_EXPORT("comctl32.dll", ImageList_GetImageCount),
+        QVPF_EXPORT("comctl32.dll", ImageList_ReplaceIcon),
+        QVPF_EXPORT("comctl32.dll", LoadIconWithScaleDown),
         QVPF_EXPORT("comdlg32.dll", ChooseColorW),
         QVPF_EXPORT("comdlg32.dll", ChooseFontW),
         QVPF_EXPORT("comdlg32.dll", CommDlgExtendedError),

@@ -375,10 +375,26 @@ TEST(PictureTest, IconsOfTwoSizesArePickedFromOneGroupAndDrawnAtTheirOwnSize)
     EXPECT_EQ(canvas.At(0, 0), kRed);
     EXPECT_EQ(canvas.At(1, 0), 0u);
     (void)DeleteObject(bitmap);
+    // Bound by name from the common controls, as the plug-in calls it.
+    const HMODULE controls = LoadLibraryW(u"Comctl32.dll");
+    ASSERT_NE(controls, nullptr);
+    using ScaleDown = HRESULT(WINAPI*)(HINSTANCE, LPCWSTR, int, int, HICON*);
+    const auto scaleDown = reinterpret_cast<ScaleDown>(
+        reinterpret_cast<void (*)()>(GetProcAddress(controls, "LoadIconWithScaleDown")));
+    ASSERT_NE(scaleDown, nullptr);
     HICON scaled = nullptr;
-    EXPECT_EQ(LoadIconWithScaleDown(module, MAKEINTRESOURCEW(5), 20, 20, &scaled), 0);
+    EXPECT_EQ(scaleDown(module, MAKEINTRESOURCEW(5), 20, 20, &scaled), 0);
     EXPECT_NE(scaled, nullptr);
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(scaled, &info));
+    BITMAP bm{};
+    ASSERT_NE(GetObjectW(info.hbmColor, sizeof(bm), &bm), 0);
+    EXPECT_EQ(bm.bmWidth, 20);
+    (void)DeleteObject(info.hbmColor);
+    (void)DeleteObject(info.hbmMask);
     (void)DestroyIcon(scaled);
+    EXPECT_NE(GetProcAddress(controls, "ImageList_Draw"), nullptr);
+    (void)FreeLibrary(controls);
 }
 
 TEST(PictureTest, MasksLetTheBackgroundThroughInIconsAndImageLists)
