@@ -30,6 +30,7 @@
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuMachine.h"
 #include "platform/emu/EmuPrintCore.h"
+#include "tools/qvhost/ControlsReport.h"
 #include "tools/qvhost/DevmodeReport.h"
 #include "tools/qvhost/DialogReport.h"
 #include "tools/qvhost/ItemReport.h"
@@ -426,6 +427,8 @@ int main(int argc, char** argv)
     if (!QvHost::ShowDocumentSheet())
         return 1;
     if (!QvHost::ShowSampleDialog(printer, ui))
+        return 1;
+    if (!QvHost::ShowControls(ui))
         return 1;
     return QvHost::ShowMessages(printer) ? 0 : 1;
 }
