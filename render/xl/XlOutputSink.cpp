@@ -127,11 +127,21 @@ int64_t WriteSinkBlock(XlOutputSink* sink, uint32_t count, const void* bytes)
         sink->length += count;
         return count;
     }
-    // What does not fit goes straight to the destination after the buffer, in order. This flush
-    // point is fixed, as are those of the mode changes, spooled-page edges, records and closes: a
-    // value is never held back for the next buffer, so a stream of small values costs two writes
-    // a buffer (about 980 a megabyte), the second one the value alone. The direct write also
-    // decides how a failed file write's message is titled.
+    // A piece no larger than the buffer tops it up, goes out in a full buffer and leaves its rest
+    // for the next one: a stream of small values then costs one write per 2048 bytes. Fixed
+    // flush points stay: a block larger than the buffer never enters it (flush, then a direct
+    // write, whose failure message has the short title), and the mode changes, spooled-page
+    // edges, spool records and closes flush what is held before they act.
+    if (count <= kSinkBufferBytes) {
+        const uint32_t room = kSinkBufferBytes - sink->length;
+        std::memcpy(sink->buffer + sink->length, data, room);
+        sink->length = kSinkBufferBytes;
+        if (FlushOutputSink(sink) != 0)
+            return -1;
+        std::memcpy(sink->buffer, data + room, count - room);
+        sink->length = count - room;
+        return count;
+    }
     if (FlushOutputSink(sink) != 0)
         return -1;
     return Deliver(sink, data, count, true) ? static_cast<int64_t>(count) : -1;

@@ -42,10 +42,11 @@ TEST(XlOutputSinkTest, BuffersWhatFitsAndSendsTheRestDirectly)
     EXPECT_EQ(sink->length, 2048u) << "a block that exactly fills the buffer is buffered";
     EXPECT_TRUE(PrinterWriteSizes().empty());
     ASSERT_EQ(WriteSinkBlock(sink, 1, "d"), 1);
-    EXPECT_EQ(PrinterWriteSizes(), (std::vector<DWORD>{2048, 1})) << "flush, then the byte";
-    EXPECT_EQ(sink->length, 0u);
+    EXPECT_EQ(PrinterWriteSizes(), (std::vector<DWORD>{2048})) << "flush, then the byte held";
+    EXPECT_EQ(sink->length, 1u);
     ASSERT_EQ(WriteSinkBlock(sink, 3000, big.data()), 3000);
-    EXPECT_EQ(PrinterWriteSizes(), (std::vector<DWORD>{2048, 1, 3000}));
+    EXPECT_EQ(PrinterWriteSizes(), (std::vector<DWORD>{2048, 1, 3000}))
+        << "a block larger than the buffer goes out alone after a flush";
     EXPECT_EQ(WriteSinkBlock(sink, 0, nullptr), 0);
     EXPECT_EQ(WriteSinkBlock(sink, 5, nullptr), -1);
     EXPECT_EQ(frame.FinishJob(), a + "b" + "d" + big) << "order kept";
@@ -54,6 +55,30 @@ TEST(XlOutputSinkTest, BuffersWhatFitsAndSendsTheRestDirectly)
     EXPECT_EQ(WriteSinkBlock(sink, 1, "x"), -1) << "closed";
     EXPECT_EQ(FlushOutputSink(sink), -1);
     EXPECT_EQ(WriteXlByte(frame.Pdev(), 0x41), -1);
+}
+
+// Small values that run over the buffer's end are split across full buffers: the printer gets
+// the same bytes in the same order as the values were written, in 2048-byte writes.
+TEST(XlOutputSinkTest, SmallValuesGoOutInFullBuffersWithTheSameBytes)
+{
+    CXlTestFrame frame;
+    ASSERT_TRUE(frame.AttachPrinter());
+    XlOutputSink* sink = frame.Sink();
+    std::string expected;
+    // Pieces of 1 to 2048 bytes, so that every buffer boundary falls inside some piece; a
+    // 2048-byte piece is the largest that is still gathered.
+    for (uint32_t i = 0; expected.size() < 40000; ++i) {
+        const uint32_t size = i % 7 == 6 ? 2048 : 1 + (i * 37) % 29;
+        std::string piece(size, static_cast<char>('A' + i % 26));
+        ASSERT_EQ(WriteSinkBlock(sink, size, piece.data()), size);
+        expected += piece;
+    }
+    const std::vector<DWORD> sizes = PrinterWriteSizes();
+    ASSERT_EQ(sizes.size(), expected.size() / kSinkBufferBytes);
+    for (DWORD size : sizes)
+        EXPECT_EQ(size, kSinkBufferBytes);
+    EXPECT_EQ(sink->length, expected.size() % kSinkBufferBytes);
+    EXPECT_EQ(frame.FinishJob(), expected);
 }
 
 TEST(XlOutputSinkTest, AFailedFlushDropsTheBufferAndTheNextWriteStartsEmpty)
