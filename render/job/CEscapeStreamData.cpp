@@ -4,10 +4,10 @@
 #include <new>
 #include <vector>
 
+#include "core/jobcontrol/CJobInfoFileName.h"
 #include "core/util/CHandleOwner.h"
 #include "core/util/FileHelpers.h"
 #include "core/util/SpoolerInfo.h"
-#include "render/job/CJobInfoFileName.h"
 #include "platform/WinFile.h"
 
 namespace Qvpf {

@@ -7,12 +7,12 @@
 #include <span>
 #include <string>
 
+#include "core/jobcontrol/CJobInfoFileName.h"
 #include "core/util/CByteReader.h"
 #include "core/util/CQvFile.h"
 #include "core/util/FileHelpers.h"
 #include "render/base/COemPDEV.h"
 #include "render/base/DocumentInfoUni.h"
-#include "render/job/CJobInfoFileName.h"
 
 namespace Qvpf {
 

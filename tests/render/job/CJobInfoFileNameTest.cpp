@@ -1,6 +1,6 @@
 // The job-data file's name from the job's record: the key's fields, the digit table the other
 // plug-in writes by, and the names the create-job escape accepts.
-#include "render/job/CJobInfoFileName.h"
+#include "core/jobcontrol/CJobInfoFileName.h"
 
 #include <gtest/gtest.h>
 

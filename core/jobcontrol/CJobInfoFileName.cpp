@@ -1,5 +1,5 @@
 // The job-data file's name from the job's record.
-#include "render/job/CJobInfoFileName.h"
+#include "core/jobcontrol/CJobInfoFileName.h"
 
 #include <algorithm>
 
