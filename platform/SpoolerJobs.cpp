@@ -41,7 +41,9 @@ struct CJob
     DWORD pagesPrinted = 0;
     DWORD size = 0;
     DWORD status = JOB_STATUS_SPOOLING;
-    int fd = -1; // open while the document is spooled
+    DWORD priority = DEF_PRIORITY;
+    uint64_t order = 0; // place in the printer's queue: by submission until SetJobW moves it
+    int fd = -1;        // open while the document is spooled
 };
 
 struct CWriteFaults
@@ -215,6 +217,7 @@ DWORD StartDoc(CPrinterHandle& handle, const CPrinterRecord& printer, const DOC_
 
     std::lock_guard guard(state.lock);
     jobId = job.id;
+    job.order = uint64_t{job.id} << 16;
     handle.jobId = job.id;
     state.jobs.emplace(job.id, std::move(job));
     return ERROR_SUCCESS;
@@ -227,6 +230,8 @@ std::vector<const CJob*> QueueOf(const CJobState& state, std::u16string_view pri
     for (const auto& [id, job] : state.jobs)
         if (QvPlatform::EqualsNoCase(job.printer, printer))
             queue.push_back(&job);
+    std::stable_sort(queue.begin(), queue.end(),
+                     [](const CJob* a, const CJob* b) { return a->order < b->order; });
     return queue;
 }
 
@@ -241,7 +246,7 @@ void FillCommon(T& r, const CJob& job, DWORD position, CInfoPacker& pack)
     r.pDatatype = pack.String(job.datatype);
     r.pStatus = nullptr;
     r.Status = job.status;
-    r.Priority = DEF_PRIORITY;
+    r.Priority = job.priority;
     r.Position = position;
     r.TotalPages = job.pages;
     r.PagesPrinted = job.pagesPrinted;
@@ -463,6 +468,40 @@ BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWOR
         return error == ERROR_SUCCESS ? TRUE : Fail(error);
     }
     return Fail(ERROR_INVALID_PARAMETER);
+}
+
+BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command)
+{
+    auto handle = JobHandle(hPrinter);
+    if (!handle)
+        return Fail(ERROR_INVALID_HANDLE);
+    if (Command != 0)
+        return Fail(ERROR_NOT_SUPPORTED);
+    if (Level != 1)
+        return Fail(ERROR_INVALID_LEVEL);
+    if (pJob == nullptr)
+        return Fail(ERROR_INVALID_PARAMETER);
+    const auto& info = *reinterpret_cast<const JOB_INFO_1W*>(pJob);
+    if (info.Priority < MIN_PRIORITY || info.Priority > MAX_PRIORITY)
+        return Fail(ERROR_INVALID_PARAMETER);
+    CJobState& state = Jobs();
+    std::lock_guard guard(state.lock);
+    auto found = state.jobs.find(JobId);
+    if (found == state.jobs.end() ||
+        !QvPlatform::EqualsNoCase(found->second.printer, handle->printer))
+        return Fail(ERROR_INVALID_PARAMETER);
+    CJob& job = found->second;
+    job.priority = info.Priority;
+    if (info.Position != 0) {
+        // Renumber the queue with the job at its new place.
+        auto queue = QueueOf(state, handle->printer);
+        std::erase(queue, &job);
+        const size_t at = std::min<size_t>(info.Position - 1, queue.size());
+        queue.insert(queue.begin() + static_cast<ptrdiff_t>(at), &job);
+        for (size_t i = 0; i < queue.size(); ++i)
+            const_cast<CJob*>(queue[i])->order = uint64_t{i + 1} << 16;
+    }
+    return TRUE;
 }
 
 BOOL WINAPI EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob,

@@ -524,6 +524,9 @@ BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWOR
                     LPDWORD pcbNeeded);
 BOOL WINAPI EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob,
                       DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned);
+// Level 1 with Command 0: the job's Priority (MIN_PRIORITY to MAX_PRIORITY) and, unless 0, its
+// Position in the printer's queue (past the end: last); the other fields are kept.
+BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command);
 // Level 1. Returns the job id, 0 on failure.
 DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo);
 BOOL WINAPI StartPagePrinter(HANDLE hPrinter);
