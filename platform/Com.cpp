@@ -11,6 +11,7 @@
 #include "platform/WinRpc.h"
 #include "platform/emu/EmuCom.h"
 #include "platform/internal/Machine.h"
+#include "platform/internal/SystemClasses.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ STDAPI CoGetClassObject(REFCLSID clsid, DWORD clsContext, LPVOID, REFIID riid, L
                 getClassObject = entry.getClassObject;
     }
     if (!getClassObject)
-        return REGDB_E_CLASSNOTREG;
+        return QvPlatform::SystemClassObject(clsid, riid, object);
     const HRESULT hr = getClassObject(riid, object);
     if (FAILED(hr))
         *object = nullptr;

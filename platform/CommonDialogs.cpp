@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/ComObject.h"
 #include "platform/NoDestructor.h"
 #include "platform/WinFile.h"
+#include "platform/WinFileDialog.h"
 #include "platform/WinSystem.h"
 #include "platform/emu/EmuDialogs.h"
 #include "platform/internal/FontStore.h"
+#include "platform/internal/SystemClasses.h"
 #include "platform/internal/Machine.h"
 
 namespace {
@@ -36,6 +39,7 @@ struct CChoosers
     std::mutex lock;
     std::map<EChooser, std::deque<CChooserAnswer>> answers;
     std::vector<CShownChooser> shown;
+    bool okLabelFails = false;
 };
 
 CChoosers& Choosers()
@@ -45,6 +49,7 @@ CChoosers& Choosers()
             std::lock_guard guard(s->lock);
             s->answers.clear();
             s->shown.clear();
+            s->okLabelFails = false;
         });
     });
     return *state;
@@ -64,15 +69,20 @@ std::optional<CChooserAnswer> NextAnswer(EChooser kind)
     return answer;
 }
 
-// Records the chooser with its result and sets the extended error; the call's answer.
-BOOL Finish(CShownChooser shown, BOOL result, DWORD error)
+void Record(CShownChooser shown, bool chosen, DWORD error)
 {
-    t_extendedError = error;
-    shown.result = static_cast<DWORD>(result);
+    shown.result = chosen ? 1 : 0;
     shown.error = error;
     CChoosers& c = Choosers();
     std::lock_guard guard(c.lock);
     c.shown.push_back(std::move(shown));
+}
+
+// Records the chooser with its result and sets the extended error; the call's answer.
+BOOL Finish(CShownChooser shown, BOOL result, DWORD error)
+{
+    t_extendedError = error;
+    Record(std::move(shown), result != FALSE, error);
     return result;
 }
 
@@ -195,47 +205,47 @@ std::u16string CurrentFolder()
     return n > 0 && n < MAX_PATH ? std::u16string(buffer, n) : std::u16string();
 }
 
-// The full path a user's answer names: a bare name is in the dialog's folder; a save adds the
-// default extension to a name without one.
-std::u16string FullPath(const OPENFILENAMEW& ofn, std::u16string path, bool save)
+// The full path a user's answer names: a bare name is in the dialog's folder (else the current
+// one); a save adds the default extension to a name without one.
+std::u16string FullPath(std::u16string folder, std::u16string_view extension, std::u16string path,
+                        bool save)
 {
     if (Relative(path)) {
-        std::u16string folder = Text(ofn.lpstrInitialDir, MAX_PATH);
         if (folder.empty())
             folder = CurrentFolder();
         if (!folder.empty() && folder.back() != u'\\')
             folder += u'\\';
         path = folder + path;
     }
-    const std::u16string extension = Text(ofn.lpstrDefExt, MAX_PATH);
     if (save && !extension.empty() && path.find(u'.', NameOffset(path)) == std::u16string::npos)
-        path += u"." + extension;
+        path += u"." + std::u16string(extension);
     return path;
 }
 
-// Whether the dialog takes the path, as it would before closing: the checks its flags ask for and,
-// for a save over an existing file, the user's yes in the message box.
-bool Acceptable(const OPENFILENAMEW& ofn, const std::u16string& path, bool save)
+// Whether the dialog takes the path, as it would before closing: the checks its flags ask for
+// (OFN_ and FOS_ values coincide for these) and, for a save over an existing file, the user's yes
+// in the message box.
+bool Acceptable(HWND owner, DWORD flags, std::u16string_view dialogTitle,
+                const std::u16string& path, bool save)
 {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return false;
     const size_t name = NameOffset(path);
-    if ((ofn.Flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) != 0 && name > 0) {
+    if ((flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) != 0 && name > 0) {
         const std::u16string folder = path.substr(0, name);
         if (!PathIsDirectoryW(folder.c_str()))
             return false;
     }
-    if ((ofn.Flags & OFN_FILEMUSTEXIST) != 0 && !exists)
+    if ((flags & OFN_FILEMUSTEXIST) != 0 && !exists)
         return false;
-    if (save && exists && (ofn.Flags & OFN_OVERWRITEPROMPT) != 0) {
+    if (save && exists && (flags & OFN_OVERWRITEPROMPT) != 0) {
         const std::u16string text =
             path.substr(name) + u" already exists.\nDo you want to replace it?";
         const std::u16string title =
-            ofn.lpstrTitle != nullptr ? Text(ofn.lpstrTitle, MAX_PATH) : std::u16string(u"Save As");
-        return MessageBoxW(ofn.hwndOwner, text.c_str(), title.c_str(), MB_YESNO | MB_ICONWARNING) ==
-               IDYES;
+            dialogTitle.empty() ? std::u16string(u"Save As") : std::u16string(dialogTitle);
+        return MessageBoxW(owner, text.c_str(), title.c_str(), MB_YESNO | MB_ICONWARNING) == IDYES;
     }
     return true;
 }
@@ -289,8 +299,10 @@ BOOL FileDialog(LPOPENFILENAMEW ofn, bool save)
             return Finish(std::move(shown), FALSE, 0);
         if (answer->error != 0)
             return Finish(std::move(shown), FALSE, answer->error);
-        const std::u16string path = FullPath(*ofn, answer->path, save);
-        if (path.size() > 0xFFFE || !Acceptable(*ofn, path, save))
+        const std::u16string path =
+            FullPath(shown.folder, shown.defaultExtension, answer->path, save);
+        if (path.size() > 0xFFFE ||
+            !Acceptable(ofn->hwndOwner, ofn->Flags, shown.title, path, save))
             continue;
         const size_t name = NameOffset(path);
         const std::u16string_view title = std::u16string_view(path).substr(name);
@@ -366,9 +378,356 @@ bool Installed(std::u16string_view face)
         [](char16_t a, char16_t b) { return QvPlatform::FoldCase(a) == QvPlatform::FoldCase(b); });
 }
 
+// ---- The item-based file dialogs
+
+std::u16string Owned(LPCWSTR text)
+{
+    return Text(text, kMaxFilterUnits);
+}
+
+HRESULT TaskText(std::u16string_view text, LPWSTR* out)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    *out = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(WCHAR)));
+    if (*out == nullptr)
+        return E_OUTOFMEMORY;
+    Put(*out, text);
+    return S_OK;
+}
+
+class CShellItem final : public QvPlatform::CUnknownImpl<IShellItem, IID_IShellItem>
+{
+public:
+    explicit CShellItem(std::u16string path) : m_path(std::move(path)) {}
+    static std::u16string PathOf(IShellItem* item)
+    {
+        // Only this layer makes shell items, so each is one of these.
+        return item != nullptr ? static_cast<CShellItem*>(item)->m_path : std::u16string();
+    }
+
+    HRESULT STDMETHODCALLTYPE BindToHandler(IBindCtx*, REFGUID, REFIID, void** ppv) override
+    {
+        if (ppv != nullptr)
+            *ppv = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetParent(IShellItem** ppsi) override
+    {
+        if (ppsi == nullptr)
+            return E_POINTER;
+        *ppsi = nullptr;
+        const size_t name = NameOffset(m_path);
+        if (name == 0)
+            return E_FAIL;
+        std::u16string parent = m_path.substr(0, name - 1);
+        if (!parent.empty() && parent.back() == u':')
+            parent += u'\\';
+        *ppsi = new CShellItem(std::move(parent));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetDisplayName(SIGDN sigdnName, LPWSTR* ppszName) override
+    {
+        if (ppszName != nullptr)
+            *ppszName = nullptr;
+        if (sigdnName == SIGDN_FILESYSPATH)
+            return TaskText(m_path, ppszName);
+        if (sigdnName == SIGDN_NORMALDISPLAY)
+            return TaskText(std::u16string_view(m_path).substr(NameOffset(m_path)), ppszName);
+        return E_INVALIDARG;
+    }
+    HRESULT STDMETHODCALLTYPE GetAttributes(DWORD, DWORD* psfgaoAttribs) override
+    {
+        if (psfgaoAttribs != nullptr)
+            *psfgaoAttribs = 0;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Compare(IShellItem* psi, DWORD, int* piOrder) override
+    {
+        if (psi == nullptr || piOrder == nullptr)
+            return E_POINTER;
+        const std::u16string other = PathOf(psi);
+        const bool same = std::equal(m_path.begin(), m_path.end(), other.begin(), other.end(),
+                                     [](char16_t a, char16_t b) {
+                                         return QvPlatform::FoldCase(a) == QvPlatform::FoldCase(b);
+                                     });
+        *piOrder = same ? 0 : (m_path < other ? -1 : 1);
+        return same ? S_OK : S_FALSE;
+    }
+
+private:
+    ~CShellItem() override = default;
+    std::u16string m_path;
+};
+
+// The setters keep what a caller gives; Show records it and takes the script's answer.
+template <class TInterface, const IID& kIid>
+class CItemDialog
+    : public QvPlatform::CUnknownImpl<TInterface, IID_IModalWindow, IID_IFileDialog, kIid>
+{
+public:
+    explicit CItemDialog(bool save)
+        : m_save(save), m_options(save ? FOS_OVERWRITEPROMPT | FOS_NOREADONLYRETURN |
+                                             FOS_PATHMUSTEXIST | FOS_NOCHANGEDIR
+                                       : FOS_PATHMUSTEXIST | FOS_FILEMUSTEXIST | FOS_NOCHANGEDIR)
+    {}
+
+    HRESULT STDMETHODCALLTYPE Show(HWND hwndOwner) override
+    {
+        CShownChooser shown;
+        shown.kind = m_save ? EChooser::Save : EChooser::Open;
+        shown.itemBased = true;
+        shown.owner = hwndOwner;
+        shown.flags = m_options;
+        shown.filters = m_filters;
+        shown.filterIndex = m_typeIndex;
+        shown.fileName = m_fileName;
+        shown.folder = !m_folder.empty() ? m_folder : m_defaultFolder;
+        shown.title = m_title;
+        shown.okLabel = m_okLabel;
+        shown.defaultExtension = m_extension;
+        m_result.clear();
+        for (size_t tries = 0; tries < kMaxTries; ++tries) {
+            const std::optional<CChooserAnswer> answer = NextAnswer(shown.kind);
+            if (!answer || answer->cancel) {
+                Record(std::move(shown), false, 0);
+                return HRESULT_FROM_WIN32(ERROR_CANCELLED);
+            }
+            if (answer->error != 0) {
+                Record(std::move(shown), false, answer->error);
+                return E_FAIL;
+            }
+            std::u16string path = FullPath(shown.folder, m_extension, answer->path, m_save);
+            if (!Acceptable(hwndOwner, m_options, m_title, path, m_save))
+                continue;
+            m_result = std::move(path);
+            if (answer->filterIndex > 0 &&
+                answer->filterIndex <= static_cast<int>(m_filters.size()))
+                m_typeIndex = static_cast<UINT>(answer->filterIndex);
+            Record(std::move(shown), true, 0);
+            return S_OK;
+        }
+        Record(std::move(shown), false, 0);
+        return HRESULT_FROM_WIN32(ERROR_CANCELLED);
+    }
+
+    HRESULT STDMETHODCALLTYPE SetFileTypes(UINT cFileTypes,
+                                           const COMDLG_FILTERSPEC* rgFilterSpec) override
+    {
+        if (cFileTypes > kMaxFilters || (cFileTypes > 0 && rgFilterSpec == nullptr))
+            return E_INVALIDARG;
+        if (!m_filters.empty())
+            return E_UNEXPECTED; // the types are set once
+        for (UINT i = 0; i < cFileTypes; ++i)
+            m_filters.emplace_back(Owned(rgFilterSpec[i].pszName), Owned(rgFilterSpec[i].pszSpec));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetFileTypeIndex(UINT iFileType) override
+    {
+        m_typeIndex = iFileType;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetFileTypeIndex(UINT* piFileType) override
+    {
+        if (piFileType == nullptr)
+            return E_POINTER;
+        *piFileType = m_typeIndex;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Advise(IFileDialogEvents*, DWORD* pdwCookie) override
+    {
+        if (pdwCookie != nullptr)
+            *pdwCookie = 0;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Unadvise(DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetOptions(FILEOPENDIALOGOPTIONS fos) override
+    {
+        m_options = fos;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetOptions(FILEOPENDIALOGOPTIONS* pfos) override
+    {
+        if (pfos == nullptr)
+            return E_POINTER;
+        *pfos = m_options;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetDefaultFolder(IShellItem* psi) override
+    {
+        if (psi == nullptr)
+            return E_INVALIDARG;
+        m_defaultFolder = CShellItem::PathOf(psi);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetFolder(IShellItem* psi) override
+    {
+        if (psi == nullptr)
+            return E_INVALIDARG;
+        m_folder = CShellItem::PathOf(psi);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetFolder(IShellItem** ppsi) override
+    {
+        return Item(!m_folder.empty() ? m_folder : m_defaultFolder, ppsi);
+    }
+    HRESULT STDMETHODCALLTYPE GetCurrentSelection(IShellItem** ppsi) override
+    {
+        return Item(m_result, ppsi);
+    }
+    HRESULT STDMETHODCALLTYPE SetFileName(LPCWSTR pszName) override
+    {
+        m_fileName = Owned(pszName);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetFileName(LPWSTR* pszName) override
+    {
+        return TaskText(m_result.empty() ? m_fileName : m_result.substr(NameOffset(m_result)),
+                        pszName);
+    }
+    HRESULT STDMETHODCALLTYPE SetTitle(LPCWSTR pszTitle) override
+    {
+        m_title = Owned(pszTitle);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetOkButtonLabel(LPCWSTR pszText) override
+    {
+        {
+            CChoosers& c = Choosers();
+            std::lock_guard guard(c.lock);
+            if (c.okLabelFails)
+                return E_FAIL;
+        }
+        m_okLabel = Owned(pszText);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetFileNameLabel(LPCWSTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetResult(IShellItem** ppsi) override { return Item(m_result, ppsi); }
+    HRESULT STDMETHODCALLTYPE AddPlace(IShellItem*, int) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetDefaultExtension(LPCWSTR pszDefaultExtension) override
+    {
+        m_extension = Owned(pszDefaultExtension);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Close(HRESULT) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetClientGuid(REFGUID) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE ClearClientData() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetFilter(IShellItemFilter*) override { return E_NOTIMPL; }
+
+protected:
+    ~CItemDialog() override = default;
+
+private:
+    static HRESULT Item(const std::u16string& path, IShellItem** ppsi)
+    {
+        if (ppsi == nullptr)
+            return E_POINTER;
+        *ppsi = nullptr;
+        if (path.empty())
+            return E_UNEXPECTED;
+        *ppsi = new CShellItem(path);
+        return S_OK;
+    }
+
+    bool m_save;
+    FILEOPENDIALOGOPTIONS m_options;
+    std::vector<std::pair<std::u16string, std::u16string>> m_filters;
+    UINT m_typeIndex = 1;
+    std::u16string m_folder, m_defaultFolder, m_fileName, m_title, m_okLabel, m_extension;
+    std::u16string m_result; // the chosen path after Show
+};
+
+class COpenDialog final : public CItemDialog<IFileOpenDialog, IID_IFileOpenDialog>
+{
+public:
+    COpenDialog() : CItemDialog(false) {}
+    HRESULT STDMETHODCALLTYPE GetResults(IShellItemArray** ppenum) override
+    {
+        if (ppenum != nullptr)
+            *ppenum = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetSelectedItems(IShellItemArray** ppsai) override
+    {
+        if (ppsai != nullptr)
+            *ppsai = nullptr;
+        return E_NOTIMPL;
+    }
+
+private:
+    ~COpenDialog() override = default;
+};
+
+class CSaveDialog final : public CItemDialog<IFileSaveDialog, IID_IFileSaveDialog>
+{
+public:
+    CSaveDialog() : CItemDialog(true) {}
+    HRESULT STDMETHODCALLTYPE SetSaveAsItem(IShellItem*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetProperties(IPropertyStore*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetCollectedProperties(IPropertyDescriptionList*, BOOL) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetProperties(IPropertyStore** ppStore) override
+    {
+        if (ppStore != nullptr)
+            *ppStore = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE ApplyProperties(IShellItem*, IPropertyStore*, HWND,
+                                              IFileOperationProgressSink*) override
+    {
+        return E_NOTIMPL;
+    }
+
+private:
+    ~CSaveDialog() override = default;
+};
+
+template <class TDialog>
+class CDialogFactory final : public QvPlatform::CUnknownImpl<IClassFactory, IID_IClassFactory>
+{
+public:
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) override
+    {
+        if (object == nullptr)
+            return E_POINTER;
+        *object = nullptr;
+        if (outer != nullptr)
+            return CLASS_E_NOAGGREGATION;
+        auto* dialog = new TDialog();
+        const HRESULT hr = dialog->QueryInterface(riid, object);
+        dialog->Release();
+        return hr;
+    }
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+
+private:
+    ~CDialogFactory() override = default;
+};
+
 } // namespace
 
 extern "C" {
+
+HRESULT WINAPI SHCreateItemFromParsingName(LPCWSTR pszPath, IBindCtx*, REFIID riid, void** ppv)
+{
+    if (ppv == nullptr)
+        return E_POINTER;
+    *ppv = nullptr;
+    if (pszPath == nullptr)
+        return E_INVALIDARG;
+    if (!IsEqualIID(riid, IID_IShellItem) && !IsEqualIID(riid, IID_IUnknown))
+        return E_NOINTERFACE;
+    std::u16string path = Text(pszPath, kMaxFilterUnits);
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    // A folder's trailing separator is not part of its name, as the shell parses it.
+    while (path.size() > 3 && (path.back() == u'\\' || path.back() == u'/'))
+        path.pop_back();
+    *ppv = static_cast<IShellItem*>(new CShellItem(std::move(path)));
+    return S_OK;
+}
 
 BOOL WINAPI GetOpenFileNameW(LPOPENFILENAMEW ofn)
 {
@@ -486,6 +845,13 @@ BOOL WINAPI ChooseFontW(LPCHOOSEFONTW cf)
 
 namespace QvEmu {
 
+void SetOkButtonLabelFails(bool fails)
+{
+    CChoosers& c = Choosers();
+    std::lock_guard guard(c.lock);
+    c.okLabelFails = fails;
+}
+
 void ScriptChooserAnswers(EChooser kind, const std::vector<CChooserAnswer>& answers)
 {
     CChoosers& c = Choosers();
@@ -502,3 +868,22 @@ std::vector<CShownChooser> ShownChoosers()
 }
 
 } // namespace QvEmu
+
+namespace QvPlatform {
+
+HRESULT SystemClassObject(REFCLSID clsid, REFIID riid, void** object)
+{
+    *object = nullptr;
+    IClassFactory* factory = nullptr;
+    if (IsEqualGUID(clsid, CLSID_FileOpenDialog))
+        factory = new CDialogFactory<COpenDialog>();
+    else if (IsEqualGUID(clsid, CLSID_FileSaveDialog))
+        factory = new CDialogFactory<CSaveDialog>();
+    else
+        return REGDB_E_CLASSNOTREG;
+    const HRESULT hr = factory->QueryInterface(riid, object);
+    factory->Release();
+    return hr;
+}
+
+} // namespace QvPlatform

@@ -71,13 +71,15 @@ struct CShownChooser
 {
     EChooser kind = EChooser::Open;
     HWND owner = nullptr;
-    DWORD flags = 0;
+    DWORD flags = 0;                                                // OFN_, FOS_, CC_ or CF_ flags
     std::vector<std::pair<std::u16string, std::u16string>> filters; // name, patterns, in order
     DWORD filterIndex = 0;
     std::u16string fileName; // the buffer's text when shown
     std::u16string folder;
     std::u16string title;
+    std::u16string okLabel; // an item-based dialog's SetOkButtonLabel
     std::u16string defaultExtension;
+    bool itemBased = false; // IFileOpenDialog or IFileSaveDialog; else the classic call
     bool hooked = false;
     COLORREF colour = 0;
     std::vector<COLORREF> customColours;
@@ -89,6 +91,8 @@ struct CShownChooser
     DWORD error = 0;  // CommDlgExtendedError after it
 };
 std::vector<CShownChooser> ShownChoosers();
+// Makes an item-based dialog's SetOkButtonLabel fail with E_FAIL from now on (true), or succeed.
+void SetOkButtonLabelFails(bool fails);
 
 // ---- Help
 struct CHelpCall

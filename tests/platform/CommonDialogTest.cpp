@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/ComObject.h"
 #include "platform/WinCommDlg.h"
+#include "platform/WinFileDialog.h"
 #include "platform/WinModule.h"
 #include "platform/WinUser.h"
 #include "platform/emu/EmuDialogs.h"
@@ -344,4 +346,102 @@ TEST(CommonDialogTest, TheLibrariesLoadedByNameGiveTheChoosersAndHelp)
     EXPECT_TRUE(same(GetProcAddress(help, reinterpret_cast<LPCSTR>(uintptr_t{15})), &HtmlHelpW));
     (void)FreeLibrary(help);
     (void)FreeLibrary(dialogs);
+}
+
+namespace {
+
+// CoInitialize for the test's thread, undone at its end.
+struct CComScope
+{
+    CComScope() { EXPECT_TRUE(SUCCEEDED(CoInitialize(nullptr))); }
+    ~CComScope() { CoUninitialize(); }
+};
+
+std::u16string DisplayName(IShellItem* item, SIGDN kind)
+{
+    LPWSTR text = nullptr;
+    if (item == nullptr || FAILED(item->GetDisplayName(kind, &text)))
+        return u"<none>";
+    std::u16string out(text);
+    CoTaskMemFree(text);
+    return out;
+}
+
+} // namespace
+
+TEST(CommonDialogTest, TheItemBasedOpenDialogAnswersWithAShellItem)
+{
+    WriteHostFile(u"C:\\Users\\Public\\Forms\\letter.frm", "form");
+    const CComScope com;
+    IFileDialog* raw = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileDialog,
+                               reinterpret_cast<void**>(&raw)),
+              S_OK);
+    const QvPlatform::CComOwner<IFileDialog> dialog(raw);
+    const COMDLG_FILTERSPEC types[] = {{u"Forms (*.frm)", u"*.frm"}, {u"All files", u"*.*"}};
+    ASSERT_EQ(dialog->SetFileTypes(2, types), S_OK);
+    IShellItem* folder = nullptr;
+    ASSERT_EQ(SHCreateItemFromParsingName(kFolder, nullptr, IID_IShellItem,
+                                          reinterpret_cast<void**>(&folder)),
+              S_OK);
+    const QvPlatform::CComOwner<IShellItem> folderOwner(folder);
+    ASSERT_EQ(dialog->SetFolder(folder), S_OK);
+    ASSERT_EQ(dialog->SetTitle(u"Submit a form"), S_OK);
+    ASSERT_EQ(dialog->SetOptions(FOS_PATHMUSTEXIST | FOS_FILEMUSTEXIST), S_OK);
+    ASSERT_EQ(dialog->SetOkButtonLabel(u"Submit"), S_OK);
+    Script(EChooser::Open, {PathAnswer(u"missing.frm"), PathAnswer(u"letter.frm", 2), Cancel()});
+
+    ASSERT_EQ(dialog->Show(nullptr), S_OK);
+    IShellItem* result = nullptr;
+    ASSERT_EQ(dialog->GetResult(&result), S_OK);
+    const QvPlatform::CComOwner<IShellItem> resultOwner(result);
+    EXPECT_EQ(DisplayName(result, SIGDN_FILESYSPATH), u"C:\\Users\\Public\\Forms\\letter.frm");
+    EXPECT_EQ(DisplayName(result, SIGDN_NORMALDISPLAY), u"letter.frm");
+    UINT type = 0;
+    EXPECT_EQ(dialog->GetFileTypeIndex(&type), S_OK);
+    EXPECT_EQ(type, 2u);
+
+    const QvEmu::CShownChooser shown = QvEmu::ShownChoosers().back();
+    EXPECT_TRUE(shown.itemBased);
+    EXPECT_EQ(shown.folder, kFolder);
+    EXPECT_EQ(shown.title, u"Submit a form");
+    EXPECT_EQ(shown.okLabel, u"Submit");
+    EXPECT_EQ(shown.flags, FOS_PATHMUSTEXIST | FOS_FILEMUSTEXIST);
+    EXPECT_EQ(shown.filters.size(), 2u);
+
+    // A cancel answers ERROR_CANCELLED and leaves no result.
+    EXPECT_EQ(dialog->Show(nullptr), HRESULT_FROM_WIN32(ERROR_CANCELLED));
+    IShellItem* none = nullptr;
+    EXPECT_EQ(dialog->GetResult(&none), E_UNEXPECTED);
+    EXPECT_EQ(none, nullptr);
+}
+
+TEST(CommonDialogTest, TheItemBasedDialogsFailAsTheirCallersExpect)
+{
+    const CComScope com;
+    IShellItem* item = nullptr;
+    EXPECT_EQ(SHCreateItemFromParsingName(u"C:\\No\\Such\\Folder", nullptr, IID_IShellItem,
+                                          reinterpret_cast<void**>(&item)),
+              HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(item, nullptr);
+
+    IFileSaveDialog* raw = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IFileSaveDialog, reinterpret_cast<void**>(&raw)),
+              S_OK);
+    const QvPlatform::CComOwner<IFileSaveDialog> save(raw);
+    QvEmu::SetOkButtonLabelFails(true);
+    EXPECT_EQ(save->SetOkButtonLabel(u"Export"), E_FAIL);
+    QvEmu::SetOkButtonLabelFails(false);
+
+    // A save without a folder is in the current one and adds its default extension.
+    ASSERT_EQ(save->SetDefaultExtension(u"qvf"), S_OK);
+    Script(EChooser::Save, {PathAnswer(u"favourites"), Failure(CDERR_DIALOGFAILURE)});
+    ASSERT_EQ(save->Show(nullptr), S_OK);
+    LPWSTR name = nullptr;
+    ASSERT_EQ(save->GetFileName(&name), S_OK);
+    EXPECT_EQ(std::u16string(name), u"favourites.qvf");
+    CoTaskMemFree(name);
+    EXPECT_EQ(save->Show(nullptr), E_FAIL);
+    EXPECT_EQ(QvEmu::ShownChoosers().back().error, static_cast<DWORD>(CDERR_DIALOGFAILURE));
 }
