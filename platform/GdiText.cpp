@@ -199,7 +199,8 @@ size_t PathPoints(const CFigures& figures)
 // The glyphs' outlines, and the bars, as closed figures of the DC's path: each glyph's
 // contours under the font's matrix (y down), from its place on the baseline.
 bool AddOutlines(CDc& dc, const CFontFace& face, const FD_XFORM& m, bool italic, const CRun& run,
-                 double bx, double by, double dirX, double dirY, const std::vector<RECTL>& bars)
+                 double bx, double by, double dirX, double dirY, const std::vector<RECTL>& bars,
+                 const CFigures& turnedBars)
 {
     size_t points = PathPoints(dc.path);
     auto fix = [](double v) {
@@ -236,6 +237,7 @@ bool AddOutlines(CDc& dc, const CFontFace& face, const FD_XFORM& m, bool italic,
                             {b.right * 16, b.bottom * 16},
                             {b.left * 16, b.bottom * 16}}}},
                          true});
+    added.insert(added.end(), turnedBars.figures.begin(), turnedBars.figures.end());
     for (CFigure& f : added)
         dc.path.figures.push_back(std::move(f));
     return true;
@@ -350,11 +352,35 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, L
         if (f.lf.lfStrikeOut)
             bar(f.metrics->fwdStrikeoutPosition, f.metrics->fwdStrikeoutSize);
     }
+    // Off the device's axes the bars are parallelograms along the baseline.
+    auto at = [&](double along, double down) {
+        const auto fix = [](double v) {
+            return static_cast<FIX>(std::lround(std::clamp(v * 16, -2.0e9, 2.0e9)));
+        };
+        return POINTFIX{fix(bx + along * dirX + down * downX),
+                        fix(by + along * dirY + down * downY)};
+    };
+    auto band = [&](double top, double bottom) {
+        return CFigure{
+            at(0, top), {{false, {at(width, top), at(width, bottom), at(0, bottom)}}}, true};
+    };
+    CFigures turnedBars;
+    if (!horizontal && (f.lf.lfUnderline || f.lf.lfStrikeOut)) {
+        const double scale = f.ppemY / f.unitsPerEm;
+        auto bar = [&](double position, double size) {
+            const double top = -position * scale;
+            turnedBars.figures.push_back(band(top, top + std::max(1.0, size * scale)));
+        };
+        if (f.lf.lfUnderline)
+            bar(f.metrics->fwdUnderscorePosition, f.metrics->fwdUnderscoreSize);
+        if (f.lf.lfStrikeOut)
+            bar(f.metrics->fwdStrikeoutPosition, f.metrics->fwdStrikeoutSize);
+    }
     if (toPath) {
         auto font = TrueTypeFont(*dc, f, f.face);
         TurnFont(*font, turn);
-        if (!AddOutlines(*dc, *f.face, font->Matrix(), f.simItalic, run, bx, by, dirX, dirY,
-                         bars)) {
+        if (!AddOutlines(*dc, *f.face, font->Matrix(), f.simItalic, run, bx, by, dirX, dirY, bars,
+                         turnedBars)) {
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return FALSE;
         }
@@ -372,6 +398,30 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, L
         opaque = optionRect;
     else if (dc->bkMode == OPAQUE && count > 0)
         opaque = cell;
+    // Turned, the background is the text's own cell or the option rectangle's parallelogram,
+    // filled before the glyphs, and the clip that parallelogram's pixels.
+    CFigures turnedBack;
+    std::optional<std::vector<RECTL>> turnedClip;
+    if (rect != nullptr && dc->Turned()) {
+        CFigures corners;
+        corners.figures.push_back(
+            {dc->ToFixExact(rect->left, rect->top),
+             {{false,
+               {dc->ToFixExact(rect->right, rect->top), dc->ToFixExact(rect->right, rect->bottom),
+                dc->ToFixExact(rect->left, rect->bottom)}}},
+             true});
+        if (options & ETO_CLIPPED) {
+            const SIZEL size = dc->SurfaceSize();
+            turnedClip = FiguresRegion(corners, FP_ALTERNATEMODE, {0, 0, size.cx, size.cy});
+        }
+        if (options & ETO_OPAQUE) {
+            turnedBack = std::move(corners);
+            opaque.reset();
+        }
+    } else if (opaque && !horizontal && !((options & ETO_OPAQUE) && rect != nullptr)) {
+        turnedBack.figures.push_back(band(-run.ascent, run.descent));
+        opaque.reset();
+    }
     const bool fixedAdvance = dx == nullptr && horizontal && turn[0] == 1 &&
                               !run.advances.empty() &&
                               std::all_of(run.advances.begin(), run.advances.end(),
@@ -421,20 +471,42 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, L
                           opaque->right + t.offset.x, opaque->bottom + t.offset.y};
             bounds = Union(bounds, opaqueRect);
         }
+        std::unique_ptr<CEngPath> barPath, backPath;
+        if (!turnedBars.figures.empty()) {
+            barPath = PathFor(turnedBars, t);
+            bounds = Union(bounds, PathBounds(*barPath, 1));
+        }
+        if (!turnedBack.figures.empty()) {
+            backPath = PathFor(turnedBack, t);
+            bounds = Union(bounds, PathBounds(*backPath, 1));
+        }
         auto clip = ClipFor(*dc, t, bounds);
-        if (options & ETO_CLIPPED) {
-            const RECTL r{optionRect.left + t.offset.x, optionRect.top + t.offset.y,
-                          optionRect.right + t.offset.x, optionRect.bottom + t.offset.y};
+        std::optional<std::vector<RECTL>> within = turnedClip;
+        if (!within && (options & ETO_CLIPPED))
+            within = std::vector<RECTL>{optionRect};
+        if (within) {
+            std::vector<RECTL> shifted;
+            for (const RECTL& r : *within)
+                shifted.push_back({r.left + t.offset.x, r.top + t.offset.y, r.right + t.offset.x,
+                                   r.bottom + t.offset.y});
             const std::vector<RECTL> cut =
-                CombineRects(ClipRects(&clip->co, t.bounds), std::vector<RECTL>{r}, RGN_AND);
+                CombineRects(ClipRects(&clip->co, t.bounds), shifted, RGN_AND);
             clip = CEngClip::Of(&cut, {0, 0, t.so->sizlBitmap.cx, t.so->sizlBitmap.cy});
         }
         auto fore = SolidBrushFor(t, dc->textColor);
         auto back = SolidBrushFor(t, dc->bkColor);
         POINTL origin{0, 0};
-        return Ddi::TextOut(t.so, &string.so, &font->fo, &clip->co,
-                            bars.empty() ? nullptr : extra.data(), opaque ? &opaqueRect : nullptr,
-                            &fore->bo, &back->bo, &origin, R2_COPYPEN | (R2_COPYPEN << 8));
+        if (backPath && !Ddi::FillPath(t.so, &backPath->po, &clip->co, &back->bo, &origin,
+                                       R2_COPYPEN | (R2_COPYPEN << 8), FP_WINDINGMODE))
+            return FALSE;
+        if (!Ddi::TextOut(t.so, &string.so, &font->fo, &clip->co,
+                          bars.empty() ? nullptr : extra.data(), opaque ? &opaqueRect : nullptr,
+                          &fore->bo, &back->bo, &origin, R2_COPYPEN | (R2_COPYPEN << 8)))
+            return FALSE;
+        if (!barPath)
+            return TRUE;
+        return Ddi::FillPath(t.so, &barPath->po, &clip->co, &fore->bo, &origin,
+                             R2_COPYPEN | (R2_COPYPEN << 8), FP_WINDINGMODE);
     });
     UpdateCurrent(*dc, width, c, -s);
     return result;

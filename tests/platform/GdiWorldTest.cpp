@@ -323,3 +323,96 @@ TEST(GdiWorldTest, TheCompatibleModeIsRefusedWhileATransformIsSet)
     EXPECT_EQ(SetGraphicsMode(c.dc, GM_COMPATIBLE), GM_ADVANCED);
     EXPECT_EQ(GetGraphicsMode(c.dc), GM_COMPATIBLE);
 }
+
+TEST(GdiWorldTest, UnderlinesTurnWithTheirText)
+{
+    // Spaces have no ink: what shows is the underline alone, along the turned baseline.
+    struct CCase
+    {
+        const char* name;
+        LONG escapement;
+        bool world;
+    } cases[] = {{"escapement", 900, false}, {"world", 0, true}};
+    for (const CCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        CCanvas c(80, 80);
+        LOGFONTW lf{};
+        lf.lfHeight = -16;
+        lf.lfUnderline = TRUE;
+        lf.lfEscapement = k.escapement;
+        const std::u16string face = u"DejaVu Sans";
+        std::copy(face.begin(), face.end(), lf.lfFaceName);
+        const HFONT font = CreateFontIndirectW(&lf);
+        const HGDIOBJ old = SelectObject(c.dc, font);
+        SIZE extent{};
+        ASSERT_TRUE(GetTextExtentPoint32W(c.dc, u"    ", 4, &extent));
+        if (k.world)
+            c.Turn({0, -1, 1, 0, 0, 80}); // logical x runs up the device
+        ASSERT_TRUE(TextOutW(c.dc, 30, 60, u"    ", 4));
+        const RECT ink = c.InkBox();
+        EXPECT_NEAR(ink.bottom - ink.top, extent.cx, 2);
+        EXPECT_LE(ink.right - ink.left, 3);
+        EXPECT_GT(ink.right, 0);
+        // In a path it is one closed four-cornered figure over the same pixels.
+        CPath path = TextPath(c, 30, 60, u"    ");
+        ASSERT_EQ(path.points.size(), 4u);
+        EXPECT_EQ(path.types.front(), PT_MOVETO);
+        EXPECT_NE(path.types.back() & PT_CLOSEFIGURE, 0);
+        ASSERT_TRUE(LPtoDP(c.dc, path.points.data(), 4));
+        for (const POINT& p : path.points) {
+            EXPECT_TRUE(p.x >= ink.left - 2 && p.x <= ink.right + 2) << p.x;
+            EXPECT_TRUE(p.y >= ink.top - 2 && p.y <= ink.bottom + 2) << p.y;
+        }
+        (void)SelectObject(c.dc, old);
+        (void)DeleteObject(font);
+    }
+}
+
+TEST(GdiWorldTest, TheBackgroundOfTurnedTextIsItsTurnedCell)
+{
+    // Turned an eighth, the filled background is a parallelogram: the corners of the box around
+    // it stay white while its middle is filled.
+    const XFORM eighth{0.70710678f, -0.70710678f, 0.70710678f, 0.70710678f, 20, 80};
+    struct CCase
+    {
+        const char* name;
+        LONG escapement;
+        bool world;
+        UINT options;
+    } cases[] = {{"escapement, opaque mode", 450, false, 0},
+                 {"world, opaque mode", 0, true, 0},
+                 {"world, opaque and clipped rectangle", 0, true, ETO_OPAQUE | ETO_CLIPPED}};
+    for (const CCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        CCanvas c(120, 120);
+        LOGFONTW lf{};
+        lf.lfHeight = -16;
+        lf.lfEscapement = k.escapement;
+        const std::u16string face = u"DejaVu Sans";
+        std::copy(face.begin(), face.end(), lf.lfFaceName);
+        const HFONT font = CreateFontIndirectW(&lf);
+        const HGDIOBJ old = SelectObject(c.dc, font);
+        (void)SetBkMode(c.dc, OPAQUE);
+        (void)SetBkColor(c.dc, RGB(255, 0, 0));
+        int x = 20, y = 80;
+        if (k.world) {
+            c.Turn(eighth);
+            x = y = 0;
+        }
+        // The rectangle is narrower than the text: clipped, nothing passes its far side.
+        const RECT r{x, y, x + 50, y + 20};
+        ASSERT_TRUE(
+            ExtTextOutW(c.dc, x, y, k.options, k.options ? &r : nullptr, u"WWWWW", 5, nullptr));
+        const RECT box = c.InkBox();
+        ASSERT_GT(box.right - box.left, 30);
+        EXPECT_EQ(c.At(box.left + 2, box.top + 2), 0xFFFFFFu);
+        EXPECT_EQ(c.At(box.right - 3, box.bottom - 3), 0xFFFFFFu);
+        EXPECT_EQ(c.At(box.left + 2, box.bottom - 3), 0xFFFFFFu);
+        EXPECT_EQ(c.At(box.right - 3, box.top + 2), 0xFFFFFFu);
+        EXPECT_NE(c.At((box.left + box.right) / 2, (box.top + box.bottom) / 2), 0xFFFFFFu);
+        if (k.options & ETO_CLIPPED)
+            EXPECT_NEAR(box.right - box.left, (50 + 20) * 0.7071, 2);
+        (void)SelectObject(c.dc, old);
+        (void)DeleteObject(font);
+    }
+}
