@@ -308,6 +308,20 @@ TEST(GdiWorldTest, ShapesTextAndBlitsTurnWithTheWorld)
         ASSERT_TRUE(BitBlt(c.dc, 0, 0, 20, 10, source.dc, 0, 0, SRCINVERT));
         EXPECT_EQ(c.At(35, 15), 0u);
         EXPECT_EQ(c.At(25, 15), 0xFFFFFFu);
+        // Turned an eighth, its slanted edges take only the source's colours or stay white.
+        c.Clear();
+        ASSERT_TRUE(ModifyWorldTransform(c.dc, nullptr, MWT_IDENTITY));
+        c.Turn({0.70710678f, 0.70710678f, -0.70710678f, 0.70710678f, 30, 5});
+        ASSERT_TRUE(StretchBlt(c.dc, 0, 0, 40, 20, source.dc, 0, 0, 20, 10, SRCCOPY));
+        size_t reds = 0, other = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const uint32_t p = c.At(x, y);
+                reds += p == 0xFF0000u;
+                other += p != 0xFF0000u && p != 0x0000FFu && p != 0xFFFFFFu;
+            }
+        EXPECT_GT(reds, 300u);
+        EXPECT_EQ(other, 0u);
         (void)DeleteObject(red);
         (void)DeleteObject(blue);
     }
