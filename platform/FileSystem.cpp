@@ -419,6 +419,22 @@ extern "C" DWORD WINAPI GetFullPathNameW(LPCWSTR fileName, DWORD bufferLength, L
     return static_cast<DWORD>(full.size());
 }
 
+extern "C" DWORD WINAPI GetShortPathNameW(LPCWSTR longPath, LPWSTR shortPath, DWORD bufferLength)
+{
+    if (longPath == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (GetFileAttributesW(longPath) == INVALID_FILE_ATTRIBUTES)
+        return 0;
+    const std::u16string path(longPath);
+    if (shortPath == nullptr || bufferLength < path.size() + 1)
+        return static_cast<DWORD>(path.size() + 1);
+    path.copy(shortPath, path.size());
+    shortPath[path.size()] = 0;
+    return static_cast<DWORD>(path.size());
+}
+
 extern "C" DWORD WINAPI GetTempPathW(DWORD bufferLength, LPWSTR buffer)
 {
     std::u16string folder;

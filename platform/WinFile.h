@@ -215,6 +215,10 @@ BOOL WINAPI RemoveDirectoryW(LPCWSTR pathName);
 // The machine's current folder is always "C:\".
 DWORD WINAPI GetFullPathNameW(LPCWSTR fileName, DWORD bufferLength, LPWSTR buffer,
                               LPWSTR* filePart);
+// The machine's volumes keep no 8.3 names, so the short form of an existing path is the path as
+// given: its length, or the size needed with the terminator; 0 with the last error when the path
+// does not exist.
+DWORD WINAPI GetShortPathNameW(LPCWSTR longPath, LPWSTR shortPath, DWORD bufferLength);
 // TMP, TEMP, USERPROFILE, then the Windows folder, with a trailing backslash.
 DWORD WINAPI GetTempPathW(DWORD bufferLength, LPWSTR buffer);
 // buffer holds at least MAX_PATH characters. uUnique 0 picks a free number and creates the file.
