@@ -7,6 +7,7 @@
 
 #include "render/base/RmPdev.h"
 #include "render/base/RmUtil.h"
+#include "render/job/RmForms.h"
 #include "render/job/RmPageWriter.h"
 #include "render/job/RmSpool.h"
 #include "render/settings/RmSettings.h"
@@ -135,10 +136,25 @@ int RecordLogicalPageCtm(RmPdev* pdev, const RmMatrix& m)
 int BeginXlPage(RmPdev* pdev, uint32_t colourClass, int16_t mediaSource, int mediaSizeCode,
                 const float customSize[2])
 {
-    if (pdev == nullptr || customSize == nullptr)
+    if (pdev == nullptr || customSize == nullptr || (pdev->pageFlags & kPageJobOpen) == 0)
         return -1;
-    if (!SpoolFlagsSet(pdev, kSpoolPageBegins))
-        return WriteXlPageStart(pdev, colourClass, mediaSource, mediaSizeCode, customSize);
+    const RmJobOptions& o = pdev->jobOptions;
+    // The form is defined once, on the job's first page; booklets define it at each replayed
+    // page begin instead.
+    uint32_t formSize = 0;
+    uint16_t formColour = 0;
+    if (o.formOverlay &&
+        PrepareFormOverlay(pdev, !o.booklet && pdev->physicalPageNumber <= 1, &formSize,
+                           &formColour) != 0)
+        return -1;
+    const bool executeForm = o.formOverlay && !o.booklet &&
+                             (pdev->pageFlags & kPageNoFormOverlay) == 0 && formSize != 0;
+    if (!SpoolFlagsSet(pdev, kSpoolPageBegins)) {
+        if (!o.formCreation &&
+            WriteXlPageStart(pdev, colourClass, mediaSource, mediaSizeCode, customSize) != 0)
+            return -1;
+        return executeForm ? ExecuteFormStream(pdev) : 0;
+    }
     uint8_t body[kSpoolPageBeginBytes] = {};
     body[0] = static_cast<uint8_t>(colourClass);
     body[1] = static_cast<uint8_t>(mediaSource);
@@ -150,9 +166,9 @@ int BeginXlPage(RmPdev* pdev, uint32_t colourClass, int16_t mediaSource, int med
     PutU32(body + 48, pdev->pageModeWord);
     if (WriteSpoolRecord(pdev->outputSink.get(), kSpoolRecordPageBegin, kSpoolPageBeginBytes, body) != 0)
         return -1;
-    if ((pdev->spoolFlags & kSpoolWrapPages) != 0)
-        return WriteXlByte(pdev, XlOp::PushGS);
-    return 0;
+    if ((pdev->spoolFlags & kSpoolWrapPages) != 0 && WriteXlByte(pdev, XlOp::PushGS) != 0)
+        return -1;
+    return executeForm ? ExecuteFormStream(pdev) : 0;
 }
 
 int WriteSpoolMarker(RmPdev* pdev)
@@ -169,11 +185,18 @@ int ReplayPageBegin(RmPdev* pdev, XlOutputSink* sink, const SpoolRecordHeader& r
 {
     if (pdev == nullptr || sink == nullptr || record.bodyLength != kSpoolPageBeginBytes)
         return -1;
+    const RmJobOptions& o = pdev->jobOptions;
+    if (o.formCreation && WriteFormResolutionComments(pdev, colourClass) != 1)
+        return -1;
     uint8_t body[kSpoolPageBeginBytes];
     if (ReadSpoolRecordBody(sink, kSpoolPageBeginBytes, body) != 0)
         return -1;
     if (!write)
         return 0;
+    uint32_t formSize = 0;
+    uint16_t formColour = 0;
+    if (o.formOverlay && PrepareFormOverlay(pdev, o.booklet != 0, &formSize, &formColour) != 0)
+        return -1;
     pdev->layout.physicalPage = GetGeometry(body + 12);
     pdev->selectedBin = GetU16(body + 44);
     pdev->pageModeWord = GetU32(body + 48);
@@ -181,7 +204,14 @@ int ReplayPageBegin(RmPdev* pdev, XlOutputSink* sink, const SpoolRecordHeader& r
     const int16_t recorded = body[1] == 0xFF ? int16_t{-1} : int16_t{body[1]};
     const int16_t source = bin == -1 ? recorded : static_cast<int16_t>(bin);
     const float size[2] = {GetF32(body + 4), GetF32(body + 8)};
-    return WriteXlPageStart(pdev, colourClass, source, body[2], size);
+    if (o.formCreation)
+        return 0;
+    // A colour form on a monochrome page makes the page a colour one.
+    if (formColour == 2 && (colourClass & 0xF) == 1)
+        colourClass = (colourClass & ~0xFu) | 2;
+    if (WriteXlPageStart(pdev, colourClass, source, body[2], size) != 0)
+        return -1;
+    return o.booklet && o.formOverlay && formSize != 0 ? ExecuteFormStream(pdev) : 0;
 }
 
 int ReplayLogicalPageCtm(RmPdev* pdev, XlOutputSink* sink, const SpoolRecordHeader& record,
