@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "render/job/RmForms.h"
 #include "render/job/RmJobInfo.h"
 #include "render/job/RmJobStream.h"
+#include "render/job/RmMarkingHandOff.h"
 #include "render/job/RmPageStates.h"
 #include "render/job/RmPageWriter.h"
 #include "render/job/RmSpool.h"
@@ -21,8 +23,10 @@
 #include "render/xl/XlBitmapRotation.h"
 #include "render/xl/XlJobResources.h"
 #include "render/xl/XlOutputSink.h"
+#include "render/base/RmFileIo.h"
 #include "render/xl/XlStateCache.h"
 #include "render/layout/RmJobLayout.h"
+#include "platform/WinFile.h"
 #include "platform/WinMemory.h"
 
 namespace Qvpf {
@@ -42,6 +46,29 @@ bool Aborted(const RmPdev* pdev)
 bool SinkOpen(const RmPdev* pdev)
 {
     return pdev->outputSink != nullptr && pdev->outputSink->mode != kSinkClosed;
+}
+
+// A marked job is written whole into a temp file for the marking library, never straight to
+// the printer: without its file nothing of it is written.
+int ReplayMarkedJob(RmPdev* pdev)
+{
+    XlOutputSink* sink = pdev->outputSink.get();
+    WCHAR jobFile[MAX_PATH] = {};
+    if (sink == nullptr || MakeRmTempFileName(jobFile) != 1 || OpenSinkFile(sink, jobFile) != 0) {
+        if (jobFile[0] != 0)
+            (void)DeleteFileW(jobFile);
+        (void)CloseIntermediateSpool(pdev);
+        return -1;
+    }
+    int result = ReplaySpooledJob(pdev);
+    if (CloseSinkFile(sink) != 0)
+        result = -1;
+    if (result == 0)
+        result = ApplyGuardmarkToJob(pdev, jobFile);
+    // A job file that stays is purged by a later job.
+    if (!DeleteFileW(jobFile))
+        (void)RegisterTempFile(jobFile);
+    return result;
 }
 
 } // namespace
@@ -278,7 +305,12 @@ int EndJob(RmPdev* pdev)
             (void)CloseOutputSink(pdev->outputSink.get());
     } else if ((pdev->spoolFlags & kSpoolActive) != 0) {
         // The pages kept for the whole job are written now, in their order.
-        result |= ReplaySpooledJob(pdev);
+        if (pdev->jobOptions.formCreation)
+            result |= EmitSpooledJob(pdev);
+        else if (pdev->jobOptions.markingOn)
+            result |= ReplayMarkedJob(pdev);
+        else
+            result |= ReplaySpooledJob(pdev);
     } else {
         const RmJobOptions& o = pdev->jobOptions;
         if (o.interposerAfterJob) {

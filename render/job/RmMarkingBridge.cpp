@@ -82,6 +82,17 @@ std::optional<CLoaderFunctions> LoaderFunctions()
     return loader;
 }
 
+// A drive path ("C:\...") or a network path ("\\server\..."): a bare name would be looked for
+// along the search path, where another file of that name could stand.
+bool IsFullPath(std::u16string_view path)
+{
+    const bool drive = path.size() >= 3 &&
+                       ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z')) &&
+                       path[1] == u':' && path[2] == u'\\';
+    const bool network = path.size() >= 3 && path[0] == u'\\' && path[1] == u'\\' && path[2] != u'\\';
+    return drive || network;
+}
+
 // The library's path as stored; none when it is missing, no string, empty or longer than its
 // ANSI buffer.
 std::optional<std::u16string> ReadLibraryPath()
@@ -99,7 +110,7 @@ std::optional<std::u16string> ReadLibraryPath()
         return std::nullopt;
     const std::u16string path(text);
     const std::string ansi = WideToAnsi(path);
-    if (path.empty() || ansi.empty() || ansi.size() >= kMarkingPathBytes)
+    if (path.empty() || ansi.empty() || ansi.size() >= kMarkingPathBytes || !IsFullPath(path))
         return std::nullopt;
     return path;
 }
@@ -167,11 +178,15 @@ int IsPrinterRegisteredForGuardmark(LPCSTR modelName)
         if (valueName.find(u"TYPE_") == std::u16string_view::npos || valueName.size() < 6 ||
             valueName[5] < u'0' || valueName[5] > u'9' || (type != REG_SZ && type != REG_EXPAND_SZ))
             continue;
+        // Any quoted occurrence counts: the model may follow a longer name that starts with it.
         const std::string text = WideToAnsi(reinterpret_cast<const char16_t*>(data.data()));
-        const size_t at = text.find(model);
-        if (!model.empty() && at != std::string::npos && at > 0 && text[at - 1] == '"' &&
-            at + model.size() < text.size() && text[at + model.size()] == '"')
-            return 1;
+        if (model.empty())
+            continue;
+        for (size_t at = text.find(model); at != std::string::npos; at = text.find(model, at + 1)) {
+            if (at > 0 && text[at - 1] == '"' && at + model.size() < text.size() &&
+                text[at + model.size()] == '"')
+                return 1;
+        }
     }
 }
 

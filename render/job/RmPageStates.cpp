@@ -6,6 +6,7 @@
 
 #include "render/job/RmDocument.h"
 #include "render/job/RmJobStream.h"
+#include "render/job/RmMarkingHandOff.h"
 #include "render/job/RmPageSettingOverrides.h"
 #include "render/job/RmPageWriter.h"
 #include "render/job/RmSpool.h"
@@ -153,7 +154,14 @@ int PrepareJobLayout(RmPdev* pdev)
     }
     IDeviceModelMgr* model = pdev->deviceModel;
     const uint32_t version = GetXlStreamVersion(pdev);
+    // The marking setting reads on while the options load when the job brings its second block.
+    const bool markingBlock = TakeMarkingValues(pdev);
+    const auto marking = static_cast<uint32_t>(GetRmSettingValue(pdev, kRmSettingMarking, kRmTypeInt32));
+    if (markingBlock)
+        (void)SetRmSetting(kRmSettingMarking, pdev, 1);
     result |= LoadJobOptions(pdev->jobOptions, pdev, version, model, JobDataOf(pdev));
+    if (markingBlock)
+        (void)SetRmSetting(kRmSettingMarking, pdev, marking);
     RmLayoutState& l = pdev->layout;
     const int64_t resolution =
         static_cast<int16_t>(GetRmSettingValue(pdev, kRmSettingResolution, kRmTypeInt16));

@@ -55,6 +55,12 @@ TEST_F(RmMarkingBridgeTest, InstalledOnlyWhenThePathNamesAFileThatOpens)
         EXPECT_EQ(Qvpf::IsGuardmarkInstalled(), c.installed);
     }
 
+    // A bare name is refused, though a file of that name opens in the current folder.
+    ASSERT_TRUE(CopyFileW(library.path.c_str(), u"C:\\QvMarkingRecorder.dll", FALSE));
+    ASSERT_TRUE(CMarkingLibrary::RegisterPath(u"QvMarkingRecorder.dll"));
+    EXPECT_EQ(Qvpf::IsGuardmarkInstalled(), 0);
+    EXPECT_EQ(Create(), nullptr);
+
     // With the library missing at the registered path nothing is loaded or called.
     ASSERT_TRUE(CMarkingLibrary::RegisterPath(u"C:\\Guardmark\\QVTMB.dll"));
     EXPECT_EQ(Create(), nullptr);
@@ -75,7 +81,8 @@ TEST_F(RmMarkingBridgeTest, ModelsAreRegisteredInQuotesUnderTypeDigitValues)
         {u"TYPE_1", u"\"Office A\",\"Office B\"", "Office B", 1},
         {u"TYPE_X", u"\"Office A\",\"Office B\"", "Office B", 0},
         {u"TYPE_2", u"Office A,Office B", "Office B", 0},
-        {u"TYPE_3", u"Office B2,\"Office B\"", "Office B", 0}, // the first occurrence decides
+        {u"TYPE_3", u"\"Office B2\",\"Office B\"", "Office B", 1}, // after a longer name
+        {u"TYPE_3", u"Office B2,Office B", "Office B", 0},
         {u"XTYPE_4", u"\"Office B\"", "Office B", 0},          // its sixth character is '_'
         {u"TYPE_5x", u"\"Office B\"", "Office B", 1},
         {u"TYPE_6", u"\"Office B\"", "office b", 0},
