@@ -34,8 +34,7 @@ std::vector<BYTE> VerticalMetrics(const IFIMETRICS& metrics)
 CTextCall MakeTrueTypeText(const CTrueTypeText& call)
 {
     CTextCall result;
-    std::shared_ptr<CFontFace> face =
-        MatchFont(call.family, call.bold ? 700 : 400, call.italic, 0);
+    std::shared_ptr<CFontFace> face = MatchFont(call.family, call.bold ? 700 : 400, call.italic, 0);
     if (!face || face->family != call.family)
         return result;
     auto font = std::make_shared<CEngFont>();
@@ -48,8 +47,12 @@ CTextCall MakeTrueTypeText(const CTrueTypeText& call)
         font->ownMetrics = VerticalMetrics(*face->Metrics());
     const double sx = call.ppem * call.scaleX / face->unitsPerEm, sy = call.ppem / face->unitsPerEm;
     const double c = std::cos(call.angle), s = std::sin(call.angle);
-    font->xform.m = {static_cast<FLOATL>(sx * c), static_cast<FLOATL>(-sx * s),
-                     static_cast<FLOATL>(sy * s), static_cast<FLOATL>(sy * c), 0, 0};
+    font->xform.m = {static_cast<FLOATL>(sx * c),
+                     static_cast<FLOATL>(-sx * s),
+                     static_cast<FLOATL>(sy * s),
+                     static_cast<FLOATL>(sy * c),
+                     0,
+                     0};
 
     auto string = std::make_shared<CEngString>();
     string->text = call.text;
@@ -61,9 +64,8 @@ CTextCall MakeTrueTypeText(const CTrueTypeText& call)
         p.ptl = {static_cast<LONG>(std::lround(call.origin.x + along * c)),
                  static_cast<LONG>(std::lround(call.origin.y - along * s))};
         string->positions.push_back(p);
-        double advance = call.fixedAdvance != 0
-                             ? call.fixedAdvance
-                             : std::round(face->Advance(glyph) * sx);
+        double advance =
+            call.fixedAdvance != 0 ? call.fixedAdvance : std::round(face->Advance(glyph) * sx);
         if (call.fixedAdvance == 0 && (call.simulations & FO_SIM_BOLD) != 0)
             advance += 1;
         along += advance;

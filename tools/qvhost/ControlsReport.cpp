@@ -1,6 +1,7 @@
 // qvhost's run through the standard controls, a popup menu and a file-open dialog.
 #include "tools/qvhost/ControlsReport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -442,6 +443,64 @@ bool ShowFileOpen()
     return chose == TRUE && cancelled == FALSE;
 }
 
+std::string Colour(COLORREF c)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "#%02X%02X%02X", GetRValue(c), GetGValue(c), GetBValue(c));
+    return text;
+}
+
+bool ShowColourAndFont()
+{
+    COLORREF custom[16]{};
+    custom[0] = RGB(255, 240, 200);
+    CHOOSECOLORW cc{};
+    cc.lStructSize = sizeof(cc);
+    cc.rgbResult = RGB(200, 0, 0);
+    cc.lpCustColors = custom;
+    cc.Flags = CC_RGBINIT | CC_FULLOPEN;
+    QvEmu::CChooserAnswer colour;
+    colour.colour = RGB(0, 102, 204);
+    colour.customColours = {RGB(0, 102, 204)};
+    QvEmu::ScriptChooserAnswers(QvEmu::EChooser::Color, {colour});
+    const BOOL chosenColour = ChooseColorW(&cc);
+
+    LOGFONTW font{};
+    font.lfHeight = -16; // 12 points at 96 dots per inch
+    const std::u16string_view face = u"DejaVu Sans";
+    std::copy(face.begin(), face.end(), font.lfFaceName);
+    CHOOSEFONTW cf{};
+    cf.lStructSize = sizeof(cf);
+    cf.lpLogFont = &font;
+    cf.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_LIMITSIZE | CF_TTONLY;
+    cf.nSizeMin = 6;
+    cf.nSizeMax = 72;
+    QvEmu::CChooserAnswer tooBig, serif;
+    tooBig.face = u"DejaVu Serif";
+    tooBig.pointSize = 960;
+    serif.face = u"DejaVu Serif";
+    serif.pointSize = 140;
+    serif.weight = FW_BOLD;
+    QvEmu::ScriptChooserAnswers(QvEmu::EChooser::Font, {tooBig, serif});
+    const BOOL chosenFont = ChooseFontW(&cf);
+
+    const std::vector<QvEmu::CShownChooser> shown = QvEmu::ShownChoosers();
+    if (shown.size() < 2)
+        return false;
+    const QvEmu::CShownChooser& givenColour = shown[shown.size() - 2];
+    const QvEmu::CShownChooser& givenFont = shown.back();
+    std::printf("\nA colour chooser given %s (custom 1: %s), answered %d: %s, custom 1 now %s\n",
+                Colour(givenColour.colour).c_str(), Colour(givenColour.customColours[0]).c_str(),
+                chosenColour, Colour(cc.rgbResult).c_str(), Colour(custom[0]).c_str());
+    std::printf("A font chooser given \"%s\" %d.%d pt, sizes %d to %d pt; 96 pt refused, "
+                "answered %d: \"%s\" %d.%d pt, weight %d, height %d at 96 dpi\n",
+                Narrow(givenFont.face).c_str(), givenFont.pointSize / 10, givenFont.pointSize % 10,
+                givenFont.minSize, givenFont.maxSize, chosenFont, Narrow(font.lfFaceName).c_str(),
+                cf.iPointSize / 10, cf.iPointSize % 10, static_cast<int>(font.lfWeight),
+                static_cast<int>(font.lfHeight));
+    return chosenColour == TRUE && chosenFont == TRUE;
+}
+
 } // namespace
 
 bool ShowControls(const std::filesystem::path& folder)
@@ -450,7 +509,7 @@ bool ShowControls(const std::filesystem::path& folder)
                 "an owner-drawn list)\n");
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    return DriveControls(folder) && ShowMenu() && ShowFileOpen();
+    return DriveControls(folder) && ShowMenu() && ShowFileOpen() && ShowColourAndFont();
 }
 
 } // namespace QvHost
