@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "platform/WinEng.h"
 #include "platform/internal/DdiDevice.h"
@@ -108,15 +109,7 @@ BOOL BlitFrom(CDc& dc, const RECTL& dst, SURFOBJ* src, const RECTL& srcRect, BYT
     return DrawOnTargets(targets, [&](const CDcTarget& t) {
         RECTL target = Shift(dst, t);
         RECTL ordered = Ordered(target);
-        auto clip = ClipFor(dc, t, ordered);
-        if (within != nullptr) {
-            std::vector<RECTL> shifted;
-            for (const RECTL& r : *within)
-                shifted.push_back(Shift(r, t));
-            const std::vector<RECTL> cut =
-                CombineRects(ClipRects(&clip->co, t.bounds), shifted, RGN_AND);
-            clip = CEngClip::Of(&cut, {0, 0, t.so->sizlBitmap.cx, t.so->sizlBitmap.cy});
-        }
+        auto clip = ClipFor(dc, t, ordered, within);
         auto xlate = src != nullptr ? XlateFor(dc, t, src) : nullptr;
         std::unique_ptr<CEngBrush> brush;
         if (UsesPattern(rop3) && dc.brush)
@@ -147,12 +140,19 @@ BOOL BlitFrom(CDc& dc, const RECTL& dst, SURFOBJ* src, const RECTL& srcRect, BYT
     });
 }
 
-// A blit under a turning world transform. The destination's logical corners make a
-// parallelogram on the device: the source is first laid onto it (the engine's parallelogram
-// blit, through pixman) in a bitmap of its bounds, which is then blitted with the ROP inside the
-// parallelogram only.
-BOOL TurnedBlit(CDc& dc, int x, int y, int width, int height, SURFOBJ* src, const RECTL& srcRect,
-                BYTE rop3)
+// A blit's destination under a turning world transform. Its logical corners make a
+// parallelogram on the device: the source is laid onto it (the engine's parallelogram blit,
+// through pixman) in a 32-bit bitmap of its bounds, and the blit that follows is held to the
+// parallelogram's pixels. A key colour fills the rest of that bitmap and comes through unmixed.
+struct CTurnedDestination
+{
+    std::vector<RECTL> inside; // none: nothing of it is on the surface
+    RECTL bounds{};
+    std::shared_ptr<CGdiBitmap> laid; // the source laid out; null without a source
+};
+
+bool TurnedDestination(CDc& dc, int x, int y, int width, int height, SURFOBJ* src,
+                       const RECTL& srcRect, std::optional<COLORREF> key, CTurnedDestination& out)
 {
     CFigures figures;
     const POINTFIX p0 = dc.ToFixExact(x, y), p1 = dc.ToFixExact(x + width, y);
@@ -160,37 +160,53 @@ BOOL TurnedBlit(CDc& dc, int x, int y, int width, int height, SURFOBJ* src, cons
     const POINTFIX p3{p1.x + p2.x - p0.x, p1.y + p2.y - p0.y};
     figures.figures.push_back({p0, {{false, {p1, p3, p2}}}, true});
     const SIZEL size = dc.SurfaceSize();
-    const std::vector<RECTL> inside =
-        FiguresRegion(figures, FP_ALTERNATEMODE, {0, 0, size.cx, size.cy});
-    if (inside.empty())
-        return TRUE;
-    RECTL bounds = inside.front();
-    for (const RECTL& r : inside)
-        bounds = Union(bounds, r);
+    out.inside = FiguresRegion(figures, FP_ALTERNATEMODE, {0, 0, size.cx, size.cy});
+    if (out.inside.empty())
+        return true;
+    out.bounds = out.inside.front();
+    for (const RECTL& r : out.inside)
+        out.bounds = Union(out.bounds, r);
     if (src == nullptr)
-        return BlitFrom(dc, bounds, nullptr, {}, rop3, &inside);
-    const LONG w = bounds.right - bounds.left, h = bounds.bottom - bounds.top;
-    auto laid = NewGdiBitmap(w, h, 32);
-    if (!laid || laid->so == nullptr) {
+        return true;
+    const LONG w = out.bounds.right - out.bounds.left, h = out.bounds.bottom - out.bounds.top;
+    out.laid = NewGdiBitmap(w, h, 32);
+    if (!out.laid || out.laid->so == nullptr) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return FALSE;
+        return false;
     }
+    if (key)
+        std::fill_n(static_cast<ULONG*>(out.laid->so->pvBits), out.laid->so->cjBits / 4,
+                    FormatOf(out.laid->so).FromRgb(RgbOfColorref(*key)));
     CDcTarget onto;
-    onto.so = laid->so;
-    onto.format = FormatOf(laid->so);
+    onto.so = out.laid->so;
+    onto.format = FormatOf(out.laid->so);
     auto xlate = XlateFor(dc, onto, src);
     auto clip = CEngClip::Of(nullptr, {0, 0, w, h});
     POINTFIX corners[3];
     const POINTFIX given[3] = {p0, p1, p2};
     for (int i = 0; i < 3; ++i)
-        corners[i] = {given[i].x - bounds.left * 16, given[i].y - bounds.top * 16};
+        corners[i] = {given[i].x - out.bounds.left * 16, given[i].y - out.bounds.top * 16};
     COLORADJUSTMENT ca{sizeof(COLORADJUSTMENT), 0, 0, 10000, 10000, 10000, 0, 10000, 0, 0, 0, 0};
     POINTL origin{0, 0};
     RECTL from = Ordered(srcRect);
-    if (!EngPlgBlt(laid->so, src, nullptr, &clip->co, &xlate->xo, &ca, &origin, corners, &from,
-                   nullptr, static_cast<ULONG>(dc.stretchMode)))
+    const ULONG mode = static_cast<ULONG>(key ? COLORONCOLOR : dc.stretchMode);
+    return EngPlgBlt(out.laid->so, src, nullptr, &clip->co, &xlate->xo, &ca, &origin, corners,
+                     &from, nullptr, mode) != FALSE;
+}
+
+BOOL TurnedBlit(CDc& dc, int x, int y, int width, int height, SURFOBJ* src, const RECTL& srcRect,
+                BYTE rop3)
+{
+    CTurnedDestination turned;
+    if (!TurnedDestination(dc, x, y, width, height, src, srcRect, std::nullopt, turned))
         return FALSE;
-    return BlitFrom(dc, bounds, laid->so, {0, 0, w, h}, rop3, &inside);
+    if (turned.inside.empty())
+        return TRUE;
+    if (src == nullptr)
+        return BlitFrom(dc, turned.bounds, nullptr, {}, rop3, &turned.inside);
+    const SIZEL laid = turned.laid->so->sizlBitmap;
+    return BlitFrom(dc, turned.bounds, turned.laid->so, {0, 0, laid.cx, laid.cy}, rop3,
+                    &turned.inside);
 }
 
 } // namespace
@@ -331,13 +347,24 @@ BOOL WINAPI GdiTransparentBlt(HDC hdc, int x, int y, int width, int height, HDC 
     auto targets = dc->Targets();
     if (src == nullptr || targets.empty())
         return FALSE;
+    RECTL dst = Ordered(DeviceRect(*dc, x, y, width, height));
+    // Turned, the source laid onto its parallelogram is the source, keyed around it as well.
+    CTurnedDestination turned;
+    if (dc->Turned()) {
+        if (!TurnedDestination(*dc, x, y, width, height, src, srcRect, transparent, turned))
+            return FALSE;
+        if (turned.inside.empty())
+            return TRUE;
+        src = turned.laid->so;
+        srcRect = {0, 0, src->sizlBitmap.cx, src->sizlBitmap.cy};
+        dst = turned.bounds;
+    }
     // The transparent colour as the source's pixel value.
     const ULONG value = FormatOf(src).FromRgb(RgbOfColorref(transparent));
-    const RECTL dst = Ordered(DeviceRect(*dc, x, y, width, height));
     return DrawOnTargets(targets, [&](const CDcTarget& t) {
         RECTL target = Shift(dst, t);
         RECTL from = Ordered(srcRect);
-        auto clip = ClipFor(*dc, t, target);
+        auto clip = ClipFor(*dc, t, target, turned.laid ? &turned.inside : nullptr);
         auto xlate = XlateFor(*dc, t, src);
         return Ddi::TransparentBlt(t.so, src, &clip->co, &xlate->xo, &target, &from, value, 0);
     });

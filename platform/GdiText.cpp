@@ -480,19 +480,10 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, L
             backPath = PathFor(turnedBack, t);
             bounds = Union(bounds, PathBounds(*backPath, 1));
         }
-        auto clip = ClipFor(*dc, t, bounds);
         std::optional<std::vector<RECTL>> within = turnedClip;
         if (!within && (options & ETO_CLIPPED))
             within = std::vector<RECTL>{optionRect};
-        if (within) {
-            std::vector<RECTL> shifted;
-            for (const RECTL& r : *within)
-                shifted.push_back({r.left + t.offset.x, r.top + t.offset.y, r.right + t.offset.x,
-                                   r.bottom + t.offset.y});
-            const std::vector<RECTL> cut =
-                CombineRects(ClipRects(&clip->co, t.bounds), shifted, RGN_AND);
-            clip = CEngClip::Of(&cut, {0, 0, t.so->sizlBitmap.cx, t.so->sizlBitmap.cy});
-        }
+        auto clip = ClipFor(*dc, t, bounds, within ? &*within : nullptr);
         auto fore = SolidBrushFor(t, dc->textColor);
         auto back = SolidBrushFor(t, dc->bkColor);
         POINTL origin{0, 0};

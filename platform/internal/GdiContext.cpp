@@ -452,6 +452,20 @@ std::unique_ptr<CEngClip> ClipFor(const CDc& dc, const CDcTarget& t, const RECTL
     return CEngClip::Of(&rects, t.bounds);
 }
 
+std::unique_ptr<CEngClip> ClipFor(const CDc& dc, const CDcTarget& t, const RECTL& objectBounds,
+                                  const std::vector<RECTL>* within)
+{
+    auto clip = ClipFor(dc, t, objectBounds);
+    if (within == nullptr)
+        return clip;
+    std::vector<RECTL> shifted;
+    for (const RECTL& r : *within)
+        shifted.push_back(
+            {r.left + t.offset.x, r.top + t.offset.y, r.right + t.offset.x, r.bottom + t.offset.y});
+    const std::vector<RECTL> cut = CombineRects(ClipRects(&clip->co, t.bounds), shifted, RGN_AND);
+    return CEngClip::Of(&cut, {0, 0, t.so->sizlBitmap.cx, t.so->sizlBitmap.cy});
+}
+
 std::unique_ptr<CEngBrush> SolidBrushFor(const CDcTarget& t, COLORREF color)
 {
     auto b = std::make_unique<CEngBrush>();

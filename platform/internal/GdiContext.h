@@ -200,6 +200,9 @@ size_t CountDcs();
 // The clip: the DC's region (and, on a reference sheet, the printable area) cut to the target;
 // trivial when nothing cuts the object's bounds (surface coordinates).
 std::unique_ptr<CEngClip> ClipFor(const CDc& dc, const CDcTarget& t, const RECTL& objectBounds);
+// The same, held as well to device pixels of the DC (a turned shape's) when they are given.
+std::unique_ptr<CEngClip> ClipFor(const CDc& dc, const CDcTarget& t, const RECTL& objectBounds,
+                                  const std::vector<RECTL>* within);
 std::unique_ptr<CEngBrush> BrushFor(const CDc& dc, const CDcTarget& t, const CGdiBrush& brush);
 std::unique_ptr<CEngBrush> SolidBrushFor(const CDcTarget& t, COLORREF color);
 // The mix of a fill: the DC's ROP2, with a transparent background for hatch and monochrome

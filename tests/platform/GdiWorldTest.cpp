@@ -322,6 +322,29 @@ TEST(GdiWorldTest, ShapesTextAndBlitsTurnWithTheWorld)
             }
         EXPECT_GT(reds, 300u);
         EXPECT_EQ(other, 0u);
+        // A transparent blit keyed on red, turned, lets the background through the red half
+        // and around its slanted edges alike.
+        for (const XFORM& m : {XFORM{0, 1, -1, 0, 40, 10},
+                               XFORM{0.70710678f, 0.70710678f, -0.70710678f, 0.70710678f, 30, 5}}) {
+            c.Clear();
+            ASSERT_TRUE(ModifyWorldTransform(c.dc, nullptr, MWT_IDENTITY));
+            c.Turn(m);
+            ASSERT_TRUE(
+                GdiTransparentBlt(c.dc, 0, 0, 20, 10, source.dc, 0, 0, 20, 10, RGB(255, 0, 0)));
+            size_t blues = 0, others = 0;
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x) {
+                    const uint32_t p = c.At(x, y);
+                    blues += p == 0x0000FFu;
+                    others += p != 0x0000FFu && p != 0xFFFFFFu;
+                }
+            EXPECT_NEAR(blues, 100u, 15);
+            EXPECT_EQ(others, 0u);
+            if (m.eM11 == 0) { // the quarter turn: red rows above blue ones
+                EXPECT_EQ(c.At(35, 15), 0xFFFFFFu);
+                EXPECT_EQ(c.At(35, 25), 0x0000FFu);
+            }
+        }
         (void)DeleteObject(red);
         (void)DeleteObject(blue);
     }
