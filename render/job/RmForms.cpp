@@ -335,6 +335,28 @@ bool ScanFormStream(const FormByteSource& source, const FormByteSink* sink, Form
     return ok && !in.Failed();
 }
 
+namespace {
+
+// The form file walked once: measured without a sink, else copied to it. False when it does not
+// open or does not read whole.
+bool ScanFormFile(LPCWSTR path, const FormByteSink* sink, FormScale& scale, uint64_t& bytes)
+{
+    bytes = 0;
+    if (path == nullptr || !IsPlainFilePath(path))
+        return false;
+    const CFileHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return false;
+    const FormByteSource source = [&file](uint8_t* buffer, uint32_t count) -> int64_t {
+        DWORD read = 0;
+        return ReadFile(file.Get(), buffer, count, &read, nullptr) ? int64_t{read} : -1;
+    };
+    return ScanFormStream(source, sink, scale, bytes);
+}
+
+} // namespace
+
 int CopyFormFile(RmPdev* pdev, LPCWSTR path, uint32_t* sizeOut, uint16_t* colourModeOut,
                  uint16_t targetX, uint16_t targetY)
 {
@@ -342,16 +364,6 @@ int CopyFormFile(RmPdev* pdev, LPCWSTR path, uint32_t* sizeOut, uint16_t* colour
         *sizeOut = 0;
     if (colourModeOut != nullptr)
         *colourModeOut = 0;
-    if (path == nullptr || !IsPlainFilePath(path))
-        return 0;
-    const CFileHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
-        return 0;
-    const FormByteSource source = [&file](uint8_t* buffer, uint32_t count) -> int64_t {
-        DWORD read = 0;
-        return ReadFile(file.Get(), buffer, count, &read, nullptr) ? int64_t{read} : -1;
-    };
     const FormByteSink toSink = [pdev](const uint8_t* bytes, uint32_t count) {
         return WriteSinkBlock(pdev->outputSink.get(), count, bytes) == int64_t{count};
     };
@@ -360,7 +372,7 @@ int CopyFormFile(RmPdev* pdev, LPCWSTR path, uint32_t* sizeOut, uint16_t* colour
     scale.targetX = targetX;
     scale.targetY = targetY;
     uint64_t bytes = 0;
-    const bool whole = ScanFormStream(source, copying ? &toSink : nullptr, scale, bytes);
+    const bool whole = ScanFormFile(path, copying ? &toSink : nullptr, scale, bytes);
     if (bytes > 0xFFFFFFFFu)
         return 0;
     if (sizeOut != nullptr)
@@ -445,12 +457,32 @@ int DefineFormStream(RmPdev* pdev, const std::u16string& path, uint32_t size)
     const auto x = static_cast<uint16_t>(GetRmSettingValue(pdev, kRmSettingResolution, kRmTypeInt16));
     const auto y =
         static_cast<uint16_t>(GetRmSettingValue(pdev, kRmSettingVerticalResolution, kRmTypeInt16));
-    uint32_t copied = 0;
-    uint16_t colourMode = 0;
-    // A file that changed since it was measured would leave the stream short or spill past it.
-    if (CopyFormFile(pdev, path.c_str(), &copied, &colourMode, x, y) != 1 || copied != size)
+    // A file that changed since it was measured must neither spill past the announced length
+    // nor leave the printer inside the stream: the copy is held to `size`, a short one padded
+    // and the stream ended, and the page start fails.
+    uint64_t written = 0;
+    bool sinkOk = true;
+    const FormByteSink capped = [pdev, size, &written, &sinkOk](const uint8_t* bytes, uint32_t count) {
+        const auto n = static_cast<uint32_t>(std::min<uint64_t>(count, size - written));
+        if (n > 0 && WriteSinkBlock(pdev->outputSink.get(), n, bytes) != int64_t{n})
+            sinkOk = false;
+        written += n;
+        return sinkOk && n == count;
+    };
+    FormScale scale;
+    scale.targetX = x;
+    scale.targetY = y;
+    uint64_t copied = 0;
+    const bool whole = ScanFormFile(path.c_str(), &capped, scale, copied);
+    static constexpr uint8_t kZeros[256] = {};
+    while (sinkOk && written < size) {
+        const auto n = static_cast<uint32_t>(std::min<uint64_t>(sizeof(kZeros), size - written));
+        sinkOk = WriteSinkBlock(pdev->outputSink.get(), n, kZeros) == int64_t{n};
+        written += n;
+    }
+    if (!sinkOk || WriteXlByte(pdev, kOpEndStream) != 0)
         return -1;
-    return WriteXlByte(pdev, kOpEndStream);
+    return whole && copied == size ? 0 : -1;
 }
 
 int ExecuteFormStream(RmPdev* pdev)

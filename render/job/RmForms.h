@@ -68,7 +68,8 @@ int WriteXlBeginStream(RmPdev* pdev);
 int WriteXlReadStream(RmPdev* pdev, uint32_t length);
 int WriteXlExecStream(RmPdev* pdev);
 // BeginStream, ReadStream, the data length and the form copied, EndStream: 0, or -1 when a write
-// failed or the copy did not write exactly `size` bytes (the page start then fails).
+// failed or the file no longer reads as `size` bytes (the page start then fails; the stream is
+// still ended, with the data held to or padded to `size`).
 int DefineFormStream(RmPdev* pdev, const std::u16string& path, uint32_t size);
 // PushGS, ExecStream "MACRO", PopGS.
 int ExecuteFormStream(RmPdev* pdev);

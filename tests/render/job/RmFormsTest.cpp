@@ -416,17 +416,29 @@ TEST(RmFormOverlayTest, AFormThatDoesNotReadWholeIsNeitherDefinedNorRun)
 
 TEST(RmFormOverlayTest, AFormThatChangesBetweenMeasureAndCopyFailsThePageStart)
 {
-    CFormFrame frame(600);
-    RmPdev* p = frame.Pdev();
-    const Bytes form = FormOfSize(300);
-    WriteForm(u"C:\\Forms\\logo.frm", form);
-    const std::optional<std::u16string> path = GetFormFileShortPath(p);
-    ASSERT_TRUE(path);
-    // Measured at 300 bytes, then cut to 200 before the copy.
-    WriteForm(u"C:\\Forms\\logo.frm", FormOfSize(200));
-    EXPECT_EQ(DefineFormStream(p, *path, 300), -1);
-    const std::string out = frame.Output();
-    EXPECT_EQ(CountOf(out, Str({0x5D})), 0u) << "no EndStream after a short copy";
+    // Measured at 300 bytes, then cut or grown before the copy: the stream still holds exactly
+    // the announced bytes and is ended, so the printer is never left inside it.
+    const struct
+    {
+        const char* name;
+        size_t now;
+    } cases[] = {{"cut", 200}, {"grown", 400}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFormFrame frame(600);
+        RmPdev* p = frame.Pdev();
+        WriteForm(u"C:\\Forms\\logo.frm", FormOfSize(300));
+        const std::optional<std::u16string> path = GetFormFileShortPath(p);
+        ASSERT_TRUE(path);
+        const Bytes now = FormOfSize(c.now);
+        WriteForm(u"C:\\Forms\\logo.frm", now);
+        EXPECT_EQ(DefineFormStream(p, *path, 300), -1);
+        Bytes data(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(c.now, 300)));
+        data.resize(300, 0);
+        const std::string expected = kBeginStream + Str({0xC2, 0x2C, 0x01, 0x00, 0x00, 0xF8, 0x8C, 0x5C}) +
+                                     Str({0xFA, 0x2C, 0x01, 0x00, 0x00}) + Str(data) + Str({0x5D});
+        EXPECT_EQ(frame.Output(), expected);
+    }
 }
 
 TEST(RmFormPathTest, NamesAreTakenAsGivenOrRefusedPastTheirLimits)
