@@ -356,7 +356,7 @@ BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level,
                             : std::optional<std::u16string>(QvPlatform::DriverFilePath(file));
     };
     std::optional<std::u16string> dependents;
-    if (!driver->dependentFiles.empty()) {
+    if (Level == 3 && !driver->dependentFiles.empty()) {
         dependents.emplace();
         for (const auto& file : driver->dependentFiles) {
             *dependents += QvPlatform::DriverFilePath(file);

@@ -2,6 +2,7 @@
 #include "platform/internal/Hive.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 #include <cstring>
 #include <system_error>
@@ -297,6 +298,17 @@ void CHiveEdit::Touch(CHiveKey& key)
     m_dirty = true;
 }
 
+namespace {
+
+// One sequence for every hive, so that a generation never names the content of another hive.
+uint64_t NextGeneration()
+{
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+} // namespace
+
 CHive::CFileStamp CHive::StampOf(const struct stat& st)
 {
     return {true,
@@ -366,6 +378,7 @@ LONG CHive::SyncLocked()
             return ERROR_CANTREAD;
         if (!m_loaded || m_stamp.present) {
             ResetContent();
+            m_generation = NextGeneration();
             m_stamp = {};
             Hold(-1);
             m_corrupt = false;
@@ -399,6 +412,7 @@ LONG CHive::SyncLocked()
     Hold(fd);
     m_stamp = stamp;
     m_loaded = true;
+    m_generation = NextGeneration();
     m_corrupt = !Parse(bytes, m_root, m_nextId);
     if (m_corrupt)
         ResetContent();
@@ -411,6 +425,18 @@ LONG CHive::Read(const CReader& reader)
     if (const LONG status = SyncLocked(); status != ERROR_SUCCESS)
         return status;
     return reader(m_root);
+}
+
+LONG CHive::ReadIfChanged(uint64_t& generation, const CReader& reader)
+{
+    std::lock_guard guard(m_lock);
+    if (const LONG status = SyncLocked(); status != ERROR_SUCCESS)
+        return status;
+    if (generation == m_generation)
+        return ERROR_SUCCESS;
+    const LONG status = reader(m_root);
+    generation = m_generation;
+    return status;
 }
 
 LONG CHive::Write(const CWriter& writer)
@@ -427,6 +453,7 @@ LONG CHive::Write(const CWriter& writer)
     const LONG status = writer(edit);
     if (!edit.Dirty())
         return status;
+    m_generation = NextGeneration();
     if (status != ERROR_SUCCESS || !WriteFileAtomically(m_file, Serialize(m_root, m_nextId))) {
         m_loaded = false; // drop the unsaved change: the next call reads the file again
         return status != ERROR_SUCCESS ? status : ERROR_CANTWRITE;

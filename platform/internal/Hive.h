@@ -112,6 +112,10 @@ public:
 
     // Runs the reader on the current content.
     LONG Read(const CReader& reader);
+    // Runs the reader only when the content is not the one `generation` names, and names the
+    // current one there: callers keep what they read from an unchanged hive. Generations are
+    // unique across every hive of the process; 0 names none.
+    LONG ReadIfChanged(uint64_t& generation, const CReader& reader);
     // Runs the writer on the current content and saves when it succeeded and changed something.
     // A writer that fails must leave the content unchanged (or the hive reloads it).
     LONG Write(const CWriter& writer);
@@ -145,6 +149,7 @@ private:
     bool m_corrupt = false;
     CFileStamp m_stamp;
     int m_heldFd = -1;
+    uint64_t m_generation = 0; // changes with every content loaded, reset or saved
 };
 
 } // namespace QvPlatform

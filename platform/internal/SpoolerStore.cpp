@@ -133,31 +133,51 @@ std::vector<CPrinterRecord> ReadPrinters()
     return printers;
 }
 
-std::optional<CDriverRecord> ReadDriver(std::u16string_view name)
+std::shared_ptr<const CDriverRecord> ReadDriver(std::u16string_view name)
 {
     if (name.empty())
-        return std::nullopt;
-    std::optional<CDriverRecord> driver;
+        return nullptr;
+    // The last driver read, kept while the hive is unchanged: a job asks for its driver often.
+    struct CLastDriver
+    {
+        std::mutex lock;
+        std::u16string name;
+        uint64_t generation = 0;
+        std::shared_ptr<const CDriverRecord> driver;
+    };
+    static NoDestructor<CLastDriver> last;
+    std::lock_guard guard(last->lock);
+    if (last->name != name) {
+        last->name = name;
+        last->generation = 0;
+    }
     const auto path = Path(kDriversKey);
-    (void)MachineHive()->Read([&](const CHiveKey& root) -> LONG {
-        const CHiveKey* drivers = FindKeyAt(root, path);
-        const CHiveKey* key = drivers ? drivers->FindSubKey(name) : nullptr;
-        if (key == nullptr)
+    std::shared_ptr<const CDriverRecord>& driver = last->driver;
+    const LONG status =
+        MachineHive()->ReadIfChanged(last->generation, [&](const CHiveKey& root) -> LONG {
+            driver.reset();
+            const CHiveKey* drivers = FindKeyAt(root, path);
+            const CHiveKey* key = drivers ? drivers->FindSubKey(name) : nullptr;
+            if (key == nullptr)
+                return ERROR_SUCCESS;
+            CDriverRecord d;
+            d.name = key->name;
+            d.version = DwordOf(key->FindValue(u"Version"), 3);
+            d.driverPath = TextOf(*key, u"Driver");
+            d.dataFile = TextOf(*key, u"Data File");
+            d.configFile = TextOf(*key, u"Configuration File");
+            d.helpFile = TextOf(*key, u"Help File");
+            if (const CHiveValue* files = key->FindValue(u"Dependent Files"))
+                d.dependentFiles = RegTexts(*files);
+            d.monitor = TextOf(*key, u"Monitor");
+            d.datatype = TextOf(*key, u"Datatype");
+            driver = std::make_shared<const CDriverRecord>(std::move(d));
             return ERROR_SUCCESS;
-        CDriverRecord d;
-        d.name = key->name;
-        d.version = DwordOf(key->FindValue(u"Version"), 3);
-        d.driverPath = TextOf(*key, u"Driver");
-        d.dataFile = TextOf(*key, u"Data File");
-        d.configFile = TextOf(*key, u"Configuration File");
-        d.helpFile = TextOf(*key, u"Help File");
-        if (const CHiveValue* files = key->FindValue(u"Dependent Files"))
-            d.dependentFiles = RegTexts(*files);
-        d.monitor = TextOf(*key, u"Monitor");
-        d.datatype = TextOf(*key, u"Datatype");
-        driver = std::move(d);
-        return ERROR_SUCCESS;
-    });
+        });
+    if (status != ERROR_SUCCESS) {
+        last->generation = 0;
+        return nullptr;
+    }
     return driver;
 }
 
@@ -253,15 +273,21 @@ DWORD OpenedPrinter(HANDLE handle, std::shared_ptr<CPrinterHandle>& object, CPri
     object = FindPrinterHandle(handle);
     if (!object || object->server)
         return ERROR_INVALID_HANDLE;
-    bool found = false;
-    (void)object->hive->Read([&](const CHiveKey& root) -> LONG {
-        if (const CHiveKey* key = OpenedPrinterKey(root, *object)) {
-            printer = PrinterOf(*key);
-            found = true;
-        }
-        return ERROR_SUCCESS;
-    });
-    return found ? ERROR_SUCCESS : ERROR_PRINTER_DELETED;
+    std::lock_guard guard(object->recordLock);
+    const LONG status =
+        object->hive->ReadIfChanged(object->recordGeneration, [&](const CHiveKey& root) -> LONG {
+            const CHiveKey* key = OpenedPrinterKey(root, *object);
+            object->record = key != nullptr ? std::optional(PrinterOf(*key)) : std::nullopt;
+            return ERROR_SUCCESS;
+        });
+    if (status != ERROR_SUCCESS) {
+        object->recordGeneration = 0;
+        return ERROR_PRINTER_DELETED;
+    }
+    if (!object->record)
+        return ERROR_PRINTER_DELETED;
+    printer = *object->record;
+    return ERROR_SUCCESS;
 }
 
 const CHiveKey* OpenedPrinterKey(const CHiveKey& root, const CPrinterHandle& handle)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -73,7 +74,8 @@ bool IsValidPrinterName(std::u16string_view name);
 std::optional<CPrinterRecord> ReadPrinter(std::u16string_view name);
 // Every printer, sorted by name.
 std::vector<CPrinterRecord> ReadPrinters();
-std::optional<CDriverRecord> ReadDriver(std::u16string_view name);
+// The driver as declared; null when there is none.
+std::shared_ptr<const CDriverRecord> ReadDriver(std::u16string_view name);
 // Writes the printer's declaration (all its values) in one save; the key is created when new.
 LONG SavePrinter(const CPrinterRecord& printer);
 
@@ -105,6 +107,12 @@ public:
     std::u16string datatype;   // from PRINTER_DEFAULTSW, empty: the printer's
     std::vector<BYTE> devMode; // from PRINTER_DEFAULTSW, empty: none
     DWORD jobId = 0;           // the document in progress, 0: none
+
+    // The printer's record as last read from the hive, and the hive content it came from:
+    // OpenedPrinter reads the registry again only after it changed.
+    std::mutex recordLock;
+    uint64_t recordGeneration = 0;
+    std::optional<CPrinterRecord> record;
 };
 
 std::shared_ptr<CPrinterHandle> FindPrinterHandle(HANDLE handle);

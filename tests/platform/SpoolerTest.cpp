@@ -476,6 +476,46 @@ TEST_F(SpoolerTest, PrinterDataLivesInTheMachineRegistryForOtherProcesses)
     EXPECT_EQ(value, 7u);
 }
 
+// A handle keeps what it read of its printer and driver only while the registry is unchanged:
+// another process's new comment and driver update show at the next call of an open handle.
+TEST_F(SpoolerTest, AnOpenHandleSeesAnotherProcessesChangeOfItsPrinterAndDriver)
+{
+    auto comment = [&] {
+        const auto two = Fetch([&](BYTE* b, DWORD n, DWORD* needed) {
+            return GetPrinterW(m_user.Get(), 2, b, n, needed);
+        });
+        return two.empty() ? u"<none>" : Text(As<PRINTER_INFO_2W>(two).pComment);
+    };
+    auto helpFile = [&] {
+        const auto three = Fetch([&](BYTE* b, DWORD n, DWORD* needed) {
+            return GetPrinterDriverW(m_user.Get(), nullptr, 3, b, n, needed);
+        });
+        return three.empty() ? u"<none>" : Text(As<DRIVER_INFO_3W>(three).pHelpFile);
+    };
+    const std::u16string folder = QvEmu::DriverFolder();
+    EXPECT_EQ(comment(), u"Colour A3");
+    EXPECT_EQ(helpFile(), folder + u"\\UNIDRV.HLP");
+
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        PRINTER_INFO_2W info{};
+        info.pComment = const_cast<LPWSTR>(u"Mono A4");
+        QvEmu::CDriverSpec driver;
+        driver.name = u"Qv Universal";
+        driver.driverPath = u"UNIDRV.DLL";
+        driver.helpFile = u"QVNEW.HLP";
+        const bool ok = SetPrinterW(m_admin.Get(), 2, reinterpret_cast<BYTE*>(&info), 0) &&
+                        QvEmu::InstallDriver(driver) == ERROR_SUCCESS;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(comment(), u"Mono A4");
+    EXPECT_EQ(helpFile(), folder + u"\\QVNEW.HLP");
+}
+
 TEST_F(SpoolerTest, ARemovedPrinterLeavesItsHandlesDead)
 {
     ASSERT_EQ(QvEmu::RemovePrinter(u"Office"), ERROR_SUCCESS);
