@@ -1,6 +1,7 @@
 // A one-page blank document through rendplug.dll as a whole process, on the machine that
-// QVPF_MACHINE_ROOT names; the sample printer is installed only when the machine lacks it. With
-// --create-dc-time it prints how long the first CreateDCW took, in microseconds.
+// QVPF_MACHINE_ROOT names; the sample printer is installed, and initialised as the spooler does
+// after adding it, only when the machine lacks it. With --create-dc-time it prints how long the
+// first CreateDCW took, in microseconds.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include "platform/WinGdi.h"
 #include "platform/WinSpool.h"
+#include "platform/emu/EmuSpooler.h"
 #include "tools/sample/SamplePrinter.h"
 
 int main(int argc, char** argv)
@@ -17,7 +19,8 @@ int main(int argc, char** argv)
     HANDLE handle = nullptr;
     if (OpenPrinterW(printer.data(), &handle, nullptr))
         ClosePrinter(handle);
-    else if (QvSample::InstallSamplePrinter() != ERROR_SUCCESS) {
+    else if (QvSample::InstallSamplePrinter() != ERROR_SUCCESS ||
+             QvEmu::InitializePrinter(printer) != ERROR_SUCCESS) {
         std::fprintf(stderr, "cannot install the sample printer\n");
         return 1;
     }
@@ -26,7 +29,7 @@ int main(int argc, char** argv)
     HDC dc = CreateDCW(u"WINSPOOL", printer.c_str(), nullptr, nullptr);
     const auto created = std::chrono::steady_clock::now();
     if (dc == nullptr) {
-        std::fprintf(stderr, "no device context\n");
+        std::fprintf(stderr, "no device context (%u)\n", static_cast<unsigned>(GetLastError()));
         return 1;
     }
     DOCINFOW info{sizeof(DOCINFOW), u"Blank", nullptr, nullptr, 0};

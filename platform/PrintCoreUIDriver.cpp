@@ -217,10 +217,11 @@ struct CUiDriver::CCommonUi
     HANDLE heap = nullptr;
 };
 
-std::unique_ptr<CUiDriver> CUiDriver::Open(std::u16string_view printer, std::string& why)
+std::unique_ptr<CUiDriver> CUiDriver::Open(std::u16string_view printer, std::string& why,
+                                           ACCESS_MASK access)
 {
     std::unique_ptr<CUiDriver> driver(new CUiDriver);
-    if (!driver->Load(printer, why))
+    if (!driver->Load(printer, why, access))
         return nullptr;
     return driver;
 }
@@ -256,10 +257,10 @@ HRESULT CUiDriver::Record(const char* name, std::string arguments, HRESULT hr)
     return hr;
 }
 
-bool CUiDriver::Load(std::u16string_view printer, std::string& why)
+bool CUiDriver::Load(std::u16string_view printer, std::string& why, ACCESS_MASK access)
 {
     m_name = std::u16string(printer);
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
     if (!OpenPrinterW(m_name.data(), &m_printer, &defaults)) {
         m_printer = nullptr;
         why = "the printer \"" + Text(printer) + "\" cannot be opened";

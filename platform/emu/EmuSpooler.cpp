@@ -1,9 +1,15 @@
 // Installing drivers and printers on the emulated machine, as a setup program would.
 #include "platform/emu/EmuSpooler.h"
 
+#include <cerrno>
+#include <string>
 #include <system_error>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/WinSpool.h"
+#include "platform/emu/EmuUiDriver.h"
 #include "platform/internal/Machine.h"
 #include "platform/internal/RegistryStore.h"
 #include "platform/internal/SpoolerStore.h"
@@ -66,6 +72,30 @@ DWORD AddPrinter(const CPrinterSpec& declared)
     return static_cast<DWORD>(QvPlatform::WriteRegValues(
         *QvPlatform::MachineHive(), QvPlatform::PrinterKeyPath(declared.name, u"PrinterDriverData"),
         {}));
+}
+
+DWORD InitializePrinter(const std::u16string& name)
+{
+    if (!QvPlatform::IsValidPrinterName(name) || !QvPlatform::ReadPrinter(name))
+        return ERROR_INVALID_PRINTER_NAME;
+    // The spooler's own process: this one loads nothing of the driver and keeps its caches.
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    if (pid == 0) {
+        {
+            std::string why;
+            if (const auto ui = CUiDriver::Open(name, why, PRINTER_ALL_ACCESS))
+                (void)ui->PrinterEvent(PRINTER_EVENT_INITIALIZE, 0);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return ERROR_GEN_FAILURE;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ERROR_SUCCESS : ERROR_GEN_FAILURE;
 }
 
 DWORD RemovePrinter(const std::u16string& name)

@@ -56,6 +56,13 @@ struct CPrinterSpec
 // bad name, ERROR_PRINTER_ALREADY_EXISTS, ERROR_UNKNOWN_PRINTER_DRIVER.
 [[nodiscard]] DWORD AddPrinter(const CPrinterSpec& printer);
 
+// What the spooler does once a printer is added: the driver's user interface (the plug-in its
+// OEM .ini names) gets PRINTER_EVENT_INITIALIZE with a handle of every right, in a process of its
+// own, so that this process loads nothing of the driver. AddPrinter leaves it to the caller.
+// ERROR_SUCCESS also when the driver has no plug-in or cannot be loaded;
+// ERROR_INVALID_PRINTER_NAME when there is no such printer.
+[[nodiscard]] DWORD InitializePrinter(const std::u16string& name);
+
 // Removes the printer with its printer data. ERROR_INVALID_PRINTER_NAME when there is none.
 [[nodiscard]] DWORD RemovePrinter(const std::u16string& name);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/WinOemUI.h"
+#include "platform/WinSpool.h"
 #include "platform/WinTypes.h"
 #include "platform/emu/EmuPrintCore.h"
 #include "platform/emu/EmuPrintTicket.h"
@@ -70,7 +71,9 @@ public:
     // The UI side of an installed printer: its core (as CPrintCore::Open), the plug-in of
     // [OEMFiles] OEMConfigFile1 of the first .ini among the driver's dependent files, its
     // objects, helpers and default DEVMODE. Null with the reason in why (and the last error set).
-    static std::unique_ptr<CUiDriver> Open(std::u16string_view printer, std::string& why);
+    // The core's printer handle has the access asked, as the spooler's own has all of it.
+    static std::unique_ptr<CUiDriver> Open(std::u16string_view printer, std::string& why,
+                                           ACCESS_MASK access = PRINTER_ACCESS_USE);
     ~CUiDriver();
     CUiDriver(const CUiDriver&) = delete;
     CUiDriver& operator=(const CUiDriver&) = delete;
@@ -132,7 +135,7 @@ public:
 
 private:
     CUiDriver() = default;
-    bool Load(std::u16string_view printer, std::string& why);
+    bool Load(std::u16string_view printer, std::string& why, ACCESS_MASK access);
     bool Compose(std::string& why);
     HRESULT Record(const char* name, std::string arguments, HRESULT hr);
     [[nodiscard]] PVOID PrivatePart();
