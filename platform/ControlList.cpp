@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -191,11 +192,16 @@ int ItemHeight(HWND list, const CListState& st)
     return st.itemHeight > 0 ? st.itemHeight : ControlLineHeight(list);
 }
 
-int VisibleRows(HWND list, const CListState& st)
+int RowsOf(HWND list, int itemHeight)
 {
     RECT r{};
     (void)GetClientRect(list, &r);
-    return std::max(1, static_cast<int>(r.bottom - r.top) / ItemHeight(list, st));
+    return std::max(1, static_cast<int>(r.bottom - r.top) / itemHeight);
+}
+
+int VisibleRows(HWND list, const CListState& st)
+{
+    return RowsOf(list, ItemHeight(list, st));
 }
 
 bool BarShown(HWND list, const CListState& st)
@@ -225,11 +231,13 @@ RECT BarArea(HWND list)
 // Keeps the top index in range and the bar's range and position with it.
 void Relayout(HWND list)
 {
-    CListState st = ListOf(list);
-    const int rows = VisibleRows(list, st);
-    const int count = static_cast<int>(st.items.size());
-    const int top = std::clamp(st.top, 0, std::max(0, count - rows));
-    if (top != st.top)
+    // Only the counts are read: a copy of the items would make each added item cost them all.
+    const auto [itemHeight, oldTop, count] = ChangeList(list, [](const CListState& s) {
+        return std::tuple{s.itemHeight, s.top, static_cast<int>(s.items.size())};
+    });
+    const int rows = RowsOf(list, itemHeight > 0 ? itemHeight : ControlLineHeight(list));
+    const int top = std::clamp(oldTop, 0, std::max(0, count - rows));
+    if (top != oldTop)
         ChangeList(list, [&](CListState& s) { s.top = top; });
     SCROLLINFO si{};
     si.cbSize = sizeof(si);
