@@ -323,11 +323,50 @@ BOOL WINAPI GdiAlphaBlend(HDC hdc, int x, int y, int width, int height, HDC sour
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const RECTL dst = Ordered(DeviceRect(*dc, x, y, width, height));
+    RECTL dst = Ordered(DeviceRect(*dc, x, y, width, height));
+    CTurnedDestination turned;
+    if (dc->Turned()) {
+        if (!TurnedDestination(*dc, x, y, width, height, src, srcRect, std::nullopt, turned))
+            return FALSE;
+        if (turned.inside.empty())
+            return TRUE;
+        if (blend.AlphaFormat & AC_SRC_ALPHA) {
+            // The parallelogram blit carries colours only: the source's alpha is laid the same
+            // way as a grey picture and put back into the laid pixels.
+            const SIZEL size = src->sizlBitmap;
+            auto grey = NewGdiBitmap(size.cx, size.cy, 32);
+            if (!grey || grey->so == nullptr) {
+                SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+                return FALSE;
+            }
+            for (LONG row = 0; row < size.cy; ++row) {
+                const auto* from =
+                    reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(src->pvScan0) +
+                                                      static_cast<ptrdiff_t>(row) * src->lDelta);
+                auto* to =
+                    reinterpret_cast<uint32_t*>(static_cast<BYTE*>(grey->so->pvScan0) +
+                                                static_cast<ptrdiff_t>(row) * grey->so->lDelta);
+                for (LONG col = 0; col < size.cx; ++col)
+                    to[col] = (from[col] >> 24) * 0x010101u;
+            }
+            CTurnedDestination alpha;
+            if (!TurnedDestination(*dc, x, y, width, height, grey->so, srcRect, std::nullopt,
+                                   alpha) ||
+                !alpha.laid)
+                return FALSE;
+            auto* laid = static_cast<uint32_t*>(turned.laid->so->pvBits);
+            const auto* a = static_cast<const uint32_t*>(alpha.laid->so->pvBits);
+            for (size_t i = 0; i < turned.laid->so->cjBits / 4; ++i)
+                laid[i] = (laid[i] & 0xFFFFFF) | (a[i] & 0xFF) << 24;
+        }
+        src = turned.laid->so;
+        srcRect = {0, 0, src->sizlBitmap.cx, src->sizlBitmap.cy};
+        dst = turned.bounds;
+    }
     return DrawOnTargets(targets, [&](const CDcTarget& t) {
         RECTL target = Shift(dst, t);
         RECTL from = Ordered(srcRect);
-        auto clip = ClipFor(*dc, t, target);
+        auto clip = ClipFor(*dc, t, target, turned.laid ? &turned.inside : nullptr);
         auto xlate = XlateFor(*dc, t, src);
         BLENDOBJ object{blend};
         return Ddi::AlphaBlend(t.so, src, &clip->co, &xlate->xo, &target, &from, &object);

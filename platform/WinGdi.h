@@ -761,8 +761,8 @@ int WINAPI GetPath(HDC hdc, POINT* apt, BYTE* aj, int cpt);
 // The world transform of GM_ADVANCED: logical points go through it before the map mode
 // (x' = x * eM11 + y * eM21 + eDx, y' = x * eM12 + y * eM22 + eDy), once set. Everything drawn
 // goes through it: a turned rectangle or blit lands as a parallelogram, an ellipse and text (with
-// its bars and background) turn with it, and LPtoDP and GetPath answer through it. Alpha blends
-// and rectangle gradients alone keep the device's axes: only their corners move.
+// its bars and background) turn with it, and LPtoDP and GetPath answer through it. Rectangle
+// gradients alone keep the device's axes: only their corners move.
 struct XFORM
 {
     FLOAT eM11;

@@ -345,6 +345,25 @@ TEST(GdiWorldTest, ShapesTextAndBlitsTurnWithTheWorld)
                 EXPECT_EQ(c.At(35, 25), 0x0000FFu);
             }
         }
+        // A blend with the source's own alpha: half-covered red over opaque blue, turned, keeps
+        // each half's alpha and nothing around it.
+        CCanvas alpha(20, 10);
+        auto* bits = static_cast<uint32_t*>(alpha.bits);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 20; ++x)
+                bits[y * 20 + x] = x < 10 ? 0x80800000u : 0xFF0000FFu; // premultiplied
+        c.Clear();
+        ASSERT_TRUE(ModifyWorldTransform(c.dc, nullptr, MWT_IDENTITY));
+        c.Turn({0, 1, -1, 0, 40, 10});
+        const BLENDFUNCTION perPixel{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        ASSERT_TRUE(GdiAlphaBlend(c.dc, 0, 0, 20, 10, alpha.dc, 0, 0, 20, 10, perPixel));
+        const uint32_t pink = c.At(35, 15);
+        EXPECT_GE(pink >> 16, 0xF0u);
+        EXPECT_NEAR(static_cast<int>((pink >> 8) & 0xFF), 0x7F, 3);
+        EXPECT_EQ(c.At(35, 25), 0x0000FFu);
+        EXPECT_EQ(c.At(25, 15), 0xFFFFFFu);
+        EXPECT_EQ(c.InkBox().right - c.InkBox().left, 10);
+        EXPECT_EQ(c.InkBox().bottom - c.InkBox().top, 20);
         (void)DeleteObject(red);
         (void)DeleteObject(blue);
     }
