@@ -26,6 +26,7 @@ class COemPDEVUni;
 class IDeviceModelMgr;
 struct DevFontRecord;
 struct FontNameItem;
+struct XlFontEntry;
 
 // A paper of the render device, lengths in 1/18432 inch.
 struct RmPaperRecord
@@ -180,6 +181,9 @@ struct RmPdev
     // spool, band list and colour engine.
     CXlOutputSinkOwner outputSink;
     XlStateCache xlState;
+    // The fonts downloaded in the current page, most recently used first; the text writer's.
+    XlFontEntry* downloadedFonts = nullptr;
+    uint32_t downloadedFontCount = 0;
     RmClipState clip; // the drawing entries' clip
     RmPageState pageState;
     CImageSpoolOwner imageSpool;

@@ -10,7 +10,9 @@ struct RmPdev;
 inline constexpr uint32_t kXlPaletteBytes = 768;
 inline constexpr uint32_t kXlPatternBytes = 192;
 inline constexpr uint32_t kXlDashLengths = 20;
-inline constexpr uint32_t kXlFontNameBytes = 32;
+// A PCL XL font name: a face of up to 94 bytes with every suffix the text writer adds, and the
+// terminator.
+inline constexpr uint32_t kXlFontNameBytes = 136;
 
 // Paint source states.
 inline constexpr uint32_t kXlSourceNull = 0;

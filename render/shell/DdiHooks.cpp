@@ -20,6 +20,7 @@
 #include "render/shell/RmDrawing.h"
 #include "render/shell/RmEscape.h"
 #include "render/shell/SurfacePdev.h"
+#include "render/shell/TextFonts.h"
 #include "platform/WinEng.h"
 #include "platform/WinOemUni.h"
 
@@ -353,7 +354,10 @@ BOOL APIENTRY HookStartDoc(SURFOBJ* so, LPWSTR documentName, DWORD jobId)
 }
 BOOL APIENTRY HookEndDoc(SURFOBJ* so, FLONG flags)
 {
-    return Traced("DrvEndDoc", FALSE, [&] { return DocumentEndDoc(OemPdevOf(so), flags); });
+    return Traced("DrvEndDoc", FALSE, [&] {
+        RemovePageFonts(so, true);
+        return DocumentEndDoc(OemPdevOf(so), flags);
+    });
 }
 BOOL APIENTRY HookStartPage(SURFOBJ* so)
 {
@@ -372,7 +376,10 @@ BOOL APIENTRY HookSendPage(SURFOBJ* so)
     COemPDEVUni* oem = OemPdevOf(so);
     if (oem != nullptr && oem->CreateJobMode() == 1)
         return TRUE;
-    return Traced("DrvSendPage", FALSE, [&] { return RmSendPage(RenderPdevOf(so)); });
+    return Traced("DrvSendPage", FALSE, [&] {
+        RemovePageFonts(so, false);
+        return RmSendPage(RenderPdevOf(so));
+    });
 }
 ULONG APIENTRY HookEscape(SURFOBJ* so, ULONG code, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut)
 {

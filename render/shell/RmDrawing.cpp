@@ -4,6 +4,7 @@
 #include "render/graphics/RmPath.h"
 #include "render/job/RmDocument.h"
 #include "render/shell/SurfacePdev.h"
+#include "render/shell/TextFonts.h"
 
 namespace Qvpf {
 
@@ -43,10 +44,12 @@ BOOL RmStrokeFillPath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform
                           brushOrigin, mix, fillOptions, static_cast<int>(kind));
 }
 
-BOOL RmTextOut(SURFOBJ* so, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*,
-               POINTL*, MIX)
+BOOL RmTextOut(SURFOBJ* so, STROBJ* text, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra,
+               RECTL* opaque, BRUSHOBJ* foreBrush, BRUSHOBJ* opaqueBrush, POINTL* brushOrigin,
+               MIX mix)
 {
-    return PageReady(so) ? TRUE : FALSE;
+    return TextOutOnSurface(so, text, font, clip, extra, opaque, foreBrush, opaqueBrush,
+                            brushOrigin, mix);
 }
 
 int PrepareConstantAlphaBlend(SURFOBJ* dest, BLENDOBJ* blend, ROP4* rop4)

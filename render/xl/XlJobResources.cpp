@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "render/base/RmPdev.h"
-#include "render/base/RmLocks.h"
 #include "platform/WinMemory.h"
 
 namespace Qvpf {
@@ -38,11 +37,6 @@ void FreeAllBands(ImageBandList* list)
     while (list != nullptr && list->first != nullptr)
         (void)FreeImageBand(list, list->first);
 }
-
-// The job's alias table until the text writer brings its names: no group holds a name.
-constexpr const char16_t* kJobAliasNames[] = {u"", u""};
-
-FontAliasTable g_aliasTable;
 
 } // namespace
 
@@ -172,26 +166,6 @@ int CollectBitmapPageColors(PageColorSet* set, const uint8_t* bits, uint32_t wid
         }
     }
     return 0;
-}
-
-int RemoveDownloadedFonts(RmPdev* pdev)
-{
-    if (pdev == nullptr)
-        return -1;
-    pdev->xlState.font = XlFontState{};
-    return 0;
-}
-
-void SelectJobFontAliasTable()
-{
-    const CRmLockScope hold(ERmLock::FontAlias);
-    g_aliasTable = FontAliasTable{kJobAliasNames, 3};
-}
-
-FontAliasTable GetFontAliasTable()
-{
-    const CRmLockScope hold(ERmLock::FontAlias);
-    return g_aliasTable;
 }
 
 } // namespace Qvpf

@@ -1,6 +1,6 @@
 // The per-job resources that the job stream makes and frees around every job before their own
 // subsystems fill them: the image spool and band list, the distinct page colours, the colour
-// engine, the downloaded-font state and the text writer's face-name alias table.
+// engine.
 #pragma once
 
 #include <cstdint>
@@ -61,19 +61,5 @@ int AddPageColor(PageColorSet* set, uint32_t color);
 // bits: 0; -1 for another depth or a missing palette.
 int CollectBitmapPageColors(PageColorSet* set, const uint8_t* bits, uint32_t width, uint32_t height,
                             uint32_t bitsPerPixel, const uint32_t* palette);
-
-// Removes the job's downloaded fonts (none are downloaded yet) and resets the font state: 0.
-int RemoveDownloadedFonts(RmPdev* pdev);
-
-// The text writer's face-name alias table: names by group, groups parted by one empty entry and
-// the table ended by two; the job's table comes with the text writer.
-struct FontAliasTable
-{
-    const char16_t* const* names = nullptr;
-    uint32_t groupCount = 0;
-};
-// StartDoc's choice: the job table with 3 groups, under lock 3.
-void SelectJobFontAliasTable();
-[[nodiscard]] FontAliasTable GetFontAliasTable();
 
 } // namespace Qvpf

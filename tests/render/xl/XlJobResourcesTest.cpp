@@ -98,15 +98,6 @@ TEST(XlJobResourcesTest, JobResourcesAreMadeAndFreed)
         EXPECT_EQ(file, nullptr);
         EXPECT_EQ(bands, nullptr);
     }
-    pdev.xlState.font.charSize = 12;
-    pdev.xlState.font.fontStateReset = 0;
-    EXPECT_EQ(RemoveDownloadedFonts(&pdev), 0);
-    EXPECT_EQ(pdev.xlState.font.charSize, 0);
-    EXPECT_EQ(pdev.xlState.font.fontStateReset, 1u);
-
-    SelectJobFontAliasTable();
-    EXPECT_EQ(GetFontAliasTable().groupCount, 3u);
-    EXPECT_NE(GetFontAliasTable().names, nullptr);
 }
 
 } // namespace

@@ -1,0 +1,82 @@
+// The fonts downloaded to the printer during the current page: their headers written on first
+// use, their glyphs on first use under character codes in order of first use, and all of them
+// removed at every page end and at the document's end.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "render/text/TextRunAttributes.h"
+#include "render/text/TrueTypeTables.h"
+#include "platform/WinDdi.h"
+
+namespace Qvpf {
+
+struct RmPdev;
+
+inline constexpr uint32_t kInlineGlyphs = 1024;
+// Components of composite glyphs go under this code.
+inline constexpr uint16_t kComponentCode = 0xFFFF;
+
+// One downloaded font, in the render device's heap (the process heap without one).
+struct XlFontEntry
+{
+    XlFontEntry* next; // less recently used
+    char name[kXlFontNameBytes];
+    uint8_t kind; // kRunTrueType or kRunBitmap
+    uint16_t glyphCount;
+    uint16_t glyphs[kInlineGlyphs]; // entry i: the glyph downloaded under code i
+    int32_t isLarge;
+    uint32_t capacity;
+    uint16_t* largeGlyphs; // null unless isLarge
+};
+
+// The font state as after a page start: every font operator is sent again.
+void ResetFontState(RmPdev* pdev);
+
+// Makes the run's font the front entry, writing its header when it is new. A small font that
+// would pass its 1024 codes, or a large one its capacity, is removed and made again. 0 or -1.
+int EnsureFontDownloaded(RmPdev* pdev, FONTOBJ* font, uint32_t glyphCount, int kind,
+                         const TextRunAttributes& attributes, const TrueTypeTableSet* tables);
+// Downloads the run's glyphs that the front font lacks. On entry `codes` hold glyph
+// identifiers, on return character codes. 0 or -1.
+int DownloadNewGlyphs(RmPdev* pdev, FONTOBJ* font, uint32_t glyphCount, const GLYPHPOS* positions,
+                      int kind, const TextRunAttributes& attributes, const TrueTypeTableSet* tables,
+                      uint16_t* codes);
+
+// 0 with `existed` telling whether the font was already in the list; -1 without memory.
+int AddDownloadedFont(RmPdev* pdev, int kind, bool large, uint32_t capacity,
+                      std::string_view name, bool* existed);
+// Unlinks the font, writes RemoveFont, frees it: 0; -1 for an unknown name or a failed write.
+int RemoveDownloadedFont(RmPdev* pdev, std::string_view name);
+// Removes every font, oldest first, and resets the font state after the last: 0; -1 when a
+// RemoveFont could not be written (the rest stay listed).
+int RemoveDownloadedFonts(RmPdev* pdev);
+// Frees the listed fonts without writing anything (the job is over or its output is gone).
+void DiscardDownloadedFonts(RmPdev* pdev);
+// The code of the glyph in the font, appending it when new: 0, -1 when the table is full.
+int MapGlyphToCharCode(uint16_t glyph, uint16_t* code, bool* found, XlFontEntry* font);
+
+// The headers and characters.
+int WriteXlFontHeader(RmPdev* pdev, uint16_t capacity, const TextRunAttributes& attributes,
+                      const TrueTypeTableSet& tables);
+int WriteXlBitmapFontHeader(RmPdev* pdev, uint16_t capacity, const TextRunAttributes& attributes);
+int WriteXlTrueTypeChar(RmPdev* pdev, uint16_t glyph, uint16_t code,
+                        const TextRunAttributes& attributes, const TrueTypeTableSet& tables);
+int WriteXlBitmapChar(RmPdev* pdev, FONTOBJ* font, const GLYPHPOS& position, uint16_t code,
+                      const TextRunAttributes& attributes);
+
+// The bold margins of a glyph of size `p` (trunc(charSize) x 7200 / resolution) before Windows
+// XP: left, top, right, bottom; all 0 below 650 (not emboldened).
+struct BoldMargins
+{
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+[[nodiscard]] BoldMargins BoldMarginsOf(int64_t p);
+// The bitmap character data of a glyph image, emboldened by the margins: format 0, class 0,
+// offsets, size, rows. False for a glyph past 16-bit sizes.
+[[nodiscard]] bool BuildBitmapChar(const GLYPHBITS& glyph, const BoldMargins& margins,
+                                   bool embolden, std::vector<uint8_t>& data);
+
+} // namespace Qvpf
