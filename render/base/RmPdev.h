@@ -123,6 +123,19 @@ inline constexpr uint32_t kPageLayoutChanged = 0x40;
 inline constexpr uint32_t kPageDrawingStarted = 0x80;
 inline constexpr uint32_t kPageJobAborted = 0x8000;
 
+// The image that blits are followed across, to join its bands: A is a blit's destination width,
+// B its height.
+struct ImageContinuation
+{
+    uint16_t state = 0; // 3: an image is being followed
+    uint16_t bitsPerPixel = 0;
+    uint32_t currentA = 0;
+    uint32_t currentB = 0;
+    uint32_t firstA = 0;
+    uint32_t firstB = 0;
+};
+static_assert(sizeof(ImageContinuation) == 20);
+
 // The parts the shell touches; the job, page, graphics and text parts join with their steps.
 struct RmPdev
 {
@@ -189,6 +202,7 @@ struct RmPdev
     CImageSpoolOwner imageSpool;
     CImageBandsOwner imageBands;
     CColorEngineOwner colorEngine;
+    ImageContinuation imageContinuation; // kept across the blits of a page
     // Where the images of pages turned for finishing are turned: made empty at StartDoc when the
     // job checks finishing, grown by each turn, freed with the job. Null: images go unturned.
     CRotationBufferOwner rotationBuffer;

@@ -9,6 +9,7 @@
 #include "render/base/RmPdev.h"
 #include "render/base/RmStampLayer.h"
 #include "render/color/ColorEngine.h"
+#include "render/image/PageColors.h"
 #include "render/settings/RmSettings.h"
 #include "render/xl/XlColorCheck.h"
 #include "render/xl/XlGeometry.h"
@@ -346,10 +347,9 @@ int ConvertColorsForOutput(RmPdev* pdev, const uint8_t* pixels, uint32_t width, 
         return 0;
     // The page's colour state is what the check is for; a colour not examined (a closed page,
     // a page already decided) is no failure.
-    PageColorSet colors;
-    colors.enabled = 0;
+    PageColorSet disabled;
     int code = kColorNotExamined;
-    (void)CheckBitmapForColor(&code, &colors, pdev, pixels, static_cast<size_t>(width) * height * 3,
+    (void)CheckBitmapForColor(&code, OpenPageColorSet(pdev, &disabled), pdev, pixels, static_cast<size_t>(width) * height * 3,
                               width, height, nullptr, 0, kBitmapFormatRgb, 24);
     const int result = ConvertColors(pdev->colorEngine.get(), code, code == kColorFound ? 1 : 0,
                                      pdev, pixels, out, width, height, kind, kind == 0);
@@ -489,10 +489,9 @@ int SetupBrush(RmPdev* pdev, int role, const POINTL* origin, BRUSHOBJ* brush, co
         if (IsStampOrHeaderMode(pdev) == 0 || GetStampModeValue(pdev) == 0)
             return WriteModes(pdev, kTxOpaque) == 0 && SetSolidColor(pdev, color, target) == 0 ? 1
                                                                                                : 0;
-        PageColorSet colors;
-        colors.enabled = 0;
+        PageColorSet disabled;
         int code = kColorNotExamined;
-        (void)CheckBitmapForColor(&code, &colors, pdev, &color.blue, 3, 1, 1, nullptr, 0,
+        (void)CheckBitmapForColor(&code, OpenPageColorSet(pdev, &disabled), pdev, &color.blue, 3, 1, 1, nullptr, 0,
                                   kBitmapFormatRgb, 24);
         return WriteModes(pdev, kTxTransparent) == 0 &&
                        SetStampMeshBrush(pdev, target, brush, secondPass) == 0

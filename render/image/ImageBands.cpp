@@ -5,6 +5,7 @@
 
 #include "render/base/RmPdev.h"
 #include "render/color/ColorEngine.h"
+#include "render/image/ImageBandPasses.h"
 #include "render/image/ImageWriter.h"
 #include "render/xl/XlStateCache.h"
 #include "platform/WinEng.h"
@@ -56,12 +57,11 @@ void FreeAllBands(ImageBandList* list)
         (void)FreeImageBand(list, list->first);
 }
 
-// The library passes over the queued bands belong to the image colour processing; until it
-// comes, the bands are written as queued.
 int ProcessQueuedBands(RmPdev* pdev)
 {
-    (void)pdev;
-    return 0;
+    if (pdev->colorEngine == nullptr)
+        return 0;
+    return ProcessImageBands(pdev->colorEngine.get(), pdev->imageBands.get(), pdev, true);
 }
 
 } // namespace

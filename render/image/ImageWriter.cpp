@@ -5,10 +5,14 @@
 #include <cstring>
 
 #include "render/base/RmPdev.h"
+#include "render/color/ColorEngine.h"
+#include "render/color/ImagePixels.h"
 #include "render/image/ImageBands.h"
 #include "render/image/ImageBuffer.h"
+#include "render/image/ImageDownscaler.h"
 #include "render/image/ImageJpeg.h"
 #include "render/image/ImageRowOps.h"
+#include "render/image/PageColors.h"
 #include "render/job/RmPageWriter.h"
 #include "render/settings/RmSettingNames.h"
 #include "render/settings/RmSettings.h"
@@ -54,6 +58,13 @@ public:
     [[nodiscard]] uint8_t* Bits() const { return m_bits; }
     // The block goes to a band, which unlocks it.
     [[nodiscard]] HGLOBAL Handle() const { return m_handle; }
+    // Takes over the block of `other`.
+    void Adopt(CImageBits& other)
+    {
+        m_handle = other.m_handle;
+        m_bits = other.m_bits;
+        other.GiveUp();
+    }
     void GiveUp()
     {
         m_handle = nullptr;
@@ -152,12 +163,41 @@ void ConvertToGray(ImageDescription& image, uint8_t* rows)
     }
 }
 
-// The colour conversion of the image now: gray output for a monochrome job; the colours as
-// drawn otherwise until the image colour processing brings its corrections.
-void ConvertForOutput(RmPdev* pdev, ImageDescription& image, uint8_t* rows)
+// The colour engine's image steps on the pixels or the palette; gray output for a monochrome
+// job. False when the conversion failed.
+bool ConvertForOutput(RmPdev* pdev, ImageDescription& image, uint8_t* rows)
 {
-    if (GetRmSettingValue(pdev, kRmSettingColorMode, kRmTypeUInt16) == 1)
-        ConvertToGray(image, rows);
+    const bool mono = GetRmSettingValue(pdev, kRmSettingColorMode, kRmTypeUInt16) == 1;
+    RmColorEngine* engine = pdev->colorEngine.get();
+    const bool indexed = image.kind == kImageIndexedColor;
+    if (engine == nullptr || (!indexed && image.kind != kImageRgb)) {
+        if (mono)
+            ConvertToGray(image, rows);
+        return true;
+    }
+    const uint16_t before = engine->bandFlags;
+    if (mono)
+        engine->bandFlags |= kBandGrey;
+    uint8_t palette[kImagePaletteBytes];
+    const int result = ConvertImagePixels(
+        pdev, engine, rows, rows, image.width, image.height, image.palette, palette,
+        image.paletteCount, indexed ? kPixelsPalette : kPixelsDirect, image.bitsPerPixel, mono);
+    if (mono && !indexed)
+        engine->bandFlags = before;
+    if (result != 1 && result != 2)
+        return false;
+    if (indexed) {
+        std::memcpy(image.palette, palette, result == 2 ? image.paletteCount : 3u * image.paletteCount);
+        if (result == 2) {
+            image.paletteBytes = image.paletteCount;
+            image.kind = kImageIndexedGray;
+        }
+    } else if (result == 2) {
+        image.kind = kImageGray;
+        image.bitsPerPixel = 8;
+        image.rawBytes /= 3;
+    }
+    return true;
 }
 
 // Turns the image for a page turned for finishing: the turned rows replace the rows and the
@@ -278,6 +318,35 @@ BOOL SendImageAs(RmPdev* pdev, ImageDescription& image, uint8_t* rows, uint32_t 
     return finish(ok);
 }
 
+// The rows reduced to the downscaler's size, in a block of their own.
+bool Downscale(ImageDownscaler& scaler, ImageDescription& image, CImageBits& bits)
+{
+    const uint64_t bytes = uint64_t{scaler.width} * 3 * scaler.height;
+    CImageBits reduced(bytes);
+    if (reduced.Bits() == nullptr)
+        return false;
+    uint32_t written = 0;
+    const uint64_t sourceRow = uint64_t{image.width} * 3;
+    for (uint32_t y = 0; y < image.height; ++y) {
+        const uint8_t* row = nullptr;
+        const uint32_t n = DownscaleRow(&scaler, bits.Bits() + sourceRow * y, &row);
+        if (n == 0)
+            continue;
+        if (written >= scaler.height)
+            return false;
+        std::memcpy(reduced.Bits() + uint64_t{n} * written, row, n);
+        ++written;
+    }
+    if (written != scaler.height)
+        return false;
+    bits.Reset();
+    bits.Adopt(reduced);
+    image.width = scaler.width;
+    image.height = scaler.height;
+    image.rawBytes = static_cast<uint32_t>(bytes);
+    return true;
+}
+
 bool ImagePending(const RmPdev* pdev)
 {
     return pdev->imageBands != nullptr && pdev->imageBands->count != 0;
@@ -321,9 +390,8 @@ BOOL SendBandImage(RmPdev* pdev, ImageDescription& image, uint8_t* rows, uint32_
 
 BOOL WriteBltImage(RmPdev* pdev, SURFOBJ* source, const SIZEL& size, const POINTL& sourcePoint,
                    const RECTL& target, XLATEOBJ* xlate, const float* scale, CLIPOBJ* clip,
-                   const void* downscale, BOOL photo)
+                   ImageDownscaler* downscale, BOOL photo)
 {
-    (void)downscale; // the downscaler comes with the blits
     ImageDescription image;
     bool flipH = false, flipV = false;
     const uint32_t sourceBits = StartBlitImage(pdev, source, size, target, image, flipH, flipV);
@@ -358,10 +426,15 @@ BOOL WriteBltImage(RmPdev* pdev, SURFOBJ* source, const SIZEL& size, const POINT
             static_cast<uint16_t>(TranslationPalette(xlate, image.bitsPerPixel, image.palette));
         image.paletteBytes = static_cast<uint16_t>(3 * image.paletteCount);
     }
-    PageColorSet colors;
-    colors.enabled = 0;
+    if (downscale != nullptr && downscale->state == 1 && image.kind == kImageRgb &&
+        downscale->sourceWidth == image.width && downscale->sourceHeight == image.height &&
+        !Downscale(*downscale, image, bits))
+        return FALSE;
+    PageColorSet disabled;
+    disabled.enabled = 0;
     int code = kColorNotExamined;
-    (void)CheckBitmapForColor(&code, &colors, pdev, bits.Bits(), raw, image.width, image.height,
+    (void)CheckBitmapForColor(&code, OpenPageColorSet(pdev, &disabled), pdev, bits.Bits(),
+                              image.rawBytes, image.width, image.height,
                               image.palette, image.paletteCount,
                               image.kind == kImageRgb ? kBitmapFormatRgb : kBitmapFormatIndexed,
                               image.bitsPerPixel);
@@ -377,7 +450,8 @@ BOOL WriteBltImage(RmPdev* pdev, SURFOBJ* source, const SIZEL& size, const POINT
         if (FlushPendingBands(pdev, 0) != 0)
             return FALSE;
     }
-    ConvertForOutput(pdev, image, bits.Bits());
+    if (!ConvertForOutput(pdev, image, bits.Bits()))
+        return FALSE;
     return SendImageAs(pdev, image, bits.Bits(), image.rawBytes, photo, false);
 }
 

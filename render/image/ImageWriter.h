@@ -13,6 +13,7 @@
 namespace Qvpf {
 
 struct RmPdev;
+struct ImageDownscaler;
 
 // Images turned for finishing are at least this many pixels each way.
 inline constexpr uint32_t kImageTurnMinimum = 65;
@@ -38,10 +39,11 @@ void SetImageReportSink(ImageReportSink sink, void* context);
 
 // Writes (or queues) the `size` pixels at `sourcePoint` of `source` into `target` (right before
 // left: mirrored; bottom above top: flipped). `scale` is the source-to-destination scale (six
-// singles) or null; `photo` is set for ROP3 0xCC. TRUE or FALSE.
+// singles) or null; `photo` is set for ROP3 0xCC. A ready `downscale` reduces 24-bit rows to
+// its size first. TRUE or FALSE.
 BOOL WriteBltImage(RmPdev* pdev, SURFOBJ* source, const SIZEL& size, const POINTL& sourcePoint,
                    const RECTL& target, XLATEOBJ* xlate, const float* scale, CLIPOBJ* clip,
-                   const void* downscale, BOOL photo);
+                   ImageDownscaler* downscale, BOOL photo);
 
 // A black-and-white image at 1 bit per pixel: a 1-bit source with its two colours as black or
 // white, any other reduced to white and black pixels. TRUE or FALSE.

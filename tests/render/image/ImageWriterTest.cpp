@@ -245,6 +245,13 @@ struct CBatchingEngine
         auto engine = std::make_unique<RmColorEngine>();
         engine->oskContext = 1;
         engine->bandFlags = 0x100;
+        // A library that takes every band and leaves its pixels as they are.
+        OskEntryPoints& osk = engine->osk;
+        osk.createParamBegin = [](intptr_t, int) { return 0; };
+        osk.createParam = [](intptr_t, const BYTE*, int, int) { return 0; };
+        osk.createParamEnd = [](intptr_t) { return 0; };
+        osk.colorConvert = [](intptr_t, const BYTE*, BYTE*, int, int) { return 0; };
+        osk.deleteParam = [](intptr_t) {};
         pdev->colorEngine.reset(engine.release());
     }
     ~CBatchingEngine()
