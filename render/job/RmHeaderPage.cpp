@@ -1,6 +1,7 @@
 // The header page's row tables, its text layout and its records.
 #include "render/job/RmHeaderPage.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <span>
@@ -8,6 +9,7 @@
 #include "core/util/TextConvert.h"
 #include "render/base/RmPdev.h"
 #include "render/job/RmJobStream.h"
+#include "render/settings/RmSettings.h"
 #include "platform/WinNls.h"
 
 namespace Qvpf {
@@ -44,6 +46,7 @@ constexpr HeaderRow kTable4[] = {
     {10, {0, 0}, 1, 0, 0, 110, {680, 680}, 1744, 40, 16, 49, false},
 };
 
+constexpr uint16_t kRmSettingHeaderGraphic = 1830;
 constexpr double kMmPerPoint = 25.4 / 72;
 // A kind-8 text this long is set smaller, to fit its line.
 constexpr size_t kLongEntryBytes = 52;
@@ -121,7 +124,49 @@ std::vector<uint16_t> AnsiCodes(const std::string& text)
     return codes;
 }
 
+// UTF-16 text (little-endian) of the record's bytes [at, end), up to its zero.
+std::u16string RecordText(std::span<const uint8_t> record, size_t at, size_t end)
+{
+    std::u16string text;
+    end = std::min(end, record.size());
+    for (; at + 1 < end; at += 2) {
+        const auto unit = static_cast<char16_t>(record[at] | record[at + 1] << 8);
+        if (unit == 0)
+            break;
+        text.push_back(unit);
+    }
+    return text;
+}
+
+uint16_t RecordU16(std::span<const uint8_t> record, size_t at)
+{
+    return at + 1 < record.size() ? static_cast<uint16_t>(record[at] | record[at + 1] << 8) : 0;
+}
+
 } // namespace
+
+int CopySubJobEntry(std::span<const uint8_t> list, uint16_t n, std::span<uint8_t> entryOut)
+{
+    if (list.size() < kSubJobListHeaderBytes || entryOut.size() < kSubJobEntryBytes ||
+        n >= RecordU16(list, 16))
+        return 0;
+    const size_t at = kSubJobListHeaderBytes + size_t{n} * kSubJobEntryBytes;
+    if (at + kSubJobEntryBytes > list.size())
+        return 0;
+    std::copy_n(list.begin() + static_cast<std::ptrdiff_t>(at), kSubJobEntryBytes, entryOut.begin());
+    return 1;
+}
+
+void ReadSubJobTexts(std::span<const uint8_t> pageRecord, HeaderPageTexts& texts)
+{
+    texts.entryKind = RecordU16(pageRecord, 0);
+    texts.entryText = RecordText(pageRecord, 2, 260);
+    texts.prefixSelector = RecordU16(pageRecord, 260);
+    texts.entryName = RecordText(pageRecord, 262, 344);
+    texts.entryNumber = RecordText(pageRecord, 344, kSubJobEntryBytes);
+    texts.listTexts[0] = RecordText(pageRecord, 742, 824);
+    texts.listTexts[1] = RecordText(pageRecord, 824, pageRecord.size());
+}
 
 std::vector<std::string> SplitHeaderText(const std::u16string& text, int charsPerLine, int maxLines)
 {
@@ -296,6 +341,18 @@ int WriteHeaderPageText(RmPdev* pdev, const std::vector<HeaderTextItem>& items,
                                 static_cast<uint16_t>(pdev->layout.resolutionY), bytes))
         return -1;
     return WriteSinkData(pdev, static_cast<uint32_t>(bytes.size()), bytes.data());
+}
+
+int WriteHeaderGraphicName(RmPdev* pdev)
+{
+    if (pdev == nullptr)
+        return -1;
+    const auto* path = reinterpret_cast<const char16_t*>(
+        static_cast<uintptr_t>(GetRmSettingValue(pdev, kRmSettingHeaderGraphic, kRmTypeString)));
+    const std::vector<uint8_t> record = BuildHeaderGraphicName(path != nullptr ? path : u"");
+    if (record.empty())
+        return 0;
+    return WriteSinkData(pdev, static_cast<uint32_t>(record.size()), record.data());
 }
 
 } // namespace Qvpf

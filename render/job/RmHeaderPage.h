@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,16 @@ struct HeaderPageTexts
     std::u16string coverTexts[4];    // settings 1820-1823 (table 3's kinds 2, 4, 6, 8)
 };
 
+// The sub-job list: a header whose u16 at byte 16 counts the entries that follow it.
+inline constexpr size_t kSubJobListHeaderBytes = 1442;
+inline constexpr size_t kSubJobEntryBytes = 742;
+// Entry n (from 0) copied out: 1, or 0 when n is not below the count or the list is shorter
+// than the count says.
+int CopySubJobEntry(std::span<const uint8_t> list, uint16_t n, std::span<uint8_t> entryOut);
+// The sub-job's texts from its page record (the entry, then the list header's two texts at bytes
+// 742 and 824), each read up to its zero or its field's end, into `texts`.
+void ReadSubJobTexts(std::span<const uint8_t> pageRecord, HeaderPageTexts& texts);
+
 // The resource module's string of an id; empty when there is none.
 using HeaderStringLoader = std::function<std::u16string(UINT id)>;
 
@@ -105,5 +116,8 @@ bool BuildHeaderTextRecords(const std::vector<HeaderTextItem>& items, const Head
 // build or the write failed (a failed build writes nothing).
 int WriteHeaderPageText(RmPdev* pdev, const std::vector<HeaderTextItem>& items,
                         const HeaderFontLookup& fonts);
+// The graphic-name record of the header graphic named by setting 1830: 0 (nothing written
+// without a name), or -1 when the write failed.
+int WriteHeaderGraphicName(RmPdev* pdev);
 
 } // namespace Qvpf

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "core/util/TextConvert.h"
+#include "core/ddm/CDeviceModelMgrDdm.h"
 #include "render/base/RmPdev.h"
+#include "render/settings/RmSettings.h"
 #include "tests/render/xl/XlTestFrame.h"
 #include "platform/emu/EmuNls.h"
 
@@ -137,6 +139,52 @@ TEST(RmHeaderPageLayoutTest, TheTablesChooseTextsByKindAndSettings)
     EXPECT_EQ(texts().size(), 11u);
 }
 
+void PutText(Bytes& record, size_t at, const std::u16string& text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        record[at + 2 * i] = static_cast<uint8_t>(text[i]);
+        record[at + 2 * i + 1] = static_cast<uint8_t>(text[i] >> 8);
+    }
+}
+
+TEST(RmHeaderPageLayoutTest, SubJobEntriesAndTheirTextsComeFromTheList)
+{
+    Bytes list(kSubJobListHeaderBytes + 2 * kSubJobEntryBytes, 0);
+    list[16] = 2;
+    PutText(list, 18, u"Sender");
+    for (uint8_t n = 0; n < 2; ++n) {
+        const size_t at = kSubJobListHeaderBytes + n * kSubJobEntryBytes;
+        list[at] = static_cast<uint8_t>(n + 1);
+        PutText(list, at + 262, n == 0 ? u"First" : u"Second");
+    }
+    Bytes entry(kSubJobEntryBytes + 200, 0);
+    ASSERT_EQ(CopySubJobEntry(list, 1, entry), 1);
+    EXPECT_EQ(entry[0], 2);
+    EXPECT_EQ(CopySubJobEntry(list, 2, entry), 0) << "past the count";
+    list[16] = 3;
+    EXPECT_EQ(CopySubJobEntry(list, 2, entry), 0) << "a count past the list's bytes";
+
+    // The page record: the entry, then the list header's texts behind it.
+    PutText(entry, 2, u"Entry");
+    entry[260] = 2;
+    PutText(entry, 344, std::u16string(199, u'9')); // fills its field, no zero
+    PutText(entry, 742, u"Sender");
+    PutText(entry, 824, u"Note");
+    HeaderPageTexts t;
+    ReadSubJobTexts(entry, t);
+    EXPECT_EQ(t.entryKind, 2);
+    EXPECT_EQ(t.entryText, u"Entry");
+    EXPECT_EQ(t.prefixSelector, 2);
+    EXPECT_EQ(t.entryName, u"Second");
+    EXPECT_EQ(t.entryNumber, std::u16string(199, u'9'));
+    EXPECT_EQ(t.listTexts[0], u"Sender");
+    EXPECT_EQ(t.listTexts[1], u"Note");
+    ReadSubJobTexts(std::span<const uint8_t>(entry.data(), 266), t); // a short record
+    EXPECT_EQ(t.entryName, u"Se");
+    EXPECT_TRUE(t.entryNumber.empty());
+    EXPECT_TRUE(t.listTexts[1].empty());
+}
+
 // A device font whose widths are 500 for single bytes and 1000 for double-byte codes.
 const HeaderFontLookup kFonts = [](int16_t kind, HeaderFont& font) {
     font.id = kind == 2 ? 0x20 : 0x10;
@@ -202,6 +250,36 @@ TEST(RmHeaderPageRecordTest, TheGraphicNameIsTheFilesNameAlone)
     EXPECT_EQ(BuildHeaderGraphicName(u"Logo"), expected);
     EXPECT_TRUE(BuildHeaderGraphicName(u"C:\\Graphics\\.bmp").empty());
     EXPECT_EQ(BuildHeaderGraphicName(u"C:\\" + std::u16string(300, u'n')).size(), 255u + 29u);
+}
+
+// A core that answers the header graphic's path.
+class CGraphicCore final : public CDeviceModelMgrDdm
+{
+public:
+    std::u16string path;
+    HRESULT GetDdmItemStringPtr(DEVMODEW*, DWORD, DdmItemId item, const WCHAR** text) override
+    {
+        if (item != 1830)
+            return E_FAIL;
+        *text = path.c_str();
+        return S_OK;
+    }
+};
+
+TEST(RmHeaderPageRecordTest, TheGraphicNameRecordComesFromItsSetting)
+{
+    QvTest::CXlTestFrame frame;
+    RmPdev* p = frame.Pdev();
+    CGraphicCore core;
+    p->deviceModel = &core;
+    CacheRmSettings(p, false);
+    p->pageFlags |= kPageJobOpen;
+    EXPECT_EQ(WriteHeaderGraphicName(p), 0);
+    EXPECT_TRUE(frame.Output().empty()) << "no name, nothing written";
+    core.path = u"C:\\Graphics\\Logo.bmp";
+    ASSERT_EQ(WriteHeaderGraphicName(p), 0);
+    const Bytes record = BuildHeaderGraphicName(core.path);
+    EXPECT_EQ(frame.Output(), std::string(record.begin(), record.end()));
 }
 
 TEST(RmHeaderPageRecordTest, TheBlockWrittenIsExactlyTheBytesBuilt)
