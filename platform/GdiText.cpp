@@ -291,8 +291,11 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, L
     const bool horizontal = f.angle == 0 && !dc->Turned() && turn[0] > 0 && turn[3] > 0;
     // The baseline's start from the reference point and the alignment.
     const double c = std::cos(f.angle), s = std::sin(f.angle);
-    const auto [dirX, dirY] = turned(c, -s);  // along the baseline
-    const auto [downX, downY] = turned(s, c); // from the baseline down
+    // Plain names, not bindings: the lambdas below capture them.
+    const auto baseline = turned(c, -s); // along the baseline
+    const auto downward = turned(s, c);  // from the baseline down
+    const double dirX = baseline.first, dirY = baseline.second;
+    const double downX = downward.first, downY = downward.second;
     double width = 0;
     for (double a : run.advances)
         width += a;

@@ -2,8 +2,9 @@
 #define QV_OUTSIDE_LIBRARY
 #include "OutsideRecorder.h"
 
-#include <pthread.h>
+#include <stdatomic.h>
 #include <string.h>
+#include <threads.h>
 
 typedef struct
 {
@@ -27,7 +28,20 @@ static int g_callCount;
 static QvScripted g_script[QV_OUTSIDE_MAX_SCRIPT];
 static int g_scriptCount;
 /* A real library is called from every printing thread at once; so is its stand-in. */
-static pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
+static atomic_flag g_lock = ATOMIC_FLAG_INIT;
+
+/* Held only while a record is copied, so a yielding spin is enough. */
+static void Lock(void)
+{
+    while (atomic_flag_test_and_set_explicit(&g_lock, memory_order_acquire))
+        thrd_yield();
+}
+
+static void Unlock(void)
+{
+    atomic_flag_clear_explicit(&g_lock, memory_order_release);
+}
+
 static _Thread_local char g_answerText[QV_OUTSIDE_TEXT];
 
 void QvOutsideCopy(char* buffer, size_t size, const char* text)
@@ -44,17 +58,17 @@ void QvOutsideCopy(char* buffer, size_t size, const char* text)
 
 QV_EXPORT void QvOutsideReset(void)
 {
-    pthread_mutex_lock(&g_lock);
+    Lock();
     g_callCount = 0;
     g_scriptCount = 0;
-    pthread_mutex_unlock(&g_lock);
+    Unlock();
 }
 
 QV_EXPORT int QvOutsideScript(const char* entry, intptr_t answer, const char* text)
 {
     if (entry == 0)
         return 0;
-    pthread_mutex_lock(&g_lock);
+    Lock();
     int added = g_scriptCount < QV_OUTSIDE_MAX_SCRIPT;
     if (added) {
         QvScripted* row = &g_script[g_scriptCount++];
@@ -63,15 +77,15 @@ QV_EXPORT int QvOutsideScript(const char* entry, intptr_t answer, const char* te
         row->hasText = text != 0;
         QvOutsideCopy(row->text, sizeof(row->text), text);
     }
-    pthread_mutex_unlock(&g_lock);
+    Unlock();
     return added;
 }
 
 QV_EXPORT int QvOutsideCallCount(void)
 {
-    pthread_mutex_lock(&g_lock);
+    Lock();
     int count = g_callCount;
-    pthread_mutex_unlock(&g_lock);
+    Unlock();
     return count;
 }
 
@@ -104,7 +118,7 @@ QvAnswer QvOutsideCall(const char* entry, const intptr_t* args, int count, const
                        const char* text2, const void* bytes, size_t byteCount,
                        intptr_t defaultValue)
 {
-    pthread_mutex_lock(&g_lock);
+    Lock();
     if (g_callCount < QV_OUTSIDE_MAX_CALLS) {
         QvCall* call = &g_calls[g_callCount++];
         memset(call->args, 0, sizeof(call->args));
@@ -138,6 +152,6 @@ QvAnswer QvOutsideCall(const char* entry, const intptr_t* args, int count, const
         --g_scriptCount;
         break;
     }
-    pthread_mutex_unlock(&g_lock);
+    Unlock();
     return answer;
 }
