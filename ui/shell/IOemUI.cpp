@@ -23,7 +23,9 @@
 #include "core/util/TextConvert.h"
 #include "ui/common/PrinterState.h"
 #include "ui/common/UiCallTrace.h"
+#include "ui/docevent/DocEventDispatcher.h"
 #include "ui/fonts/CFontSubstitute.h"
+#include "platform/WinDocEvent.h"
 #include "platform/WinNls.h"
 #include "platform/WinSpool.h"
 
@@ -43,12 +45,6 @@ std::mutex& DevModeLock()
 {
     static std::mutex lock;
     return lock;
-}
-
-// No document-event dispatcher yet: every event is left unhandled.
-INT DispatchDocumentEvent()
-{
-    return 0;
 }
 
 std::string HexResult(HRESULT hr)
@@ -500,11 +496,18 @@ HRESULT STDMETHODCALLTYPE IOemUI::HideStandardUI(DWORD)
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE IOemUI::DocumentEvent(HANDLE, HDC, INT, ULONG, PVOID, ULONG, PVOID,
-                                                INT* result)
+HRESULT STDMETHODCALLTYPE IOemUI::DocumentEvent(HANDLE printer, HDC dc, INT escape, ULONG inSize,
+                                                PVOID in, ULONG outSize, PVOID out, INT* result)
 {
+    // An event that throws fails the application's GDI call; the method itself answers S_OK.
+    int32_t answer = DOCUMENTEVENT_FAILURE;
+    (void)GuardHr([&] {
+        answer = DispatchDocumentEvent(printer, dc, escape, inSize, in, outSize, out, CoreHelper(),
+                                       m_helperPS ? kDocEventKindPostScript : kDocEventKindUnidrv);
+        return S_OK;
+    });
     if (result != nullptr)
-        *result = DispatchDocumentEvent();
+        *result = answer;
     return S_OK;
 }
 

@@ -7,6 +7,7 @@
 #include "core/util/ComObject.h"
 #include "core/util/CoreDriverKind.h"
 #include "core/util/HostInfo.h"
+#include "ui/docevent/DocEventDispatcher.h"
 #include "ui/shell/IOemUI.h"
 #include "ui/ticket/TicketProviderFactory.h"
 #include "platform/WinModule.h"
@@ -86,12 +87,14 @@ void UiProcessAttach(HINSTANCE instance)
 {
     OutputDebugStringW(u"UI Process attach.\n");
     g_module.store(instance);
+    SetDocEventModule(instance);
     (void)_wsetlocale(LC_CTYPE, u"");
 }
 
 void UiProcessDetach()
 {
     OutputDebugStringW(u"UI Process detach.\n");
+    ReleaseDocEventMap();
 }
 
 HMODULE UiModuleHandle()

@@ -1,0 +1,358 @@
+// A document followed through its events against a scripted renderer: the DEVMODEs taken, the
+// handshake in its order, the job type, the job data's items and the route they take, the page
+// extras of the Unidrv core and the PostScript core's injections.
+#include "ui/docevent/CDocEvent.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/jobcontrol/CJobInfoFileName.h"
+#include "core/jobcontrol/JobInfoBlock.h"
+#include "core/util/FileHelpers.h"
+#include "core/util/SpoolerInfo.h"
+#include "tests/ui/docevent/DocEventTestSupport.h"
+#include "ui/docevent/CDocEventPCLRDK.h"
+#include "ui/docevent/CDocEventPS.h"
+#include "platform/WinFile.h"
+#include "platform/WinSpool.h"
+#include "platform/emu/EmuSystem.h"
+
+namespace {
+
+using namespace Qvpf;
+using QvSample::ESampleCore;
+using QvTest::CScriptedEvent;
+using Names = std::vector<std::string>;
+using Settings = std::vector<std::pair<std::string, std::string>>;
+
+std::vector<uint32_t> Tags(const std::vector<BYTE>& block)
+{
+    std::vector<uint32_t> tags;
+    for (const auto& item : QvTest::ContainerItems(block))
+        tags.push_back(item.first);
+    return tags;
+}
+
+class DocEventTest : public ::testing::Test
+{
+protected:
+    void Open(ESampleCore core)
+    {
+        m_driver = QvTest::OpenDocEventPrinter(core);
+        ASSERT_TRUE(m_driver);
+        m_app = m_driver->Devmode();
+    }
+    void SetUp() override { Open(ESampleCore::Unidrv); }
+    void TearDown() override
+    {
+        QvEmu::SetCommandLine(u"");
+        QvTest::ReleaseEventCoreHelper();
+    }
+
+    HANDLE Printer() const { return m_driver->Printer(); }
+    std::vector<BYTE> Devmode(const Settings& settings = {}) const
+    {
+        return QvTest::DevmodeWith(*m_driver, settings);
+    }
+    // A job of the printer's queue, as the spooler has it at STARTDOCPOST.
+    DWORD SpoolerJob()
+    {
+        DOC_INFO_1W doc{const_cast<LPWSTR>(u"Report"), nullptr, nullptr};
+        const DWORD job = StartDocPrinterW(Printer(), 1, reinterpret_cast<LPBYTE>(&doc));
+        EXPECT_NE(job, 0u);
+        return job;
+    }
+    static std::vector<BYTE> LastJobData(const QvTest::CScriptRenderer& renderer)
+    {
+        const auto inputs = renderer.Inputs(kEscapeQpdJobData);
+        return inputs.empty() ? std::vector<BYTE>() : inputs.back();
+    }
+
+    std::unique_ptr<QvEmu::CUiDriver> m_driver;
+    std::vector<BYTE> m_app;
+};
+
+TEST_F(DocEventTest, CreateDcCopiesTheDevmodeAndTheRenderersAnswersReplaceItOnlyWhenWhole)
+{
+    CScriptedEvent<CDocEventPCLRDK> event(Printer());
+    ASSERT_EQ(event.CreateDc(m_app), 1);
+    EXPECT_EQ(event.Devmode(), m_app);
+    EXPECT_EQ(event.PrivatePart(), nullptr); // located only once the renderer answers
+
+    // Without driver-extra bytes nothing is copied.
+    CScriptedEvent<CDocEventPCLRDK> bare(Printer());
+    std::vector<BYTE> plain(m_app.begin(), m_app.begin() + 220);
+    reinterpret_cast<DEVMODEW*>(plain.data())->dmDriverExtra = 0;
+    EXPECT_EQ(bare.CreateDc(plain), 1);
+    EXPECT_TRUE(bare.Devmode().empty());
+
+    const std::vector<BYTE> good = Devmode({{"wmName", "Draft"}});
+    const auto& dm = *reinterpret_cast<const DEVMODEW*>(good.data());
+    std::vector<BYTE> badSignature = good;
+    badSignature[dm.dmSize + (good.size() - dm.dmSize - m_driver->PrivateSize()) + 4] ^= 0xFF;
+    std::vector<BYTE> coreTooLarge = good;
+    coreTooLarge[dm.dmSize + 8] = 0xFF;
+    coreTooLarge[dm.dmSize + 9] = 0xFF;
+    const struct
+    {
+        const char* name;
+        std::vector<BYTE> answer;
+        bool taken;
+        bool located;
+    } cases[] = {
+        {"whole", good, true, true},
+        {"219 bytes", std::vector<BYTE>(good.begin(), good.begin() + 219), false, false},
+        {"shorter than its sizes", std::vector<BYTE>(good.begin(), good.end() - 1), false, false},
+        {"no signature", badSignature, true, false},
+        {"core part past the copy", coreTooLarge, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScriptedEvent<CDocEventPCLRDK> fetched(Printer());
+        ASSERT_EQ(fetched.CreateDc(m_app), 1);
+        fetched.renderer.devmode = c.answer;
+        fetched.FetchRendererDevmode(false);
+        EXPECT_EQ(fetched.Devmode(), c.taken ? c.answer : m_app);
+        EXPECT_EQ(fetched.PrivatePart() != nullptr, c.located);
+    }
+}
+
+TEST_F(DocEventTest, AFetchThatKeepsHoldsOnToThePrivateBytesAlreadyHeld)
+{
+    CScriptedEvent<CDocEventPCLRDK> event(Printer());
+    ASSERT_EQ(event.CreateDc(m_app), 1);
+    const std::vector<BYTE> first = Devmode({{"wmName", "Draft"}});
+    event.renderer.devmode = first;
+    event.FetchRendererDevmode(false);
+    std::vector<BYTE> second = Devmode({{"wmName", "Final"}});
+    reinterpret_cast<DEVMODEW*>(second.data())->dmCopies = 3;
+    event.renderer.devmode = second;
+    event.FetchRendererDevmode(true);
+    const auto& dm = *reinterpret_cast<const DEVMODEW*>(event.Devmode().data());
+    EXPECT_EQ(dm.dmCopies, 3);
+    EXPECT_TRUE(std::equal(event.Devmode().begin() + dm.dmSize, event.Devmode().end(),
+                           first.begin() + dm.dmSize));
+    EXPECT_NE(event.PrivatePart(), nullptr);
+}
+
+TEST_F(DocEventTest, AUnidrvDocumentShakesHandsAndSendsItsJobDataByEscape)
+{
+    CScriptedEvent<CDocEventPCLRDK> event(Printer());
+    event.renderer.devmode = Devmode();
+    event.renderer.status = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    event.dc = CreateCompatibleDC(nullptr);
+    ASSERT_EQ(event.CreateDc(m_app), 1);
+    EXPECT_EQ(event.StartDoc(), 1);
+    EXPECT_EQ(event.renderer.Names(), (Names{"QPDl", "QPDm 3 size", "QPDm 3", "0x5028"}));
+    EXPECT_EQ(event.HandOverMode(), CDocEvent::kHandOverNotified);
+    EXPECT_EQ(event.Context()->documentName, u"Report");
+    EXPECT_EQ(event.JobInfo().GetText(JobInfoId::kJobType), "NormalPrint");
+
+    event.renderer.sent.clear();
+    EXPECT_EQ(event.StartDocPost(7), 1);
+    // No marking data (size 0): one question each, no second escape.
+    EXPECT_EQ(event.renderer.Names(), (Names{"0x502E", "0x5034", "QPDm 2", "QPDj"}));
+    EXPECT_EQ(event.HandOverMode(), CDocEvent::kHandOverDirect);
+    EXPECT_EQ(event.LastRoute(), "escape");
+    const std::vector<BYTE> block = LastJobData(event.renderer);
+    ASSERT_EQ(Tags(block), (std::vector<uint32_t>{0x1002, 0x2001, 0x2004, 0x2008}));
+    const auto items = QvTest::ContainerItems(block);
+    EXPECT_EQ(items[2].second, std::vector<BYTE>(768, 0));
+    EXPECT_EQ(items[3].second, event.renderer.status);
+    JobInfoBlock packet;
+    ASSERT_TRUE(packet.LoadPacket(items[0].second));
+    EXPECT_EQ(packet.GetNumber(JobInfoId::kJobId), 7u);
+    EXPECT_EQ(packet.GetText(JobInfoId::kJobType), "NormalPrint");
+
+    // Pages take the renderer's settings once; a page without page information draws nothing.
+    event.renderer.sent.clear();
+    EXPECT_EQ(event.Event(DOCUMENTEVENT_ENDPAGE), 1);
+    EXPECT_EQ(event.Event(DOCUMENTEVENT_ENDPAGE), 1);
+    EXPECT_EQ(event.renderer.Names(), (Names{"QPDm 5 size", "0x5001", "QPDm 5 size", "0x5001"}));
+    DeleteDC(event.dc);
+}
+
+TEST_F(DocEventTest, TheJobOwnerItemComesOnlyWithDataAndTheStatusItemAlways)
+{
+    CScriptedEvent<CDocEventPCLRDK> event(Printer());
+    event.renderer.devmode = Devmode();
+    event.renderer.jobOwner = {'o', 'w', 'n'};
+    ASSERT_EQ(event.CreateDc(m_app), 1);
+    ASSERT_EQ(event.StartDoc(), 1);
+    ASSERT_EQ(event.StartDocPost(8), 1);
+    const std::vector<BYTE> block = LastJobData(event.renderer);
+    ASSERT_EQ(Tags(block), (std::vector<uint32_t>{0x1002, 0x2001, 0x2004, 0x2008, 0x2009}));
+    EXPECT_EQ(QvTest::ContainerItems(block)[3].second, std::vector<BYTE>(12, 0));
+    EXPECT_EQ(QvTest::ContainerItems(block)[4].second, event.renderer.jobOwner);
+}
+
+TEST_F(DocEventTest, ResetsBeforeAndDuringADocument)
+{
+    CScriptedEvent<CDocEventPCLRDK> event(Printer());
+    event.renderer.devmode = Devmode();
+    event.renderer.runningAnswer = 1;
+    event.dc = CreateCompatibleDC(nullptr);
+    ASSERT_EQ(event.CreateDc(m_app), 1);
+    // Before the document: the renderer's document runs, its DEVMODE is taken whole.
+    EXPECT_EQ(event.Event(DOCUMENTEVENT_RESETDCPOST), 1);
+    EXPECT_EQ(event.renderer.Names(), (Names{"QPDm 6", "QPDm 3 size", "QPDm 3"}));
+    EXPECT_EQ(event.HandOverMode(), CDocEvent::kHandOverDeferred);
+    EXPECT_NE(event.PrivatePart(), nullptr);
+
+    // During a document in hand-over mode 3: the DEVMODE goes stale and the header and footer go
+    // again. The sample cannot say whether the document is a side job, so the reset fails.
+    event.renderer.startedAnswer = 2;
+    ASSERT_EQ(event.StartDoc(), 1);
+    ASSERT_EQ(event.StartDocPost(9), 1);
+    event.renderer.sent.clear();
+    EXPECT_EQ(event.Event(DOCUMENTEVENT_RESETDCPOST), -1);
+    EXPECT_EQ(event.renderer.Names(), (Names{"0x5007"}));
+    EXPECT_TRUE(event.DevmodeStale());
+    event.renderer.sent.clear();
+    EXPECT_EQ(event.Event(DOCUMENTEVENT_ENDPAGE), 1);
+    EXPECT_EQ(event.renderer.Names(), (Names{"QPDm 3 size", "QPDm 3", "QPDm 5 size", "0x5001"}));
+    EXPECT_FALSE(event.DevmodeStale());
+    DeleteDC(event.dc);
+}
+
+TEST_F(DocEventTest, AShortJobIdInputLeavesTheJobIdAlone)
+{
+    CScriptedEvent<CDocEventPCLRDK> event(Printer());
+    event.renderer.devmode = Devmode();
+    ASSERT_EQ(event.CreateDc(m_app), 1);
+    ASSERT_EQ(event.StartDoc(), 1);
+    const DWORD job = 11;
+    EXPECT_EQ(event.Event(DOCUMENTEVENT_STARTDOCPOST, 3, const_cast<DWORD*>(&job)), 1);
+    EXPECT_EQ(event.JobId(), 0);
+}
+
+class DocEventRouteTest : public DocEventTest
+{
+protected:
+    void SetUp() override {}
+
+    std::string Route(ESampleCore core, const Settings& settings, uint32_t startedAnswer,
+                      bool printHost)
+    {
+        Open(core);
+        if (HasFatalFailure())
+            return {};
+        QvEmu::SetCommandLine(printHost ? u"C:\\Windows\\splwow64.exe 8192" : u"");
+        auto run = [&](auto& event) {
+            event.renderer.devmode = Devmode(settings);
+            event.renderer.startedAnswer = startedAnswer;
+            EXPECT_EQ(event.CreateDc(m_app), 1);
+            EXPECT_EQ(event.StartDoc(), 1);
+            m_job = SpoolerJob();
+            EXPECT_EQ(event.StartDocPost(m_job), 1);
+            m_file = event.JobDataFilePath();
+            m_escaped = !event.renderer.Inputs(kEscapeQpdJobData).empty();
+            return event.LastRoute();
+        };
+        if (core == ESampleCore::PostScript) {
+            CScriptedEvent<CDocEventPS> event(Printer());
+            return run(event);
+        }
+        CScriptedEvent<CDocEventPCLRDK> event(Printer());
+        return run(event);
+    }
+
+    // The job's job-data file, by whoever wrote it; empty when there is none.
+    std::vector<BYTE> JobDataFile() const
+    {
+        JobInfoBuffer record;
+        record.printer = Printer();
+        record.jobId = m_job;
+        record.level = 1;
+        std::u16string folder;
+        std::u16string name;
+        CJobInfoFileName key;
+        if (!LoadJobInfo(record) || !GetTempFolderPath(folder))
+            return {};
+        (void)key.SetFromJob(*record.As<JOB_INFO_1W>());
+        if (key.GetFileName(name) != 0)
+            return {};
+        HANDLE file = CreateFileW((folder + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return {};
+        std::vector<BYTE> bytes(1 << 16);
+        DWORD read = 0;
+        (void)ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
+        CloseHandle(file);
+        bytes.resize(read);
+        return bytes;
+    }
+
+    std::u16string m_file;
+    bool m_escaped = false;
+    DWORD m_job = 0;
+};
+
+TEST_F(DocEventRouteTest, ThePrintHostWritesALocalPrintersJobDataFile)
+{
+    // The renderer's document has not started yet (hand-over mode 3).
+    EXPECT_EQ(Route(ESampleCore::Unidrv, {}, 2, true), "file");
+    EXPECT_FALSE(m_escaped);
+    std::u16string folder;
+    ASSERT_TRUE(GetTempFolderPath(folder));
+    EXPECT_EQ(m_file.substr(0, folder.size()), folder);
+    EXPECT_EQ(Tags(JobDataFile()), (std::vector<uint32_t>{0x1002, 0x2001, 0x2004, 0x2008}));
+    // Outside the print host the same answer still sends the data by escape.
+    EXPECT_EQ(Route(ESampleCore::Unidrv, {}, 2, false), "escape");
+    EXPECT_TRUE(m_escaped);
+}
+
+TEST_F(DocEventTest, PostScriptTextsGoInChunksOfAtMost65535Bytes)
+{
+    const struct
+    {
+        size_t length;
+        std::vector<uint32_t> flags;
+        std::vector<size_t> chunks;
+    } cases[] = {
+        {0, {0}, {0}},
+        {65535, {0}, {65535}},
+        {65536, {0, 1}, {65535, 1}},
+        {131070, {0, 1}, {65535, 65535}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        CScriptedEvent<CDocEventPS> event(Printer());
+        std::string text(c.length, 'w');
+        if (!text.empty())
+            text.back() = 'z';
+        event.SendPSInjection(kPsInjectShowPage, text, 4);
+        const auto inputs = event.renderer.Inputs(kEscapeQpdPsInject);
+        ASSERT_EQ(inputs.size(), c.flags.size());
+        size_t total = 0;
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            const std::vector<BYTE>& in = inputs[i];
+            ASSERT_EQ(in.size(), 65548u);
+            uint32_t flag = 0;
+            uint32_t version = 0;
+            uint16_t point = 0;
+            uint16_t page = 0;
+            std::memcpy(&flag, &in[0], 4);
+            std::memcpy(&version, &in[4], 4);
+            std::memcpy(&point, &in[8], 2);
+            std::memcpy(&page, &in[10], 2);
+            EXPECT_EQ(flag, c.flags[i]);
+            EXPECT_EQ(version, 0x10000u);
+            EXPECT_EQ(point, kPsInjectShowPage);
+            EXPECT_EQ(page, 4);
+            const size_t chunk = strnlen(reinterpret_cast<const char*>(&in[12]), 65536);
+            EXPECT_EQ(chunk, c.chunks[i]);
+            total += chunk;
+        }
+        EXPECT_EQ(total, c.length);
+        if (c.length > 0) {
+            EXPECT_EQ(inputs.back()[12 + c.chunks.back() - 1], 'z');
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,70 @@
+// The document events' calls into the parts still to come, answering as a document without them.
+#include "ui/docevent/DocEventSeams.h"
+
+namespace Qvpf::DocEventSeams {
+
+int32_t PrepareAccounting(CDocEvent&)
+{
+    return 1;
+}
+
+int32_t RunPrintTimeChecks(CDocEvent&)
+{
+    return 1;
+}
+
+bool ConfirmFormJob(CDocEvent&)
+{
+    return true;
+}
+
+bool IsFormJobOnSharedPrinter(CDocEvent&)
+{
+    return false;
+}
+
+void ShowPrintHostRefusal(CDocEvent&) {}
+
+void RunDocumentMonitor(CDocEvent&) {}
+
+void OpenSpecifiedUrl(CDocEvent&) {}
+
+bool CreateDdmQuerySession(HANDLE, int, const void*)
+{
+    return false;
+}
+
+bool PaintPageWatermark(IDeviceModelMgr*, const DEVMODEW*, HDC,
+                        std::span<const BYTE, kPageInfoSize>)
+{
+    return true;
+}
+
+int32_t DrawHeaderFooter(HeaderFooterContext&, HDC, std::span<const BYTE, kPageInfoSize>, bool)
+{
+    return 1;
+}
+
+void FillHeaderFooterRecord(HeaderFooterContext&) {}
+
+int32_t AddMarkingData(CDocEvent&, CRenderSendData&)
+{
+    return 1;
+}
+
+std::string EndPageSetupText(const PsWatermarkPage&)
+{
+    return {};
+}
+
+std::string EndSetupText(const PsWatermarkPage&)
+{
+    return {};
+}
+
+std::string ShowPageText(const PsWatermarkPage&)
+{
+    return {};
+}
+
+} // namespace Qvpf::DocEventSeams
