@@ -1,6 +1,7 @@
 // The drawing entries as far as the page goes: each finds its render device and starts the page.
 #include "render/shell/RmDrawing.h"
 
+#include "render/graphics/RmBlit.h"
 #include "render/graphics/RmPath.h"
 #include "render/job/RmDocument.h"
 #include "render/shell/SurfacePdev.h"
@@ -8,32 +9,22 @@
 
 namespace Qvpf {
 
-namespace {
-
-// The page a drawing entry writes on, started; false (with the error set for a surface of no
-// render device) when there is none.
-bool PageReady(SURFOBJ* so)
+BOOL RmBitBlt(SURFOBJ* dest, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
+              RECTL* destRect, RECTL* sourceRect, POINTL* sourcePoint, POINTL* maskPoint,
+              BRUSHOBJ* brush, POINTL* brushOrigin, ROP4 rop4, EBltKind kind,
+              COLORADJUSTMENT* colorAdjust, ULONG mode)
 {
-    RmPdev* pdev = RenderPdevOf(so);
-    if (!IsValidRmPdev(pdev)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return false;
-    }
-    return EnsurePageStarted(pdev) == 0;
+    return DrawBlit(RenderPdevOf(dest), dest, source, mask, clip, xlate, destRect, sourceRect,
+                    sourcePoint, maskPoint, brush, brushOrigin, rop4, static_cast<uint32_t>(kind),
+                    colorAdjust, mode);
 }
 
-} // namespace
-
-BOOL RmBitBlt(SURFOBJ* dest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, POINTL*,
-              POINTL*, BRUSHOBJ*, POINTL*, ROP4, EBltKind, COLORADJUSTMENT*, ULONG)
+int RmMaskedBlt(SURFOBJ* dest, SURFOBJ* source, SURFOBJ* copy, SURFOBJ* mask, CLIPOBJ* clip,
+                XLATEOBJ* xlate, XLATEOBJ* monoXlate, RECTL* destRect, RECTL* sourceRect,
+                bool whiteIndex)
 {
-    return PageReady(dest) ? TRUE : FALSE;
-}
-
-int RmMaskedBlt(SURFOBJ* dest, SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, XLATEOBJ*, RECTL*,
-                RECTL*, bool)
-{
-    return PageReady(dest) ? 1 : 0;
+    return DrawMaskedBlit(RenderPdevOf(dest), dest, source, copy, mask, clip, xlate, monoXlate,
+                          destRect, sourceRect, whiteIndex);
 }
 
 BOOL RmStrokeFillPath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform,
@@ -54,7 +45,7 @@ BOOL RmTextOut(SURFOBJ* so, STROBJ* text, FONTOBJ* font, CLIPOBJ* clip, RECTL* e
 
 int PrepareConstantAlphaBlend(SURFOBJ* dest, BLENDOBJ* blend, ROP4* rop4)
 {
-    return IsValidRmPdev(RenderPdevOf(dest)) && blend != nullptr && rop4 != nullptr ? 1 : 0;
+    return PrepareConstantAlpha(RenderPdevOf(dest), blend, rop4);
 }
 
 } // namespace Qvpf
