@@ -16,6 +16,7 @@
 #include "tests/ui/docevent/DocEventTestSupport.h"
 #include "ui/docevent/CDocEventPCLRDK.h"
 #include "ui/docevent/CDocEventPS.h"
+#include "ui/docevent/SideJob.h"
 #include "platform/WinFile.h"
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuSystem.h"
@@ -353,6 +354,35 @@ TEST_F(DocEventTest, PostScriptTextsGoInChunksOfAtMost65535Bytes)
             EXPECT_EQ(inputs.back()[12 + c.chunks.back() - 1], 'z');
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+DWORD QueuedJobs(HANDLE printer)
+{
+    DWORD needed = 0;
+    DWORD count = 0;
+    EnumJobsW(printer, 0, 64, 1, nullptr, 0, &needed, &count);
+    std::vector<BYTE> jobs(needed + 1);
+    if (!EnumJobsW(printer, 0, 64, 1, jobs.data(), needed, &needed, &count))
+        return 0;
+    return count;
+}
+
+TEST_F(DocEventTest, NoSideJobStartsWhenItsDevmodeCannotBeMarked)
+{
+    // The sample has no DocEventCreateJobType to set in the side job's copy.
+    const std::vector<BYTE> block = {0xFE, 0xFF, 0xFF, 0xFF};
+    const DWORD before = QueuedJobs(Printer());
+    SideJobRequest request{Printer(), CDocEvent::kKindUnidrv, 5,
+                           reinterpret_cast<const DEVMODEW*>(m_app.data())};
+    EXPECT_EQ(SendJobDataBySideJob(request, static_cast<uint32_t>(block.size()), block.data()),
+              E_FAIL);
+    EXPECT_EQ(SendJobDataBySideJob(request, 4, nullptr), E_FAIL);
+    EXPECT_EQ(SendSideJobData(Printer(), nullptr, 5, 4, block.data()), E_FAIL);
+    EXPECT_EQ(QueuedJobs(Printer()), before);
 }
 
 } // namespace
