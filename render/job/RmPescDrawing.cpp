@@ -1,4 +1,4 @@
-// The private feature table and the direct-blit writer, as far as the escapes rely on them.
+// The private feature table the escapes and the page settings ask.
 #include "render/job/RmPescDrawing.h"
 
 #include <string>
@@ -67,12 +67,6 @@ int CheckPrivateEscapeSupport(RmPdev* pdev, uint16_t feature, PrivateFeatureRow*
         return 0;
     }
     return -1;
-}
-
-// Nothing draws yet: the block is taken and the page stays as it is.
-int WriteDirectBltImage(RmPdev* pdev, const BYTE* request, const BYTE* header, ULONG size)
-{
-    return pdev != nullptr && request != nullptr && header != nullptr && size != 0 ? 0 : -1;
 }
 
 } // namespace Qvpf

@@ -1,5 +1,4 @@
-// What the application escapes need from the graphics writers: which private feature the printer
-// supports, and the direct-blit image writer. They stand in until the graphics writers exist.
+// Which private feature the printer supports, by its PCL XL version and the job's settings.
 #pragma once
 
 #include <cstdint>
@@ -38,9 +37,5 @@ struct PrivateFeatureRow
 // 0 when the printer supports the feature (its row copied to `row` when given), else -1. The
 // printer's PCL XL version is the one kept in the render device at enable.
 [[nodiscard]] int CheckPrivateEscapeSupport(RmPdev* pdev, uint16_t feature, PrivateFeatureRow* row);
-// Writes an application's image block (`request` of `size` bytes, its block header at offset 4)
-// into the open page: 0, else an error result for the escape to return as it is.
-[[nodiscard]] int WriteDirectBltImage(RmPdev* pdev, const BYTE* request, const BYTE* header,
-                                      ULONG size);
 
 } // namespace Qvpf

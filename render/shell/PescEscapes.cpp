@@ -13,6 +13,7 @@
 #include "core/util/CByteWriter.h"
 #include "render/base/RenderBridge.h"
 #include "render/base/RmPdev.h"
+#include "render/graphics/DirectBltImage.h"
 #include "render/job/RmDocument.h"
 #include "render/job/RmPageSettingOverrides.h"
 #include "render/image/ImageBands.h"
@@ -130,10 +131,13 @@ bool ReadBlitRequest(ULONG cjIn, PVOID pvIn, CBlitRequest& r)
     constexpr uint32_t kRopAt = 28;
     CByteReader in(pvIn, cjIn);
     uint32_t size = 0, reserved = 0, description = 0;
+    // The sequence number shares its 32 bits with the image's rotation above it.
+    uint16_t sequence = 0;
     if (!in.ReadU32LE(size) || !in.ReadU32LE(reserved) || !in.ReadU32LE(description) ||
         !in.ReadU32LE(r.total) || !in.ReadU32LE(r.chunkOffset) || !in.ReadU32LE(r.chunkBytes) ||
-        !in.ReadU32LE(r.sequence))
+        !in.ReadU16LE(sequence))
         return false;
+    r.sequence = sequence;
     if ((size >= 1 && size <= 3) || size > cjIn)
         return false;
     // The description lies inside both the stated size and the buffer given.

@@ -15,6 +15,10 @@
 #include "render/job/RmPescDrawing.h"
 #include "render/settings/RmSettings.h"
 #include "render/shell/PescEscapes.h"
+#include "render/xl/XlOutputSink.h"
+#include "render/xl/XlStateCache.h"
+#include "tests/render/graphics/DirectBltRequest.h"
+#include "platform/WinFile.h"
 
 namespace {
 
@@ -331,21 +335,22 @@ protected:
         m_pdev.pageFlags =
             kPageDocumentStarted | kPageJobOpen | kPagePhysicalOpen | kPageLogicalOpen;
         m_pdev.sheetColorState = 1;
+        // The image goes to a file of its own.
+        m_pdev.pageState.pdev = &m_pdev;
+        (void)ResetXlStateCache(&m_pdev);
+        m_pdev.outputSink.reset(CreateXlOutputSink(nullptr));
+        ASSERT_NE(m_pdev.outputSink, nullptr);
+        (void)CreateDirectoryW(u"C:\\Jobs", nullptr);
+        ASSERT_EQ(OpenSinkFile(m_pdev.outputSink.get(), u"C:\\Jobs\\pesc-direct.pxl"), 0);
     }
+    void TearDown() override { m_pdev.outputSink.reset(); }
+    // A request carrying `bytes` of the image, clipped to its own rectangle.
     static std::vector<uint8_t> Chunk(uint32_t total, uint32_t offset, uint32_t bytes,
                                       uint32_t sequence, uint32_t rop = 0x00CC0020)
     {
-        std::vector<uint8_t> b;
-        Put32(b, 64);
-        Put32(b, 0);
-        Put32(b, 32);
-        Put32(b, total);
-        Put32(b, offset);
-        Put32(b, bytes);
-        Put32(b, sequence);
-        b.resize(32 + 28);
-        Put32(b, rop);
-        return b;
+        return QvTest::CDirectBltRequest(std::vector<uint8_t>(bytes, 0), total, offset,
+                                         static_cast<uint16_t>(sequence), 0, true, rop)
+            .bytes;
     }
 };
 
@@ -370,6 +375,7 @@ TEST_F(PescDirectBltTest, ChunksOfOneSequence)
 
 TEST_F(PescDirectBltTest, MalformedAndRefusedRequests)
 {
+    const auto kSize = static_cast<uint32_t>(Chunk(10, 0, 10, 0).size());
     auto withSize = [](uint32_t h) {
         std::vector<uint8_t> b = Chunk(10, 0, 10, 0);
         b[0] = static_cast<uint8_t>(h);
@@ -391,11 +397,11 @@ TEST_F(PescDirectBltTest, MalformedAndRefusedRequests)
         ULONG result;
     } cases[] = {
         {"H of 3", withSize(3), kErr4},
-        {"H beyond the input", withSize(65), kErr4},
+        {"H beyond the input", withSize(kSize + 1), kErr4},
         {"H of 0: the input's size holds", withSize(0), 1},
         {"O of 0", withDescription(0), kErr4},
-        {"O above H", withDescription(65), kErr4},
-        {"the operation past the input", withDescription(33), kErr4},
+        {"O above H", withDescription(kSize + 1), kErr4},
+        {"the operation past the input", withDescription(kSize - 31), kErr4},
         {"O near the top of the range", withDescription(0xFFFFFFF0), kErr4},
         {"shorter than the header", {64, 0, 0, 0, 0, 0, 0, 0, 32, 0}, kErr4},
         {"not SRCCOPY", Chunk(10, 0, 10, 0, 0x00660046), 0},

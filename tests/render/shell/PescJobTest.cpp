@@ -18,6 +18,7 @@
 #include "render/shell/PescEscapes.h"
 #include "render/shell/RmModule.h"
 #include "tests/render/RendplugHarness.h"
+#include "tests/render/graphics/DirectBltRequest.h"
 #include "tests/support/PclInterpreter.h"
 #include "tests/support/TestFiles.h"
 #include "tools/sample/SamplePrinter.h"
@@ -155,22 +156,23 @@ TEST_F(PescJobTest, OwnerAndAccountTextsReachTheHeader)
     EXPECT_EQ(run.result, QvTest::EPclResult::Rendered) << run.report;
 }
 
-// An image block sent in two chunks on the first page starts that page; the job still prints.
+// A JPEG sent in two chunks on the first page starts that page; the job still prints.
 TEST_F(PescJobTest, DirectBlocksStartThePage)
 {
     ASSERT_EQ(Escape(kPescPrivateGate, 1, 0), 1u);
+    const std::vector<uint8_t> jpeg = QvTest::MakeTestJpeg(3, 16, 8);
+    const size_t half = jpeg.size() / 2;
     std::vector<ULONG> answers;
-    auto chunk = [&](uint32_t offset, uint32_t sequence) {
-        std::vector<uint8_t> b(64, 0);
-        const uint32_t words[] = {64, 0, 32, 20, offset, 10, sequence};
-        std::memcpy(b.data(), words, sizeof(words));
-        const uint32_t rop = 0x00CC0020;
-        std::memcpy(b.data() + 32 + 28, &rop, 4);
-        answers.push_back(RmPescEscape(m_pdev, kPescDirectBlt, 64, b.data(), 0, nullptr, false));
+    auto chunk = [&](size_t from, size_t to, uint16_t sequence) {
+        QvTest::CDirectBltRequest r(std::vector<uint8_t>(jpeg.begin() + from, jpeg.begin() + to),
+                                    static_cast<uint32_t>(jpeg.size()),
+                                    static_cast<uint32_t>(from), sequence);
+        answers.push_back(RmPescEscape(m_pdev, kPescDirectBlt, static_cast<ULONG>(r.bytes.size()),
+                                       r.bytes.data(), 0, nullptr, false));
     };
     const std::string job = Print(1, [&] {
-        chunk(0, 0);
-        chunk(10, 1);
+        chunk(0, half, 0);
+        chunk(half, jpeg.size(), 1);
         EXPECT_NE(m_pdev->pageFlags & kPageLogicalOpen, 0u);
     });
     EXPECT_EQ(answers, (std::vector<ULONG>{1, 1}));
