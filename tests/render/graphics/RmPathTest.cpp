@@ -22,6 +22,7 @@
 #include "render/xl/XlPageWriter.h"
 #include "render/xl/XlStateCache.h"
 #include "tests/render/CoreAnswers.h"
+#include "tests/render/PrintedPages.h"
 #include "tests/render/XlReader.h"
 #include "tests/render/xl/XlTestFrame.h"
 #include "tests/support/PclInterpreter.h"
@@ -571,52 +572,7 @@ TEST(RmPathTest, UnclippedLayersKeepThePrintersClip)
 
 namespace {
 
-// The pages a document draws on the sample printer through rendplug.dll, as the interpreter
-// prints them at the device's resolution, with the reference pictures of the same pages.
-struct CPrintedPages
-{
-    QvTest::CPclRendering printed;
-    std::vector<QvEmu::CPicture> reference;
-};
-
-CPrintedPages PrintPages(const std::vector<std::function<void(HDC)>>& pages)
-{
-    CPrintedPages out;
-    EXPECT_EQ(QvSample::InstallSamplePrinter(), 0u);
-    HDC dc =
-        CreateDCW(u"WINSPOOL", std::u16string(QvSample::kPrinterName).c_str(), nullptr, nullptr);
-    if (dc == nullptr) {
-        ADD_FAILURE() << "no printer DC";
-        return out;
-    }
-    EXPECT_TRUE(QvEmu::KeepReferencePictures(dc));
-    DOCINFOW info{sizeof(DOCINFOW), u"Paths", nullptr, nullptr, 0};
-    EXPECT_GT(StartDocW(dc, &info), 0);
-    for (const auto& draw : pages) {
-        EXPECT_GT(StartPage(dc), 0);
-        draw(dc);
-        EXPECT_GT(EndPage(dc), 0);
-    }
-    EXPECT_GT(EndDoc(dc), 0);
-    const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
-    out.reference = QvEmu::TakeReferencePictures(dc);
-    DeleteDC(dc);
-    const std::string job = QvTest::ReadHostFile(QvSample::kJobFile);
-    QvTest::WriteHostFile(u"C:\\Jobs\\paths.pxl", job);
-    out.printed = QvTest::RenderPclPages(QvTest::HostPath(u"C:\\Jobs\\paths.pxl"), dpi);
-    return out;
-}
-
-// The reference on a sheet of the printed page's size (they may differ by a pixel or two at the
-// same resolution), its pixels where they were: a resampled reference would smear its edges.
-QvEmu::CPicture OnSheetOf(const QvEmu::CPicture& reference, const QvEmu::CPicture& printed)
-{
-    QvEmu::CPicture out = QvEmu::BlankPicture(printed.width, printed.height, printed.dpi);
-    for (int y = 0; y < std::min(out.height, reference.height); ++y)
-        for (int x = 0; x < std::min(out.width, reference.width); ++x)
-            out.pixels[static_cast<size_t>(y) * out.width + x] = reference.At(x, y);
-    return out;
-}
+using QvTest::OnSheetOf;
 
 // Axis-aligned fills: a box as one Rectangle, a box traced vertically first, a box cut by hand
 // to a rectangle clip, an L under that clip, a box under a region of two boxes.
@@ -697,7 +653,8 @@ void StrokesAndCurves(HDC dc)
 TEST(RmPathTest, PagesOfPathsAndClipsPrintAsTheirReference)
 {
     QVPF_SKIP_WITHOUT_PCL_INTERPRETER();
-    const CPrintedPages pages = PrintPages({AxisAlignedFills, StrokesAndCurves});
+    const QvTest::CPrintedPages pages =
+        QvTest::PrintPages({AxisAlignedFills, StrokesAndCurves}, u"Paths", u"C:\\Jobs\\paths.pxl");
     ASSERT_TRUE(pages.printed.ok) << pages.printed.report;
     ASSERT_EQ(pages.printed.pages.size(), 2u);
     ASSERT_EQ(pages.reference.size(), 2u);

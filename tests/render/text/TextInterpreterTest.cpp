@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "render/text/TextRun.h"
+#include "tests/render/PrintedPages.h"
 #include "tests/render/text/TextTestSupport.h"
 #include "tests/render/xl/XlTestFrame.h"
 #include "tests/support/PclInterpreter.h"
@@ -22,50 +23,7 @@
 
 namespace {
 
-struct CPrintedPages
-{
-    QvTest::CPclRendering printed;
-    std::vector<QvEmu::CPicture> reference;
-    std::string job;
-};
-
-CPrintedPages PrintPages(const std::vector<std::function<void(HDC)>>& pages)
-{
-    CPrintedPages out;
-    EXPECT_EQ(QvSample::InstallSamplePrinter(), 0u);
-    HDC dc =
-        CreateDCW(u"WINSPOOL", std::u16string(QvSample::kPrinterName).c_str(), nullptr, nullptr);
-    if (dc == nullptr) {
-        ADD_FAILURE() << "no printer DC";
-        return out;
-    }
-    EXPECT_TRUE(QvEmu::KeepReferencePictures(dc));
-    DOCINFOW info{sizeof(DOCINFOW), u"Text", nullptr, nullptr, 0};
-    EXPECT_GT(StartDocW(dc, &info), 0);
-    for (const auto& draw : pages) {
-        EXPECT_GT(StartPage(dc), 0);
-        draw(dc);
-        EXPECT_GT(EndPage(dc), 0);
-    }
-    EXPECT_GT(EndDoc(dc), 0);
-    const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
-    out.reference = QvEmu::TakeReferencePictures(dc);
-    DeleteDC(dc);
-    out.job = QvTest::ReadHostFile(QvSample::kJobFile);
-    QvTest::WriteHostFile(u"C:\\Jobs\\text.pxl", out.job);
-    out.printed = QvTest::RenderPclPages(QvTest::HostPath(u"C:\\Jobs\\text.pxl"), dpi);
-    return out;
-}
-
-// The reference on a sheet of the printed page's size, its pixels where they were.
-QvEmu::CPicture OnSheetOf(const QvEmu::CPicture& reference, const QvEmu::CPicture& printed)
-{
-    QvEmu::CPicture out = QvEmu::BlankPicture(printed.width, printed.height, printed.dpi);
-    for (int y = 0; y < std::min(out.height, reference.height); ++y)
-        for (int x = 0; x < std::min(out.width, reference.width); ++x)
-            out.pixels[static_cast<size_t>(y) * out.width + x] = reference.At(x, y);
-    return out;
-}
+using QvTest::OnSheetOf;
 
 void Line(HDC dc, int x, int y, int height, int escapement, int weight, bool italic,
           const char16_t* face, const std::u16string& text)
@@ -104,7 +62,8 @@ void VerticalPage(HDC dc)
 TEST(TextInterpreterTest, SubstitutedPagesPrintAsTheirReference)
 {
     QVPF_SKIP_WITHOUT_PCL_INTERPRETER();
-    const CPrintedPages pages = PrintPages({OutlinePage, VerticalPage});
+    const QvTest::CPrintedPages pages =
+        QvTest::PrintPages({OutlinePage, VerticalPage}, u"Text", u"C:\\Jobs\\text.pxl");
     ASSERT_TRUE(pages.printed.ok) << pages.printed.report;
     ASSERT_EQ(pages.printed.pages.size(), 2u);
     ASSERT_EQ(pages.reference.size(), 2u);
@@ -138,13 +97,7 @@ struct CLine
 
 QvEmu::CPicture ReferenceOf(const std::vector<CLine>& lines)
 {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = kWidth;
-    info.bmiHeader.biHeight = -kHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = QvTest::TopDownRgb32(kWidth, kHeight);
     HDC dc = CreateCompatibleDC(nullptr);
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);

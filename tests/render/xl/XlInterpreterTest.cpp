@@ -13,6 +13,7 @@
 #include "render/xl/XlOperators.h"
 #include "render/xl/XlPageFrames.h"
 #include "render/xl/XlStateCache.h"
+#include "tests/render/PrintedPages.h"
 #include "tests/render/XlReader.h"
 #include "tests/render/xl/XlTestFrame.h"
 #include "tests/support/PclInterpreter.h"
@@ -35,13 +36,7 @@ class CReferencePage
 public:
     CReferencePage()
     {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = kWidth;
-        info.bmiHeader.biHeight = -kHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
+        const BITMAPINFO info = QvTest::TopDownRgb32(kWidth, kHeight);
         m_dc = CreateCompatibleDC(nullptr);
         m_bitmap = CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, &m_bits, nullptr, 0);
         m_old = SelectObject(m_dc, m_bitmap);

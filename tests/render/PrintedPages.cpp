@@ -1,0 +1,64 @@
+// Printing a test document through the sample printer and reading it back.
+#include "tests/render/PrintedPages.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/emu/EmuRender.h"
+#include "tests/support/TestFiles.h"
+#include "tools/sample/SamplePrinter.h"
+
+namespace QvTest {
+
+CPrintedPages PrintPages(const std::vector<std::function<void(HDC)>>& pages,
+                         const char16_t* document, const char16_t* jobFile)
+{
+    CPrintedPages out;
+    EXPECT_EQ(QvSample::InstallSamplePrinter(), 0u);
+    HDC dc =
+        CreateDCW(u"WINSPOOL", std::u16string(QvSample::kPrinterName).c_str(), nullptr, nullptr);
+    if (dc == nullptr) {
+        ADD_FAILURE() << "no printer DC";
+        return out;
+    }
+    EXPECT_TRUE(QvEmu::KeepReferencePictures(dc));
+    DOCINFOW info{sizeof(DOCINFOW), document, nullptr, nullptr, 0};
+    EXPECT_GT(StartDocW(dc, &info), 0);
+    for (const auto& draw : pages) {
+        EXPECT_GT(StartPage(dc), 0);
+        draw(dc);
+        EXPECT_GT(EndPage(dc), 0);
+    }
+    EXPECT_GT(EndDoc(dc), 0);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+    out.reference = QvEmu::TakeReferencePictures(dc);
+    DeleteDC(dc);
+    out.job = ReadHostFile(QvSample::kJobFile);
+    WriteHostFile(jobFile, out.job);
+    out.printed = RenderPclPages(HostPath(jobFile), dpi);
+    return out;
+}
+
+QvEmu::CPicture OnSheetOf(const QvEmu::CPicture& reference, const QvEmu::CPicture& printed)
+{
+    QvEmu::CPicture out = QvEmu::BlankPicture(printed.width, printed.height, printed.dpi);
+    for (int y = 0; y < std::min(out.height, reference.height); ++y)
+        for (int x = 0; x < std::min(out.width, reference.width); ++x)
+            out.pixels[static_cast<size_t>(y) * out.width + x] = reference.At(x, y);
+    return out;
+}
+
+BITMAPINFO TopDownRgb32(int width, int height)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+} // namespace QvTest
