@@ -9,19 +9,12 @@
 #include <cstring>
 #include <memory>
 
+#include "fuzz/FuzzFile.h"
 #include "render/base/RmPdev.h"
 #include "render/graphics/DirectBltImage.h"
 #include "tests/render/RmJobFixture.h"
 
-namespace {
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
+using QvFuzz::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -10,18 +10,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz/FuzzFile.h"
 #include "render/image/ImageCompression.h"
 #include "tests/support/RunLengthDecoders.h"
 
-namespace {
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
+using QvFuzz::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -9,17 +9,10 @@
 #include <span>
 #include <vector>
 
+#include "fuzz/FuzzFile.h"
 #include "render/text/TrueTypeTables.h"
 
-namespace {
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
+using QvFuzz::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
