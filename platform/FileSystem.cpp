@@ -562,6 +562,65 @@ extern "C" BOOL WINAPI PathFileExistsW(LPCWSTR path)
     return host && FactsOfPath(*host, err) ? TRUE : FALSE;
 }
 
+extern "C" LPWSTR WINAPI PathCombineW(LPWSTR dest, LPCWSTR dir, LPCWSTR file)
+{
+    if (dest == nullptr || (dir == nullptr && file == nullptr)) {
+        if (dest != nullptr)
+            dest[0] = 0;
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const auto separator = IsSeparator;
+    const std::u16string_view d = dir != nullptr ? dir : u"";
+    const std::u16string_view f = file != nullptr ? file : u"";
+    const bool driveDir = d.size() >= 2 && d[1] == u':';
+    std::u16string joined;
+    if (f.empty())
+        joined = d;
+    else if (d.empty() || (f.size() >= 2 && (f[1] == u':' || (separator(f[0]) && separator(f[1])))))
+        joined = f;
+    else if (separator(f[0]))
+        joined = std::u16string(driveDir ? d.substr(0, 2) : u"") + std::u16string(f);
+    else
+        joined = std::u16string(d) + (separator(d.back()) ? u"" : u"\\") + std::u16string(f);
+
+    // The root ("C:\\", "\\\\" or "\\") stays; each "." goes and each ".." takes the folder
+    // before it, never the root.
+    const bool drive = joined.size() >= 2 && joined[1] == u':';
+    size_t rootEnd = drive ? 2 : 0;
+    while (rootEnd < joined.size() && rootEnd < (drive ? 3u : 2u) && separator(joined[rootEnd]))
+        ++rootEnd;
+    std::u16string out = joined.substr(0, rootEnd);
+    std::replace(out.begin(), out.end(), u'/', u'\\');
+    std::vector<std::u16string_view> parts;
+    const std::u16string_view rest = std::u16string_view(joined).substr(rootEnd);
+    for (size_t at = 0; at <= rest.size();) {
+        size_t end = at;
+        while (end < rest.size() && !separator(rest[end]))
+            ++end;
+        const std::u16string_view part = rest.substr(at, end - at);
+        if (part == u"..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != u".") {
+            parts.push_back(part);
+        }
+        at = end + 1;
+    }
+    for (size_t i = 0; i < parts.size(); ++i)
+        out += std::u16string(parts[i]) + (i + 1 < parts.size() ? u"\\" : u"");
+    if (!parts.empty() && !rest.empty() && separator(rest.back()))
+        out += u'\\';
+    if (out.size() >= MAX_PATH) {
+        dest[0] = 0;
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return nullptr;
+    }
+    out.copy(dest, out.size());
+    dest[out.size()] = 0;
+    return dest;
+}
+
 extern "C" DWORD WINAPI GetCurrentDirectoryW(DWORD bufferLength, LPWSTR buffer)
 {
     constexpr std::u16string_view kCurrent = u"C:\\";

@@ -251,4 +251,8 @@ HFILE WINAPI OpenFile(LPCSTR fileName, OFSTRUCT* reOpenBuff, UINT style);
 int WINAPI SHCreateDirectoryExW(HWND window, LPCWSTR path, const SECURITY_ATTRIBUTES* security);
 BOOL WINAPI PathIsDirectoryW(LPCWSTR path);
 BOOL WINAPI PathFileExistsW(LPCWSTR path);
+// dir and file joined by one backslash into dest (MAX_PATH characters), "." and ".." taken out;
+// a fully qualified file stands alone, a file from the root takes dir's drive. Null (dest empty)
+// when both are null or the result does not fit.
+LPWSTR WINAPI PathCombineW(LPWSTR dest, LPCWSTR dir, LPCWSTR file);
 }

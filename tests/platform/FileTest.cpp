@@ -512,6 +512,37 @@ TEST(FileTest, MoveAndCopyRespectExistingTargets)
     EXPECT_EQ(FindAll(u"C:\\Data\\*.txt"), std::vector<std::u16string>{u"A.TXT"});
 }
 
+TEST(FileTest, PathsCombineIntoTheirCanonicalForm)
+{
+    const struct
+    {
+        const char16_t* dir;
+        const char16_t* file;
+        const char16_t* joined;
+    } cases[] = {
+        {u"C:\\Forms", u"Letter.frm", u"C:\\Forms\\Letter.frm"},
+        {u"C:\\Forms\\", u"Letter.frm", u"C:\\Forms\\Letter.frm"},
+        {u"C:\\Forms\\Old", u"..\\..\\..\\a.frm", u"C:\\a.frm"},
+        {u"C:\\Forms", u".\\New\\", u"C:\\Forms\\New\\"},
+        {u"C:\\Forms", u"\\Top\\a.frm", u"C:\\Top\\a.frm"},
+        {u"C:\\Forms", u"D:\\b.frm", u"D:\\b.frm"},
+        {u"C:\\Forms", u"\\\\server\\share\\c.frm", u"\\\\server\\share\\c.frm"},
+        {u"C:\\Forms", nullptr, u"C:\\Forms"},
+        {nullptr, u"C:\\x\\..\\y", u"C:\\y"},
+    };
+    for (const auto& c : cases) {
+        char16_t out[MAX_PATH] = u"junk";
+        EXPECT_EQ(PathCombineW(out, c.dir, c.file), out);
+        EXPECT_EQ(std::u16string(out), std::u16string(c.joined));
+    }
+    char16_t out[MAX_PATH] = u"junk";
+    EXPECT_EQ(PathCombineW(out, nullptr, nullptr), nullptr);
+    EXPECT_EQ(out[0], 0);
+    const std::u16string longName(MAX_PATH, u'n');
+    EXPECT_EQ(PathCombineW(out, u"C:\\Forms", longName.c_str()), nullptr);
+    EXPECT_EQ(out[0], 0);
+}
+
 TEST(FileTest, FoldersAreMadeAndRemovedAsOnWindows)
 {
     EXPECT_TRUE(CreateDirectoryW(u"C:\\Top", nullptr));
