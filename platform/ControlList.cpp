@@ -13,6 +13,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/ControlParts.h"
@@ -80,36 +81,45 @@ CLists& Lists()
     return *state;
 }
 
-template <class F>
-auto ChangeList(HWND w, F&& f)
+// Both kinds of state live under one lock; a change runs under it on the window's entry, made
+// on first use, and a read copies the entry out or gives a fresh one.
+template <class State, class F>
+auto ChangeState(std::unordered_map<HWND, State> CLists::*kind, HWND w, F&& f)
 {
     CLists& l = Lists();
     std::lock_guard guard(l.lock);
-    return f(l.lists[w]);
+    return f((l.*kind)[w]);
+}
+
+template <class State>
+State StateOf(std::unordered_map<HWND, State> CLists::*kind, HWND w)
+{
+    CLists& l = Lists();
+    std::lock_guard guard(l.lock);
+    const auto it = (l.*kind).find(w);
+    return it == (l.*kind).end() ? State{} : it->second;
+}
+
+template <class F>
+auto ChangeList(HWND w, F&& f)
+{
+    return ChangeState(&CLists::lists, w, std::forward<F>(f));
 }
 
 CListState ListOf(HWND w)
 {
-    CLists& l = Lists();
-    std::lock_guard guard(l.lock);
-    const auto it = l.lists.find(w);
-    return it == l.lists.end() ? CListState{} : it->second;
+    return StateOf(&CLists::lists, w);
 }
 
 template <class F>
 auto ChangeCombo(HWND w, F&& f)
 {
-    CLists& l = Lists();
-    std::lock_guard guard(l.lock);
-    return f(l.combos[w]);
+    return ChangeState(&CLists::combos, w, std::forward<F>(f));
 }
 
 CComboState ComboOf(HWND w)
 {
-    CLists& l = Lists();
-    std::lock_guard guard(l.lock);
-    const auto it = l.combos.find(w);
-    return it == l.combos.end() ? CComboState{} : it->second;
+    return StateOf(&CLists::combos, w);
 }
 
 bool HasClass(HWND w, const char16_t* name)
