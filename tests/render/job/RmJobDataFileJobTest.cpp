@@ -10,6 +10,7 @@
 #include "core/util/SpoolerInfo.h"
 #include "tests/support/JobDataWriter.h"
 #include "tests/support/PclInterpreter.h"
+#include "tests/support/SampleJob.h"
 #include "tests/support/TestFiles.h"
 #include "tools/sample/SamplePrinter.h"
 #include "platform/WinFile.h"
@@ -22,24 +23,7 @@ namespace {
 
 constexpr uint64_t kClock = 134100000000000000ull; // the submission time of every job here
 
-std::string PrintOnePage()
-{
-    HDC dc =
-        CreateDCW(u"WINSPOOL", std::u16string(QvSample::kPrinterName).c_str(), nullptr, nullptr);
-    EXPECT_NE(dc, nullptr);
-    if (dc == nullptr)
-        return {};
-    DOCINFOW info{sizeof(DOCINFOW), u"Data by file", nullptr, nullptr, 0};
-    const bool printed = StartDocW(dc, &info) > 0 && StartPage(dc) > 0 && EndPage(dc) > 0;
-    EXPECT_TRUE(EndDoc(dc) > 0 && printed);
-    DeleteDC(dc);
-    return QvTest::ReadHostFile(QvSample::kJobFile);
-}
-
-std::string Header(const std::string& job)
-{
-    return job.substr(0, job.find(") HP-PCL XL"));
-}
+using QvTest::JobHeader;
 
 // The path the user-interface side names the coming job's file by: the clock stands still, so
 // the job is submitted by the same user on the same machine at the time a probe job shows.
@@ -84,16 +68,16 @@ protected:
 
 TEST_F(RmJobDataFileJobTest, TheFilesFeaturePairsReachTheHeader)
 {
-    const std::string plain = Header(PrintOnePage());
+    const std::string plain = JobHeader(QvTest::PrintOnePage(u"Data by file"));
     ASSERT_FALSE(plain.empty());
 
     const std::u16string path = NextJobDataPath();
     const char pairs[] = "TonerSave\0Light\0";
     WriteJobData(path,
                  QvTest::CJobDataWriter().Add(0x2001, {pairs, pairs + sizeof(pairs)}).Bytes());
-    const std::string job = PrintOnePage();
+    const std::string job = QvTest::PrintOnePage(u"Data by file");
     EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << "the file is used up";
-    const std::string header = Header(job);
+    const std::string header = JobHeader(job);
     ASSERT_NE(plain.find("@PJL SET ECONOMODE=OFF\n"), std::string::npos) << plain;
     EXPECT_NE(header.find("@PJL SET ECONOMODE=MODE1\n"), std::string::npos) << header;
     const QvTest::PclRun run = QvTest::RenderPclJob(job);
@@ -112,7 +96,7 @@ TEST_F(RmJobDataFileJobTest, AFilePlantedByAnotherUserChangesNothing)
     QvEmu::SetUserName(u"");
     QvEmu::SetAdministrator(true);
 
-    const std::string header = Header(PrintOnePage());
+    const std::string header = JobHeader(QvTest::PrintOnePage(u"Data by file"));
     EXPECT_NE(header.find("@PJL SET ECONOMODE=OFF\n"), std::string::npos) << header;
     EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << "not ours to delete";
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/TestFiles.h"
+#include "tests/support/SampleJob.h"
 #include "tests/ui/docevent/DocEventTestSupport.h"
 #include "platform/WinDocEvent.h"
 #include "platform/WinGdi.h"
@@ -13,24 +13,7 @@
 
 namespace {
 
-std::string PrintOnePage(const std::vector<BYTE>& devmode)
-{
-    HDC dc = CreateDCW(u"WINSPOOL", std::u16string(QvSample::kPrinterName).c_str(), nullptr,
-                       reinterpret_cast<const DEVMODEW*>(devmode.data()));
-    EXPECT_NE(dc, nullptr);
-    if (dc == nullptr)
-        return {};
-    DOCINFOW info{sizeof(DOCINFOW), u"Typed", nullptr, nullptr, 0};
-    const bool printed = StartDocW(dc, &info) > 0 && StartPage(dc) > 0 && EndPage(dc) > 0;
-    EXPECT_TRUE(EndDoc(dc) > 0 && printed);
-    DeleteDC(dc);
-    return QvTest::ReadHostFile(QvSample::kJobFile);
-}
-
-std::string Header(const std::string& job)
-{
-    return job.substr(0, job.find(") HP-PCL XL"));
-}
+using QvTest::JobHeader;
 
 TEST(DocEventJobTest, TheJobTypeTheEventsSettleReachesTheJobControlHeader)
 {
@@ -39,9 +22,11 @@ TEST(DocEventJobTest, TheJobTypeTheEventsSettleReachesTheJobControlHeader)
     // The sample has no fax unit: the document events make the fax job an ordinary one, and
     // rendplug, which prints a fax job of its own settings as MODE=DIRECTFAX, prints it so.
     QvEmu::ClearDocumentEventCalls();
-    const std::string job = PrintOnePage(QvTest::DevmodeWith(*driver, {{"JobType", "Fax"}}));
+    const std::vector<BYTE> devmode = QvTest::DevmodeWith(*driver, {{"JobType", "Fax"}});
+    const std::string job =
+        QvTest::PrintOnePage(u"Typed", reinterpret_cast<const DEVMODEW*>(devmode.data()));
     ASSERT_FALSE(job.empty());
-    EXPECT_EQ(Header(job).find("MODE=DIRECTFAX"), std::string::npos) << Header(job);
+    EXPECT_EQ(JobHeader(job).find("MODE=DIRECTFAX"), std::string::npos) << JobHeader(job);
     for (const QvEmu::CDocumentEventCall& call : QvEmu::DocumentEventCalls()) {
         SCOPED_TRACE(QvEmu::DocumentEventName(call.event));
         if (call.event != DOCUMENTEVENT_QUERYFILTER && call.event != DOCUMENTEVENT_ESCAPE) {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "tests/ui/UiplugDriver.h"
+
 namespace QvTest {
 
 namespace {
@@ -41,17 +43,9 @@ std::vector<BYTE>& HelperDevmode()
 
 std::unique_ptr<QvEmu::CUiDriver> OpenDocEventPrinter(QvSample::ESampleCore core)
 {
-    if (QvSample::InstallSamplePrinter(QvSample::DefaultSamplesDir(), QvSample::DefaultModulesDir(),
-                                       core) != ERROR_SUCCESS) {
-        ADD_FAILURE() << "the sample printer cannot be installed";
-        return nullptr;
-    }
-    std::string why;
-    auto driver = QvEmu::CUiDriver::Open(QvSample::PrinterNameOf(core), why);
-    if (!driver) {
-        ADD_FAILURE() << "uiplug.dll does not load: " << why;
+    auto driver = OpenSampleUi(core);
+    if (!driver)
         return driver;
-    }
     HelperSlot() = {};
     HelperDevmode() = driver->Devmode();
     HelperSlot() = driver->Core().Helper(reinterpret_cast<DEVMODEW*>(HelperDevmode().data()),
