@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/util/SpoolerInfo.h"
 #include "platform/WinTypes.h"
 
 namespace Qvpf {
@@ -71,6 +72,19 @@ uint32_t CJobInfoFileName::GetFileName(std::u16string& name) const
     text += kJobDataFileExtension;
     name = std::move(text);
     return 0;
+}
+
+bool JobDataFileNameOf(HANDLE printer, DWORD jobId, std::u16string& name)
+{
+    JobInfoBuffer job;
+    job.printer = printer;
+    job.jobId = jobId;
+    job.level = 1;
+    if (!LoadJobInfo(job) || job.As<JOB_INFO_1W>() == nullptr)
+        return false;
+    CJobInfoFileName key;
+    (void)key.SetFromJob(*job.As<JOB_INFO_1W>());
+    return key.GetFileName(name) == 0;
 }
 
 bool IsJobDataFileName(std::u16string_view name)

@@ -39,6 +39,10 @@ private:
     bool m_set = false;
 };
 
+// The name of the job's job-data file from the spooler's record of the job; false when the
+// record cannot be read.
+[[nodiscard]] bool JobDataFileNameOf(HANDLE printer, DWORD jobId, std::u16string& name);
+
 // True for a name of the rule's form: 166 characters of the digit table and ".fif".
 [[nodiscard]] bool IsJobDataFileName(std::u16string_view name);
 

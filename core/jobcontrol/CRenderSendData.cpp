@@ -10,7 +10,6 @@
 #include "core/util/AsciiText.h"
 #include "core/util/CHandleOwner.h"
 #include "core/util/FileHelpers.h"
-#include "core/util/SpoolerInfo.h"
 #include "platform/WinEnv.h"
 #include "platform/WinFile.h"
 #include "platform/WinSpool.h"
@@ -197,17 +196,9 @@ bool WriteJobDataFile(HANDLE printer, DWORD jobId, std::span<const BYTE> block,
 {
     if (block.empty() || block.size() > kJobDataContainerMax)
         return false;
-    JobInfoBuffer job;
-    job.printer = printer;
-    job.jobId = jobId;
-    job.level = 1;
-    if (!LoadJobInfo(job) || job.As<JOB_INFO_1W>() == nullptr)
-        return false;
-    CJobInfoFileName name;
-    (void)name.SetFromJob(*job.As<JOB_INFO_1W>());
     std::u16string fileName;
     std::u16string folder;
-    if (name.GetFileName(fileName) != 0 || !JobDataFolder(folder))
+    if (!JobDataFileNameOf(printer, jobId, fileName) || !JobDataFolder(folder))
         return false;
     const std::u16string full = folder + fileName;
     CFileHandle file(CreateFileW(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,

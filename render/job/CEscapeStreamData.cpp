@@ -7,7 +7,6 @@
 #include "core/jobcontrol/CJobInfoFileName.h"
 #include "core/util/CHandleOwner.h"
 #include "core/util/FileHelpers.h"
-#include "core/util/SpoolerInfo.h"
 #include "platform/WinFile.h"
 
 namespace Qvpf {
@@ -25,15 +24,8 @@ bool CEscapeStreamData::Load(HANDLE printer, DWORD jobId, IDeviceModelMgr* model
 
 bool CEscapeStreamData::GetFileName(HANDLE printer, DWORD jobId, std::u16string& path)
 {
-    JobInfoBuffer job;
-    job.printer = printer;
-    job.jobId = jobId;
-    job.level = 1;
-    if (!LoadJobInfo(job) || job.As<JOB_INFO_1W>() == nullptr)
-        return false;
-    CJobInfoFileName key;
     std::u16string name;
-    if (key.SetFromJob(*job.As<JOB_INFO_1W>()) != 0 || key.GetFileName(name) != 0)
+    if (!JobDataFileNameOf(printer, jobId, name))
         return false;
     std::u16string folder;
     if (!GetTempFolderPath(folder))
