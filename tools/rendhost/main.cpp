@@ -36,6 +36,7 @@
 #include "tools/rendhost/ColorPlanReport.h"
 #include "tools/rendhost/DeviceDataReport.h"
 #include "tools/rendhost/DocumentEventReport.h"
+#include "tools/rendhost/DrawingReport.h"
 #include "tools/rendhost/EscapeJobReport.h"
 #include "tools/rendhost/ImageReport.h"
 #include "tools/rendhost/PathReport.h"
@@ -457,5 +458,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "rendhost: the photograph cannot be written as an image\n");
     if (built && !QvRendhost::ShowPathReport(static_cast<int>(width)))
         std::fprintf(stderr, "rendhost: the sample's vector art cannot be printed\n");
+    if (built && !QvRendhost::ShowDrawingReport(static_cast<int>(width)))
+        std::fprintf(stderr, "rendhost: the text and blits cannot be printed\n");
     return 0;
 }

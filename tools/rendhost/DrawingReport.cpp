@@ -1,0 +1,285 @@
+// rendhost's drawing report.
+#include "tools/rendhost/DrawingReport.h"
+
+#include <cstdio>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "render/shell/PescEscapes.h"
+#include "render/text/XlFontOperators.h"
+#include "tests/render/graphics/DirectBltRequest.h"
+#include "tests/render/XlReader.h"
+#include "tools/rendhost/ReportFiles.h"
+#include "tools/sample/SamplePrinter.h"
+#include "platform/WinGdi.h"
+#include "platform/emu/EmuRender.h"
+
+namespace QvRendhost {
+namespace {
+
+namespace Attr = Qvpf::XlFontAttr;
+namespace Op = Qvpf::XlFontOp;
+constexpr uint8_t kTextOp = 0xA8;
+constexpr uint8_t kSetFontOp = 0x6F;
+constexpr uint8_t kEndSessionOp = 0x42;
+
+std::string FontNameOf(const QvTest::XlOperator& op)
+{
+    std::string name;
+    if (const QvTest::XlValue* value = op.Find(Attr::FontName))
+        for (double c : value->numbers)
+            name += c >= 32 && c < 127 ? static_cast<char>(c) : '.';
+    // Resident names are padded to their field.
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
+    return name;
+}
+
+std::string KindOf(const std::string& font)
+{
+    auto endsWith = [&](const char* tail) {
+        const std::string t(tail);
+        return font.size() >= t.size() && font.compare(font.size() - t.size(), t.size(), t) == 0;
+    };
+    return endsWith(":OL")   ? "downloaded outline"
+           : endsWith(":BM") ? "downloaded bitmap"
+                             : "printer font";
+}
+
+// The text runs and font removals of one page, and its other paint operators in order.
+struct CPageOps
+{
+    std::vector<std::string> runs;
+    std::vector<std::string> removed;
+    std::vector<std::string> paints;
+};
+
+std::vector<CPageOps> ReadPages(const QvTest::XlStream& stream)
+{
+    std::vector<CPageOps> pages;
+    std::string font;
+    int downloaded = 0;
+    for (const QvTest::XlOperator& op : stream.operators) {
+        const std::string name = QvTest::XlOperatorName(op.op);
+        if (name == "BeginPage")
+            pages.emplace_back();
+        if (pages.empty())
+            continue;
+        CPageOps& page = pages.back();
+        if (op.op == kSetFontOp) {
+            font = FontNameOf(op);
+        } else if (op.op == Op::ReadChar) {
+            ++downloaded;
+        } else if (op.op == kTextOp) {
+            const QvTest::XlValue* text = op.Find(Attr::TextData);
+            page.runs.push_back(KindOf(font) + " \"" + font + "\", " +
+                                std::to_string(text != nullptr ? text->numbers.size() : 0) +
+                                " glyphs, " + std::to_string(downloaded) + " glyphs downloaded");
+            downloaded = 0;
+        } else if (op.op == Op::RemoveFont) {
+            page.removed.push_back("\"" + FontNameOf(op) + "\"");
+        } else if (name == "BeginImage") {
+            char text[96];
+            std::snprintf(text, sizeof(text), "image %.0f x %.0f", op.Number(108), op.Number(107));
+            page.paints.push_back(text);
+        } else if (name == "Rectangle" || name == "PaintPath") {
+            page.paints.push_back("fill (" + name + ")");
+        }
+    }
+    return pages;
+}
+
+bool IsBlit(const std::string& call)
+{
+    return call == "DrvBitBlt" || call == "DrvCopyBits" || call == "DrvStretchBlt" ||
+           call == "DrvStretchBltROP";
+}
+
+// The engine's blit the plug-in handed the call back to, or empty.
+std::string EngineBlitBetween(const std::vector<QvEmu::CEngineCall>& engine, uint64_t from,
+                              uint64_t to)
+{
+    for (const QvEmu::CEngineCall& call : engine)
+        if (call.byPlugin && call.sequence > from && call.sequence < to &&
+            (call.name == "EngBitBlt" || call.name == "EngCopyBits" ||
+             call.name == "EngStretchBlt" || call.name == "EngStretchBltROP"))
+            return call.name;
+    return {};
+}
+
+// One line of text a page: in the printer's font the sample substitutes for the face, and in
+// letters that font lacks, which are downloaded.
+struct CTextLine
+{
+    const char16_t* face;
+    const char16_t* text;
+    const char* label;
+};
+constexpr CTextLine kTextLines[] = {
+    {u"DejaVu Sans", u"Drawn text", "\"Drawn text\" in DejaVu Sans"},
+    {u"DejaVu Sans", u"\u03A9\u03BC\u03AD\u03B3\u03B1",
+     "\"\u03A9\u03BC\u03AD\u03B3\u03B1\" in DejaVu Sans"},
+};
+
+void DrawLine(HDC dc, const CTextLine& line)
+{
+    LOGFONTW lf{};
+    lf.lfHeight = -100;
+    lf.lfWeight = FW_NORMAL;
+    std::u16string(line.face).copy(lf.lfFaceName, LF_FACESIZE - 1);
+    HFONT font = CreateFontIndirectW(&lf);
+    HGDIOBJ old = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    const std::u16string text(line.text);
+    (void)TextOutW(dc, 1200, 300, text.c_str(), static_cast<int>(text.size()));
+    DeleteObject(SelectObject(dc, old));
+}
+
+// An 8 x 8 four-colour bitmap copied in, then a solid red PatBlt.
+void DrawBlits(HDC dc)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 8;
+    info.bmiHeader.biHeight = -8;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC memory = CreateCompatibleDC(dc);
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap != nullptr && bits != nullptr) {
+        auto* pixels = static_cast<uint32_t*>(bits);
+        constexpr uint32_t kColours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
+        for (int i = 0; i < 64; ++i)
+            pixels[i] = kColours[(i / 8 / 4) * 2 + (i % 8) / 4];
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        (void)BitBlt(dc, 300, 300, 8, 8, memory, 0, 0, SRCCOPY);
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+    }
+    DeleteDC(memory);
+    HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
+    HGDIOBJ oldBrush = SelectObject(dc, brush);
+    (void)PatBlt(dc, 300, 600, 400, 200, PATCOPY);
+    DeleteObject(SelectObject(dc, oldBrush));
+}
+
+// A direct-blit escape of a 16 x 8 colour JPEG in one chunk, after the gate is opened: the
+// JPEG's size, 0 when the gate stays shut.
+size_t DirectBltJpeg(HDC dc)
+{
+    const uint8_t open[8] = {8, 0, 0, 0, Qvpf::kPescGateOpen, 0, 0, 0};
+    const int gate = ExtEscape(dc, static_cast<int>(Qvpf::kPescPrivateGate), sizeof(open),
+                               reinterpret_cast<LPCSTR>(open), 0, nullptr);
+    if (gate != 1)
+        return 0;
+    const std::vector<uint8_t> jpeg = QvTest::MakeTestJpeg(3, 16, 8);
+    const QvTest::CDirectBltRequest request(jpeg, static_cast<uint32_t>(jpeg.size()), 0);
+    (void)ExtEscape(dc, static_cast<int>(Qvpf::kPescDirectBlt),
+                    static_cast<int>(request.bytes.size()),
+                    reinterpret_cast<LPCSTR>(request.bytes.data()), 0, nullptr);
+    return jpeg.size();
+}
+
+} // namespace
+
+bool ShowDrawingReport(int width)
+{
+    std::printf("\nText and blits through rendplug.dll:\n");
+    if (QvSample::InstallSamplePrinter() != ERROR_SUCCESS)
+        return false;
+    HDC dc =
+        CreateDCW(u"WINSPOOL", std::u16string(QvSample::kPrinterName).c_str(), nullptr, nullptr);
+    if (dc == nullptr)
+        return false;
+    QvEmu::ClearRenderRecord();
+    DOCINFOW info{sizeof(DOCINFOW), u"Drawing", nullptr, nullptr, 0};
+    bool ok = StartDocW(dc, &info) > 0;
+    size_t jpegBytes = 0;
+    for (size_t page = 0; page <= std::size(kTextLines); ++page) {
+        ok = ok && StartPage(dc) > 0;
+        if (ok && page < std::size(kTextLines))
+            DrawLine(dc, kTextLines[page]);
+        else if (ok) {
+            DrawBlits(dc);
+            jpegBytes = DirectBltJpeg(dc);
+        }
+        ok = ok && EndPage(dc) > 0;
+    }
+    ok = EndDoc(dc) > 0 && ok;
+    DeleteDC(dc);
+    if (!ok) {
+        std::printf("  the pages could not be printed (error %u)\n", GetLastError());
+        return false;
+    }
+    const QvTest::XlStream stream = QvTest::ReadXlStream(ReadWholeFile(QvSample::kJobFile));
+    if (stream.operators.empty()) {
+        std::printf("  the job cannot be read: %s\n", stream.error.c_str());
+        return false;
+    }
+    // The job's closing PJL lines after the session are no PCL XL.
+    if (!stream.error.empty() && stream.operators.back().op != kEndSessionOp)
+        std::printf("  (the stream is read up to %s)\n", stream.error.c_str());
+    const std::vector<CPageOps> pages = ReadPages(stream);
+    auto cut = [&](std::string line) {
+        if (line.size() > static_cast<size_t>(width))
+            line = line.substr(0, static_cast<size_t>(width - 3)) + "...";
+        std::printf("%s\n", line.c_str());
+    };
+
+    const std::vector<QvEmu::CPluginCall> calls = QvEmu::PluginCalls();
+    const std::vector<QvEmu::CEngineCall> engine = QvEmu::EngineCalls();
+    int page = 0;
+    size_t nextPaint = 0;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        const QvEmu::CPluginCall& call = calls[i];
+        if (call.name == "DrvStartPage") {
+            ++page;
+            nextPaint = 0;
+            std::printf("Page %d\n", page);
+        }
+        const CPageOps* ops =
+            page >= 1 && static_cast<size_t>(page) <= pages.size() ? &pages[page - 1] : nullptr;
+        if (call.name == "DrvTextOut") {
+            const size_t line = static_cast<size_t>(page - 1);
+            cut(std::string("  TextOut ") +
+                (line < std::size(kTextLines) ? kTextLines[line].label : "?") + " -> " +
+                call.result);
+            if (ops != nullptr)
+                for (const std::string& run : ops->runs)
+                    cut("    run: " + run);
+        } else if (call.name == "DrvSendPage" && ops != nullptr && !ops->removed.empty()) {
+            std::string line = "  fonts removed at the page's end:";
+            for (const std::string& font : ops->removed)
+                line += " " + font;
+            cut(line);
+        } else if (call.depth == 1 && IsBlit(call.name)) {
+            const uint64_t next = i + 1 < calls.size() ? calls[i + 1].sequence : UINT64_MAX;
+            const std::string back = EngineBlitBetween(engine, call.sequence, next);
+            std::string what;
+            if (call.result != "TRUE")
+                what = call.result;
+            else if (!back.empty())
+                what = "back to the engine (" + back + ")";
+            else if (ops != nullptr && nextPaint < ops->paints.size())
+                what = ops->paints[nextPaint++];
+            else
+                what = "nothing written";
+            cut("  " + call.name.substr(3) + "(" + call.arguments + ") -> " + what);
+        } else if (call.depth == 1 && call.name == "DrvEscape") {
+            // The gate's escape first, then the JPEG's, answered with its sequence number.
+            const bool jpeg = call.arguments.find("escape=0x1072") != std::string::npos;
+            std::string line = "  DrvEscape(" + call.arguments + ") -> " + call.result;
+            if (jpeg && ops != nullptr && nextPaint < ops->paints.size())
+                line += ", " + ops->paints[nextPaint++];
+            cut(line +
+                (jpeg ? " (direct-blit JPEG, 16 x 8 RGB, " + std::to_string(jpegBytes) + " bytes)"
+                      : " (gate opened)"));
+        }
+    }
+    return true;
+}
+
+} // namespace QvRendhost
