@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "render/base/RmDrawingAnswer.h"
 #include "render/base/RmPdev.h"
 #include "render/base/RmStampLayer.h"
 #include "render/graphics/RmBrush.h"
@@ -271,10 +272,8 @@ BOOL DrawBlit(RmPdev* pdev, SURFOBJ* dest, SURFOBJ* source, SURFOBJ* mask, CLIPO
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if ((pdev->shellFlags & kShellDocumentFailed) != 0)
-        return FALSE;
-    if ((pdev->shellFlags & kShellOutputSuppressed) != 0)
-        return TRUE;
+    if (const std::optional<BOOL> answer = DrawingAnswerWithoutOutput(*pdev))
+        return *answer;
     if (EnsurePageStarted(pdev) != 0)
         return FALSE;
     if (destRect == nullptr) {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "render/base/RmDrawingAnswer.h"
 #include "render/base/RmMatrix.h"
 #include "render/base/RmPdev.h"
 #include "render/base/RmStampLayer.h"
@@ -404,10 +405,8 @@ BOOL StrokeFillPath(RmPdev* pdev, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform,
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if ((pdev->shellFlags & kShellDocumentFailed) != 0)
-        return FALSE;
-    if ((pdev->shellFlags & kShellOutputSuppressed) != 0)
-        return TRUE;
+    if (const std::optional<BOOL> answer = DrawingAnswerWithoutOutput(*pdev))
+        return *answer;
     if (path == nullptr || kind < kXlStroke || kind > kXlStrokeAndFill ||
         (kind != kXlFill && line == nullptr)) {
         SetLastError(ERROR_INVALID_PARAMETER);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "render/base/RmDrawingAnswer.h"
 #include "render/base/RmPdev.h"
 #include "render/base/RmStampLayer.h"
 #include "render/graphics/RmBrush.h"
@@ -544,10 +545,8 @@ BOOL WriteTextOut(RmPdev* pdev, STROBJ* text, FONTOBJ* font, CLIPOBJ* clip, RECT
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if ((pdev->shellFlags & kShellDocumentFailed) != 0)
-        return FALSE;
-    if ((pdev->shellFlags & kShellOutputSuppressed) != 0)
-        return TRUE;
+    if (const std::optional<BOOL> answer = DrawingAnswerWithoutOutput(*pdev))
+        return *answer;
     if (EnsurePageStarted(pdev) != 0 || FlushPendingBands(pdev, 0) != 0)
         return FALSE;
     if (IsUnclippedLayer(pdev) == 0 && SetClipForObject(pdev, clip, nullptr, nullptr) != 1)
