@@ -341,4 +341,15 @@ std::vector<std::string> XlOperatorNames(const XlStream& stream)
     return names;
 }
 
+std::vector<std::string> FormatXlLines(std::string_view bytes)
+{
+    const XlStream stream = ReadXlStream(bytes);
+    std::vector<std::string> lines;
+    for (const XlOperator& op : stream.operators)
+        lines.push_back(FormatXlOperator(op));
+    if (!stream.error.empty())
+        lines.push_back("error: " + stream.error);
+    return lines;
+}
+
 } // namespace QvTest

@@ -57,5 +57,8 @@ struct XlStream
 
 // The operators' names, in order, for compact comparisons.
 [[nodiscard]] std::vector<std::string> XlOperatorNames(const XlStream& stream);
+// The operators of the bytes one formatted line each, and "error: ..." last when the stream
+// breaks off.
+[[nodiscard]] std::vector<std::string> FormatXlLines(std::string_view bytes);
 
 } // namespace QvTest

@@ -72,13 +72,7 @@ struct CBlitDevice
     }
     [[nodiscard]] std::vector<std::string> Since(size_t mark)
     {
-        const QvTest::XlStream stream = QvTest::ReadXlStream(frame.Since(mark));
-        std::vector<std::string> lines;
-        for (const QvTest::XlOperator& op : stream.operators)
-            lines.push_back(QvTest::FormatXlOperator(op));
-        if (!stream.error.empty())
-            lines.push_back("error: " + stream.error);
-        return lines;
+        return QvTest::FormatXlLines(frame.Since(mark));
     }
 };
 

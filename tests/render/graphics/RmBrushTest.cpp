@@ -46,13 +46,7 @@ struct CBrushDevice
     // The operators written since the mark, one formatted line each.
     [[nodiscard]] std::vector<std::string> Since(size_t mark)
     {
-        const QvTest::XlStream stream = QvTest::ReadXlStream(frame.Since(mark));
-        std::vector<std::string> lines;
-        for (const QvTest::XlOperator& op : stream.operators)
-            lines.push_back(QvTest::FormatXlOperator(op));
-        if (!stream.error.empty())
-            lines.push_back("error: " + stream.error);
-        return lines;
+        return QvTest::FormatXlLines(frame.Since(mark));
     }
 };
 
