@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/WinDdi.h"
 
@@ -38,5 +39,14 @@ struct CTextCall
 
 // The objects live as long as their pointers.
 CTextCall MakeTrueTypeText(const CTrueTypeText& call);
+
+// An installed face's glyph of a character and that glyph's advance in font units, as FreeType
+// reads the face's file; both 0 when the family (regular, upright) is not installed.
+struct CFaceGlyph
+{
+    uint32_t index = 0;
+    int advance = 0;
+};
+CFaceGlyph FaceGlyphOf(std::u16string_view family, char32_t c);
 
 } // namespace QvEmu

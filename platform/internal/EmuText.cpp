@@ -92,4 +92,14 @@ CTextCall MakeTrueTypeText(const CTrueTypeText& call)
     return result;
 }
 
+CFaceGlyph FaceGlyphOf(std::u16string_view family, char32_t c)
+{
+    for (const auto& face : QvPlatform::MachineFonts())
+        if (face->family == family && !face->bold && !face->italic) {
+            const uint32_t glyph = face->GlyphOf(c);
+            return {glyph, face->Advance(glyph)};
+        }
+    return {};
+}
+
 } // namespace QvEmu

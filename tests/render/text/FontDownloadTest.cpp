@@ -11,7 +11,6 @@
 #include "render/text/TextRun.h"
 #include "render/text/XlFontOperators.h"
 #include "tests/render/text/TextTestSupport.h"
-#include "platform/internal/FontStore.h"
 
 namespace {
 
@@ -190,10 +189,7 @@ TEST_F(TrueTypeFileTest, HostileFilesAreRefused)
 // The glyph's index of a character in DejaVu Sans.
 uint16_t GlyphOf(char16_t c)
 {
-    for (const auto& face : QvPlatform::MachineFonts())
-        if (face->family == u"DejaVu Sans" && !face->bold && !face->italic)
-            return static_cast<uint16_t>(face->GlyphOf(c));
-    return 0;
+    return static_cast<uint16_t>(QvEmu::FaceGlyphOf(u"DejaVu Sans", c).index);
 }
 
 TEST_F(TrueTypeFileTest, GlyphsAndComponentsAreCheckedAgainstTheirTables)
@@ -254,10 +250,7 @@ TEST_F(TrueTypeFileTest, GlyphsAndComponentsAreCheckedAgainstTheirTables)
                                                                            outline.end()),
                                                       2)))
         << "the left side bearing is the outline's xMin in DejaVu";
-    for (const auto& face : QvPlatform::MachineFonts())
-        if (face->family == u"DejaVu Sans" && !face->bold && !face->italic) {
-            EXPECT_EQ(U16(data, 6), face->Advance(a));
-        }
+    EXPECT_EQ(U16(data, 6), QvEmu::FaceGlyphOf(u"DejaVu Sans", u'a').advance);
     EXPECT_EQ(U16(data, 8), a);
     ASSERT_TRUE(BuildTrueTypeChar(set, a, false, data));
     EXPECT_EQ(data.size(), 6 + outline.size());
