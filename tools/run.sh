@@ -26,7 +26,7 @@ job_file="$(sed -E 's/^Job file (.*) \([^)]*\): [0-9]+ bytes$/\1/' <<< "$job_lin
 pcl_render="${QVPF_PCL_TOOLS:-$PWD/../shared/tools/pcl}/render"
 echo
 if [[ "$job_line" != *"(PCL XL)"* ]]; then
-    echo "The sample document's job is the probe plug-in's call list, not PCL XL (rendplug.dll draws paths, but no text or bitmaps yet): the interpreter renders the blank document below."
+    echo "The sample document's job is the probe plug-in's call list, not PCL XL: the interpreter renders the blank document below."
 elif [ ! -x "$pcl_render" ]; then
     echo "The PCL XL interpreter is not there ($pcl_render): the job file is not rendered."
 else
