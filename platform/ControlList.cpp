@@ -635,37 +635,38 @@ bool ListMessage(HWND list, UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
     return false;
 }
 
+// The item a navigation key moves the selection to among count items (count > 0), from the
+// current one (-1: none); Page Up and Page Down move by rows less one where rows is not 0. -1
+// for a key that moves nothing.
+int KeyedItem(WPARAM key, int at, int count, int rows)
+{
+    switch (key) {
+    case VK_UP:
+        return at < 0 ? 0 : std::max(0, at - 1);
+    case VK_DOWN:
+        return at < 0 ? 0 : std::min(count - 1, at + 1);
+    case VK_HOME:
+        return 0;
+    case VK_END:
+        return count - 1;
+    case VK_PRIOR:
+        return rows != 0 ? std::max(0, at - rows + 1) : -1;
+    case VK_NEXT:
+        return rows != 0 ? std::min(count - 1, std::max(0, at) + rows - 1) : -1;
+    default:
+        return -1;
+    }
+}
+
 void ListKey(HWND list, WPARAM key)
 {
     const CListState st = ListOf(list);
     const int count = static_cast<int>(st.items.size());
     if (count == 0)
         return;
-    const int rows = VisibleRows(list, st);
-    int at = st.cur;
-    switch (key) {
-    case VK_UP:
-        at = at < 0 ? 0 : std::max(0, at - 1);
-        break;
-    case VK_DOWN:
-        at = at < 0 ? 0 : std::min(count - 1, at + 1);
-        break;
-    case VK_HOME:
-        at = 0;
-        break;
-    case VK_END:
-        at = count - 1;
-        break;
-    case VK_PRIOR:
-        at = std::max(0, at - rows + 1);
-        break;
-    case VK_NEXT:
-        at = std::min(count - 1, std::max(0, at) + rows - 1);
-        break;
-    default:
-        return;
-    }
-    Choose(list, at);
+    const int at = KeyedItem(key, st.cur, count, VisibleRows(list, st));
+    if (at >= 0)
+        Choose(list, at);
 }
 
 int ItemAt(HWND list, POINT p)
@@ -913,24 +914,9 @@ void ComboKey(HWND combo, UINT message, WPARAM key)
     const int count = static_cast<int>(list.items.size());
     if (count == 0)
         return;
-    int at = list.cur;
-    switch (key) {
-    case VK_UP:
-        at = at < 0 ? 0 : std::max(0, at - 1);
-        break;
-    case VK_DOWN:
-        at = at < 0 ? 0 : std::min(count - 1, at + 1);
-        break;
-    case VK_HOME:
-        at = 0;
-        break;
-    case VK_END:
-        at = count - 1;
-        break;
-    default:
-        return;
-    }
-    ComboChoose(combo, at, false);
+    const int at = KeyedItem(key, list.cur, count, 0);
+    if (at >= 0)
+        ComboChoose(combo, at, false);
 }
 
 void PaintCombo(HWND combo, HDC dc)
