@@ -1,7 +1,8 @@
 // What a DeviceCapabilities answer of the sample printer's papers costs through the capability
 // handler: computed with the cache emptied, from a fresh short-lived entry (a network printer,
 // which keeps no long-time entries), and from the long-time entries; and the printer-wide
-// refresh that writes the name lists in every listed language.
+// refresh that writes the name lists in every listed language. Each reports the registry calls
+// of one answer or refresh.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -19,6 +20,7 @@
 #include "platform/WinSpool.h"
 #include "platform/WinTime.h"
 #include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuRegistry.h"
 #include "platform/emu/EmuSpooler.h"
 
 #include "bench/support/BenchPrinter.h"
@@ -147,6 +149,7 @@ void BM_PaperQuery(benchmark::State& state)
     if (warmth != kCold && !handler->Query(false, capability, output.data(), 0, &result))
         Die("no stored answer serves the warm query");
 
+    uint64_t calls = 0;
     for (auto _ : state) {
         if (warmth == kCold) {
             // A new handler too: its objects keep the list they built.
@@ -155,9 +158,13 @@ void BM_PaperQuery(benchmark::State& state)
             handler = NewHandler(printer);
             state.ResumeTiming();
         }
+        const uint64_t before = QvEmu::RegistryCallCount();
         benchmark::DoNotOptimize(Ask(*handler, capability, output.data(), result));
+        calls += QvEmu::RegistryCallCount() - before;
         benchmark::DoNotOptimize(output.data());
     }
+    state.counters["registry calls"] =
+        benchmark::Counter(static_cast<double>(calls), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PaperQuery)
     ->ArgNames({"index", "state"})
@@ -170,14 +177,19 @@ void BM_PrinterRefresh(benchmark::State& state)
 {
     CCapsBench& b = Bench();
     std::unique_ptr<CDevCaps_Handler> handler;
+    uint64_t calls = 0;
     for (auto _ : state) {
         state.PauseTiming();
         EmptyCache(b.device.printer, b.localUserKey);
         handler = NewHandler(b.device.printer);
         state.ResumeTiming();
+        const uint64_t before = QvEmu::RegistryCallCount();
         handler->RefreshCapabilities(kCapsPrinterRefresh, kCapsRefreshPrinter, false);
+        calls += QvEmu::RegistryCallCount() - before;
     }
     state.counters["languages"] = static_cast<double>(std::size(kPaperSizeLanguages));
+    state.counters["registry calls"] =
+        benchmark::Counter(static_cast<double>(calls), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PrinterRefresh)->Unit(benchmark::kMillisecond);
 

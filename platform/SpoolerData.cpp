@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/internal/InfoPacker.h"
+#include "platform/internal/RegistryKeys.h"
 #include "platform/internal/RegistryStore.h"
 #include "platform/internal/SpoolerStore.h"
 
@@ -72,6 +73,7 @@ extern "C" {
 DWORD WINAPI GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, LPDWORD pType,
                                LPBYTE pData, DWORD nSize, LPDWORD pcbNeeded)
 {
+    QvPlatform::CountRegistryCall();
     const std::shared_ptr<CPrinterHandle> handle = PrinterHandleOf(hPrinter);
     if (!handle)
         return ERROR_INVALID_HANDLE;
@@ -109,6 +111,7 @@ DWORD WINAPI GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValue
 DWORD WINAPI SetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, DWORD Type,
                                LPBYTE pData, DWORD cbData)
 {
+    QvPlatform::CountRegistryCall();
     std::u16string path;
     if (const DWORD error = AdministeredDataKey(hPrinter, pKeyName, path))
         return error;

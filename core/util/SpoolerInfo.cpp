@@ -47,13 +47,20 @@ bool LoadJobInfo(JobInfoBuffer& info)
     return !info.buffer.empty();
 }
 
-CPrinterHandle OpenPrinterWithFullAccess(HANDLE printer)
+std::u16string GetPrinterName(HANDLE printer)
 {
     PrinterInfoBuffer info{{}, printer, 4};
     if (!LoadPrinterInfo(info) || info.As<PRINTER_INFO_4W>()->pPrinterName == nullptr)
         return {};
+    return info.As<PRINTER_INFO_4W>()->pPrinterName;
+}
+
+CPrinterHandle OpenPrinterWithFullAccess(HANDLE printer)
+{
     // OpenPrinterW takes a writable name.
-    std::u16string name = info.As<PRINTER_INFO_4W>()->pPrinterName;
+    std::u16string name = GetPrinterName(printer);
+    if (name.empty())
+        return {};
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
     CPrinterHandle full;
     if (!OpenPrinterW(name.data(), full.Out(), &defaults))

@@ -52,6 +52,9 @@ struct JobInfoBuffer
 // the printer does not open so (a normal user).
 [[nodiscard]] CPrinterHandle OpenPrinterWithFullAccess(HANDLE printer);
 
+// The printer's name (pPrinterName at level 4); empty on failure.
+[[nodiscard]] std::u16string GetPrinterName(HANDLE printer);
+
 // The printer's driver name (pName at level 1); empty on failure.
 [[nodiscard]] std::u16string GetPrinterDriverName(HANDLE printer);
 

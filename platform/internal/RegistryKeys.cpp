@@ -2,8 +2,10 @@
 #include "platform/internal/RegistryKeys.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
+#include "platform/emu/EmuRegistry.h"
 #include "platform/internal/Machine.h"
 #include "platform/internal/RegistryStore.h"
 
@@ -19,6 +21,8 @@ constexpr REGSAM kWriteRights =
     KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER;
 // Windows keeps a key tree to 512 levels.
 constexpr size_t kMaxDepth = 512;
+
+std::atomic<uint64_t> g_registryCalls{0};
 
 REGSAM MapRights(REGSAM sam, bool readOnly)
 {
@@ -104,8 +108,14 @@ LONG ClassesRoot(CKeyRef& ref)
 
 } // namespace
 
+void CountRegistryCall()
+{
+    g_registryCalls.fetch_add(1, std::memory_order_relaxed);
+}
+
 LONG ResolveKey(HKEY handle, CKeyRef& ref)
 {
+    CountRegistryCall();
     if (handle == HKEY_LOCAL_MACHINE) {
         ref = HiveRoot(MachineHive(), true);
         return ERROR_SUCCESS;
@@ -288,3 +298,8 @@ LONG DeleteSubKey(const CKeyRef& base, std::u16string_view subKey, bool tree)
 }
 
 } // namespace QvPlatform
+
+uint64_t QvEmu::RegistryCallCount()
+{
+    return QvPlatform::g_registryCalls.load(std::memory_order_relaxed);
+}

@@ -33,8 +33,12 @@ public:
     CKeyRef ref;
 };
 
-// The key behind a predefined key or an open handle; ERROR_INVALID_HANDLE otherwise.
+// The key behind a predefined key or an open handle; ERROR_INVALID_HANDLE otherwise. Every call
+// counts as one registry call (QvEmu::RegistryCallCount).
 LONG ResolveKey(HKEY handle, CKeyRef& ref);
+
+// Counts one registry call that resolves no key handle (printer data).
+void CountRegistryCall();
 
 // Opens (or, with create, creates) a sub key path below a key. disposition receives
 // REG_CREATED_NEW_KEY or REG_OPENED_EXISTING_KEY when not null.

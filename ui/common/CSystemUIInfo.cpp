@@ -81,16 +81,7 @@ CPrintingUIInfo::CPrintingUIInfo(HANDLE handle)
     if (handle == nullptr)
         return;
     printer = handle;
-    DWORD needed = 0;
-    (void)GetPrinterW(handle, 4, nullptr, 0, &needed);
-    if (needed >= sizeof(PRINTER_INFO_4W)) {
-        std::vector<BYTE> buffer(needed);
-        if (GetPrinterW(handle, 4, buffer.data(), needed, &needed)) {
-            const auto* info = reinterpret_cast<const PRINTER_INFO_4W*>(buffer.data());
-            if (info->pPrinterName != nullptr)
-                printerName = info->pPrinterName;
-        }
-    }
+    printerName = GetPrinterName(handle);
     mayChange = 1;
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/interfaces/IDataMgr.h"
 #include "core/util/PrinterData.h"
+#include "core/util/SpoolerInfo.h"
 #include "core/util/TextConvert.h"
 #include "ui/fonts/FontSubTable.h"
 #include "platform/WinGdi.h"
@@ -73,19 +74,6 @@ int CALLBACK EnumFamilyFaces(const LOGFONTW* font, const TEXTMETRICW*, DWORD typ
     return 1;
 }
 
-std::u16string PrinterNameOf(HANDLE printer)
-{
-    DWORD needed = 0;
-    (void)GetPrinterW(printer, 4, nullptr, 0, &needed);
-    if (needed < sizeof(PRINTER_INFO_4W))
-        return {};
-    std::vector<BYTE> buffer(needed);
-    if (!GetPrinterW(printer, 4, buffer.data(), needed, &needed))
-        return {};
-    const auto* info = reinterpret_cast<const PRINTER_INFO_4W*>(buffer.data());
-    return info->pPrinterName != nullptr ? std::u16string(info->pPrinterName) : std::u16string();
-}
-
 // The first value of a device font's attribute; false when it cannot be read or has none.
 bool FontAttribute(IDataMgr& data, const std::string& font, const char* attribute,
                    std::u16string& value)
@@ -121,7 +109,7 @@ std::unique_ptr<CFontSubstitute> CFontSubstitute::Create(IDataMgr& data, HANDLE 
     std::string plugin;
     std::unique_ptr<CFontSubstitute> made;
     if (data.GetSetting("PluginType", plugin) == S_OK && plugin == "PScript")
-        made = std::make_unique<CFontSubstitutePS>(data, printer, PrinterNameOf(printer));
+        made = std::make_unique<CFontSubstitutePS>(data, printer, GetPrinterName(printer));
     else
         made = std::make_unique<CFontSubstituteUni>(data, printer);
     (void)made->EnumFonts();

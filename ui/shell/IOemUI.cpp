@@ -576,8 +576,7 @@ void IOemUI::SeedFontSubstitution(HANDLE printer)
     if (m_manager.GetCurrentOptionString("pfsst_RQ6931_JIS2004", jis2004) != S_OK ||
         jis2004 != "On")
         return;
-    std::u16string none;
-    (void)m_manager.GetDisplayNameStr("DontSubstiture", none);
+    const std::u16string none = fonts->DontSubstituteText();
     for (const char16_t* face : kJis2004Faces)
         (void)fonts->SetSubstitute(face, none);
     (void)fonts->SaveTable();

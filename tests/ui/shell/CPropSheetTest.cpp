@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,11 @@
 #include "ui/shell/IOemUI.h"
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuPrintCore.h"
+#include "tests/ui/PrinterValue.h"
 #include "tools/sample/SamplePrinter.h"
+#include "platform/WinTime.h"
+#include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuProcess.h"
 
 namespace {
 
@@ -417,6 +422,79 @@ TEST_F(PropSheetDirectTest, TwoPendingOutputBinChangesFailTheApplyAndSaveNothing
     EXPECT_EQ(Apply(sheet, info), 0);
     EXPECT_EQ(Current("OutputBin"), bins[1]);
     EXPECT_EQ(sheet.refreshes, (std::vector<std::string>{"user mode 2"}));
+}
+
+// The printing defaults under the print UI's title rebuild the changed groups' printer-wide
+// entries without a new stamp; the device sheet rebuilds them, stamped, through a handler over the
+// printer's defaults, and only while a group is marked changed or the forms were not stamped.
+TEST_F(PropSheetDirectTest, DefaultsAndDeviceSheetsRebuildThePrinterWideEntries)
+{
+    const std::u16string staple =
+        u"PrinterDriverData\\DriverSettings\\Capabilities\\DC_STAPLE_LONGTIME";
+    FILETIME real{};
+    GetSystemTimeAsFileTime(&real);
+    const uint64_t now = uint64_t{real.dwHighDateTime} << 32 | real.dwLowDateTime;
+    constexpr uint64_t kHour = 36'000'000'000;
+    for (ESampleCore kind : {ESampleCore::Unidrv, ESampleCore::PostScript}) {
+        SCOPED_TRACE(kind == ESampleCore::Unidrv ? "Unidrv" : "PostScript");
+        Build(kind);
+        const HANDLE printer = m_printer.Get();
+        const auto plant = [&] {
+            DWORD planted = 77;
+            ASSERT_EQ(SetPrinterDataExW(printer, staple.c_str(), u"Result", REG_DWORD,
+                                        reinterpret_cast<BYTE*>(&planted), sizeof(planted)),
+                      DWORD{ERROR_SUCCESS});
+        };
+        const auto result = [&] {
+            const std::vector<BYTE> bytes = QvTest::PrinterValue(printer, staple, u"Result");
+            DWORD value = 0;
+            if (bytes.size() == sizeof(value))
+                std::memcpy(&value, bytes.data(), sizeof(value));
+            return value;
+        };
+
+        QvEmu::SetClock(now + kHour);
+        {
+            const HWND top = QvEmu::AddWindow({.text = u"top"});
+            const HWND title = QvEmu::AddWindow({.parent = top, .text = u"QV Printing Defaults"});
+            const HWND page = QvEmu::AddWindow({.parent = title, .text = u"page"});
+            PROPSHEETUI_INFO info = Record(DM_USER_DEFAULT);
+            CObservedSheet<Qvpf::CDocumentPropSheet> sheet(&info, *m_data, *m_manager);
+            ASSERT_EQ(sheet.Info().GetHostKind(page), Qvpf::kHostPrintUiDefaults);
+            plant();
+            const std::vector<BYTE> stamp = QvTest::PrinterValue(printer, staple, u"UpdateTime");
+            ASSERT_EQ(m_manager->SetCurrentOptionString("CapsOtherChanged", "On"), S_OK);
+            EXPECT_EQ(Apply(sheet, info), 0);
+            EXPECT_EQ(sheet.refreshes, (std::vector<std::string>{"user mode 1"}));
+            EXPECT_NE(result(), 77u) << "rebuilt";
+            EXPECT_EQ(QvTest::PrinterValue(printer, staple, u"UpdateTime"), stamp)
+                << "printer stamps off";
+            EXPECT_EQ(Current("CapsOtherChanged"), "Off");
+        }
+
+        QvEmu::SetClock(now + 2 * kHour);
+        PROPSHEETUI_INFO info = Record(0);
+        CObservedSheet<Qvpf::CDevicePropSheet> device(&info, *m_data, *m_manager);
+        ASSERT_EQ(device.Info().GetHostKind(nullptr), Qvpf::kHostDeviceSheet);
+        plant();
+        ASSERT_EQ(m_manager->SetCurrentOptionString("CapsOtherChanged", "On"), S_OK);
+        EXPECT_EQ(Apply(device, info), 0);
+        EXPECT_EQ(device.refreshes, (std::vector<std::string>{"device mode 1"}));
+        EXPECT_NE(result(), 77u);
+        std::vector<BYTE> stamp(8);
+        const uint64_t created = now + 2 * kHour;
+        std::memcpy(stamp.data(), &created, 8);
+        EXPECT_EQ(QvTest::PrinterValue(printer, staple, u"UpdateTime"), stamp);
+
+        // Nothing marked and the forms stamped: no rebuild.
+        device.refreshes.clear();
+        plant();
+        ASSERT_EQ(m_manager->SetCurrentOptionString("CapsOtherChanged", "Off"), S_OK);
+        EXPECT_EQ(Apply(device, info), 0);
+        EXPECT_TRUE(device.refreshes.empty());
+        EXPECT_EQ(result(), 77u);
+        QvEmu::SetClock(0);
+    }
 }
 
 } // namespace
