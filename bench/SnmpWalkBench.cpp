@@ -1,6 +1,6 @@
-// Table walks against snmpsim: the 1,000-row table walked by the get-data object and by
-// net-snmp's snmpwalk on the same agent in the same run (wall time and datagrams each), and the
-// datagrams and sockets one device read costs.
+// Table walks against snmpsim: the 1,000-row table walked by the get-data object (in SNMPv1 and
+// in SNMPv3) and by net-snmp's snmpwalk on the same agent in the same run (wall time, datagrams
+// and sockets each), and the datagrams and sockets one device read costs.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -45,6 +45,39 @@ struct CAgent
 CAgent& Agent()
 {
     static CAgent agent;
+    return agent;
+}
+
+constexpr const char* kV3Pass = "walkpass123";
+constexpr PmcUsmData kV3User{"walker", 2, 2, 2, kV3Pass, kV3Pass, "table1000"};
+
+// snmpsim again, in its full architecture with one SHA/AES user; the data set's name is the
+// context name.
+struct CV3Agent : NPmsTest::CSnmpSim
+{
+    bool ready = false;
+
+    CV3Agent() : CSnmpSim("snmpsim-v3", QVPF_SOURCE_DIR "/tests/devmgmt/data")
+    {
+        start(std::string("--logging-method=null --v3-user=walker --v3-auth-proto=SHA "
+                          "--v3-priv-proto=AES --v3-auth-key=") +
+                  kV3Pass + " --v3-priv-key=" + kV3Pass,
+              true);
+        for (int i = 0; i < 50 && started() && !ready; ++i) {
+            CPmcGetData* probe = pmc_create_get_data(nullptr);
+            char text[64] = {};
+            ready = probe->init("127.0.0.1", EProtocol::IPv4, port(), 2, &kV3User, 200, 0, 0) ==
+                        0 &&
+                    probe->add_oid_string("1.3.6.1.2.1.1.2", true) == 0 &&
+                    probe->get_string(text, sizeof text) == 0;
+            probe->release();
+        }
+    }
+};
+
+CV3Agent& V3Agent()
+{
+    static CV3Agent agent;
     return agent;
 }
 
@@ -104,6 +137,39 @@ void BM_WalkTable_GetData(benchmark::State& state)
     state.counters["sockets"] = static_cast<double>(opened);
 }
 BENCHMARK(BM_WalkTable_GetData)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The same walk in SNMPv3 (authPriv): the engine probe and every request from one socket.
+long WalkOursV3()
+{
+    CPmcGetData* object = pmc_create_get_data(nullptr);
+    CPmsPduList* rows = pms_create_pdu_list(nullptr);
+    long found = -1;
+    if (object->init("127.0.0.1", EProtocol::IPv4, V3Agent().port(), 2, &kV3User, 2000, 1, 0) ==
+            0 &&
+        object->add_oid_string(kTable, false) == 0 && object->get_data(rows, kTable) == 0)
+        found = static_cast<long>(rows->size());
+    rows->release();
+    object->release();
+    return found;
+}
+
+void BM_WalkTable_GetDataV3(benchmark::State& state)
+{
+    if (!V3Agent().ready) {
+        state.SkipWithError("snmpsim did not start in SNMPv3");
+        return;
+    }
+    long rows = 0;
+    for (auto _ : state)
+        rows = WalkOursV3();
+    if (rows != 1000)
+        state.SkipWithError("the walk did not find 1000 rows");
+    const auto [sent, opened] = QvBench::CountSocketTraffic([] { (void)WalkOursV3(); });
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["datagrams"] = static_cast<double>(sent);
+    state.counters["sockets"] = static_cast<double>(opened);
+}
+BENCHMARK(BM_WalkTable_GetDataV3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 void BM_WalkTable_Snmpwalk(benchmark::State& state)
 {

@@ -396,7 +396,10 @@ struct CSessionKeysWipe
 class CPmsNetSnmpSession : public IPmsTargetVisitor, public IPmsValueVisitor
 {
 public:
-    CPmsNetSnmpSession(bool probe, CPmsKeyCache& keys) : m_keys(keys), m_probe(probe) {}
+    // Requests borrow the keeper's socket where one is given; probes open their own.
+    CPmsNetSnmpSession(bool probe, CPmsKeyCache& keys, CPmsV3SocketKeeper* sockets = nullptr)
+        : m_keys(keys), m_sockets(sockets), m_probe(probe)
+    {}
     ~CPmsNetSnmpSession()
     {
         {
@@ -560,6 +563,7 @@ private:
     }
 
     CPmsKeyCache& m_keys;
+    CPmsV3SocketKeeper* m_sockets;
     CPmsNetSnmpTransport m_transport;
     CPmsUserLease m_lease;
     void* m_handle = nullptr;
@@ -629,7 +633,7 @@ int32_t CPmsNetSnmpSession::open(CPmsUsmTarget* target)
         pmc_create_network_address(address->get_text(), port, &status));
     if (destination == nullptr)
         return status != kPmsOk ? status : kPmsBadArgument;
-    if (status = m_transport.open(*destination, 0, m_probe); status != kPmsOk)
+    if (status = m_transport.open(*destination, 0, m_probe, m_sockets); status != kPmsOk)
         return status;
     netsnmp_transport* transport = m_transport.make_library_transport();
     if (transport == nullptr)
@@ -1256,7 +1260,7 @@ int32_t v3RequestSession::send_sync_internal(IPmsPdu* pdu, IPmsSnmpTarget* targe
     if (pdu == nullptr || target == nullptr)
         return kPmsBadArgument;
     pdu->set_request_id(pms_next_request_id());
-    CPmsNetSnmpSession builder(false, m_keys);
+    CPmsNetSnmpSession builder(false, m_keys, &m_sockets);
     int32_t status = builder.prepare(pdu, target);
     if (status != kPmsOk)
         return status;

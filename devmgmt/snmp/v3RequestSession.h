@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "devmgmt/snmp/IPmsRequestSession.h"
+#include "devmgmt/snmp/internal/PmsV3Socket.h"
 
 // Keys derived from pass phrases (the costly password-to-key digest). A session keeps one for its
 // life, so that the requests of one walk or one broadcast derive each key once; a handle's USM
@@ -67,10 +68,11 @@ void pms_unregister_key_cache(const char* owner_text);
 // The cache registered for exactly this text pointer, or null.
 [[nodiscard]] CPmsKeyCache* pms_find_key_cache(const char* text);
 
-// Holds nothing between calls but the derived keys of its own requests. net-snmp keeps its
-// state in process globals: every call into it runs under one process-wide lock (the library
-// started once and kept), while the waits for answers run outside it, so threads overlap on the
-// network; a thread's USM user is leased so that no other thread's request uses it.
+// Holds nothing between calls but the derived keys of its own requests and the socket they
+// share one after the other (a walk sends from one port). net-snmp keeps its state in process
+// globals: every call into it runs under one process-wide lock (the library started once and
+// kept), while the waits for answers run outside it, so threads overlap on the network; a
+// thread's USM user is leased so that no other thread's request uses it.
 class v3RequestSession : public IPmsRequestSession
 {
 public:
@@ -100,6 +102,7 @@ public:
 
 private:
     CPmsKeyCache m_keys;
+    CPmsV3SocketKeeper m_sockets;
 };
 
 // The process-wide use of net-snmp: enter takes the library lock (starting the library on first

@@ -142,10 +142,14 @@ void pms_wipe(void* data, size_t length)
 
 // ---- transport
 
-CPmsNetSnmpTransport::~CPmsNetSnmpTransport() = default;
+CPmsNetSnmpTransport::~CPmsNetSnmpTransport()
+{
+    if (m_keeper != nullptr)
+        m_keeper->give_back(m_failed);
+}
 
 int32_t CPmsNetSnmpTransport::open(const IPmcNetworkAddress& destination, uint16_t local_port,
-                                   bool broadcast)
+                                   bool broadcast, CPmsV3SocketKeeper* keeper)
 {
     using EProtocol = IPmcNetworkAddress::EProtocol;
     uint16_t port = destination.get_port();
@@ -157,9 +161,19 @@ int32_t CPmsNetSnmpTransport::open(const IPmcNetworkAddress& destination, uint16
     if (to == nullptr)
         return code != kPmsOk ? code : kPmsBadArgument;
     m_buffer.resize(kMaxDatagram + 1);
+    if (keeper != nullptr && !broadcast && local_port == 0) {
+        m_socket = keeper->lend(*to, &code);
+        if (m_socket != nullptr) {
+            m_keeper = keeper;
+            return kPmsOk;
+        }
+        if (code != kPmsOk)
+            return code;
+    }
     CPmsV3Socket* socket = nullptr;
     code = CPmsV3Socket::open(*to, local_port, broadcast, &socket);
-    m_socket.reset(socket);
+    m_own.reset(socket);
+    m_socket = m_own.get();
     return code;
 }
 
@@ -222,6 +236,7 @@ int CPmsNetSnmpTransport::send_callback(netsnmp_transport* transport, const void
     if (self == nullptr || self->m_socket == nullptr)
         return -1;
     const int32_t code = self->m_socket->send(static_cast<const uint8_t*>(buffer), size);
+    self->m_failed = self->m_failed || code != kPmsOk;
     return code == kPmsOk ? size : -1;
 }
 
@@ -290,6 +305,7 @@ int32_t CPmsNetSnmpTransport::run(void* library_session, const volatile bool& do
             snmp_sess_timeout(library_session);
             code = kPmsOk;
         } else if (code != -1) {
+            m_failed = true;
             break;
         } else {
             code = kPmsOk; // an unreadable source: the datagram is dropped

@@ -57,8 +57,11 @@ public:
     CPmsNetSnmpTransport& operator=(const CPmsNetSnmpTransport&) = delete;
 
     // Opens a socket of the destination's kind; port 0 of the destination is SNMP's own (161,
-    // 36879 for IPX). Broadcast switches the socket to sending broadcasts. The socket's code.
-    int32_t open(const IPmcNetworkAddress& destination, uint16_t local_port, bool broadcast);
+    // 36879 for IPX). Broadcast switches the socket to sending broadcasts. Without broadcast a
+    // keeper's socket is borrowed where it is free, and given back as this object ends. The
+    // socket's code.
+    int32_t open(const IPmcNetworkAddress& destination, uint16_t local_port, bool broadcast,
+                 CPmsV3SocketKeeper* keeper = nullptr);
     // A new library transport structure over this object, or null when memory runs out.
     [[nodiscard]] netsnmp_transport* make_library_transport();
 
@@ -76,7 +79,10 @@ private:
     static char* format_callback(netsnmp_transport* transport, const void* data, int length);
     static CPmsNetSnmpTransport* owner_of(const netsnmp_transport* transport);
 
-    CPmcOwned<CPmsV3Socket> m_socket;
+    CPmcOwned<CPmsV3Socket> m_own;
+    CPmsV3Socket* m_socket = nullptr; // m_own's, or the keeper's while borrowed
+    CPmsV3SocketKeeper* m_keeper = nullptr;
+    bool m_failed = false; // a send or receive failed on the socket
     std::vector<uint8_t> m_buffer;
     int32_t m_received = -1; // length of the datagram waiting for the library, -1 for none
     CSource m_source{};

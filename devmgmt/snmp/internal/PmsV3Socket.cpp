@@ -2,6 +2,7 @@
 #include "devmgmt/snmp/internal/PmsV3Socket.h"
 
 #include <new>
+#include <utility>
 
 #include "devmgmt/net/CPmcNetworkAddress.h"
 #include "devmgmt/net/DataGramSocket.h"
@@ -21,6 +22,7 @@ int32_t CPmsV3Socket::open(const IPmcNetworkAddress& destination, uint16_t local
         pmc_create_network_address(destination.get_text(), destination.get_port(), &code));
     if (self->m_destination == nullptr)
         return code != kPmsOk ? code : kPmsBadArgument;
+    self->m_protocol = destination.get_protocol();
     DataGramSocket* socket = nullptr;
     code = pmc_create_datagram_socket(destination.get_protocol(), local_port, &socket);
     self->m_socket.reset(socket);
@@ -39,6 +41,19 @@ void CPmsV3Socket::destroy()
     delete this;
 }
 
+int32_t CPmsV3Socket::retarget(const IPmcNetworkAddress& destination)
+{
+    if (destination.get_text() == nullptr || destination.get_protocol() != m_protocol)
+        return kPmsBadArgument;
+    int32_t code = kPmsOk;
+    CPmcOwned<IPmcNetworkAddress> to(
+        pmc_create_network_address(destination.get_text(), destination.get_port(), &code));
+    if (to == nullptr)
+        return code != kPmsOk ? code : kPmsBadArgument;
+    m_destination = std::move(to);
+    return kPmsOk;
+}
+
 int32_t CPmsV3Socket::send(const uint8_t* bytes, int32_t length)
 {
     return m_socket->send(bytes, length, m_destination.get());
@@ -48,4 +63,38 @@ int32_t CPmsV3Socket::receive(uint8_t* buffer, int32_t size, int32_t timeout_ms,
                               IPmcNetworkAddress** from)
 {
     return m_socket->receive(buffer, size, timeout_ms, length, from);
+}
+
+// ---- CPmsV3SocketKeeper
+
+CPmsV3Socket* CPmsV3SocketKeeper::lend(const IPmcNetworkAddress& destination, int32_t* code)
+{
+    *code = kPmsOk;
+    const std::lock_guard<std::mutex> guard(m_lock);
+    if (m_lent)
+        return nullptr;
+    if (m_socket != nullptr && m_socket->protocol() != destination.get_protocol())
+        m_socket.reset();
+    if (m_socket != nullptr) {
+        if (*code = m_socket->retarget(destination); *code != kPmsOk)
+            return nullptr;
+    } else {
+        CPmsV3Socket* socket = nullptr;
+        *code = CPmsV3Socket::open(destination, 0, false, &socket);
+        m_socket.reset(socket);
+        if (*code != kPmsOk) {
+            m_socket.reset();
+            return nullptr;
+        }
+    }
+    m_lent = true;
+    return m_socket.get();
+}
+
+void CPmsV3SocketKeeper::give_back(bool failed)
+{
+    const std::lock_guard<std::mutex> guard(m_lock);
+    m_lent = false;
+    if (failed)
+        m_socket.reset();
 }

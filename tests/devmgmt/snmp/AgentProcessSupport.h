@@ -129,7 +129,8 @@ protected:
         }
     }
 
-    void start(const std::string& options)
+    // SNMPv3 needs snmpsim's full architecture (slower than its SNMPv2c one).
+    void start(const std::string& options, bool v3 = false)
     {
         if (!m_installed)
             return;
@@ -142,7 +143,8 @@ protected:
         const std::string user = std::system("test \"$(id -u)\" -eq 0") == 0
                                      ? " --process-user=nobody --process-group=nogroup"
                                      : "";
-        const std::string command = "/usr/bin/snmpsimd --v2c-arch --data-dir='" + dir +
+        const std::string command = std::string("/usr/bin/snmpsimd ") +
+                                    (v3 ? "" : "--v2c-arch ") + "--data-dir='" + dir +
                                     "/data' --cache-dir='" + dir + "/cache' " + options +
                                     " --agent-udpv4-endpoint=127.0.0.1:" + std::to_string(m_port) +
                                     user + " > /dev/null 2>&1 & echo $! > '" + dir + "/agent.pid'";

@@ -328,6 +328,65 @@ TEST_F(V3SessionTest, KeysAreDerivedOncePerSession)
     EXPECT_EQ(session.key_cache().reused(), 8u);
 }
 
+// A walk's requests (the engine probe first) leave from one socket; a session shared by two
+// threads at once still answers each its own, the second one on a socket of its own.
+TEST_F(V3SessionTest, ASessionsRequestsShareOneSocket)
+{
+    CPmcLogManager::instance().reset();
+    QvTest::CKeepingSink sink("keep");
+    IPmcLogCategory* socket = CPmcLogManager::instance().create_category("socket", &sink);
+    ASSERT_EQ(socket->set_level_mask(kPmcLogAll), 0);
+    const auto opened = [&sink] {
+        size_t count = 0;
+        for (const std::string& line : sink.lines)
+            count += line.find("create socket. id:") != std::string::npos;
+        return count;
+    };
+    const PmcUsmData reader{
+        kShaAes.name, kShaAes.level, kShaAes.auth, kShaAes.priv, kAuth, kPriv, ""};
+    Owned<CPmcGetData> get(pmc_create_get_data());
+    ASSERT_EQ(
+        get->init("127.0.0.1", IPmcNetworkAddress::EProtocol::IPv4, port(1), 2, &reader, 500, 1, 0),
+        0);
+    Owned<CPmsPduList> rows(pms_create_pdu_list(nullptr));
+    ASSERT_EQ(get->add_oid_string("1.3.6.1.2.1.1", false), 0);
+    ASSERT_EQ(get->get_data(rows.get(), "1.3.6.1.2.1.1"), 0);
+    EXPECT_GE(rows->size(), 6u);
+    EXPECT_EQ(opened(), 1u);
+
+    // A silent port times out without costing the socket; the agent then answers on it.
+    v3RequestSession session;
+    Owned<CPmsUsmTarget> silent = TargetAt(9, kPlain);
+    silent->set_timeout(50);
+    silent->set_retries(0);
+    Owned<IPmsPdu> lost = PduOf(kSysDescr);
+    EXPECT_EQ(session.send_sync(lost.get(), silent.get()), -203);
+    for (int agent : {1, 2}) {
+        Owned<IPmsPdu> pdu = PduOf(kSysDescr);
+        Owned<CPmsUsmTarget> target = TargetAt(port(agent), kMd5);
+        ASSERT_EQ(session.send_sync(pdu.get(), target.get()), 0);
+        EXPECT_EQ(TextAt(*pdu, 0), AgentName(agent));
+    }
+    EXPECT_EQ(opened(), 2u);
+
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 2; ++t)
+        workers.emplace_back([&, t] {
+            Owned<CPmsUsmTarget> target = TargetAt(port(4 + t), t == 0 ? kPlain : kShaAes);
+            for (int i = 0; i < 20; ++i) {
+                Owned<IPmsPdu> pdu = PduOf(kSysDescr);
+                if (session.send_sync(pdu.get(), target.get()) != 0 ||
+                    TextAt(*pdu, 0) != AgentName(4 + t))
+                    ++wrong;
+            }
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    CPmcLogManager::instance().reset();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 TEST_F(V3SessionTest, WrongTargetsAreRefusedBeforeSending)
 {
     v3RequestSession session;
