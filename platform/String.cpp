@@ -394,3 +394,65 @@ char16_t* _wsetlocale(int category, const char16_t* locale)
     current = name;
     return current.data();
 }
+
+size_t mbstowcs(char16_t* destination, const char* source, size_t count)
+{
+    constexpr size_t kFailed = static_cast<size_t>(-1);
+    if (source == nullptr)
+        return kFailed;
+    const size_t length = std::strlen(source);
+    if (length == 0) {
+        if (destination != nullptr && count > 0)
+            destination[0] = 0;
+        return 0;
+    }
+    if (length > INT_MAX)
+        return kFailed;
+    const int units = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, source,
+                                          static_cast<int>(length), nullptr, 0);
+    if (units <= 0)
+        return kFailed;
+    if (destination == nullptr)
+        return static_cast<size_t>(units);
+    std::u16string wide(static_cast<size_t>(units), u'\0');
+    (void)MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, source, static_cast<int>(length),
+                              wide.data(), units);
+    const size_t copied = std::min(wide.size(), count);
+    std::copy_n(wide.data(), copied, destination);
+    if (copied < count)
+        destination[copied] = 0;
+    return copied;
+}
+
+size_t wcstombs(char* destination, const char16_t* source, size_t count)
+{
+    constexpr size_t kFailed = static_cast<size_t>(-1);
+    if (source == nullptr)
+        return kFailed;
+    size_t written = 0;
+    for (size_t at = 0; source[at] != 0;) {
+        // One character at a time, so that one that does not fit is never split.
+        const size_t units =
+            (source[at] >= 0xD800 && source[at] < 0xDC00 && source[at + 1] >= 0xDC00 &&
+             source[at + 1] < 0xE000)
+                ? 2
+                : 1;
+        char bytes[8] = {};
+        BOOL usedDefault = FALSE;
+        const int n =
+            WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, source + at, static_cast<int>(units),
+                                bytes, sizeof(bytes), nullptr, &usedDefault);
+        if (n <= 0 || usedDefault)
+            return kFailed;
+        if (destination != nullptr) {
+            if (written + static_cast<size_t>(n) > count)
+                return written;
+            std::memcpy(destination + written, bytes, static_cast<size_t>(n));
+        }
+        written += static_cast<size_t>(n);
+        at += units;
+    }
+    if (destination != nullptr && written < count)
+        destination[written] = 0;
+    return written;
+}

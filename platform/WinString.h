@@ -80,6 +80,14 @@ errno_t wcscat_s(char16_t* destination, size_t size, const char16_t* source);
 // changed. Categories are the <clocale> ones; null for another category or another name.
 char16_t* _wsetlocale(int category, const char16_t* locale);
 
+// The C runtime's conversions between the machine's ANSI code page and char16_t strings, as
+// Windows does them: at most `count` units (characters, or bytes for wcstombs, a double-byte
+// character never split) are written; the NUL is written when it fits within them. The result is
+// the number written without the NUL. A null destination only counts (count is not used). A byte
+// sequence or a character that does not convert gives (size_t)-1.
+size_t mbstowcs(char16_t* destination, const char* source, size_t count);
+size_t wcstombs(char* destination, const char16_t* source, size_t count);
+
 template <size_t N>
 errno_t wcscpy_s(char16_t (&destination)[N], const char16_t* source)
 {

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/interfaces/IDeviceModelMgr.h"
+#include "core/util/FileHelpers.h"
 #include "core/util/TextConvert.h"
 #include "platform/WinModule.h"
 #include "platform/WinNls.h"
@@ -16,37 +17,6 @@ namespace {
 // Form and encoding the calls ask the library for.
 constexpr WORD kOwnerForm = 5;
 constexpr WORD kOwnerEncoding = 1;
-constexpr DWORD kModulePathMax = 260;
-
-// A name from the description that can only name a file in the plug-in's own folder.
-bool IsBareFileName(std::u16string_view name)
-{
-    if (name.empty() || name.find(u"..") != std::u16string_view::npos)
-        return false;
-    return name.find_first_of(u"\\/:") == std::u16string_view::npos;
-}
-
-// The folder of the module this code is part of (the plug-in that holds the core), with its
-// trailing backslash; empty when it cannot be had within 260 characters.
-std::u16string OwnModuleFolder()
-{
-    static const int kMarker = 0;
-    HMODULE self = nullptr;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCWSTR>(&kMarker), &self))
-        return {};
-    WCHAR path[kModulePathMax] = {};
-    const DWORD length = GetModuleFileNameW(self, path, kModulePathMax);
-    if (length == 0 || length >= kModulePathMax)
-        return {};
-    std::u16string folder(path, length);
-    const size_t slash = folder.find_last_of(u'\\');
-    if (slash == std::u16string::npos)
-        return {};
-    folder.erase(slash + 1);
-    return folder;
-}
 
 // A size as the library's 16-bit reference takes it.
 WORD SizeFor(std::span<char> out)

@@ -8,6 +8,7 @@
 #include "core/config/CLog.h"
 #include "core/features/SettingSwitches.h"
 #include "core/interfaces/IDeviceModelMgr.h"
+#include "core/jobcontrol/JclValueChecks.h"
 #include "core/jobcontrol/JobInfoBlock.h"
 #include "core/jobcontrol/internal/MakerTables.h"
 #include "core/jobcontrol/internal/OptionWords.h"
@@ -49,10 +50,8 @@ bool IsAsciiAlnum(char c)
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// Entry 22 comes from a file a DEVMODE names or from the fax library, and its lines go out
-// outside the line forms. Only `@PJL SET JOBATTR="@KEY=value"` is taken: a key of letters and
-// digits, a value without quotes, control bytes or another command, and (in a double-byte code
-// page) no lead byte that would take the closing quote as its trail byte.
+} // namespace
+
 bool IsFaxAttributeLine(std::string_view line, UINT codePage)
 {
     constexpr std::string_view kLead = "@PJL SET JOBATTR=\"@";
@@ -66,20 +65,18 @@ bool IsFaxAttributeLine(std::string_view line, UINT codePage)
     const std::string_view value = pair.substr(equals + 1);
     if (value.find("@PJL") != std::string_view::npos)
         return false;
-    for (size_t i = 0; i < value.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(value[i]);
-        if (byte < 0x20 || byte == 0x7F || byte == '"')
-            return false;
-        if (codePage != CP_UTF8 && byte >= 0x80 && IsDBCSLeadByteEx(codePage, byte)) {
-            if (i + 1 == value.size())
-                return false;
-            ++i;
-        }
-    }
-    return true;
+    // The guard of quoted values must take the value as it is: a byte it refuses or drops (a
+    // control byte, a quote, a lead byte without its trail byte) refuses the line.
+    const std::optional<std::string> guarded = GuardJclText(value, EJclTextPlace::Quoted, codePage);
+    return guarded && *guarded == value;
 }
 
-} // namespace
+UINT FaxLineCodePage(IDeviceModelMgr* model)
+{
+    return model == nullptr        ? GetACP()
+           : IsPjlUtf8On(model)    ? CP_UTF8
+                                   : GetFeatureSetCodePage(*model);
+}
 
 void CFaxMaker::Make(std::string& out)
 {
@@ -102,9 +99,7 @@ void CFaxMaker::WriteFaxLines(std::string& out) const
     if (JobInfo() == nullptr || Mode() != kJclModePjl)
         return;
     const std::string lines = JobInfo()->GetText(JobInfoId::kFaxLines);
-    const UINT codePage = Model() == nullptr     ? GetACP()
-                          : IsPjlUtf8On(Model()) ? CP_UTF8
-                                                 : GetFeatureSetCodePage(*Model());
+    const UINT codePage = FaxLineCodePage(Model());
     // Only parts ended by a line feed are lines; text after the last one is dropped.
     std::string_view rest = lines;
     size_t number = 0;

@@ -2,10 +2,23 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/jobcontrol/CJclCommandMaker.h"
+#include "platform/WinTypes.h"
 
 namespace Qvpf {
+
+class IDeviceModelMgr;
+
+// Entry 22 comes from a file a DEVMODE names or from the fax library, and its lines go out
+// outside the line forms. Only `@PJL SET JOBATTR="@KEY=value"` is taken: a key of letters and
+// digits, a value without another command that the guard of quoted values takes unchanged (no
+// control byte, no quote, no lead byte that would take the closing quote as its trail byte).
+[[nodiscard]] bool IsFaxAttributeLine(std::string_view line, UINT codePage);
+// The code page entry 22's lines are in: UTF-8 with the PJL UTF-8 switch, else the feature
+// set's; the machine's without a model.
+[[nodiscard]] UINT FaxLineCodePage(IDeviceModelMgr* model);
 
 // For fax jobs: SET line "RESOLUTION", own keys "FARE", "TRRE" and "TXHE", then the destination
 // lines the user interface prepared (entry 22), each ended by the maker's terminator. Only lines

@@ -9,6 +9,7 @@
 #include "platform/WinEnv.h"
 #include "platform/WinFile.h"
 #include "platform/WinMemory.h"
+#include "platform/WinModule.h"
 #include "platform/WinSecurity.h"
 #include "platform/WinSystem.h"
 
@@ -69,6 +70,34 @@ bool IsTrustedPlainFile(HANDLE file)
     std::vector<BYTE> user = CurrentUserSid();
     return IsWellKnownSid(owner, WinBuiltinAdministratorsSid) ||
            (!user.empty() && EqualSid(owner, user.data()));
+}
+
+bool IsBareFileName(std::u16string_view name)
+{
+    if (name.empty() || name.find(u"..") != std::u16string_view::npos)
+        return false;
+    return name.find_first_of(u"\\/:") == std::u16string_view::npos;
+}
+
+std::u16string OwnModuleFolder()
+{
+    constexpr DWORD kModulePathMax = 260;
+    static const int kMarker = 0;
+    HMODULE self = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCWSTR>(&kMarker), &self))
+        return {};
+    WCHAR path[kModulePathMax] = {};
+    const DWORD length = GetModuleFileNameW(self, path, kModulePathMax);
+    if (length == 0 || length >= kModulePathMax)
+        return {};
+    std::u16string folder(path, length);
+    const size_t slash = folder.find_last_of(u'\\');
+    if (slash == std::u16string::npos)
+        return {};
+    folder.erase(slash + 1);
+    return folder;
 }
 
 bool IsPlainFilePath(std::u16string_view path)

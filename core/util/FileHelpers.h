@@ -26,11 +26,20 @@ namespace Qvpf {
 // path) with the extension; empty when there is none.
 [[nodiscard]] std::u16string FindDependentFile(HANDLE printer, std::u16string extension);
 
+// A name from a description or a resource that can only name a file in one folder: not empty,
+// no folder part ('\\', '/', ':') and no "..".
+[[nodiscard]] bool IsBareFileName(std::u16string_view name);
+
+// The folder of the module this code is part of (the plug-in that holds the core), with its
+// trailing backslash; empty when it cannot be had within 260 characters.
+[[nodiscard]] std::u16string OwnModuleFolder();
+
 // True when the open handle is a plain file (no folder, no link: open it with
 // FILE_FLAG_OPEN_REPARSE_POINT so that a link is not followed) owned by the current user or by
 // the administrators. Files that others can plant (in the temporary folder) pass this test
 // before anything read from them is trusted.
 [[nodiscard]] bool IsTrustedPlainFile(HANDLE file);
+
 
 // The first defined of "%TMP%\", "%TEMP%\" and "%windir%\", expanded; false (path untouched) when
 // none is defined.

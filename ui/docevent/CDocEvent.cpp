@@ -13,7 +13,9 @@
 #include "core/jobcontrol/JobControlText.h"
 #include "ui/common/CDocPropFile.h"
 #include "ui/common/HostDetection.h"
+#include "ui/docevent/AccountingPrompts.h"
 #include "ui/docevent/DocEventSeams.h"
+#include "ui/docevent/PrintTimeChecks.h"
 #include "platform/WinDocEvent.h"
 #include "platform/WinFile.h"
 
@@ -243,7 +245,7 @@ bool CDocEvent::ReadOption(const std::string& feature, std::string& option)
 
 int32_t CDocEvent::PrepareAccounting()
 {
-    return DocEventSeams::PrepareAccounting(*this);
+    return Qvpf::PrepareAccounting(*this);
 }
 
 int32_t CDocEvent::OnCreateDCPre(ULONG inSize, PVOID in, ULONG, PVOID)
@@ -291,7 +293,7 @@ int32_t CDocEvent::OnResetDCPost(ULONG, PVOID, ULONG, PVOID)
     }
     std::string pdl;
     if (ReadOption("PDLKind", pdl) && pdl != "PCL" &&
-        DocEventSeams::IsFormJobOnSharedPrinter(*this)) {
+        IsFormJobOnSharedPrinter(*this)) {
         const uint32_t disable = 1;
         if (SendEscape(kRdkEscDisableFormFile, sizeof(disable), &disable, 0, nullptr) <= 0)
             result = -1;
@@ -327,7 +329,7 @@ int32_t CDocEvent::OnStartDoc(ULONG, PVOID, ULONG, PVOID)
         (void)DetermineJobType();
         result = PrepareAccounting();
         if (result == 1)
-            result = DocEventSeams::RunPrintTimeChecks(*this);
+            result = RunPrintTimeChecks(*this);
     }
     return result;
 }
@@ -338,7 +340,7 @@ int32_t CDocEvent::OnStartDocPost(ULONG inSize, PVOID in, ULONG, PVOID)
     if (inSize >= 4 && in != nullptr)
         std::memcpy(&m_jobId, in, 4);
     if (IsOrdinaryDocument()) {
-        if (!DocEventSeams::ConfirmFormJob(*this))
+        if (!ConfirmFormJob(*this))
             return -1;
         (void)FillJobInfo(static_cast<DWORD>(m_jobId));
         DocEventSeams::RunDocumentMonitor(*this);

@@ -113,6 +113,10 @@ public:
     [[nodiscard]] int32_t JobId() const { return m_jobId; }
     [[nodiscard]] const std::u16string& JobDataFilePath() const { return m_jobDataFile; }
     void SetCredentials(const CredentialsPromptResult& credentials);
+    // The record the credentials prompt fills, and whether it was filled for this document.
+    [[nodiscard]] CredentialsPromptResult& Credentials() { return m_credentials; }
+    void SetCredentialsCaptured(bool captured) { m_credentialsCaptured = captured; }
+    [[nodiscard]] bool CredentialsCaptured() const { return m_credentialsCaptured; }
     // The route of the last hand-over: "escape", "file", "side job" or empty.
     [[nodiscard]] const std::string& LastRoute() const { return m_lastRoute; }
 

@@ -5,6 +5,7 @@
 
 #include "core/features/SettingSwitches.h"
 #include "core/jobcontrol/CRenderSendData.h"
+#include "ui/docevent/PrintTimeChecks.h"
 #include "platform/WinGdi.h"
 
 namespace Qvpf {
@@ -117,7 +118,7 @@ int32_t CDocEventPCLRDK::OnStartDocPost(ULONG inSize, PVOID in, ULONG outSize, P
         (!HasWatermark(&Model()) && !HasHeaderFooterPrint(&Model())))
         return result;
     // The renderer already renders directly: the page extras drawn here would be lost.
-    DocEventSeams::ShowPrintHostRefusal(*this);
+    ShowPrintHostRefusal(*this);
     return FailAfterHandOver();
 }
 

@@ -1,29 +1,43 @@
 // The document events' calls into the parts still to come, answering as a document without them.
 #include "ui/docevent/DocEventSeams.h"
 
+#include <atomic>
+
 namespace Qvpf::DocEventSeams {
 
-int32_t PrepareAccounting(CDocEvent&)
+namespace {
+
+std::atomic<DialogClassFactory>& DialogClassSlot()
 {
-    return 1;
+    static std::atomic<DialogClassFactory> factory{nullptr};
+    return factory;
 }
 
-int32_t RunPrintTimeChecks(CDocEvent&)
-{
-    return 1;
-}
+} // namespace
 
-bool ConfirmFormJob(CDocEvent&)
-{
-    return true;
-}
-
-bool IsFormJobOnSharedPrinter(CDocEvent&)
+bool FaxLibraryOffersStartDocFaxEx3(CSystemUIInfo&, IDataMgr&)
 {
     return false;
 }
 
-void ShowPrintHostRefusal(CDocEvent&) {}
+FaxStartAnswer StartFaxDocument(CSystemUIInfo&, IDataMgr&, EFaxStartCall, HWND, bool)
+{
+    return {};
+}
+
+std::unique_ptr<CDspDialog> CreateDialog(const std::string& name, CSystemUIInfo& info,
+                                         IDataMgr& data)
+{
+    const DialogClassFactory factory = DialogClassSlot().load();
+    if (factory == nullptr)
+        return nullptr;
+    return factory(name, info, data);
+}
+
+void RegisterDialogClass(DialogClassFactory factory)
+{
+    DialogClassSlot().store(factory);
+}
 
 void RunDocumentMonitor(CDocEvent&) {}
 

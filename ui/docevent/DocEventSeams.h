@@ -1,10 +1,11 @@
-// What the document events call of the parts of the user interface still to come: the print-time
-// checks and prompts, the document monitor, the web page, the escape query service, the fax cover
+// What the document events call of the parts of the user interface still to come: the fax
+// library proxy, the sheet framework's dialogs, the document monitor, the web page, the escape query service, the fax cover
 // sheet and the watermark, header and footer drawing. Each answers as the document goes on
 // without it: checks pass, nothing is shown or drawn, nothing is added.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -15,6 +16,8 @@ namespace Qvpf {
 
 class CDocEvent;
 class CRenderSendData;
+class CSystemUIInfo;
+class IDataMgr;
 class IDeviceModelMgr;
 
 inline constexpr size_t kPageInfoSize = 44;
@@ -33,13 +36,38 @@ struct HeaderFooterContext
 
 namespace DocEventSeams {
 
-// Print-time checks and prompts: 1 (go on).
-[[nodiscard]] int32_t PrepareAccounting(CDocEvent& event);
-[[nodiscard]] int32_t RunPrintTimeChecks(CDocEvent& event);
-[[nodiscard]] bool ConfirmFormJob(CDocEvent& event);
-[[nodiscard]] bool IsFormJobOnSharedPrinter(CDocEvent& event);
-// The print host's refusal of a document with page extras: shows nothing yet.
-void ShowPrintHostRefusal(CDocEvent& event);
+// The fax library proxy: no library is loaded yet, so it offers only the plain start call and
+// every start call answers 0 without asking anyone (no text, no cancel).
+enum class EFaxStartCall
+{
+    Plain, // StartDocFax
+    Ex,    // StartDocFaxEx, with the cover-sheet record
+    Ex3    // StartDocFaxEx3, with the cover-sheet record when the cover sheet is supported
+};
+struct FaxStartAnswer
+{
+    int32_t answer = 0; // 1 done, 0 cancelled or not asked, other failure
+    std::string text;   // the destination text of an answer 1
+    bool cancelled = false;
+};
+[[nodiscard]] bool FaxLibraryOffersStartDocFaxEx3(CSystemUIInfo& info, IDataMgr& data);
+[[nodiscard]] FaxStartAnswer StartFaxDocument(CSystemUIInfo& info, IDataMgr& data,
+                                              EFaxStartCall call, HWND owner, bool coverSheet);
+
+// The sheet framework's dialogs by layout name, run modally: no dialog class exists yet, so none
+// is made. A test or host may register the one dialog class it stands in with.
+class CDspDialog
+{
+public:
+    virtual ~CDspDialog() = default;
+    // 1 when the user confirmed, 2 cancelled.
+    virtual int32_t Execute(HWND owner) = 0;
+};
+using DialogClassFactory = std::unique_ptr<CDspDialog> (*)(const std::string& name,
+                                                          CSystemUIInfo& info, IDataMgr& data);
+[[nodiscard]] std::unique_ptr<CDspDialog> CreateDialog(const std::string& name,
+                                                       CSystemUIInfo& info, IDataMgr& data);
+void RegisterDialogClass(DialogClassFactory factory);
 void RunDocumentMonitor(CDocEvent& event);
 void OpenSpecifiedUrl(CDocEvent& event);
 
