@@ -53,4 +53,23 @@ bool RegisterEditClass();
 bool RegisterListClasses();
 bool RegisterScrollBarClass();
 
+// The common controls' classes, registered by InitCommonControlsEx.
+bool RegisterTreeViewClass();
+bool RegisterListViewClass();
+bool RegisterTabClass();
+bool RegisterUpDownClass();
+bool RegisterTrackbarClass();
+bool RegisterTooltipClass();
+bool RegisterDatePickerClass();
+
+// WM_NOTIFY to the control's parent with the head filled in (the control, its id, the code); the
+// parent's answer.
+LRESULT NotifyParentOf(HWND w, UINT code, NMHDR& head);
+// A caller's text, read to its NUL but no further than the cap.
+std::u16string CallerText(LPCWSTR text, size_t cap);
+// The text into a caller's buffer of cch units, cut and NUL-terminated; the units copied.
+int CopyTextOut(std::u16string_view text, LPWSTR buffer, int cch);
+// The window's class name, compared without case.
+bool IsClass(HWND w, std::u16string_view name);
+
 } // namespace QvPlatform

@@ -144,6 +144,16 @@ int WINAPI ImageList_GetImageCount(HIMAGELIST himl)
     return list ? static_cast<int>(list->images.size()) : 0;
 }
 
+BOOL WINAPI ImageList_GetIconSize(HIMAGELIST himl, int* cx, int* cy)
+{
+    auto list = Find(himl);
+    if (!list || cx == nullptr || cy == nullptr)
+        return FALSE;
+    *cx = list->cx;
+    *cy = list->cy;
+    return TRUE;
+}
+
 int WINAPI ImageList_Add(HIMAGELIST himl, HBITMAP hbmImage, HBITMAP hbmMask)
 {
     auto list = Find(himl);

@@ -2,6 +2,7 @@
 // emulation's user acting on the windows.
 #include "platform/WinUser.h"
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 #include <set>
@@ -397,6 +398,33 @@ bool ClickAt(POINT screen)
 bool RightClickAt(POINT screen)
 {
     return Click(screen, WM_RBUTTONDOWN, WM_RBUTTONUP);
+}
+
+bool DragMouse(POINT from, POINT to, int steps)
+{
+    QvEmu::MoveMouse(from);
+    const HWND target = GetCapture() != nullptr ? GetCapture() : WindowFromPoint(from);
+    if (target == nullptr || !IsWindowEnabled(target))
+        return false;
+    POINT client = from;
+    (void)ScreenToClient(target, &client);
+    if (!PostInput(target, WM_LBUTTONDOWN, 1, MAKELPARAM(client.x, client.y), 0))
+        return false;
+    (void)PumpMessages();
+    steps = std::clamp(steps, 1, 100);
+    for (int i = 1; i <= steps; ++i) {
+        const POINT at{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps};
+        QvEmu::MoveMouse(at);
+        (void)PumpMessages();
+    }
+    const HWND up = GetCapture() != nullptr ? GetCapture() : WindowFromPoint(to);
+    if (up == nullptr)
+        return false;
+    client = to;
+    (void)ScreenToClient(up, &client);
+    const bool ok = PostInput(up, WM_LBUTTONUP, 0, MAKELPARAM(client.x, client.y), 0);
+    (void)PumpMessages();
+    return ok;
 }
 
 bool FocusWindow(HWND window)

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/WinCommCtrl.h"
 #include "platform/WinUser.h"
 #include "platform/emu/EmuPicture.h"
 
@@ -56,6 +57,9 @@ void MoveMouse(POINT screen);
 // False when no enabled window is there.
 bool ClickAt(POINT screen);
 bool RightClickAt(POINT screen);
+// A drag with the left button: down at one screen point, the cursor moved to the other in steps
+// (each pumped), up there; the messages go to the capture window while there is one.
+bool DragMouse(POINT from, POINT to, int steps = 4);
 // Gives the window the focus as a user would (SetFocus on its thread).
 bool FocusWindow(HWND window);
 // Takes and dispatches (through TranslateMessage) this thread's queued messages until it is
@@ -129,5 +133,93 @@ bool PickItem(HWND control, int index);
 bool PickItemText(HWND control, std::u16string_view text);
 // A double click at a screen point (down, up, WM_LBUTTONDBLCLK, up), posted to the window there.
 bool DoubleClickAt(POINT screen);
+
+// A "SysTreeView32" read back as indented text: two spaces a level, then "+ " for a collapsed
+// item with children, "- " for an expanded one, "  " for one without; the caret's line ends in
+// " *".
+std::u16string ReadTree(HWND tree);
+// Every item of the tree, each before its children.
+std::vector<HTREEITEM> TreeItems(HWND tree);
+// A user's click on an item's text (selecting it) or on its button (expanding or collapsing it),
+// scrolled into view first; false for no such item, or no button.
+bool ClickTreeItem(HWND tree, HTREEITEM item, bool onButton);
+
+// A "SysListView32" as a user sees it: columns, rows with every column's text, states (LVIS_*)
+// and data, the first row shown, the focus (-1 for none) and the selection.
+struct CReportView
+{
+    struct CColumnView
+    {
+        std::u16string text;
+        int width = 0;
+    };
+    struct CRowView
+    {
+        std::vector<std::u16string> texts;
+        UINT state = 0;
+        LPARAM param = 0;
+    };
+    std::vector<CColumnView> columns;
+    std::vector<CRowView> rows;
+    int top = 0;
+    int focused = -1;
+    std::vector<int> selected;
+    DWORD extendedStyle = 0;
+};
+CReportView ReadListView(HWND view);
+// How a user's click on a list-view item lands.
+enum EClick
+{
+    kOnLabel,
+    kOnCheckbox,
+    kRightClick,
+    kDoubleClick,
+};
+// A click on the item (scrolled into view first); false for no such item.
+bool ClickListViewItem(HWND view, int index, EClick click = kOnLabel);
+
+// A trackbar's or an up-down's range and position as a user sees them, with an up-down's buddy
+// and its text; known is false for another window.
+struct CRangeView
+{
+    bool known = false;
+    int min = 0;
+    int max = 0;
+    int pos = 0;
+    int line = 0;
+    int page = 0;
+    HWND buddy = nullptr;
+    std::u16string buddyText;
+};
+CRangeView ReadRange(HWND control);
+// A user's click on an up-down's up (or down) arrow.
+bool ClickUpDown(HWND upDown, bool up);
+// A user's drag of a trackbar's thumb to where the position would be.
+bool DragTrackbarThumb(HWND trackbar, int pos);
+
+// A "SysTabControl32": its tabs' texts and the current one (-1 for none).
+struct CTabsView
+{
+    std::vector<std::u16string> texts;
+    int current = -1;
+};
+CTabsView ReadTabs(HWND tabs);
+// A user's click on a tab.
+bool ClickTab(HWND tabs, int index);
+
+// The text of the tip a "tooltips_class32" shows now, empty while it shows none. A tip shows once
+// the cursor rests on a tool (MoveMouse) for the initial delay on the machine's clock.
+std::u16string ShownTipText(HWND tooltip);
+
+// A "SysDateTimePick32": the text it shows, its time (valid false for none) and the field the
+// keys change (its index among the format's fields).
+struct CDateView
+{
+    std::u16string text;
+    SYSTEMTIME time{};
+    bool valid = false;
+    int field = 0;
+};
+CDateView ReadDatePicker(HWND picker);
 
 } // namespace QvEmu

@@ -18,26 +18,6 @@ namespace {
 constexpr char16_t kLayoutModule[] = u"QVVC7Lay.dll";
 constexpr WORD kSampleDialog = 200;
 
-// The layout module among the driver's dependent files.
-std::u16string LayoutModulePath(HANDLE printer)
-{
-    DWORD needed = 0;
-    (void)GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
-    std::vector<BYTE> buffer(needed);
-    if (needed == 0 || !GetPrinterDriverW(printer, nullptr, 3, buffer.data(), needed, &needed))
-        return {};
-    const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(buffer.data());
-    for (LPCWSTR file = info->pDependentFiles; file != nullptr && *file != 0;) {
-        const std::u16string path(file);
-        const size_t slash = path.find_last_of(u'\\');
-        if (Qvpf::EqualsAsciiNoCase(slash == std::u16string::npos ? path : path.substr(slash + 1),
-                                    kLayoutModule))
-            return path;
-        file += path.size() + 1;
-    }
-    return {};
-}
-
 INT_PTR CALLBACK SampleProc(HWND, UINT message, WPARAM, LPARAM)
 {
     return message == WM_INITDIALOG ? TRUE : FALSE;
@@ -111,6 +91,25 @@ bool DrawAt(HMODULE module, int dpi, const std::filesystem::path& file, bool lis
 }
 
 } // namespace
+
+std::u16string LayoutModulePath(HANDLE printer)
+{
+    DWORD needed = 0;
+    (void)GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    if (needed == 0 || !GetPrinterDriverW(printer, nullptr, 3, buffer.data(), needed, &needed))
+        return {};
+    const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(buffer.data());
+    for (LPCWSTR file = info->pDependentFiles; file != nullptr && *file != 0;) {
+        const std::u16string path(file);
+        const size_t slash = path.find_last_of(u'\\');
+        if (Qvpf::EqualsAsciiNoCase(slash == std::u16string::npos ? path : path.substr(slash + 1),
+                                    kLayoutModule))
+            return path;
+        file += path.size() + 1;
+    }
+    return {};
+}
 
 bool ShowSampleDialog(HANDLE printer, const std::filesystem::path& folder)
 {

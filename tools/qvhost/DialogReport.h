@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "platform/WinTypes.h"
 
@@ -12,5 +13,7 @@ namespace QvHost {
 // sample-dialog-144dpi.png into the folder and lists the controls; false when the module or the
 // dialog cannot be had or a picture cannot be written.
 bool ShowSampleDialog(HANDLE printer, const std::filesystem::path& folder);
+// The layout module's path among the printer driver's dependent files; empty when it has none.
+std::u16string LayoutModulePath(HANDLE printer);
 
 } // namespace QvHost

@@ -32,6 +32,7 @@
 #include "platform/emu/EmuPrintCore.h"
 #include "tools/qvhost/ControlsReport.h"
 #include "tools/qvhost/DevmodeReport.h"
+#include "tools/qvhost/CommonControlsReport.h"
 #include "tools/qvhost/DialogReport.h"
 #include "tools/qvhost/ItemReport.h"
 #include "tools/qvhost/ImageQualityReport.h"
@@ -429,6 +430,8 @@ int main(int argc, char** argv)
     if (!QvHost::ShowSampleDialog(printer, ui))
         return 1;
     if (!QvHost::ShowControls(ui))
+        return 1;
+    if (!QvHost::ShowCommonControls(printer, ui))
         return 1;
     return QvHost::ShowMessages(printer) ? 0 : 1;
 }
