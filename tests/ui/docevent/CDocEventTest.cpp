@@ -379,10 +379,32 @@ TEST_F(DocEventRouteTest, AConnectionThatDespoolsOnTheServerGetsTheSideJob)
     EXPECT_EQ(Route(ESampleCore::Unidrv, {}, 2, true, true), "side job");
     EXPECT_FALSE(m_escaped);
     EXPECT_TRUE(m_file.empty());
+    // rendplug.dll, in create-job mode, wrote the main job's file with the container.
+    const std::vector<BYTE> file = JobDataFile();
+    EXPECT_EQ(Tags(file), (std::vector<uint32_t>{0x1002, 0x2001, 0x2004, 0x2008}));
+    JobInfoBlock packet;
+    ASSERT_FALSE(QvTest::ContainerItems(file).empty());
+    ASSERT_TRUE(packet.LoadPacket(QvTest::ContainerItems(file)[0].second));
+    EXPECT_EQ(packet.GetNumber(JobInfoId::kJobId), m_job);
     // Without server despooling the print host writes the file itself.
     m_despooling = 0;
     EXPECT_EQ(Route(ESampleCore::Unidrv, {}, 2, true, true), "file");
     EXPECT_FALSE(m_file.empty());
+}
+
+TEST_F(DocEventRouteTest, ASideJobHasRendplugWriteTheMainJobsJobDataFile)
+{
+    Open(ESampleCore::Unidrv, true);
+    m_job = SpoolerJob();
+    // A container of one 3-byte item; the side job's document carries it to rendplug.dll.
+    const std::vector<BYTE> block = {
+        0xFE, 0xFF, 0xFF, 0xFF, 12, 0, 0, 0, 0,   0, 1, 0, 1,    0,    0,    0,    12, 0, 0, 0,
+        0x01, 0x20, 0,    0,    3,  0, 0, 0, 'a', 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0,  0, 0, 0};
+    SideJobRequest request{Printer(), CDocEvent::kKindUnidrv, static_cast<int32_t>(m_job),
+                           reinterpret_cast<const DEVMODEW*>(m_app.data())};
+    EXPECT_EQ(SendJobDataBySideJob(request, static_cast<uint32_t>(block.size()), block.data()),
+              S_OK);
+    EXPECT_EQ(JobDataFile(), block);
 }
 
 TEST_F(DocEventTest, ASideJobsOwnDocumentNeitherTypesNorHandsOverAnything)
