@@ -25,10 +25,11 @@ const bool kRegistered = [] {
 
 } // namespace
 
-std::unique_ptr<QvEmu::CUiDriver> OpenSampleUi(QvSample::ESampleCore core)
+std::unique_ptr<QvEmu::CUiDriver> OpenSampleUi(QvSample::ESampleCore core,
+                                               const std::filesystem::path& samples)
 {
-    if (QvSample::InstallSamplePrinter(QvSample::DefaultSamplesDir(), QvSample::DefaultModulesDir(),
-                                       core) != ERROR_SUCCESS) {
+    if (QvSample::InstallSamplePrinter(samples, QvSample::DefaultModulesDir(), core) !=
+        ERROR_SUCCESS) {
         ADD_FAILURE() << "the sample printer cannot be installed";
         return nullptr;
     }

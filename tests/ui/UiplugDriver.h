@@ -2,6 +2,7 @@
 // by the core's user-interface side as the core loads it.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -10,9 +11,11 @@
 
 namespace QvTest {
 
-// Installs the core's sample printer; null with a test failure when it or the plug-in does not
-// load.
-[[nodiscard]] std::unique_ptr<QvEmu::CUiDriver> OpenSampleUi(QvSample::ESampleCore core);
+// Installs the core's sample printer (from `samples`, the sample's files by default); null with a
+// test failure when it or the plug-in does not load.
+[[nodiscard]] std::unique_ptr<QvEmu::CUiDriver>
+OpenSampleUi(QvSample::ESampleCore core,
+             const std::filesystem::path& samples = QvSample::DefaultSamplesDir());
 
 // The installed plug-in's file.
 [[nodiscard]] std::u16string UiplugFile();

@@ -35,6 +35,7 @@
 #include "tools/rendhost/BrushReport.h"
 #include "tools/rendhost/ColorPlanReport.h"
 #include "tools/rendhost/DeviceDataReport.h"
+#include "tools/rendhost/DocEventJobReport.h"
 #include "tools/rendhost/DocumentEventReport.h"
 #include "tools/rendhost/DrawingReport.h"
 #include "tools/rendhost/EscapeJobReport.h"
@@ -460,5 +461,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "rendhost: the sample's vector art cannot be printed\n");
     if (built && !QvRendhost::ShowDrawingReport(static_cast<int>(width)))
         std::fprintf(stderr, "rendhost: the text and blits cannot be printed\n");
+    if (built && !QvRendhost::ShowDocEventJobs(width))
+        std::fprintf(stderr, "rendhost: the document-event jobs cannot be printed\n");
     return 0;
 }

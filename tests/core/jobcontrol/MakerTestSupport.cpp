@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
+#include "tests/support/SampleWithInclude.h"
 #include "tests/support/TestFiles.h"
 
 namespace QvTest {
@@ -38,13 +38,8 @@ std::string SettingsDescription(const MakerSettings& settings)
 
 bool OpenSampleWith(std::string_view include, CSampleDevice& device, std::string& error)
 {
-    namespace fs = std::filesystem;
-    const fs::path samples = QvTest::HostPath(u"C:\\SampleWith\\samples");
-    fs::remove_all(samples);
-    fs::copy(QvSample::DefaultSamplesDir(), samples, fs::copy_options::recursive);
-    std::ofstream(samples / "QVVantorC7_More.dxdi") << include;
-    std::ofstream(samples / "QVVantorC7.dxd", std::ios::app)
-        << "\n#INCLUDE \"QVVantorC7_More.dxdi\"\n";
+    const std::filesystem::path samples =
+        SampleWithInclude(QvTest::HostPath(u"C:\\SampleWith\\samples"), include);
     return QvSample::OpenSampleRenderDevice(device, error, samples);
 }
 

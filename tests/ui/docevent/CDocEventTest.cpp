@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "ui/docevent/CDocEventPS.h"
 #include "ui/docevent/SideJob.h"
 #include "platform/WinFile.h"
+#include "platform/WinReg.h"
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuSystem.h"
 
@@ -37,12 +39,26 @@ std::vector<uint32_t> Tags(const std::vector<BYTE>& block)
     return tags;
 }
 
+DWORD QueuedJobs(HANDLE printer)
+{
+    DWORD needed = 0;
+    DWORD count = 0;
+    EnumJobsW(printer, 0, 64, 1, nullptr, 0, &needed, &count);
+    std::vector<BYTE> jobs(needed + 1);
+    if (!EnumJobsW(printer, 0, 64, 1, jobs.data(), needed, &needed, &count))
+        return 0;
+    return count;
+}
+
 class DocEventTest : public ::testing::Test
 {
 protected:
-    void Open(ESampleCore core)
+    void Open(ESampleCore core, bool more = false)
     {
-        m_driver = QvTest::OpenDocEventPrinter(core);
+        // A driver update must not replace the files of a plug-in still loaded.
+        QvTest::ReleaseEventCoreHelper();
+        m_driver.reset();
+        m_driver = QvTest::OpenDocEventPrinter(core, more);
         ASSERT_TRUE(m_driver);
         m_app = m_driver->Devmode();
     }
@@ -236,11 +252,13 @@ protected:
     void SetUp() override {}
 
     std::string Route(ESampleCore core, const Settings& settings, uint32_t startedAnswer,
-                      bool printHost)
+                      bool printHost, bool more = false)
     {
-        Open(core);
+        Open(core, more);
         if (HasFatalFailure())
             return {};
+        if (m_despooling)
+            MakeSharedConnection(*m_despooling);
         QvEmu::SetCommandLine(printHost ? u"C:\\Windows\\splwow64.exe 8192" : u"");
         auto run = [&](auto& event) {
             event.renderer.devmode = Devmode(settings);
@@ -288,9 +306,37 @@ protected:
         return bytes;
     }
 
+    // The printer as a shared network connection with this EMFDespoolingSetting.
+    void MakeSharedConnection(DWORD despooling)
+    {
+        const std::u16string key = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\" +
+                                   std::u16string(QvSample::kPrinterName);
+        HKEY printer = nullptr;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_ALL_ACCESS, &printer),
+                  ERROR_SUCCESS);
+        DWORD attributes = 0;
+        DWORD size = sizeof(attributes);
+        (void)RegQueryValueExW(printer, u"Attributes", nullptr, nullptr,
+                               reinterpret_cast<BYTE*>(&attributes), &size);
+        attributes |= PRINTER_ATTRIBUTE_SHARED | PRINTER_ATTRIBUTE_NETWORK;
+        EXPECT_EQ(RegSetValueExW(printer, u"Attributes", 0, REG_DWORD,
+                                 reinterpret_cast<const BYTE*>(&attributes), sizeof(attributes)),
+                  ERROR_SUCCESS);
+        RegCloseKey(printer);
+        std::u16string name(QvSample::kPrinterName);
+        PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
+        HANDLE writable = nullptr;
+        ASSERT_TRUE(OpenPrinterW(name.data(), &writable, &admin));
+        EXPECT_EQ(SetPrinterDataW(writable, const_cast<LPWSTR>(u"EMFDespoolingSetting"), REG_DWORD,
+                                  reinterpret_cast<BYTE*>(&despooling), sizeof(despooling)),
+                  ERROR_SUCCESS);
+        ClosePrinter(writable);
+    }
+
     std::u16string m_file;
     bool m_escaped = false;
     DWORD m_job = 0;
+    std::optional<DWORD> m_despooling;
 };
 
 TEST_F(DocEventRouteTest, ThePrintHostWritesALocalPrintersJobDataFile)
@@ -305,6 +351,212 @@ TEST_F(DocEventRouteTest, ThePrintHostWritesALocalPrintersJobDataFile)
     // Outside the print host the same answer still sends the data by escape.
     EXPECT_EQ(Route(ESampleCore::Unidrv, {}, 2, false), "escape");
     EXPECT_TRUE(m_escaped);
+}
+
+TEST_F(DocEventRouteTest, PostScriptPageOrdersTheRendererCannotFollowByEscapeTakeTheFile)
+{
+    const struct
+    {
+        Settings settings;
+        const char* route;
+    } cases[] = {
+        {{}, "escape"},
+        {{{"PageOrderEx", "BackToFront"}}, "file"},
+        {{{"ImageOrderEx", "Reverse_Horz"}}, "file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.route);
+        EXPECT_EQ(Route(ESampleCore::PostScript, c.settings, 0, false, true), c.route);
+        EXPECT_EQ(m_escaped, std::string(c.route) == "escape");
+    }
+}
+
+TEST_F(DocEventRouteTest, AConnectionThatDespoolsOnTheServerGetsTheSideJob)
+{
+    // The print host, the renderer's document not started: a shared network printer whose
+    // server despools its metafiles takes the data by side job; the print host writes no file.
+    m_despooling = 1;
+    EXPECT_EQ(Route(ESampleCore::Unidrv, {}, 2, true, true), "side job");
+    EXPECT_FALSE(m_escaped);
+    EXPECT_TRUE(m_file.empty());
+    // rendplug.dll, in create-job mode, wrote the main job's file with the container.
+    const std::vector<BYTE> file = JobDataFile();
+    EXPECT_EQ(Tags(file), (std::vector<uint32_t>{0x1002, 0x2001, 0x2004, 0x2008}));
+    JobInfoBlock packet;
+    ASSERT_FALSE(QvTest::ContainerItems(file).empty());
+    ASSERT_TRUE(packet.LoadPacket(QvTest::ContainerItems(file)[0].second));
+    EXPECT_EQ(packet.GetNumber(JobInfoId::kJobId), m_job);
+    // Without server despooling the print host writes the file itself.
+    m_despooling = 0;
+    EXPECT_EQ(Route(ESampleCore::Unidrv, {}, 2, true, true), "file");
+    EXPECT_FALSE(m_file.empty());
+}
+
+TEST_F(DocEventRouteTest, ASideJobHasRendplugWriteTheMainJobsJobDataFile)
+{
+    Open(ESampleCore::Unidrv, true);
+    m_job = SpoolerJob();
+    // A container of one 3-byte item; the side job's document carries it to rendplug.dll.
+    const std::vector<BYTE> block = {
+        0xFE, 0xFF, 0xFF, 0xFF, 12, 0, 0, 0, 0,   0, 1, 0, 1,    0,    0,    0,    12, 0, 0, 0,
+        0x01, 0x20, 0,    0,    3,  0, 0, 0, 'a', 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0,  0, 0, 0};
+    SideJobRequest request{Printer(), CDocEvent::kKindUnidrv, static_cast<int32_t>(m_job),
+                           reinterpret_cast<const DEVMODEW*>(m_app.data())};
+    EXPECT_EQ(SendJobDataBySideJob(request, static_cast<uint32_t>(block.size()), block.data()),
+              S_OK);
+    EXPECT_EQ(JobDataFile(), block);
+}
+
+TEST_F(DocEventTest, ASideJobsOwnDocumentNeitherTypesNorHandsOverAnything)
+{
+    Open(ESampleCore::Unidrv, true);
+    CScriptedEvent<CDocEventPCLRDK> event(Printer());
+    event.renderer.devmode = Devmode({{"DocEventCreateJobType", "1"}, {"JobType", "Fax"}});
+    ASSERT_EQ(event.CreateDc(m_app), 1);
+    EXPECT_EQ(event.StartDoc(), 1);
+    EXPECT_TRUE(event.JobInfo().GetText(JobInfoId::kJobType).empty());
+    event.renderer.sent.clear();
+    EXPECT_EQ(event.StartDocPost(5), 1);
+    EXPECT_EQ(event.renderer.Names(), (Names{"0x502E", "0x5034", "QPDm 2"}));
+    EXPECT_TRUE(event.LastRoute().empty());
+    EXPECT_TRUE(event.JobStarted());
+}
+
+TEST_F(DocEventTest, JobTypesKeepToTheUnitsInstalled)
+{
+    Open(ESampleCore::Unidrv, true);
+    const struct
+    {
+        const char* jobType;
+        Settings units;
+        const char* settled;
+    } cases[] = {
+        {"NormalPrint", {}, "NormalPrint"},
+        {"SecurePrint", {{"RamDisk", "True"}}, "SecurePrint"},
+        {"SecurePrint", {}, "NormalPrint"},
+        {"SamplePrint", {{"HardDisk", "True"}}, "SamplePrint"},
+        {"DelayedPrint", {}, "NormalPrint"},
+        {"SaveToMailBox", {{"RamDisk", "True"}}, "NormalPrint"},
+        {"SaveToMailBox", {{"HardDisk", "True"}}, "SaveToMailBox"},
+        {"Fax", {{"FaxKit2", "True"}}, "Fax"},
+        {"Fax", {{"FaxModule", "True"}}, "Fax"},
+        {"Fax", {{"HardDisk", "True"}}, "NormalPrint"},
+        {"Form", {}, "Form"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.jobType) + " -> " + c.settled);
+        Settings settings = c.units;
+        settings.emplace_back("JobType", c.jobType);
+        CScriptedEvent<CDocEventPCLRDK> event(Printer());
+        event.renderer.devmode = Devmode(settings);
+        ASSERT_EQ(event.CreateDc(m_app), 1);
+        EXPECT_EQ(event.StartDoc(), 1);
+        EXPECT_EQ(event.JobInfo().GetText(JobInfoId::kJobType), c.settled);
+        EXPECT_FALSE(event.JobTypeFixed());
+    }
+}
+
+TEST_F(DocEventTest, ThePrintHostRefusesPageExtrasOnceTheRendererRendersDirectly)
+{
+    Open(ESampleCore::Unidrv, true);
+    const DWORD job = SpoolerJob();
+    QvEmu::SetCommandLine(u"C:\\Windows\\splwow64.exe 8192");
+    const struct
+    {
+        Settings settings;
+        uint32_t startedAnswer;
+        int32_t result;
+    } cases[] = {
+        {{{"wmName", "Draft"}}, 0, -1},
+        {{}, 0, 1},
+        // The renderer's document has not started: it still sees the extras.
+        {{{"wmName", "Draft"}}, 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.settings.size() << " " << c.startedAnswer);
+        CScriptedEvent<CDocEventPCLRDK> event(Printer());
+        event.renderer.devmode = Devmode(c.settings);
+        event.renderer.startedAnswer = c.startedAnswer;
+        ASSERT_EQ(event.CreateDc(m_app), 1);
+        ASSERT_EQ(event.StartDoc(), 1);
+        EXPECT_EQ(event.StartDocPost(job), c.result);
+        // The job data went before the refusal; a refused document leaves no file behind.
+        EXPECT_FALSE(event.LastRoute().empty());
+        if (c.result == -1) {
+            EXPECT_EQ(event.LastRoute(), "escape");
+            EXPECT_TRUE(event.JobDataFilePath().empty());
+        }
+    }
+}
+
+TEST_F(DocEventTest, TheEndOfTheDocumentDrawsItsExtrasOnOneExtraPage)
+{
+    Open(ESampleCore::Unidrv, true);
+    CScriptedEvent<CDocEventPCLRDK> event(Printer());
+    event.dc = CreateCompatibleDC(nullptr);
+    // Before any document the renderer's DEVMODE was never taken: nothing is asked.
+    ASSERT_EQ(event.CreateDc(m_app), 1);
+    EXPECT_EQ(event.Event(DOCUMENTEVENT_ENDDOC), 1);
+    EXPECT_TRUE(event.renderer.sent.empty());
+
+    event.renderer.devmode = Devmode({{"wmName", "Draft"}});
+    // Page information: a watermark on an extra page (value 0) and a header and footer (2).
+    event.renderer.pageInfo.assign(kPageInfoSize, 0);
+    event.renderer.pageInfo[0] = 1;
+    event.renderer.pageInfo[8] = 1;
+    ASSERT_EQ(event.StartDoc(), 1);
+    ASSERT_EQ(event.StartDocPost(3), 1);
+    event.renderer.sent.clear();
+    EXPECT_EQ(event.Event(DOCUMENTEVENT_ENDDOC), 1);
+    EXPECT_EQ(event.renderer.Names(), (Names{"0x5001", "0x5044", "0x5003", "0x5003", "0x5044"}));
+    const auto word = [](const std::vector<BYTE>& input) {
+        uint32_t value = 0;
+        std::memcpy(&value, input.data(), std::min<size_t>(input.size(), 4));
+        return value;
+    };
+    EXPECT_EQ(word(event.renderer.Inputs(kRdkEscGetPageInfo).at(0)), 1u);
+    const auto page = event.renderer.Inputs(kRdkEscGetSetCallStartPage);
+    ASSERT_EQ(page.size(), 2u);
+    EXPECT_EQ(word(page[0]), 1u);
+    EXPECT_EQ(word(page[1]), 0u);
+
+    // A renderer that will not begin the stamp fails the drawing, and the extra page still closes.
+    event.renderer.results[kRdkEscGetSetStampMode] = 0;
+    event.renderer.sent.clear();
+    EXPECT_EQ(event.Event(DOCUMENTEVENT_ENDDOC), 1); // the header and footer drew last
+    EXPECT_EQ(event.renderer.Names(), (Names{"0x5001", "0x5044", "0x5003", "0x5003", "0x5044"}));
+    DeleteDC(event.dc);
+}
+
+TEST_F(DocEventTest, APostScriptWatermarkGoesToItsThreePointsTheSetupOnlyWithTheFirstPage)
+{
+    Open(ESampleCore::PostScript, true);
+    CScriptedEvent<CDocEventPS> event(Printer());
+    event.renderer.devmode = Devmode({{"wmName", "Draft"}});
+    ASSERT_EQ(event.CreateDc(m_app), 1);
+    ASSERT_EQ(event.StartDoc(), 1);
+    ASSERT_EQ(event.StartDocPost(4), 1);
+    EXPECT_EQ(event.Event(DOCUMENTEVENT_STARTPAGE), 1);
+    EXPECT_EQ(event.Event(DOCUMENTEVENT_STARTPAGE), 1);
+    std::vector<std::pair<uint16_t, uint16_t>> points; // point, page index
+    for (const std::vector<BYTE>& in : event.renderer.Inputs(kEscapeQpdPsInject)) {
+        uint16_t point = 0;
+        uint16_t page = 0;
+        std::memcpy(&point, &in[8], 2);
+        std::memcpy(&page, &in[10], 2);
+        points.emplace_back(point, page);
+    }
+    EXPECT_EQ(points, (std::vector<std::pair<uint16_t, uint16_t>>{
+                          {102, 0}, {17, 0}, {105, 0}, {102, 1}, {105, 1}}));
+    EXPECT_EQ(event.PageIndex(), 2);
+
+    // Without a watermark nothing is injected.
+    CScriptedEvent<CDocEventPS> plain(Printer());
+    plain.renderer.devmode = Devmode();
+    ASSERT_EQ(plain.CreateDc(m_app), 1);
+    ASSERT_EQ(plain.StartDoc(), 1);
+    EXPECT_EQ(plain.Event(DOCUMENTEVENT_STARTPAGE), 1);
+    EXPECT_TRUE(plain.renderer.Inputs(kEscapeQpdPsInject).empty());
 }
 
 TEST_F(DocEventTest, PostScriptTextsGoInChunksOfAtMost65535Bytes)
@@ -359,17 +611,6 @@ TEST_F(DocEventTest, PostScriptTextsGoInChunksOfAtMost65535Bytes)
 } // namespace
 
 namespace {
-
-DWORD QueuedJobs(HANDLE printer)
-{
-    DWORD needed = 0;
-    DWORD count = 0;
-    EnumJobsW(printer, 0, 64, 1, nullptr, 0, &needed, &count);
-    std::vector<BYTE> jobs(needed + 1);
-    if (!EnumJobsW(printer, 0, 64, 1, jobs.data(), needed, &needed, &count))
-        return 0;
-    return count;
-}
 
 TEST_F(DocEventTest, NoSideJobStartsWhenItsDevmodeCannotBeMarked)
 {

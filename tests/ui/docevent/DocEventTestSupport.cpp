@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "tests/support/SampleWithInclude.h"
 #include "tests/ui/UiplugDriver.h"
+#include "tests/ui/docevent/DocEventDevmode.h"
+#include "tests/ui/docevent/DocEventFeatures.h"
 
 namespace QvTest {
 
@@ -41,9 +44,15 @@ std::vector<BYTE>& HelperDevmode()
 
 } // namespace
 
-std::unique_ptr<QvEmu::CUiDriver> OpenDocEventPrinter(QvSample::ESampleCore core)
+std::unique_ptr<QvEmu::CUiDriver> OpenDocEventPrinter(QvSample::ESampleCore core, bool more)
 {
-    auto driver = OpenSampleUi(core);
+    std::string features = kDocEventFeatures;
+    if (core == QvSample::ESampleCore::PostScript)
+        features += kPostScriptPdl;
+    auto driver =
+        more ? OpenSampleUi(core, SampleWithInclude(QvEmu::MachineRoot() / "docevent-sample",
+                                                    features))
+             : OpenSampleUi(core);
     if (!driver)
         return driver;
     HelperSlot() = {};
@@ -56,27 +65,9 @@ std::unique_ptr<QvEmu::CUiDriver> OpenDocEventPrinter(QvSample::ESampleCore core
 std::vector<BYTE> DevmodeWith(const QvEmu::CUiDriver& driver,
                               const std::vector<std::pair<std::string, std::string>>& settings)
 {
-    std::vector<BYTE> devmode = driver.Devmode();
-    auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
-    const size_t part = devmode.size() - driver.PrivateSize();
-    auto description = Qvpf::CDXDSingleton::GetInstance().Get(driver.Printer());
-    auto helper = driver.Core().Helper(dm, static_cast<DWORD>(devmode.size()));
-    Qvpf::CDeviceModelMgr model;
-    model.SetDeviceDescription(description.get());
-    model.SetPrinter(driver.Printer());
-    if (driver.Kind() == QvEmu::EPrintCoreKind::PostScript)
-        model.SetCoreHelperPS(static_cast<IPrintCoreHelperPS*>(helper.get()));
-    else
-        model.SetCoreHelperUni(static_cast<IPrintCoreHelperUni*>(helper.get()));
-    model.SetPublicDevmode(dm);
-    model.SetPrivateDevmode(Qvpf::SettingsBlob(devmode.data() + part, driver.PrivateSize()));
-    EXPECT_GE(model.Initialize(Qvpf::kInitModeUserInterface), 0);
-    for (const auto& [feature, option] : settings) {
-        HRESULT set = model.SetCurrentOptionString(feature, option);
-        if (set != S_OK)
-            set = model.SetCurrentOptionW(feature, std::u16string(option.begin(), option.end()));
-        EXPECT_EQ(set, S_OK) << feature << " " << option;
-    }
+    std::vector<BYTE> devmode;
+    std::string failed;
+    EXPECT_TRUE(DevmodeWithSettings(driver, settings, devmode, failed)) << failed;
     return devmode;
 }
 

@@ -1,0 +1,341 @@
+// rendhost's documents through the user-interface plug-in's document events: the sample document
+// through uiplug.dll and rendplug.dll, the same from the print host to a PostScript printer whose
+// renderer is scripted (its job data then goes as the job's job-data file), and a PostScript
+// document's watermark injections.
+#include "tools/rendhost/DocEventJobReport.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/util/FileHelpers.h"
+#include "tests/support/SampleWithInclude.h"
+#include "tests/ui/docevent/DocEventDevmode.h"
+#include "tests/ui/docevent/DocEventFeatures.h"
+#include "tools/rendhost/ReportFiles.h"
+#include "tools/sample/SampleDocument.h"
+#include "tools/sample/SamplePrinter.h"
+#include "platform/WinDocEvent.h"
+#include "platform/WinFile.h"
+#include "platform/WinGdi.h"
+#include "platform/emu/EmuDocEvents.h"
+#include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuRender.h"
+#include "platform/emu/EmuSystem.h"
+#include "platform/emu/EmuUiDriver.h"
+
+namespace QvRendhost {
+
+namespace {
+
+constexpr int kQpdMode = 0x5150446D;
+constexpr int kQpdInject = 0x5150446F;
+
+std::string Cut(std::string text, size_t width)
+{
+    if (text.size() > width)
+        text = text.substr(0, width - 3) + "...";
+    return text;
+}
+
+uint32_t U32(const std::vector<BYTE>& bytes, size_t at)
+{
+    uint32_t value = 0;
+    if (at + 4 <= bytes.size())
+        std::memcpy(&value, bytes.data() + at, 4);
+    return value;
+}
+
+// "QPDm", "QPDj", ... for the private escapes of the two plug-ins, else the code in hex.
+std::string EscapeName(uint32_t code)
+{
+    if ((code >> 8) == 0x515044)
+        return std::string("QPD") + static_cast<char>(code & 0xFF);
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%X", code);
+    return text;
+}
+
+bool IsDocEventEscape(uint32_t code)
+{
+    // The private escapes and the rendering plug-in's own ones the Unidrv events send.
+    return (code >> 8) == 0x515044 || (code >= 0x5001 && code <= 0x5044);
+}
+
+void ShowEvents(size_t width)
+{
+    std::printf("  Document events (1 handled, 0 not, -1 failed):\n");
+    for (const QvEmu::CDocumentEventCall& call : QvEmu::DocumentEventCalls()) {
+        const std::string line = std::string(static_cast<size_t>(2 + 2 * call.depth), ' ') +
+                                 QvEmu::DocumentEventName(call.event) + "(" + call.detail +
+                                 ") -> " + std::to_string(call.result);
+        std::printf("%s\n", Cut(line, width).c_str());
+    }
+}
+
+// The container's items and, of the job information, each entry set.
+void ShowContainer(const std::vector<BYTE>& block, size_t width)
+{
+    if (block.size() < 28 || U32(block, 0) != 0xFFFFFFFE) {
+        std::printf("  (no job-data container)\n");
+        return;
+    }
+    std::printf("  Job-data container: %zu bytes, %u items\n", block.size(), U32(block, 12));
+    for (size_t at = 8 + U32(block, 4); at + 8 <= block.size();) {
+        const uint32_t tag = U32(block, at);
+        const uint32_t size = U32(block, at + 4);
+        if (tag == 0xFFFFFFFF || size > block.size() - at - 8)
+            break;
+        const std::vector<BYTE> data(block.begin() + at + 8, block.begin() + at + 8 + size);
+        std::printf("    item 0x%04X: %u bytes\n", tag, size);
+        if (tag == 0x1002 && U32(data, 0) == 0x51764A49) {
+            for (size_t entry = 16; entry + 12 <= data.size();) {
+                const uint32_t id = U32(data, entry);
+                const uint32_t type = U32(data, entry + 4);
+                const uint32_t length = U32(data, entry + 8);
+                if (length > data.size() - entry - 12)
+                    break;
+                const char* value = reinterpret_cast<const char*>(data.data() + entry + 12);
+                std::string line = "      entry " + std::to_string(id) + ": ";
+                if (type == 4)
+                    line += "\"" + std::string(value, strnlen(value, length)) + "\"";
+                else if (type == 2 && length == 4)
+                    line += std::to_string(U32(data, entry + 12));
+                else
+                    line += std::to_string(length) + " bytes";
+                std::printf("%s\n", Cut(line, width).c_str());
+                entry += 12 + length;
+            }
+        } else if (tag == 0x2001) {
+            std::string pairs = "      ";
+            for (size_t i = 0; i < data.size(); ++i)
+                pairs += data[i] == 0 ? ' ' : static_cast<char>(data[i]);
+            std::printf("%s\n", Cut(pairs, width).c_str());
+        }
+        at += 8 + ((size + 3) & ~3u);
+    }
+}
+
+// A document on the printer with uiplug.dll loaded as its core loads it, so that the plug-in
+// takes the document events: the sample document, or blank pages when `pages` is not 0; false
+// with a message when it does not print.
+bool PrintWithUiplug(const std::u16string& printer, const DEVMODEW* devmode, int pages = 0)
+{
+    std::string why;
+    auto ui = QvEmu::CUiDriver::Open(printer, why);
+    if (!ui) {
+        std::fprintf(stderr, "rendhost: uiplug.dll does not load: %s\n", why.c_str());
+        return false;
+    }
+    QvEmu::ClearDocumentEventCalls();
+    QvEmu::ClearRenderRecord();
+    QvEmu::ClearScriptedEscapeCalls();
+    HDC dc = CreateDCW(u"WINSPOOL", printer.c_str(), nullptr, devmode);
+    if (dc == nullptr) {
+        std::fprintf(stderr, "rendhost: the printer gives no device context (error %u)\n",
+                     GetLastError());
+        return false;
+    }
+    int job = 0;
+    if (pages == 0) {
+        job = QvSample::PrintSampleDocument(dc);
+    } else {
+        DOCINFOW info{sizeof(DOCINFOW), u"Injections", nullptr, nullptr, 0};
+        job = StartDocW(dc, &info);
+        for (int page = 0; job > 0 && page < pages; ++page)
+            if (StartPage(dc) <= 0 || EndPage(dc) <= 0)
+                job = 0;
+        if (EndDoc(dc) <= 0)
+            job = 0;
+    }
+    DeleteDC(dc);
+    if (job <= 0)
+        std::fprintf(stderr, "rendhost: the document did not print (error %u)\n", GetLastError());
+    return job > 0;
+}
+
+// The job-data files in the temporary folder: shown and removed.
+void ShowJobDataFiles(size_t width)
+{
+    std::u16string folder;
+    if (!Qvpf::GetTempFolderPath(folder))
+        return;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW((folder + u"*.fif").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        std::printf("  (no job-data file)\n");
+        return;
+    }
+    do {
+        const std::u16string path = folder + found.cFileName;
+        std::string name;
+        for (char16_t c : std::u16string_view(found.cFileName))
+            name += static_cast<char>(c);
+        std::printf("  Job-data file %s\n", Cut(name, width - 16).c_str());
+        const std::string bytes = ReadWholeFile(path);
+        ShowContainer(std::vector<BYTE>(bytes.begin(), bytes.end()), width);
+        (void)DeleteFileW(path.c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+void ShowScriptedEscapes(size_t width)
+{
+    std::printf("  Private escapes (the scripted renderer's answers):\n");
+    for (const QvEmu::CScriptedEscapeCall& call : QvEmu::ScriptedEscapeCalls()) {
+        std::string line = "    " + EscapeName(static_cast<uint32_t>(call.escape));
+        if (call.escape == kQpdMode)
+            line += " " + std::to_string(U32(call.input, 0));
+        line += " in=" + std::to_string(call.input.size()) +
+                " out=" + std::to_string(call.outputSize) + " -> " + std::to_string(call.result);
+        std::printf("%s\n", Cut(line, width).c_str());
+    }
+}
+
+// The sample document through uiplug.dll's events and rendplug.dll.
+bool ShowBothPlugins(size_t width)
+{
+    if (QvSample::InstallSamplePrinter() != ERROR_SUCCESS)
+        return false;
+    const std::u16string printer(QvSample::kPrinterName);
+    if (!PrintWithUiplug(printer, nullptr))
+        return false;
+    std::printf("\nThe sample document through uiplug.dll's document events and rendplug.dll:\n");
+    ShowEvents(width);
+    std::printf("  Private escapes to rendplug.dll (with its answers):\n");
+    std::string route = "none";
+    for (const QvEmu::CPluginCall& call : QvEmu::PluginCalls()) {
+        if (call.name != "DrvEscape")
+            continue;
+        const size_t at = call.arguments.find("escape=");
+        if (at == std::string::npos)
+            continue;
+        const auto code =
+            static_cast<uint32_t>(std::strtoul(call.arguments.c_str() + at + 7, nullptr, 16));
+        if (!IsDocEventEscape(code))
+            continue;
+        std::printf(
+            "%s\n",
+            Cut("    " + EscapeName(code) + " (" + call.arguments + ") -> " + call.result, width)
+                .c_str());
+        if (code == 0x5150446A && route == "none")
+            route = "escape";
+        if (code == 0x5150446E)
+            route = "side job";
+    }
+    std::printf("  Route of the job data: %s\n", route.c_str());
+    // What rendplug.dll made of it: the job-control lines before the page data.
+    const std::string job = ReadWholeFile(QvSample::kJobFile);
+    const std::string header = job.substr(0, job.find(") HP-PCL XL"));
+    std::printf("  Job-control header of the job (%zu bytes):\n", header.size());
+    size_t start = 0;
+    while (start < header.size()) {
+        size_t end = header.find('\n', start);
+        if (end == std::string::npos)
+            end = header.size();
+        std::string line = header.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.rfind("@PJL", 0) == 0)
+            std::printf("%s\n", Cut("    " + line, width).c_str());
+        start = end + 1;
+    }
+    return true;
+}
+
+// From the print host to the PostScript printer whose renderer says its document has not
+// started: the job data goes as the job's job-data file.
+bool ShowPrintHost(size_t width)
+{
+    if (QvSample::InstallSamplePrinter(QvSample::DefaultSamplesDir(), QvSample::DefaultModulesDir(),
+                                       QvSample::ESampleCore::PostScript) != ERROR_SUCCESS)
+        return false;
+    const std::u16string printer(QvSample::kPsPrinterName);
+    QvEmu::ScriptRenderer(printer, {{kQpdMode, {2, {2, 0, 0, 0, 0, 0, 0, 0}}}});
+    QvEmu::SetCommandLine(u"C:\\Windows\\splwow64.exe 8192");
+    const bool printed = PrintWithUiplug(printer, nullptr, 1);
+    QvEmu::SetCommandLine(u"");
+    if (!printed)
+        return false;
+    std::printf("\nA page from the print host (splwow64.exe) to %s, its renderer scripted to "
+                "answer that its document has not started:\n",
+                "QV Vantor Color 7 PS");
+    ShowEvents(width);
+    ShowScriptedEscapes(width);
+    ShowJobDataFiles(width);
+    QvEmu::ClearRendererScripts();
+    return true;
+}
+
+// A PostScript document with a watermark: each page's injections.
+bool ShowInjections(size_t width)
+{
+    // The sample's watermark lives outside the DEVMODE: the description the document-event tests
+    // print on carries it in the job's DEVMODE.
+    std::string features = QvTest::kDocEventFeatures;
+    features += QvTest::kPostScriptPdl;
+    const auto samples =
+        QvTest::SampleWithInclude(QvEmu::MachineRoot() / "docevent-sample", features);
+    if (QvSample::InstallSamplePrinter(samples, QvSample::DefaultModulesDir(),
+                                       QvSample::ESampleCore::PostScript) != ERROR_SUCCESS)
+        return false;
+    std::string why;
+    auto driver = QvEmu::CUiDriver::Open(QvSample::kPsPrinterName, why);
+    if (!driver) {
+        std::fprintf(stderr, "rendhost: %s\n", why.c_str());
+        return false;
+    }
+    std::vector<BYTE> devmode;
+    std::string failed;
+    if (!QvTest::DevmodeWithSettings(*driver, {{"wmName", "Draft"}}, devmode, failed)) {
+        std::fprintf(stderr, "rendhost: the watermark cannot be set (%s)\n", failed.c_str());
+        return false;
+    }
+    driver.reset();
+    const std::u16string printer(QvSample::kPsPrinterName);
+    // The renderer hands back the DEVMODE it holds: the job's own.
+    QvEmu::ScriptRenderer(printer, {{kQpdMode, {static_cast<int>(devmode.size()), devmode}}});
+    const bool printed =
+        PrintWithUiplug(printer, reinterpret_cast<const DEVMODEW*>(devmode.data()), 3);
+    QvEmu::ClearRendererScripts();
+    if (!printed)
+        return false;
+    std::printf("\nA three-page PostScript document with the watermark \"Draft\": its injections "
+                "(escapes of 65,548 bytes):\n");
+    int count = 0;
+    for (const QvEmu::CScriptedEscapeCall& call : QvEmu::ScriptedEscapeCalls()) {
+        if (call.escape != kQpdInject || call.input.size() < 12)
+            continue;
+        uint16_t point = 0;
+        uint16_t page = 0;
+        std::memcpy(&point, call.input.data() + 8, 2);
+        std::memcpy(&page, call.input.data() + 10, 2);
+        const char* text = reinterpret_cast<const char*>(call.input.data() + 12);
+        const size_t length = strnlen(text, call.input.size() - 12);
+        std::printf("%s\n",
+                    Cut("  page " + std::to_string(page) + " point " + std::to_string(point) +
+                            " continued " + std::to_string(U32(call.input, 0)) + ": " +
+                            std::to_string(length) + " bytes of text -> " +
+                            std::to_string(call.result),
+                        width)
+                        .c_str());
+        ++count;
+    }
+    std::printf("  %d injections\n", count);
+    return true;
+}
+
+} // namespace
+
+bool ShowDocEventJobs(size_t width)
+{
+    const bool shown = ShowBothPlugins(width) && ShowPrintHost(width) && ShowInjections(width);
+    (void)QvSample::InstallSamplePrinter(QvSample::DefaultSamplesDir(),
+                                         QvSample::DefaultModulesDir(),
+                                         QvSample::ESampleCore::PostScript);
+    return shown;
+}
+
+} // namespace QvRendhost
