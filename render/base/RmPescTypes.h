@@ -48,8 +48,8 @@ struct RmPescRecord
 {
     uint32_t gateOpen = 0;
     uint32_t xlVersion = 0;
-    uint32_t layoutCapability = 0;
-    uint32_t colorCapability = 0;
+    uint32_t layoutCapability = 0; // non-zero: the printer prints both sides
+    uint32_t colorCapability = 0;  // non-zero: pages may be colour or black and white
     // Direct-blit sequence.
     uint16_t lastSequence = 0;    // 1..0x3FFF
     uint16_t currentSequence = 0; // 0: none

@@ -171,8 +171,13 @@ int SecondPass(RmColorEngine* engine, ImageBandList* bands, uint16_t flags)
             }
             if (result == 0 && (flags & kBandOutOfRange) != 0) {
                 uint32_t value = 0;
-                if (osk.wopaGetInfoOor(ctx, &value) != 0)
+                band->outOfRangeAsked = 1;
+                if (osk.wopaGetInfoOor(ctx, &value) != 0) {
                     result = -6;
+                } else {
+                    band->outOfRangeCalled = 1;
+                    band->outOfRangeValue = value;
+                }
                 converted = converted || value == 1 || value == 2;
             }
             if (result == 0 && (flags & kBandTone) != 0)

@@ -1,9 +1,11 @@
 // The private feature table the escapes and the page settings ask.
 #include "render/job/RmPescDrawing.h"
 
+#include <cstring>
 #include <string>
 
 #include "core/interfaces/IDeviceModelMgr.h"
+#include "render/base/RenderBridge.h"
 #include "render/base/RmPdev.h"
 #include "render/settings/RmSettings.h"
 
@@ -44,6 +46,23 @@ bool IsNativeFeatureSet(IDeviceModelMgr* model)
     return model->GetCurrentOptionString("PDLKind", pdl) != S_OK || pdl != "PS";
 }
 
+// The layout row's two-sided flags; the rest of its flags hold on every printer.
+constexpr uint32_t kLayoutTwoSidedFlags = 0x4 | 0x8;
+
+// Page colour modes may be chosen only on a printer that prints colour and black and white, and
+// not where the administrator's presets or the description fix the colour choice.
+bool PageColorModeAllowed(RmPdev* pdev)
+{
+    if (pdev->pesc.colorCapability == 0 || pdev->outputColorEnforced != 0)
+        return false;
+    if (GetRmSettingValue(pdev, kRmSettingPageColorModeLocked, kRmTypeByte) == 1)
+        return false;
+    char flag[64] = {};
+    return GetModelAttributeA(pdev->deviceModel, "OutputColor", "*CustomizeFlag:", sizeof(flag),
+                              flag) == 0 ||
+           std::strcmp(flag, "NotChange") != 0;
+}
+
 } // namespace
 
 int CheckPrivateEscapeSupport(RmPdev* pdev, uint16_t feature, PrivateFeatureRow* row)
@@ -62,8 +81,13 @@ int CheckPrivateEscapeSupport(RmPdev* pdev, uint16_t feature, PrivateFeatureRow*
     for (const PrivateFeatureRow& candidate : kPrivateFeatures) {
         if (candidate.feature != feature || version < candidate.minimumVersion)
             continue;
-        if (row != nullptr)
+        if (feature == kPescFeaturePageColorMode && !PageColorModeAllowed(pdev))
+            continue;
+        if (row != nullptr) {
             *row = candidate;
+            if (feature == kPescFeatureLayout && pdev->pesc.layoutCapability == 0)
+                row->flags &= ~kLayoutTwoSidedFlags;
+        }
         return 0;
     }
     return -1;

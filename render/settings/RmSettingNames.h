@@ -119,6 +119,7 @@ inline constexpr uint16_t kRmSettingHeaderUserAlt = 5163;
 inline constexpr uint16_t kRmSettingFirstHeaderKtaMode = 5164;
 inline constexpr uint16_t kRmSettingHeaderKtaText = 5174;
 inline constexpr uint16_t kRmSettingHeaderUserModeAlt = 5178;
+inline constexpr uint16_t kRmSettingPageColorModeLocked = 5202;
 inline constexpr uint16_t kRmSettingStreamVersion = 8205;
 inline constexpr uint16_t kRmSettingDeviceCollates = 8206;
 inline constexpr uint16_t kRmSettingJobOption29253 = 29253;

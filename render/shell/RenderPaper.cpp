@@ -673,6 +673,11 @@ int InitJobInfoDefaults(RmPdev* pdev)
     if (GetColorDeviceKind(pdev, &kind) != 0)
         return -1;
     d.colorCapable = kind == 2 ? 1 : 0;
+    // What the private escapes may change on this printer: both sides when a duplex unit is
+    // there, page colour modes on a printer that prints colour and black and white.
+    pdev->pesc.layoutCapability =
+        (GetRmSettingValue(pdev, kRmSettingDevmodeFields, kRmTypeUInt32) & DM_DUPLEX) != 0 ? 1 : 0;
+    pdev->pesc.colorCapability = d.colorCapable;
     return 0;
 }
 

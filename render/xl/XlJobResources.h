@@ -24,6 +24,11 @@ struct RmImageBand
     HGLOBAL bits = nullptr; // movable memory
     void* lockedBits = nullptr;
     RmImageBand* previous = nullptr;
+    // The image library's out-of-range answer for the band: whether it was asked, whether the
+    // call answered, and its value.
+    uint32_t outOfRangeAsked = 0;
+    uint32_t outOfRangeCalled = 0;
+    uint32_t outOfRangeValue = 0;
 };
 
 struct ImageBandList

@@ -72,6 +72,24 @@ TEST(RendHostTest, PrintsTheSampleDocumentAndShowsItsPagesAndCalls)
           "  RGB 128 128 128 -> RGB 129 129 129  (steps: profile)\n",
           "  RGB 255 255 255 -> RGB 255 255 255  (steps: profile)\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line;
+    // The private escapes the sample supports: direct blits at 2.0 by their own row, page colour
+    // modes from 2.1 only, the layout row with its two-sided flags.
+    for (const char* line :
+         {"  the printer: two-sided, colour and black and white\n",
+          "    0x1102 PESC_DIRECT_BLT         escape 0x1072, from 2.0, flags 0x0, limits 0, 0\n",
+          "    0x1103 PESC_SET_PAGE_COLORMODE not supported\n",
+          "    0x1103 PESC_SET_PAGE_COLORMODE escape 0x1073, from 2.1, flags 0x1F, limits 0, 0\n",
+          "    0x1104 PESC_LAYOUT             escape 0x1074, from 2.0, flags 0x31F, limits 139, 0\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
+    // The photograph in each image setting, and the blits by how each was sent.
+    for (const char* line :
+         {"  uncompressed  direct RGB, 1 block, none: 192000 bytes in, 192000 out (100.0%)\n",
+          "  run-length    direct RGB, 1 block, delta row: 192000 bytes in, ",
+          "  JPEG          JPEG data, 1 block, JPEG: 192000 bytes in, ",
+          " rop4=0xCCCC xlate=0x1) -> image 8 x 8\n", " rop4=0xF0F0) -> fill (Rectangle)\n",
+          " rop4=0xAAF0) -> pattern fill (Rectangle)\n",
+          "  DrvEscape(escape=0x1072 in=771 out=0) -> 1, image 16 x 8 (direct-blit JPEG"})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
     // The cross hatch: blue lines (entry 1) for the 0 bits, one to one at 600 dpi.
     for (const char* line :
          {"  SetColorSpace ColorSpace=2 PaletteDepth=2 PaletteData=[0 0 255 255 255 255]\n",

@@ -1,6 +1,7 @@
 // rendhost's drawing report.
 #include "tools/rendhost/DrawingReport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <string>
@@ -10,6 +11,7 @@
 #include "render/text/XlFontOperators.h"
 #include "tests/render/graphics/DirectBltRequest.h"
 #include "tests/render/XlReader.h"
+#include "tools/rendhost/ImageReport.h"
 #include "tools/rendhost/ReportFiles.h"
 #include "tools/sample/SamplePrinter.h"
 #include "platform/WinGdi.h"
@@ -23,6 +25,7 @@ namespace Op = Qvpf::XlFontOp;
 constexpr uint8_t kTextOp = 0xA8;
 constexpr uint8_t kSetFontOp = 0x6F;
 constexpr uint8_t kEndSessionOp = 0x42;
+constexpr uint16_t kPatternSelectId = 8;
 
 std::string FontNameOf(const QvTest::XlOperator& op)
 {
@@ -60,6 +63,7 @@ std::vector<CPageOps> ReadPages(const QvTest::XlStream& stream)
     std::vector<CPageOps> pages;
     std::string font;
     int downloaded = 0;
+    bool pattern = false;
     for (const QvTest::XlOperator& op : stream.operators) {
         const std::string name = QvTest::XlOperatorName(op.op);
         if (name == "BeginPage")
@@ -83,8 +87,10 @@ std::vector<CPageOps> ReadPages(const QvTest::XlStream& stream)
             char text[96];
             std::snprintf(text, sizeof(text), "image %.0f x %.0f", op.Number(108), op.Number(107));
             page.paints.push_back(text);
+        } else if (name == "SetBrushSource") {
+            pattern = op.Find(kPatternSelectId) != nullptr;
         } else if (name == "Rectangle" || name == "PaintPath") {
-            page.paints.push_back("fill (" + name + ")");
+            page.paints.push_back((pattern ? "pattern fill (" : "fill (") + name + ")");
         }
     }
     return pages;
@@ -136,7 +142,35 @@ void DrawLine(HDC dc, const CTextLine& line)
     DeleteObject(SelectObject(dc, old));
 }
 
-// An 8 x 8 four-colour bitmap copied in, then a solid red PatBlt.
+// The sample's photograph drawn at a third of its size, which the driver reduces before it
+// sends it; the photograph's size, or 0 x 0 when it cannot be read.
+SIZE DrawReducedPhoto(HDC dc)
+{
+    CPhoto photo;
+    if (!ReadPhoto(photo))
+        return {0, 0};
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = static_cast<LONG>(photo.width);
+    info.bmiHeader.biHeight = -static_cast<LONG>(photo.height);
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    // DIB rows are whole DWORDs.
+    const uint32_t stride = (photo.width * 3 + 3) / 4 * 4;
+    std::vector<uint8_t> bits(size_t{stride} * photo.height);
+    for (uint32_t y = 0; y < photo.height; ++y)
+        std::copy_n(photo.bgr.data() + size_t{y} * photo.width * 3, photo.width * 3,
+                    bits.data() + size_t{y} * stride);
+    const int width = static_cast<int>(photo.width / 3), height = static_cast<int>(photo.height / 3);
+    (void)StretchDIBits(dc, 300, 1000, width, height, 0, 0, static_cast<int>(photo.width),
+                        static_cast<int>(photo.height), bits.data(), &info, DIB_RGB_COLORS,
+                        SRCCOPY);
+    return {static_cast<LONG>(photo.width), static_cast<LONG>(photo.height)};
+}
+
+// An 8 x 8 four-colour bitmap copied in, a solid red PatBlt, a cross-hatched one and an
+// inversion of what lies below.
 void DrawBlits(HDC dc)
 {
     BITMAPINFO info{};
@@ -163,7 +197,10 @@ void DrawBlits(HDC dc)
     HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
     HGDIOBJ oldBrush = SelectObject(dc, brush);
     (void)PatBlt(dc, 300, 600, 400, 200, PATCOPY);
+    DeleteObject(SelectObject(dc, CreateHatchBrush(HS_DIAGCROSS, RGB(0, 0, 255))));
+    (void)PatBlt(dc, 800, 600, 400, 200, PATCOPY);
     DeleteObject(SelectObject(dc, oldBrush));
+    (void)PatBlt(dc, 500, 650, 500, 100, DSTINVERT);
 }
 
 // A direct-blit escape of a 16 x 8 colour JPEG in one chunk, after the gate is opened: the
@@ -198,12 +235,14 @@ bool ShowDrawingReport(int width)
     DOCINFOW info{sizeof(DOCINFOW), u"Drawing", nullptr, nullptr, 0};
     bool ok = StartDocW(dc, &info) > 0;
     size_t jpegBytes = 0;
+    SIZE photo{0, 0};
     for (size_t page = 0; page <= std::size(kTextLines); ++page) {
         ok = ok && StartPage(dc) > 0;
         if (ok && page < std::size(kTextLines))
             DrawLine(dc, kTextLines[page]);
         else if (ok) {
             DrawBlits(dc);
+            photo = DrawReducedPhoto(dc);
             jpegBytes = DirectBltJpeg(dc);
         }
         ok = ok && EndPage(dc) > 0;
@@ -267,6 +306,14 @@ bool ShowDrawingReport(int width)
                 what = ops->paints[nextPaint++];
             else
                 what = "nothing written";
+            if (call.name == "DrvStretchBlt" && what.rfind("image ", 0) == 0) {
+                const std::string whole =
+                    "image " + std::to_string(photo.cx) + " x " + std::to_string(photo.cy);
+                what += what == whole ? " (the photograph sent whole: the printer's downscaler "
+                                        "is off)"
+                                      : " (the photograph of " + std::to_string(photo.cx) +
+                                            " x " + std::to_string(photo.cy) + " reduced)";
+            }
             cut("  " + call.name.substr(3) + "(" + call.arguments + ") -> " + what);
         } else if (call.depth == 1 && call.name == "DrvEscape") {
             // The gate's escape first, then the JPEG's, answered with its sequence number.

@@ -20,12 +20,35 @@ namespace {
 
 using namespace Qvpf;
 
-struct CPhoto
+const char* KindName(uint8_t kind)
 {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<uint8_t> bgr; // rows packed, blue first
-};
+    switch (kind) {
+    case kImageGray:
+        return "direct gray";
+    case kImageRgb:
+        return "direct RGB";
+    case kImageJpegData:
+        return "JPEG data";
+    case kImageIndexedGray:
+        return "indexed gray";
+    case kImageIndexedColor:
+        return "indexed colour";
+    default:
+        return "?";
+    }
+}
+
+const char* CompressionName(uint8_t mode)
+{
+    return mode == 1 ? "PackBits" : mode == 2 ? "JPEG" : mode == 3 ? "delta row" : "none";
+}
+
+void Collect(const ImageReportEntry& entry, void* context)
+{
+    static_cast<std::vector<ImageReportEntry>*>(context)->push_back(entry);
+}
+
+} // namespace
 
 // The photograph through libjpeg; the standard error manager ends the program on a broken file,
 // which the build made itself.
@@ -58,36 +81,6 @@ bool ReadPhoto(CPhoto& photo)
     std::fclose(file);
     return photo.width > 0 && photo.height > 0;
 }
-
-const char* KindName(uint8_t kind)
-{
-    switch (kind) {
-    case kImageGray:
-        return "direct gray";
-    case kImageRgb:
-        return "direct RGB";
-    case kImageJpegData:
-        return "JPEG data";
-    case kImageIndexedGray:
-        return "indexed gray";
-    case kImageIndexedColor:
-        return "indexed colour";
-    default:
-        return "?";
-    }
-}
-
-const char* CompressionName(uint8_t mode)
-{
-    return mode == 1 ? "PackBits" : mode == 2 ? "JPEG" : mode == 3 ? "delta row" : "none";
-}
-
-void Collect(const ImageReportEntry& entry, void* context)
-{
-    static_cast<std::vector<ImageReportEntry>*>(context)->push_back(entry);
-}
-
-} // namespace
 
 bool ShowPhotoImages()
 {

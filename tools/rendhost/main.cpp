@@ -39,6 +39,7 @@
 #include "tools/rendhost/DocumentEventReport.h"
 #include "tools/rendhost/DrawingReport.h"
 #include "tools/rendhost/EscapeJobReport.h"
+#include "tools/rendhost/EscapeSupportReport.h"
 #include "tools/rendhost/ImageReport.h"
 #include "tools/rendhost/PathReport.h"
 #include "tools/rendhost/RenderDeviceReport.h"
@@ -319,6 +320,9 @@ void ShowDeviceDataAndTrace(size_t width)
                 printer, [&](const auto& use) { return session.WithDevice(false, use); });
         if (session.Oem() != nullptr)
             QvRendhost::ShowRenderDevice(
+                [&](const auto& use) { return session.WithDevice(true, use); });
+        if (session.Oem() != nullptr)
+            QvRendhost::ShowPrivateEscapeSupport(
                 [&](const auto& use) { return session.WithDevice(true, use); });
     }
     ClosePrinter(printer);

@@ -201,6 +201,26 @@ TEST(ImageBandPassesTest, AnEndOfOneSkipsTheConversionAndPaletteBandsStayByTheir
                   (Calls{"CreateWOPAParam_Begin", "WOPAExtract 4x1", "WOPAJudge", "WOPAGetInfoOor",
                          "WOPADeleteHandle"}));
         EXPECT_EQ(d.Image(0)->kind, answer == 1 || answer == 2 ? kImageRgb : kImageIndexedColor);
+        const RmImageBand* band = d.Bands()->first;
+        EXPECT_EQ(band->outOfRangeAsked, 1u);
+        EXPECT_EQ(band->outOfRangeCalled, 1u);
+        EXPECT_EQ(band->outOfRangeValue, answer);
+    }
+    {
+        // Not asked without the out-of-range bit; asked but unanswered when the call fails.
+        CBandDevice d;
+        d.QueueRgb(2, 1, 10);
+        d.Engine()->bandFlags = kBandDeNoise;
+        EXPECT_EQ(ProcessImageBands(d.Engine(), d.Bands(), d.Pdev(), true), 0);
+        EXPECT_EQ(d.Bands()->first->outOfRangeAsked, 0u);
+        EXPECT_EQ(d.Bands()->first->outOfRangeCalled, 0u);
+        d.record.failing = "WOPAGetInfoOor";
+        d.record.outOfRange = 2;
+        d.Engine()->bandFlags = kBandOutOfRange;
+        EXPECT_EQ(ProcessImageBands(d.Engine(), d.Bands(), d.Pdev(), true), -6);
+        EXPECT_EQ(d.Bands()->first->outOfRangeAsked, 1u);
+        EXPECT_EQ(d.Bands()->first->outOfRangeCalled, 0u);
+        EXPECT_EQ(d.Bands()->first->outOfRangeValue, 0u);
     }
 }
 

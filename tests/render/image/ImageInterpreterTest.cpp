@@ -28,7 +28,12 @@ constexpr int kHeight = 1753; // as the interpreter makes it
 struct CReference
 {
     CReference() : picture(QvEmu::BlankPicture(kWidth, kHeight, kDpi)) {}
-    void Set(int x, int y, uint32_t rgb) { picture.pixels[size_t(y) * kWidth + x] = rgb; }
+    // The interpreter's pixel rule paints a row one row higher, as it does a rectangle's rows,
+    // except on a page turned half round, where it lands where it is sent.
+    void Set(int x, int y, uint32_t rgb, bool turned = false)
+    {
+        picture.pixels[size_t(turned ? y : y - 1) * kWidth + x] = rgb;
+    }
     QvEmu::CPicture picture;
 };
 
@@ -156,10 +161,9 @@ TEST_F(ImageInterpreterTest, RawAndRunLengthImagesPrintExactly)
     p->finishingRotation = 0;
     for (int y = 0; y < 70; ++y)
         for (int x = 0; x < 100; ++x)
-            reference.Set(300 + x, 500 + y, Grey(turned.Row(y)[3 * x]));
+            reference.Set(300 + x, 500 + y, Grey(turned.Row(y)[3 * x]), true);
 
-    // The interpreter may place an image's rows one pixel off, as it does a rectangle's edges.
-    ExpectPage(frame, reference, {2, 1, 0.0});
+    ExpectPage(frame, reference, {2, 0, 0.0});
 }
 
 TEST_F(ImageInterpreterTest, JpegPhotographsPrintWithinATolerance)

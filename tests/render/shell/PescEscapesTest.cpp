@@ -86,6 +86,8 @@ protected:
         m_pdev.deviceModel = &m_core;
         CacheRmSettings(&m_pdev, false);
         m_pdev.pesc.xlVersion = 0x2010000;
+        m_pdev.pesc.layoutCapability = 1;
+        m_pdev.pesc.colorCapability = 1;
         m_core.options = {{"pfsst_FeatureSet", "QV"}, {"PDLKind", "PCLXL"}};
         m_core.attributes.clear();
         m_core.ints = {{6, 0x1000}, {16, 1},  {264, 0}, {270, 1},
@@ -217,6 +219,54 @@ TEST_F(PescEscapesTest, GateFunctionsAndTheFeatureQuery)
     EXPECT_EQ(m_pdev.pesc.gateOpen, 1u) << "queries leave the gate";
     EXPECT_EQ(Escape(kPescPrivateGate, Header(8, 2, 0)), 1u);
     EXPECT_EQ(m_pdev.pesc.gateOpen, 0u);
+}
+
+// The layout row loses its two-sided flags on a one-sided printer; page colour modes need a
+// printer that prints colour and black and white, the colour choice free and setting 5202 off.
+TEST_F(PescEscapesTest, FeatureRowsFollowThePrinterAndItsSettings)
+{
+    const struct
+    {
+        const char* name;
+        uint32_t layoutCapability;
+        uint32_t colorCapability;
+        uint32_t enforced; // the presets fix OutputColor
+        int32_t setting5202; // -1: unavailable
+        const char* customizeFlag; // of OutputColor; null: none
+        int layoutResult;
+        uint32_t layoutFlags;
+        int colorResult;
+    } cases[] = {
+        {"both sides, colour", 1, 1, 0, 0, nullptr, 0, 799, 0},
+        {"one side", 0, 1, 0, 0, nullptr, 0, 799 & ~12u, 0},
+        {"black and white only", 1, 0, 0, 0, nullptr, 0, 799, -1},
+        {"colour enforced by the presets", 1, 1, 1, 0, nullptr, 0, 799, -1},
+        {"setting 5202 on", 1, 1, 0, 1, nullptr, 0, 799, -1},
+        {"setting 5202 unavailable", 1, 1, 0, -1, nullptr, 0, 799, 0},
+        {"colour locked", 1, 1, 0, 0, "NotChange", 0, 799, -1},
+        {"colour with a default", 1, 1, 0, 0, "DefaultOption", 0, 799, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_pdev.pesc.layoutCapability = c.layoutCapability;
+        m_pdev.pesc.colorCapability = c.colorCapability;
+        m_pdev.outputColorEnforced = c.enforced;
+        m_core.ints.erase(5202);
+        if (c.setting5202 >= 0)
+            m_core.ints[5202] = c.setting5202;
+        m_core.attributes.clear();
+        if (c.customizeFlag != nullptr)
+            m_core.attributes["OutputColor *CustomizeFlag:"] = c.customizeFlag;
+        CacheRmSettings(&m_pdev, false);
+        PrivateFeatureRow row;
+        EXPECT_EQ(CheckPrivateEscapeSupport(&m_pdev, kPescFeatureLayout, &row), c.layoutResult);
+        EXPECT_EQ(row.flags, c.layoutFlags);
+        EXPECT_EQ(row.limit1, 139u);
+        row = {};
+        EXPECT_EQ(CheckPrivateEscapeSupport(&m_pdev, kPescFeaturePageColorMode, &row),
+                  c.colorResult);
+        EXPECT_EQ(row.flags, c.colorResult == 0 ? 31u : 0u) << "a refused row is not copied";
+    }
 }
 
 TEST_F(PescEscapesTest, LayoutFunctions)

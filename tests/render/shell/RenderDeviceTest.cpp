@@ -417,6 +417,16 @@ TEST_F(RenderPaperTest, GdiInfoFollowsResolutionAndColour)
         EXPECT_EQ(gdi.denStyleStep, c.dpi / 25);
         EXPECT_EQ(pdev->jobInfoDefaults.colorCapable, 1u);
         EXPECT_EQ(pdev->jobInfoDefaults.layout, -1);
+        EXPECT_EQ(pdev->pesc.colorCapability, 1u) << "page colour modes on a colour printer";
+    }
+    // The private escapes may ask for both sides only with the DEVMODE's duplex field.
+    for (const int32_t fields : {0, static_cast<int32_t>(DM_DUPLEX)}) {
+        m_settings.ints = {{6, fields}, {7, 1}, {15, 2}, {20, 600}, {262, 267}};
+        auto pdev = Record();
+        ASSERT_EQ(SetupPaper(pdev.get()), 1);
+        GDIINFO gdi{};
+        ASSERT_EQ(FillGdiInfo(pdev.get(), nullptr, sizeof(gdi), &gdi), 1);
+        EXPECT_EQ(pdev->pesc.layoutCapability, fields != 0 ? 1u : 0u) << fields;
     }
 }
 
