@@ -39,6 +39,17 @@ std::string FontNameOf(const QvTest::XlOperator& op)
     return name;
 }
 
+// The font operators a run sends only when their value changed.
+constexpr uint8_t kSkippableFontOps[] = {Op::SetCharBoldValue, Op::SetCharShear,
+                                         Op::SetCharScale,     Op::SetCharSubMode,
+                                         Op::SetCharAttributes, kSetFontOp};
+
+bool IsSkippableFontOp(uint8_t op)
+{
+    return std::find(std::begin(kSkippableFontOps), std::end(kSkippableFontOps), op) !=
+           std::end(kSkippableFontOps);
+}
+
 std::string KindOf(const std::string& font)
 {
     auto endsWith = [&](const char* tail) {
@@ -64,6 +75,7 @@ std::vector<CPageOps> ReadPages(const QvTest::XlStream& stream)
     std::string font;
     int downloaded = 0;
     bool pattern = false;
+    int fontOps = 0;
     for (const QvTest::XlOperator& op : stream.operators) {
         const std::string name = QvTest::XlOperatorName(op.op);
         if (name == "BeginPage")
@@ -71,16 +83,22 @@ std::vector<CPageOps> ReadPages(const QvTest::XlStream& stream)
         if (pages.empty())
             continue;
         CPageOps& page = pages.back();
+        fontOps += IsSkippableFontOp(op.op) ? 1 : 0;
         if (op.op == kSetFontOp) {
             font = FontNameOf(op);
         } else if (op.op == Op::ReadChar) {
-            ++downloaded;
+            // Components of composites go under 0xFFFF and are no glyphs of the run.
+            downloaded += op.Number(Attr::CharCode) != 0xFFFF ? 1 : 0;
         } else if (op.op == kTextOp) {
             const QvTest::XlValue* text = op.Find(Attr::TextData);
-            page.runs.push_back(KindOf(font) + " \"" + font + "\", " +
-                                std::to_string(text != nullptr ? text->numbers.size() : 0) +
-                                " glyphs, " + std::to_string(downloaded) + " glyphs downloaded");
+            page.runs.push_back(
+                KindOf(font) + " \"" + font + "\", " +
+                std::to_string(text != nullptr ? text->numbers.size() : 0) + " glyphs, " +
+                std::to_string(downloaded) + " glyphs downloaded, " +
+                std::to_string(std::size(kSkippableFontOps) - fontOps) + " of " +
+                std::to_string(std::size(kSkippableFontOps)) + " font operators skipped");
             downloaded = 0;
+            fontOps = 0;
         } else if (op.op == Op::RemoveFont) {
             page.removed.push_back("\"" + FontNameOf(op) + "\"");
         } else if (name == "BeginImage") {
@@ -114,19 +132,24 @@ std::string EngineBlitBetween(const std::vector<QvEmu::CEngineCall>& engine, uin
     return {};
 }
 
-// One line of text a page: in the printer's font the sample substitutes for the face, and in
-// letters that font lacks, which are downloaded.
+// Lines of text on the first pages: in the printer's font the sample substitutes for the face
+// (the second line in the font already set), and in letters that font lacks, which are
+// downloaded.
 struct CTextLine
 {
+    size_t page;
+    int y;
     const char16_t* face;
     const char16_t* text;
     const char* label;
 };
 constexpr CTextLine kTextLines[] = {
-    {u"DejaVu Sans", u"Drawn text", "\"Drawn text\" in DejaVu Sans"},
-    {u"DejaVu Sans", u"\u03A9\u03BC\u03AD\u03B3\u03B1",
+    {0, 300, u"DejaVu Sans", u"Drawn text", "\"Drawn text\" in DejaVu Sans"},
+    {0, 500, u"DejaVu Sans", u"Drawn again", "\"Drawn again\" in DejaVu Sans"},
+    {1, 300, u"DejaVu Sans", u"\u03A9\u03BC\u03AD\u03B3\u03B1",
      "\"\u03A9\u03BC\u03AD\u03B3\u03B1\" in DejaVu Sans"},
 };
+constexpr size_t kTextPages = 2;
 
 void DrawLine(HDC dc, const CTextLine& line)
 {
@@ -138,7 +161,7 @@ void DrawLine(HDC dc, const CTextLine& line)
     HGDIOBJ old = SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
     const std::u16string text(line.text);
-    (void)TextOutW(dc, 1200, 300, text.c_str(), static_cast<int>(text.size()));
+    (void)TextOutW(dc, 1200, line.y, text.c_str(), static_cast<int>(text.size()));
     DeleteObject(SelectObject(dc, old));
 }
 
@@ -236,11 +259,13 @@ bool ShowDrawingReport(int width)
     bool ok = StartDocW(dc, &info) > 0;
     size_t jpegBytes = 0;
     SIZE photo{0, 0};
-    for (size_t page = 0; page <= std::size(kTextLines); ++page) {
+    for (size_t page = 0; page <= kTextPages; ++page) {
         ok = ok && StartPage(dc) > 0;
-        if (ok && page < std::size(kTextLines))
-            DrawLine(dc, kTextLines[page]);
-        else if (ok) {
+        if (ok && page < kTextPages) {
+            for (const CTextLine& line : kTextLines)
+                if (line.page == page)
+                    DrawLine(dc, line);
+        } else if (ok) {
             DrawBlits(dc);
             photo = DrawReducedPhoto(dc);
             jpegBytes = DirectBltJpeg(dc);
@@ -272,23 +297,25 @@ bool ShowDrawingReport(int width)
     const std::vector<QvEmu::CEngineCall> engine = QvEmu::EngineCalls();
     int page = 0;
     size_t nextPaint = 0;
+    size_t nextRun = 0;
+    size_t textCall = 0;
     for (size_t i = 0; i < calls.size(); ++i) {
         const QvEmu::CPluginCall& call = calls[i];
         if (call.name == "DrvStartPage") {
             ++page;
             nextPaint = 0;
+            nextRun = 0;
             std::printf("Page %d\n", page);
         }
         const CPageOps* ops =
             page >= 1 && static_cast<size_t>(page) <= pages.size() ? &pages[page - 1] : nullptr;
         if (call.name == "DrvTextOut") {
-            const size_t line = static_cast<size_t>(page - 1);
+            const size_t line = textCall++;
             cut(std::string("  TextOut ") +
                 (line < std::size(kTextLines) ? kTextLines[line].label : "?") + " -> " +
                 call.result);
-            if (ops != nullptr)
-                for (const std::string& run : ops->runs)
-                    cut("    run: " + run);
+            if (ops != nullptr && nextRun < ops->runs.size())
+                cut("    run: " + ops->runs[nextRun++]);
         } else if (call.name == "DrvSendPage" && ops != nullptr && !ops->removed.empty()) {
             std::string line = "  fonts removed at the page's end:";
             for (const std::string& font : ops->removed)

@@ -85,7 +85,7 @@ TEST(SpecialFeaturesTest, DefaultsFollowCoreCountryAndPresets)
         {U, u"359", {}, nullptr, "TTOption", "Bitmap"},
         {U, u"49", {}, nullptr, "TrueTypeFont", "UseTrueTypeFontReplacePrinterFont"},
         {U, u"359", {}, nullptr, "TrueTypeFont", "UseTrueTypeFont"},
-        {U, u"1", {}, "RDK", "TTOption", "Outline"},
+        {U, u"7", {}, "RDK", "TTOption", "SubDev"},
         {U,
          u"7",
          {"Font_subst.enforced=2", "Font_subst.default=1"},

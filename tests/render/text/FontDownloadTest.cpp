@@ -257,6 +257,33 @@ TEST_F(TrueTypeFileTest, GlyphsAndComponentsAreCheckedAgainstTheirTables)
     EXPECT_EQ(U16(data, 4), a);
 }
 
+// Glyphs past the font's long metrics take the last advance and a side bearing of their own.
+TEST_F(TrueTypeFileTest, ClassOneMetricsPastTheLongMetrics)
+{
+    std::vector<uint8_t> font = sans;
+    TrueTypeTableSet set;
+    ASSERT_EQ(ReadTrueTypeFile(font, u"DejaVu Sans", &set), 0);
+    bool found = false;
+    const std::span<const uint8_t> hhea = FindTrueTypeTable(set, TrueTypeTag("hhea"), &found);
+    ASSERT_TRUE(found);
+    const std::span<const uint8_t> hmtx = FindTrueTypeTable(set, TrueTypeTag("hmtx"), &found);
+    ASSERT_TRUE(found);
+    const std::vector<uint8_t> metrics(hmtx.begin(), hmtx.end());
+    auto* count = const_cast<uint8_t*>(hhea.data()) + 34;
+    count[0] = 0;
+    count[1] = 10;
+    ASSERT_EQ(ReadTrueTypeFile(font, u"DejaVu Sans", &set), 0);
+    ASSERT_EQ(set.hMetricCount, 10);
+    std::vector<uint8_t> data;
+    ASSERT_TRUE(BuildTrueTypeChar(set, 4, true, data));
+    EXPECT_EQ(U16(data, 4), U16(metrics, 4 * 4 + 2)) << "below the count: its own pair";
+    EXPECT_EQ(U16(data, 6), U16(metrics, 4 * 4));
+    ASSERT_TRUE(BuildTrueTypeChar(set, 20, true, data));
+    EXPECT_EQ(U16(data, 4), U16(metrics, 4 * 10 + 2 * (20 - 10)));
+    EXPECT_EQ(U16(data, 6), U16(metrics, 4 * 9)) << "the last pair's advance";
+    EXPECT_EQ(U16(data, 8), 20);
+}
+
 TEST(BitmapCharTest, GlyphsAreTheEnginesAndBoldWidensThem)
 {
     QvEmu::CTrueTypeText call;

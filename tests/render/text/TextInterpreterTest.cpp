@@ -1,7 +1,8 @@
 // Pages of text read back by the PCL XL interpreter and compared with the engine's own pictures of
 // the same pages: the sample printer's resident fonts standing in for faces of several sizes,
 // weights, slants and turns and a vertical face, and TrueType and bitmap downloads of sizes,
-// faces, a bold face, accented letters and turned lines.
+// faces, a bold face, a simulated slant, accented letters and turned lines; and the job's TrueType
+// option turning the resident fonts off.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "tools/sample/SamplePrinter.h"
 #include "platform/WinGdi.h"
 #include "platform/emu/EmuRender.h"
+#include "platform/emu/EmuSystem.h"
 
 namespace {
 
@@ -82,6 +84,26 @@ TEST(TextInterpreterTest, SubstitutedPagesPrintAsTheirReference)
             {96, 1, 0.003});
         EXPECT_TRUE(d.matches) << "page " << i + 1 << ": " << d.report;
     }
+}
+
+// The plug-in's TrueType option decides whether printer fonts stand in: under FrameMaker it is
+// "Bitmap", so the faces go as downloaded outlines.
+TEST(TextInterpreterTest, TheTrueTypeOptionTurnsSubstitutionOff)
+{
+    QVPF_SKIP_WITHOUT_PCL_INTERPRETER();
+    QvEmu::SetCommandLine(u"C:\\Adobe\\FrameMaker.exe");
+    const QvTest::CPrintedPages pages =
+        QvTest::PrintPages({OutlinePage}, u"Text", u"C:\\Jobs\\text-framemaker.pxl");
+    QvEmu::SetCommandLine(u"");
+    ASSERT_TRUE(pages.printed.ok) << pages.printed.report;
+    ASSERT_EQ(pages.printed.pages.size(), 1u);
+    ASSERT_EQ(pages.reference.size(), 1u);
+    EXPECT_EQ(pages.job.find("Courier"), std::string::npos);
+    EXPECT_NE(pages.job.find(":OL"), std::string::npos);
+    const QvTest::CPageDifference d = QvTest::ComparePages(
+        pages.printed.pages[0], OnSheetOf(pages.reference[0], pages.printed.pages[0]),
+        {96, 1, 0.003});
+    EXPECT_TRUE(d.matches) << d.report;
 }
 
 constexpr uint16_t kDpi = 150;
@@ -174,6 +196,11 @@ std::vector<CLine> Lines()
     bold.call.bold = true;
     bold.weight = FW_BOLD;
     lines.push_back(bold);
+    // No italic face is installed: the slant is simulated, as a shear or in the bitmaps.
+    CLine slanted = LineAt(100, 550, 40, u"Slanted");
+    slanted.call.italic = true;
+    slanted.call.simulations = FO_SIM_ITALIC;
+    lines.push_back(slanted);
     CLine turned = LineAt(300, 1200, 40, u"Turned");
     turned.call.angle = M_PI / 2;
     lines.push_back(turned);

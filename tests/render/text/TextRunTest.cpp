@@ -396,6 +396,33 @@ TEST(TextEmphasisTest, RedTextGetsItsBarAndPrintsBlackInMonochrome)
     EXPECT_EQ(Last(unmarked, 0xA0), nullptr);
 }
 
+TEST(TextEmphasisTest, HatchesCoverTheBackground)
+{
+    BRUSHOBJ red{0xFF0000, nullptr, 0};
+    // Modes 1 and 2: the mode's pattern in the text's colour over the whole background, the
+    // pattern resolution put back afterwards.
+    const uint8_t firstRows[2][2] = {{0x77, 0xFF}, {0x55, 0xFF}};
+    for (uint32_t mode : {1u, 2u}) {
+        CTextDevice device(QvTest::TextSettings{{270, 0}, {348, 600}});
+        device.Pdev()->jobOptions.redTextEmphasis = mode;
+        const QvEmu::CTextCall call = QvEmu::MakeTrueTypeText(Hello());
+        const size_t mark = device.frame.Mark();
+        ASSERT_TRUE(Print(device, call, &red));
+        const QvTest::XlStream s = device.Since(mark);
+        const QvTest::XlOperator* pattern = Last(s, 0xB4);
+        ASSERT_NE(pattern, nullptr) << "mode " << mode;
+        ASSERT_GE(pattern->data.size(), 8u);
+        EXPECT_EQ(pattern->data[0], firstRows[mode - 1][0]) << "mode " << mode;
+        EXPECT_EQ(pattern->data[4], firstRows[mode - 1][1]) << "mode " << mode;
+        const QvTest::XlOperator* box = Last(s, 0xA0);
+        ASSERT_NE(box, nullptr);
+        const RECTL& r = call.text->rclBkGround;
+        EXPECT_EQ(box->Find(66)->numbers, (std::vector<double>{double(r.left), double(r.top),
+                                                               double(r.right), double(r.bottom)}));
+        EXPECT_EQ(device.core.written[348], 600) << "the resolution is put back";
+    }
+}
+
 TEST(TextRunTest, BadCallsFail)
 {
     CTextDevice device;
