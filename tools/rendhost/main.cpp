@@ -38,6 +38,7 @@
 #include "tools/rendhost/DocumentEventReport.h"
 #include "tools/rendhost/DrawingReport.h"
 #include "tools/rendhost/EscapeJobReport.h"
+#include "tools/rendhost/FormMarkingReport.h"
 #include "tools/rendhost/ImageReport.h"
 #include "tools/rendhost/PathReport.h"
 #include "tools/rendhost/RenderDeviceReport.h"
@@ -375,6 +376,7 @@ int main(int argc, char** argv)
         (void)ShowLayoutJob(out, {"Eight blank pages 4-up in automatic colour", "Colour 4-up",
                                   "colour-4up-job.prn", kFourUp, kAutoColour, 8});
         (void)ShowEscapeJobs(out);
+        (void)QvRendhost::ShowFormAndMarkingJobs(out);
     }
     // Documents go to rendplug.dll once it draws what they hold.
     const bool rendplug = rendplugShown && kRendplugPrintsDocuments;
