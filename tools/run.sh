@@ -17,7 +17,7 @@ build/run/tools/qvhost/qvhost --samples "$PWD/samples" "$@"
 echo
 rend_out=build/run/rendhost.txt
 # A job rendhost could not print leaves no older job file behind for the interpreter.
-rm -f build/run/pages/{blank,proof,booklet,poster,colour-4up,escape,file}-job.prn
+rm -f build/run/pages/{blank,proof,booklet,poster,colour-4up,escape,file,form,marked-1,marked-2}-job.prn
 build/run/tools/rendhost/rendhost --out "$PWD/build/run/pages" | tee "$rend_out"
 
 # The job file of a PCL XL job is rendered by the PCL XL interpreter beside the reference pictures.
@@ -71,6 +71,9 @@ render_job "poster" "$PWD/build/run/pages/poster-job.prn"
 render_job "4-up job in automatic colour" "$PWD/build/run/pages/colour-4up-job.prn"
 render_job "job of job data by escape" "$PWD/build/run/pages/escape-job.prn"
 render_job "job of job data by file" "$PWD/build/run/pages/file-job.prn"
+render_job "two-page job over the form" "$PWD/build/run/pages/form-job.prn"
+render_job "marked job's output 1 (the driver's job)" "$PWD/build/run/pages/marked-1-job.prn"
+render_job "marked job's output 2 (a RAW job)" "$PWD/build/run/pages/marked-2-job.prn"
 
 # The printer-management part: snmpsim serves the full data set on two loopback addresses, at a
 # free port that pswhost's --agent-port puts in place of the printers' port 161.

@@ -108,6 +108,15 @@ bool IsPlainFilePath(std::u16string_view path)
     return !EqualsAsciiNoCase(path.substr(0, kPipePrefix.size()), kPipePrefix);
 }
 
+bool IsFullFilePath(std::u16string_view path)
+{
+    const bool drive = path.size() >= 3 &&
+                       ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z')) &&
+                       path[1] == u':' && path[2] == u'\\';
+    const bool network = path.size() >= 3 && path[0] == u'\\' && path[1] == u'\\' && path[2] != u'\\';
+    return drive || network;
+}
+
 bool HasFileExtension(std::u16string_view path, std::u16string_view extension)
 {
     const size_t dot = path.rfind(u'.');

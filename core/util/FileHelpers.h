@@ -18,6 +18,10 @@ namespace Qvpf {
 // True for a path that is not empty and is no named pipe ("\\.\pipe\", any letter case).
 [[nodiscard]] bool IsPlainFilePath(std::u16string_view path);
 
+// A drive path ("C:\...") or a network path ("\\server\..."): a bare name would be looked for
+// along the search path or in the current folder, where another file of that name could stand.
+[[nodiscard]] bool IsFullFilePath(std::u16string_view path);
+
 // True when the text from the path's last '.' equals `extension` (with its dot), ASCII letters
 // compared without regard to case. False for a path without a dot.
 [[nodiscard]] bool HasFileExtension(std::u16string_view path, std::u16string_view extension);

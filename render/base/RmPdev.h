@@ -16,6 +16,7 @@
 #include "render/base/RmPescTypes.h"
 #include "render/base/RmSettingTypes.h"
 #include "render/base/RmSpoolTypes.h"
+#include "render/base/RmSubJobTypes.h"
 #include "render/base/XlStateTypes.h"
 #include "platform/WinDdi.h"
 #include "platform/WinTypes.h"
@@ -225,6 +226,7 @@ struct RmPdev
     uint32_t userMarginsValid = 0;
     uint32_t outputColorEnforced = 0;
     uint32_t directFax = 0;
+    RmSubJobState subJobs; // a DIRECTFAX job's, as supplied
     RmJobInfoDefaults jobInfoDefaults;
     RmPescRecord pesc; // what the application escapes set
     // What the render escapes set: the header/footer store (null until the first record) and

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "render/job/RmForms.h"
 #include "render/job/RmJobInfo.h"
@@ -12,6 +13,7 @@
 #include "render/job/RmPageWriter.h"
 #include "render/job/RmSpool.h"
 #include "render/job/RmSpoolSheets.h"
+#include "render/job/RmSubJobs.h"
 #include "render/base/RmPdev.h"
 #include "render/settings/RmSettingReaders.h"
 #include "render/settings/RmSettings.h"
@@ -26,6 +28,8 @@
 #include "render/base/RmFileIo.h"
 #include "render/xl/XlStateCache.h"
 #include "render/layout/RmJobLayout.h"
+#include "render/layout/RmSheetMedia.h"
+#include "core/util/FileHelpers.h"
 #include "platform/WinFile.h"
 #include "platform/WinMemory.h"
 
@@ -35,6 +39,8 @@ namespace {
 
 // The image setting: 0 uncompressed, 2 JPEG photographs, others run-length.
 constexpr uint16_t kImageSettingId = 330;
+// The file a fax job leaves for the render side to delete at its end.
+constexpr uint16_t kFaxJobFileSetting = 375;
 
 constexpr uint32_t kJobStarted = kPageDocumentStarted | kPageJobOpen;
 
@@ -69,6 +75,44 @@ int ReplayMarkedJob(RmPdev* pdev)
     if (!DeleteFileW(jobFile))
         (void)RegisterTempFile(jobFile);
     return result;
+}
+
+// The sub-job's header page before the pages of the one job; with the header page alone it is
+// the job's only side.
+int WriteFirstHeaderPage(RmPdev* pdev)
+{
+    std::vector<uint8_t> record(kSubJobPageRecordBytes, 0);
+    const int result = LoadSubJobRecord(pdev, 0, record) | WriteSubJobHeaderPage(pdev, record);
+    if (result == 0 && HeaderPageOnly(pdev) && pdev->sidesWritten != 0xFFFF)
+        ++pdev->sidesWritten;
+    return result != 0 ? -1 : 0;
+}
+
+// The page a split job's header pages take when they take the document's.
+int SaveSubJobGeometry(RmPdev* pdev)
+{
+    RmSubJobState& s = pdev->subJobs;
+    s.geometrySaved = GetPageGeometry(pdev, &s.geometry) == 0 &&
+                      GetPageMediaSize(pdev->deviceData.get(), s.geometry, s.mediaCode,
+                                       s.mediaSize) == 0;
+    return s.geometrySaved ? 0 : -1;
+}
+
+// The fax job's file that the fax settings name goes with the job: only a full path of a plain
+// file, and one already gone is no failure.
+int DeleteFaxJobFile(RmPdev* pdev)
+{
+    const auto* name = reinterpret_cast<const char16_t*>(
+        static_cast<uintptr_t>(GetRmSettingValue(pdev, kFaxJobFileSetting, kRmTypeString)));
+    if (name == nullptr || name[0] == 0)
+        return 0;
+    const std::u16string_view path(name);
+    if (!IsFullFilePath(path) || !IsPlainFilePath(path))
+        return -1;
+    if (DeleteFileW(name))
+        return 0;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? 0 : -1;
 }
 
 } // namespace
@@ -220,6 +264,9 @@ int StartPageOutput(RmPdev* pdev)
         if (Aborted(pdev))
             return -1;
     }
+    // The application's pages of a header-only fax job are not printed.
+    if (HeaderPageOnly(pdev))
+        return result;
     if (result == 0)
         result = FlushOpenNupSheet(pdev);
     if (result == 0 && (pdev->pageFlags & kPagePhysicalOpen) == 0)
@@ -248,9 +295,15 @@ int BeginJobOutput(RmPdev* pdev)
         result = ResetPageGraphicsState(pdev, true);
         if (o.formCreation) {
             o.driverCopies = 1;
+        } else if (SplitsSubJobs(pdev)) {
+            // Every sub-job replays the pages: they are kept as driver copies.
+            result |= SaveSubJobGeometry(pdev);
+            o.driverCopies = 1;
         } else {
             if (!o.deferJobHeader)
                 result |= BeginXlJob(pdev, 0);
+            if (result == 0 && WritesSubJobHeader(pdev))
+                result = WriteFirstHeaderPage(pdev);
             if (result == 0 && o.coverMode == 2 && !o.driverCopies) {
                 const auto tray = static_cast<uint16_t>(o.coverTray);
                 result = WriteBlankPage(pdev, tray) | WriteSeparatorOrBlank(pdev, tray, 2);
@@ -270,7 +323,11 @@ BOOL RmSendPage(RmPdev* pdev)
     }
     const BOOL first = TRUE;
     BOOL second = FALSE;
-    if (!Aborted(pdev)) {
+    if (!Aborted(pdev) && HeaderPageOnly(pdev)) {
+        if (pdev->sidesWritten == 0 && (pdev->pageFlags & kPageJobOpen) == 0)
+            (void)BeginJobOutput(pdev);
+        second = TRUE;
+    } else if (!Aborted(pdev)) {
         const int ended = EndLogicalPage(pdev);
         second = ended == 0 ? TRUE : FALSE;
         if (ended != 0)
@@ -307,6 +364,8 @@ int EndJob(RmPdev* pdev)
         // The pages kept for the whole job are written now, in their order.
         if (pdev->jobOptions.formCreation)
             result |= EmitSpooledJob(pdev);
+        else if (SplitsSubJobs(pdev) && pdev->subJobs.geometrySaved)
+            result |= EmitSubJobs(pdev) | CloseIntermediateSpool(pdev);
         else if (pdev->jobOptions.markingOn)
             result |= ReplayMarkedJob(pdev);
         else
@@ -322,6 +381,8 @@ int EndJob(RmPdev* pdev)
         }
         result |= EndXlJob(pdev);
     }
+    if (pdev->directFax != 0)
+        result |= DeleteFaxJobFile(pdev);
     if (SinkOpen(pdev) && CloseOutputSink(pdev->outputSink.get()) != 0)
         result = -1;
     (void)ReleaseJobResources(pdev);
@@ -383,6 +444,7 @@ void MoveRenderJob(RmPdev* from, RmPdev* to)
     to->headerFooterSwitch = from->headerFooterSwitch;
     to->progressMark = from->progressMark;
     to->directFax = from->directFax;
+    to->subJobs = std::move(from->subJobs);
     to->jobInfoDefaults = from->jobInfoDefaults;
     to->jobInfo = std::move(from->jobInfo);
     to->headerFooter = std::move(from->headerFooter);
@@ -414,6 +476,7 @@ int ReleaseJobResources(RmPdev* pdev)
     pdev->jobInfo.reset();
     pdev->savedLayout = RmLayoutState{};
     pdev->colorEngine.reset();
+    pdev->subJobs.geometrySaved = false; // each split job saves its own
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "render/base/RmSubJobTypes.h"
 #include "platform/WinTypes.h"
 
 namespace Qvpf {
@@ -91,13 +92,6 @@ std::vector<std::string> SplitHeaderText(const std::u16string& text, int charsPe
 void LayoutHeaderRow(const HeaderRow& row, bool secondVariant, const std::u16string& text,
                      std::vector<HeaderTextItem>& items);
 
-// A device font as the records need it: its id and the width value of a code in thousandths of
-// the size (-1 when the font has none).
-struct HeaderFont
-{
-    uint16_t id = 0;
-    std::function<int(uint16_t code)> width;
-};
 // The font of a font kind; false when the device has none.
 using HeaderFontLookup = std::function<bool(int16_t fontKind, HeaderFont& font)>;
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/util/CHandleOwner.h"
+#include "core/util/FileHelpers.h"
 #include "core/util/TextConvert.h"
 #include "platform/WinFile.h"
 #include "platform/WinReg.h"
@@ -82,17 +83,6 @@ std::optional<CLoaderFunctions> LoaderFunctions()
     return loader;
 }
 
-// A drive path ("C:\...") or a network path ("\\server\..."): a bare name would be looked for
-// along the search path, where another file of that name could stand.
-bool IsFullPath(std::u16string_view path)
-{
-    const bool drive = path.size() >= 3 &&
-                       ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z')) &&
-                       path[1] == u':' && path[2] == u'\\';
-    const bool network = path.size() >= 3 && path[0] == u'\\' && path[1] == u'\\' && path[2] != u'\\';
-    return drive || network;
-}
-
 // The library's path as stored; none when it is missing, no string, empty or longer than its
 // ANSI buffer.
 std::optional<std::u16string> ReadLibraryPath()
@@ -110,7 +100,7 @@ std::optional<std::u16string> ReadLibraryPath()
         return std::nullopt;
     const std::u16string path(text);
     const std::string ansi = WideToAnsi(path);
-    if (path.empty() || ansi.empty() || ansi.size() >= kMarkingPathBytes || !IsFullPath(path))
+    if (path.empty() || ansi.empty() || ansi.size() >= kMarkingPathBytes || !IsFullFilePath(path))
         return std::nullopt;
     return path;
 }

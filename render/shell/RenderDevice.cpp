@@ -6,6 +6,7 @@
 #include <new>
 
 #include "render/job/DdiTrace.h"
+#include "render/shell/HeaderPageFonts.h"
 #include "render/devicedata/FontSubstitution.h"
 #include "render/job/RmDocument.h"
 #include "render/job/RmPageSettingOverrides.h"
@@ -117,6 +118,7 @@ int InitRenderPdev(RmPdev* pdev)
                               : 100;
     pdev->effectiveResolution = GetSettingShort(pdev, kRmSettingResolution) * scale / 100;
     pdev->directFax = GetDeviceModeNumber(pdev) == 2 ? 1 : 0;
+    pdev->subJobs.fonts = &LookupHeaderFont;
     return 1;
 }
 

@@ -40,6 +40,7 @@
 #include "tools/rendhost/DrawingReport.h"
 #include "tools/rendhost/EscapeJobReport.h"
 #include "tools/rendhost/EscapeSupportReport.h"
+#include "tools/rendhost/FormMarkingReport.h"
 #include "tools/rendhost/ImageReport.h"
 #include "tools/rendhost/PathReport.h"
 #include "tools/rendhost/RenderDeviceReport.h"
@@ -380,6 +381,7 @@ int main(int argc, char** argv)
         (void)ShowLayoutJob(out, {"Eight blank pages 4-up in automatic colour", "Colour 4-up",
                                   "colour-4up-job.prn", kFourUp, kAutoColour, 8});
         (void)ShowEscapeJobs(out);
+        (void)QvRendhost::ShowFormAndMarkingJobs(out);
     }
     // Documents go to rendplug.dll once it draws what they hold.
     const bool rendplug = rendplugShown && kRendplugPrintsDocuments;

@@ -14,6 +14,7 @@
 #include "render/job/RmMarkingSetup.h"
 #include "tests/render/MarkingLibrary.h"
 #include "tests/render/xl/XlTestFrame.h"
+#include "tests/support/PclInterpreter.h"
 #include "tests/support/TestFiles.h"
 #include "tools/sample/SamplePrinter.h"
 #include "platform/WinFile.h"
@@ -115,6 +116,28 @@ TEST_F(RmMarkingHandOffTest, TheFirstOutputGoesIntoTheDriversJobTheSecondIntoARa
     EXPECT_EQ(RawJobs(own), std::vector<std::string>{std::string(kJob) + " marked 2"});
     EXPECT_EQ(m_frame.FinishJob(), std::string(kJob) + " marked 1");
     EXPECT_NE(GetFileAttributesW(m_jobFile), INVALID_FILE_ATTRIBUTES) << "the caller's to delete";
+}
+
+// A whole PCL XL job marked as it is: each output prints, in its own job.
+TEST_F(RmMarkingHandOffTest, EachMarkedOutputPrintsWhole)
+{
+    const std::string job = "\x1B%-12345X@PJL ENTER LANGUAGE=PCLXL\n" + QvTest::BlankPclXlSession() +
+                            "\x1B%-12345X@PJL EOJ\n";
+    QvTest::WriteHostFile(m_jobFile, job);
+    m_library.actions["QVTMB_AddGM"] = [](const intptr_t* args) -> intptr_t {
+        return CopyFileW(Qvpf::AnsiToWide(reinterpret_cast<const char*>(args[1])).c_str(),
+                         Qvpf::AnsiToWide(reinterpret_cast<const char*>(args[2])).c_str(), FALSE)
+                   ? 1
+                   : 0;
+    };
+    ASSERT_EQ(Qvpf::SendGuardmarkOutputs(&m_holder, 2, m_jobFile, m_frame.Pdev()), 0);
+    const std::vector<std::string> raw = RawJobs(OwnJob());
+    const std::string own = m_frame.FinishJob();
+    ASSERT_EQ(raw.size(), 1u);
+    for (const std::string& output : {own, raw.front()}) {
+        EXPECT_EQ(output, job);
+        QVPF_EXPECT_PCL_RENDERS(output);
+    }
 }
 
 TEST_F(RmMarkingHandOffTest, AFailureStopsTheOutputsWithTheOnesSentStayingSent)
