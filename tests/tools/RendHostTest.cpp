@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <string>
 
 #include "platform/emu/EmuMachine.h"
@@ -146,7 +147,8 @@ TEST(RendHostTest, PrintsTheSampleDocumentAndShowsItsPagesAndCalls)
     EXPECT_EQ(out.find("hunter2"), std::string::npos);
     for (const char* job : {"escape-job.prn", "file-job.prn"})
         EXPECT_TRUE(fs::exists(pages / job)) << job;
-    EXPECT_NE(out.find("Job 10: 3 pages"), std::string::npos);
+    // The probe's job follows every job printed before it, so only its page count is fixed.
+    EXPECT_TRUE(std::regex_search(out, std::regex("\nJob [0-9]+: 3 pages\n")));
     // The job's file is named for the run command's interpreter, with its size.
     const fs::path jobFile = folder / "machine" / "drive_c" / "Jobs" / "QVVantorC7Probe.prn";
     std::error_code ec;
