@@ -1,0 +1,159 @@
+// The device-answer rules: finisher types, punch combinations, mailbox permissions, numbers
+// that must fit their room, the custom paper and colour tables, and unmatched tray sizes.
+#include "ui/options/OptionRules.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(OptionRulesTest, FinisherTypesGiveTheirOptions)
+{
+    const struct
+    {
+        int32_t type;
+        const char* fold;
+        const char* pinless;
+        const char* option;
+    } cases[] = {
+        {2, "", "", "BFinisher"},
+        {4, "", "", "CFinisher"},
+        {5, "True", "", "DFinisherFold"},
+        {5, "False", "", "DFinisher"},
+        {5, "", "", "DFinisher"},
+        {6, "", "", "AFinisher"},
+        {7, "", "", "SBFinisher"},
+        {8, "", "", "AFinisher"},
+        {9, "", "", "C3Finisher"},
+        {10, "", "", "GAFinisher"},
+        {11, "", "", "D2GFinisher"},
+        {12, "", "", "GA4Finisher"},
+        {13, "", "True", "GB4Finisher"},
+        {13, "", "False", "GB3Finisher"},
+        {3, "", "", "None"},
+        {0, "", "", "None"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(Qvpf::FinisherOption(c.type, c.fold, c.pinless), c.option);
+    }
+}
+
+TEST(OptionRulesTest, PunchCombinationsGiveTheirOptions)
+{
+    const struct
+    {
+        const char* h2;
+        const char* h3;
+        const char* h4;
+        const char* h24;
+        const char* h23;
+        const char* option;
+    } cases[] = {
+        {"True", "True", "True", "True", "True", "2_4_Holes"},
+        {"False", "False", "False", "False", "True", "2_3_Holes"},
+        {"False", "True", "True", "False", "False", "3_4Holes"},
+        {"", "True", "", "", "", "3_Holes"},
+        {"False", "False", "True", "False", "False", "4_Holes"},
+        {"", "", "", "", "", "None"},
+        {"True", "True", "False", "False", "False", "2_3_Holes"},
+        {"True", "False", "False", "False", "False", "2_Holes"},
+        {"True", "", "True", "", "", "2_4_Holes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.h2 << c.h3 << c.h4 << c.h24 << c.h23);
+        EXPECT_EQ(Qvpf::PunchOption(c.h2, c.h3, c.h4, c.h24, c.h23), c.option);
+    }
+}
+
+TEST(OptionRulesTest, MonopolyBinsFiveLockMailboxesOneAndThree)
+{
+    for (int mailbox = 1; mailbox <= 10; ++mailbox) {
+        SCOPED_TRACE(mailbox);
+        EXPECT_EQ(Qvpf::MailboxPermission(5, mailbox),
+                  mailbox == 1 || mailbox == 3 ? "False" : "True");
+    }
+}
+
+TEST(OptionRulesTest, ANumberThatDoesNotFitItsRoomGivesNoText)
+{
+    const struct
+    {
+        int32_t value;
+        size_t room;
+        const char* text; // null: left out
+    } cases[] = {
+        {9999, 4, "9999"}, {-999, 4, "-999"},  {10000, 4, nullptr}, {-1000, 4, nullptr},
+        {99, 2, "99"},     {-9, 2, "-9"},      {100, 2, nullptr},   {-10, 2, nullptr},
+        {999, 3, "999"},   {1000, 3, nullptr}, {0, 2, "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << " in " << c.room);
+        const std::optional<std::string> text = Qvpf::DecimalInRoom(c.value, c.room);
+        if (c.text == nullptr) {
+            EXPECT_FALSE(text.has_value());
+        } else {
+            ASSERT_TRUE(text.has_value());
+            EXPECT_EQ(*text, c.text);
+        }
+    }
+}
+
+TEST(OptionRulesTest, TheCustomPaperAndColourTables)
+{
+    const struct
+    {
+        const char* device;
+        const char* option; // null: not in the table
+    } papers[] = {
+        {"customtype1", "Custom_Paper01"},  {"customtype40", "Custom_Paper40"},
+        {"custompaper7", "Custom_Paper07"}, {"custompaper40", "Custom_Paper40"},
+        {"customtype41", nullptr},          {"customtype0", nullptr},
+        {"customtype01", nullptr},          {"CustomType1", nullptr},
+        {"custompaper", nullptr},           {"customtype1x", nullptr},
+    };
+    for (const auto& c : papers) {
+        SCOPED_TRACE(c.device);
+        const std::optional<std::string> option = Qvpf::CustomPaperOption(c.device);
+        EXPECT_EQ(option.value_or("(none)"), c.option != nullptr ? c.option : "(none)");
+    }
+    const struct
+    {
+        const char* device;
+        const char* option;
+    } colours[] = {
+        {"white", "White"}, {"transparent", "Clear"}, {"custom5", "Custom05"}, {"xxxxx", "Auto"},
+        {"other", "Other"}, {"White", nullptr},       {"custom6", nullptr},
+    };
+    for (const auto& c : colours) {
+        SCOPED_TRACE(c.device);
+        const std::optional<std::string> option = Qvpf::ColourTableOption(c.device);
+        EXPECT_EQ(option.value_or("(none)"), c.option != nullptr ? c.option : "(none)");
+    }
+}
+
+TEST(OptionRulesTest, AnUnmatchedTrayTakesItsShorterSideFirstAndANearSquareFeedsShortEdge)
+{
+    EXPECT_EQ(Qvpf::UnmatchedSizeText(2970, 2100), "*Size:2100,2970");
+    EXPECT_EQ(Qvpf::UnmatchedSizeText(2100, 2970), "*Size:2100,2970");
+    const struct
+    {
+        const char* size;
+        int32_t width;
+        int32_t length;
+        const char* direction;
+    } cases[] = {
+        {"*Size:2100,2970", 2970, 2100, "SEF"},
+        {"*Size:2100,2970", 2100, 2970, "SEF"},
+        {"*Size:1000,2970", 1000, 2970, "LEF"},
+        {"*Size:1000,2970", 2970, 1000, "SEF"},
+        {"A4", 2100, 2970, "LEF"},
+        {"A4", 2970, 2100, "SEF"},
+        {"A4", 2100, 2100, "SEF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " " << c.width << "x" << c.length);
+        EXPECT_EQ(Qvpf::TrayDirection(c.size, c.width, c.length), c.direction);
+    }
+}
+
+} // namespace
