@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+
+#include "ui/options/AdcClient.h"
 
 namespace Qvpf {
 
@@ -148,6 +151,87 @@ std::string TrayDirection(std::string_view size, int32_t width, int32_t length)
         (difference >= -kNearSquare && difference <= kNearSquare))
         return "SEF";
     return width < length ? "LEF" : "SEF";
+}
+
+std::string StmComposition(int32_t result, uint16_t flag)
+{
+    // The result 3 still means a two-tray module is there.
+    constexpr int32_t kTwoTrayResult = 3;
+    if (AdcSucceeded(result))
+        return flag != 0 ? "2Tray" : "2TrayCabinet";
+    return result == kTwoTrayResult ? "2Tray" : "";
+}
+
+std::string CompositionA(const CompositionAFlags& flags, bool threeTrayVisible,
+                         std::optional<int32_t> inputTrays, bool oneTrayVisible,
+                         std::string_view stm)
+{
+    if (IsTrue(flags.ex2Hcf) || IsTrue(flags.ex3Hcf))
+        return "4TrayHC";
+    if (IsTrue(flags.ex3))
+        return "4Tray";
+    if (IsTrue(flags.ex2))
+        return threeTrayVisible ? "3Tray" : "4Tray";
+    if (IsTrue(flags.ex1))
+        return std::string(stm);
+    if (inputTrays == 2 && oneTrayVisible)
+        return "1Tray";
+    return "";
+}
+
+std::string CompositionB(int32_t trayCount, const CompositionBFlags& flags, std::string_view stm)
+{
+    int32_t feeders = 0;
+    if (IsTrue(flags.hcf) || IsTrue(flags.hcfA3) || IsTrue(flags.hcfPf31) || IsTrue(flags.hcf21))
+        feeders = 1;
+    if (IsTrue(flags.hcf2) || IsTrue(flags.hcfPf35) || IsTrue(flags.hcfPf32))
+        feeders = 2;
+    const int64_t left =
+        static_cast<int64_t>(trayCount) - (IsTrue(flags.interposer) ? 1 : 0) - feeders;
+    switch (left) {
+    case 2:
+        return "1Tray";
+    case 3:
+        return IsTrue(flags.htmA4Gpf) ? "1Tray_HCF" : std::string(stm);
+    case 4:
+        return IsTrue(flags.htmA4Gpf) ? "2Tray_HCF" : "3Tray";
+    case 5:
+        return IsTrue(flags.ttm) ? "4TrayHC" : "4Tray";
+    case 6:
+        return "5Tray";
+    default:
+        return "";
+    }
+}
+
+std::optional<std::string> SplitCustomName(std::string& text, std::string_view prefixA,
+                                           std::string_view prefixB, bool ignoreCase)
+{
+    const auto begins = [&](std::string_view prefix) {
+        if (text.size() < prefix.size())
+            return false;
+        for (size_t i = 0; i < prefix.size(); ++i) {
+            const char a = text[i];
+            const char b = prefix[i];
+            if (ignoreCase ? std::tolower(static_cast<unsigned char>(a)) !=
+                                 std::tolower(static_cast<unsigned char>(b))
+                           : a != b)
+                return false;
+        }
+        return true;
+    };
+    if (!begins(prefixA) && (prefixB.empty() || !begins(prefixB)))
+        return std::nullopt;
+    const size_t open = text.find('(');
+    if (open == std::string::npos)
+        return std::nullopt;
+    const size_t close = text.rfind(')');
+    std::string name =
+        close != std::string::npos && close > open ? text.substr(open + 1, close - open - 1) : "";
+    text.resize(open);
+    if (name.empty())
+        return std::nullopt;
+    return name;
 }
 
 } // namespace Qvpf

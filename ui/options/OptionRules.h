@@ -34,4 +34,38 @@ using DeviceFlag = std::string_view;
 // "SEF" for a "*Size:" value whose sides are within 1000 units; else "LEF" when width < length.
 [[nodiscard]] std::string TrayDirection(std::string_view size, int32_t width, int32_t length);
 
+// The "InTrayExistSTM" answer as a composition: a false flag "2TrayCabinet"; a true flag, or the
+// result 3, "2Tray"; any other failure "".
+[[nodiscard]] std::string StmComposition(int32_t result, uint16_t flag);
+
+// The device flags composition A is read from.
+struct CompositionAFlags
+{
+    DeviceFlag ex1, ex2, ex2Hcf, ex3, ex3Hcf;
+};
+// Composition A; "" when the device tells nothing and the caller falls back to the default.
+// threeTrayVisible and oneTrayVisible: those options are not hidden; inputTrays: the answer of
+// "NumberOfInputTray", when there is one; stm: StmComposition's value.
+[[nodiscard]] std::string CompositionA(const CompositionAFlags& flags, bool threeTrayVisible,
+                                       std::optional<int32_t> inputTrays, bool oneTrayVisible,
+                                       std::string_view stm);
+
+// The device flags composition B is read from.
+struct CompositionBFlags
+{
+    DeviceFlag hcf, hcf2, hcfA3, hcfPf35, hcfPf32, hcfPf31, hcf21, interposer, htmA4Gpf, ttm;
+};
+// Composition B from the tray count: the trays left after the interposer and the high-capacity
+// feeders name it; "" when they name none.
+[[nodiscard]] std::string CompositionB(int32_t trayCount, const CompositionBFlags& flags,
+                                       std::string_view stm);
+
+// Splits a device paper text "prefix...(name)" into the text before "(" and the name between the
+// first "(" and the last ")"; the text is untouched and nothing is returned when it does not
+// begin with one of the prefixes (their first `length` characters, case-insensitive when asked)
+// or holds no "(". An empty name is no name.
+[[nodiscard]] std::optional<std::string> SplitCustomName(std::string& text,
+                                                         std::string_view prefixA,
+                                                         std::string_view prefixB, bool ignoreCase);
+
 } // namespace Qvpf

@@ -157,3 +157,113 @@ TEST(OptionRulesTest, AnUnmatchedTrayTakesItsShorterSideFirstAndANearSquareFeeds
 }
 
 } // namespace
+
+namespace {
+
+TEST(OptionRulesTest, TheTwoTrayModuleAnswer)
+{
+    EXPECT_EQ(Qvpf::StmComposition(0, 0), "2TrayCabinet");
+    EXPECT_EQ(Qvpf::StmComposition(8, 1), "2Tray");
+    EXPECT_EQ(Qvpf::StmComposition(3, 0), "2Tray");
+    EXPECT_EQ(Qvpf::StmComposition(2, 1), "");
+}
+
+TEST(OptionRulesTest, CompositionAFollowsTheFirstTrayFlagThatIsSet)
+{
+    const struct
+    {
+        Qvpf::CompositionAFlags flags;
+        bool threeTrayVisible;
+        std::optional<int32_t> inputTrays;
+        bool oneTrayVisible;
+        const char* composition;
+    } cases[] = {
+        {{"True", "True", "", "True", "True"}, true, 2, true, "4TrayHC"},
+        {{"", "True", "True", "", ""}, true, 2, true, "4TrayHC"},
+        {{"True", "True", "False", "True", "False"}, true, 2, true, "4Tray"},
+        {{"", "True", "", "", ""}, true, 2, true, "3Tray"},
+        // "3Tray" hidden by a constraint.
+        {{"", "True", "", "", ""}, false, 2, true, "4Tray"},
+        {{"True", "False", "", "", ""}, true, 2, true, "2TrayCabinet"},
+        {{"", "", "", "", ""}, true, 2, true, "1Tray"},
+        {{"", "", "", "", ""}, true, 2, false, ""},
+        {{"", "", "", "", ""}, true, 3, true, ""},
+        {{"", "", "", "", ""}, true, std::nullopt, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.composition);
+        EXPECT_EQ(Qvpf::CompositionA(c.flags, c.threeTrayVisible, c.inputTrays, c.oneTrayVisible,
+                                     "2TrayCabinet"),
+                  c.composition);
+    }
+}
+
+TEST(OptionRulesTest, CompositionBCountsTheTraysLeftAfterInterposerAndFeeders)
+{
+    using Flags = Qvpf::CompositionBFlags;
+    const Flags none{};
+    Flags firstFeederAndInterposer{};
+    firstFeederAndInterposer.hcfA3 = "True";
+    firstFeederAndInterposer.interposer = "True";
+    Flags secondFeeder{};
+    secondFeeder.hcf = "True";
+    secondFeeder.hcfPf32 = "True";
+    Flags gpf{};
+    gpf.htmA4Gpf = "True";
+    Flags ttm{};
+    ttm.ttm = "True";
+    const struct
+    {
+        int32_t trays;
+        Flags flags;
+        const char* composition;
+    } cases[] = {
+        {2, none, "1Tray"},
+        // 5 trays, one feeder of the first group and an interposer: 3 left.
+        {5, firstFeederAndInterposer, "2Tray"},
+        {3, gpf, "1Tray_HCF"},
+        {6, secondFeeder, "3Tray"},
+        {4, gpf, "2Tray_HCF"},
+        {5, none, "4Tray"},
+        {5, ttm, "4TrayHC"},
+        {6, none, "5Tray"},
+        {7, none, ""},
+        {1, none, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.composition);
+        EXPECT_EQ(Qvpf::CompositionB(c.trays, c.flags, "2Tray"), c.composition);
+    }
+}
+
+TEST(OptionRulesTest, ACustomNameIsSplitOffBetweenTheFirstAndLastParenthesis)
+{
+    const struct
+    {
+        const char* text;
+        bool ignoreCase;
+        const char* kept;
+        const char* name; // null: none
+    } cases[] = {
+        {"customPaper1(My (thick) paper)", true, "customPaper1", "My (thick) paper"},
+        {"CUSTOM TYPE2(Name)", true, "CUSTOM TYPE2", "Name"},
+        {"customPaper3()", true, "customPaper3", nullptr},
+        {"customPaper3(open", true, "customPaper3", nullptr},
+        {"customPaper3", true, "customPaper3", nullptr},
+        {"Plain(Name)", true, "Plain(Name)", nullptr},
+        {"Custom1(Rose)", false, "Custom1(Rose)", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string text = c.text;
+        const std::optional<std::string> name =
+            Qvpf::SplitCustomName(text, "customPaper", "Custom Type", c.ignoreCase);
+        EXPECT_EQ(text, c.kept);
+        EXPECT_EQ(name.value_or("(none)"), c.name != nullptr ? c.name : "(none)");
+    }
+    std::string colour = "custom2(Rose)";
+    EXPECT_EQ(Qvpf::SplitCustomName(colour, "custom", "", false).value_or(""), "Rose");
+    EXPECT_EQ(colour, "custom2");
+}
+
+} // namespace
