@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "ui/options/AdcClient.h"
 
@@ -232,6 +233,98 @@ std::optional<std::string> SplitCustomName(std::string& text, std::string_view p
     if (name.empty())
         return std::nullopt;
     return name;
+}
+
+std::string FirstSetOption(std::initializer_list<FlagOption> candidates, std::string_view none)
+{
+    for (const FlagOption& candidate : candidates) {
+        if (IsTrue(candidate.flag))
+            return std::string(candidate.option);
+    }
+    return std::string(none);
+}
+
+uint32_t RomVersionNumber(uint32_t major, uint32_t minor, uint32_t revision)
+{
+    return (major << 16) | (minor << 8) | revision;
+}
+
+std::optional<uint32_t> RomLimit(std::string_view limit)
+{
+    constexpr size_t kLimitRoom = 31;
+    if (limit.empty() || limit.size() > kLimitRoom)
+        return std::nullopt;
+    std::array<uint32_t, 3> parts{};
+    size_t part = 0;
+    bool digits = false;
+    for (const char c : limit) {
+        if (c == '.') {
+            if (!digits || ++part >= parts.size())
+                return std::nullopt;
+            digits = false;
+        } else if (c >= '0' && c <= '9') {
+            parts[part] = parts[part] * 10 + static_cast<uint32_t>(c - '0');
+            if (parts[part] > 0xFFFF)
+                return std::nullopt;
+            digits = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digits || part != parts.size() - 1)
+        return std::nullopt;
+    return RomVersionNumber(parts[0], parts[1], parts[2]);
+}
+
+std::optional<std::string> ScreeningText(int32_t value)
+{
+    constexpr size_t kScreeningRoom = 2;
+    return DecimalInRoom(value == -1 ? 0 : value, kScreeningRoom);
+}
+
+std::string DualColorPrintOption(int32_t colourLimit)
+{
+    constexpr uint32_t kDualColourBit = 0x02;
+    return (static_cast<uint32_t>(colourLimit) & kDualColourBit) != 0 ? "On" : "Off";
+}
+
+std::optional<std::string> BookletNumberOption(int32_t impressions, std::optional<int32_t> maximum)
+{
+    constexpr size_t kBookletRoom = 3;
+    const int32_t number = maximum ? std::min(impressions, *maximum) : impressions;
+    const std::optional<std::string> text = DecimalInRoom(number, kBookletRoom);
+    if (!text)
+        return std::nullopt;
+    return "MaxBookletNum_" + *text;
+}
+
+std::optional<std::string> RegionalPaperOption(int32_t group)
+{
+    constexpr std::string_view kGroups[] = {"Mm", "Inch", "Legal13", "Kai", "Legal"};
+    if (group < 1 || group > static_cast<int32_t>(std::size(kGroups)))
+        return std::nullopt;
+    return std::string(kGroups[group - 1]);
+}
+
+std::string AccountingIdOption(int32_t prompt)
+{
+    switch (prompt) {
+    case 0:
+        return "None";
+    case 1:
+        return "UserID";
+    case 2:
+        return "AccountID";
+    default:
+        return "Both";
+    }
+}
+
+std::string TwoSidedTrimmerOption(DeviceFlag trimmer, DeviceFlag creaser)
+{
+    if (!IsTrue(trimmer))
+        return "False";
+    return IsTrue(creaser) ? "TrueWithCreaser" : "True";
 }
 
 } // namespace Qvpf

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,5 +68,38 @@ struct CompositionBFlags
 [[nodiscard]] std::optional<std::string> SplitCustomName(std::string& text,
                                                          std::string_view prefixA,
                                                          std::string_view prefixB, bool ignoreCase);
+
+// One candidate of a list where the first set flag names the option.
+struct FlagOption
+{
+    DeviceFlag flag;
+    std::string_view option;
+};
+// The option of the first "True" flag, in order; `none` when no flag is set (the high-capacity
+// feeders).
+[[nodiscard]] std::string FirstSetOption(std::initializer_list<FlagOption> candidates,
+                                         std::string_view none);
+
+// The device's ROM version as one number: major << 16 | minor << 8 | revision.
+[[nodiscard]] uint32_t RomVersionNumber(uint32_t major, uint32_t minor, uint32_t revision);
+// A "*Quillon_ROMLimit:" value: three decimal numbers parted by full stops (at most 31
+// characters), combined as the version; nothing when it is not in that form.
+[[nodiscard]] std::optional<uint32_t> RomLimit(std::string_view limit);
+
+// A screening value as its text: -1 is written as 0; nothing when it takes more than two
+// characters.
+[[nodiscard]] std::optional<std::string> ScreeningText(int32_t value);
+// "DualColorPrint" from the device's colour-limit setting: bit 1 of its low byte.
+[[nodiscard]] std::string DualColorPrintOption(int32_t colourLimit);
+// "MaxBookletNum_" n, n the smaller of the device's answer and the feature's maximum when that
+// can be read; nothing when n takes more than three characters.
+[[nodiscard]] std::optional<std::string> BookletNumberOption(int32_t impressions,
+                                                             std::optional<int32_t> maximum);
+// "RegionalPaperSetting" for the device's paper-size group 1 to 5; nothing for others.
+[[nodiscard]] std::optional<std::string> RegionalPaperOption(int32_t group);
+// "SelectAccountingID" for the device's user prompt setting.
+[[nodiscard]] std::string AccountingIdOption(int32_t prompt);
+// "TwosidedTrimmer" from the trimmer and creaser flags.
+[[nodiscard]] std::string TwoSidedTrimmerOption(DeviceFlag trimmer, DeviceFlag creaser);
 
 } // namespace Qvpf

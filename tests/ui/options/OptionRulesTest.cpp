@@ -267,3 +267,67 @@ TEST(OptionRulesTest, ACustomNameIsSplitOffBetweenTheFirstAndLastParenthesis)
 }
 
 } // namespace
+
+namespace {
+
+TEST(OptionRulesTest, TheFirstSetFeederFlagNamesTheFeeder)
+{
+    EXPECT_EQ(
+        Qvpf::FirstSetOption({{"False", "HCF1"}, {"True", "HCF2"}, {"True", "HCF1A3"}}, "None"),
+        "HCF2");
+    EXPECT_EQ(Qvpf::FirstSetOption({{"", "HCF1"}, {"False", "HCF2"}}, "None"), "None");
+}
+
+TEST(OptionRulesTest, RomLimitsAreThreeNumbersPartedByFullStops)
+{
+    const struct
+    {
+        const char* limit;
+        std::optional<uint32_t> value;
+    } cases[] = {
+        {"1.2.3", 0x010203},
+        {"20.0.255", (20u << 16) | 255u},
+        {"1.2", std::nullopt},
+        {"1.2.3.4", std::nullopt},
+        {"1..3", std::nullopt},
+        {"1.2.", std::nullopt},
+        {"1.2.x", std::nullopt},
+        {"", std::nullopt},
+        {"00000000000000000000000001.2.3", 0x010203},  // 30 characters
+        {"000000000000000000000000001.2.3", 0x010203}, // 31 characters
+        {"0000000000000000000000000001.2.3", std::nullopt},
+        {"70000.0.0", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        EXPECT_EQ(Qvpf::RomLimit(c.limit), c.value);
+    }
+    EXPECT_EQ(Qvpf::RomVersionNumber(1, 2, 3), 0x010203u);
+}
+
+TEST(OptionRulesTest, SmallNumberedOptionsAndTheirRoom)
+{
+    EXPECT_EQ(Qvpf::ScreeningText(-1).value_or("(none)"), "0");
+    EXPECT_EQ(Qvpf::ScreeningText(99).value_or("(none)"), "99");
+    EXPECT_EQ(Qvpf::ScreeningText(100).value_or("(none)"), "(none)");
+    EXPECT_EQ(Qvpf::ScreeningText(-10).value_or("(none)"), "(none)");
+    EXPECT_EQ(Qvpf::DualColorPrintOption(0x102), "On");
+    EXPECT_EQ(Qvpf::DualColorPrintOption(0x101), "Off");
+    EXPECT_EQ(Qvpf::BookletNumberOption(50, 20).value_or("(none)"), "MaxBookletNum_20");
+    EXPECT_EQ(Qvpf::BookletNumberOption(15, 20).value_or("(none)"), "MaxBookletNum_15");
+    EXPECT_EQ(Qvpf::BookletNumberOption(1000, std::nullopt).value_or("(none)"), "(none)");
+    EXPECT_EQ(Qvpf::BookletNumberOption(1000, 999).value_or("(none)"), "MaxBookletNum_999");
+    const char* const groups[] = {"(none)", "Mm", "Inch", "Legal13", "Kai", "Legal", "(none)"};
+    for (int32_t group = 0; group <= 6; ++group)
+        EXPECT_EQ(Qvpf::RegionalPaperOption(group).value_or("(none)"), groups[group]);
+    const char* const prompts[] = {"None", "UserID", "AccountID", "Both", "Both"};
+    for (int32_t prompt = 0; prompt <= 4; ++prompt)
+        EXPECT_EQ(Qvpf::AccountingIdOption(prompt), prompts[prompt]);
+    EXPECT_EQ(Qvpf::AccountingIdOption(-1), "Both");
+    EXPECT_EQ(Qvpf::TwoSidedTrimmerOption("True", "True"), "TrueWithCreaser");
+    EXPECT_EQ(Qvpf::TwoSidedTrimmerOption("True", ""), "True");
+    EXPECT_EQ(Qvpf::TwoSidedTrimmerOption("False", "True"), "False");
+    EXPECT_EQ(Qvpf::TwoSidedTrimmerOption("", ""), "False");
+}
+
+} // namespace
