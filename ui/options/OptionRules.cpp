@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "core/util/TrayNumbers.h"
 #include "ui/options/AdcClient.h"
 
 namespace Qvpf {
@@ -325,6 +326,35 @@ std::string TwoSidedTrimmerOption(DeviceFlag trimmer, DeviceFlag creaser)
     if (!IsTrue(trimmer))
         return "False";
     return IsTrue(creaser) ? "TrueWithCreaser" : "True";
+}
+
+std::vector<InputTrayNumber> InputTrayNumbers(std::string_view composition, int32_t trayCount)
+{
+    constexpr uint16_t kFifthTrayIndex = 4;
+    const bool fiveTrays = composition == "5Tray";
+    std::vector<InputTrayNumber> trays;
+    const auto count = static_cast<int16_t>(trayCount);
+    for (int16_t i = 0; i < count; ++i) {
+        const auto index = static_cast<uint16_t>(i);
+        if (index == kFifthTrayIndex && !fiveTrays)
+            continue;
+        trays.push_back({index, MapTrayNumber(composition, uint32_t{index} + 1)});
+    }
+    return trays;
+}
+
+std::vector<std::pair<std::string, std::string>> TraySettingEntries(uint32_t number,
+                                                                    const TraySettings& tray)
+{
+    const std::string n = std::to_string(number);
+    return {
+        {"PaperSize_Tray" + n, tray.size},
+        {"PaperDirection_Tray" + n, tray.direction},
+        {"PaperType_Tray" + n, tray.type},
+        {"PaperColor_Tray" + n, tray.colour},
+        {"PaperWidth_Tray" + n, std::to_string(tray.width)},
+        {"PaperLength_Tray" + n, std::to_string(tray.length)},
+    };
 }
 
 } // namespace Qvpf

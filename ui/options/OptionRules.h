@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace Qvpf {
 
@@ -101,5 +103,26 @@ struct FlagOption
 [[nodiscard]] std::string AccountingIdOption(int32_t prompt);
 // "TwosidedTrimmer" from the trimmer and creaser flags.
 [[nodiscard]] std::string TwoSidedTrimmerOption(DeviceFlag trimmer, DeviceFlag creaser);
+
+// A tray the device is asked about: its index from 0 and the driver's tray number for it.
+struct InputTrayNumber
+{
+    uint16_t index = 0;
+    uint32_t number = 0;
+};
+// The trays read for a tray count (compared as a signed 16-bit number, as the device counts):
+// index 4 only for the "5Tray" composition, each numbered by the composition.
+[[nodiscard]] std::vector<InputTrayNumber> InputTrayNumbers(std::string_view composition,
+                                                            int32_t trayCount);
+
+// The six settings of one tray, in the order they are written.
+struct TraySettings
+{
+    std::string size, direction, type, colour;
+    int32_t width = 0;
+    int32_t length = 0;
+};
+[[nodiscard]] std::vector<std::pair<std::string, std::string>>
+TraySettingEntries(uint32_t number, const TraySettings& tray);
 
 } // namespace Qvpf

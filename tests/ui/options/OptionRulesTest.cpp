@@ -331,3 +331,46 @@ TEST(OptionRulesTest, SmallNumberedOptionsAndTheirRoom)
 }
 
 } // namespace
+
+namespace {
+
+TEST(OptionRulesTest, TheFifthTrayIsReadOnlyForFiveTraysAndEachTrayTakesItsNumber)
+{
+    using Trays = std::vector<std::pair<uint16_t, uint32_t>>;
+    const struct
+    {
+        const char* composition;
+        int32_t count;
+        Trays trays;
+    } cases[] = {
+        {"4TrayHC", 4, {{0, 1}, {1, 2}, {2, 5}, {3, 6}}},
+        {"4TrayHC", 6, {{0, 1}, {1, 2}, {2, 5}, {3, 6}, {5, 7}}},
+        {"5Tray", 6, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 9}, {5, 6}}},
+        {"3Tray", 2, {{0, 1}, {1, 2}}},
+        {"3Tray", 0, {}},
+        {"3Tray", -3, {}},
+        // Counted as a signed 16-bit number.
+        {"3Tray", 0x10002, {{0, 1}, {1, 2}}},
+        {"3Tray", 0x8000, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.composition << " " << c.count);
+        Trays trays;
+        for (const Qvpf::InputTrayNumber& tray : Qvpf::InputTrayNumbers(c.composition, c.count))
+            trays.emplace_back(tray.index, tray.number);
+        EXPECT_EQ(trays, c.trays);
+    }
+}
+
+TEST(OptionRulesTest, ATraysSettingsAreNamedByItsNumber)
+{
+    const Qvpf::TraySettings tray{"*Size:2100,2970", "SEF", "Plain", "White", 2970, 2100};
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"PaperSize_Tray6", "*Size:2100,2970"}, {"PaperDirection_Tray6", "SEF"},
+        {"PaperType_Tray6", "Plain"},           {"PaperColor_Tray6", "White"},
+        {"PaperWidth_Tray6", "2970"},           {"PaperLength_Tray6", "2100"},
+    };
+    EXPECT_EQ(Qvpf::TraySettingEntries(6, tray), expected);
+}
+
+} // namespace
