@@ -4,6 +4,7 @@
 #include "core/interfaces/IDataMgr.h"
 #include "core/interfaces/IDeviceModelMgr.h"
 #include "core/util/DeviceCodes.h"
+#include "core/util/TextConvert.h"
 #include "platform/WinNls.h"
 
 namespace Qvpf {
@@ -54,6 +55,45 @@ int32_t CADCInfomationControl::OpenSession()
         m_device = nullptr;
     }
     return result;
+}
+
+void CADCInfomationControl::CloseDevice()
+{
+    if (m_device != nullptr)
+        (void)AdcCloseDevice(m_device);
+    m_device = nullptr;
+}
+
+bool CADCInfomationControl::ReadDeviceAddress(int32_t result)
+{
+    if (m_mode == kAdcModeAddressOnly && result != 0)
+        return false;
+    std::string address;
+    if (AdcSucceeded(result)) {
+        char text[kAdcTextBytes] = {};
+        if (!AdcSucceeded(AdcGetValueString(m_device, "_QVZADC_NetworkAddress", 0, text))) {
+            CloseDevice();
+            return false;
+        }
+        address = text;
+        if (m_mode == kAdcModeExplicit) {
+            char community[kAdcTextBytes] = {};
+            if (!AdcSucceeded(AdcGetValueString(m_device, "_QVZADC_CommunityName", 0, community))) {
+                CloseDevice();
+                return false;
+            }
+            if (m_communityName != community) {
+                m_communityName = community;
+                if (m_data != nullptr)
+                    (void)m_data->SetCurrentOptionString("CommunityName",
+                                                         AnsiToUtf8(m_communityName));
+            }
+        }
+    }
+    if (m_mode == kAdcModeExplicit && m_data != nullptr)
+        (void)m_data->SetCurrentOptionString("NetworkAddress", address);
+    m_networkAddress = address;
+    return true;
 }
 
 UINT CADCInfomationControl::GetDeviceCodePage()

@@ -32,10 +32,17 @@ public:
     // Opens the device and sends the session's attributes in their fixed order; 0 or 8 keeps
     // the handle open, any failure closes it and is returned (1 when the library cannot start).
     int32_t OpenSession();
+    // Reads the device's own address (and, for an explicit query, its community) after a
+    // session with the given result and keeps it; an explicit query also writes both settings,
+    // the address emptied after a failed session. False when the address-only mode's session
+    // failed or a read failed (the device is then closed).
+    bool ReadDeviceAddress(int32_t result);
     // The code page of the texts the device sends: its character set, else the feature set's.
     UINT GetDeviceCodePage();
 
 protected:
+    void CloseDevice();
+
     IDataMgr* m_data = nullptr;
     AdcDevice m_device = nullptr;
     HWND m_owner = nullptr;

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/datamgr/CDataMgr.h"
 #include "platform/WinNls.h"
+#include "tests/ui/caps/CapsTestManager.h"
 #include "tests/ui/options/AdcStandIn.h"
 
 namespace {
@@ -18,8 +20,9 @@ using QvpfTest::CAdcStandIn;
 class CPreparedSession : public Qvpf::CADCInfomationControl
 {
 public:
-    CPreparedSession(uint16_t mode, uint16_t language, const char* address, int32_t connectType)
-        : CADCInfomationControl(nullptr, nullptr, connectType, true)
+    CPreparedSession(uint16_t mode, uint16_t language, const char* address, int32_t connectType,
+                     Qvpf::IDataMgr* data = nullptr)
+        : CADCInfomationControl(nullptr, data, connectType, true)
     {
         m_mode = mode;
         m_languageId = language;
@@ -33,6 +36,8 @@ public:
         m_communityName = "public";
     }
     Qvpf::AdcDevice Device() const { return m_device; }
+    const std::string& Address() const { return m_networkAddress; }
+    const std::string& Community() const { return m_communityName; }
 };
 
 std::vector<std::string> CallsOf(const CAdcStandIn& adc)
@@ -151,6 +156,75 @@ TEST(CADCInfomationControlTest, TheDeviceCodePageFollowsItsCharacterSet)
         adc.Script("QVZADC_GetCharSet", c.result, c.charSet);
         EXPECT_EQ(session.GetDeviceCodePage(), c.codePage);
         EXPECT_EQ(Qvpf::AdcCloseDevice(session.Device()), 0);
+    }
+}
+
+// Settings as the data manager writes them.
+class CSettingsManager : public QvTest::CCapsTestManager
+{
+public:
+    HRESULT SetCurrentOptionString(const std::string& keyword, const std::string& option) override
+    {
+        settings[keyword] = option;
+        return S_OK;
+    }
+};
+
+TEST(CADCInfomationControlTest, TheDevicesAddressIsReadAndKeptByMode)
+{
+    const struct
+    {
+        uint16_t mode;
+        int32_t session;
+        int32_t addressRead;   // -1: not read
+        int32_t communityRead; // -1: not read
+        bool result;
+        const char* kept;
+        const char* addressSetting;   // null: untouched
+        const char* communitySetting; // null: untouched
+        bool closed;
+    } cases[] = {
+        {1, 0, 0, 0, true, "192.0.2.9", "192.0.2.9", "private", false},
+        {1, 8, 8, 0, true, "192.0.2.9", "192.0.2.9", "private", false},
+        // A failed explicit query empties the address.
+        {1, 5, -1, -1, true, "", "", nullptr, false},
+        {1, 0, 4, -1, false, "192.0.2.7", nullptr, nullptr, true},
+        {1, 0, 0, 4, false, "192.0.2.7", nullptr, nullptr, true},
+        {2, 0, 0, -1, true, "192.0.2.9", nullptr, nullptr, false},
+        {2, 8, -1, -1, false, "192.0.2.7", nullptr, nullptr, false},
+        {3, 8, 0, -1, true, "192.0.2.9", nullptr, nullptr, false},
+        {3, 5, -1, -1, true, "", nullptr, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " session " << c.session);
+        CAdcStandIn adc;
+        CSettingsManager manager;
+        Qvpf::CDataMgr data;
+        data.SetDeviceModelMgr(&manager);
+        CPreparedSession session(c.mode, 0, "192.0.2.7", 0, &data);
+        ASSERT_EQ(session.OpenSession(), 0);
+        if (c.addressRead >= 0)
+            adc.Script("QVZADC_GetValueString", c.addressRead, "192.0.2.9");
+        if (c.communityRead >= 0)
+            adc.Script("QVZADC_GetValueString", c.communityRead, "private");
+        const int before = adc.Count();
+        EXPECT_EQ(session.ReadDeviceAddress(c.session), c.result);
+        EXPECT_EQ(session.Address(), c.kept);
+        const auto setting = [&](const char* name) {
+            const auto found = manager.settings.find(name);
+            return found != manager.settings.end() ? found->second : std::string("(untouched)");
+        };
+        EXPECT_EQ(setting("NetworkAddress"),
+                  c.addressSetting != nullptr ? c.addressSetting : "(untouched)");
+        EXPECT_EQ(setting("CommunityName"),
+                  c.communitySetting != nullptr ? c.communitySetting : "(untouched)");
+        EXPECT_EQ(session.Device() == nullptr, c.closed);
+        EXPECT_EQ(adc.EntryOf(adc.Count() - 1) == "QVZADC_CloseDevice", c.closed);
+        const int reads = (c.addressRead >= 0 ? 1 : 0) + (c.communityRead >= 0 ? 1 : 0);
+        EXPECT_EQ(adc.Count() - before, reads + (c.closed ? 1 : 0));
+        if (session.Device() != nullptr) {
+            EXPECT_EQ(Qvpf::AdcCloseDevice(session.Device()), 0);
+        }
     }
 }
 
