@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "core/util/ISettingsQuery.h"
 #include "core/util/TrayNumbers.h"
 #include "ui/options/AdcClient.h"
 
@@ -54,6 +55,31 @@ std::optional<int> CustomNumber(std::string_view text, std::string_view prefix)
     if (number < 1 || number > kCustomPapers)
         return std::nullopt;
     return number;
+}
+
+constexpr DWORD kAllOptions = 1;
+constexpr std::string_view kUndefined = "*Undefined";
+
+// The first option of the feature whose "*QuillonName:" is the text, at signs read as spaces
+// when asked.
+std::optional<std::string> OptionByQuillonName(ISettingsQuery& settings, const std::string& feature,
+                                               std::string_view text, bool atSignsAsSpaces)
+{
+    std::vector<std::string> options;
+    if (FAILED(settings.GetOptionNames(feature, options, kAllOptions)))
+        return std::nullopt;
+    for (const std::string& option : options) {
+        std::vector<std::string> names;
+        if (FAILED(settings.GetOptionAttribute(feature, option, "*QuillonName:", names)) ||
+            names.empty())
+            continue;
+        std::string name = names.front();
+        if (atSignsAsSpaces)
+            std::replace(name.begin(), name.end(), '@', ' ');
+        if (name == text)
+            return option;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -355,6 +381,30 @@ std::vector<std::pair<std::string, std::string>> TraySettingEntries(uint32_t num
         {"PaperWidth_Tray" + n, std::to_string(tray.width)},
         {"PaperLength_Tray" + n, std::to_string(tray.length)},
     };
+}
+
+PaperMatch MatchPaperType(ISettingsQuery& settings, std::string text)
+{
+    const std::optional<std::string> customName =
+        SplitCustomName(text, "customPaper", "Custom Type", true);
+    if (!customName && (text.rfind("custompaper", 0) == 0 || text.rfind("customtype", 0) == 0)) {
+        if (std::optional<std::string> option = CustomPaperOption(text))
+            return {std::move(*option), std::nullopt};
+    }
+    if (std::optional<std::string> option = OptionByQuillonName(settings, "PaperType", text, true))
+        return {std::move(*option), customName};
+    return {std::string(kUndefined), std::nullopt};
+}
+
+PaperMatch MatchPaperColour(ISettingsQuery& settings, std::string text)
+{
+    const std::optional<std::string> customName = SplitCustomName(text, "custom", "", false);
+    if (std::optional<std::string> option = ColourTableOption(text))
+        return {std::move(*option), customName};
+    if (std::optional<std::string> option =
+            OptionByQuillonName(settings, "PaperColor", text, false))
+        return {std::move(*option), std::nullopt};
+    return {std::string(kUndefined), std::nullopt};
 }
 
 } // namespace Qvpf

@@ -125,4 +125,20 @@ struct TraySettings
 [[nodiscard]] std::vector<std::pair<std::string, std::string>>
 TraySettingEntries(uint32_t number, const TraySettings& tray);
 
+class ISettingsQuery;
+
+// A tray's paper type or colour: the option ("*Undefined" when none matches) and the custom name
+// the device gave with it, which goes to the option's "_CustomName" setting.
+struct PaperMatch
+{
+    std::string option;
+    std::optional<std::string> customName;
+};
+// The "PaperType" option for a device paper-type text: the custom-paper table, else the option
+// whose "*QuillonName:" (at signs read as spaces) is the text.
+[[nodiscard]] PaperMatch MatchPaperType(ISettingsQuery& settings, std::string text);
+// The "PaperColor" option for a device colour text: the colour table, else the option whose
+// "*QuillonName:" is the text.
+[[nodiscard]] PaperMatch MatchPaperColour(ISettingsQuery& settings, std::string text);
+
 } // namespace Qvpf

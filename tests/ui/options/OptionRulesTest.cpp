@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/ui/caps/CapsTestManager.h"
+
 namespace {
 
 TEST(OptionRulesTest, FinisherTypesGiveTheirOptions)
@@ -371,6 +373,59 @@ TEST(OptionRulesTest, ATraysSettingsAreNamedByItsNumber)
         {"PaperWidth_Tray6", "2970"},           {"PaperLength_Tray6", "2100"},
     };
     EXPECT_EQ(Qvpf::TraySettingEntries(6, tray), expected);
+}
+
+} // namespace
+
+namespace {
+
+// Paper types and colours as the description names them for the device.
+class CPaperManager : public QvTest::CCapsTestManager
+{
+public:
+    CPaperManager()
+    {
+        options["PaperType"] = {"Plain", "Thick1", "Custom_Paper02"};
+        text[{"PaperType", "Plain", "*QuillonName:"}] = "plain";
+        text[{"PaperType", "Thick1", "*QuillonName:"}] = "heavyweight@1";
+        text[{"PaperType", "Custom_Paper02", "*QuillonName:"}] = "customPaper2";
+        options["PaperColor"] = {"White", "Lilac"};
+        text[{"PaperColor", "Lilac", "*QuillonName:"}] = "lilac";
+    }
+};
+
+TEST(OptionRulesTest, PaperTypesAndColoursMatchByTableThenByTheirDeviceNames)
+{
+    CPaperManager manager;
+    const struct
+    {
+        bool colour;
+        const char* text;
+        const char* option;
+        const char* customName; // null: none
+    } cases[] = {
+        {false, "plain", "Plain", nullptr},
+        {false, "heavyweight 1", "Thick1", nullptr},
+        {false, "heavyweight@1", "*Undefined", nullptr},
+        {false, "customtype3", "Custom_Paper03", nullptr},
+        {false, "custompaper40", "Custom_Paper40", nullptr},
+        // A custom name goes with the option found by its device name.
+        {false, "customPaper2(Letterhead)", "Custom_Paper02", "Letterhead"},
+        {false, "customPaper9(Letterhead)", "*Undefined", nullptr},
+        {false, "glossy", "*Undefined", nullptr},
+        {true, "white", "White", nullptr},
+        {true, "custom3(Rose)", "Custom03", "Rose"},
+        {true, "lilac", "Lilac", nullptr},
+        {true, "Lilac", "*Undefined", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Qvpf::PaperMatch match = c.colour ? Qvpf::MatchPaperColour(manager, c.text)
+                                                : Qvpf::MatchPaperType(manager, c.text);
+        EXPECT_EQ(match.option, c.option);
+        EXPECT_EQ(match.customName.value_or("(none)"),
+                  c.customName != nullptr ? c.customName : "(none)");
+    }
 }
 
 } // namespace
