@@ -425,23 +425,26 @@ TEST_F(DocEventTest, ASideJobsOwnDocumentNeitherTypesNorHandsOverAnything)
 TEST_F(DocEventTest, JobTypesKeepToTheUnitsInstalled)
 {
     Open(ESampleCore::Unidrv, true);
+    // The type settles before the start's checks run; a stored job without its user ID and a fax
+    // without destinations (no fax library here) are then refused, their type still settled.
     const struct
     {
         const char* jobType;
         Settings units;
         const char* settled;
+        int32_t started;
     } cases[] = {
-        {"NormalPrint", {}, "NormalPrint"},
-        {"SecurePrint", {{"RamDisk", "True"}}, "SecurePrint"},
-        {"SecurePrint", {}, "NormalPrint"},
-        {"SamplePrint", {{"HardDisk", "True"}}, "SamplePrint"},
-        {"DelayedPrint", {}, "NormalPrint"},
-        {"SaveToMailBox", {{"RamDisk", "True"}}, "NormalPrint"},
-        {"SaveToMailBox", {{"HardDisk", "True"}}, "SaveToMailBox"},
-        {"Fax", {{"FaxKit2", "True"}}, "Fax"},
-        {"Fax", {{"FaxModule", "True"}}, "Fax"},
-        {"Fax", {{"HardDisk", "True"}}, "NormalPrint"},
-        {"Form", {}, "Form"},
+        {"NormalPrint", {}, "NormalPrint", 1},
+        {"SecurePrint", {{"RamDisk", "True"}}, "SecurePrint", -1},
+        {"SecurePrint", {}, "NormalPrint", 1},
+        {"SamplePrint", {{"HardDisk", "True"}}, "SamplePrint", -1},
+        {"DelayedPrint", {}, "NormalPrint", 1},
+        {"SaveToMailBox", {{"RamDisk", "True"}}, "NormalPrint", 1},
+        {"SaveToMailBox", {{"HardDisk", "True"}}, "SaveToMailBox", 1},
+        {"Fax", {{"FaxKit2", "True"}}, "Fax", -1},
+        {"Fax", {{"FaxModule", "True"}}, "Fax", -1},
+        {"Fax", {{"HardDisk", "True"}}, "NormalPrint", 1},
+        {"Form", {}, "Form", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.jobType) + " -> " + c.settled);
@@ -450,7 +453,7 @@ TEST_F(DocEventTest, JobTypesKeepToTheUnitsInstalled)
         CScriptedEvent<CDocEventPCLRDK> event(Printer());
         event.renderer.devmode = Devmode(settings);
         ASSERT_EQ(event.CreateDc(m_app), 1);
-        EXPECT_EQ(event.StartDoc(), 1);
+        EXPECT_EQ(event.StartDoc(), c.started);
         EXPECT_EQ(event.JobInfo().GetText(JobInfoId::kJobType), c.settled);
         EXPECT_FALSE(event.JobTypeFixed());
     }

@@ -5,9 +5,11 @@
 #include <cstdio>
 
 #include "tests/support/SampleWithInclude.h"
+#include "tests/support/TestFiles.h"
 #include "tests/ui/UiplugDriver.h"
 #include "tests/ui/docevent/DocEventDevmode.h"
 #include "tests/ui/docevent/DocEventFeatures.h"
+#include "platform/WinFile.h"
 
 namespace QvTest {
 
@@ -184,6 +186,17 @@ std::vector<std::pair<uint32_t, std::vector<BYTE>>> ContainerItems(const std::ve
         at += 8 + ((size + 3) & ~3u);
     }
     return items;
+}
+
+void WriteUserFile(std::u16string_view path, std::string_view bytes)
+{
+    (void)HostPath(path);
+    const HANDLE file = CreateFileW(std::u16string(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    CloseHandle(file);
 }
 
 } // namespace QvTest

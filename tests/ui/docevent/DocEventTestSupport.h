@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -108,5 +109,8 @@ public:
 
 // The items of a container: tag and data, in order; empty for a block that is no container.
 std::vector<std::pair<uint32_t, std::vector<BYTE>>> ContainerItems(const std::vector<BYTE>& block);
+
+// A file of the current user, as an application writes it (its folder made first).
+void WriteUserFile(std::u16string_view path, std::string_view bytes);
 
 } // namespace QvTest

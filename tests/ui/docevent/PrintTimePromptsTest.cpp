@@ -390,17 +390,9 @@ protected:
         text += line(bytes - text.size() - 26);
         return text;
     }
-    // A file of the current user, as an application writes it.
     static void WriteAsUser(std::u16string_view path, std::string_view bytes)
     {
-        (void)QvTest::HostPath(path); // its folder
-        const HANDLE file = CreateFileW(std::u16string(path).c_str(), GENERIC_WRITE, 0, nullptr,
-                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE);
-        DWORD written = 0;
-        EXPECT_TRUE(WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                              nullptr));
-        CloseHandle(file);
+        QvTest::WriteUserFile(path, bytes);
     }
     bool Take(CEvent& event, const std::u16string& path)
     {
