@@ -46,7 +46,11 @@ fi
 # The whole jobs of rendplug.dll: the interpreter's page count and the size of each page.
 render_job() {
     local label="$1" job="$2" dir
-    if [ ! -f "$job" ] || [ ! -x "$pcl_render" ]; then return; fi
+    if [ ! -f "$job" ]; then return; fi
+    if [ ! -x "$pcl_render" ]; then
+        echo "The $label is not rendered: the PCL XL interpreter is not there ($pcl_render)."
+        return
+    fi
     dir="$(mktemp -d)"
     echo
     echo "The $label through the PCL XL interpreter:"
