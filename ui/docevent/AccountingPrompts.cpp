@@ -60,6 +60,9 @@ bool IsStoredFaxLine(std::string_view line, UINT codePage)
 {
     if (codePage != CP_UTF8)
         return IsFaxAttributeLine(line, codePage);
+    // The conversion ends at a NUL: what follows it would be stored unchecked.
+    if (line.find('\0') != std::string_view::npos)
+        return false;
     const std::string utf8 = AnsiToUtf8(std::string(line));
     return !utf8.empty() && IsFaxAttributeLine(utf8, CP_UTF8);
 }

@@ -481,6 +481,10 @@ TEST_F(OneTimeFaxFileTest, TheFaxLibrarysTextKeepsOnlyItsJobAttributeLines)
                                     CP_ACP),
               "@PJL SET JOBATTR=\"@FXNO=1\"\n@PJL SET JOBATTR=\"@FXNM=Ann\"\n");
     EXPECT_FALSE(FaxAttributeText("@PJL SET JOBATTR=\"@FX NO=1\"\n", CP_ACP));
+    // A NUL ends what the UTF-8 check converts; the bytes after it must not be stored unchecked.
+    const std::string hidden("@PJL SET JOBATTR=\"@FXNO=1\"\0@PJL RESET\n", 38);
+    EXPECT_FALSE(FaxAttributeText(hidden, CP_UTF8));
+    EXPECT_EQ(KeepFaxAttributeLines(hidden, CP_UTF8), "");
 }
 
 // The stand-in component's record, loaded as COM loads it.
