@@ -25,14 +25,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string kept = Qvpf::KeepFaxAttributeLines(text, codePage);
     if (taken)
         QvFuzz::Require(*taken == kept);
+    constexpr std::string_view kLead = "@PJL SET JOBATTR=\"@";
     for (std::string_view rest = kept; !rest.empty();) {
         const size_t end = rest.find('\n');
         QvFuzz::Require(end != std::string_view::npos);
         const std::string_view line = rest.substr(0, end);
-        QvFuzz::Require(line.starts_with("@PJL SET JOBATTR=\"@") && line.ends_with('"'));
+        QvFuzz::Require(line.starts_with(kLead) && line.ends_with('"'));
         for (const char c : line)
             QvFuzz::Require(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
-        QvFuzz::Require(line.find("@PJL", 1) == std::string_view::npos);
+        // An attribute's name may begin with those letters; its value never holds a command.
+        QvFuzz::Require(line.find("@PJL", line.find('=', kLead.size())) == std::string_view::npos);
         rest.remove_prefix(end + 1);
     }
     return 0;
