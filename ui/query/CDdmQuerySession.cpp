@@ -151,8 +151,8 @@ bool CDdmQuerySession::Dispatch(IPrintCoreHelper* coreHelper, CDdmQueryRequest& 
         case kCategoryGet:
             return item == kItemBlock || item == kItemDevmode || item == kItemFonts ||
                    item == kItemMarking || item == kItemWatermarkNames ||
-                   item == kItemMarginsPapers || item == kItemMargins ||
-                   item == kItemSupportFlag || item == kItemSupportedList;
+                   item == kItemMarginsPapers || item == kItemMargins || item == kItemSupportFlag ||
+                   item == kItemSupportedList;
         case kCategorySet:
             // The device configuration query (item 12) is not served here yet: it is left
             // unhandled until the installed-options query can run it.
@@ -344,8 +344,8 @@ void CDdmQuerySession::BindCoreHelper(CDeviceModelMgr& manager)
 bool CDdmQuerySession::ReadDocPropFileName(std::string& name)
 {
     const char* option = nullptr;
-    if (!m_manager || m_manager->GetCurrentOptionEx(Copy(), CopySize(), "DocPropFileName",
-                                                    &option) != S_OK ||
+    if (!m_manager ||
+        m_manager->GetCurrentOptionEx(Copy(), CopySize(), "DocPropFileName", &option) != S_OK ||
         option == nullptr)
         return false;
     name = option;

@@ -51,7 +51,10 @@ public:
     [[nodiscard]] uint32_t Flags() const { return m_flags; }
     [[nodiscard]] uint32_t Size() const { return m_size; }
     // The data area: exactly Size() bytes.
-    [[nodiscard]] std::span<BYTE> Data() const { return m_buffer.subspan(kDdmQueryHeaderSize, m_size); }
+    [[nodiscard]] std::span<BYTE> Data() const
+    {
+        return m_buffer.subspan(kDdmQueryHeaderSize, m_size);
+    }
     void SetResult(int32_t result);
     // A size query's answer, at offset 12.
     void SetAnswer(uint32_t value);
@@ -95,7 +98,10 @@ public:
     [[nodiscard]] const FontPairs& Fonts() const { return m_fonts; }
     [[nodiscard]] const std::u16string& TempFileName() const { return m_tempFile; }
     [[nodiscard]] const std::array<uint16_t, 4>& Margins() const { return m_margins; }
-    [[nodiscard]] const std::vector<std::string>& MarginsEntries() const { return m_marginsEntries; }
+    [[nodiscard]] const std::vector<std::string>& MarginsEntries() const
+    {
+        return m_marginsEntries;
+    }
     [[nodiscard]] const std::vector<BYTE>& MarkingBlock() const { return m_marking; }
 
 protected:
@@ -163,9 +169,10 @@ private:
 
 // The first escape of a device context: a session when it is the query service's open request
 // (result 1 written), else none and nothing written.
-[[nodiscard]] std::unique_ptr<CDdmQuerySession>
-CreateDdmQuerySession(HANDLE printer, IPrintCoreHelper* coreHelper, int escape,
-                      std::span<BYTE> request);
+[[nodiscard]] std::unique_ptr<CDdmQuerySession> CreateDdmQuerySession(HANDLE printer,
+                                                                      IPrintCoreHelper* coreHelper,
+                                                                      int escape,
+                                                                      std::span<BYTE> request);
 
 // Every later escape of that device context; false when it is not handled (nothing written).
 [[nodiscard]] bool DispatchDdmQuery(CDdmQuerySession& session, IPrintCoreHelper* coreHelper,

@@ -163,12 +163,14 @@ void CDdmQuerySession::LoadWatermarks()
                 into[WideToAnsi(each)] = record;
         }
     };
-    collect(WatermarkSeams::PreDefNames(*m_manager),
-            [&](const std::u16string& each) { return WatermarkSeams::ApplyPreDef(m_data, each); },
-            m_predefinedWatermarks);
-    collect(WatermarkSeams::UserNames(),
-            [&](const std::u16string& each) { return WatermarkSeams::ApplyUser(m_data, each); },
-            m_userWatermarks);
+    collect(
+        WatermarkSeams::PreDefNames(*m_manager),
+        [&](const std::u16string& each) { return WatermarkSeams::ApplyPreDef(m_data, each); },
+        m_predefinedWatermarks);
+    collect(
+        WatermarkSeams::UserNames(),
+        [&](const std::u16string& each) { return WatermarkSeams::ApplyUser(m_data, each); },
+        m_userWatermarks);
     if (haveCurrent)
         (void)WatermarkSeams::SaveAttributes(*m_manager, remembered);
     if (haveName)
@@ -216,12 +218,13 @@ int32_t CDdmQuerySession::WatermarkAction(const CDdmQueryRequest& request)
     if (action == 0 || !TakeText(request.Data(), name))
         return kDdmQueryFailed;
     if (action == kActionFirst) {
-        auto found = m_predefinedWatermarks.find(name);
-        if (found == m_predefinedWatermarks.end())
-            found = m_userWatermarks.find(name);
-        if (found == m_userWatermarks.end())
+        const WatermarkAttributes* record = nullptr;
+        for (const WatermarkMap* map : {&m_predefinedWatermarks, &m_userWatermarks})
+            if (const auto found = map->find(name); record == nullptr && found != map->end())
+                record = &found->second;
+        if (record == nullptr)
             return kDdmQueryNoWatermark;
-        if (!m_manager || !WatermarkSeams::SaveAttributes(*m_manager, found->second))
+        if (!m_manager || !WatermarkSeams::SaveAttributes(*m_manager, *record))
             return kDdmQueryFailed;
         return m_manager->SetCurrentOptionString("wmName", AnsiToUtf8(name)) == S_OK
                    ? kDdmQueryOk
@@ -328,9 +331,8 @@ int32_t CDdmQuerySession::MarginsAction(const CDdmQueryRequest& request)
     if (action == kActionThird) {
         if (!matched)
             return kDdmQueryFailed;
-        return m_manager->SetCurrentOptionString(matchEntry, kNotDefined) == S_OK
-                   ? kDdmQueryOk
-                   : kDdmQueryFailed;
+        return m_manager->SetCurrentOptionString(matchEntry, kNotDefined) == S_OK ? kDdmQueryOk
+                                                                                  : kDdmQueryFailed;
     }
     if (matched)
         return write(matchPrefix);

@@ -24,10 +24,10 @@ constexpr uint32_t kFontSize = sizeof(LOGFONTA);
 static_assert(sizeof(LOGFONTA) == 60);
 
 // Request ids and items of the set rules.
-constexpr uint16_t kIdCopies = 8;             // set once more after every other entry
-constexpr uint16_t kIdPageLayout = 270;       // a page change is undone unless kIdApplyLayout is 1
+constexpr uint16_t kIdCopies = 8;       // set once more after every other entry
+constexpr uint16_t kIdPageLayout = 270; // a page change is undone unless kIdApplyLayout is 1
 constexpr uint16_t kIdApplyLayout = 9490;
-constexpr uint16_t kIdUnidrvSkip1 = 803;      // skipped at its current value by the Unidrv core
+constexpr uint16_t kIdUnidrvSkip1 = 803; // skipped at its current value by the Unidrv core
 constexpr uint16_t kIdUnidrvSkip2 = 1428;
 constexpr DdmItemId kItemLayoutIndex = 29259; // takes the page change less 4
 constexpr int32_t kFirstLayoutChange = 4;

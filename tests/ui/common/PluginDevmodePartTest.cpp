@@ -50,8 +50,8 @@ TEST(PluginDevmodePartTest, ThePartLiesInsideTheDriverExtraBytes)
         {"a core part past the extra bytes", Devmode(64, false, 60, 8), false, 60, 0},
         {"no room for the size word", Devmode(10, false, 4, 8), false, 0, 0},
         {"PostScript without room for its word", Devmode(116, true, 16, 8), true, 0, 0},
-        {"sizes beyond the bytes given",
-         Devmode(64, false, 16, 48, sizeof(DEVMODEW) + 32), false, 0, 0},
+        {"sizes beyond the bytes given", Devmode(64, false, 16, 48, sizeof(DEVMODEW) + 32), false,
+         0, 0},
         {"a part too small for its header", Devmode(64, false, 16, 4), false, 16, 0},
     };
     for (const auto& c : cases) {

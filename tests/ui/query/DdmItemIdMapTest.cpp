@@ -17,10 +17,10 @@ TEST(DdmItemIdMapTest, BlocksHoldTheirRangesAndPairCounts)
         uint16_t first, last;
         size_t pairs;
     } expected[] = {
-        {1, 25, 25},       {257, 303, 47},     {304, 351, 48},     {352, 399, 48},
-        {400, 447, 48},    {4097, 4137, 40},   {449, 512, 64},     {961, 988, 24},
-        {513, 578, 65},    {2305, 2560, 256},  {769, 835, 69},     {897, 928, 32},
-        {1025, 1119, 95},  {1281, 1679, 280},  {36865, 36874, 10}, {8193, 9502, 128},
+        {1, 25, 25},      {257, 303, 47},    {304, 351, 48},     {352, 399, 48},
+        {400, 447, 48},   {4097, 4137, 40},  {449, 512, 64},     {961, 988, 24},
+        {513, 578, 65},   {2305, 2560, 256}, {769, 835, 69},     {897, 928, 32},
+        {1025, 1119, 95}, {1281, 1679, 280}, {36865, 36874, 10}, {8193, 9502, 128},
     };
     const auto blocks = DdmItemIdBlocks();
     ASSERT_EQ(blocks.size(), std::size(expected));
@@ -58,8 +58,8 @@ TEST(DdmItemIdMapTest, KnownPairsAndMisses)
     const struct
     {
         uint16_t requestId;
-        DdmItemId forward;   // request id -> item
-        DdmItemId item;      // item -> request id
+        DdmItemId forward; // request id -> item
+        DdmItemId item;    // item -> request id
         uint16_t backward;
     } cases[] = {
         {8, 8, 8, 8},
@@ -73,10 +73,10 @@ TEST(DdmItemIdMapTest, KnownPairsAndMisses)
         {837, 0, 4374, 837},
         {974, 486, 486, 974},
         {0, 0, 0, 0},
-        {26, 0, 26, 0},      // between blocks 1 and 2
-        {570, 0, 1879, 0},   // a gap inside block 9
-        {4130, 0, 483, 0},   // a gap inside block 6
-        {981, 0, 1368, 0},   // a gap inside block 8
+        {26, 0, 26, 0},    // between blocks 1 and 2
+        {570, 0, 1879, 0}, // a gap inside block 9
+        {4130, 0, 483, 0}, // a gap inside block 6
+        {981, 0, 1368, 0}, // a gap inside block 8
         {65535, 0, 65535, 0},
     };
     for (const auto& c : cases) {

@@ -126,8 +126,9 @@ protected:
     }
     int32_t Entry(uint32_t flags, const std::string& number)
     {
-        return P().Send(3, 10, flags, static_cast<uint32_t>(number.size() + 1),
-                        Bytes(std::string(number) + '\0'))
+        return P()
+            .Send(3, 10, flags, static_cast<uint32_t>(number.size() + 1),
+                  Bytes(std::string(number) + '\0'))
             .result;
     }
     std::string Papers()
@@ -185,8 +186,7 @@ TEST_P(DdmQueryMarginsTest, InLandscapeTheSidesTurn)
 {
     std::span<BYTE> copy = P().Session()->DevmodeCopy();
     ASSERT_EQ(Manager().SetOneOptionEx(reinterpret_cast<DEVMODEW*>(copy.data()),
-                                       static_cast<DWORD>(copy.size()), "Orientation",
-                                       "Landscape"),
+                                       static_cast<DWORD>(copy.size()), "Orientation", "Landscape"),
               S_OK);
     const std::string letter = PaperSizeToDdmNumber(Manager(), "Letter");
     // Left 10, top 20, right 30, bottom 40 on the entry; seen turned.
@@ -205,8 +205,7 @@ TEST_P(DdmQueryMarginsTest, InLandscapeTheSidesTurn)
 INSTANTIATE_TEST_SUITE_P(BothCores, DdmQueryMarginsTest,
                          ::testing::Values(ESampleCore::Unidrv, ESampleCore::PostScript),
                          [](const auto& info) {
-                             return info.param == ESampleCore::PostScript ? "PostScript"
-                                                                          : "Unidrv";
+                             return info.param == ESampleCore::PostScript ? "PostScript" : "Unidrv";
                          });
 
 TEST(DdmQueryCollectionsTest, ImportCommitsTheCustomisedDefaultsAsThePrintersDefaults)

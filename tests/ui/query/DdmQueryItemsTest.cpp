@@ -115,8 +115,7 @@ protected:
     bool PostScript() const { return GetParam() == ESampleCore::PostScript; }
     QvTest::CQueryReply Send(CDdmQuerySession& session, uint16_t category, uint16_t item,
                              uint32_t flags = 0, uint32_t size = 0,
-                             const std::vector<BYTE>& data = {},
-                             IPrintCoreHelper* helper = nullptr)
+                             const std::vector<BYTE>& data = {}, IPrintCoreHelper* helper = nullptr)
     {
         QvTest::CQueryReply reply;
         reply.buffer = QvTest::Request(category, item, flags, size, data);
@@ -128,8 +127,8 @@ protected:
     }
     std::unique_ptr<CRecordingSession> Loaded()
     {
-        auto session = std::make_unique<CRecordingSession>(m_printer->Printer(),
-                                                           QvTest::EventCoreHelper(), 0);
+        auto session =
+            std::make_unique<CRecordingSession>(m_printer->Printer(), QvTest::EventCoreHelper(), 0);
         EXPECT_EQ(Send(*session, 0, 1001).result, 1);
         return session;
     }
@@ -183,15 +182,19 @@ TEST_P(DdmQueryItemsTest, SetRulesWriteTheItemsOfTheirRow)
         int32_t result = 1;
     } rows[] = {
         {"a page change without 9490 is undone", {{270, 1, 6}}, {{270, 6}, {270, 2}}},
-        {"with 9490 = 1 it goes to 29259", {{270, 1, 6}, {9490, 1, 1}},
+        {"with 9490 = 1 it goes to 29259",
+         {{270, 1, 6}, {9490, 1, 1}},
          {{270, 6}, {29261, 1}, {29259, 2}}},
-        {"9490 before the change counts too", {{9490, 1, 1}, {270, 1, 9}},
+        {"9490 before the change counts too",
+         {{9490, 1, 1}, {270, 1, 9}},
          {{29261, 1}, {270, 9}, {29259, 5}}},
-        {"9490 other than 1 undoes it", {{270, 1, 4}, {9490, 1, 2}},
+        {"9490 other than 1 undoes it",
+         {{270, 1, 4}, {9490, 1, 2}},
          {{270, 4}, {29261, 2}, {270, 2}}},
         {"the current value is no change", {{270, 1, 2}}, {{270, 2}}},
         {"values outside 4 to 9 are no page change", {{270, 1, 3}}, {{270, 3}}},
-        {"the last value of 8 is set once more at the end", {{8, 1, 3}, {17, 1, 1}, {8, 1, 5}},
+        {"the last value of 8 is set once more at the end",
+         {{8, 1, 3}, {17, 1, 1}, {8, 1, 5}},
          {{8, 3}, {17, 1}, {8, 5}, {8, 5}}},
         {"803 at its value", {{803, 1, 1}}, ps ? Writes{{4355, 1}} : Writes{}},
         {"803 at another value", {{803, 1, 0}}, {{4355, 0}}},
@@ -256,8 +259,7 @@ TEST_P(DdmQueryItemsTest, SupportedItemListsKeepThePresentIds)
 INSTANTIATE_TEST_SUITE_P(BothCores, DdmQueryItemsTest,
                          ::testing::Values(ESampleCore::Unidrv, ESampleCore::PostScript),
                          [](const auto& info) {
-                             return info.param == ESampleCore::PostScript ? "PostScript"
-                                                                          : "Unidrv";
+                             return info.param == ESampleCore::PostScript ? "PostScript" : "Unidrv";
                          });
 
 } // namespace

@@ -29,8 +29,8 @@ std::vector<BYTE> StoredDevmode(HANDLE printer, DWORD level)
     PrinterInfoBuffer info{{}, printer, level};
     if (!LoadPrinterInfo(info))
         return {};
-    const DEVMODEW* devmode = level == 8 ? info.As<PRINTER_INFO_8W>()->pDevMode
-                                         : info.As<PRINTER_INFO_9W>()->pDevMode;
+    const DEVMODEW* devmode =
+        level == 8 ? info.As<PRINTER_INFO_8W>()->pDevMode : info.As<PRINTER_INFO_9W>()->pDevMode;
     if (devmode == nullptr)
         return {};
     const auto* bytes = reinterpret_cast<const BYTE*>(devmode);
@@ -146,8 +146,8 @@ TEST_P(DdmQueryServiceTest, EveryRequestAnswersAsItsRowSays)
     uint32_t blockSize = 0;
     for (size_t i = 0; i < std::size(rows); ++i) {
         const auto& row = rows[i];
-        SCOPED_TRACE(testing::Message() << "row " << i << " (" << row.category << ", "
-                                        << row.item << ", " << row.flags << ")");
+        SCOPED_TRACE(testing::Message() << "row " << i << " (" << row.category << ", " << row.item
+                                        << ", " << row.flags << ")");
         uint32_t size = static_cast<uint32_t>(row.size);
         if (row.sizeKind == ESize::Devmode)
             size = devmodeSize + row.size;
@@ -165,8 +165,8 @@ TEST_P(DdmQueryServiceTest, EveryRequestAnswersAsItsRowSays)
         if (row.answer >= 0)
             EXPECT_EQ(reply.size, row.answer);
         if (row.dataUntouched)
-            EXPECT_TRUE(std::equal(reply.buffer.begin() + 16, reply.buffer.end(),
-                                   sent.begin() + 16))
+            EXPECT_TRUE(
+                std::equal(reply.buffer.begin() + 16, reply.buffer.end(), sent.begin() + 16))
                 << "data area written";
         if (row.category == 0 && row.item == 1001) {
             devmodeSize = P().Send(1, 2).size;
@@ -232,10 +232,10 @@ TEST_P(DdmQueryServiceTest, CommitStoresTheDevmodeOfItsMode)
     ASSERT_EQ(user.size(), size);
     EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(user.data())->dmCopies, 4);
     const char* preference = nullptr;
-    ASSERT_EQ(P().Session()->Manager()->GetCurrentOptionEx(
-                  reinterpret_cast<const DEVMODEW*>(user.data()), size, "PrinterPreference",
-                  &preference),
-              S_OK);
+    ASSERT_EQ(
+        P().Session()->Manager()->GetCurrentOptionEx(reinterpret_cast<const DEVMODEW*>(user.data()),
+                                                     size, "PrinterPreference", &preference),
+        S_OK);
     EXPECT_STREQ(preference, "True");
     EXPECT_EQ(StoredDevmode(P().Printer(), 8), printerDefaults);
 
@@ -270,7 +270,7 @@ TEST_P(DdmQueryServiceTest, ARequestIsTakenOnlyWithinTheBytesTheEscapePasses)
         std::vector<BYTE> buffer;
         int cjInput;
     } cases[] = {
-        {QvTest::Request(1, 2, 0, 0), 15},                  // header cut short
+        {QvTest::Request(1, 2, 0, 0), 15}, // header cut short
         {QvTest::Request(1, 2, 0, 0), 0},
         {QvTest::Request(2, 2, 0, size), int(16 + size - 1)}, // data area beyond the input
         {huge, 16},
@@ -301,8 +301,7 @@ TEST_P(DdmQueryServiceTest, TheOpenNeedsTheServicesEscapeAndRecord)
 INSTANTIATE_TEST_SUITE_P(BothCores, DdmQueryServiceTest,
                          ::testing::Values(ESampleCore::Unidrv, ESampleCore::PostScript),
                          [](const auto& info) {
-                             return info.param == ESampleCore::PostScript ? "PostScript"
-                                                                          : "Unidrv";
+                             return info.param == ESampleCore::PostScript ? "PostScript" : "Unidrv";
                          });
 
 } // namespace

@@ -29,10 +29,7 @@ struct CQueryReply
     uint32_t size = 0; // the word at offset 12 afterwards
     std::vector<BYTE> buffer;
 
-    [[nodiscard]] std::vector<BYTE> Data() const
-    {
-        return {buffer.begin() + 16, buffer.end()};
-    }
+    [[nodiscard]] std::vector<BYTE> Data() const { return {buffer.begin() + 16, buffer.end()}; }
 };
 
 // Untouched bytes of a request: a result word the service never writes.
@@ -114,9 +111,9 @@ public:
         DOCEVENT_ESCAPE announced{escape, cjInput < 0 ? static_cast<int>(buffer.size()) : cjInput,
                                   buffer.data()};
         CQueryReply reply;
-        reply.handled = m_event->Dispatch(DOCUMENTEVENT_ESCAPE, nullptr, sizeof(announced),
-                                          &announced, 0, nullptr,
-                                          helper != nullptr ? helper : EventCoreHelper());
+        reply.handled =
+            m_event->Dispatch(DOCUMENTEVENT_ESCAPE, nullptr, sizeof(announced), &announced, 0,
+                              nullptr, helper != nullptr ? helper : EventCoreHelper());
         reply.result = I32(buffer, 0);
         std::memcpy(&reply.size, buffer.data() + 12, 4);
         reply.buffer = std::move(buffer);
