@@ -114,7 +114,8 @@ void ShowDefaults(const char* when, const std::map<uint16_t, CItem>& items,
     }
     for (uint16_t id : kChangedIds) {
         const auto found = items.find(id);
-        std::printf(" request %u = %d", id, found != items.end() ? found->second.value : -1);
+        std::printf("%s request %u = %d", id == kChangedIds[0] ? "" : ",", id,
+                    found != items.end() ? found->second.value : -1);
     }
     std::printf("\n");
 }
@@ -172,7 +173,9 @@ bool ShowQueryService()
     HDC dc = CreateDCW(nullptr, name.c_str(), nullptr, nullptr);
     std::vector<BYTE> open = Request(0, 1000, 1, 0);
     std::vector<BYTE> load = Request(0, 1001, 0, 0);
-    std::printf("  open (printer defaults) %d, load %d\n", Send(dc, open), Send(dc, load));
+    const int32_t opened = Send(dc, open);
+    const int32_t loaded = Send(dc, load);
+    std::printf("  open (printer defaults) %d, load %d\n", opened, loaded);
     std::vector<BYTE> size = Request(1, 1, 0, 0);
     uint32_t blockBytes = 0;
     (void)Send(dc, size, &blockBytes);

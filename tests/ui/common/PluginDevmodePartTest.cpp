@@ -61,8 +61,9 @@ TEST(PluginDevmodePartTest, ThePartLiesInsideTheDriverExtraBytes)
         EXPECT_EQ(coreSize, c.coreSize);
         const std::span<BYTE> part = LocatePluginDevmodePart(devmode, coreSize);
         EXPECT_EQ(part.size(), c.partSize);
-        if (c.partSize != 0)
+        if (c.partSize != 0) {
             EXPECT_EQ(part.data(), devmode.data() + sizeof(DEVMODEW) + coreSize);
+        }
     }
 }
 

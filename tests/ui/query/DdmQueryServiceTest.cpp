@@ -162,12 +162,14 @@ TEST_P(DdmQueryServiceTest, EveryRequestAnswersAsItsRowSays)
             continue;
         }
         EXPECT_EQ(reply.result, row.result);
-        if (row.answer >= 0)
+        if (row.answer >= 0) {
             EXPECT_EQ(reply.size, row.answer);
-        if (row.dataUntouched)
-            EXPECT_TRUE(
-                std::equal(reply.buffer.begin() + 16, reply.buffer.end(), sent.begin() + 16))
+        }
+        if (row.dataUntouched) {
+            EXPECT_TRUE(std::equal(reply.buffer.begin() + 16, reply.buffer.end(),
+                                   sent.begin() + 16))
                 << "data area written";
+        }
         if (row.category == 0 && row.item == 1001) {
             devmodeSize = P().Send(1, 2).size;
             blockSize = P().Send(1, 1).size;
