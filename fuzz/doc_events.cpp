@@ -21,6 +21,7 @@
 #include "core/util/CoreDriverKind.h"
 #include "core/util/NoDestructor.h"
 #include "fuzz/FuzzFile.h"
+#include "fuzz/SampleUiObject.h"
 #include "ui/docevent/CDocEventPCLRDK.h"
 #include "ui/docevent/CDocEventPS.h"
 #include "ui/shell/UiModule.h"
@@ -38,12 +39,6 @@ namespace {
 using namespace Qvpf;
 
 constexpr size_t kDriverExtraAt = offsetof(DEVMODEW, dmDriverExtra);
-
-[[noreturn]] void Die(const char* what)
-{
-    std::fprintf(stderr, "doc_events: %s\n", what);
-    std::abort();
-}
 
 // What the renderer answers, from the input.
 struct CAnswers
@@ -112,76 +107,11 @@ private:
     const CAnswers& m_answers;
 };
 
-// One core's printer, its default DEVMODE (with the plug-in's part) and a core helper bound to it.
-struct CSample
-{
-    HANDLE printer = nullptr;
-    std::shared_ptr<QvEmu::CPrintCore> core;
-    std::vector<BYTE> defaults;
-    std::vector<BYTE> bound;
-    QvEmu::ComOwner<IPrintCoreHelper> helper;
-};
+using QvFuzz::CSample;
+using QvFuzz::OpenSample;
 
 NoDestructor<std::vector<CSample>> g_samples;
 HDC g_dc = nullptr;
-
-CSample OpenSample(QvSample::ESampleCore core)
-{
-    if (QvSample::InstallSamplePrinter(QvSample::DefaultSamplesDir(), QvSample::DefaultModulesDir(),
-                                       core) != ERROR_SUCCESS)
-        Die("the sample printer cannot be installed");
-    CSample s;
-    std::u16string name(QvSample::PrinterNameOf(core));
-    PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (!OpenPrinterW(name.data(), &s.printer, &access))
-        Die("the sample printer cannot be opened");
-    std::string error;
-    s.core = QvEmu::CPrintCore::Open(s.printer, error);
-    if (!s.core)
-        Die(error.c_str());
-    // The user-interface object's own default DEVMODE, as the core asks for it.
-    IClassFactory* factory = nullptr;
-    IPrintOemUI2* ui = nullptr;
-    if (UiGetClassObject(CLSID_OEMUI, IID_IClassFactory, reinterpret_cast<void**>(&factory)) !=
-            S_OK ||
-        factory->CreateInstance(nullptr, IID_IPrintOemUI2, reinterpret_cast<void**>(&ui)) != S_OK)
-        Die("the user-interface object cannot be made");
-    factory->Release();
-    QvEmu::ComOwner<IPrintOemUI2> owner(ui);
-    OEMDMPARAM size{};
-    size.cbSize = sizeof(size);
-    size.hPrinter = s.printer;
-    if (ui->DevMode(OEMDM_SIZE, &size) != S_OK)
-        Die("no private DEVMODE size");
-    s.defaults = s.core->DefaultDevmode(static_cast<WORD>(size.cbBufSize));
-    s.bound = s.defaults;
-    auto* bound = reinterpret_cast<DEVMODEW*>(s.bound.data());
-    const auto boundSize = static_cast<DWORD>(s.bound.size());
-    QvEmu::ComOwner<IPrintCoreUI2> coreUi;
-    if (core == QvSample::ESampleCore::PostScript) {
-        s.helper.reset(s.core->HelperPS(bound, boundSize).release());
-        coreUi = s.core->HelperUI2();
-    } else {
-        s.helper.reset(s.core->HelperUni(bound, boundSize).release());
-    }
-    if (ui->PublishDriverInterface(s.helper.get()) != S_OK ||
-        (coreUi && ui->PublishDriverInterface(coreUi.get()) != S_OK))
-        Die("the user-interface object refuses the core's interfaces");
-    std::vector<BYTE> bare = s.core->DefaultDevmode(0);
-    OEMDMPARAM param{sizeof(OEMDMPARAM),
-                     nullptr,
-                     s.printer,
-                     nullptr,
-                     reinterpret_cast<DEVMODEW*>(bare.data()),
-                     reinterpret_cast<DEVMODEW*>(s.defaults.data()),
-                     nullptr,
-                     s.defaults.data() + s.defaults.size() - size.cbBufSize,
-                     size.cbBufSize};
-    if (ui->DevMode(OEMDM_DEFAULT, &param) != S_OK)
-        Die("no default DEVMODE");
-    std::memcpy(s.bound.data(), s.defaults.data(), s.bound.size());
-    return s;
-}
 
 // The next segment of the input: its bytes, as they are or patched over the defaults.
 std::vector<BYTE> Segment(const uint8_t*& data, const uint8_t* end, bool patch,

@@ -232,6 +232,17 @@ DWORD SetPrinter2(const CPrinterHandle& handle, CPrinterRecord printer, const PR
     return static_cast<DWORD>(QvPlatform::SavePrinter(printer));
 }
 
+DWORD SetPrinter8(const CPrinterHandle& handle, CPrinterRecord printer, const PRINTER_INFO_8W& info)
+{
+    if ((handle.granted & PRINTER_ACCESS_ADMINISTER) == 0)
+        return ERROR_ACCESS_DENIED;
+    std::optional<std::span<const BYTE>> devMode;
+    if (info.pDevMode == nullptr || !(devMode = QvPlatform::DevModeBytes(info.pDevMode)))
+        return ERROR_INVALID_PARAMETER;
+    printer.defaultDevMode.assign(devMode->begin(), devMode->end());
+    return static_cast<DWORD>(QvPlatform::SavePrinter(printer));
+}
+
 DWORD SetPrinter9(const CPrinterRecord& printer, const PRINTER_INFO_9W& info)
 {
     if (info.pDevMode == nullptr)
@@ -302,12 +313,14 @@ BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Com
     CPrinterRecord printer;
     if (const DWORD error = QvPlatform::OpenedPrinter(hPrinter, handle, printer))
         return Fail(error);
-    if (Level != 2 && Level != 9)
+    if (Level != 2 && Level != 8 && Level != 9)
         return Fail(ERROR_INVALID_LEVEL);
     if (Command != 0 || pPrinter == nullptr)
         return Fail(ERROR_INVALID_PARAMETER);
     if (Level == 2)
         return Result(SetPrinter2(*handle, printer, *reinterpret_cast<PRINTER_INFO_2W*>(pPrinter)));
+    if (Level == 8)
+        return Result(SetPrinter8(*handle, printer, *reinterpret_cast<PRINTER_INFO_8W*>(pPrinter)));
     return Result(SetPrinter9(printer, *reinterpret_cast<PRINTER_INFO_9W*>(pPrinter)));
 }
 

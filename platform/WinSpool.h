@@ -501,11 +501,12 @@ BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFA
 BOOL WINAPI OpenPrinter2W(LPCWSTR pPrinterName, LPHANDLE phPrinter, PPRINTER_DEFAULTSW pDefault,
                           PPRINTER_OPTIONSW pOptions);
 BOOL WINAPI ClosePrinter(HANDLE hPrinter);
-// Levels 1, 2, 4, 5 and 9.
+// Levels 1, 2, 4, 5, 8 and 9.
 BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf,
                         LPDWORD pcbNeeded);
 // Level 2 (needs PRINTER_ACCESS_ADMINISTER; null fields keep their values, the name cannot
-// change, the local and network attributes stay as they are) and level 9 (the user's DEVMODE;
+// change, the local and network attributes stay as they are), level 8 (the printer's default
+// DEVMODE; needs PRINTER_ACCESS_ADMINISTER, and null is refused) and level 9 (the user's DEVMODE;
 // null removes it). Command must be 0.
 BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
 // Levels 1, 2, 4 and 5.

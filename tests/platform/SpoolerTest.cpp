@@ -662,6 +662,33 @@ TEST_F(SpoolerTest, Level8IsThePrintersDefaultDevMode)
     EXPECT_EQ(reinterpret_cast<const BYTE*>(got)[sizeof(dm) + 11], 0x5A) << "private part kept";
 }
 
+TEST_F(SpoolerTest, SetPrinterLevel8ChangesThePrintersDefaultDevModeForAdministrators)
+{
+    DEVMODEW dm = MakeDevMode(DMPAPER_A3, 8);
+    std::vector<BYTE> whole(sizeof(dm) + 8, 0x33);
+    std::memcpy(whole.data(), &dm, sizeof(dm));
+    PRINTER_INFO_8W info = {reinterpret_cast<DEVMODEW*>(whole.data())};
+    EXPECT_FALSE(SetPrinterW(m_user.Get(), 8, reinterpret_cast<BYTE*>(&info), 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    PRINTER_INFO_8W none = {nullptr};
+    EXPECT_FALSE(SetPrinterW(m_admin.Get(), 8, reinterpret_cast<BYTE*>(&none), 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    ASSERT_TRUE(SetPrinterW(m_admin.Get(), 8, reinterpret_cast<BYTE*>(&info), 0));
+
+    for (DWORD level : {2u, 8u}) {
+        SCOPED_TRACE(level);
+        const auto got = Fetch([&](BYTE* b, DWORD n, DWORD* needed) {
+            return GetPrinterW(m_user.Get(), level, b, n, needed);
+        });
+        const DEVMODEW* stored = level == 2 ? As<PRINTER_INFO_2W>(got).pDevMode
+                                            : As<PRINTER_INFO_8W>(got).pDevMode;
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->dmPaperSize, DMPAPER_A3);
+        ASSERT_EQ(stored->dmDriverExtra, 8);
+        EXPECT_EQ(reinterpret_cast<const BYTE*>(stored)[sizeof(dm) + 7], 0x33);
+    }
+}
+
 class SpoolerJobTest : public SpoolerTest
 {
 protected:

@@ -41,6 +41,7 @@
 #include "tools/qvhost/JobIdentityReport.h"
 #include "tools/qvhost/MessageReport.h"
 #include "tools/qvhost/PaperReport.h"
+#include "tools/qvhost/QueryReport.h"
 #include "tools/qvhost/SheetReport.h"
 #include "tools/qvhost/UiSideReport.h"
 #include "tools/qvhost/UiplugReport.h"
@@ -433,5 +434,8 @@ int main(int argc, char** argv)
         return 1;
     if (!QvHost::ShowCommonControls(printer, ui))
         return 1;
-    return QvHost::ShowMessages(printer) ? 0 : 1;
+    if (!QvHost::ShowMessages(printer))
+        return 1;
+    // Last: its commit changes the printer's defaults.
+    return QvHost::ShowQueryService() ? 0 : 1;
 }

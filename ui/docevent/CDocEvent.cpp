@@ -13,9 +13,11 @@
 #include "core/jobcontrol/JobControlText.h"
 #include "ui/common/CDocPropFile.h"
 #include "ui/common/HostDetection.h"
+#include "ui/common/PluginDevmodePart.h"
 #include "ui/docevent/AccountingPrompts.h"
 #include "ui/docevent/DocEventSeams.h"
 #include "ui/docevent/PrintTimeChecks.h"
+#include "ui/query/CDdmQuerySession.h"
 #include "platform/WinDocEvent.h"
 #include "platform/WinFile.h"
 
@@ -125,21 +127,7 @@ uint32_t CDocEvent::SetDevmode(const DEVMODEW* devmode, bool keep)
 
 BYTE* CDocEvent::LocatePrivatePart(uint32_t coreSize)
 {
-    const DEVMODEW* devmode = DevmodeCopy();
-    if (devmode == nullptr)
-        return nullptr;
-    const uint32_t extra = devmode->dmDriverExtra;
-    // The size word and the signature must lie inside the copied bytes, and so must the part.
-    if (coreSize > extra || extra - coreSize < 8)
-        return nullptr;
-    BYTE* part = m_devmode.data() + devmode->dmSize + coreSize;
-    uint32_t partSize = 0;
-    uint32_t signature = 0;
-    std::memcpy(&partSize, part, 4);
-    std::memcpy(&signature, part + 4, 4);
-    if (signature != 0x51565046 || partSize < 8 || partSize > extra - coreSize)
-        return nullptr;
-    return part;
+    return LocatePluginDevmodePart(m_devmode, coreSize).data();
 }
 
 int32_t CDocEvent::BindModel()
@@ -405,10 +393,20 @@ void CDocEvent::RefreshStaleDevmode()
 int32_t CDocEvent::OnEscape(ULONG inSize, PVOID in, ULONG, PVOID)
 {
     const auto* escape = static_cast<const DOCEVENT_ESCAPE*>(in);
-    if (escape == nullptr || inSize < sizeof(DOCEVENT_ESCAPE))
+    if (escape == nullptr || inSize < sizeof(DOCEVENT_ESCAPE) || escape->cjInput < 0 ||
+        (escape->cjInput > 0 && escape->pvInData == nullptr))
         return 0;
-    return DocEventSeams::CreateDdmQuerySession(m_printer, escape->iEscape, escape->pvInData) ? 1
-                                                                                              : 0;
+    // The query service answers in the sender's buffer, within the size the escape gives.
+    const std::span<BYTE> request(static_cast<BYTE*>(escape->pvInData),
+                                  static_cast<size_t>(escape->cjInput));
+    if (!m_query) {
+        m_query = CreateDdmQuerySession(m_printer, m_coreHelper, escape->iEscape, request);
+        return m_query ? 1 : 0;
+    }
+    return DispatchDdmQuery(*m_query, m_coreHelper, escape->iEscape, request,
+                            m_driverKind == kKindPostScript)
+               ? 1
+               : 0;
 }
 
 int32_t CDocEvent::OnAbortDoc(ULONG, PVOID, ULONG, PVOID)

@@ -17,6 +17,7 @@
 
 namespace Qvpf {
 
+class CDdmQuerySession;
 class CDeviceDescription_PlugIn;
 class CRenderSendData;
 
@@ -119,6 +120,7 @@ public:
     [[nodiscard]] bool CredentialsCaptured() const { return m_credentialsCaptured; }
     // The route of the last hand-over: "escape", "file", "side job" or empty.
     [[nodiscard]] const std::string& LastRoute() const { return m_lastRoute; }
+    [[nodiscard]] CDdmQuerySession* QuerySession() const { return m_query.get(); }
 
     // Every escape to the rendering plug-in goes through here: ExtEscape on the device context.
     virtual int SendEscape(int escape, int inSize, const void* in, int outSize, void* out);
@@ -186,6 +188,8 @@ private:
     bool m_rendererSettingsTaken = false;
     std::u16string m_jobDataFile; // written by this object for the current document
     std::string m_lastRoute;
+    // The escape query service's session of this device context; null until its open request.
+    std::unique_ptr<CDdmQuerySession> m_query;
 };
 
 } // namespace Qvpf

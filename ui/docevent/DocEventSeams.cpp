@@ -43,11 +43,6 @@ void RunDocumentMonitor(CDocEvent&) {}
 
 void OpenSpecifiedUrl(CDocEvent&) {}
 
-bool CreateDdmQuerySession(HANDLE, int, const void*)
-{
-    return false;
-}
-
 bool PaintPageWatermark(IDeviceModelMgr*, const DEVMODEW*, HDC,
                         std::span<const BYTE, kPageInfoSize>)
 {

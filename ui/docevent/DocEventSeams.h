@@ -1,5 +1,5 @@
 // What the document events call of the parts of the user interface still to come: the fax
-// library proxy, the sheet framework's dialogs, the document monitor, the web page, the escape query service, the fax cover
+// library proxy, the sheet framework's dialogs, the document monitor, the web page, the fax cover
 // sheet and the watermark, header and footer drawing. Each answers as the document goes on
 // without it: checks pass, nothing is shown or drawn, nothing is added.
 #pragma once
@@ -70,9 +70,6 @@ using DialogClassFactory = std::unique_ptr<CDspDialog> (*)(const std::string& na
 void RegisterDialogClass(DialogClassFactory factory);
 void RunDocumentMonitor(CDocEvent& event);
 void OpenSpecifiedUrl(CDocEvent& event);
-
-// The escape query service: no session, so escape events are not handled.
-[[nodiscard]] bool CreateDdmQuerySession(HANDLE printer, int escape, const void* input);
 
 // Drawing on the application's device context: succeeds without drawing.
 [[nodiscard]] bool PaintPageWatermark(IDeviceModelMgr* model, const DEVMODEW* devmode, HDC dc,

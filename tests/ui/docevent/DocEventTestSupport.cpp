@@ -46,9 +46,11 @@ std::vector<BYTE>& HelperDevmode()
 
 } // namespace
 
-std::unique_ptr<QvEmu::CUiDriver> OpenDocEventPrinter(QvSample::ESampleCore core, bool more)
+std::unique_ptr<QvEmu::CUiDriver> OpenDocEventPrinter(QvSample::ESampleCore core, bool more,
+                                                      std::string_view extra)
 {
     std::string features = kDocEventFeatures;
+    features += extra;
     if (core == QvSample::ESampleCore::PostScript)
         features += kPostScriptPdl;
     auto driver =

@@ -26,9 +26,10 @@
 namespace QvTest {
 
 // The sample printer of the core, its plug-in loaded as the core loads it; with `more`, its
-// description also holds what the document events read that the sample lacks.
+// description also holds what the document events read that the sample lacks, and `extra`.
 std::unique_ptr<QvEmu::CUiDriver> OpenDocEventPrinter(QvSample::ESampleCore core,
-                                                      bool more = false);
+                                                      bool more = false,
+                                                      std::string_view extra = {});
 
 // The core helper the scripted events pass, bound to a copy of the printer's DEVMODE; released
 // by ReleaseEventCoreHelper (before the printer's driver goes).

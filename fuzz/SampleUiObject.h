@@ -1,0 +1,95 @@
+// What the fuzz targets over the user interface's objects share: one core's sample printer with
+// the user-interface object's default DEVMODE and a core helper bound to a copy of it.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/shell/UiModule.h"
+#include "platform/WinModule.h"
+#include "platform/WinOemUI.h"
+#include "platform/WinSpool.h"
+#include "platform/emu/EmuPrintCore.h"
+#include "tools/sample/SamplePrinter.h"
+
+namespace QvFuzz {
+
+// One core's printer, its default DEVMODE (with the plug-in's part) and a core helper bound to it.
+struct CSample
+{
+    HANDLE printer = nullptr;
+    std::shared_ptr<QvEmu::CPrintCore> core;
+    std::vector<BYTE> defaults;
+    std::vector<BYTE> bound;
+    QvEmu::ComOwner<IPrintCoreHelper> helper;
+};
+
+[[noreturn]] inline void DieOfSample(const char* what)
+{
+    std::fprintf(stderr, "sample printer: %s\n", what);
+    std::abort();
+}
+
+inline CSample OpenSample(QvSample::ESampleCore core)
+{
+    if (QvSample::InstallSamplePrinter(QvSample::DefaultSamplesDir(), QvSample::DefaultModulesDir(),
+                                       core) != ERROR_SUCCESS)
+        DieOfSample("the sample printer cannot be installed");
+    CSample s;
+    std::u16string name(QvSample::PrinterNameOf(core));
+    PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (!OpenPrinterW(name.data(), &s.printer, &access))
+        DieOfSample("the sample printer cannot be opened");
+    std::string error;
+    s.core = QvEmu::CPrintCore::Open(s.printer, error);
+    if (!s.core)
+        DieOfSample(error.c_str());
+    // The user-interface object's own default DEVMODE, as the core asks for it.
+    IClassFactory* factory = nullptr;
+    IPrintOemUI2* ui = nullptr;
+    if (Qvpf::UiGetClassObject(CLSID_OEMUI, IID_IClassFactory,
+                               reinterpret_cast<void**>(&factory)) != S_OK ||
+        factory->CreateInstance(nullptr, IID_IPrintOemUI2, reinterpret_cast<void**>(&ui)) != S_OK)
+        DieOfSample("the user-interface object cannot be made");
+    factory->Release();
+    QvEmu::ComOwner<IPrintOemUI2> owner(ui);
+    OEMDMPARAM size{};
+    size.cbSize = sizeof(size);
+    size.hPrinter = s.printer;
+    if (ui->DevMode(OEMDM_SIZE, &size) != S_OK)
+        DieOfSample("no private DEVMODE size");
+    s.defaults = s.core->DefaultDevmode(static_cast<WORD>(size.cbBufSize));
+    s.bound = s.defaults;
+    auto* bound = reinterpret_cast<DEVMODEW*>(s.bound.data());
+    const auto boundSize = static_cast<DWORD>(s.bound.size());
+    QvEmu::ComOwner<IPrintCoreUI2> coreUi;
+    if (core == QvSample::ESampleCore::PostScript) {
+        s.helper.reset(s.core->HelperPS(bound, boundSize).release());
+        coreUi = s.core->HelperUI2();
+    } else {
+        s.helper.reset(s.core->HelperUni(bound, boundSize).release());
+    }
+    if (ui->PublishDriverInterface(s.helper.get()) != S_OK ||
+        (coreUi && ui->PublishDriverInterface(coreUi.get()) != S_OK))
+        DieOfSample("the user-interface object refuses the core's interfaces");
+    std::vector<BYTE> bare = s.core->DefaultDevmode(0);
+    OEMDMPARAM param{sizeof(OEMDMPARAM),
+                     nullptr,
+                     s.printer,
+                     nullptr,
+                     reinterpret_cast<DEVMODEW*>(bare.data()),
+                     reinterpret_cast<DEVMODEW*>(s.defaults.data()),
+                     nullptr,
+                     s.defaults.data() + s.defaults.size() - size.cbBufSize,
+                     size.cbBufSize};
+    if (ui->DevMode(OEMDM_DEFAULT, &param) != S_OK)
+        DieOfSample("no default DEVMODE");
+    std::memcpy(s.bound.data(), s.defaults.data(), s.bound.size());
+    return s;
+}
+
+} // namespace QvFuzz
