@@ -21,6 +21,7 @@
 #include "ui/docevent/CredentialsPrompt.h"
 #include "ui/docevent/DocEventSeams.h"
 #include "ui/docevent/PrintTimeChecks.h"
+#include "ui/fax/CDFaxHandlerProxy.h"
 #include "ui/messages/FixedTextMessages.h"
 #include "platform/WinCom.h"
 #include "platform/WinDocEvent.h"
@@ -130,13 +131,15 @@ bool AskFaxDestinations(CPrintTimeMessageContext& context, bool& cancelled)
     CPrintingUIInfo info(event.Printer());
     const bool coverSheet =
         CDocEvent::IsDeviceKeyTrue(event.Model(), "CapSupport_ENABLE_FAX_COVER_SHEET");
-    DocEventSeams::EFaxStartCall call = DocEventSeams::EFaxStartCall::Plain;
-    if (DocEventSeams::FaxLibraryOffersStartDocFaxEx3(info, context.Data()))
-        call = DocEventSeams::EFaxStartCall::Ex3;
+    CDFaxHandlerProxy proxy(info, context.Data());
+    FaxStartResult answer;
+    if (proxy.HasStartDocFaxEx3())
+        answer = proxy.StartDocFaxEx3(context.Owner(), event.FaxCoverSheet(), coverSheet,
+                                      IsAccountingPopupRequired(event.Model(), "Form"));
     else if (coverSheet)
-        call = DocEventSeams::EFaxStartCall::Ex;
-    const DocEventSeams::FaxStartAnswer answer = DocEventSeams::StartFaxDocument(
-        info, context.Data(), call, context.Owner(), coverSheet);
+        answer = proxy.StartDocFaxEx(context.Owner(), event.FaxCoverSheet());
+    else
+        answer = proxy.StartDocFax(context.Owner());
     if (answer.cancelled)
         cancelled = true;
     if (answer.answer != 1)

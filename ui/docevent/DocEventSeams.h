@@ -36,24 +36,6 @@ struct HeaderFooterContext
 
 namespace DocEventSeams {
 
-// The fax library proxy: no library is loaded yet, so it offers only the plain start call and
-// every start call answers 0 without asking anyone (no text, no cancel).
-enum class EFaxStartCall
-{
-    Plain, // StartDocFax
-    Ex,    // StartDocFaxEx, with the cover-sheet record
-    Ex3    // StartDocFaxEx3, with the cover-sheet record when the cover sheet is supported
-};
-struct FaxStartAnswer
-{
-    int32_t answer = 0; // 1 done, 0 cancelled or not asked, other failure
-    std::string text;   // the destination text of an answer 1
-    bool cancelled = false;
-};
-[[nodiscard]] bool FaxLibraryOffersStartDocFaxEx3(CSystemUIInfo& info, IDataMgr& data);
-[[nodiscard]] FaxStartAnswer StartFaxDocument(CSystemUIInfo& info, IDataMgr& data,
-                                              EFaxStartCall call, HWND owner, bool coverSheet);
-
 // The sheet framework's dialogs by layout name, run modally: no dialog class exists yet, so none
 // is made. A test or host may register the one dialog class it stands in with.
 class CDspDialog
