@@ -80,13 +80,13 @@ PdlBuffer CFaxCoverSheetJobGenerator<TModel>::Generate(IDataMgr& data, HANDLE pr
         LoadPrinterInfo(info) ? info.As<PRINTER_INFO_2W>() : nullptr;
     if (printerInfo == nullptr || printerInfo->pPrinterName == nullptr)
         return {};
-    // All drawing goes to a memory DC of the printer; the printer DC itself is not kept.
+    // All drawing goes to a memory DC of the printer; the printer DC itself is not kept. The
+    // memory DC only turns text into outlines, so where the printer gives no DC one of the
+    // screen serves and the page is not lost.
     HDC memoryDc = nullptr;
     {
         const CDcOwner printerDc(
             CreateDCW(u"WINSPOOL", printerInfo->pPrinterName, nullptr, printerInfo->pDevMode));
-        if (printerDc.Get() == nullptr)
-            return {};
         memoryDc = CreateCompatibleDC(printerDc.Get());
     }
     const CDcOwner memory(memoryDc);

@@ -29,8 +29,9 @@ public:
     // The paper's "PaperDimension" in micrometres; {0, 0} when the description has none.
     [[nodiscard]] FaxPaperSize GetPageGeometry(IDataMgr& data, const std::string& paperName);
     // A new buffer with the cover page, empty when none could be made: no model of the type, no
-    // printer or DEVMODE, no printer DC, a "PDLKind" other than "PS" or "PCL", or a back-end
-    // without a resolution. `trace`, when set, gets the texts drawn.
+    // printer or DEVMODE, a "PDLKind" other than "PS" or "PCL", or a back-end
+    // without a resolution. A printer that gives no DC is drawn for on a DC of the screen.
+    // `trace`, when set, gets the texts drawn.
     [[nodiscard]] PdlBuffer Generate(IDataMgr& data, HANDLE printer,
                                      const FaxCoverSheetData& record, const DEVMODEW* devmode,
                                      std::vector<CoverTextDrawn>* trace = nullptr);

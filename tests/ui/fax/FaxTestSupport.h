@@ -18,6 +18,7 @@
 #include "tests/ui/docevent/DocEventTestSupport.h"
 #include "tools/outside/OutsideRecorder.h"
 #include "ui/docevent/CDocEventPCLRDK.h"
+#include "ui/docevent/CDocEventPS.h"
 #include "ui/docevent/PrintTimeChecks.h"
 #include "platform/WinModule.h"
 #include "platform/emu/EmuMachine.h"
@@ -159,11 +160,12 @@ private:
 using FaxEvent = CScriptedEvent<Qvpf::CDocEventPCLRDK>;
 
 // A started document of the printer whose model then takes the settings.
-inline std::unique_ptr<FaxEvent>
+template <class Event = FaxEvent>
+std::unique_ptr<Event>
 StartedFaxEvent(QvEmu::CUiDriver& driver,
                 const std::vector<std::pair<std::string, std::string>>& settings)
 {
-    auto event = std::make_unique<FaxEvent>(driver.Printer());
+    auto event = std::make_unique<Event>(driver.Printer());
     event->renderer.devmode = DevmodeWith(driver, {});
     std::vector<BYTE> app = driver.Devmode();
     EXPECT_EQ(event->CreateDc(app), 1);
