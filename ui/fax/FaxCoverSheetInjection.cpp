@@ -1,6 +1,8 @@
 // The cover page's page frames.
 #include "ui/fax/FaxCoverSheetInjection.h"
 
+#include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 
 namespace Qvpf {
@@ -24,13 +26,16 @@ constexpr BYTE kMediaLetter = 0;
 constexpr BYTE kMediaA4 = 2;
 constexpr BYTE kMediaSourceDefault = 1;
 
-template <class... A>
-void AppendLine(PdlBuffer& out, const char* format, A... args)
+// One line, built in its 260-byte buffer, ended by carriage return and line feed.
+[[gnu::format(printf, 2, 3)]] void AppendLine(PdlBuffer& out, const char* format, ...)
 {
     char line[kLineBytes] = {};
-    const int n = std::snprintf(line, sizeof(line), format, args...);
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
     if (n > 0)
-        (void)AppendPdlBuffer(out, std::string_view(line, static_cast<size_t>(n)));
+        (void)AppendPdlBuffer(out, std::string_view(line, std::min<size_t>(n, sizeof(line) - 1)));
     (void)AppendPdlBuffer(out, std::string_view("\r\n"));
 }
 
