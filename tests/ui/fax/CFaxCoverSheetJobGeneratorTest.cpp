@@ -178,6 +178,16 @@ TEST_F(FaxCoverSheetJobTest, AFaxDocumentHandsOverTheCoverItTookFromTheLibrary)
     EXPECT_EQ(cover[8 + 5], 0x00); // MediaSize Letter
     EXPECT_EQ(cover[8 + 16], 0);
 
+    // The next document of the same printer handle, no fax, carries no cover sheet of it.
+    event.renderer.devmode = QvTest::DevmodeWith(*m_driver, {});
+    event.renderer.sent.clear();
+    ASSERT_EQ(event.StartDoc(), 1);
+    EXPECT_TRUE(event.FaxCoverSheet().Empty());
+    ASSERT_EQ(event.StartDocPost(9), 1);
+    for (const auto& [tag, data] :
+         QvTest::ContainerItems(event.renderer.Inputs(kEscapeQpdJobData).back()))
+        EXPECT_NE(tag, JobDataTag::kFaxCoverSheet);
+
     // A fax without a cover sheet adds no item.
     fax.ScriptRecord(nullptr, nullptr);
     QvTest::FaxEvent plain(m_driver->Printer());
