@@ -16,7 +16,7 @@ namespace Qvpf {
 class CDeviceModelMgr;
 class IDataMgr;
 
-// "A4" for paper byte 0, "Letter" for 1, else empty.
+// "A4" for paper byte 0, "Letter" for 1, else empty; empty without a record.
 [[nodiscard]] std::string GetCoverPaperName(const FaxCoverSheetData& record);
 
 template <class TModel>
