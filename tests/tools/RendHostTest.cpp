@@ -145,6 +145,21 @@ TEST(RendHostTest, PrintsTheSampleDocumentAndShowsItsPagesAndCalls)
           "    @PJL SET JOBATTR=\"@JOAU=bob\"  (was @PJL SET JOBATTR=\"@JOAU=root\")\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line;
     EXPECT_EQ(out.find("hunter2"), std::string::npos);
+    // A fax job: the library's stand-in asked with the phonebook key, its two destinations in
+    // the header, and the cover item's PostScript frame.
+    for (const char* line :
+         {"  The fax library's calls:\n    SetHelpFax(\"",
+          "QVVC7Help.chm\")\n    StartDocFaxEx3(options 0x10002C, record given, address limit 0, "
+          "\"Software\\Halden Morvik\\QV Vantor Color 7\\Phonebook\")\n"
+          "    FreeAllocatedMemory_Fax(the record)\n",
+          "its fax lines:\n    @PJL SET JOBATTR=\"@FXNO=03115550101\"\n"
+          "    @PJL SET JOBATTR=\"@FXNO=03225550102\"\n",
+          "    item 0x2003: 1036 bytes\n      used 135 of 1024 bytes:\n"
+          "        %%DFax Cover Sheet\n        save\n"
+          "        <</PageSize [595 842]>>setpagedevice\n        0 842 translate\n"
+          "        1.00 -1.00 scale\n        0.12 0.12 scale\n        showpage\n"
+          "        restore\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
     for (const char* job : {"escape-job.prn", "file-job.prn"})
         EXPECT_TRUE(fs::exists(pages / job)) << job;
     // The probe's job follows every job printed before it, so only its page count is fixed.

@@ -1,7 +1,9 @@
 /* Stand-in of the fax library: its seven entry points, recorded and answered from the script.
    SetHelpFax answers 1 and the start calls 1 (done) by default. A start call's text is the
    destination it writes to the buffer (25,712 bytes) and, for the Ex forms, into the address
-   record as the single destination (kind 2). QV_FAX_NO_EX3 leaves out StartDocFaxEx3. */
+   record as the single destination (kind 2), unless a cover record is scripted
+   (QvFaxScriptRecord): then the Ex forms fill that one. QV_FAX_NO_EX3 leaves out
+   StartDocFaxEx3. */
 #define QV_OUTSIDE_LIBRARY
 #include "OutsideRecorder.h"
 
@@ -18,10 +20,53 @@ static void WriteBuffer(char* buffer, const char* text)
         QvOutsideCopy(buffer, QV_FAX_BUFFER, text);
 }
 
+/* The scripted cover record: its first seven bytes and its eight strings in pointer order
+   (destination list, destination text, comment, sender lines 1, 2, 5, 4, 3), each ASCII. */
+#define QV_FAX_RECORD_TEXT 1024
+static int g_recordScripted;
+static unsigned char g_head[7];
+static int g_has[8];
+static uint16_t g_texts[8][QV_FAX_RECORD_TEXT];
+
+/* Scripts the record the Ex forms fill: `head` its first seven bytes, `texts` eight strings
+   (null for a null pointer), the list's entries parted by '|'. A null head forgets the script.
+   1 when taken. */
+QV_EXPORT int QvFaxScriptRecord(const unsigned char* head, const char* const* texts)
+{
+    g_recordScripted = head != 0 && texts != 0;
+    if (!g_recordScripted)
+        return 1;
+    memcpy(g_head, head, sizeof(g_head));
+    for (int i = 0; i < 8; ++i) {
+        g_has[i] = texts[i] != 0;
+        size_t n = 0;
+        /* Two places kept for the list's closing NULs. */
+        for (; g_has[i] && texts[i][n] != 0 && n + 2 < QV_FAX_RECORD_TEXT; ++n)
+            g_texts[i][n] = (i == 0 && texts[i][n] == '|') ? 0 : (unsigned char)texts[i][n];
+        g_texts[i][n] = 0;
+        g_texts[i][n + 1] = 0;
+    }
+    return 1;
+}
+
+static void FillScriptedRecord(unsigned char* record)
+{
+    memset(record, 0, 72);
+    memcpy(record, g_head, sizeof(g_head));
+    for (int i = 0; i < 8; ++i) {
+        const uint16_t* text = g_has[i] ? g_texts[i] : 0;
+        memcpy(record + 8 + 8 * i, &text, sizeof(text));
+    }
+}
+
 /* The 72-byte address record: kind 2 with the text as its destination (8-bit to UTF-16, the
-   texts are ASCII). */
+   texts are ASCII), or the scripted record. */
 static void FillRecord(unsigned char* record, const char* text)
 {
+    if (record != 0 && g_recordScripted) {
+        FillScriptedRecord(record);
+        return;
+    }
     if (record == 0 || text == 0)
         return;
     size_t n = 0;

@@ -1,12 +1,14 @@
 // rendhost's documents through the user-interface plug-in's document events: the sample document
 // through uiplug.dll and rendplug.dll, the same from the print host to a PostScript printer whose
-// renderer is scripted (its job data then goes as the job's job-data file), and a PostScript
-// document's watermark injections.
+// renderer is scripted (its job data then goes as the job's job-data file), a PostScript
+// document's watermark injections, and a fax job whose library's stand-in chooses a cover sheet.
 #include "tools/rendhost/DocEventJobReport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,15 +16,18 @@
 #include "tests/support/SampleWithInclude.h"
 #include "tests/ui/docevent/DocEventDevmode.h"
 #include "tests/ui/docevent/DocEventFeatures.h"
+#include "tools/outside/OutsideRecorder.h"
 #include "tools/rendhost/ReportFiles.h"
 #include "tools/sample/SampleDocument.h"
 #include "tools/sample/SamplePrinter.h"
 #include "platform/WinDocEvent.h"
 #include "platform/WinFile.h"
 #include "platform/WinGdi.h"
+#include "platform/WinModule.h"
 #include "platform/emu/EmuDocEvents.h"
 #include "platform/emu/EmuMachine.h"
 #include "platform/emu/EmuRender.h"
+#include "platform/emu/EmuSpooler.h"
 #include "platform/emu/EmuSystem.h"
 #include "platform/emu/EmuUiDriver.h"
 
@@ -32,6 +37,7 @@ namespace {
 
 constexpr int kQpdMode = 0x5150446D;
 constexpr int kQpdInject = 0x5150446F;
+constexpr int kQpdJobData = 0x5150446A;
 
 std::string Cut(std::string text, size_t width)
 {
@@ -107,6 +113,30 @@ void ShowContainer(const std::vector<BYTE>& block, size_t width)
                     line += std::to_string(length) + " bytes";
                 std::printf("%s\n", Cut(line, width).c_str());
                 entry += 12 + length;
+            }
+        } else if (tag == 0x2003 && data.size() >= 12) {
+            // The cover page's record: used length, capacity, then its page description.
+            const uint32_t used = std::min<uint32_t>(U32(data, 0), uint32_t(data.size() - 8));
+            std::printf("      used %u of %u bytes:\n", used, U32(data, 4));
+            const auto* text = reinterpret_cast<const char*>(data.data() + 8);
+            const bool printable = std::all_of(text, text + used, [](char c) {
+                return c == '\r' || c == '\n' || (c >= ' ' && c <= '~');
+            });
+            std::string line;
+            for (uint32_t i = 0; i < used; ++i) {
+                if (printable) {
+                    if (text[i] != '\r' && text[i] != '\n')
+                        line += text[i];
+                } else {
+                    char hex[4];
+                    std::snprintf(hex, sizeof(hex), "%02X ", data[8 + i]);
+                    line += hex;
+                }
+                const bool lineEnds = printable ? text[i] == '\n' : line.size() + 3 > width - 8;
+                if ((lineEnds || i + 1 == used) && !line.empty()) {
+                    std::printf("%s\n", Cut("        " + line, width).c_str());
+                    line.clear();
+                }
             }
         } else if (tag == 0x2001) {
             std::string pairs = "      ";
@@ -194,6 +224,28 @@ void ShowScriptedEscapes(size_t width)
     }
 }
 
+// What rendplug.dll made of the sample printer's last job: its job-control lines before the
+// page data that begin with `prefix`.
+void ShowJobControlHeader(size_t width, const std::string& prefix)
+{
+    const std::string job = ReadWholeFile(QvSample::kJobFile);
+    const std::string header = job.substr(0, job.find(") HP-PCL XL"));
+    std::printf("  Job-control header of the job (%zu bytes)%s:\n", header.size(),
+                prefix == "@PJL" ? "" : ", its fax lines");
+    size_t start = 0;
+    while (start < header.size()) {
+        size_t end = header.find('\n', start);
+        if (end == std::string::npos)
+            end = header.size();
+        std::string line = header.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.rfind(prefix, 0) == 0)
+            std::printf("%s\n", Cut("    " + line, width).c_str());
+        start = end + 1;
+    }
+}
+
 // The sample document through uiplug.dll's events and rendplug.dll.
 bool ShowBothPlugins(size_t width)
 {
@@ -226,22 +278,7 @@ bool ShowBothPlugins(size_t width)
             route = "side job";
     }
     std::printf("  Route of the job data: %s\n", route.c_str());
-    // What rendplug.dll made of it: the job-control lines before the page data.
-    const std::string job = ReadWholeFile(QvSample::kJobFile);
-    const std::string header = job.substr(0, job.find(") HP-PCL XL"));
-    std::printf("  Job-control header of the job (%zu bytes):\n", header.size());
-    size_t start = 0;
-    while (start < header.size()) {
-        size_t end = header.find('\n', start);
-        if (end == std::string::npos)
-            end = header.size();
-        std::string line = header.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.rfind("@PJL", 0) == 0)
-            std::printf("%s\n", Cut("    " + line, width).c_str());
-        start = end + 1;
-    }
+    ShowJobControlHeader(width, "@PJL");
     return true;
 }
 
@@ -327,11 +364,157 @@ bool ShowInjections(size_t width)
     return true;
 }
 
+// The fax library's stand-in beside uiplug.dll, held for its record.
+class CFaxLibrary
+{
+public:
+    CFaxLibrary() : m_module(LoadLibraryW((QvEmu::DriverFolder() + u"\\QVDFax.dll").c_str()))
+    {
+        if (m_module != nullptr)
+            Entry<QvOutsideResetProc>("QvOutsideReset")();
+    }
+    ~CFaxLibrary()
+    {
+        if (m_module != nullptr) {
+            (void)Entry<int (*)(const unsigned char*, const char* const*)>("QvFaxScriptRecord")(
+                nullptr, nullptr);
+            FreeLibrary(m_module);
+        }
+    }
+    CFaxLibrary(const CFaxLibrary&) = delete;
+    CFaxLibrary& operator=(const CFaxLibrary&) = delete;
+
+    template <class F>
+    F Entry(const char* name) const
+    {
+        return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(m_module, name)));
+    }
+    [[nodiscard]] bool Loaded() const { return m_module != nullptr; }
+
+private:
+    HMODULE m_module;
+};
+
+// The sample printer of the core with the units and the cover-sheet capability a fax job
+// needs, and a DEVMODE of its fax job; false with a message when it cannot be set.
+bool InstallFaxPrinter(QvSample::ESampleCore core, std::vector<BYTE>& devmode)
+{
+    std::string features = QvTest::kDocEventFeatures;
+    features += "*CapSupport_ENABLE_FAX_COVER_SHEET: True\n";
+    if (core == QvSample::ESampleCore::PostScript)
+        features += QvTest::kPostScriptPdl;
+    const auto samples = QvTest::SampleWithInclude(QvEmu::MachineRoot() / "fax-sample", features);
+    if (QvSample::InstallSamplePrinter(samples, QvSample::DefaultModulesDir(), core) !=
+        ERROR_SUCCESS)
+        return false;
+    std::string why;
+    auto driver = QvEmu::CUiDriver::Open(QvSample::PrinterNameOf(core), why);
+    std::string failed;
+    if (!driver || !QvTest::DevmodeWithSettings(
+                       *driver, {{"JobType", "Fax"}, {"FaxModule", "True"}}, devmode, failed)) {
+        std::fprintf(stderr, "rendhost: the fax job cannot be set (%s%s)\n", why.c_str(),
+                     failed.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The stand-in's answer to the job's start call: two destinations and a cover sheet.
+bool ScriptFaxLibrary(const CFaxLibrary& fax)
+{
+    if (!fax.Loaded()) {
+        std::fprintf(stderr, "rendhost: the fax library's stand-in does not load\n");
+        return false;
+    }
+    const unsigned char head[7] = {1, 0, 0, 0, 0, 1, 1}; // cover sheet, A4, a list, the sender
+    const char* texts[8] = {"0311 555 0101|0322 555 0102",
+                            nullptr,
+                            "Two pages follow.",
+                            "Ann Berg",
+                            "Sales",
+                            "0311 555 0199",
+                            "0311 555 0100",
+                            nullptr};
+    (void)fax.Entry<int (*)(const unsigned char*, const char* const*)>("QvFaxScriptRecord")(head,
+                                                                                            texts);
+    (void)fax.Entry<QvOutsideScriptProc>("QvOutsideScript")(
+        "StartDocFaxEx3", 1,
+        "@PJL SET JOBATTR=\"@FXNO=03115550101\"\n@PJL SET JOBATTR=\"@FXNO=03225550102\"\n");
+    return true;
+}
+
+// A fax job of the sample printer: the stand-in chooses two destinations and a cover sheet. The
+// job goes through rendplug.dll for its job-control header; then the PostScript printer's job
+// goes to a scripted renderer, whose record shows its job data with the cover item.
+bool ShowFaxJob(size_t width)
+{
+    std::vector<BYTE> devmode;
+    if (!InstallFaxPrinter(QvSample::ESampleCore::Unidrv, devmode))
+        return false;
+    // Loaded after each install: an install replaces the driver folder's files.
+    auto fax = std::make_unique<CFaxLibrary>();
+    if (!ScriptFaxLibrary(*fax))
+        return false;
+    const std::u16string printer(QvSample::kPrinterName);
+    if (!PrintWithUiplug(printer, reinterpret_cast<const DEVMODEW*>(devmode.data()), 1))
+        return false;
+    std::printf("\nA fax job of %s, the fax library's stand-in choosing two destinations and a "
+                "cover sheet:\n",
+                "QV Vantor Color 7");
+    std::printf("  The fax library's calls:\n");
+    const int calls = fax->Entry<QvOutsideCallCountProc>("QvOutsideCallCount")();
+    for (int i = 0; i < calls; ++i) {
+        const std::string entry = fax->Entry<QvOutsideCallEntryProc>("QvOutsideCallEntry")(i);
+        const char* text = fax->Entry<QvOutsideCallTextProc>("QvOutsideCallText")(i);
+        const auto arg = [&](int n) {
+            return fax->Entry<QvOutsideCallArgProc>("QvOutsideCallArg")(i, n);
+        };
+        std::string line = "    " + entry + "(";
+        if (entry == "StartDocFaxEx3") {
+            char numbers[96];
+            std::snprintf(numbers, sizeof(numbers), "options 0x%X, record %s, address limit %d, ",
+                          static_cast<unsigned>(arg(3)), arg(5) != 0 ? "given" : "none",
+                          static_cast<int>(arg(7)));
+            line += numbers;
+        }
+        if (entry == "FreeAllocatedMemory_Fax")
+            line += arg(0) != 0 ? "the record" : "null";
+        else
+            line += "\"" + std::string(text != nullptr ? text : "") + "\"";
+        std::printf("%s\n", Cut(line + ")", width).c_str());
+    }
+    ShowJobControlHeader(width, "@PJL SET JOBATTR=\"@FX");
+
+    fax.reset();
+    if (!InstallFaxPrinter(QvSample::ESampleCore::PostScript, devmode))
+        return false;
+    fax = std::make_unique<CFaxLibrary>();
+    if (!ScriptFaxLibrary(*fax))
+        return false;
+    // The renderer hands back the DEVMODE it holds, the job's own; it takes the job data by
+    // escape.
+    const std::u16string psPrinter(QvSample::kPsPrinterName);
+    QvEmu::ScriptRenderer(psPrinter, {{kQpdMode, {static_cast<int>(devmode.size()), devmode}}});
+    const bool printed =
+        PrintWithUiplug(psPrinter, reinterpret_cast<const DEVMODEW*>(devmode.data()), 1);
+    QvEmu::ClearRendererScripts();
+    if (!printed)
+        return false;
+    std::printf("  The same fax job to %s: its job data by escape, with the cover item's frame "
+                "(nothing drawn in it yet):\n",
+                "QV Vantor Color 7 PS");
+    for (const QvEmu::CScriptedEscapeCall& call : QvEmu::ScriptedEscapeCalls())
+        if (call.escape == kQpdJobData)
+            ShowContainer(call.input, width);
+    return true;
+}
+
 } // namespace
 
 bool ShowDocEventJobs(size_t width)
 {
-    const bool shown = ShowBothPlugins(width) && ShowPrintHost(width) && ShowInjections(width);
+    const bool shown = ShowBothPlugins(width) && ShowPrintHost(width) && ShowInjections(width) &&
+                       ShowFaxJob(width);
     (void)QvSample::InstallSamplePrinter(QvSample::DefaultSamplesDir(),
                                          QvSample::DefaultModulesDir(),
                                          QvSample::ESampleCore::PostScript);

@@ -21,6 +21,7 @@
 #include "ui/docevent/CredentialsPrompt.h"
 #include "ui/docevent/DocEventSeams.h"
 #include "ui/docevent/PrintTimeChecks.h"
+#include "ui/fax/CDFaxHandlerProxy.h"
 #include "ui/messages/FixedTextMessages.h"
 #include "platform/WinCom.h"
 #include "platform/WinDocEvent.h"
@@ -130,13 +131,15 @@ bool AskFaxDestinations(CPrintTimeMessageContext& context, bool& cancelled)
     CPrintingUIInfo info(event.Printer());
     const bool coverSheet =
         CDocEvent::IsDeviceKeyTrue(event.Model(), "CapSupport_ENABLE_FAX_COVER_SHEET");
-    DocEventSeams::EFaxStartCall call = DocEventSeams::EFaxStartCall::Plain;
-    if (DocEventSeams::FaxLibraryOffersStartDocFaxEx3(info, context.Data()))
-        call = DocEventSeams::EFaxStartCall::Ex3;
+    CDFaxHandlerProxy proxy(info, context.Data());
+    FaxStartResult answer;
+    if (proxy.HasStartDocFaxEx3())
+        answer = proxy.StartDocFaxEx3(context.Owner(), event.FaxCoverSheet(), coverSheet,
+                                      IsAccountingPopupRequired(event.Model(), "Form"));
     else if (coverSheet)
-        call = DocEventSeams::EFaxStartCall::Ex;
-    const DocEventSeams::FaxStartAnswer answer = DocEventSeams::StartFaxDocument(
-        info, context.Data(), call, context.Owner(), coverSheet);
+        answer = proxy.StartDocFaxEx(context.Owner(), event.FaxCoverSheet());
+    else
+        answer = proxy.StartDocFax(context.Owner());
     if (answer.cancelled)
         cancelled = true;
     if (answer.answer != 1)
@@ -259,6 +262,8 @@ int32_t PrepareAccounting(CDocEvent& event)
 {
     CPrintTimeMessageContext context(event);
     int32_t result = 1;
+    // An earlier document's cover sheet must not go in front of this one.
+    event.FaxCoverSheet() = {};
     const std::string jobType = event.JobInfo().GetText(JobInfoId::kJobType);
     if (jobType == "Fax" && !TakeFaxDestinationsFromFile(event)) {
         bool cancelled = false;

@@ -11,6 +11,7 @@
 
 #include "core/jobcontrol/JobInfoBlock.h"
 #include "core/manager/CDeviceModelMgr.h"
+#include "ui/fax/FaxAddressRecord.h"
 #include "platform/WinGdi.h"
 #include "platform/WinPrintCore.h"
 #include "platform/WinTypes.h"
@@ -118,6 +119,9 @@ public:
     [[nodiscard]] CredentialsPromptResult& Credentials() { return m_credentials; }
     void SetCredentialsCaptured(bool captured) { m_credentialsCaptured = captured; }
     [[nodiscard]] bool CredentialsCaptured() const { return m_credentialsCaptured; }
+    // The fax library's cover-sheet record of this document, filled when the cover sheet is
+    // supported.
+    [[nodiscard]] FaxCoverSheetData& FaxCoverSheet() { return m_faxCoverSheet; }
     // The route of the last hand-over: "escape", "file", "side job" or empty.
     [[nodiscard]] const std::string& LastRoute() const { return m_lastRoute; }
     [[nodiscard]] CDdmQuerySession* QuerySession() const { return m_query.get(); }
@@ -183,6 +187,7 @@ private:
     JobInfoBlock m_jobInfo;
     CredentialsPromptResult m_credentials;
     bool m_credentialsCaptured = false;
+    FaxCoverSheetData m_faxCoverSheet;
     int32_t m_jobId = 0;
     bool m_modelBound = false;
     bool m_rendererSettingsTaken = false;

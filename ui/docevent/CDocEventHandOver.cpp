@@ -7,7 +7,9 @@
 #include "core/util/PrinterData.h"
 #include "core/util/SpoolerInfo.h"
 #include "ui/docevent/CDocEvent.h"
+#include "ui/docevent/PrintTimeChecks.h"
 #include "ui/docevent/SideJob.h"
+#include "ui/fax/CFaxCoverSheetJobGenerator.h"
 #include "platform/WinSpool.h"
 
 namespace Qvpf {
@@ -80,10 +82,18 @@ int32_t CDocEvent::AddFeaturePairs(CRenderSendData& container)
     return 1;
 }
 
-int32_t CDocEvent::AddFaxCoverSheet(CRenderSendData&)
+int32_t CDocEvent::AddFaxCoverSheet(CRenderSendData& container)
 {
-    // No cover-sheet data is taken yet.
-    return -1;
+    if (m_faxCoverSheet.Empty() || m_faxCoverSheet.CoverWanted() == 0)
+        return -1;
+    CPrintTimeMessageContext context(*this);
+    CFaxCoverSheetJobGenerator<CDeviceModelMgr> generator;
+    const PdlBuffer page =
+        generator.Generate(context.Data(), m_printer, m_faxCoverSheet, DevmodeCopy());
+    // The whole record travels, header included.
+    (void)container.AddItem(JobDataTag::kFaxCoverSheet,
+                            static_cast<uint32_t>(page.Record().size()), page.Record().data());
+    return 1;
 }
 
 int32_t CDocEvent::SendContainer(CRenderSendData& container)

@@ -15,16 +15,6 @@ std::atomic<DialogClassFactory>& DialogClassSlot()
 
 } // namespace
 
-bool FaxLibraryOffersStartDocFaxEx3(CSystemUIInfo&, IDataMgr&)
-{
-    return false;
-}
-
-FaxStartAnswer StartFaxDocument(CSystemUIInfo&, IDataMgr&, EFaxStartCall, HWND, bool)
-{
-    return {};
-}
-
 std::unique_ptr<CDspDialog> CreateDialog(const std::string& name, CSystemUIInfo& info,
                                          IDataMgr& data)
 {

@@ -1,7 +1,7 @@
-// What the document events call of the parts of the user interface still to come: the fax
-// library proxy, the sheet framework's dialogs, the document monitor, the web page, the fax cover
-// sheet and the watermark, header and footer drawing. Each answers as the document goes on
-// without it: checks pass, nothing is shown or drawn, nothing is added.
+// What the document events call of the parts of the user interface still to come: the sheet
+// framework's dialogs, the document monitor, the web page and the watermark, header and footer
+// drawing. Each answers as the document goes on without it: checks pass, nothing is shown or
+// drawn, nothing is added.
 #pragma once
 
 #include <cstdint>
@@ -35,24 +35,6 @@ struct HeaderFooterContext
 };
 
 namespace DocEventSeams {
-
-// The fax library proxy: no library is loaded yet, so it offers only the plain start call and
-// every start call answers 0 without asking anyone (no text, no cancel).
-enum class EFaxStartCall
-{
-    Plain, // StartDocFax
-    Ex,    // StartDocFaxEx, with the cover-sheet record
-    Ex3    // StartDocFaxEx3, with the cover-sheet record when the cover sheet is supported
-};
-struct FaxStartAnswer
-{
-    int32_t answer = 0; // 1 done, 0 cancelled or not asked, other failure
-    std::string text;   // the destination text of an answer 1
-    bool cancelled = false;
-};
-[[nodiscard]] bool FaxLibraryOffersStartDocFaxEx3(CSystemUIInfo& info, IDataMgr& data);
-[[nodiscard]] FaxStartAnswer StartFaxDocument(CSystemUIInfo& info, IDataMgr& data,
-                                              EFaxStartCall call, HWND owner, bool coverSheet);
 
 // The sheet framework's dialogs by layout name, run modally: no dialog class exists yet, so none
 // is made. A test or host may register the one dialog class it stands in with.

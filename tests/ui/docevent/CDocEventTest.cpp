@@ -15,6 +15,7 @@
 #include "core/util/FileHelpers.h"
 #include "core/util/SpoolerInfo.h"
 #include "tests/ui/docevent/DocEventTestSupport.h"
+#include "tests/ui/fax/FaxTestSupport.h"
 #include "ui/docevent/CDocEventPCLRDK.h"
 #include "ui/docevent/CDocEventPS.h"
 #include "ui/docevent/SideJob.h"
@@ -426,7 +427,12 @@ TEST_F(DocEventTest, JobTypesKeepToTheUnitsInstalled)
 {
     Open(ESampleCore::Unidrv, true);
     // The type settles before the start's checks run; a stored job without its user ID and a fax
-    // without destinations (no fax library here) are then refused, their type still settled.
+    // without destinations (the fax library refuses both) are then refused, their type still
+    // settled.
+    QvTest::CFaxStandIn fax;
+    ASSERT_TRUE(fax.Loaded());
+    fax.Script("StartDocFaxEx3", 2);
+    fax.Script("StartDocFaxEx3", 2);
     const struct
     {
         const char* jobType;

@@ -57,13 +57,17 @@ std::unique_ptr<QvEmu::CUiDriver> OpenDocEventPrinter(QvSample::ESampleCore core
         more ? OpenSampleUi(core, SampleWithInclude(QvEmu::MachineRoot() / "docevent-sample",
                                                     features))
              : OpenSampleUi(core);
-    if (!driver)
-        return driver;
-    HelperSlot() = {};
-    HelperDevmode() = driver->Devmode();
-    HelperSlot() = driver->Core().Helper(reinterpret_cast<DEVMODEW*>(HelperDevmode().data()),
-                                         static_cast<DWORD>(HelperDevmode().size()));
+    if (driver)
+        BindEventCoreHelper(*driver);
     return driver;
+}
+
+void BindEventCoreHelper(const QvEmu::CUiDriver& driver)
+{
+    HelperSlot() = {};
+    HelperDevmode() = driver.Devmode();
+    HelperSlot() = driver.Core().Helper(reinterpret_cast<DEVMODEW*>(HelperDevmode().data()),
+                                        static_cast<DWORD>(HelperDevmode().size()));
 }
 
 std::vector<BYTE> DevmodeWith(const QvEmu::CUiDriver& driver,

@@ -31,6 +31,8 @@ std::unique_ptr<QvEmu::CUiDriver> OpenDocEventPrinter(QvSample::ESampleCore core
                                                       bool more = false,
                                                       std::string_view extra = {});
 
+// Binds the core helper of the events to the driver's DEVMODE (done by OpenDocEventPrinter).
+void BindEventCoreHelper(const QvEmu::CUiDriver& driver);
 // The core helper the scripted events pass, bound to a copy of the printer's DEVMODE; released
 // by ReleaseEventCoreHelper (before the printer's driver goes).
 [[nodiscard]] IPrintCoreHelper* EventCoreHelper();

@@ -16,6 +16,7 @@
 #include "core/util/TextConvert.h"
 #include "tests/support/TestFiles.h"
 #include "tests/ui/docevent/DocEventTestSupport.h"
+#include "tests/ui/fax/FaxTestSupport.h"
 #include "tools/outside/OutsideRecorder.h"
 #include "ui/common/MultiSz.h"
 #include "ui/docevent/AccountingPrompts.h"
@@ -467,8 +468,10 @@ TEST_F(OneTimeFaxFileTest, ALinkAnotherUsersFileOrAPipeIsNeverTakenNorDeleted)
     EXPECT_TRUE(std::filesystem::exists(QvTest::HostPath(u"C:\\Users\\Public\\other.txt")));
 
     EXPECT_FALSE(Take(*event, u"\\\\.\\PIPE\\fax"));
-    // Without a file the fax library is asked; it has none yet, so the start fails without a
-    // cancel.
+    // Without a file the fax library is asked; its failure fails the start without a cancel.
+    QvTest::CFaxStandIn fax;
+    ASSERT_TRUE(fax.Loaded());
+    fax.Script("StartDocFaxEx3", 2);
     SetLastError(0);
     EXPECT_EQ(PrepareAccounting(*event), -1);
     EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_PRINT_CANCELLED));
