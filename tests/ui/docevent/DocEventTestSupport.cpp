@@ -44,17 +44,9 @@ std::vector<BYTE>& HelperDevmode()
     return devmode;
 }
 
-} // namespace
-
-std::unique_ptr<QvEmu::CUiDriver> OpenDocEventPrinter(QvSample::ESampleCore core, bool more)
+// The driver, with the core helper the scripted events pass bound to a copy of its DEVMODE.
+std::unique_ptr<QvEmu::CUiDriver> BindEventCoreHelper(std::unique_ptr<QvEmu::CUiDriver> driver)
 {
-    std::string features = kDocEventFeatures;
-    if (core == QvSample::ESampleCore::PostScript)
-        features += kPostScriptPdl;
-    auto driver =
-        more ? OpenSampleUi(core, SampleWithInclude(QvEmu::MachineRoot() / "docevent-sample",
-                                                    features))
-             : OpenSampleUi(core);
     if (!driver)
         return driver;
     HelperSlot() = {};
@@ -62,6 +54,23 @@ std::unique_ptr<QvEmu::CUiDriver> OpenDocEventPrinter(QvSample::ESampleCore core
     HelperSlot() = driver->Core().Helper(reinterpret_cast<DEVMODEW*>(HelperDevmode().data()),
                                          static_cast<DWORD>(HelperDevmode().size()));
     return driver;
+}
+
+} // namespace
+
+std::unique_ptr<QvEmu::CUiDriver> OpenDocEventPrinter(QvSample::ESampleCore core, bool more)
+{
+    std::string features = kDocEventFeatures;
+    if (core == QvSample::ESampleCore::PostScript)
+        features += kPostScriptPdl;
+    return more ? OpenDocEventPrinterWith(core, features) : BindEventCoreHelper(OpenSampleUi(core));
+}
+
+std::unique_ptr<QvEmu::CUiDriver> OpenDocEventPrinterWith(QvSample::ESampleCore core,
+                                                          std::string_view lines)
+{
+    return BindEventCoreHelper(
+        OpenSampleUi(core, SampleWithInclude(QvEmu::MachineRoot() / "docevent-sample", lines)));
 }
 
 std::vector<BYTE> DevmodeWith(const QvEmu::CUiDriver& driver,

@@ -29,6 +29,9 @@ namespace QvTest {
 // description also holds what the document events read that the sample lacks.
 std::unique_ptr<QvEmu::CUiDriver> OpenDocEventPrinter(QvSample::ESampleCore core,
                                                       bool more = false);
+// The same with `lines` added to the sample's description (and nothing else).
+std::unique_ptr<QvEmu::CUiDriver> OpenDocEventPrinterWith(QvSample::ESampleCore core,
+                                                          std::string_view lines);
 
 // The core helper the scripted events pass, bound to a copy of the printer's DEVMODE; released
 // by ReleaseEventCoreHelper (before the printer's driver goes).
