@@ -186,6 +186,22 @@ TEST(RendHostTest, PrintsTheSampleDocumentAndShowsItsPagesAndCalls)
           "DrvTextOut(glyphs=14 flags=0x3 text=\"Text and lines\"", "DrvRealizeBrush(",
           "DrvGradientFill(", "DrvEndDoc(flags=0x0)", "DisableDriver() -> S_OK", "Calls by name:"})
         EXPECT_NE(out.find(call), std::string::npos) << call;
+    // A secure-print document whose passcode is too short: the box, its scripted OK, a normal job.
+    // Then the outside accounting tool's prompt: the rules it got and the record kept, the
+    // password only as set.
+    for (const char* line :
+         {"\nA secure-print document without a passcode on the edition asking for 6 digits (the "
+          "hard disk installed, the login name the user ID):\n  Box \"Passcode Too Short\": ",
+          "  Scripted answer: OK\n  Job type in the job-control header: no HOLD line: printed as a "
+          "normal job\n",
+          "  AddField Password|CodeRange=0x20-0x7e;ValidLength=0-128;NullValid=True\n",
+          "  AddField Domain|CodeRange=0x20-0x7e;ValidLength=0-64;NullValid=True\n"
+          "  ShowDialog UserID;Password;AccountID;Domain\n",
+          "  The record kept, in the job-control header:\n"
+          "    @JOEP (the password, scrambled): set\n",
+          "    @PJL SET JOBATTR=\"@DAID=4711\"\n", "    @PJL SET JOBATTR=\"@JOAU=ann\"\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
+    EXPECT_EQ(out.find("pw1234"), std::string::npos);
     // Then the document's events as a handler asking for all of them gets them, and the escape
     // with the plug-in's answer.
     const size_t events = out.find("\nDocument events (a handler asking for every event;");

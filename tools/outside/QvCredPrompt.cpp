@@ -3,7 +3,8 @@
 // the driver does not call, AddField and ShowDialog, recorded and answered from the script (0 by
 // default). ShowDialog's text is the user's answer, pairs "name=value" separated by line feeds,
 // written as NUL-separated strings ended by an empty one (bounded by the buffer). With
-// QV_CRED_OLDER_ONLY the newer class is not served.
+// QV_CRED_OLDER_ONLY the newer class is not served. The accounting tool the prompt comes with is
+// served as well, for its probe: the driver only asks for its interface and lets it go.
 #define QV_OUTSIDE_LIBRARY
 #include "OutsideRecorder.h"
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/features/CFeature_AccountingSystem.h"
 #include "tools/outside/CredentialsPrompt.h"
 
 namespace {
@@ -148,6 +150,7 @@ private:
 
 CFactory g_newerFactory(kCredentialsPromptInterface);
 CFactory g_olderFactory(kOlderCredentialsPromptInterface);
+CFactory g_accountingFactory(Qvpf::kAccountingComponentIid);
 
 } // namespace
 
@@ -161,6 +164,8 @@ extern "C" QV_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void
         factory = &g_newerFactory;
     if (IsEqualCLSID(clsid, kOlderCredentialsPromptClass))
         factory = &g_olderFactory;
+    if (IsEqualCLSID(clsid, Qvpf::kAccountingComponentClsid))
+        factory = &g_accountingFactory;
     if (factory == nullptr)
         return CLASS_E_CLASSNOTAVAILABLE;
     return factory->QueryInterface(riid, object);

@@ -8,11 +8,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/features/CFeature_AccountingSystem.h"
 #include "core/util/FileHelpers.h"
+#include "core/util/TextConvert.h"
 #include "tests/support/SampleWithInclude.h"
 #include "tests/ui/docevent/DocEventDevmode.h"
 #include "tests/ui/docevent/DocEventFeatures.h"
@@ -24,12 +28,15 @@
 #include "platform/WinFile.h"
 #include "platform/WinGdi.h"
 #include "platform/WinModule.h"
+#include "platform/WinUser.h"
+#include "platform/emu/EmuCom.h"
 #include "platform/emu/EmuDocEvents.h"
 #include "platform/emu/EmuMachine.h"
 #include "platform/emu/EmuRender.h"
 #include "platform/emu/EmuSpooler.h"
 #include "platform/emu/EmuSystem.h"
 #include "platform/emu/EmuUiDriver.h"
+#include "platform/emu/EmuUser.h"
 
 namespace QvRendhost {
 
@@ -224,14 +231,13 @@ void ShowScriptedEscapes(size_t width)
     }
 }
 
-// What rendplug.dll made of the sample printer's last job: its job-control lines before the
-// page data that begin with `prefix`.
-void ShowJobControlHeader(size_t width, const std::string& prefix)
+// What rendplug.dll made of the last job: the job-control lines before the page data.
+std::vector<std::string> JobHeaderLines(size_t& bytes)
 {
     const std::string job = ReadWholeFile(QvSample::kJobFile);
     const std::string header = job.substr(0, job.find(") HP-PCL XL"));
-    std::printf("  Job-control header of the job (%zu bytes)%s:\n", header.size(),
-                prefix == "@PJL" ? "" : ", its fax lines");
+    bytes = header.size();
+    std::vector<std::string> lines;
     size_t start = 0;
     while (start < header.size()) {
         size_t end = header.find('\n', start);
@@ -240,10 +246,23 @@ void ShowJobControlHeader(size_t width, const std::string& prefix)
         std::string line = header.substr(start, end - start);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (line.rfind(prefix, 0) == 0)
-            std::printf("%s\n", Cut("    " + line, width).c_str());
+        if (line.rfind("@PJL", 0) == 0)
+            lines.push_back(std::move(line));
         start = end + 1;
     }
+    return lines;
+}
+
+// Those of its lines that begin with `prefix`.
+void ShowJobControlHeader(size_t width, const std::string& prefix)
+{
+    size_t bytes = 0;
+    const std::vector<std::string> lines = JobHeaderLines(bytes);
+    std::printf("  Job-control header of the job (%zu bytes)%s:\n", bytes,
+                prefix == "@PJL" ? "" : ", its fax lines");
+    for (const std::string& line : lines)
+        if (line.rfind(prefix, 0) == 0)
+            std::printf("%s\n", Cut("    " + line, width).c_str());
 }
 
 // The sample document through uiplug.dll's events and rendplug.dll.
@@ -419,6 +438,91 @@ bool InstallFaxPrinter(QvSample::ESampleCore core, std::vector<BYTE>& devmode)
     return true;
 }
 
+// The description lines of the print-time jobs' printer, after the document-event tests' storage
+// and fax units: an edition that asks for passcodes of six digits and takes the secure-print user
+// ID from the login name.
+constexpr char kPrintTimeEdition[] = "*Feature: MinDigitPasscode\n"
+                                     "{\n"
+                                     "    *DefaultOption: \"6\"\n"
+                                     "}\n"
+                                     "*Feature: pfsst_AccountingType\n"
+                                     "{\n"
+                                     "    *OEMDataType: TEMPORARY\n"
+                                     "    *DataType: BYTE\n"
+                                     "    *InputType: PickOne\n"
+                                     "    *DefaultOption: Simple\n"
+                                     "    *Option: Standard\n"
+                                     "    {\n"
+                                     "        *Value: 0\n"
+                                     "    }\n"
+                                     "    *Option: Simple\n"
+                                     "    {\n"
+                                     "        *Value: 1\n"
+                                     "    }\n"
+                                     "}\n"
+                                     "*Feature: SpecifySecurePrintUserID\n"
+                                     "{\n"
+                                     "    *OEMDataType: TEMPORARY\n"
+                                     "    *DataType: BYTE\n"
+                                     "    *InputType: PickOne\n"
+                                     "    *DefaultOption: LoginName\n"
+                                     "    *Option: EnterName\n"
+                                     "    {\n"
+                                     "        *Value: 0\n"
+                                     "    }\n"
+                                     "    *Option: LoginName\n"
+                                     "    {\n"
+                                     "        *Value: 1\n"
+                                     "    }\n"
+                                     "}\n";
+// Its accounting the outside tool's wherever that is installed.
+constexpr char kAccountingToolEdition[] = "*Feature: AccountingSystem\n"
+                                          "{\n"
+                                          "    *DefaultOption: UseTool\n"
+                                          "}\n";
+
+// The Unidrv sample as that edition (with the accounting tool's when `tool`), its hard disk
+// installed as the administrator's preset of the driver configuration says; false with a message
+// when it does not install.
+bool InstallPrintTimePrinter(bool tool)
+{
+    const auto samples = QvTest::SampleWithInclude(
+        QvEmu::MachineRoot() / "print-time-sample",
+        std::string(QvTest::kDocEventFeatures) + kPrintTimeEdition +
+            (tool ? kAccountingToolEdition : ""));
+    const std::filesystem::path cfg = samples / "QVVantorC7.cfg";
+    std::string text = ReadWholeFile(QvEmu::WindowsPathOf(cfg));
+    const size_t at = text.find("[Halden_Morvik_QV_Vantor_Color_7]");
+    const size_t line = at == std::string::npos ? at : text.find('\n', at);
+    if (line == std::string::npos) {
+        std::fprintf(stderr, "rendhost: the sample's configuration has no preset section\n");
+        return false;
+    }
+    text.insert(line + 1, "Option_HardDisk.default=on\n");
+    std::ofstream(cfg, std::ios::binary | std::ios::trunc) << text;
+    if (const DWORD error = QvSample::InstallSamplePrinter(samples); error != ERROR_SUCCESS) {
+        std::fprintf(stderr, "rendhost: the print-time printer does not install (error %u)\n",
+                     error);
+        return false;
+    }
+    return true;
+}
+
+// The job DEVMODE of the settings on the printer, as the application's print dialog gives it.
+bool JobDevmode(const std::u16string& printer, const QvTest::DocEventSettings& settings,
+                std::vector<BYTE>& devmode)
+{
+    std::string why;
+    auto driver = QvEmu::CUiDriver::Open(printer, why);
+    std::string failed;
+    if (!driver || !QvTest::DevmodeWithSettings(*driver, settings, devmode, failed)) {
+        std::fprintf(stderr, "rendhost: the job's settings cannot be made (%s%s)\n", why.c_str(),
+                     failed.c_str());
+        return false;
+    }
+    return true;
+}
+
 // The stand-in's answer to the job's start call: two destinations and a cover sheet.
 bool ScriptFaxLibrary(const CFaxLibrary& fax)
 {
@@ -509,12 +613,107 @@ bool ShowFaxJob(size_t width)
     return true;
 }
 
+// A secure-print document whose passcode is shorter than the edition's minimum: the box, the
+// answer its script gives (OK: print as a normal job), and the job type the header carries.
+bool ShowSecurePrintJob(size_t width)
+{
+    if (!InstallPrintTimePrinter(false))
+        return false;
+    const std::u16string printer(QvSample::kPrinterName);
+    std::vector<BYTE> devmode;
+    if (!JobDevmode(printer, {{"JobType", "SecurePrint"}}, devmode))
+        return false;
+    QvEmu::ResetBoxes();
+    QvEmu::ScriptBoxAnswers({{IDOK}});
+    const bool printed = PrintWithUiplug(printer, reinterpret_cast<const DEVMODEW*>(devmode.data()));
+    // The passcode is kept outside the DEVMODE, by the document's property sheet: this document
+    // has none, shorter than any minimum.
+    std::printf("\nA secure-print document without a passcode on the edition asking for 6 digits "
+                "(the hard disk installed, the login name the user ID):\n");
+    for (const QvEmu::ShownBox& box : QvEmu::ShownBoxes()) {
+        std::string text = Qvpf::WideToUtf8(box.text);
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        std::printf("  Box \"%s\": %s\n", Qvpf::WideToUtf8(box.caption).c_str(),
+                    Cut(text, width > 40 ? width - 30 : width).c_str());
+        std::printf("  Scripted answer: %s\n", box.result == IDOK ? "OK" : "Cancel");
+    }
+    QvEmu::ResetBoxes();
+    if (!printed)
+        return false;
+    size_t bytes = 0;
+    std::string hold = "no HOLD line: printed as a normal job";
+    for (const std::string& line : JobHeaderLines(bytes))
+        if (line.rfind("@PJL SET HOLD", 0) == 0)
+            hold = line;
+    std::printf("  Job type in the job-control header: %s\n", hold.c_str());
+    return true;
+}
+
+// A job on the printer once the outside accounting tool is installed: its credentials prompt
+// (the stand-in component, answered from its script) gets its field rules and the answer fills
+// the job's account record.
+bool ShowUseToolJob(size_t width)
+{
+    if (!InstallPrintTimePrinter(true))
+        return false;
+    const std::u16string component(QvSample::kCredentialsPromptFile);
+    const HMODULE module = LoadLibraryW(component.c_str());
+    if (module == nullptr) {
+        std::fprintf(stderr, "rendhost: the credentials prompt does not load\n");
+        return false;
+    }
+    auto proc = [&](const char* name) {
+        return reinterpret_cast<void (*)()>(GetProcAddress(module, name));
+    };
+    reinterpret_cast<QvOutsideResetProc>(proc("QvOutsideReset"))();
+    (void)reinterpret_cast<QvOutsideScriptProc>(proc("QvOutsideScript"))(
+        "ShowDialog", 0, "UserID=ann\nPassword=pw1234\nAccountID=4711\nDomain=office");
+    QvEmu::RegisterComServer(Qvpf::kAccountingComponentClsid, component);
+    const bool printed = PrintWithUiplug(std::u16string(QvSample::kPrinterName), nullptr);
+    QvEmu::UnregisterComClass(Qvpf::kAccountingComponentClsid);
+    std::printf("\nA document with the outside accounting tool installed (\"UseTool\"): its "
+                "credentials prompt, the stand-in component, answered by its script:\n");
+    const int count = reinterpret_cast<QvOutsideCallCountProc>(proc("QvOutsideCallCount"))();
+    for (int i = 0; i < count; ++i) {
+        const char* entry = reinterpret_cast<QvOutsideCallEntryProc>(proc("QvOutsideCallEntry"))(i);
+        const char* text = reinterpret_cast<QvOutsideCallTextProc>(proc("QvOutsideCallText"))(i);
+        std::string line = "  " + std::string(entry);
+        if (text != nullptr && *text != 0)
+            line += " " + std::string(text);
+        std::printf("%s\n", Cut(line, width).c_str());
+    }
+    (void)FreeLibrary(module);
+    if (!printed)
+        return false;
+    // The record's user, account, domain and password; the password only as whether it is set.
+    std::printf("  The record kept, in the job-control header:\n");
+    size_t bytes = 0;
+    for (const std::string& line : JobHeaderLines(bytes)) {
+        for (const char* key : {"@JOAU=", "@DAID=", "@JOAD=", "@JOEP="}) {
+            const size_t at = line.find(key);
+            if (at == std::string::npos)
+                continue;
+            const bool password = std::strcmp(key, "@JOEP=") == 0;
+            const bool set = line.size() > at + 7; // a value before the closing quote
+            std::printf("%s\n",
+                        Cut("    " + (password ? std::string("@JOEP (the password, scrambled): ") +
+                                                     (set ? "set" : "not set")
+                                               : line),
+                            width)
+                            .c_str());
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool ShowDocEventJobs(size_t width)
 {
-    const bool shown = ShowBothPlugins(width) && ShowPrintHost(width) && ShowInjections(width) &&
-                       ShowFaxJob(width);
+    bool shown = ShowBothPlugins(width) && ShowPrintHost(width) && ShowInjections(width) &&
+                 ShowFaxJob(width);
+    shown = shown && ShowSecurePrintJob(width) && ShowUseToolJob(width);
+    (void)QvSample::InstallSamplePrinter();
     (void)QvSample::InstallSamplePrinter(QvSample::DefaultSamplesDir(),
                                          QvSample::DefaultModulesDir(),
                                          QvSample::ESampleCore::PostScript);

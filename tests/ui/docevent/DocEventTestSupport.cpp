@@ -53,10 +53,19 @@ std::unique_ptr<QvEmu::CUiDriver> OpenDocEventPrinter(QvSample::ESampleCore core
     features += extra;
     if (core == QvSample::ESampleCore::PostScript)
         features += kPostScriptPdl;
+    if (more)
+        return OpenDocEventPrinterWith(core, features);
+    auto driver = OpenSampleUi(core);
+    if (driver)
+        BindEventCoreHelper(*driver);
+    return driver;
+}
+
+std::unique_ptr<QvEmu::CUiDriver> OpenDocEventPrinterWith(QvSample::ESampleCore core,
+                                                          std::string_view lines)
+{
     auto driver =
-        more ? OpenSampleUi(core, SampleWithInclude(QvEmu::MachineRoot() / "docevent-sample",
-                                                    features))
-             : OpenSampleUi(core);
+        OpenSampleUi(core, SampleWithInclude(QvEmu::MachineRoot() / "docevent-sample", lines));
     if (driver)
         BindEventCoreHelper(*driver);
     return driver;

@@ -30,6 +30,9 @@ namespace QvTest {
 std::unique_ptr<QvEmu::CUiDriver> OpenDocEventPrinter(QvSample::ESampleCore core,
                                                       bool more = false,
                                                       std::string_view extra = {});
+// The same with `lines` added to the sample's description (and nothing else).
+std::unique_ptr<QvEmu::CUiDriver> OpenDocEventPrinterWith(QvSample::ESampleCore core,
+                                                          std::string_view lines);
 
 // Binds the core helper of the events to the driver's DEVMODE (done by OpenDocEventPrinter).
 void BindEventCoreHelper(const QvEmu::CUiDriver& driver);

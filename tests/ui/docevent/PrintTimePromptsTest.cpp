@@ -19,6 +19,7 @@
 #include "tests/ui/fax/FaxTestSupport.h"
 #include "tools/outside/OutsideRecorder.h"
 #include "ui/common/MultiSz.h"
+#include "ui/common/SecurePrintRules.h"
 #include "ui/docevent/AccountingPrompts.h"
 #include "ui/docevent/CDocEventPCLRDK.h"
 #include "ui/docevent/CredentialsPrompt.h"
@@ -297,6 +298,62 @@ TEST_F(PrintTimePromptsTest, SecurePrintNeedsItsUserIdAndAPasscodeOfTheMinimum)
         EXPECT_EQ(Captions(), c.caption == 0 ? std::vector<std::u16string>{}
                                              : std::vector<std::u16string>{Text(*event, c.caption)});
         EXPECT_EQ(event->JobInfo().GetText(JobInfoId::kJobType), c.jobTypeAfter);
+    }
+}
+
+TEST_F(PrintTimePromptsTest, TheLoginNameIsTheSecurePrintUserIdOnlyUnderItsRules)
+{
+    // The switches the sample lacks, each added to its description by itself.
+    auto pickOne = [](const std::string& feature, const std::string& first,
+                      const std::string& second) {
+        return "*Feature: " + feature + "\n{\n    *OEMDataType: TEMPORARY\n    *DataType: BYTE\n" +
+               "    *InputType: PickOne\n    *DefaultOption: " + first + "\n    *Option: " + first +
+               "\n    {\n        *Value: 0\n    }\n    *Option: " + second +
+               "\n    {\n        *Value: 1\n    }\n}\n";
+    };
+    const std::string type = pickOne("pfsst_AccountingType", "Standard", "Simple");
+    const std::string oem = pickOne("pfsst_OEM", "QV", "Orsolo");
+    const std::string source = pickOne("SpecifySecurePrintUserID", "EnterName", "LoginName");
+    const struct
+    {
+        const char* name;
+        std::string lines; // added to the sample's description
+        Settings settings;
+        bool fromLoginName;
+    } cases[] = {
+        {"the sample itself: nothing to read", "", {}, false},
+        {"simple accounting", type + oem + source,
+         {{"pfsst_AccountingType", "Simple"}, {"SpecifySecurePrintUserID", "LoginName"}}, true},
+        {"an entered ID", type + oem + source,
+         {{"pfsst_AccountingType", "Simple"}, {"SpecifySecurePrintUserID", "EnterName"}}, false},
+        {"another accounting type outweighs the OEM", type + oem + source,
+         {{"pfsst_AccountingType", "Standard"},
+          {"pfsst_OEM", "Orsolo"},
+          {"SpecifySecurePrintUserID", "LoginName"}},
+         false},
+        {"no accounting type: the OEM decides", oem + source,
+         {{"pfsst_OEM", "Orsolo"}, {"SpecifySecurePrintUserID", "LoginName"}}, true},
+        {"no accounting type, another OEM", oem + source,
+         {{"pfsst_OEM", "QV"}, {"SpecifySecurePrintUserID", "LoginName"}}, false},
+        {"no source to read", type, {{"pfsst_AccountingType", "Simple"}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QvTest::ReleaseEventCoreHelper();
+        m_driver.reset(); // the printer's driver is updated under it
+        m_driver = c.lines.empty() ? QvTest::OpenDocEventPrinter(ESampleCore::Unidrv)
+                                   : QvTest::OpenDocEventPrinterWith(ESampleCore::Unidrv, c.lines);
+        ASSERT_TRUE(m_driver);
+        Settings settings = c.settings;
+        settings.push_back({"SecurePrintPasscode", "1234"});
+        auto event = Started("SecurePrint", settings);
+        CPrintTimeMessageContext context(*event);
+        EXPECT_EQ(IsSecurePrintUserIDFromLoginName(context.Data()), c.fromLoginName);
+        // No user ID was entered: the login name lets the job go on, else the box asks for one.
+        EXPECT_EQ(CheckSecurePrintValues(context), c.fromLoginName);
+        EXPECT_EQ(Captions(), c.fromLoginName ? std::vector<std::u16string>{}
+                                              : std::vector<std::u16string>{Text(*event, 4150)});
+        EXPECT_EQ(event->JobInfo().GetText(JobInfoId::kJobType), "SecurePrint");
     }
 }
 
