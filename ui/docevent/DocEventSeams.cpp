@@ -39,10 +39,6 @@ void RegisterDialogClass(DialogClassFactory factory)
     DialogClassSlot().store(factory);
 }
 
-void RunDocumentMonitor(CDocEvent&) {}
-
-void OpenSpecifiedUrl(CDocEvent&) {}
-
 bool CreateDdmQuerySession(HANDLE, int, const void*)
 {
     return false;

@@ -68,8 +68,6 @@ using DialogClassFactory = std::unique_ptr<CDspDialog> (*)(const std::string& na
 [[nodiscard]] std::unique_ptr<CDspDialog> CreateDialog(const std::string& name,
                                                        CSystemUIInfo& info, IDataMgr& data);
 void RegisterDialogClass(DialogClassFactory factory);
-void RunDocumentMonitor(CDocEvent& event);
-void OpenSpecifiedUrl(CDocEvent& event);
 
 // The escape query service: no session, so escape events are not handled.
 [[nodiscard]] bool CreateDdmQuerySession(HANDLE printer, int escape, const void* input);
