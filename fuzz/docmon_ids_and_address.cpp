@@ -27,10 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!entry.empty()) {
         QvFuzz::Require(entry.size() <= 127);
         QvFuzz::Require(entry.find('\0') == std::string::npos);
-        const size_t dot = entry.find('.');
-        QvFuzz::Require(dot != std::string::npos && dot <= kField);
-        QvFuzz::Require(std::memcmp(entry.data(), data, dot) == 0);
-        QvFuzz::Require(entry.size() - dot - 1 <= kField);
+        // The client id, a full stop and the job id, each as far as its field's first NUL.
+        const size_t clientLength = strnlen(reinterpret_cast<const char*>(data), kField);
+        const size_t jobLength = strnlen(reinterpret_cast<const char*>(data + kField), kField);
+        QvFuzz::Require(entry.size() == clientLength + 1 + jobLength);
+        QvFuzz::Require(std::memcmp(entry.data(), data, clientLength) == 0);
+        QvFuzz::Require(entry[clientLength] == '.');
+        QvFuzz::Require(std::memcmp(entry.data() + clientLength + 1, data + kField, jobLength) ==
+                        0);
     }
 
     const std::string_view text(reinterpret_cast<const char*>(data + 2 * kField),

@@ -157,8 +157,7 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
 {
     const std::u16string text = AnsiText(lpText);
     const std::u16string caption = AnsiText(lpCaption);
-    return MessageBoxW(hWnd, text.c_str(), lpCaption != nullptr ? caption.c_str() : nullptr,
-                       uType);
+    return MessageBoxW(hWnd, text.c_str(), lpCaption != nullptr ? caption.c_str() : nullptr, uType);
 }
 
 HWND WINAPI GetActiveWindow()

@@ -104,9 +104,9 @@ TEST(UserTest, AnsiBoxReadsItsTextsInTheAnsiCodePage)
     QvEmu::ResetBoxes();
     ASSERT_TRUE(QvEmu::SetAnsiCodePage(932));
     // "警告" and "設定" in Shift JIS.
-    EXPECT_EQ(MessageBoxA(Owner(), "\x90\xdd\x92\xe8\nA", "\x8c\x78\x8d\x90",
-                          MB_OK | MB_ICONWARNING),
-              IDOK);
+    EXPECT_EQ(
+        MessageBoxA(Owner(), "\x90\xdd\x92\xe8\nA", "\x8c\x78\x8d\x90", MB_OK | MB_ICONWARNING),
+        IDOK);
     EXPECT_EQ(MessageBoxA(nullptr, nullptr, nullptr, 0x0Fu), 0);
     ASSERT_TRUE(QvEmu::SetAnsiCodePage(0));
     const std::vector<QvEmu::ShownBox> shown = QvEmu::ShownBoxes();

@@ -41,13 +41,12 @@ bool ShowBidiProgram(HANDLE printer)
     }
     std::printf("  command line: %s %s\n", Qvpf::WideToUtf8(bidi.ProgramPath()).c_str(),
                 Qvpf::WideToUtf8(bidi.Parameters(false)).c_str());
-    std::printf("  with the update switch: %s\n",
-                Qvpf::WideToUtf8(bidi.Parameters(true)).c_str());
+    std::printf("  with the update switch: %s\n", Qvpf::WideToUtf8(bidi.Parameters(true)).c_str());
     const bool written = Qvpf::CBidiExe::WriteSettings(printer, Qvpf::kBidiSubKey, data);
     std::printf("  values under \"Printer Bidi\" (%s):\n",
                 written ? "all written" : "written up to the first that cannot be");
-    for (const char16_t* name : {u"DeviceAddress", u"SNMPCNString", u"DataFileName",
-                                 u"QuillonFileName", u"HelpFileID"}) {
+    for (const char16_t* name :
+         {u"DeviceAddress", u"SNMPCNString", u"DataFileName", u"QuillonFileName", u"HelpFileID"}) {
         std::u16string value;
         if (Qvpf::ReadPerPrinterUserString(printer, Qvpf::kBidiSubKey, name, value))
             std::printf("    %s = \"%s\"\n", Qvpf::WideToUtf8(name).c_str(),

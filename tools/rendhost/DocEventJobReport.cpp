@@ -395,8 +395,7 @@ bool ShowDocumentMonitor(size_t width)
             if (entry == "HdmSetHdmDataEx") {
                 const unsigned char* bytes = nullptr;
                 const size_t size =
-                    StandInProc<QvOutsideCallBytesProc>(client, "QvOutsideCallBytes")(call,
-                                                                                     &bytes);
+                    StandInProc<QvOutsideCallBytesProc>(client, "QvOutsideCallBytes")(call, &bytes);
                 record.assign(bytes, bytes + size);
             }
         }
@@ -422,9 +421,9 @@ bool ShowDocumentMonitor(size_t width)
                 file += c < 0x80 ? static_cast<char>(c) : '?';
             std::string verb(runs[i].verb.begin(), runs[i].verb.end());
             std::printf("%s\n", Cut("  Address opened (ShellExecuteW \"" + verb + "\"): " + file +
-                                         " -> " + std::to_string(runs[i].result),
-                                     width)
-                                     .c_str());
+                                        " -> " + std::to_string(runs[i].result),
+                                    width)
+                                    .c_str());
         }
     }
     (void)FreeLibrary(client);

@@ -85,8 +85,7 @@ bool CBidiExe::WriteSettings(HANDLE printer, const std::u16string& subKey, IData
         return false;
     if (data.GetSetting("CommunityName", value) != S_OK || !writeText(u"SNMPCNString", value))
         return false;
-    if (data.GetDescriptionValue("*BidiDAT:", value) != S_OK ||
-        !writeText(u"DataFileName", value))
+    if (data.GetDescriptionValue("*BidiDAT:", value) != S_OK || !writeText(u"DataFileName", value))
         return false;
     if (data.GetDescriptionValue("*DeviceDLL:", value) != S_OK ||
         !writeText(u"QuillonFileName", value))

@@ -46,14 +46,22 @@ enum EEntry
 };
 constexpr int kRequiredEntries = 14;
 constexpr const char* kEntryNames[EntryCount] = {
-    "HdmSetGroupStyle",        "HdmCreateJobId",
-    "HdmSetJobId",             "HdmUnInitializeDocMon",
-    "HdmInitializeDocMon",     "HdmSetDestinationCount",
-    "HdmSetPortName",          "HdmSetFriendlyName",
-    "HdmSetParamStyle",        "HdmCreateClientId",
-    "HdmExecDocMon",           "HdmExecDocMonPreferences",
-    "HdmSetJobDestinations",   "HdmSetHdmData",
-    "HdmExecDocMonWithStatus", "HdmExecDocMonPreferencesWithStatus",
+    "HdmSetGroupStyle",
+    "HdmCreateJobId",
+    "HdmSetJobId",
+    "HdmUnInitializeDocMon",
+    "HdmInitializeDocMon",
+    "HdmSetDestinationCount",
+    "HdmSetPortName",
+    "HdmSetFriendlyName",
+    "HdmSetParamStyle",
+    "HdmCreateClientId",
+    "HdmExecDocMon",
+    "HdmExecDocMonPreferences",
+    "HdmSetJobDestinations",
+    "HdmSetHdmData",
+    "HdmExecDocMonWithStatus",
+    "HdmExecDocMonPreferencesWithStatus",
     "HdmSetHdmDataEx",
 };
 

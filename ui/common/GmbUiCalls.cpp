@@ -62,9 +62,8 @@ int32_t GmbGetSizeOfSettings(HANDLE handle)
 int32_t CGmbHandler::OpenSettings(CGmbSettingsRequest& request, HWND owner)
 {
     constexpr int32_t kStopped = 2;
-    const HANDLE handle =
-        GmbCreateHandle(request.printerName.c_str(), request.modelName.c_str(),
-                        request.pdlName.c_str(), request.number);
+    const HANDLE handle = GmbCreateHandle(request.printerName.c_str(), request.modelName.c_str(),
+                                          request.pdlName.c_str(), request.number);
     if (handle == nullptr)
         return kStopped;
     if (GmbSetDriverSettings(handle, request.driverSettings) == 0) {

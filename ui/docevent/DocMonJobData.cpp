@@ -34,8 +34,7 @@ void PutText(BYTE* field, size_t size, std::string_view text)
 std::string_view FieldText(std::span<const BYTE> field)
 {
     const auto end = std::find(field.begin(), field.end(), BYTE{0});
-    return {reinterpret_cast<const char*>(field.data()),
-            static_cast<size_t>(end - field.begin())};
+    return {reinterpret_cast<const char*>(field.data()), static_cast<size_t>(end - field.begin())};
 }
 
 // An entry's text in the ANSI code page.
@@ -132,8 +131,8 @@ bool DocMonJobData::Open(JobInfoBlock& info, IDeviceModelMgr& model)
     if (m_session == nullptr)
         return false;
     BYTE* destination = Destination();
-    if (DocMonCreateJobId(m_session, reinterpret_cast<char*>(destination +
-                                                             DocMonDestination::kJobId)) == 0 ||
+    if (DocMonCreateJobId(m_session,
+                          reinterpret_cast<char*>(destination + DocMonDestination::kJobId)) == 0 ||
         DocMonCreateClientId(m_session, reinterpret_cast<char*>(m_clientId.data())) == 0) {
         Close();
         return false;
@@ -154,9 +153,9 @@ bool DocMonJobData::Open(JobInfoBlock& info, IDeviceModelMgr& model)
              DocMonJobKind(jobType, info.GetText(JobInfoId::kFaxLines)));
 
     // The client's ids are outside text: each is read only within its field.
-    const std::string jobClientId = DocMonJobClientId(
-        m_clientId, std::span<const BYTE, kDocMonIdField>(destination + DocMonDestination::kJobId,
-                                                          kDocMonIdField));
+    const std::string jobClientId =
+        DocMonJobClientId(m_clientId, std::span<const BYTE, kDocMonIdField>(
+                                          destination + DocMonDestination::kJobId, kDocMonIdField));
     if (!jobClientId.empty())
         (void)info.SetText(JobInfoId::kJobClientId, jobClientId);
 
@@ -177,8 +176,7 @@ bool DocMonJobData::Open(JobInfoBlock& info, IDeviceModelMgr& model)
 void DocMonJobData::Submit()
 {
     BYTE* destination = Destination();
-    WriteU32(destination + DocMonDestination::kSubmitTime,
-             static_cast<uint32_t>(UnixSecondsNow()));
+    WriteU32(destination + DocMonDestination::kSubmitTime, static_cast<uint32_t>(UnixSecondsNow()));
     uint32_t kind = 0;
     std::memcpy(&kind, destination + DocMonDestination::kJobKind, 4);
     if (kind == 5) {

@@ -32,15 +32,15 @@ inline constexpr size_t kDestination = 600; // the destination record's address 
 namespace DocMonDestination {
 inline constexpr size_t kSize = 0;
 inline constexpr size_t kJobKind = 4;
-inline constexpr size_t kSubmitTime = 8;    // seconds since 1970, low 32 bits
-inline constexpr size_t kPortName = 12;     // 260
-inline constexpr size_t kJobId = 272;       // 64, written by the client
+inline constexpr size_t kSubmitTime = 8;     // seconds since 1970, low 32 bits
+inline constexpr size_t kPortName = 12;      // 260
+inline constexpr size_t kJobId = 272;        // 64, written by the client
 inline constexpr size_t kDocumentName = 336; // 260
-inline constexpr size_t kFaxFirst = 596;    // 32
-inline constexpr size_t kFaxSecond = 628;   // 32
+inline constexpr size_t kFaxFirst = 596;     // 32
+inline constexpr size_t kFaxSecond = 628;    // 32
 inline constexpr size_t kStaple = 660;
-inline constexpr size_t kDelay = 664;       // signed seconds to the delayed-print time
-inline constexpr size_t kOutput = 732;      // 80
+inline constexpr size_t kDelay = 664;  // signed seconds to the delayed-print time
+inline constexpr size_t kOutput = 732; // 80
 } // namespace DocMonDestination
 
 // The line start that marks a fax destination for the monitor.

@@ -160,8 +160,7 @@ bool OpenSpecifiedUrl(CDocEvent& event)
         return false;
     const std::string address = page + "?qvid=" + UrlFormEncode(WideToUtf8(user));
     const std::u16string wide = Utf8ToWide(address);
-    const HINSTANCE result =
-        ShellExecuteW(nullptr, u"open", wide.c_str(), u"", u"", SW_SHOW);
+    const HINSTANCE result = ShellExecuteW(nullptr, u"open", wide.c_str(), u"", u"", SW_SHOW);
     return reinterpret_cast<intptr_t>(result) > 32;
 }
 

@@ -84,8 +84,7 @@ protected:
         DWORD needed = 0;
         (void)GetPrinterDriverW(Printer(), nullptr, 3, nullptr, 0, &needed);
         std::vector<BYTE> buffer(needed);
-        ASSERT_TRUE(GetPrinterDriverW(Printer(), nullptr, 3, buffer.data(), needed,
-                                      &needed));
+        ASSERT_TRUE(GetPrinterDriverW(Printer(), nullptr, 3, buffer.data(), needed, &needed));
         const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(buffer.data());
         auto nameOf = [](const char16_t* path) {
             const std::u16string text = path != nullptr ? path : u"";
@@ -115,12 +114,11 @@ protected:
         std::map<std::u16string, std::u16string> written;
         for (const char16_t* name : {u"DeviceAddress", u"SNMPCNString", u"DataFileName",
                                      u"QuillonFileName", u"HelpFileID"}) {
-            if (std::u16string value;
-                ReadPerPrinterUserString(Printer(), kBidiSubKey, name, value))
+            if (std::u16string value; ReadPerPrinterUserString(Printer(), kBidiSubKey, name, value))
                 written[name] = value;
         }
-        if (DWORD interval = 0; ReadPerPrinterUserDword(Printer(), kBidiSubKey,
-                                                         u"PollingInterval", interval))
+        if (DWORD interval = 0;
+            ReadPerPrinterUserDword(Printer(), kBidiSubKey, u"PollingInterval", interval))
             written[u"PollingInterval"] = interval == 10 ? u"10" : u"other";
         return written;
     }
@@ -169,9 +167,12 @@ TEST_F(CBidiExeTest, ProgramBesideTheDescriptionGetsThePrinterNameInQuotes)
 TEST_F(CBidiExeTest, WriteSettingsStopsAtItsFirstFailure)
 {
     const std::map<std::u16string, std::u16string> all = {
-        {u"DeviceAddress", u"10.0.0.7"},      {u"SNMPCNString", u"public"},
-        {u"DataFileName", u"QVStatus.dat"},   {u"QuillonFileName", u"QVZVantorC7.dll"},
-        {u"HelpFileID", u"QVVantorC7Help.chm,11250"}, {u"PollingInterval", u"10"}};
+        {u"DeviceAddress", u"10.0.0.7"},
+        {u"SNMPCNString", u"public"},
+        {u"DataFileName", u"QVStatus.dat"},
+        {u"QuillonFileName", u"QVZVantorC7.dll"},
+        {u"HelpFileID", u"QVVantorC7Help.chm,11250"},
+        {u"PollingInterval", u"10"}};
     // The sample's driver has no help file: everything up to the help file's value.
     EXPECT_FALSE(CBidiExe::WriteSettings(Printer(), kBidiSubKey, m_data));
     std::map<std::u16string, std::u16string> expected = all;
@@ -188,8 +189,8 @@ TEST_F(CBidiExeTest, APrinterWithoutACommunityNameGetsOnlyItsAddress)
 {
     m_manager.options.erase("CommunityName");
     EXPECT_FALSE(CBidiExe::WriteSettings(Printer(), kBidiSubKey, m_data));
-    EXPECT_EQ(Written(), (std::map<std::u16string, std::u16string>{{u"DeviceAddress",
-                                                                     u"10.0.0.7"}}));
+    EXPECT_EQ(Written(),
+              (std::map<std::u16string, std::u16string>{{u"DeviceAddress", u"10.0.0.7"}}));
 }
 
 } // namespace

@@ -78,8 +78,8 @@ TEST_F(GmbUiCallsTest, DisplayAnswersMinusOneForAMissingEntryOrTheLibrarysMinusO
         intptr_t library;
         HWND owner;
         int32_t answer;
-    } cases[] = {{-1, Owner(), -1}, {-1, nullptr, -1}, {1, Owner(), 1}, {0, Owner(), 0},
-                 {7, nullptr, 7}};
+    } cases[] = {
+        {-1, Owner(), -1}, {-1, nullptr, -1}, {1, Owner(), 1}, {0, Owner(), 0}, {7, nullptr, 7}};
     for (const auto& c : cases) {
         library.answers["QVTMB_DisplayUI"] = c.library;
         int32_t enable = 0;

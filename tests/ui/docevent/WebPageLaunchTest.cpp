@@ -103,7 +103,8 @@ const Settings kOpening = {{"AccountingSystem", "Standard"},
                            {"AccountIDSelection", "UseAll"},
                            {"SpecifyURL", "http://portal.example.com/who"}};
 
-void PutName(std::array<BYTE, kAccountRecordSize>& record, size_t offset, const std::u16string& name)
+void PutName(std::array<BYTE, kAccountRecordSize>& record, size_t offset,
+             const std::u16string& name)
 {
     std::memcpy(record.data() + offset, name.data(), name.size() * 2);
 }
