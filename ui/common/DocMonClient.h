@@ -52,7 +52,7 @@ void DocMonExecute(HANDLE session);
 // and the open sessions; for the tests and the host's report.
 [[nodiscard]] int32_t DocMonLoadStatus();
 [[nodiscard]] int32_t DocMonUseCount();
-// Releases the client and empties the table, as the plug-in's unload does.
+// Releases the client and empties the table, whatever sessions are open; for the tests.
 void ForgetDocMonClient();
 
 } // namespace Qvpf
