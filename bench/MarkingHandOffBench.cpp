@@ -9,7 +9,7 @@
 
 #include "core/util/TextConvert.h"
 #include "render/base/RmPdev.h"
-#include "render/job/RmMarkingBridge.h"
+#include "core/marking/MarkingBridge.h"
 #include "render/job/RmMarkingHandOff.h"
 #include "render/job/RmMarkingSetup.h"
 #include "tests/render/MarkingLibrary.h"

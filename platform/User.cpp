@@ -1,10 +1,12 @@
 // Message boxes without a screen: scripted answers, a record of each box, nothing blocks.
 #include "platform/WinUser.h"
+#include "platform/WinUserAnsi.h"
 
 #include <deque>
 #include <mutex>
 
 #include "platform/NoDestructor.h"
+#include "platform/WinNls.h"
 #include "platform/WinReg.h"
 #include "platform/emu/EmuUser.h"
 #include "platform/internal/Machine.h"
@@ -56,6 +58,20 @@ int FirstButton(UINT style)
 std::u16string Text(LPCWSTR text)
 {
     return text != nullptr ? std::u16string(text) : std::u16string();
+}
+
+// An 8-bit text in the ANSI code page, widened; bytes the code page lacks become its default.
+std::u16string AnsiText(LPCSTR text)
+{
+    if (text == nullptr || *text == 0)
+        return {};
+    const int units = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    if (units <= 1)
+        return {};
+    std::u16string wide(static_cast<size_t>(units), u'\0');
+    (void)MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), units);
+    wide.resize(static_cast<size_t>(units) - 1);
+    return wide;
 }
 
 QvEmu::ShownBox Show(HWND owner, LPCWSTR text, LPCWSTR caption, UINT style, bool hasCheck)
@@ -135,6 +151,13 @@ int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType)
         return 0;
     }
     return Show(hWnd, lpText, lpCaption, uType, false).result;
+}
+
+int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
+{
+    const std::u16string text = AnsiText(lpText);
+    const std::u16string caption = AnsiText(lpCaption);
+    return MessageBoxW(hWnd, text.c_str(), lpCaption != nullptr ? caption.c_str() : nullptr, uType);
 }
 
 HWND WINAPI GetActiveWindow()

@@ -14,7 +14,7 @@
 #include "render/base/RmFileIo.h"
 #include "render/base/RmPdev.h"
 #include "render/job/RmJobStream.h"
-#include "render/job/RmMarkingBridge.h"
+#include "core/marking/MarkingBridge.h"
 #include "render/job/RmMarkingSetup.h"
 #include "render/job/RmRawSubJobs.h"
 #include "render/settings/RmSettings.h"

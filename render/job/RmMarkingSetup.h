@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "render/job/RmMarkingBridge.h"
+#include "core/marking/MarkingBridge.h"
 #include "platform/WinTypes.h"
 
 namespace Qvpf {

@@ -7,7 +7,7 @@
 
 #include "core/util/ComObject.h"
 #include "render/job/DdiTrace.h"
-#include "render/job/RmMarkingBridge.h"
+#include "core/marking/MarkingBridge.h"
 #include "render/base/RmUtil.h"
 #include "render/shell/COemUni3.h"
 #include "render/base/RenderBridge.h"

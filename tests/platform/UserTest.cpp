@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/WinReg.h"
+#include "platform/WinUserAnsi.h"
+#include "platform/emu/EmuNls.h"
 #include "platform/emu/EmuUser.h"
 
 namespace {
@@ -95,6 +97,24 @@ TEST(UserTest, AHookRunsWhileABoxIsUpAndTheActiveWindowIsKnown)
     QvEmu::SetBoxHook(nullptr);
     EXPECT_EQ(MessageBoxW(nullptr, u"Again", u"Spool", MB_OK), IDOK);
     EXPECT_EQ(seen.size(), 1u);
+}
+
+TEST(UserTest, AnsiBoxReadsItsTextsInTheAnsiCodePage)
+{
+    QvEmu::ResetBoxes();
+    ASSERT_TRUE(QvEmu::SetAnsiCodePage(932));
+    // "警告" and "設定" in Shift JIS.
+    EXPECT_EQ(
+        MessageBoxA(Owner(), "\x90\xdd\x92\xe8\nA", "\x8c\x78\x8d\x90", MB_OK | MB_ICONWARNING),
+        IDOK);
+    EXPECT_EQ(MessageBoxA(nullptr, nullptr, nullptr, 0x0Fu), 0);
+    ASSERT_TRUE(QvEmu::SetAnsiCodePage(0));
+    const std::vector<QvEmu::ShownBox> shown = QvEmu::ShownBoxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].owner, Owner());
+    EXPECT_EQ(shown[0].caption, u"警告");
+    EXPECT_EQ(shown[0].text, u"設定\nA");
+    EXPECT_EQ(shown[0].style, MB_OK | MB_ICONWARNING);
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "render/job/RmMarkingBridge.h"
+#include "core/marking/MarkingBridge.h"
 #include "tests/render/fixtures/MarkingRecorder.h"
 #include "platform/WinModule.h"
 #include "platform/WinReg.h"

@@ -211,4 +211,18 @@ TEST(RendHostTest, PrintsTheSampleDocumentAndShowsItsPagesAndCalls)
                              "  ESCAPE(escape=0x8 in=4 out=0) -> 1; DrvEscape -> 1\n",
                              "  ENDDOCPOST() -> 1\n", "  DELETEDC() -> 1\n"})
         EXPECT_NE(out.find(line, events), std::string::npos) << line;
+    // The sample document announced to the document monitor's stand-in, and the web page.
+    const size_t monitor =
+        out.find("\nThe sample document with UseDocumentMonitor and LaunchWebBrowser on:\n");
+    ASSERT_NE(monitor, std::string::npos);
+    for (const char* line :
+         {"    HdmInitializeDocMon\n    HdmUnInitializeDocMon\n    HdmInitializeDocMon\n"
+          "    HdmCreateJobId\n    HdmCreateClientId\n    HdmSetHdmDataEx\n    HdmExecDocMon\n"
+          "    HdmUnInitializeDocMon\n",
+          "  Job record received: 1420 bytes, 1 destination\n",
+          "    header: kind 3, number 11, port \"C:\\Jobs\\QVVantorC7.prn\", printer \"QV Vantor "
+          "Color 7\"",
+          "    destination: job kind 0, job id \"JOB-0001\", document \"QV Vantor Color 7 sample\"",
+          "  Address opened (ShellExecuteW \"open\"): http://portal.example.com/print?qvid="})
+        EXPECT_NE(out.find(line, monitor), std::string::npos) << line;
 }

@@ -46,14 +46,24 @@ QV_EXPORT int32_t HdmUnInitializeDocMon(void* session)
     return (int32_t)QvOutsideCall("HdmUnInitializeDocMon", args, 1, 0, 0, 0, 0, 0).value;
 }
 
-/* The text, when scripted, is the identifier written to the caller's buffer (at most 64
-   bytes). */
+/* The text, when scripted, is the identifier written to the caller's 64-byte field: a text of
+   64 bytes or more fills it without a NUL, as a careless client may. */
+static void PutId(char* field, const char* text)
+{
+    size_t length = strlen(text);
+    if (length >= 64) {
+        memcpy(field, text, 64);
+        return;
+    }
+    memcpy(field, text, length + 1);
+}
+
 QV_EXPORT int32_t HdmCreateJobId(void* session, char* jobId)
 {
     const intptr_t args[] = {QV_ARG(session), QV_ARG(jobId)};
     QvAnswer answer = QvOutsideCall("HdmCreateJobId", args, 2, 0, 0, 0, 0, 0);
     if (jobId != 0 && answer.text != 0)
-        QvOutsideCopy(jobId, 64, answer.text);
+        PutId(jobId, answer.text);
     return (int32_t)answer.value;
 }
 
@@ -62,7 +72,7 @@ QV_EXPORT int32_t HdmCreateClientId(void* session, char* clientId)
     const intptr_t args[] = {QV_ARG(session), QV_ARG(clientId)};
     QvAnswer answer = QvOutsideCall("HdmCreateClientId", args, 2, 0, 0, 0, 0, 0);
     if (clientId != 0 && answer.text != 0)
-        QvOutsideCopy(clientId, 64, answer.text);
+        PutId(clientId, answer.text);
     return (int32_t)answer.value;
 }
 

@@ -32,6 +32,7 @@
 #include "platform/emu/EmuPrintCore.h"
 #include "tools/qvhost/ControlsReport.h"
 #include "tools/qvhost/DevmodeReport.h"
+#include "tools/qvhost/BidiReport.h"
 #include "tools/qvhost/CommonControlsReport.h"
 #include "tools/qvhost/DialogReport.h"
 #include "tools/qvhost/ItemReport.h"
@@ -421,6 +422,8 @@ int main(int argc, char** argv)
     if (!QvHost::ShowJobIdentity(printer))
         return 1;
     if (!QvHost::ShowImageQuality(printer))
+        return 1;
+    if (!QvHost::ShowBidiProgram(printer))
         return 1;
     if (!QvHost::ShowUiSide())
         return 1;

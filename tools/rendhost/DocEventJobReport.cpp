@@ -32,6 +32,7 @@
 #include "platform/emu/EmuCom.h"
 #include "platform/emu/EmuDocEvents.h"
 #include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuProcess.h"
 #include "platform/emu/EmuRender.h"
 #include "platform/emu/EmuSpooler.h"
 #include "platform/emu/EmuSystem.h"
@@ -706,17 +707,117 @@ bool ShowUseToolJob(size_t width)
     return true;
 }
 
+template <class F>
+F StandInProc(HMODULE module, const char* name)
+{
+    return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+std::string FieldText(const std::vector<BYTE>& bytes, size_t at, size_t size)
+{
+    if (at + size > bytes.size())
+        return {};
+    const auto* start = reinterpret_cast<const char*>(bytes.data() + at);
+    return std::string(start, strnlen(start, size));
+}
+
+// The sample document with the document monitor and the web page turned on: the stand-in
+// client's calls, the job record it received and the address the shell was asked to open.
+bool ShowDocumentMonitor(size_t width)
+{
+    const auto samples = QvTest::SampleWithInclude(QvEmu::MachineRoot() / "docevent-sample",
+                                                   QvTest::kDocEventFeatures);
+    if (QvSample::InstallSamplePrinter(samples) != ERROR_SUCCESS)
+        return false;
+    const std::u16string printer(QvSample::kPrinterName);
+    std::vector<BYTE> devmode;
+    {
+        std::string why;
+        auto driver = QvEmu::CUiDriver::Open(printer, why);
+        std::string failed;
+        if (!driver ||
+            !QvTest::DevmodeWithSettings(*driver,
+                                         {{"UseDocumentMonitor", "On"},
+                                          {"LaunchWebBrowser", "On"},
+                                          {"SpecifyURL", "http://portal.example.com/print"}},
+                                         devmode, failed)) {
+            std::fprintf(stderr, "rendhost: the monitor settings cannot be set (%s%s)\n",
+                         why.c_str(), failed.c_str());
+            return false;
+        }
+    }
+    // The client the suite registered, held here so that its record outlives its sessions.
+    const HMODULE client = LoadLibraryA("QvDocMon.dll");
+    if (client == nullptr) {
+        std::fprintf(stderr, "rendhost: the document-monitor client is not there\n");
+        return false;
+    }
+    StandInProc<QvOutsideResetProc>(client, "QvOutsideReset")();
+    const auto script = StandInProc<QvOutsideScriptProc>(client, "QvOutsideScript");
+    (void)script("HdmCreateJobId", 1, "JOB-0001");
+    (void)script("HdmCreateClientId", 1, "PC-RENDHOST");
+    (void)script("HdmSetHdmDataEx", 1, nullptr);
+    const size_t shellBefore = QvEmu::ShellExecutions().size();
+    const bool printed =
+        PrintWithUiplug(printer, reinterpret_cast<const DEVMODEW*>(devmode.data()));
+    if (printed) {
+        std::printf("\nThe sample document with UseDocumentMonitor and LaunchWebBrowser on:\n");
+        std::printf("  Document-monitor client's calls (the stand-in's answers):\n");
+        const int count = StandInProc<QvOutsideCallCountProc>(client, "QvOutsideCallCount")();
+        std::vector<BYTE> record;
+        for (int call = 0; call < count; ++call) {
+            const std::string entry =
+                StandInProc<QvOutsideCallEntryProc>(client, "QvOutsideCallEntry")(call);
+            std::printf("    %s\n", entry.c_str());
+            if (entry == "HdmSetHdmDataEx") {
+                const unsigned char* bytes = nullptr;
+                const size_t size =
+                    StandInProc<QvOutsideCallBytesProc>(client, "QvOutsideCallBytes")(call, &bytes);
+                record.assign(bytes, bytes + size);
+            }
+        }
+        std::printf("  Job record received: %zu bytes, %u destination\n", record.size(),
+                    U32(record, 4));
+        const size_t d = 608;
+        const std::string lines[] = {
+            "    header: kind " + std::to_string(U32(record, 8)) + ", number " +
+                std::to_string(U32(record, 12)) + ", port \"" + FieldText(record, 16, 260) +
+                "\", printer \"" + FieldText(record, 276, 256) + "\", user \"" +
+                FieldText(record, 532, 64) + "\"",
+            "    destination: job kind " + std::to_string(U32(record, d + 4)) + ", job id \"" +
+                FieldText(record, d + 272, 64) + "\", document \"" +
+                FieldText(record, d + 336, 260) + "\", staple " +
+                std::to_string(U32(record, d + 660)),
+        };
+        for (const std::string& line : lines)
+            std::printf("%s\n", Cut(line, width).c_str());
+        const std::vector<QvEmu::CShellExecution> runs = QvEmu::ShellExecutions();
+        for (size_t i = shellBefore; i < runs.size(); ++i) {
+            std::string file;
+            for (const char16_t c : runs[i].file)
+                file += c < 0x80 ? static_cast<char>(c) : '?';
+            std::string verb(runs[i].verb.begin(), runs[i].verb.end());
+            std::printf("%s\n", Cut("  Address opened (ShellExecuteW \"" + verb + "\"): " + file +
+                                        " -> " + std::to_string(runs[i].result),
+                                    width)
+                                    .c_str());
+        }
+    }
+    (void)FreeLibrary(client);
+    return printed;
+}
+
 } // namespace
 
 bool ShowDocEventJobs(size_t width)
 {
     bool shown = ShowBothPlugins(width) && ShowPrintHost(width) && ShowInjections(width) &&
-                 ShowFaxJob(width);
+                 ShowDocumentMonitor(width) && ShowFaxJob(width);
     shown = shown && ShowSecurePrintJob(width) && ShowUseToolJob(width);
-    (void)QvSample::InstallSamplePrinter();
     (void)QvSample::InstallSamplePrinter(QvSample::DefaultSamplesDir(),
                                          QvSample::DefaultModulesDir(),
                                          QvSample::ESampleCore::PostScript);
+    (void)QvSample::InstallSamplePrinter();
     return shown;
 }
 

@@ -7,7 +7,8 @@ namespace QvRendhost {
 
 // The sample document through uiplug.dll and rendplug.dll (events, private escapes with their
 // answers, the route, the job-control header), from the print host by file (the container's
-// items), and a PostScript document's injections; false when one does not print.
+// items), a PostScript document's injections, and the sample document announced to the
+// document monitor's stand-in with the web page opened; false when one does not print.
 bool ShowDocEventJobs(size_t width);
 
 } // namespace QvRendhost

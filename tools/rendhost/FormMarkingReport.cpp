@@ -11,7 +11,7 @@
 #include "render/base/RmFileIo.h"
 #include "render/base/RmPdev.h"
 #include "render/job/RmForms.h"
-#include "render/job/RmMarkingBridge.h"
+#include "core/marking/MarkingBridge.h"
 #include "render/job/RmMarkingHandOff.h"
 #include "render/job/RmMarkingSetup.h"
 #include "render/job/RmSpool.h"

@@ -16,7 +16,9 @@
 #include "ui/common/PluginDevmodePart.h"
 #include "ui/docevent/AccountingPrompts.h"
 #include "ui/docevent/DocEventSeams.h"
+#include "ui/docevent/DocMonJobData.h"
 #include "ui/docevent/PrintTimeChecks.h"
+#include "ui/docevent/WebPageLaunch.h"
 #include "ui/query/CDdmQuerySession.h"
 #include "platform/WinDocEvent.h"
 #include "platform/WinFile.h"
@@ -331,14 +333,14 @@ int32_t CDocEvent::OnStartDocPost(ULONG inSize, PVOID in, ULONG, PVOID)
         if (!ConfirmFormJob(*this))
             return -1;
         (void)FillJobInfo(static_cast<DWORD>(m_jobId));
-        DocEventSeams::RunDocumentMonitor(*this);
+        RunDocumentMonitor(*this);
         char clientId[kJobClientIdChars] = {};
         if (GetJobClientIdOfModel(&m_model, m_printer, clientId) != 0)
             (void)m_jobInfo.SetText(JobInfoId::kJobClientId, clientId);
         if (SendJobData() == -1)
             return FailAfterHandOver();
         if (std::string launch; ReadOption("LaunchWebBrowser", launch) && launch == "On")
-            DocEventSeams::OpenSpecifiedUrl(*this);
+            (void)OpenSpecifiedUrl(*this);
     }
     m_jobStarted = true;
     if (std::string check; ReadOption("pfsst_RE4520", check) && check == "On") {

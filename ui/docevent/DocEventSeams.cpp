@@ -29,10 +29,6 @@ void RegisterDialogClass(DialogClassFactory factory)
     DialogClassSlot().store(factory);
 }
 
-void RunDocumentMonitor(CDocEvent&) {}
-
-void OpenSpecifiedUrl(CDocEvent&) {}
-
 bool PaintPageWatermark(IDeviceModelMgr*, const DEVMODEW*, HDC,
                         std::span<const BYTE, kPageInfoSize>)
 {

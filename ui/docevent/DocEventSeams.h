@@ -1,7 +1,6 @@
 // What the document events call of the parts of the user interface still to come: the sheet
-// framework's dialogs, the document monitor, the web page and the watermark, header and footer
-// drawing. Each answers as the document goes on without it: checks pass, nothing is shown or
-// drawn, nothing is added.
+// framework's dialogs and the watermark, header and footer drawing. Each answers as the document
+// goes on without it: checks pass, nothing is shown or drawn, nothing is added.
 #pragma once
 
 #include <cstdint>
@@ -50,8 +49,6 @@ using DialogClassFactory = std::unique_ptr<CDspDialog> (*)(const std::string& na
 [[nodiscard]] std::unique_ptr<CDspDialog> CreateDialog(const std::string& name,
                                                        CSystemUIInfo& info, IDataMgr& data);
 void RegisterDialogClass(DialogClassFactory factory);
-void RunDocumentMonitor(CDocEvent& event);
-void OpenSpecifiedUrl(CDocEvent& event);
 
 // Drawing on the application's device context: succeeds without drawing.
 [[nodiscard]] bool PaintPageWatermark(IDeviceModelMgr* model, const DEVMODEW* devmode, HDC dc,

@@ -1,6 +1,6 @@
 // The marking-library bridge: installation and registration from the product key, the library
 // loaded by its path with kernel32's loader functions, and each QVTMB_ call passed through.
-#include "render/job/RmMarkingBridge.h"
+#include "core/marking/MarkingBridge.h"
 
 #include <gtest/gtest.h>
 

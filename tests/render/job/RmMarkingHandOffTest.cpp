@@ -10,7 +10,7 @@
 
 #include "core/util/TextConvert.h"
 #include "render/base/RmFileIo.h"
-#include "render/job/RmMarkingBridge.h"
+#include "core/marking/MarkingBridge.h"
 #include "render/job/RmMarkingSetup.h"
 #include "tests/render/MarkingLibrary.h"
 #include "tests/render/xl/XlTestFrame.h"

@@ -1,5 +1,5 @@
 // The marking-library bridge: the product key, the library module and the QVTMB_ wrappers.
-#include "render/job/RmMarkingBridge.h"
+#include "core/marking/MarkingBridge.h"
 
 #include <mutex>
 #include <optional>
