@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdlib>
 #include <limits>
+#include <span>
 
 #include "core/model/CForm.h"
 #include "core/util/NumberText.h"
@@ -266,11 +267,16 @@ HRESULT CDdmAdpt_PaperInDevice::ReadSize(DEVMODEW* devmode, DWORD devmodeSize, c
     if (FAILED(ReadOption(devmode, devmodeSize, feature.c_str(), text)))
         return S_OK;
     const std::string option(text);
-    std::vector<std::string> sizes;
-    if (Owner().GetOptionNames("OutputPaperSize", sizes, 0) != S_OK)
+    // Looked up in the feature's own list: copying it costs more than the search.
+    const char* const* sizes = nullptr;
+    DWORD sizeCount = 0;
+    if (Owner().GetOptionList("OutputPaperSize", &sizes, &sizeCount, 0) != S_OK)
         return S_OK;
+    const std::span<const char* const> outputSizes(sizes, sizes == nullptr ? 0 : sizeCount);
 
-    if (std::find(sizes.begin(), sizes.end(), option) != sizes.end()) {
+    if (std::any_of(outputSizes.begin(), outputSizes.end(), [&](const char* size) {
+            return option == (size != nullptr ? size : "");
+        })) {
         int32_t number = 0;
         if (SUCCEEDED(OptionDdmNumber("OutputPaperSize", option, number))) {
             *value = number;
