@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <span>
 
@@ -156,11 +157,14 @@ CDdmAdpt_PaperInDevice::Target
 CDdmAdpt_PaperInDevice::Resolve(const DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item) const
 {
     Target target{item, 0};
-    std::vector<std::string> feeders;
-    if (Owner().GetOptionNames("HCFTray", feeders, 0) != S_OK || feeders.empty())
+    const char* const* names = nullptr;
+    DWORD count = 0;
+    if (Owner().GetOptionList("HCFTray", &names, &count, 0) != S_OK || names == nullptr ||
+        count == 0)
         return target;
-    const bool serveTwo = std::any_of(feeders.begin(), feeders.end(), [](const std::string& f) {
-        return f == "HCF2" || f == "HCF2A3";
+    const std::span<const char* const> feeders(names, count);
+    const bool serveTwo = std::any_of(feeders.begin(), feeders.end(), [](const char* f) {
+        return f != nullptr && (std::strcmp(f, "HCF2") == 0 || std::strcmp(f, "HCF2A3") == 0);
     });
     target.feeder = serveTwo ? 2 : 1;
 
