@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <span>
 
 #include "core/model/CForm.h"
 #include "core/util/NumberText.h"
@@ -155,11 +157,14 @@ CDdmAdpt_PaperInDevice::Target
 CDdmAdpt_PaperInDevice::Resolve(const DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item) const
 {
     Target target{item, 0};
-    std::vector<std::string> feeders;
-    if (Owner().GetOptionNames("HCFTray", feeders, 0) != S_OK || feeders.empty())
+    const char* const* names = nullptr;
+    DWORD count = 0;
+    if (Owner().GetOptionList("HCFTray", &names, &count, 0) != S_OK || names == nullptr ||
+        count == 0)
         return target;
-    const bool serveTwo = std::any_of(feeders.begin(), feeders.end(), [](const std::string& f) {
-        return f == "HCF2" || f == "HCF2A3";
+    const std::span<const char* const> feeders(names, count);
+    const bool serveTwo = std::any_of(feeders.begin(), feeders.end(), [](const char* f) {
+        return f != nullptr && (std::strcmp(f, "HCF2") == 0 || std::strcmp(f, "HCF2A3") == 0);
     });
     target.feeder = serveTwo ? 2 : 1;
 
@@ -266,11 +271,16 @@ HRESULT CDdmAdpt_PaperInDevice::ReadSize(DEVMODEW* devmode, DWORD devmodeSize, c
     if (FAILED(ReadOption(devmode, devmodeSize, feature.c_str(), text)))
         return S_OK;
     const std::string option(text);
-    std::vector<std::string> sizes;
-    if (Owner().GetOptionNames("OutputPaperSize", sizes, 0) != S_OK)
+    // Looked up in the feature's own list: copying it costs more than the search.
+    const char* const* sizes = nullptr;
+    DWORD sizeCount = 0;
+    if (Owner().GetOptionList("OutputPaperSize", &sizes, &sizeCount, 0) != S_OK)
         return S_OK;
+    const std::span<const char* const> outputSizes(sizes, sizes == nullptr ? 0 : sizeCount);
 
-    if (std::find(sizes.begin(), sizes.end(), option) != sizes.end()) {
+    if (std::any_of(outputSizes.begin(), outputSizes.end(), [&](const char* size) {
+            return option == (size != nullptr ? size : "");
+        })) {
         int32_t number = 0;
         if (SUCCEEDED(OptionDdmNumber("OutputPaperSize", option, number))) {
             *value = number;

@@ -125,7 +125,8 @@ bool CResourceHandler::LoadString(const CDeviceDescription_PlugIn* description, 
 bool CResourceHandler::LoadStringFromDlls(const std::u16string& dlls, UINT id, std::u16string& text,
                                           LANGID language)
 {
-    auto buffer = std::make_unique<WCHAR[]>(kStringBufferSize);
+    // Not cleared: LoadStringW ends what it copies, and clearing 16 KB costs more than the load.
+    auto buffer = std::make_unique_for_overwrite<WCHAR[]>(kStringBufferSize);
     for (const auto& name : SplitDllList(dlls)) {
         HMODULE module = FindModule(name, 0, nullptr, language);
         if (module == nullptr)

@@ -80,6 +80,28 @@ FWORD Fword(long v)
     return static_cast<FWORD>(std::clamp<long>(v, -32768, 32767));
 }
 
+// The highest basic-plane character the face maps, given `first`, one it maps: a binary search
+// on "does it map one in [c, 0xFFFF]", as walking a large cmap costs more than all the rest of
+// the metrics.
+FT_ULong LastBasicPlaneChar(FT_Face face, FT_ULong first)
+{
+    auto mapsFrom = [face](FT_ULong c) {
+        FT_UInt index = 0;
+        const FT_ULong next = FT_Get_Next_Char(face, c - 1, &index);
+        return index != 0 && next <= 0xFFFF;
+    };
+    FT_ULong low = first; // maps a character at or above it
+    FT_ULong high = 0x10000; // maps none at or above it
+    while (high - low > 1) {
+        const FT_ULong middle = low + (high - low) / 2;
+        if (mapsFrom(middle))
+            low = middle;
+        else
+            high = middle;
+    }
+    return low;
+}
+
 // The IFIMETRICS block of a face: the structure, then family, style, face and unique names.
 std::vector<BYTE> MetricsOf(const CFontFace& f, FT_Face face)
 {
@@ -151,12 +173,9 @@ std::vector<BYTE> MetricsOf(const CFontFace& f, FT_Face face)
     m.chBreakChar = 0x20;
     FT_UInt index = 0;
     const FT_ULong first = FT_Get_First_Char(face, &index);
-    FT_ULong last = first;
-    for (FT_ULong c = first; index != 0; c = FT_Get_Next_Char(face, c, &index))
-        if (c <= 0xFFFF)
-            last = c;
     m.wcFirstChar = static_cast<WCHAR>(first);
-    m.wcLastChar = static_cast<WCHAR>(last);
+    m.wcLastChar = static_cast<WCHAR>(index == 0 || first > 0xFFFF ? first
+                                                                    : LastBasicPlaneChar(face, first));
     m.wcDefaultChar = 0x2E;
     m.wcBreakChar = 0x20;
     m.ptlBaseline = {1, 0};

@@ -176,24 +176,34 @@ std::optional<fs::path> HostPathOf(std::u16string_view path)
         pos = next + 1;
     }
 
-    fs::path host =
-        drive == u'Z'
-            ? fs::path("/")
-            : MachineRoot() / (std::string("drive_") + static_cast<char>(drive - u'A' + 'a'));
+    // The host path is joined as text and parsed once: appending component by component
+    // re-splits the whole path at every step.
+    std::string text;
+    if (drive != u'Z') {
+        text = MachineRoot().native();
+        if (!text.ends_with('/'))
+            text += '/';
+        text += "drive_";
+        text += static_cast<char>(drive - u'A' + 'a');
+    }
+    const size_t hostLength = text.size();
     std::vector<std::string> names;
     names.reserve(parts.size());
-    fs::path exact = host;
     for (const auto& part : parts) {
         names.push_back(Utf16ToUtf8(part));
         if (names.back().find('/') != std::string::npos ||
             names.back().find('\0') != std::string::npos)
             return std::nullopt;
-        exact /= names.back();
+        text += '/';
+        text += names.back();
     }
+    fs::path exact(text.empty() ? std::string("/") : std::move(text));
     // Names are mostly written as they are stored: one status call then settles the whole path.
     std::error_code ec;
     if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec)
         return exact;
+
+    fs::path host(hostLength == 0 ? std::string("/") : exact.native().substr(0, hostLength));
 
     bool exists = true;
     for (const std::string& name : names) {

@@ -104,6 +104,12 @@ TEST(GdiTest, TheMachinesFontsAreTheDejaVuFamiliesOfItsFontFolder)
               u"DejaVu Sans");
     EXPECT_TRUE(m->flInfo & FM_INFO_TECH_TRUETYPE);
     EXPECT_EQ(m->jWinPitchAndFamily, VARIABLE_PITCH | FF_SWISS);
+    // The character range is the glyph set's, whose runs come from a walk of the whole cmap.
+    const FD_GLYPHSET* glyphs = face->GlyphSet();
+    ASSERT_GT(glyphs->cRuns, 0u);
+    const WCRUN& lastRun = glyphs->awcrun[glyphs->cRuns - 1];
+    EXPECT_EQ(m->wcFirstChar, glyphs->awcrun[0].wcLow);
+    EXPECT_EQ(m->wcLastChar, lastRun.wcLow + lastRun.cGlyphs - 1);
     EXPECT_GT(face->GlyphOf(u'A'), 0u);
     // The file a driver downloads is read only when asked for, and whole.
     const auto& file = face->Bytes();
