@@ -45,7 +45,8 @@ HGLYPH GlyphOfSet(const FD_GLYPHSET* set, WCHAR c, HGLYPH fallback)
 void SetFontXform(CEngFont& font, const CRealFont& f, int unitsPerEm)
 {
     const double sx = f.ppemX / unitsPerEm, sy = f.ppemY / unitsPerEm;
-    const double c = std::cos(f.angle), s = std::sin(f.angle);
+    double c = 1, s = 0;
+    TurnOf(f.angle, c, s);
     font.xform.m = {static_cast<FLOATL>(sx * c),
                     static_cast<FLOATL>(-sx * s),
                     static_cast<FLOATL>(sy * s),
@@ -290,7 +291,8 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, L
     };
     const bool horizontal = f.angle == 0 && !dc->Turned() && turn[0] > 0 && turn[3] > 0;
     // The baseline's start from the reference point and the alignment.
-    const double c = std::cos(f.angle), s = std::sin(f.angle);
+    double c = 1, s = 0;
+    TurnOf(f.angle, c, s);
     // Plain names, not bindings: the lambdas below capture them.
     const auto baseline = turned(c, -s); // along the baseline
     const auto downward = turned(s, c);  // from the baseline down
@@ -456,8 +458,7 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, L
                 {glyphs[i], nullptr, {positions[i].x + t.offset.x, positions[i].y + t.offset.y}});
         string.text.assign(text, text + count);
         string.so.flAccel = (dx == nullptr ? SO_FLAG_DEFAULT_PLACEMENT : 0) |
-                            (horizontal ? SO_HORIZONTAL : 0) |
-                            (glyphIndex ? SO_GLYPHINDEX_TEXTOUT : 0);
+                            BaselineAccel(dirX, dirY) | (glyphIndex ? SO_GLYPHINDEX_TEXTOUT : 0);
         string.so.ulCharInc = fixedAdvance ? static_cast<ULONG>(run.advances.front()) : 0;
         string.so.rclBkGround = {cell.left + t.offset.x, cell.top + t.offset.y,
                                  cell.right + t.offset.x, cell.bottom + t.offset.y};

@@ -46,7 +46,8 @@ CTextCall MakeTrueTypeText(const CTrueTypeText& call)
     if (call.vertical && face->Metrics() != nullptr)
         font->ownMetrics = VerticalMetrics(*face->Metrics());
     const double sx = call.ppem * call.scaleX / face->unitsPerEm, sy = call.ppem / face->unitsPerEm;
-    const double c = std::cos(call.angle), s = std::sin(call.angle);
+    double c = 1, s = 0;
+    TurnOf(call.angle, c, s);
     font->xform.m = {static_cast<FLOATL>(sx * c),
                      static_cast<FLOATL>(-sx * s),
                      static_cast<FLOATL>(sy * s),
@@ -81,7 +82,7 @@ CTextCall MakeTrueTypeText(const CTrueTypeText& call)
                std::max(box.bottom, y + 1)};
     }
     string->so.rclBkGround = box;
-    string->so.flAccel = call.angle == 0 ? SO_HORIZONTAL : 0;
+    string->so.flAccel = BaselineAccel(c, -s);
     if (call.fixedAdvance != 0)
         string->so.ulCharInc = static_cast<ULONG>(call.fixedAdvance);
     string->Finish(call.runLength == 0 ? string->positions.size() : call.runLength);

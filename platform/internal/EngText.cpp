@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 #include "platform/WinEng.h"
@@ -86,6 +87,33 @@ CEngString* StringOf(const STROBJ* pstro)
 {
     auto* string = reinterpret_cast<CEngString*>(const_cast<STROBJ*>(pstro));
     return IsObject(EEngObject::String, string) ? string : nullptr;
+}
+
+void TurnOf(double angle, double& c, double& s)
+{
+    const double quarters = angle / (std::acos(-1.0) / 2);
+    const double nearest = std::round(quarters);
+    if (std::abs(quarters - nearest) > 1e-9) {
+        c = std::cos(angle);
+        s = std::sin(angle);
+        return;
+    }
+    const int q = static_cast<int>(std::fmod(std::fmod(nearest, 4) + 4, 4));
+    constexpr double kCos[4] = {1, 0, -1, 0}, kSin[4] = {0, 1, 0, -1};
+    c = kCos[q];
+    s = kSin[q];
+}
+
+FLONG BaselineAccel(double dirX, double dirY)
+{
+    // Directions come from products of exact turns; anything off an axis by more than rounding
+    // is neither.
+    constexpr double kOffAxis = 1e-9;
+    if (std::abs(dirY) <= kOffAxis && std::abs(dirX) > kOffAxis)
+        return SO_HORIZONTAL | (dirX < 0 ? SO_REVERSED : 0);
+    if (std::abs(dirX) <= kOffAxis && std::abs(dirY) > kOffAxis)
+        return SO_VERTICAL | (dirY < 0 ? SO_REVERSED : 0);
+    return 0;
 }
 
 } // namespace QvPlatform

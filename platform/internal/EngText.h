@@ -62,4 +62,11 @@ public:
 };
 CEngString* StringOf(const STROBJ* pstro);
 
+// The cosine and sine of a baseline's angle (radians), exact at quarter turns as the engine's own
+// escapements 900, 1800 and 2700 are.
+void TurnOf(double angle, double& c, double& s);
+// A string's alignment flags for its baseline's device direction (y downward): SO_HORIZONTAL or
+// SO_VERTICAL when it runs along an axis, with SO_REVERSED right to left or bottom to top.
+[[nodiscard]] FLONG BaselineAccel(double dirX, double dirY);
+
 } // namespace QvPlatform

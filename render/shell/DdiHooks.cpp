@@ -12,6 +12,7 @@
 #include "render/base/RmPdev.h"
 #include "render/base/COemPDEV.h"
 #include "render/base/RmGeometry.h"
+#include "render/image/ImageBands.h"
 #include "render/shell/BrushRealize.h"
 #include "render/shell/CEscapeBase.h"
 #include "render/shell/DeviceFonts.h"
@@ -371,14 +372,25 @@ BOOL APIENTRY HookStartPage(SURFOBJ* so)
         return DocumentStartPage(oem, pdev);
     });
 }
+// The bands the page's last images left pending belong to this page: they go out before it
+// ends. An aborted job or one whose stream is not open has nothing to send.
+BOOL FlushPageBands(RmPdev* pdev)
+{
+    if (!IsValidRmPdev(pdev) || (pdev->pageFlags & kPageJobAborted) != 0 ||
+        (pdev->pageFlags & kPageJobOpen) == 0)
+        return TRUE;
+    return FlushPendingBands(pdev, 1) == 0 ? TRUE : FALSE;
+}
 BOOL APIENTRY HookSendPage(SURFOBJ* so)
 {
     COemPDEVUni* oem = OemPdevOf(so);
     if (oem != nullptr && oem->CreateJobMode() == 1)
         return TRUE;
     return Traced("DrvSendPage", FALSE, [&] {
+        const BOOL flushed = FlushPageBands(RenderPdevOf(so));
         RemovePageFonts(so, false);
-        return RmSendPage(RenderPdevOf(so));
+        const BOOL ended = RmSendPage(RenderPdevOf(so));
+        return flushed && ended ? TRUE : FALSE;
     });
 }
 ULONG APIENTRY HookEscape(SURFOBJ* so, ULONG code, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut)

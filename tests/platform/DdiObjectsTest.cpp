@@ -212,6 +212,24 @@ TEST_F(DdiObjectsTest, TextGoesAsGlyphRunsOfTrueTypeAndDeviceFonts)
         std::filesystem::file_size("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     EXPECT_TRUE(Has(probe, "font=truetype:DejaVu Sans text=AVA first=(300,300) bitmap="));
     EXPECT_TRUE(Has(probe, "file=" + std::to_string(fileSize)));
+    // Turned by an escapement the string says which way its baseline runs; off the axes it says
+    // neither.
+    const struct
+    {
+        LONG escapement;
+        const char* flags;
+    } turns[] = {
+        {900, "flags=0xD "}, {1800, "flags=0xB "}, {2700, "flags=0x5 "}, {300, "flags=0x1 "}};
+    for (const auto& turn : turns) {
+        lf.lfEscapement = lf.lfOrientation = turn.escapement;
+        HFONT turned = CreateFontIndirectW(&lf);
+        SelectObject(m_dc, turned);
+        const std::string line = Only("DrvTextOut", [&] { TextOutW(m_dc, 1000, 1000, u"AVA", 3); });
+        EXPECT_TRUE(Has(line, turn.flags)) << turn.escapement << ": " << line;
+        SelectObject(m_dc, font);
+        DeleteObject(turned);
+    }
+    lf.lfEscapement = lf.lfOrientation = 0;
     StartPage(m_dc);
     // A device font: its glyph set and widths come from the driver (600 units of 1000, 24 pixels).
     SetBkMode(m_dc, TRANSPARENT);

@@ -12,10 +12,13 @@
 namespace QvTest {
 
 CPrintedPages PrintPages(const std::vector<std::function<void(HDC)>>& pages,
-                         const char16_t* document, const char16_t* jobFile)
+                         const char16_t* document, const char16_t* jobFile,
+                         const std::filesystem::path& samples, bool color)
 {
     CPrintedPages out;
-    EXPECT_EQ(QvSample::InstallSamplePrinter(), 0u);
+    EXPECT_EQ(samples.empty() ? QvSample::InstallSamplePrinter()
+                              : QvSample::InstallSamplePrinter(samples),
+              0u);
     HDC dc =
         CreateDCW(u"WINSPOOL", std::u16string(QvSample::kPrinterName).c_str(), nullptr, nullptr);
     if (dc == nullptr) {
@@ -36,7 +39,7 @@ CPrintedPages PrintPages(const std::vector<std::function<void(HDC)>>& pages,
     DeleteDC(dc);
     out.job = ReadHostFile(QvSample::kJobFile);
     WriteHostFile(jobFile, out.job);
-    out.printed = RenderPclPages(HostPath(jobFile), dpi);
+    out.printed = RenderPclPages(HostPath(jobFile), dpi, color);
     return out;
 }
 

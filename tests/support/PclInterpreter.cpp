@@ -43,11 +43,11 @@ std::filesystem::path FreshFolder()
 // Runs the tool on the job file into the folder (a resolution of 0 keeps the tool's own);
 // answers its exit code and leaves what it printed.
 CCommandRun RunRender(const std::filesystem::path& jobFile, int dpi,
-                      const std::filesystem::path& out)
+                      const std::filesystem::path& out, bool color = false)
 {
     const std::string resolution = dpi > 0 ? " --dpi " + std::to_string(dpi) : std::string();
-    return RunCommand(Quoted(PclToolsDir() / "render") + resolution + " " + Quoted(jobFile) + " " +
-                      Quoted(out));
+    return RunCommand(Quoted(PclToolsDir() / "render") + resolution + (color ? " --color" : "") +
+                      " " + Quoted(jobFile) + " " + Quoted(out));
 }
 
 } // namespace
@@ -158,7 +158,7 @@ std::string BlankPclXlSession()
            std::string(reinterpret_cast<const char*>(kSession), sizeof kSession);
 }
 
-CPclRendering RenderPclPages(const std::filesystem::path& job, int dpi)
+CPclRendering RenderPclPages(const std::filesystem::path& job, int dpi, bool color)
 {
     CPclRendering result;
     const auto folder = FindPclInterpreter(result.report);
@@ -167,7 +167,7 @@ CPclRendering RenderPclPages(const std::filesystem::path& job, int dpi)
     const std::filesystem::path out = QvEmu::MachineRoot() / "pcl-pages";
     std::error_code ec;
     std::filesystem::remove_all(out, ec);
-    const CCommandRun run = RunRender(job, dpi, out);
+    const CCommandRun run = RunRender(job, dpi, out, color);
     result.report = run.out + run.err;
     for (int page = 1;; ++page) {
         const std::filesystem::path file = out / ("page-" + std::to_string(page) + ".png");

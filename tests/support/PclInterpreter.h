@@ -45,15 +45,17 @@ std::optional<std::filesystem::path> FindPclInterpreter(std::string& reason);
 // what the interpreter needs between a job-control header and its trailer.
 [[nodiscard]] std::string BlankPclXlSession();
 
-// The job file's pages as the interpreter renders them in grey at the resolution. ok is false,
-// with the interpreter's report, when it found an error in the job or made no page.
+// The job file's pages as the interpreter renders them in grey (in colour with `color`) at the
+// resolution. ok is false, with the interpreter's report, when it found an error in the job or
+// made no page.
 struct CPclRendering
 {
     bool ok = false;
     std::string report;
     std::vector<QvEmu::CPicture> pages;
 };
-[[nodiscard]] CPclRendering RenderPclPages(const std::filesystem::path& job, int dpi);
+[[nodiscard]] CPclRendering RenderPclPages(const std::filesystem::path& job, int dpi,
+                                           bool color = false);
 
 // How far a rendered page may stray from its reference: a pixel counts as different when its
 // grey value is more than greyDelta from the reference's and from every reference pixel within

@@ -11,6 +11,7 @@
 
 #include "render/shell/PescEscapes.h"
 #include "tests/render/PrintedPages.h"
+#include "tests/render/RendplugHarness.h"
 #include "tests/render/graphics/DirectBltRequest.h"
 #include "platform/WinGdi.h"
 
@@ -119,6 +120,41 @@ void StretchedPage(HDC dc)
     });
 }
 
+// Over a grey field: a colour-keyed blit, a blend whose pixels are wholly opaque or wholly
+// transparent, and a constant blend at full strength, each showing the field where it is clear.
+void TransparentPage(HDC dc)
+{
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    HGDIOBJ old = SelectObject(dc, CreateSolidBrush(RGB(96, 96, 96)));
+    Rectangle(dc, 200, 200, 2000, 900);
+    DeleteObject(SelectObject(dc, old));
+    // A 32-bit source: a red cross, its alpha 255, on black whose alpha is 0 (premultiplied, and
+    // the key of the colour-keyed blit).
+    constexpr int kTile = 16;
+    BITMAPINFO bmi{};
+    bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), kTile, -kTile, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    HDC memory = CreateCompatibleDC(dc);
+    void* bits = nullptr;
+    HBITMAP picture = CreateDIBSection(memory, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(picture, nullptr);
+    auto* pixels = static_cast<uint32_t*>(bits);
+    for (int y = 0; y < kTile; ++y)
+        for (int x = 0; x < kTile; ++x) {
+            const bool cross = (x >= 6 && x < 10) || (y >= 6 && y < 10);
+            pixels[y * kTile + x] = cross ? 0xFFFF0000u : 0x00000000u;
+        }
+    HGDIOBJ oldPicture = SelectObject(memory, picture);
+    EXPECT_TRUE(
+        GdiTransparentBlt(dc, 300, 300, 480, 480, memory, 0, 0, kTile, kTile, RGB(0, 0, 0)));
+    EXPECT_TRUE(GdiAlphaBlend(dc, 900, 300, 480, 480, memory, 0, 0, kTile, kTile,
+                              {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA}));
+    EXPECT_TRUE(GdiAlphaBlend(dc, 1500, 300, 480, 480, memory, 0, 0, kTile, kTile,
+                              {AC_SRC_OVER, 0, 255, 0}));
+    SelectObject(memory, oldPicture);
+    DeleteObject(picture);
+    DeleteDC(memory);
+}
+
 // The decoded pixels of a JPEG as 0xRRGGBB.
 std::vector<uint32_t> DecodeJpeg(const std::vector<uint8_t>& jpeg, int& width, int& height)
 {
@@ -186,6 +222,26 @@ TEST(BlitInterpreterTest, BlitsOfEveryKindPrintAsTheEngineDrawsThem)
         pages.printed.pages[1], OnSheetOf(pages.reference[1], pages.printed.pages[1]),
         {16, 1, 0.0005});
     EXPECT_TRUE(scaled.matches) << scaled.report;
+}
+
+// With the plug-in taking over both kinds of transparency, the blits print as masked passes
+// that leave the field where the source is clear; compared in colour, so that the red and the
+// field are not judged by two engines' grey.
+TEST(BlitInterpreterTest, TransparentBlitsPrintAsTheEngineDrawsThem)
+{
+    QVPF_SKIP_WITHOUT_PCL_INTERPRETER();
+    const std::filesystem::path samples = QvTest::SampleVariant(
+        {{"*DefaultOption: None\n    *Option: None\n    {\n        *Value: 1",
+          "*DefaultOption: Type2\n    *Option: None\n    {\n        *Value: 1"}});
+    const QvTest::CPrintedPages pages = QvTest::PrintPages(
+        {TransparentPage}, u"Transparent", u"C:\\Jobs\\transparent.pxl", samples, true);
+    ASSERT_TRUE(pages.printed.ok) << pages.printed.report;
+    ASSERT_EQ(pages.printed.pages.size(), 1u);
+    ASSERT_EQ(pages.reference.size(), 1u);
+    const QvTest::CPageDifference d = QvTest::ComparePages(
+        pages.printed.pages[0], OnSheetOf(pages.reference[0], pages.printed.pages[0]),
+        {16, 1, 0.0005});
+    EXPECT_TRUE(d.matches) << d.report;
 }
 
 TEST(BlitInterpreterTest, DirectJpegsPrintAsTheirDecodedPictures)

@@ -9,16 +9,23 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "render/base/COemPDEV.h"
+#include "render/shell/RmModule.h"
+#include "render/text/XlFontOperators.h"
 #include "render/text/TextRun.h"
+#include "tests/render/RendplugHarness.h"
+#include "tests/render/XlReader.h"
 #include "tests/render/PrintedPages.h"
 #include "tests/render/text/TextTestSupport.h"
 #include "tests/render/xl/XlTestFrame.h"
 #include "tests/support/PclInterpreter.h"
 #include "tests/support/TestFiles.h"
 #include "tools/sample/SamplePrinter.h"
+#include "platform/WinEng.h"
 #include "platform/WinGdi.h"
 #include "platform/emu/EmuRender.h"
 #include "platform/emu/EmuSystem.h"
@@ -153,11 +160,13 @@ QvEmu::CPicture ReferenceOf(const std::vector<CLine>& lines)
 
 // The lines through the text writer on a page of their own, as the interpreter prints it.
 QvTest::CPclRendering Printed(const std::vector<CLine>& lines, const QvTest::TextSettings& settings,
-                              std::string& job)
+                              std::string& job, Qvpf::COemPDEVUni* oem = nullptr)
 {
     QvTest::TextSettings all = settings;
     all[20] = all[21] = kDpi;
     QvTest::CTextDevice device(all);
+    if (oem != nullptr)
+        device.Pdev()->oemPdev = oem;
     EXPECT_EQ(device.frame.BeginPage(kDpi), 0);
     for (const CLine& line : lines) {
         const QvEmu::CTextCall call = QvEmu::MakeTrueTypeText(line.call);
@@ -231,6 +240,90 @@ TEST(TextInterpreterTest, DownloadedPagesPrintAsTheirReference)
             QvTest::ComparePages(pages.pages[0], reference, {96, 1, 0.002});
         EXPECT_TRUE(d.matches) << "bitmaps " << bitmaps << ": " << d.report;
     }
+}
+
+// The lines as the engine itself draws their text objects, simulations included.
+QvEmu::CPicture EngineDrawingOf(const std::vector<CLine>& lines)
+{
+    QvEmu::CPicture picture = QvEmu::BlankPicture(kWidth, kHeight, kDpi);
+    std::fill(picture.pixels.begin(), picture.pixels.end(), 0xFFFFFFu);
+    HBITMAP bitmap = EngCreateBitmap({kWidth, kHeight}, kWidth * 4, BMF_32BPP, BMF_TOPDOWN,
+                                     picture.pixels.data());
+    SURFOBJ* surface = EngLockSurface(reinterpret_cast<HSURF>(bitmap));
+    EXPECT_NE(surface, nullptr);
+    if (surface == nullptr)
+        return picture;
+    BRUSHOBJ black{0x000000, nullptr, 0};
+    for (const CLine& line : lines) {
+        const QvEmu::CTextCall call = QvEmu::MakeTrueTypeText(line.call);
+        EXPECT_TRUE(EngTextOut(surface, call.text.get(), call.font.get(), nullptr, nullptr, nullptr,
+                               &black, nullptr, nullptr, R2_COPYPEN | (R2_COPYPEN << 8)));
+    }
+    EngUnlockSurface(surface);
+    EngDeleteSurface(reinterpret_cast<HSURF>(bitmap));
+    for (uint32_t& p : picture.pixels)
+        p &= 0x00FFFFFF;
+    return picture;
+}
+
+// A simulated bold goes as the bold value over the regular outlines, or in the engine's
+// emboldened bitmaps; a printer that wants class-1 character data gets the outlines with their
+// own metrics. Each prints as the engine draws the same text.
+TEST(TextInterpreterTest, SimulatedBoldAndClassOneOutlinesPrintAsTheEngineDraws)
+{
+    QVPF_SKIP_WITHOUT_PCL_INTERPRETER();
+    ASSERT_NE(QvTest::AttachInProcess(u"C:\\Plugin\\rendplug.dll"), nullptr);
+    std::vector<CLine> lines;
+    CLine bold = LineAt(100, 150, 60, u"Simulated bold");
+    bold.call.simulations = FO_SIM_BOLD;
+    lines.push_back(bold);
+    CLine turned = LineAt(200, 1200, 50, u"Bold turned");
+    turned.call.simulations = FO_SIM_BOLD;
+    turned.call.angle = M_PI / 2;
+    lines.push_back(turned);
+    lines.push_back(LineAt(400, 500, 40, u"Regular Äé"));
+    const QvEmu::CPicture reference = EngineDrawingOf(lines);
+
+    QvTest::CRendplug plugin(QvTest::EPluginSource::InProcess,
+                             QvTest::SampleVariant({{"*CapSupport_PCL_NEWSECTION_COMMAND: False",
+                                                     "*CapSupport_PCL_NEWSECTION_COMMAND: False\n"
+                                                     "*CapSupport_FONTHDR_WO_METRICS: True"}}));
+    ASSERT_TRUE(plugin.Loaded());
+    const auto device = plugin.NewDevice();
+    ASSERT_TRUE(device);
+    ASSERT_EQ(plugin.Enable(*device), S_OK);
+    auto* oem = static_cast<Qvpf::COemPDEVUni*>(QvTest::CRendplug::OemPdev(*device));
+    const struct
+    {
+        const char* what;
+        int bitmaps;
+        Qvpf::COemPDEVUni* oem;
+    } kinds[] = {{"outlines", 0, nullptr}, {"class-1 outlines", 0, oem}, {"bitmaps", 1, nullptr}};
+    for (const auto& kind : kinds) {
+        std::string job;
+        const QvTest::CPclRendering pages = Printed(lines, {{1335, kind.bitmaps}}, job, kind.oem);
+        ASSERT_TRUE(pages.ok) << kind.what << ": " << pages.report;
+        ASSERT_EQ(pages.pages.size(), 1u) << kind.what;
+        const QvTest::XlStream stream = QvTest::ReadXlStream(job);
+        bool boldValue = false;
+        std::set<uint8_t> classes;
+        for (const QvTest::XlOperator& op : stream.operators) {
+            if (op.op == Qvpf::XlFontOp::SetCharBoldValue &&
+                op.Find(Qvpf::XlFontAttr::CharBoldValue)->numbers.at(0) > 0)
+                boldValue = true;
+            if (op.op == Qvpf::XlFontOp::ReadChar && op.data.size() > 1)
+                classes.insert(op.data[1]);
+        }
+        EXPECT_EQ(boldValue, kind.bitmaps == 0) << kind.what;
+        if (kind.bitmaps == 0)
+            EXPECT_EQ(classes, std::set<uint8_t>{uint8_t(kind.oem != nullptr ? 1 : 0)})
+                << kind.what;
+        const QvTest::CPageDifference d =
+            QvTest::ComparePages(pages.pages[0], reference, {96, 1, 0.002});
+        EXPECT_TRUE(d.matches) << kind.what << ": " << d.report;
+    }
+    (void)plugin.Disable(*device);
+    Qvpf::RmProcessDetach();
 }
 
 } // namespace

@@ -112,13 +112,16 @@ TEST(TextRunTest, SpacingArraysFollowTheGlyphsLine)
         double angle;
         int fixed;
         bool x, y;
+        int step = 0; // the fixed increment as sent
     } cases[] = {
         {"one glyph", u"A", 0, 0, true, false},
         {"a line", u"AVA", 0, 0, true, false},
         {"a column", u"AVA", M_PI / 2, 0, false, true},
         {"a slope", u"AVA", M_PI / 6, 0, true, true},
-        {"a fixed increment", u"AVA", 0, 30, true, false},
-        {"a fixed increment turned", u"AVA", M_PI / 2, 30, false, true},
+        {"a fixed increment", u"AVA", 0, 30, true, false, 30},
+        {"a fixed increment right to left", u"AVA", M_PI, 30, true, false, -30},
+        {"a fixed increment turned up", u"AVA", M_PI / 2, 30, false, true, -30},
+        {"a fixed increment turned down", u"AVA", M_PI * 3 / 2, 30, false, true, 30},
     };
     for (const Case& c : cases) {
         CTextDevice device;
@@ -140,7 +143,8 @@ TEST(TextRunTest, SpacingArraysFollowTheGlyphsLine)
         }
         if (c.fixed != 0) {
             const QvTest::XlValue* list = xs != nullptr ? xs : ys;
-            EXPECT_EQ(list->numbers, (std::vector<double>{30, 30, 0})) << c.what;
+            EXPECT_EQ(list->numbers, (std::vector<double>{double(c.step), double(c.step), 0}))
+                << c.what;
         }
     }
 }
@@ -394,6 +398,32 @@ TEST(TextEmphasisTest, RedTextGetsItsBarAndPrintsBlackInMonochrome)
     ASSERT_TRUE(Print(device, QvEmu::MakeTrueTypeText(turned), &red));
     const QvTest::XlStream unmarked = device.Since(mark);
     EXPECT_EQ(Last(unmarked, 0xA0), nullptr);
+}
+
+// A quarter turn keeps the text on a line of its own: the mark goes beside it, at the right
+// edge of its background, whichever way it runs.
+TEST(TextEmphasisTest, TextTurnedAQuarterGetsItsBarBeside)
+{
+    for (double angle : {M_PI / 2, M_PI * 3 / 2}) {
+        CTextDevice device(QvTest::TextSettings{{270, 0}});
+        device.Pdev()->jobOptions.redTextEmphasis = kEmphasisBar;
+        BRUSHOBJ red{0xFF0000, nullptr, 0};
+        QvEmu::CTrueTypeText turned = Hello();
+        turned.angle = angle;
+        turned.origin = {400, 600};
+        const QvEmu::CTextCall call = QvEmu::MakeTrueTypeText(turned);
+        EXPECT_EQ(IsEmphasisRedText(red.iSolidColor, call.text.get()), 1) << angle;
+        const size_t mark = device.frame.Mark();
+        ASSERT_TRUE(Print(device, call, &red));
+        const QvTest::XlStream s = device.Since(mark);
+        const QvTest::XlOperator* bar = Last(s, 0xA0);
+        ASSERT_NE(bar, nullptr) << angle;
+        const RECTL& r = call.text->rclBkGround;
+        const int32_t w = ((std::abs(r.right - r.left) * 10 / 20) + 5) / 10;
+        const std::vector<double> box = {double(r.right - w / 2 - w % 2), double(r.top),
+                                         double(r.right + w / 2), double(r.bottom)};
+        EXPECT_EQ(bar->Find(66)->numbers, box) << angle;
+    }
 }
 
 TEST(TextEmphasisTest, HatchesCoverTheBackground)
