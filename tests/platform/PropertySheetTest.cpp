@@ -506,3 +506,18 @@ TEST(PropertySheetTest, TheSampleSheetsPagesMatchTheirGoldenPictures)
     EXPECT_EQ(PropertySheetW(&header), 0);
     QvEmu::SetModalLoopHook(nullptr);
 }
+
+TEST(PropertySheetTest, TheClassesASheetRegistersLeaveTheOtherCommonControlsToALaterCall)
+{
+    // The tab classes bring the tooltips, whose group also answers the bar classes; the
+    // trackbar must still be registered when they are asked for later.
+    QvEmu::UseFreshMachine();
+    INITCOMMONCONTROLSEX sheet{sizeof(sheet), ICC_TAB_CLASSES | ICC_TREEVIEW_CLASSES};
+    ASSERT_TRUE(InitCommonControlsEx(&sheet));
+    INITCOMMONCONTROLSEX bars{sizeof(bars), ICC_BAR_CLASSES};
+    ASSERT_TRUE(InitCommonControlsEx(&bars));
+    const HWND trackbar = CreateWindowExW(0, TRACKBAR_CLASSW, u"", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                          nullptr, nullptr, nullptr);
+    EXPECT_NE(trackbar, nullptr) << GetLastError();
+    (void)DestroyWindow(trackbar);
+}
