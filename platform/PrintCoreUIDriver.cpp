@@ -61,7 +61,6 @@ struct CUiDriver::CComPropSheet
     }
 };
 
-
 namespace {
 
 // Room for the largest private part a plug-in may ask for.
@@ -96,23 +95,24 @@ HPROPSHEETPAGE TreePageOf(const COMPROPSHEETUI* ui)
 {
     if (ui == nullptr || ui->cbSize != sizeof(COMPROPSHEETUI) ||
         (ui->cOptItem > 0 && ui->pOptItem == nullptr) ||
-        (ui->cDlgPage > 0 && (ui->pDlgPage == nullptr || ui->pDlgPage->cbSize != sizeof(DLGPAGE)))) {
+        (ui->cDlgPage > 0 &&
+         (ui->pDlgPage == nullptr || ui->pDlgPage->cbSize != sizeof(DLGPAGE)))) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    QvPlatform::CTreePageSource source;
+    QvEmu::CTreePageSource source;
     const LPCWSTR title = ui->cDlgPage > 0 ? ui->pDlgPage->pTabName : ui->pCallerName;
     if (title != nullptr && !IS_INTRESOURCE(title))
-        source.title = QvPlatform::CallerText(title, QvPlatform::kMaxTreeText);
+        source.title = QvPlatform::CallerText(title, QvEmu::kMaxTreeText);
     if (ui->pOptItemName != nullptr && !IS_INTRESOURCE(ui->pOptItemName))
-        source.rootCaption = QvPlatform::CallerText(ui->pOptItemName, QvPlatform::kMaxTreeText);
+        source.rootCaption = QvPlatform::CallerText(ui->pOptItemName, QvEmu::kMaxTreeText);
     source.items = ui->pOptItem;
     source.count = ui->cOptItem;
     source.mayChange = (ui->Flags & CPSUIF_UPDATE_PERMISSION) != 0;
     source.userData = ui->UserData;
     if (const _CPSUICALLBACK callback = ui->pfnCallBack)
         source.callback = [callback](CPSUICBPARAM& call) { return callback(&call); };
-    return QvPlatform::CreateTreePage(std::move(source));
+    return QvEmu::CreateTreePage(std::move(source));
 }
 
 LONG_PTR CALLBACK ComPropSheet(HANDLE sheet, UINT function, LPARAM lParam1, LPARAM lParam2)
@@ -531,7 +531,7 @@ bool CUiDriver::Merge(const DEVMODEW* devmode, DWORD size, std::string& why)
 }
 
 CSheetRun CUiDriver::Sheet(ESheetKind kind, DWORD flags, LRESULT setResult,
-                          const std::function<void(HWND)>& user)
+                           const std::function<void(HWND)>& user)
 {
     CSheetRun run;
     CComPropSheet ui;
@@ -636,7 +636,9 @@ void CUiDriver::ShowSheet(CComPropSheet& ui, CSheetRun& run, LRESULT setResult,
     if (run.sheetResult != -1)
         ui.pages.clear();
     Record("PropertySheetW", "pages=" + std::to_string(header.nPages),
-           run.sheetResult > 0 ? S_OK : run.sheetResult == 0 ? S_FALSE : E_FAIL);
+           run.sheetResult > 0    ? S_OK
+           : run.sheetResult == 0 ? S_FALSE
+                                  : E_FAIL);
 }
 
 HPROPSHEETPAGE CUiDriver::StandardPage(ESheetKind kind, DWORD flags)
@@ -644,10 +646,10 @@ HPROPSHEETPAGE CUiDriver::StandardPage(ESheetKind kind, DWORD flags)
     if (!m_commonUi)
         return nullptr;
     CCommonUi& tree = *m_commonUi;
-    QvPlatform::CTreePageSource source;
+    QvEmu::CTreePageSource source;
     source.title = kind == ESheetKind::Document ? u"Advanced" : u"Device Settings";
     source.rootCaption = m_name + (kind == ESheetKind::Document ? u" Advanced Document Settings"
-                                                                 : u" Device Settings");
+                                                                : u" Device Settings");
     source.items = tree.items.data();
     source.count = tree.items.size();
     source.mayChange =
@@ -666,7 +668,7 @@ HPROPSHEETPAGE CUiDriver::StandardPage(ESheetKind kind, DWORD flags)
         }
         return Forward(call);
     };
-    return QvPlatform::CreateTreePage(std::move(source));
+    return QvEmu::CreateTreePage(std::move(source));
 }
 
 LONG CUiDriver::Forward(CPSUICBPARAM& call)

@@ -15,6 +15,10 @@
 
 namespace QvPlatform {
 
+using QvEmu::CTreePageSource;
+using QvEmu::kMaxTreeOptions;
+using QvEmu::kMaxTreeText;
+
 namespace {
 
 constexpr DWORD kTreeId = 0x3031;
@@ -447,32 +451,6 @@ INT_PTR CALLBACK TreePageProc(HWND page, UINT message, WPARAM, LPARAM lParam)
 
 } // namespace
 
-bool TreeItemsValid(const OPTITEM* items, size_t count)
-{
-    if (count > 0 && items == nullptr)
-        return false;
-    for (size_t i = 0; i < count; ++i)
-        if (!ItemValid(items[i]))
-            return false;
-    return true;
-}
-
-HPROPSHEETPAGE CreateTreePage(CTreePageSource source)
-{
-    if (source.count > kMaxTreeItems || !TreeItemsValid(source.items, source.count)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    auto tree = std::make_shared<CTreePage>(std::move(source));
-    PROPSHEETPAGEW desc{};
-    if (!tree->Describe(desc))
-        return nullptr;
-    const HPROPSHEETPAGE page = CreatePropertySheetPageW(&desc);
-    if (page != nullptr)
-        page->tree = std::move(tree);
-    return page;
-}
-
 CTreePage* TreePageOf(HWND page)
 {
     if (page == nullptr || !IsWindow(page) ||
@@ -486,6 +464,32 @@ CTreePage* TreePageOf(HWND page)
 namespace QvEmu {
 
 using QvPlatform::TreePageOf;
+
+bool TreeItemsValid(const OPTITEM* items, size_t count)
+{
+    if (count > 0 && items == nullptr)
+        return false;
+    for (size_t i = 0; i < count; ++i)
+        if (!QvPlatform::ItemValid(items[i]))
+            return false;
+    return true;
+}
+
+HPROPSHEETPAGE CreateTreePage(CTreePageSource source)
+{
+    if (source.count > kMaxTreeItems || !TreeItemsValid(source.items, source.count)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto tree = std::make_shared<QvPlatform::CTreePage>(std::move(source));
+    PROPSHEETPAGEW desc{};
+    if (!tree->Describe(desc))
+        return nullptr;
+    const HPROPSHEETPAGE page = CreatePropertySheetPageW(&desc);
+    if (page != nullptr)
+        page->tree = std::move(tree);
+    return page;
+}
 
 std::vector<CTreeCallback> TreePageCallbacks(HWND page)
 {

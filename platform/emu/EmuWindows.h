@@ -3,12 +3,15 @@
 // is reset with the machine.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/WinCommCtrl.h"
+#include "platform/WinOemUI.h"
+#include "platform/WinPrsht.h"
 #include "platform/WinUser.h"
 #include "platform/emu/EmuPicture.h"
 
@@ -267,6 +270,36 @@ std::vector<CSheetNotice> SheetNotices();
 std::string SheetNoticeName(UINT code);
 
 // ---- The common UI's tree page of OPTITEM records
+// The core's sheet host adds such pages: its standard page and each common-UI page of a plug-in.
+// Most items a tree page takes, and most options an item's type may have.
+inline constexpr size_t kMaxTreeItems = 0x2000;
+inline constexpr size_t kMaxTreeOptions = 0x400;
+
+// A tree page as its owner describes it. The items stay the owner's (the callback may change
+// their Sel and Flags, which the page reads again as the action asks); names and option texts are
+// read no further than kMaxTreeText units.
+struct CTreePageSource
+{
+    std::u16string title;       // the tab's text
+    std::u16string rootCaption; // empty: the items are the tree's roots
+    OPTITEM* items = nullptr;
+    size_t count = 0;
+    bool mayChange = true;  // false: the user's changes are refused
+    ULONG_PTR userData = 0; // CPSUICBPARAM.UserData; 0 gives each item's own
+    // Called for the items with OPTIF_CALLBACK and for the page's SETACTIVE and APPLYNOW; answers
+    // CPSUICB_ACTION_. Null: no callback.
+    std::function<LONG(CPSUICBPARAM&)> callback;
+};
+inline constexpr size_t kMaxTreeText = 256;
+
+// Whether every record of the items has its own size and bounded counts: OPTITEM 88, its OPTTYPE
+// 48 with at most kMaxTreeOptions OPTPARAMs of 48, an EXTCHKBOX or EXTPUSH 64.
+[[nodiscard]] bool TreeItemsValid(const OPTITEM* items, size_t count);
+
+// A page showing the items in a "SysTreeView32"; null with ERROR_INVALID_PARAMETER when the items
+// are refused (TreeItemsValid, more than kMaxTreeItems).
+[[nodiscard]] HPROPSHEETPAGE CreateTreePage(CTreePageSource source);
+
 // One call of a tree page's callback: the reason, the item (its index in the items) and the
 // action answered.
 struct CTreeCallback

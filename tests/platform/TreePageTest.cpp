@@ -11,7 +11,6 @@
 #include "platform/WinPrsht.h"
 #include "platform/emu/EmuMachine.h"
 #include "platform/emu/EmuWindows.h"
-#include "platform/internal/PropertySheets.h"
 
 namespace {
 
@@ -98,9 +97,9 @@ struct CTreePageFixture : ::testing::Test
     void SetUp() override { QvEmu::UseFreshMachine(); }
     void TearDown() override { QvEmu::SetModalLoopHook(nullptr); }
 
-    QvPlatform::CTreePageSource Source()
+    QvEmu::CTreePageSource Source()
     {
-        QvPlatform::CTreePageSource source;
+        QvEmu::CTreePageSource source;
         source.title = u"Advanced";
         source.rootCaption = u"Document Options";
         source.items = tree->items;
@@ -119,9 +118,9 @@ struct CTreePageFixture : ::testing::Test
     }
 
     // A sheet of the one tree page; the user's acts on the page on the loop's first turn.
-    INT_PTR Run(QvPlatform::CTreePageSource source, const std::function<void(HWND, HWND)>& user)
+    INT_PTR Run(QvEmu::CTreePageSource source, const std::function<void(HWND, HWND)>& user)
     {
-        HPROPSHEETPAGE page = QvPlatform::CreateTreePage(std::move(source));
+        HPROPSHEETPAGE page = QvEmu::CreateTreePage(std::move(source));
         EXPECT_NE(page, nullptr);
         PROPSHEETHEADERW header{};
         header.dwSize = sizeof(header);
@@ -263,9 +262,7 @@ TEST_F(CTreePageFixture, RecordsOfAWrongSizeOrCountAreRefused)
         {"OPTPARAM size 0", [](CTreeItems& t) { t.sizes[2].cbSize = 0; }},
         {"options without their array", [](CTreeItems& t) { t.copiesType.pOptParam = nullptr; }},
         {"too many options",
-         [](CTreeItems& t) {
-             t.sizeType.Count = static_cast<WORD>(QvPlatform::kMaxTreeOptions + 1);
-         }},
+         [](CTreeItems& t) { t.sizeType.Count = static_cast<WORD>(QvEmu::kMaxTreeOptions + 1); }},
         {"EXTCHKBOX size 63", [](CTreeItems& t) { t.check.cbSize = 63; }},
         {"EXTPUSH size 65", [](CTreeItems& t) { t.extPush.cbSize = 65; }},
     };
@@ -273,17 +270,17 @@ TEST_F(CTreePageFixture, RecordsOfAWrongSizeOrCountAreRefused)
         SCOPED_TRACE(c.name);
         CTreeItems spoilt;
         c.spoil(spoilt);
-        QvPlatform::CTreePageSource source;
+        QvEmu::CTreePageSource source;
         source.items = spoilt.items;
         source.count = std::size(spoilt.items);
-        EXPECT_EQ(QvPlatform::CreateTreePage(source), nullptr);
+        EXPECT_EQ(QvEmu::CreateTreePage(source), nullptr);
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
     }
-    std::vector<OPTITEM> many(QvPlatform::kMaxTreeItems + 1, tree->items[0]);
-    QvPlatform::CTreePageSource source;
+    std::vector<OPTITEM> many(QvEmu::kMaxTreeItems + 1, tree->items[0]);
+    QvEmu::CTreePageSource source;
     source.items = many.data();
     source.count = many.size();
-    EXPECT_EQ(QvPlatform::CreateTreePage(source), nullptr);
+    EXPECT_EQ(QvEmu::CreateTreePage(source), nullptr);
 }
 
 TEST_F(CTreePageFixture, AChangeOutsideTheItemsOptionsOrRightsIsRefused)
@@ -321,7 +318,7 @@ TEST_F(CTreePageFixture, AChangeOutsideTheItemsOptionsOrRightsIsRefused)
     EXPECT_EQ(tree->items[2].Sel, 2);
 
     // A page the user may not change takes no selection at all.
-    QvPlatform::CTreePageSource locked = Source();
+    QvEmu::CTreePageSource locked = Source();
     locked.mayChange = false;
     Run(std::move(locked), [&](HWND sheet, HWND page) {
         EXPECT_FALSE(QvEmu::ChangeTreePageItem(page, 1, 0));

@@ -232,8 +232,9 @@ TEST(UiDriverTest, ASheetGoesThroughItsReasonsAndItsPagesAreRecorded)
         EXPECT_EQ(run.pages.back().answer, 1);
         EXPECT_TRUE(run.shown);
         EXPECT_EQ(run.sheetResult, 1);
-        EXPECT_EQ(run.notices, (std::vector<QvEmu::CSheetNotice>{
-                                   {0, PSN_SETACTIVE, 0}, {0, PSN_KILLACTIVE, 0}, {0, PSN_APPLY, 0}}));
+        EXPECT_EQ(run.notices,
+                  (std::vector<QvEmu::CSheetNotice>{
+                      {0, PSN_SETACTIVE, 0}, {0, PSN_KILLACTIVE, 0}, {0, PSN_APPLY, 0}}));
         EXPECT_EQ(run.pageResults, (std::vector<std::pair<int, LPARAM>>{{0, CPSUI_OK}}));
         EXPECT_EQ(run.title, u"Probe Page");
         for (HRESULT hr : run.results)
@@ -470,22 +471,21 @@ TEST(UiDriverTest, TheSheetIsMadeOfTheStandardPageAndThePluginsPagesInTheirOrder
     EXPECT_EQ(applied, (std::vector<std::pair<int, LRESULT>>{{0, 0}, {1, 0}, {3, 0}}));
     EXPECT_EQ(run.pageResults, (std::vector<std::pair<int, LPARAM>>{{1, CPSUI_OK}}));
     const std::string tree = " tree=" + std::to_string(core + 2);
-    EXPECT_EQ(TakeProbeLog(*driver),
-              (std::vector<std::string>{
-                  "HideStandardUI mode=1 -> shown",
-                  "CommonUIProp mode=1 count=2 core=" + std::to_string(core),
-                  "CommonUIProp mode=1 items=2 core=" + std::to_string(core),
-                  "DocumentPropertySheets reason=0",
-                  "DocumentPropertySheets reason=1",
-                  "TreeCallback reason=10 item=0 old=0",
-                  "TreeCallback reason=0 item=0 old=1",
-                  "OEMCUIPCallback reason=10 item=1 old=0" + tree,
-                  "OEMCUIPCallback reason=0 item=2 old=0" + tree,
-                  "OEMCUIPCallback reason=6 item=1 old=0" + tree,
-                  "TreeCallback reason=6 item=0 old=0",
-                  "DocumentPropertySheets reason=3",
-                  "DocumentPropertySheets reason=2",
-              }));
+    EXPECT_EQ(TakeProbeLog(*driver), (std::vector<std::string>{
+                                         "HideStandardUI mode=1 -> shown",
+                                         "CommonUIProp mode=1 count=2 core=" + std::to_string(core),
+                                         "CommonUIProp mode=1 items=2 core=" + std::to_string(core),
+                                         "DocumentPropertySheets reason=0",
+                                         "DocumentPropertySheets reason=1",
+                                         "TreeCallback reason=10 item=0 old=0",
+                                         "TreeCallback reason=0 item=0 old=1",
+                                         "OEMCUIPCallback reason=10 item=1 old=0" + tree,
+                                         "OEMCUIPCallback reason=0 item=2 old=0" + tree,
+                                         "OEMCUIPCallback reason=6 item=1 old=0" + tree,
+                                         "TreeCallback reason=6 item=0 old=0",
+                                         "DocumentPropertySheets reason=3",
+                                         "DocumentPropertySheets reason=2",
+                                     }));
 }
 
 TEST(UiDriverTest, AnApplyRefusedByAPluginsPageKeepsTheSheetUntilCancel)

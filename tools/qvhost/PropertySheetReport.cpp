@@ -44,8 +44,8 @@ void PrintNotices(const char* what, const std::vector<QvEmu::CSheetNotice>& noti
 {
     std::printf("  %s:\n", what);
     for (const QvEmu::CSheetNotice& n : notices)
-        std::printf("    page %d %-16s -> %ld\n", n.page + 1, QvEmu::SheetNoticeName(n.code).c_str(),
-                    static_cast<long>(n.answer));
+        std::printf("    page %d %-16s -> %ld\n", n.page + 1,
+                    QvEmu::SheetNoticeName(n.code).c_str(), static_cast<long>(n.answer));
 }
 
 bool Save(HWND sheet, const std::filesystem::path& file)
@@ -108,16 +108,17 @@ bool ShowSampleSheet(HANDLE printer, const std::filesystem::path& folder)
     g_refuseSecond = false;
     const INT_PTR ok = RunSample(module, [&](HWND sheet) {
         for (int page : {0, 1}) {
-            saved = QvEmu::PickSheetPage(sheet, page) &&
-                    Save(sheet, folder / ("sample-sheet-page" + std::to_string(page + 1) + ".png")) &&
-                    saved;
+            saved =
+                QvEmu::PickSheetPage(sheet, page) &&
+                Save(sheet, folder / ("sample-sheet-page" + std::to_string(page + 1) + ".png")) &&
+                saved;
         }
         (void)QvEmu::PressSheetButton(sheet, QvEmu::ESheetButton::Ok);
     });
-    PrintNotices(("OK after both pages were shown (PropertySheetW answered " + std::to_string(ok) +
-                  ")")
-                     .c_str(),
-                 QvEmu::SheetNotices());
+    PrintNotices(
+        ("OK after both pages were shown (PropertySheetW answered " + std::to_string(ok) + ")")
+            .c_str(),
+        QvEmu::SheetNotices());
 
     g_refuseSecond = true;
     int current = -1;
@@ -170,19 +171,17 @@ bool ShowPrintingPreferences(const std::filesystem::path& folder)
     bool saved = false;
     QvEmu::CSheetRun run;
     if (driver) {
-        run = driver->Sheet(QvEmu::ESheetKind::Document, DM_USER_DEFAULT, CPSUI_OK,
-                            [&](HWND sheet) {
-                                const QvEmu::CSheetView view = QvEmu::ReadSheet(sheet);
-                                std::string tabs;
-                                for (const std::u16string& tab : view.tabs)
-                                    tabs += (tabs.empty() ? "\"" : ", \"") +
-                                            Qvpf::WideToUtf8(tab) + "\"";
-                                std::printf("  \"%s\": %s\n", Qvpf::WideToUtf8(view.title).c_str(),
-                                            tabs.c_str());
-                                (void)QvEmu::PickSheetPage(sheet, 0);
-                                saved = Save(sheet, folder / "printing-preferences.png");
-                                (void)QvEmu::PressSheetButton(sheet, QvEmu::ESheetButton::Ok);
-                            });
+        run =
+            driver->Sheet(QvEmu::ESheetKind::Document, DM_USER_DEFAULT, CPSUI_OK, [&](HWND sheet) {
+                const QvEmu::CSheetView view = QvEmu::ReadSheet(sheet);
+                std::string tabs;
+                for (const std::u16string& tab : view.tabs)
+                    tabs += (tabs.empty() ? "\"" : ", \"") + Qvpf::WideToUtf8(tab) + "\"";
+                std::printf("  \"%s\": %s\n", Qvpf::WideToUtf8(view.title).c_str(), tabs.c_str());
+                (void)QvEmu::PickSheetPage(sheet, 0);
+                saved = Save(sheet, folder / "printing-preferences.png");
+                (void)QvEmu::PressSheetButton(sheet, QvEmu::ESheetButton::Ok);
+            });
     }
     for (const char16_t* name : settings)
         SetProbeDword(name, 0);

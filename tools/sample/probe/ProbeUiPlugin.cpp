@@ -373,8 +373,8 @@ public:
             for (int c = 0; c < length; ++c)
                 name[c] = static_cast<WCHAR>(text[c]);
             // Each item a combo box of "Off" and "On".
-            auto* type = static_cast<OPTTYPE*>(
-                HeapAlloc(param->hOEMHeap, HEAP_ZERO_MEMORY, sizeof(OPTTYPE) + 2 * sizeof(OPTPARAM)));
+            auto* type = static_cast<OPTTYPE*>(HeapAlloc(param->hOEMHeap, HEAP_ZERO_MEMORY,
+                                                         sizeof(OPTTYPE) + 2 * sizeof(OPTPARAM)));
             if (type == nullptr)
                 return E_OUTOFMEMORY;
             auto* options = reinterpret_cast<OPTPARAM*>(type + 1);
@@ -574,8 +574,8 @@ private:
                                                     reinterpret_cast<LPARAM>(&m_tree->ui), 0));
         }
         if (start >= 1 && start <= handles.size() && handles[start - 1] != 0)
-            info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_SET_HSTARTPAGE,
-                                  handles[start - 1], 0);
+            info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_SET_HSTARTPAGE, handles[start - 1],
+                                  0);
     }
 
     QvPlatform::CComOwner<IUnknown> m_helper;
