@@ -271,6 +271,7 @@ std::string SheetNoticeName(UINT code);
 
 // ---- The common UI's tree page of OPTITEM records
 // The core's sheet host adds such pages: its standard page and each common-UI page of a plug-in.
+
 // Most items a tree page takes, and most options an item's type may have.
 inline constexpr size_t kMaxTreeItems = 0x2000;
 inline constexpr size_t kMaxTreeOptions = 0x400;

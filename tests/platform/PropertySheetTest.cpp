@@ -265,6 +265,14 @@ TEST_F(CSheetFixture, NotificationsComeInTheOrderOfTheUsersButtons)
          },
          {{0, kSet, 0}, {0, kKill, 0}, {1, kSet, -1}, {0, kSet, 0}},
          0},
+        {"a SETACTIVE naming a template id shows the page of that template", {{{1, kSet}, 401}},
+         [](HWND s) {
+             EXPECT_TRUE(QvEmu::PickSheetPage(s, 1));
+             EXPECT_EQ(QvEmu::ReadSheet(s).current, 0);
+             (void)EndDialog(s, 0);
+         },
+         {{0, kSet, 0}, {0, kKill, 0}, {1, kSet, 401}, {0, kSet, 0}},
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -319,6 +327,26 @@ TEST_F(CSheetFixture, ApplyIsEnabledByAChangeAndDisabledByASuccessfulApply)
                   EXPECT_TRUE(QvEmu::PressSheetButton(s, ESheetButton::Ok));
               }),
               1);
+}
+
+TEST_F(CSheetFixture, HelpIsPressedOnlyWhereTheSheetOrThePageHasHelp)
+{
+    pages[1].dwFlags = PSP_HASHELP;
+    Run([](HWND s) {
+        EXPECT_FALSE(QvEmu::ReadSheet(s).helpEnabled);
+        EXPECT_FALSE(QvEmu::PressSheetButton(s, ESheetButton::Help));
+        EXPECT_TRUE(QvEmu::PickSheetPage(s, 1));
+        EXPECT_TRUE(QvEmu::PressSheetButton(s, ESheetButton::Help));
+        EXPECT_EQ(QvEmu::SheetNotices().back(), (CSheetNotice{1, PSN_HELP, 0}));
+        (void)EndDialog(s, 0);
+    });
+    SetUp();
+    header.dwFlags |= PSH_HASHELP;
+    Run([](HWND s) {
+        EXPECT_TRUE(QvEmu::PressSheetButton(s, ESheetButton::Help));
+        EXPECT_EQ(QvEmu::SheetNotices().back(), (CSheetNotice{0, PSN_HELP, 0}));
+        (void)EndDialog(s, 0);
+    });
 }
 
 TEST_F(CSheetFixture, TheSheetAnswersItsMessages)
