@@ -265,7 +265,8 @@ TEST_F(CSheetFixture, NotificationsComeInTheOrderOfTheUsersButtons)
          },
          {{0, kSet, 0}, {0, kKill, 0}, {1, kSet, -1}, {0, kSet, 0}},
          0},
-        {"a SETACTIVE naming a template id shows the page of that template", {{{1, kSet}, 401}},
+        {"a SETACTIVE naming a template id shows the page of that template",
+         {{{1, kSet}, 401}},
          [](HWND s) {
              EXPECT_TRUE(QvEmu::PickSheetPage(s, 1));
              EXPECT_EQ(QvEmu::ReadSheet(s).current, 0);
