@@ -34,7 +34,7 @@ constexpr CGroup kGroups[] = {
 struct CRegistered
 {
     std::mutex lock;
-    DWORD done = 0; // the groups' bits registered on this machine
+    DWORD done = 0; // bit i: kGroups[i] is registered on this machine
 };
 
 CRegistered& Registered()
@@ -108,14 +108,14 @@ extern "C" BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce)
         return FALSE;
     CRegistered& r = Registered();
     std::lock_guard guard(r.lock);
-    for (const CGroup& g : kGroups) {
-        if ((picce->dwICC & g.flags) == 0 || (r.done & g.flags) == g.flags)
+    // Each group counts as done by itself: a group named by two flags (the tooltips) must not
+    // mark the other flag's classes registered.
+    for (size_t i = 0; i < std::size(kGroups); ++i) {
+        if ((picce->dwICC & kGroups[i].flags) == 0 || (r.done & (1u << i)) != 0)
             continue;
-        if (!g.registrar())
+        if (!kGroups[i].registrar())
             return FALSE;
+        r.done |= 1u << i;
     }
-    for (const CGroup& g : kGroups)
-        if ((picce->dwICC & g.flags) != 0)
-            r.done |= g.flags;
     return TRUE;
 }

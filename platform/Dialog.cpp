@@ -470,6 +470,20 @@ LRESULT DefaultDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 
 } // namespace
 
+namespace QvPlatform {
+
+std::optional<std::span<const std::byte>> DialogTemplateResource(HINSTANCE instance, LPCWSTR name)
+{
+    return TemplateResource(instance, name);
+}
+
+std::span<const std::byte> DialogTemplateMemory(LPCVOID memory)
+{
+    return TemplateMemory(memory);
+}
+
+} // namespace QvPlatform
+
 namespace QvEmu {
 
 void SetModalLoopHook(std::function<void(HWND dialog)> hook)

@@ -11,6 +11,7 @@
 #include "platform/WinMemory.h"
 #include "platform/WinModule.h"
 #include "platform/WinNls.h"
+#include "platform/WinPrsht.h"
 #include "platform/WinRpc.h"
 #include "platform/WinSock.h"
 #include "platform/WinSync.h"
@@ -64,6 +65,8 @@ std::span<const CSystemExport> SystemExports()
         QVPF_EXPORT("advapi32.dll", CryptHashData),
         QVPF_EXPORT("advapi32.dll", CryptReleaseContext),
         QVPF_EXPORT("advapi32.dll", GetUserNameW),
+        QVPF_EXPORT("comctl32.dll", CreatePropertySheetPageW),
+        QVPF_EXPORT("comctl32.dll", DestroyPropertySheetPage),
         QVPF_EXPORT("comctl32.dll", ImageList_Add),
         QVPF_EXPORT("comctl32.dll", ImageList_AddMasked),
         QVPF_EXPORT("comctl32.dll", ImageList_Create),
@@ -74,6 +77,7 @@ std::span<const CSystemExport> SystemExports()
         QVPF_EXPORT("comctl32.dll", ImageList_ReplaceIcon),
         QVPF_EXPORT("comctl32.dll", InitCommonControlsEx),
         QVPF_EXPORT("comctl32.dll", LoadIconWithScaleDown),
+        QVPF_EXPORT("comctl32.dll", PropertySheetW),
         QVPF_EXPORT("comdlg32.dll", ChooseColorW),
         QVPF_EXPORT("comdlg32.dll", ChooseFontW),
         QVPF_EXPORT("comdlg32.dll", CommDlgExtendedError),

@@ -11,16 +11,55 @@
 
 #include "platform/BoundaryGuard.h"
 #include "platform/ComObject.h"
+#include "platform/ControlParts.h"
 #include "platform/WinGdi.h"
 #include "platform/WinIni.h"
 #include "platform/WinMemory.h"
 #include "platform/WinModule.h"
+#include "platform/WinPrsht.h"
 #include "platform/WinSpool.h"
 #include "platform/internal/DocEvents.h"
 #include "platform/internal/Machine.h"
+#include "platform/internal/PropertySheets.h"
 #include "platform/internal/RenderRecord.h"
 
 namespace QvEmu {
+
+// The common UI of one sheet: the callback's calls, the pages it was given in their order (the
+// core's standard page first), the start page and each page's result.
+struct CUiDriver::CComPropSheet
+{
+    std::vector<CSheetPage> calls;
+    std::vector<HPROPSHEETPAGE> pages;
+    HPROPSHEETPAGE start = nullptr;
+    std::vector<std::pair<int, LPARAM>> results; // function 9: the page's index, the value
+
+    [[nodiscard]] int IndexOf(LPARAM handle) const
+    {
+        for (size_t i = 0; i < pages.size(); ++i)
+            if (reinterpret_cast<LPARAM>(pages[i]) == handle)
+                return static_cast<int>(i);
+        return -1;
+    }
+    // The page is the sheet's; past the most a sheet shows it is refused.
+    LONG_PTR Add(HPROPSHEETPAGE page)
+    {
+        if (page == nullptr)
+            return 0;
+        if (pages.size() >= kMaxSheetPages) {
+            (void)DestroyPropertySheetPage(page);
+            return 0;
+        }
+        pages.push_back(page);
+        return reinterpret_cast<LONG_PTR>(page);
+    }
+    ~CComPropSheet()
+    {
+        // Pages a sheet did not take (none was shown) go with the common UI.
+        for (HPROPSHEETPAGE page : pages)
+            (void)DestroyPropertySheetPage(page);
+    }
+};
 
 namespace {
 
@@ -51,42 +90,68 @@ std::string GuidName(REFGUID g)
     return text;
 }
 
-// The common UI of one sheet: the callback's calls and the page handles it gave.
-struct CComPropSheet
+// A common-UI page of the plug-in's OPTITEM records, checked by its own size and counts.
+HPROPSHEETPAGE TreePageOf(const COMPROPSHEETUI* ui)
 {
-    std::vector<CSheetPage> calls;
-    LONG_PTR nextPage = 0x1000;
-    size_t pages = 0;
-};
+    if (ui == nullptr || ui->cbSize != sizeof(COMPROPSHEETUI) ||
+        (ui->cOptItem > 0 && ui->pOptItem == nullptr) ||
+        (ui->cDlgPage > 0 &&
+         (ui->pDlgPage == nullptr || ui->pDlgPage->cbSize != sizeof(DLGPAGE)))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    QvEmu::CTreePageSource source;
+    const LPCWSTR title = ui->cDlgPage > 0 ? ui->pDlgPage->pTabName : ui->pCallerName;
+    if (title != nullptr && !IS_INTRESOURCE(title))
+        source.title = QvPlatform::CallerText(title, QvEmu::kMaxTreeText);
+    if (ui->pOptItemName != nullptr && !IS_INTRESOURCE(ui->pOptItemName))
+        source.rootCaption = QvPlatform::CallerText(ui->pOptItemName, QvEmu::kMaxTreeText);
+    source.items = ui->pOptItem;
+    source.count = ui->cOptItem;
+    source.mayChange = (ui->Flags & CPSUIF_UPDATE_PERMISSION) != 0;
+    source.userData = ui->UserData;
+    if (const _CPSUICALLBACK callback = ui->pfnCallBack)
+        source.callback = [callback](CPSUICBPARAM& call) { return callback(&call); };
+    return QvEmu::CreateTreePage(std::move(source));
+}
 
-LONG_PTR CALLBACK ComPropSheet(HANDLE sheet, UINT function, LPARAM lParam1, LPARAM)
+LONG_PTR CALLBACK ComPropSheet(HANDLE sheet, UINT function, LPARAM lParam1, LPARAM lParam2)
 {
-    auto* ui = static_cast<CComPropSheet*>(sheet);
+    auto* ui = static_cast<CUiDriver::CComPropSheet*>(sheet);
     if (ui == nullptr || ui->calls.size() >= CUiDriver::kMaxSheetCalls)
         return 0;
     LONG_PTR answer = 0;
     switch (function) {
-    case CPSFUNC_ADD_HPROPSHEETPAGE:
     case CPSFUNC_ADD_PROPSHEETPAGEW:
+        answer = ui->Add(CreatePropertySheetPageW(reinterpret_cast<LPCPROPSHEETPAGEW>(lParam1)));
+        break;
     case CPSFUNC_ADD_PCOMPROPSHEETUIW:
-    case CPSFUNC_ADD_PFNPROPSHEETUIW:
-        // A page needs its description.
-        if (lParam1 != 0) {
-            answer = ui->nextPage++;
-            ++ui->pages;
-        }
+        answer = ui->Add(TreePageOf(reinterpret_cast<const COMPROPSHEETUI*>(lParam1)));
         break;
     case CPSFUNC_GET_PAGECOUNT:
-        answer = static_cast<LONG_PTR>(ui->pages);
+        answer = static_cast<LONG_PTR>(ui->pages.size());
         break;
     case CPSFUNC_SET_HSTARTPAGE:
+        // Any page of the sheet, also one added after the first.
+        if (const int page = ui->IndexOf(lParam1); page >= 0) {
+            ui->start = ui->pages[static_cast<size_t>(page)];
+            answer = 1;
+        }
+        break;
     case CPSFUNC_SET_RESULT:
-        answer = lParam1 >= 0x1000 && lParam1 < ui->nextPage ? 1 : 0;
+        if (const int page = ui->IndexOf(lParam1); page >= 0) {
+            ui->results.emplace_back(page, lParam2);
+            answer = 1;
+        } else {
+            answer = -1;
+        }
         break;
     default:
         break;
     }
-    ui->calls.push_back({function, answer});
+    const bool addsPage =
+        function == CPSFUNC_ADD_PROPSHEETPAGEW || function == CPSFUNC_ADD_PCOMPROPSHEETUIW;
+    ui->calls.push_back({function, answer, addsPage && answer != 0 ? ui->IndexOf(answer) : -1});
     return answer;
 }
 
@@ -465,7 +530,8 @@ bool CUiDriver::Merge(const DEVMODEW* devmode, DWORD size, std::string& why)
     return true;
 }
 
-CSheetRun CUiDriver::Sheet(ESheetKind kind, DWORD flags, LRESULT setResult)
+CSheetRun CUiDriver::Sheet(ESheetKind kind, DWORD flags, LRESULT setResult,
+                           const std::function<void(HWND)>& user)
 {
     CSheetRun run;
     CComPropSheet ui;
@@ -497,15 +563,24 @@ CSheetRun CUiDriver::Sheet(ESheetKind kind, DWORD flags, LRESULT setResult)
                                reinterpret_cast<LPARAM>(&result)};
     const char* name =
         kind == ESheetKind::Document ? "DocumentPropertySheets" : "DevicePropertySheets";
-    // The common UI's order: init, the header, the user's answer, then destroy. At init the core
-    // adds its standard page, with the plug-in's items, before it asks the plug-in for its own.
+    // The common UI's order: init, the header, the sheet shown, the user's answer, then
+    // destroy. At init the core adds its standard page, with the plug-in's items, before it asks
+    // the plug-in for its own.
     for (WORD reason : {PROPSHEETUI_REASON_INIT, PROPSHEETUI_REASON_GET_INFO_HEADER,
                         PROPSHEETUI_REASON_SET_RESULT, PROPSHEETUI_REASON_DESTROY}) {
         if (reason == PROPSHEETUI_REASON_INIT) {
             run.common = CommonUI(kind, flags);
-            if (!run.common.hidden) {
-                ++ui.nextPage;
-                ++ui.pages;
+            if (!run.common.hidden)
+                (void)ui.Add(StandardPage(kind, flags));
+        }
+        if (reason == PROPSHEETUI_REASON_SET_RESULT) {
+            title[std::size(title) - 1] = 0;
+            const WCHAR* shown = header.pTitle != nullptr ? header.pTitle : title;
+            for (size_t i = 0; i + 1 < std::size(title) && shown[i] != 0; ++i)
+                run.title.push_back(shown[i]);
+            if (!ui.pages.empty()) {
+                ShowSheet(ui, run, setResult, user);
+                result.Result = run.sheetResult > 0 ? CPSUI_OK : CPSUI_CANCEL;
             }
         }
         info.Reason = reason;
@@ -517,14 +592,94 @@ CSheetRun CUiDriver::Sheet(ESheetKind kind, DWORD flags, LRESULT setResult)
         run.results[reason] = hr;
         run.stored[reason] = info.Result;
     }
-    // The title is the plug-in's text (or what it wrote into ours), read no further than a
-    // title can be.
-    title[std::size(title) - 1] = 0;
-    const WCHAR* shown = header.pTitle != nullptr ? header.pTitle : title;
-    for (size_t i = 0; i + 1 < std::size(title) && shown[i] != 0; ++i)
-        run.title.push_back(shown[i]);
+    run.pageResults = std::move(ui.results);
     run.pages = std::move(ui.calls);
     return run;
+}
+
+void CUiDriver::ShowSheet(CComPropSheet& ui, CSheetRun& run, LRESULT setResult,
+                          const std::function<void(HWND)>& user)
+{
+    PROPSHEETHEADERW header{};
+    header.dwSize = sizeof(header);
+    header.hInstance = m_module;
+    header.pszCaption = run.title.c_str();
+    header.nPages = static_cast<UINT>(ui.pages.size());
+    header.phpage = ui.pages.data();
+    const int start = ui.IndexOf(reinterpret_cast<LPARAM>(ui.start));
+    header.nStartPage = start >= 0 ? static_cast<UINT>(start) : 0;
+    // The user acts once; a sheet left open is cancelled, and one that refuses that too is ended.
+    // A dialog the user left open above the sheet is cancelled.
+    int turns = 0;
+    SetModalLoopHook([&](HWND dialog) {
+        if (!ReadSheet(dialog).known) {
+            (void)EndDialog(dialog, IDCANCEL);
+            return;
+        }
+        if (turns++ == 0) {
+            if (user)
+                user(dialog);
+            else
+                (void)PressSheetButton(dialog, setResult == CPSUI_OK ? ESheetButton::Ok
+                                                                     : ESheetButton::Cancel);
+        } else if (turns == 2) {
+            (void)PressSheetButton(dialog, ESheetButton::Cancel);
+        } else {
+            (void)EndDialog(dialog, 0);
+        }
+    });
+    run.shown = true;
+    run.sheetResult = PropertySheetW(&header);
+    SetModalLoopHook(nullptr);
+    run.notices = SheetNotices();
+    // The sheet destroyed the pages it took.
+    if (run.sheetResult != -1)
+        ui.pages.clear();
+    Record("PropertySheetW", "pages=" + std::to_string(header.nPages),
+           run.sheetResult > 0    ? S_OK
+           : run.sheetResult == 0 ? S_FALSE
+                                  : E_FAIL);
+}
+
+HPROPSHEETPAGE CUiDriver::StandardPage(ESheetKind kind, DWORD flags)
+{
+    if (!m_commonUi)
+        return nullptr;
+    CCommonUi& tree = *m_commonUi;
+    QvEmu::CTreePageSource source;
+    source.title = kind == ESheetKind::Document ? u"Advanced" : u"Device Settings";
+    source.rootCaption = m_name + (kind == ESheetKind::Document ? u" Advanced Document Settings"
+                                                                : u" Device Settings");
+    source.items = tree.items.data();
+    source.count = tree.items.size();
+    source.mayChange =
+        (flags & (kind == ESheetKind::Document ? DM_NOPERMISSION_DOC : DM_NOPERMISSION)) == 0;
+    // The plug-in hears of its own items; the page's reasons come with its first item.
+    source.callback = [this](CPSUICBPARAM& call) -> LONG {
+        CCommonUi& t = *m_commonUi;
+        const auto index = static_cast<size_t>(call.pCurItem - t.items.data());
+        if (t.param.OEMCUIPCallback == nullptr || t.param.cOEMOptItems == 0)
+            return CPSUICB_ACTION_NONE;
+        if (index < t.coreItems) {
+            if (call.Reason != CPSUICB_REASON_SETACTIVE && call.Reason != CPSUICB_REASON_APPLYNOW)
+                return CPSUICB_ACTION_NONE;
+            call.pCurItem = &t.items[t.coreItems];
+            call.UserData = call.pCurItem->UserData;
+        }
+        return Forward(call);
+    };
+    return QvEmu::CreateTreePage(std::move(source));
+}
+
+LONG CUiDriver::Forward(CPSUICBPARAM& call)
+{
+    CCommonUi& tree = *m_commonUi;
+    const LONG answer = tree.param.OEMCUIPCallback(&call, &tree.param);
+    const auto item = static_cast<size_t>(call.pCurItem - tree.items.data()) - tree.coreItems;
+    Record("OEMCUIPCallback",
+           "item=" + std::to_string(item) + " reason=" + std::to_string(call.Reason), S_OK);
+    m_calls.back().result += " " + std::to_string(answer);
+    return answer;
 }
 
 CCommonUiRun CUiDriver::CommonUI(ESheetKind kind, DWORD flags)
@@ -647,11 +802,7 @@ std::optional<LONG> CUiDriver::ItemCallback(DWORD item, WORD reason, LONG oldSel
     call.pCurItem = &tree.items[tree.coreItems + item];
     call.OldSel = oldSel;
     call.UserData = call.pCurItem->UserData;
-    const LONG answer = tree.param.OEMCUIPCallback(&call, &tree.param);
-    Record("OEMCUIPCallback", "item=" + std::to_string(item) + " reason=" + std::to_string(reason),
-           S_OK);
-    m_calls.back().result += " " + std::to_string(answer);
-    return answer;
+    return Forward(call);
 }
 
 DWORD CUiDriver::CoreCapability(WORD capability) const

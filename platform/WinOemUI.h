@@ -20,11 +20,13 @@
 #pragma once
 
 #include "platform/WinCom.h"
+#include "platform/WinModule.h"
 #include "platform/WinOemDm.h"
 #include "platform/WinOemUni.h"
 #include "platform/WinPrintCore.h"
 #include "platform/WinPrintTicket.h"
 #include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 
 // The common UI's property-sheet protocol.
 #define PROPSHEETUI_INFO_VERSION 0x0100
@@ -45,6 +47,8 @@
 #define CPSFUNC_SET_HSTARTPAGE 7
 #define CPSFUNC_GET_PAGECOUNT 8
 #define CPSFUNC_SET_RESULT 9
+// What a sheet ended with (SETRESULT_INFO.Result, function 9's lParam2).
+#define CPSUI_CANCEL 0
 #define CPSUI_OK 1
 
 // OEMUIPSPARAM.dwFlags
@@ -111,10 +115,98 @@ struct OEMUIPSPARAM
 using POEMUIPSPARAM = OEMUIPSPARAM*;
 
 // The common UI's tree items. The core hands CommonUIProp its own items and room for the
-// plug-in's; what the items point at (names, types, extensions) stays the owner's.
-struct OPTTYPE;
-struct EXTCHKBOX;
-struct EXTPUSH;
+// plug-in's; what the items point at (names, types, extensions) stays the owner's. The tree page
+// refuses a record whose cbSize is not its own, and shows no option for a Sel outside Count.
+
+// OPTTYPE.Type: how an item's selection is shown and changed.
+#define TVOT_2STATES 0
+#define TVOT_3STATES 1
+#define TVOT_UDARROW 2 // Sel a number; OPTPARAM[1] IconID the least, lParam the most
+#define TVOT_TRACKBAR 3
+#define TVOT_SCROLLBAR 4
+#define TVOT_LISTBOX 5
+#define TVOT_COMBOBOX 6 // Sel the index of an OPTPARAM, pData its text
+#define TVOT_EDITBOX 7
+#define TVOT_PUSHBUTTON 8 // pressing it calls back with CPSUICB_REASON_PUSHBUTTON
+#define TVOT_CHKBOX 9     // Sel 0 or 1, OPTPARAM[0] pData the text
+
+// OPTPARAM.Flags
+#define OPTPF_HIDE 0x01
+#define OPTPF_DISABLED 0x02
+#define OPTPF_ICONID_AS_HICON 0x04
+
+// OPTPARAM.Style of a push button
+#define PUSHBUTTON_TYPE_DLGPROC 0
+#define PUSHBUTTON_TYPE_CALLBACK 1
+
+// One option of an item's type.
+struct OPTPARAM
+{
+    WORD cbSize;
+    BYTE Flags; // OPTPF_
+    BYTE Style;
+    LPWSTR pData;
+    ULONG_PTR IconID;
+    LPARAM lParam;
+    ULONG_PTR dwReserved[2];
+};
+using POPTPARAM = OPTPARAM*;
+static_assert(sizeof(OPTPARAM) == 48);
+static_assert(offsetof(OPTPARAM, pData) == 8);
+static_assert(offsetof(OPTPARAM, lParam) == 24);
+
+// An item's type and its Count options.
+struct OPTTYPE
+{
+    WORD cbSize;
+    BYTE Type; // TVOT_
+    BYTE Flags;
+    WORD Count;
+    WORD BegCtrlID;
+    POPTPARAM pOptParam;
+    WORD Style;
+    WORD wReserved[3];
+    ULONG_PTR dwReserved[3];
+};
+using POPTTYPE = OPTTYPE*;
+static_assert(sizeof(OPTTYPE) == 48);
+static_assert(offsetof(OPTTYPE, pOptParam) == 8);
+
+// An item's extension check box (OPTIF_ECB_CHECKED is its state).
+struct EXTCHKBOX
+{
+    WORD cbSize;
+    WORD Flags;
+    LPWSTR pTitle;
+    LPWSTR pSeparator; // a text or a string id of the core
+    LPWSTR pCheckedName;
+    ULONG_PTR IconID;
+    WORD wReserved[4];
+    ULONG_PTR dwReserved[2];
+};
+using PEXTCHKBOX = EXTCHKBOX*;
+static_assert(sizeof(EXTCHKBOX) == 64);
+
+// An item's extension push button (OPTIF_EXT_IS_EXTPUSH); without a dialog the core calls back
+// with CPSUICB_REASON_EXTPUSH.
+struct EXTPUSH
+{
+    WORD cbSize;
+    WORD Flags;
+    LPWSTR pTitle;
+    union {
+        DLGPROC DlgProc;
+        FARPROC pfnCallBack;
+    };
+    ULONG_PTR IconID;
+    union {
+        WORD DlgTemplateID;
+        HANDLE hDlgTemplate;
+    };
+    ULONG_PTR dwReserved[3];
+};
+using PEXTPUSH = EXTPUSH*;
+static_assert(sizeof(EXTPUSH) == 64);
 struct OIEXT;
 struct OPTITEM
 {
@@ -200,6 +292,62 @@ struct CPSUICBPARAM
 using PCPSUICBPARAM = CPSUICBPARAM*;
 static_assert(sizeof(CPSUICBPARAM) == 64);
 static_assert(offsetof(CPSUICBPARAM, pCurItem) == 32);
+
+// The callback of a common-UI page of the caller's own (COMPROPSHEETUI.pfnCallBack); answers
+// CPSUICB_ACTION_.
+using _CPSUICALLBACK = LONG(CALLBACK*)(PCPSUICBPARAM pCPSUICBParam);
+
+// COMPROPSHEETUI.Flags
+#define CPSUIF_UPDATE_PERMISSION 0x0001 // the user may change the items
+#define CPSUIF_ICONID_AS_HICON 0x0002
+#define CPSUIF_ABOUT_CALLBACK 0x0004
+
+// DLGPAGE.DlgTemplateID of the core's own tree page.
+#define DP_STD_TREEVIEWPAGE 0xFFFF
+
+// One page of a common-UI page description.
+struct DLGPAGE
+{
+    WORD cbSize;
+    WORD Flags;
+    DLGPROC DlgProc;
+    LPWSTR pTabName;
+    ULONG_PTR IconID;
+    union {
+        WORD DlgTemplateID;
+        HANDLE hDlgTemplate;
+    };
+};
+using PDLGPAGE = DLGPAGE*;
+static_assert(sizeof(DLGPAGE) == 40);
+
+// A common-UI page of OPTITEM records (function 3, CPSFUNC_ADD_PCOMPROPSHEETUIW): the core shows
+// the items as a tree page titled by the first DLGPAGE's pTabName, and calls pfnCallBack with
+// UserData for the items with OPTIF_CALLBACK.
+struct COMPROPSHEETUI
+{
+    WORD cbSize;
+    WORD Flags; // CPSUIF_
+    HINSTANCE hInstCaller;
+    LPWSTR pCallerName;
+    ULONG_PTR UserData;
+    LPWSTR pHelpFile;
+    _CPSUICALLBACK pfnCallBack;
+    POPTITEM pOptItem;
+    PDLGPAGE pDlgPage;
+    WORD cOptItem;
+    WORD cDlgPage;
+    ULONG_PTR IconID;
+    LPWSTR pOptItemName; // the tree's root caption
+    WORD CallerVersion;
+    WORD OptItemVersion;
+    ULONG_PTR dwReserved[4];
+};
+using PCOMPROPSHEETUI = COMPROPSHEETUI*;
+static_assert(sizeof(COMPROPSHEETUI) == 128);
+static_assert(offsetof(COMPROPSHEETUI, pOptItem) == 48);
+static_assert(offsetof(COMPROPSHEETUI, cOptItem) == 64);
+static_assert(offsetof(COMPROPSHEETUI, pOptItemName) == 80);
 
 // CommonUIProp's modes: the items of the document sheet or of the device sheet.
 #define OEMCUIP_DOCPROP 1

@@ -3,6 +3,7 @@
 // calls (sheets, capabilities, printer events, upgrades, job attributes), recording each.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -11,10 +12,12 @@
 #include <vector>
 
 #include "platform/WinOemUI.h"
+#include "platform/WinPrsht.h"
 #include "platform/WinSpool.h"
 #include "platform/WinTypes.h"
 #include "platform/emu/EmuPrintCore.h"
 #include "platform/emu/EmuPrintTicket.h"
+#include "platform/emu/EmuWindows.h"
 
 namespace QvEmu {
 
@@ -31,6 +34,7 @@ struct CSheetPage
 {
     UINT function = 0;   // CPSFUNC_
     LONG_PTR answer = 0; // what the callback answered: a page handle for the ADD_ functions
+    int page = -1;       // the page added: its index in the sheet (the standard page is 0)
 };
 
 // What the core's standard pages of a sheet asked of the plug-in at INIT: whether it hides
@@ -54,6 +58,14 @@ struct CSheetRun
     ULONG_PTR stored[4] = {};
     std::u16string title;
     std::vector<CSheetPage> pages;
+    // The sheet of the pages (the standard page first, then the plug-in's in the order it added
+    // them), shown between GET_INFO_HEADER and SET_RESULT when there was a page: PropertySheetW's
+    // answer and the notifications its pages answered.
+    bool shown = false;
+    INT_PTR sheetResult = 0;
+    std::vector<CSheetNotice> notices;
+    // Function 9's results: the page's index and the value.
+    std::vector<std::pair<int, LPARAM>> pageResults;
 };
 
 enum class ESheetKind
@@ -99,8 +111,13 @@ public:
     static constexpr DWORD kMaxPluginItems = 1024;
 
     // One sheet through its four reasons, the standard pages (CommonUI) first at INIT; flags go
-    // to OEMUIPSPARAM.dwFlags, setResult to the SETRESULT_INFO.
-    CSheetRun Sheet(ESheetKind kind, DWORD flags = 0, LRESULT setResult = CPSUI_OK);
+    // to OEMUIPSPARAM.dwFlags. With pages, the sheet is shown through PropertySheetW (under the
+    // modal loop hook, which is cleared after it) and the user acts once, through the sheet hooks
+    // of platform/emu/EmuWindows.h: user, or else OK for setResult CPSUI_OK and Cancel for
+    // another; a sheet left open is cancelled. SET_RESULT then carries CPSUI_OK after OK and
+    // CPSUI_CANCEL after Cancel; without pages it carries setResult.
+    CSheetRun Sheet(ESheetKind kind, DWORD flags = 0, LRESULT setResult = CPSUI_OK,
+                    const std::function<void(HWND sheet)>& user = {});
     // The core's standard pages of a sheet: HideStandardUI, and unless the plug-in hides them,
     // the tree of the core's items (one a feature) to which CommonUIProp adds the plug-in's.
     // The tree and the sheet's heap are kept until the next call.
@@ -132,12 +149,19 @@ public:
     // unless a handler set through SetDocumentEventHandler applies.
     struct CEventTarget;
     struct CCommonUi;
+    struct CComPropSheet;
 
 private:
     CUiDriver() = default;
     bool Load(std::u16string_view printer, std::string& why, ACCESS_MASK access);
     bool Compose(std::string& why);
     HRESULT Record(const char* name, std::string arguments, HRESULT hr);
+    void ShowSheet(CComPropSheet& ui, CSheetRun& run, LRESULT setResult,
+                   const std::function<void(HWND)>& user);
+    // The core's standard page: the tree of the last CommonUI's items.
+    HPROPSHEETPAGE StandardPage(ESheetKind kind, DWORD flags);
+    // The plug-in's callback for one of its items, recorded.
+    LONG Forward(CPSUICBPARAM& call);
     [[nodiscard]] PVOID PrivatePart();
 
     std::u16string m_name;

@@ -3,12 +3,15 @@
 // is reset with the machine.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/WinCommCtrl.h"
+#include "platform/WinOemUI.h"
+#include "platform/WinPrsht.h"
 #include "platform/WinUser.h"
 #include "platform/emu/EmuPicture.h"
 
@@ -221,5 +224,107 @@ struct CDateView
     int field = 0;
 };
 CDateView ReadDatePicker(HWND picker);
+
+// ---- Property sheets (platform/WinPrsht.h)
+// A sheet's buttons.
+enum class ESheetButton
+{
+    Ok,
+    Cancel,
+    Apply,
+    Help,
+};
+// A user's click on the sheet's button; false for no sheet, no such button or a disabled one.
+bool PressSheetButton(HWND sheet, ESheetButton button);
+// A user's click on the sheet's tab (the current page may refuse to be left); false for no such
+// tab.
+bool PickSheetPage(HWND sheet, int index);
+
+// A sheet as a user sees it; known is false for a window that is no sheet.
+struct CSheetView
+{
+    bool known = false;
+    std::u16string title;
+    std::vector<std::u16string> tabs;
+    std::vector<HWND> pages; // each page's window, null until it was first shown
+    int current = -1;
+    bool applyShown = false;
+    bool applyEnabled = false;
+    bool helpEnabled = false;
+};
+CSheetView ReadSheet(HWND sheet);
+
+// One notification a page of a sheet answered: the page's index, the PSN_ code and the answer.
+struct CSheetNotice
+{
+    int page = 0;
+    UINT code = 0;
+    LRESULT answer = 0;
+    bool operator==(const CSheetNotice&) const = default;
+};
+// The most notices kept of one sheet.
+inline constexpr size_t kMaxSheetNotices = 4096;
+// The notifications of the sheet opened last, in order, kept after it ends.
+std::vector<CSheetNotice> SheetNotices();
+// "PSN_APPLY" for PSN_APPLY, ...; a number for another code.
+std::string SheetNoticeName(UINT code);
+
+// ---- The common UI's tree page of OPTITEM records
+// The core's sheet host adds such pages: its standard page and each common-UI page of a plug-in.
+
+// Most items a tree page takes, and most options an item's type may have.
+inline constexpr size_t kMaxTreeItems = 0x2000;
+inline constexpr size_t kMaxTreeOptions = 0x400;
+
+// A tree page as its owner describes it. The items stay the owner's (the callback may change
+// their Sel and Flags, which the page reads again as the action asks); names and option texts are
+// read no further than kMaxTreeText units.
+struct CTreePageSource
+{
+    std::u16string title;       // the tab's text
+    std::u16string rootCaption; // empty: the items are the tree's roots
+    OPTITEM* items = nullptr;
+    size_t count = 0;
+    bool mayChange = true;  // false: the user's changes are refused
+    ULONG_PTR userData = 0; // CPSUICBPARAM.UserData; 0 gives each item's own
+    // Called for the items with OPTIF_CALLBACK and for the page's SETACTIVE and APPLYNOW; answers
+    // CPSUICB_ACTION_. Null: no callback.
+    std::function<LONG(CPSUICBPARAM&)> callback;
+};
+inline constexpr size_t kMaxTreeText = 256;
+
+// Whether every record of the items has its own size and bounded counts: OPTITEM 88, its OPTTYPE
+// 48 with at most kMaxTreeOptions OPTPARAMs of 48, an EXTCHKBOX or EXTPUSH 64.
+[[nodiscard]] bool TreeItemsValid(const OPTITEM* items, size_t count);
+
+// A page showing the items in a "SysTreeView32"; null with ERROR_INVALID_PARAMETER when the items
+// are refused (TreeItemsValid, more than kMaxTreeItems).
+[[nodiscard]] HPROPSHEETPAGE CreateTreePage(CTreePageSource source);
+
+// One call of a tree page's callback: the reason, the item (its index in the items) and the
+// action answered.
+struct CTreeCallback
+{
+    WORD reason = 0;
+    size_t item = 0;
+    LONG oldSel = 0;
+    LONG action = 0;
+    bool operator==(const CTreeCallback&) const = default;
+};
+// The page's callbacks since it was made; empty for a window that is no tree page.
+std::vector<CTreeCallback> TreePageCallbacks(HWND page);
+// The page's "SysTreeView32" and the tree item showing an item (null for a hidden one).
+HWND TreePageTree(HWND page);
+HTREEITEM TreePageItem(HWND page, size_t item);
+// A user's acts on an item (its index in the items): giving it the focus (a click on its text),
+// choosing a selection (an option's index, an up-down's number, a check box's 0 or 1), pressing
+// its push button or its extension push button, toggling its extension check box. False when the
+// page refuses: no such item, hidden or disabled, a page the user may not change, a selection
+// outside the item's options or one that is hidden or disabled.
+bool FocusTreePageItem(HWND page, size_t item);
+bool ChangeTreePageItem(HWND page, size_t item, LONG sel);
+bool PushTreePageItem(HWND page, size_t item);
+bool PushTreePageExtension(HWND page, size_t item);
+bool ToggleTreePageCheck(HWND page, size_t item);
 
 } // namespace QvEmu

@@ -61,6 +61,13 @@ struct CDialogTemplate
 // The DLGTEMPLATEEX bytes of a template (DS_SETFONT added when it has a face).
 std::string WriteDialogTemplateEx(const CDialogTemplate& dialog);
 
+// The bytes of a dialog template: the named RT_DIALOG resource of the module (nothing, with the
+// last error set, when it is missing), or a template in memory, bounded by the layer's memory
+// block that holds it (Dialog.cpp).
+[[nodiscard]] std::optional<std::span<const std::byte>> DialogTemplateResource(HINSTANCE instance,
+                                                                               LPCWSTR name);
+[[nodiscard]] std::span<const std::byte> DialogTemplateMemory(LPCVOID memory);
+
 // The name of a system control class atom ("Button" for 0x80, ...); empty for another.
 std::u16string SystemClassName(WORD atom);
 

@@ -15,10 +15,12 @@
 #include "platform/WinGdi.h"
 #include "platform/WinModule.h"
 #include "platform/WinOemUI.h"
+#include "platform/WinPrsht.h"
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuDocEvents.h"
 #include "platform/emu/EmuMachine.h"
 #include "platform/emu/EmuSpooler.h"
+#include "platform/emu/EmuWindows.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -206,11 +208,13 @@ TEST(UiDriverTest, ASheetGoesThroughItsReasonsAndItsPagesAreRecorded)
         std::vector<UINT> functions; // the common UI's callback, in order
         const char* name;
     } cases[] = {
+        // The start page's PSN_APPLY reports its result (function 9) when OK is pressed.
         {QvEmu::ESheetKind::Document,
-         {CPSFUNC_ADD_PROPSHEETPAGEW, CPSFUNC_ADD_PROPSHEETPAGEW, CPSFUNC_SET_HSTARTPAGE},
+         {CPSFUNC_ADD_PROPSHEETPAGEW, CPSFUNC_ADD_PROPSHEETPAGEW, CPSFUNC_SET_HSTARTPAGE,
+          CPSFUNC_SET_RESULT},
          "DocumentPropertySheets"},
         {QvEmu::ESheetKind::Device,
-         {CPSFUNC_ADD_PROPSHEETPAGEW, CPSFUNC_SET_HSTARTPAGE},
+         {CPSFUNC_ADD_PROPSHEETPAGEW, CPSFUNC_SET_HSTARTPAGE, CPSFUNC_SET_RESULT},
          "DevicePropertySheets"},
     };
     for (const auto& c : cases) {
@@ -221,9 +225,17 @@ TEST(UiDriverTest, ASheetGoesThroughItsReasonsAndItsPagesAreRecorded)
         for (const QvEmu::CSheetPage& page : run.pages)
             functions.push_back(page.function);
         EXPECT_EQ(functions, c.functions);
-        // Each page got its own handle; the start page is one of them.
+        // Each page got its own handle; the start page is one of them. The sheet showed the
+        // start page only, and OK applied it.
         EXPECT_NE(run.pages[0].answer, 0);
+        EXPECT_EQ(run.pages[0].page, 0);
         EXPECT_EQ(run.pages.back().answer, 1);
+        EXPECT_TRUE(run.shown);
+        EXPECT_EQ(run.sheetResult, 1);
+        EXPECT_EQ(run.notices,
+                  (std::vector<QvEmu::CSheetNotice>{
+                      {0, PSN_SETACTIVE, 0}, {0, PSN_KILLACTIVE, 0}, {0, PSN_APPLY, 0}}));
+        EXPECT_EQ(run.pageResults, (std::vector<std::pair<int, LPARAM>>{{0, CPSUI_OK}}));
         EXPECT_EQ(run.title, u"Probe Page");
         for (HRESULT hr : run.results)
             EXPECT_EQ(hr, S_OK);
@@ -280,8 +292,8 @@ TEST(UiDriverTest, TheStandardPagesTakeThePluginsItemsUnlessItHidesThem)
         for (const char* reason : {"0", "1", "3", "2"})
             expected.push_back(sheet + reason);
         EXPECT_EQ(TakeProbeLog(*driver), expected);
-        // The standard page takes the first page handle, the plug-in's pages come after it.
-        EXPECT_EQ(run.pages[0].answer, c.asked ? 0x1001 : 0x1000);
+        // The standard page is the sheet's first, the plug-in's pages come after it.
+        EXPECT_EQ(run.pages[0].page, c.asked ? 1 : 0);
 
         // The tree: the core's items with their names, then the plug-in's as it filled them
         // (names in the sheet's heap); a refused count leaves only the core's.
@@ -409,9 +421,92 @@ TEST(UiDriverTest, TheCommonUiAnswersNoMoreCallsOfASheetThanItKeeps)
     ASSERT_TRUE(driver);
     const QvEmu::CSheetRun run = driver->Sheet(QvEmu::ESheetKind::Document);
     ASSERT_EQ(run.pages.size(), CUiDriver::kMaxSheetCalls);
-    EXPECT_EQ(run.pages.back().answer,
-              static_cast<LONG_PTR>(0x1000 + CUiDriver::kMaxSheetCalls - 1));
+    // A sheet takes so many pages; the later ones are refused, and the sheet shows the rest.
+    EXPECT_EQ(run.pages[kMaxSheetPages - 1].page, static_cast<int>(kMaxSheetPages - 1));
+    EXPECT_EQ(run.pages[kMaxSheetPages].answer, 0);
+    EXPECT_EQ(run.pages.back().answer, 0);
+    EXPECT_EQ(run.sheetResult, 1);
     EXPECT_EQ(run.results[PROPSHEETUI_REASON_DESTROY], S_OK);
+}
+
+TEST(UiDriverTest, TheSheetIsMadeOfTheStandardPageAndThePluginsPagesInTheirOrder)
+{
+    QvEmu::UseFreshMachine();
+    InstallProbeUiPrinter(EPrintCoreKind::Unidrv);
+    SetProbeDword(u"ProbeUiStandard", 1);
+    SetProbeDword(u"ProbeUiItems", 2);
+    SetProbeDword(u"ProbeUiTreePage", 1);
+    SetProbeDword(u"ProbeUiStartPage", 3); // the tree page, added after the first
+    auto driver = OpenProbe();
+    ASSERT_TRUE(driver);
+    (void)TakeProbeLog(*driver);
+    DWORD core = 0;
+    const QvEmu::CSheetRun run =
+        driver->Sheet(QvEmu::ESheetKind::Document, DM_USER_DEFAULT, CPSUI_OK, [&](HWND sheet) {
+            core = driver->CoreItemCount();
+            const QvEmu::CSheetView view = QvEmu::ReadSheet(sheet);
+            EXPECT_EQ(view.title, u"Probe Page");
+            EXPECT_EQ(view.tabs, (std::vector<std::u16string>{u"Advanced", u"Probe 1", u"Probe 2",
+                                                              u"Probe Tree"}));
+            EXPECT_EQ(view.current, 3);
+            // The plug-in's own tree page: a change calls its callback.
+            EXPECT_TRUE(QvEmu::ChangeTreePageItem(view.pages[3], 0, 2));
+            EXPECT_TRUE(QvEmu::ReadSheet(sheet).applyEnabled);
+            // The standard page: the plug-in's items after the core's, forwarded to the plug-in.
+            EXPECT_TRUE(QvEmu::PickSheetPage(sheet, 0));
+            const HWND standard = QvEmu::ReadSheet(sheet).pages[0];
+            EXPECT_FALSE(QvEmu::ChangeTreePageItem(standard, 0, 1)); // a core item has no type
+            EXPECT_TRUE(QvEmu::ChangeTreePageItem(standard, core + 1, 1));
+            EXPECT_TRUE(QvEmu::PickSheetPage(sheet, 1));
+            EXPECT_TRUE(QvEmu::PressSheetButton(sheet, QvEmu::ESheetButton::Ok));
+        });
+    EXPECT_EQ(run.sheetResult, 1);
+    EXPECT_EQ(run.stored[PROPSHEETUI_REASON_SET_RESULT], static_cast<ULONG_PTR>(CPSUI_OK));
+    EXPECT_EQ(driver->Items()[core + 1].Sel, 1);
+    // OK applied every page made, in page order; the probe's page reported its result.
+    std::vector<std::pair<int, LRESULT>> applied;
+    for (const QvEmu::CSheetNotice& n : run.notices)
+        if (n.code == PSN_APPLY)
+            applied.emplace_back(n.page, n.answer);
+    EXPECT_EQ(applied, (std::vector<std::pair<int, LRESULT>>{{0, 0}, {1, 0}, {3, 0}}));
+    EXPECT_EQ(run.pageResults, (std::vector<std::pair<int, LPARAM>>{{1, CPSUI_OK}}));
+    const std::string tree = " tree=" + std::to_string(core + 2);
+    EXPECT_EQ(TakeProbeLog(*driver), (std::vector<std::string>{
+                                         "HideStandardUI mode=1 -> shown",
+                                         "CommonUIProp mode=1 count=2 core=" + std::to_string(core),
+                                         "CommonUIProp mode=1 items=2 core=" + std::to_string(core),
+                                         "DocumentPropertySheets reason=0",
+                                         "DocumentPropertySheets reason=1",
+                                         "TreeCallback reason=10 item=0 old=0",
+                                         "TreeCallback reason=0 item=0 old=1",
+                                         "OEMCUIPCallback reason=10 item=1 old=0" + tree,
+                                         "OEMCUIPCallback reason=0 item=2 old=0" + tree,
+                                         "OEMCUIPCallback reason=6 item=1 old=0" + tree,
+                                         "TreeCallback reason=6 item=0 old=0",
+                                         "DocumentPropertySheets reason=3",
+                                         "DocumentPropertySheets reason=2",
+                                     }));
+}
+
+TEST(UiDriverTest, AnApplyRefusedByAPluginsPageKeepsTheSheetUntilCancel)
+{
+    QvEmu::UseFreshMachine();
+    InstallProbeUiPrinter(EPrintCoreKind::Unidrv);
+    SetProbeDword(u"ProbeUiRefuseApply", 1);
+    auto driver = OpenProbe();
+    ASSERT_TRUE(driver);
+    const QvEmu::CSheetRun run = driver->Sheet(QvEmu::ESheetKind::Document);
+    // OK was refused; the host's next turn cancelled.
+    EXPECT_EQ(run.sheetResult, 0);
+    EXPECT_EQ(run.stored[PROPSHEETUI_REASON_SET_RESULT], static_cast<ULONG_PTR>(CPSUI_CANCEL));
+    EXPECT_EQ(run.notices, (std::vector<QvEmu::CSheetNotice>{
+                               {0, PSN_SETACTIVE, 0},
+                               {0, PSN_KILLACTIVE, 0},
+                               {0, PSN_APPLY, PSNRET_INVALID_NOCHANGEPAGE},
+                               {0, PSN_QUERYCANCEL, 0},
+                               {0, PSN_RESET, 0},
+                           }));
+    EXPECT_TRUE(run.pageResults.empty());
 }
 
 TEST(UiDriverTest, AnApplicationsDevmodeIsMergedWithinItsOwnSizes)

@@ -61,9 +61,13 @@ bool ShowUiSide()
     std::printf("  a document sheet:\n");
     const QvEmu::CSheetRun run = driver->Sheet(QvEmu::ESheetKind::Document, DM_USER_DEFAULT);
     ShowCalls(*driver);
-    for (const QvEmu::CSheetPage& page : run.pages)
-        std::printf("    common UI: %s -> 0x%lX\n", FunctionName(page.function),
-                    static_cast<unsigned long>(page.answer));
+    for (const QvEmu::CSheetPage& page : run.pages) {
+        if (page.page >= 0)
+            std::printf("    common UI: %s -> page %d\n", FunctionName(page.function), page.page);
+        else
+            std::printf("    common UI: %s -> %ld\n", FunctionName(page.function),
+                        static_cast<long>(page.answer));
+    }
     std::printf("    title \"%s\", result %lu\n", Qvpf::WideToUtf8(run.title).c_str(),
                 static_cast<unsigned long>(run.stored[PROPSHEETUI_REASON_SET_RESULT]));
 

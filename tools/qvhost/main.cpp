@@ -42,6 +42,7 @@
 #include "tools/qvhost/JobIdentityReport.h"
 #include "tools/qvhost/MessageReport.h"
 #include "tools/qvhost/PaperReport.h"
+#include "tools/qvhost/PropertySheetReport.h"
 #include "tools/qvhost/QueryReport.h"
 #include "tools/qvhost/SheetReport.h"
 #include "tools/qvhost/UiSideReport.h"
@@ -436,6 +437,8 @@ int main(int argc, char** argv)
     if (!QvHost::ShowControls(ui))
         return 1;
     if (!QvHost::ShowCommonControls(printer, ui))
+        return 1;
+    if (!QvHost::ShowPropertySheets(printer, ui))
         return 1;
     if (!QvHost::ShowMessages(printer))
         return 1;

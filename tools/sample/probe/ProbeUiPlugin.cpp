@@ -8,12 +8,17 @@
 // - a 16-byte private DEVMODE part: the header and one DWORD, kept by OEMDM_MERGE when the
 //   input's header is its own;
 // - sheets: at INIT two pages for the document sheet and one for the device sheet (printer data
-//   "ProbeUiPages", a DWORD, sets another number), then the first as start page; the title "Probe
-//   Page"; SET_RESULT passes the user's result on;
+//   "ProbeUiPages", a DWORD, sets another number), each a PROPSHEETPAGEW of the probe's own
+//   template titled "Probe N"; with "ProbeUiTreePage" set, then a common-UI page of three items
+//   ("Probe Tree": a combo box, an up-down and a push button) whose callback logs each reason and
+//   answers OPTIF_CHANGED to SEL_CHANGED, ITEMS_APPLIED to APPLYNOW; then the start page
+//   ("ProbeUiStartPage", 1 for the first by default, counting the probe's pages); the title
+//   "Probe Page"; SET_RESULT passes the user's result on. A page answers PSN_APPLY by reporting
+//   CPSUI_OK for itself (function 9), but the page "ProbeUiRefuseApply" names refuses it;
 // - the core's standard pages hidden unless printer data "ProbeUiStandard" (a DWORD) is set;
 //   then as many tree items as printer data "ProbeUiItems" says (none by default), named
-//   "Probe Item N" in the sheet's heap, each with the probe's callback, which answers
-//   ITEMS_APPLIED to APPLYNOW and NONE to the rest;
+//   "Probe Item N" in the sheet's heap, each a combo box of "Off" and "On" with the probe's
+//   callback, which answers ITEMS_APPLIED to APPLYNOW and NONE to the rest;
 // - DC_COPIES (99) and DC_COLLATE (the core's answer); every other capability left to the core;
 // - document events: each logged and left unsupported, but the one printer data
 //   "ProbeUiFailEvent" names, which fails with ERROR_PRINT_CANCELLED (a failed HRESULT with
@@ -23,13 +28,16 @@
 // - a print-ticket provider of version 1 and the private namespace "urn:qvprobe:ticket" that
 //   takes the core helper, logs the probe's value of each DEVMODE it converts to a ticket and
 //   converts nothing else.
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "platform/ComObject.h"
 #include "platform/WinCom.h"
@@ -38,6 +46,7 @@
 #include "platform/WinNls.h"
 #include "platform/WinOleAuto.h"
 #include "platform/WinOemUI.h"
+#include "platform/WinPrsht.h"
 #include "platform/WinSpool.h"
 
 namespace {
@@ -109,6 +118,140 @@ LONG APIENTRY ItemCallback(PCPSUICBPARAM call, POEMCUIPPARAM param)
                                                    : CPSUICB_ACTION_NONE;
 }
 
+// The probe's page template: a DLGTEMPLATE with one static text, in words as the resource
+// compiler lays it out, copied into global memory so that the dialog reader knows its end.
+HGLOBAL ProbePageTemplate()
+{
+    std::vector<WORD> t;
+    auto dword = [&](DWORD v) {
+        t.push_back(static_cast<WORD>(v & 0xFFFF));
+        t.push_back(static_cast<WORD>(v >> 16));
+    };
+    auto text = [&](const char16_t* s) {
+        for (; *s != 0; ++s)
+            t.push_back(*s);
+        t.push_back(0);
+    };
+    dword(WS_CHILD | DS_CONTROL | DS_SETFONT);
+    dword(0);
+    t.insert(t.end(), {1, 0, 0, 200, 100}); // one item, x, y, cx, cy
+    t.insert(t.end(), {0, 0});              // no menu, the dialog class
+    text(u"");                              // no caption
+    t.push_back(8);
+    text(u"MS Shell Dlg");
+    if (t.size() % 2 != 0)
+        t.push_back(0);
+    dword(WS_CHILD | WS_VISIBLE);
+    dword(0);
+    t.insert(t.end(), {7, 7, 186, 10, 4001}); // x, y, cx, cy, id
+    t.insert(t.end(), {0xFFFF, 0x0082});      // Static
+    text(u"The probe's page");
+    t.push_back(0); // no creation data
+    const HGLOBAL memory = GlobalAlloc(GMEM_FIXED, t.size() * sizeof(WORD));
+    if (memory != nullptr)
+        std::memcpy(memory, t.data(), t.size() * sizeof(WORD));
+    return memory;
+}
+
+// One page of the probe's sheet, the lParam of its description.
+struct CProbePage
+{
+    PROPSHEETUI_INFO* info = nullptr; // the sheet's common UI while it is shown
+    LONG_PTR handle = 0;
+    int number = 0; // 1 for the first
+    DWORD refuse = 0;
+    char16_t title[16] = {};
+};
+
+INT_PTR CALLBACK ProbePageProc(HWND page, UINT message, WPARAM, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG) {
+        (void)SetWindowLongPtrW(page, DWLP_USER,
+                                reinterpret_cast<const PROPSHEETPAGEW*>(lParam)->lParam);
+        return TRUE;
+    }
+    auto* probe = reinterpret_cast<CProbePage*>(GetWindowLongPtrW(page, DWLP_USER));
+    if (message != WM_NOTIFY || probe == nullptr ||
+        reinterpret_cast<const NMHDR*>(lParam)->code != PSN_APPLY)
+        return FALSE;
+    LRESULT answer = PSNRET_NOERROR;
+    if (probe->refuse == static_cast<DWORD>(probe->number))
+        answer = PSNRET_INVALID_NOCHANGEPAGE;
+    else if (probe->info != nullptr && probe->info->pfnComPropSheet != nullptr)
+        (void)probe->info->pfnComPropSheet(probe->info->hComPropSheet, CPSFUNC_SET_RESULT,
+                                           probe->handle, CPSUI_OK);
+    (void)SetWindowLongPtrW(page, DWLP_MSGRESULT, answer);
+    return TRUE;
+}
+
+LONG CALLBACK TreeCallback(PCPSUICBPARAM call)
+{
+    if (call == nullptr || call->pCurItem == nullptr)
+        return CPSUICB_ACTION_NONE;
+    Log("TreeCallback reason=%u item=%u old=%d", call->Reason,
+        static_cast<unsigned>(call->pCurItem - call->pOptItem), static_cast<int>(call->OldSel));
+    switch (call->Reason) {
+    case CPSUICB_REASON_SEL_CHANGED:
+        return CPSUICB_ACTION_OPTIF_CHANGED;
+    case CPSUICB_REASON_APPLYNOW:
+        return CPSUICB_ACTION_ITEMS_APPLIED;
+    default:
+        return CPSUICB_ACTION_NONE;
+    }
+}
+
+// The probe's common-UI page: three items and their types.
+struct CProbeTree
+{
+    CProbeTree()
+    {
+        for (OPTPARAM& p : params)
+            p.cbSize = sizeof(OPTPARAM);
+        params[0].pData = const_cast<LPWSTR>(u"Draft");
+        params[1].pData = const_cast<LPWSTR>(u"Normal");
+        params[2].pData = const_cast<LPWSTR>(u"Best");
+        params[4].IconID = 1; // the up-down's least and most
+        params[4].lParam = 9;
+        OPTTYPE* kinds[] = {&combo, &upDown, &push};
+        const BYTE typeIds[] = {TVOT_COMBOBOX, TVOT_UDARROW, TVOT_PUSHBUTTON};
+        const WORD counts[] = {3, 2, 1};
+        OPTPARAM* firsts[] = {&params[0], &params[3], &params[5]};
+        const char16_t* names[] = {u"Quality", u"Passes", u"Reset"};
+        for (int i = 0; i < 3; ++i) {
+            kinds[i]->cbSize = sizeof(OPTTYPE);
+            kinds[i]->Type = typeIds[i];
+            kinds[i]->Count = counts[i];
+            kinds[i]->pOptParam = firsts[i];
+            items[i].cbSize = sizeof(OPTITEM);
+            items[i].Level = 1;
+            items[i].Flags = OPTIF_CALLBACK;
+            items[i].pName = const_cast<LPWSTR>(names[i]);
+            items[i].pOptType = kinds[i];
+        }
+        items[0].Sel = 1;
+        items[1].Sel = 2;
+        page.cbSize = sizeof(DLGPAGE);
+        page.pTabName = const_cast<LPWSTR>(u"Probe Tree");
+        page.DlgTemplateID = DP_STD_TREEVIEWPAGE;
+        ui.cbSize = sizeof(COMPROPSHEETUI);
+        ui.Flags = CPSUIF_UPDATE_PERMISSION;
+        ui.pfnCallBack = TreeCallback;
+        ui.pOptItem = items;
+        ui.cOptItem = 3;
+        ui.pDlgPage = &page;
+        ui.cDlgPage = 1;
+        ui.pOptItemName = const_cast<LPWSTR>(u"Probe Options");
+    }
+    CProbeTree(const CProbeTree&) = delete;
+    CProbeTree& operator=(const CProbeTree&) = delete;
+
+    OPTPARAM params[6]{};
+    OPTTYPE combo{}, upDown{}, push{};
+    OPTITEM items[3]{};
+    DLGPAGE page{};
+    COMPROPSHEETUI ui{};
+};
+
 // The probe's whole private part.
 struct CProbePart
 {
@@ -129,6 +272,11 @@ class CProbeUi final : public CCounted<IPrintOemUI2, IID_IPrintOemUI, IID_IPrint
 {
 public:
     CProbeUi() = default;
+    ~CProbeUi() override
+    {
+        if (m_template != nullptr)
+            (void)GlobalFree(m_template);
+    }
 
     HRESULT STDMETHODCALLTYPE GetInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed) override
     {
@@ -224,12 +372,25 @@ public:
                 return E_OUTOFMEMORY;
             for (int c = 0; c < length; ++c)
                 name[c] = static_cast<WCHAR>(text[c]);
+            // Each item a combo box of "Off" and "On".
+            auto* type = static_cast<OPTTYPE*>(HeapAlloc(param->hOEMHeap, HEAP_ZERO_MEMORY,
+                                                         sizeof(OPTTYPE) + 2 * sizeof(OPTPARAM)));
+            if (type == nullptr)
+                return E_OUTOFMEMORY;
+            auto* options = reinterpret_cast<OPTPARAM*>(type + 1);
+            options[0] = {sizeof(OPTPARAM), 0, 0, const_cast<LPWSTR>(u"Off"), 0, 0, {}};
+            options[1] = {sizeof(OPTPARAM), 0, 0, const_cast<LPWSTR>(u"On"), 0, 0, {}};
+            type->cbSize = sizeof(OPTTYPE);
+            type->Type = TVOT_COMBOBOX;
+            type->Count = 2;
+            type->pOptParam = options;
             OPTITEM& item = param->pOEMOptItems[i];
             item.cbSize = sizeof(OPTITEM);
             item.Level = 1;
             item.Flags = OPTIF_CALLBACK;
             item.UserData = i + 1;
             item.pName = name;
+            item.pOptType = type;
         }
         param->OEMCUIPCallback = ItemCallback;
         return S_OK;
@@ -356,17 +517,11 @@ private:
                 param != nullptr)
                 pages = static_cast<int>(PrinterDword(param->hPrinter, u"ProbeUiPages", pages));
             if (info->pfnComPropSheet != nullptr) {
-                LONG_PTR first = 0;
-                for (int i = 0; i < pages; ++i) {
-                    // The page description stays the probe's; the common UI only counts it.
-                    const LONG_PTR page =
-                        info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW,
-                                              reinterpret_cast<LPARAM>(&m_pageTitle), 0);
-                    if (i == 0)
-                        first = page;
-                }
-                if (first != 0)
-                    info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_SET_HSTARTPAGE, first, 0);
+                const auto* param = reinterpret_cast<const OEMUIPSPARAM*>(info->lParamInit);
+                const HANDLE printer = param != nullptr ? param->hPrinter : nullptr;
+                AddPages(info, pages, PrinterDword(printer, u"ProbeUiRefuseApply", 0),
+                         PrinterDword(printer, u"ProbeUiTreePage", 0) != 0,
+                         PrinterDword(printer, u"ProbeUiStartPage", 1));
             }
             break;
         case PROPSHEETUI_REASON_GET_INFO_HEADER:
@@ -385,10 +540,51 @@ private:
         return S_OK;
     }
 
+    // The pages of one sheet, kept until the next one; the common UI copies each description.
+    void AddPages(PPROPSHEETUI_INFO info, int pages, DWORD refuse, bool tree, DWORD start)
+    {
+        if (m_template == nullptr)
+            m_template = ProbePageTemplate();
+        m_pages.assign(static_cast<size_t>(std::max(pages, 0)), CProbePage{});
+        std::vector<LONG_PTR> handles;
+        for (size_t i = 0; i < m_pages.size(); ++i) {
+            CProbePage& page = m_pages[i];
+            page.info = info;
+            page.number = static_cast<int>(i + 1);
+            page.refuse = refuse;
+            std::snprintf(m_text, sizeof(m_text), "Probe %d", page.number);
+            for (size_t c = 0; c + 1 < std::size(page.title) && m_text[c] != 0; ++c)
+                page.title[c] = static_cast<char16_t>(m_text[c]);
+            PROPSHEETPAGEW desc{};
+            desc.dwSize = sizeof(desc);
+            desc.dwFlags = PSP_DLGINDIRECT | PSP_USETITLE;
+            desc.hInstance = nullptr;
+            desc.pResource = m_template;
+            desc.pszTitle = page.title;
+            desc.pfnDlgProc = ProbePageProc;
+            desc.lParam = reinterpret_cast<LPARAM>(&page);
+            page.handle = info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW,
+                                                reinterpret_cast<LPARAM>(&desc), 0);
+            handles.push_back(page.handle);
+        }
+        if (tree) {
+            m_tree = std::make_unique<CProbeTree>();
+            handles.push_back(info->pfnComPropSheet(info->hComPropSheet,
+                                                    CPSFUNC_ADD_PCOMPROPSHEETUIW,
+                                                    reinterpret_cast<LPARAM>(&m_tree->ui), 0));
+        }
+        if (start >= 1 && start <= handles.size() && handles[start - 1] != 0)
+            info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_SET_HSTARTPAGE, handles[start - 1],
+                                  0);
+    }
+
     QvPlatform::CComOwner<IUnknown> m_helper;
     QvPlatform::CComOwner<IUnknown> m_coreUI;
     HANDLE m_printer = nullptr; // the core's, from the DEVMODE calls
-    const char16_t* m_pageTitle = u"Probe";
+    HGLOBAL m_template = nullptr;
+    std::vector<CProbePage> m_pages;
+    std::unique_ptr<CProbeTree> m_tree;
+    char m_text[16] = {};
 };
 
 class CProbeTicket final
