@@ -39,6 +39,7 @@
 #include "tools/qvhost/JobControlReport.h"
 #include "tools/qvhost/JobInfoReport.h"
 #include "tools/qvhost/JobIdentityReport.h"
+#include "tools/qvhost/InstalledOptionsReport.h"
 #include "tools/qvhost/MessageReport.h"
 #include "tools/qvhost/PaperReport.h"
 #include "tools/qvhost/SheetReport.h"
@@ -367,7 +368,8 @@ bool ShowDescription(HANDLE printer)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: qvhost [--samples <folder>] [--modules <folder>] [--ui <folder>]\n");
+    std::fprintf(stderr,
+                 "usage: qvhost [--samples <folder>] [--modules <folder>] [--ui <folder>]\n");
     return 2;
 }
 
@@ -433,5 +435,7 @@ int main(int argc, char** argv)
         return 1;
     if (!QvHost::ShowCommonControls(printer, ui))
         return 1;
-    return QvHost::ShowMessages(printer) ? 0 : 1;
+    if (!QvHost::ShowMessages(printer))
+        return 1;
+    return QvHost::ShowInstalledOptions(printer) ? 0 : 1;
 }
