@@ -437,6 +437,47 @@ struct PRINTER_ENUM_VALUESW
     DWORD cbData;
 };
 
+// The ANSI forms of the records the driver reads through the ANSI functions: the same fields,
+// their texts in the ANSI code page.
+struct PRINTER_INFO_2A
+{
+    LPSTR pServerName;
+    LPSTR pPrinterName;
+    LPSTR pShareName;
+    LPSTR pPortName;
+    LPSTR pDriverName;
+    LPSTR pComment;
+    LPSTR pLocation;
+    LPDEVMODEA pDevMode;
+    LPSTR pSepFile;
+    LPSTR pPrintProcessor;
+    LPSTR pDatatype;
+    LPSTR pParameters;
+    PSECURITY_DESCRIPTOR pSecurityDescriptor;
+    DWORD Attributes;
+    DWORD Priority;
+    DWORD DefaultPriority;
+    DWORD StartTime;
+    DWORD UntilTime;
+    DWORD Status;
+    DWORD cJobs;
+    DWORD AveragePPM;
+};
+
+struct DRIVER_INFO_3A
+{
+    DWORD cVersion;
+    LPSTR pName;
+    LPSTR pEnvironment;
+    LPSTR pDriverPath;
+    LPSTR pDataFile;
+    LPSTR pConfigFile;
+    LPSTR pHelpFile;
+    LPSTR pDependentFiles;
+    LPSTR pMonitorName;
+    LPSTR pDefaultDataType;
+};
+
 using PPRINTER_INFO_1W = PRINTER_INFO_1W*;
 using LPPRINTER_INFO_1W = PRINTER_INFO_1W*;
 using PPRINTER_INFO_2W = PRINTER_INFO_2W*;
@@ -474,6 +515,9 @@ static_assert(sizeof(PRINTER_INFO_2W) == 136);
 static_assert(offsetof(PRINTER_INFO_2W, pDevMode) == 56);
 static_assert(offsetof(PRINTER_INFO_2W, Attributes) == 104);
 static_assert(offsetof(PRINTER_INFO_2W, cJobs) == 128);
+static_assert(sizeof(PRINTER_INFO_2A) == 136);
+static_assert(offsetof(PRINTER_INFO_2A, pDevMode) == 56);
+static_assert(offsetof(PRINTER_INFO_2A, Attributes) == 104);
 static_assert(sizeof(PRINTER_INFO_4W) == 24);
 static_assert(sizeof(PRINTER_INFO_5W) == 32);
 static_assert(sizeof(PRINTER_INFO_8W) == 8);
@@ -481,6 +525,8 @@ static_assert(sizeof(PRINTER_INFO_9W) == 8);
 static_assert(sizeof(DRIVER_INFO_2W) == 48);
 static_assert(sizeof(DRIVER_INFO_3W) == 80);
 static_assert(offsetof(DRIVER_INFO_3W, pDependentFiles) == 56);
+static_assert(sizeof(DRIVER_INFO_3A) == 80);
+static_assert(offsetof(DRIVER_INFO_3A, pDependentFiles) == 56);
 static_assert(sizeof(JOB_INFO_1W) == 96);
 static_assert(offsetof(JOB_INFO_1W, Submitted) == 76);
 static_assert(sizeof(JOB_INFO_2W) == 160);
@@ -501,6 +547,10 @@ BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFA
 BOOL WINAPI OpenPrinter2W(LPCWSTR pPrinterName, LPHANDLE phPrinter, PPRINTER_DEFAULTSW pDefault,
                           PPRINTER_OPTIONSW pOptions);
 BOOL WINAPI ClosePrinter(HANDLE hPrinter);
+// The ANSI form, level 2 only: the wide record's texts (and its DEVMODE, as DEVMODEA) in the ANSI
+// code page, packed as GetPrinterW packs; *pcbNeeded is the ANSI record's own size.
+BOOL WINAPI GetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf,
+                        LPDWORD pcbNeeded);
 // Levels 1, 2, 4, 5, 8 and 9.
 BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf,
                         LPDWORD pcbNeeded);
@@ -515,6 +565,9 @@ BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinter
 
 // Drivers. Levels 1, 2 and 3; the environment null or "Windows x64".
 BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,
+                              DWORD cbBuf, LPDWORD pcbNeeded);
+// The ANSI form, level 3 only, as GetPrinterA converts.
+BOOL WINAPI GetPrinterDriverA(HANDLE hPrinter, LPSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,
                               DWORD cbBuf, LPDWORD pcbNeeded);
 // "C:\Windows\System32\spool\DRIVERS\x64"; the version-3 files lie in its sub folder "3".
 BOOL WINAPI GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level,

@@ -37,6 +37,17 @@ public:
         return text ? String(*text) : nullptr;
     }
 
+    // A NUL-terminated copy of 8-bit text (an ANSI record's); null while measuring.
+    LPSTR StringA(std::string_view text)
+    {
+        BYTE* at = Reserve(text.size() + 1, 1);
+        if (at == nullptr)
+            return nullptr;
+        std::memcpy(at, text.data(), text.size());
+        at[text.size()] = 0;
+        return reinterpret_cast<LPSTR>(at);
+    }
+
     // A copy of raw bytes aligned for the structure they hold (a DEVMODE, value data).
     BYTE* Bytes(std::span<const BYTE> bytes, size_t alignment)
     {

@@ -331,6 +331,70 @@ TEST_F(SpoolerTest, DriverInformationGivesFullPathsInTheDriverFolder)
               u"C:\\Windows\\System32\\spool\\DRIVERS\\x64");
 }
 
+TEST_F(SpoolerTest, TheAnsiFormsCarryTheWideRecordsInTheAnsiCodePage)
+{
+    // A default DEVMODE with a form name and private bytes, to see it turned into DEVMODEA.
+    auto two = Fetch([&](BYTE* b, DWORD n, DWORD* needed) {
+        return GetPrinterW(m_admin.Get(), 2, b, n, needed);
+    });
+    auto info = As<PRINTER_INFO_2W>(two);
+    DEVMODEW dm = MakeDevMode(DMPAPER_A4, 4);
+    const std::u16string form = u"A4 Caf\u00e9";
+    std::copy(form.begin(), form.end(), dm.dmFormName);
+    dm.dmNup = 2;
+    std::vector<BYTE> whole(sizeof(dm) + 4, 0x5A);
+    std::memcpy(whole.data(), &dm, sizeof(dm));
+    info.pDevMode = reinterpret_cast<DEVMODEW*>(whole.data());
+    ASSERT_TRUE(SetPrinterW(m_admin.Get(), 2, reinterpret_cast<BYTE*>(&info), 0));
+
+    const auto ansi = Fetch([&](BYTE* b, DWORD n, DWORD* needed) {
+        return GetPrinterA(m_user.Get(), 2, b, n, needed);
+    });
+    ASSERT_FALSE(ansi.empty());
+    const auto& a = As<PRINTER_INFO_2A>(ansi);
+    EXPECT_STREQ(a.pPrinterName, "Office");
+    EXPECT_TRUE(Inside(a.pPrinterName, ansi));
+    EXPECT_STREQ(a.pDriverName, "Qv Universal");
+    EXPECT_STREQ(a.pPortName, "IP_10.0.0.5");
+    EXPECT_STREQ(a.pLocation, "Floor 2");
+    EXPECT_EQ(a.pServerName, nullptr);
+    EXPECT_EQ(a.Attributes, static_cast<DWORD>(PRINTER_ATTRIBUTE_LOCAL));
+    ASSERT_NE(a.pDevMode, nullptr);
+    EXPECT_STREQ(a.pDevMode->dmDeviceName, "Office");
+    EXPECT_STREQ(a.pDevMode->dmFormName, "A4 Caf\xe9"); // code page 1252
+    EXPECT_EQ(a.pDevMode->dmSize, sizeof(DEVMODEA));
+    EXPECT_EQ(a.pDevMode->dmDriverExtra, 4);
+    EXPECT_EQ(a.pDevMode->dmPaperSize, DMPAPER_A4);
+    EXPECT_EQ(a.pDevMode->dmNup, 2u);
+    const BYTE* extra = reinterpret_cast<const BYTE*>(a.pDevMode) + sizeof(DEVMODEA);
+    EXPECT_EQ(std::vector<BYTE>(extra, extra + 4), std::vector<BYTE>(4, 0x5A));
+
+    const auto three = Fetch([&](BYTE* b, DWORD n, DWORD* needed) {
+        return GetPrinterDriverA(m_user.Get(), nullptr, 3, b, n, needed);
+    });
+    ASSERT_FALSE(three.empty());
+    const auto& d = As<DRIVER_INFO_3A>(three);
+    const std::string folder = "C:\\Windows\\System32\\spool\\drivers\\x64\\3";
+    EXPECT_STREQ(d.pName, "Qv Universal");
+    EXPECT_EQ(std::string(d.pDataFile), folder + "\\qvmodel.gpd");
+    EXPECT_EQ(d.pMonitorName, nullptr);
+    std::vector<std::string> dependents;
+    for (const char* p = d.pDependentFiles; p && *p; p += std::strlen(p) + 1)
+        dependents.emplace_back(p);
+    EXPECT_EQ(dependents, (std::vector<std::string>{folder + "\\qvmodel.dxd",
+                                                    folder + "\\qvmodel.cfg",
+                                                    folder + "\\rendplug.dll"}));
+
+    DWORD needed = 0;
+    EXPECT_FALSE(GetPrinterA(m_user.Get(), 1, nullptr, 0, &needed));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_LEVEL));
+    EXPECT_FALSE(GetPrinterDriverA(m_user.Get(), const_cast<LPSTR>("Windows NT x86"), 3, nullptr,
+                                   0, &needed));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_ENVIRONMENT));
+    EXPECT_FALSE(GetPrinterA(nullptr, 2, nullptr, 0, &needed));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
 TEST_F(SpoolerTest, PrinterDataIsTypedPerPrinterAndPerKey)
 {
     CPrinter lab;

@@ -40,6 +40,7 @@
 #include "tools/qvhost/JobControlReport.h"
 #include "tools/qvhost/JobInfoReport.h"
 #include "tools/qvhost/JobIdentityReport.h"
+#include "tools/qvhost/InstalledOptionsReport.h"
 #include "tools/qvhost/MessageReport.h"
 #include "tools/qvhost/PaperReport.h"
 #include "tools/qvhost/PropertySheetReport.h"
@@ -370,7 +371,8 @@ bool ShowDescription(HANDLE printer)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: qvhost [--samples <folder>] [--modules <folder>] [--ui <folder>]\n");
+    std::fprintf(stderr,
+                 "usage: qvhost [--samples <folder>] [--modules <folder>] [--ui <folder>]\n");
     return 2;
 }
 
@@ -441,6 +443,8 @@ int main(int argc, char** argv)
     if (!QvHost::ShowPropertySheets(printer, ui))
         return 1;
     if (!QvHost::ShowMessages(printer))
+        return 1;
+    if (!QvHost::ShowInstalledOptions(printer))
         return 1;
     // Last: its commit changes the printer's defaults.
     return QvHost::ShowQueryService() ? 0 : 1;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/WinModule.h"
 #include "platform/emu/EmuMachine.h"
@@ -24,7 +25,10 @@ class CAdcStandIn
 {
 public:
     explicit CAdcStandIn(const char* relativePath = "driver/QVZADC.dll")
-        : path(AdcStandInPath(relativePath))
+        : CAdcStandIn(AdcStandInPath(relativePath))
+    {}
+    // The stand-in at a Windows path (a copy in the driver folder).
+    explicit CAdcStandIn(std::string windowsPath) : path(std::move(windowsPath))
     {
         module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         if (module != nullptr) {

@@ -8,13 +8,40 @@
 #include <vector>
 
 #include "core/datamgr/CDataMgr.h"
+#include "platform/WinFile.h"
 #include "platform/WinNls.h"
+#include "platform/WinSpool.h"
+#include "platform/emu/EmuSpooler.h"
 #include "tests/ui/caps/CapsTestManager.h"
 #include "tests/ui/options/AdcStandIn.h"
 
 namespace {
 
 using QvpfTest::CAdcStandIn;
+
+// The stand-in copied beside the driver's files, where the query finds the library: every session
+// of this process uses the one path, as the client keeps the first path for the process.
+std::string DriverFolderLibrary()
+{
+    const std::u16string path = QvEmu::DriverFolder() + u"\\QVZADC.dll";
+    return std::string(path.begin(), path.end());
+}
+
+std::string DriverFolderStandIn()
+{
+    WCHAR spool[MAX_PATH] = {};
+    DWORD needed = 0;
+    EXPECT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(spool),
+                                           sizeof(spool), &needed));
+    const std::u16string folder = QvEmu::DriverFolder();
+    (void)CreateDirectoryW(folder.c_str(), nullptr);
+    const std::string library = DriverFolderLibrary();
+    const std::u16string target(library.begin(), library.end());
+    const std::u16string source =
+        QvEmu::WindowsPathOf(std::string(QVPF_OUTSIDE_DIR) + "/driver/QVZADC.dll");
+    EXPECT_TRUE(CopyFileW(source.c_str(), target.c_str(), FALSE));
+    return library;
+}
 
 // The session with what its preparation would have read.
 class CPreparedSession : public Qvpf::CADCInfomationControl
@@ -27,7 +54,7 @@ public:
         m_mode = mode;
         m_languageId = language;
         m_networkAddress = address;
-        m_libraryPath = QvpfTest::AdcStandInPath("driver/QVZADC.dll");
+        m_libraryPath = DriverFolderLibrary();
         m_resourceLibrary = "QVZADCRes.dll";
         m_deviceLibrary = "QVZVantorC7.dll";
         m_objectId = "1.3.6.1.4.1.32473.2";
@@ -80,7 +107,7 @@ TEST(CADCInfomationControlTest, OpenSessionSendsTheAttributesInTheirOrderForEach
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " connect " << c.connectType);
-        CAdcStandIn adc;
+        CAdcStandIn adc(DriverFolderStandIn());
         ASSERT_NE(adc.module, nullptr);
         CPreparedSession session(c.mode, c.language, c.address, c.connectType);
         // The connect type's own result is not checked.
@@ -122,7 +149,7 @@ TEST(CADCInfomationControlTest, AFailingStepClosesTheDeviceAndIsReturned)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.failure);
-        CAdcStandIn adc;
+        CAdcStandIn adc(DriverFolderStandIn());
         CPreparedSession session(3, 0, "192.0.2.7", 0);
         if (c.attributesBefore < 0) {
             adc.Script("QVZADC_SelectDevice", c.failure);
@@ -150,7 +177,7 @@ TEST(CADCInfomationControlTest, TheDeviceCodePageFollowsItsCharacterSet)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.charSet != nullptr ? c.charSet : "(no answer)");
-        CAdcStandIn adc;
+        CAdcStandIn adc(DriverFolderStandIn());
         CPreparedSession session(1, 0, "", 0);
         ASSERT_EQ(session.OpenSession(), 0);
         adc.Script("QVZADC_GetCharSet", c.result, c.charSet);
@@ -197,7 +224,7 @@ TEST(CADCInfomationControlTest, TheDevicesAddressIsReadAndKeptByMode)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " session " << c.session);
-        CAdcStandIn adc;
+        CAdcStandIn adc(DriverFolderStandIn());
         CSettingsManager manager;
         Qvpf::CDataMgr data;
         data.SetDeviceModelMgr(&manager);
