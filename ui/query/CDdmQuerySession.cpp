@@ -154,16 +154,14 @@ bool CDdmQuerySession::Dispatch(IPrintCoreHelper* coreHelper, CDdmQueryRequest& 
                    item == kItemMarginsPapers || item == kItemMargins || item == kItemSupportFlag ||
                    item == kItemSupportedList;
         case kCategorySet:
-            // The device configuration query (item 12) is not served here yet: it is left
-            // unhandled until the installed-options query can run it.
             return item == kItemBlock || item == kItemDevmode || item == kItemFonts ||
                    item == kItemMarking || item == kItemWatermarkAction ||
-                   item == kItemMarginsAction || item == kItemMargins || item == kItemImport;
+                   item == kItemMarginsAction || item == kItemMargins ||
+                   item == kItemDeviceQuery || item == kItemImport;
         default:
             return false;
         }
     }();
-    static_assert(kItemDeviceQuery == 12);
     if (!known)
         return false;
 
@@ -303,6 +301,9 @@ bool CDdmQuerySession::Dispatch(IPrintCoreHelper* coreHelper, CDdmQueryRequest& 
             result = kDdmQueryOk;
             break;
         }
+        case kItemDeviceQuery:
+            result = QueryDeviceConfiguration(request);
+            break;
         default: // kItemImport
             result = ImportCustomization(request);
             break;

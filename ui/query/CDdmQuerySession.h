@@ -33,6 +33,8 @@ inline constexpr int32_t kDdmQueryFailed = -10;
 inline constexpr int32_t kDdmQueryUnknownList = -12;
 inline constexpr int32_t kDdmQueryNoPaper = -21;
 inline constexpr int32_t kDdmQueryNoWatermark = -22;
+// The device query could not open the printer; its answer k (1 to 8) gives -26 - k.
+inline constexpr int32_t kDdmQueryNoAccess = -26;
 inline constexpr int32_t kDdmQueryNotSupported = -35;
 
 // The request record's header; the data area follows it.
@@ -134,6 +136,7 @@ private:
     int32_t WatermarkAction(const CDdmQueryRequest& request);
     [[nodiscard]] std::vector<BYTE> MarginsPapers();
     int32_t MarginsAction(const CDdmQueryRequest& request);
+    int32_t QueryDeviceConfiguration(const CDdmQueryRequest& request);
     int32_t ImportCustomization(const CDdmQueryRequest& request);
     // Rewrites the printer's defaults DEVMODE with its public fields refreshed from its private
     // part; its failures are not reported.

@@ -5,8 +5,12 @@
 #include <map>
 #include <stdexcept>
 
+#include "core/constraints/CCstHandler.h"
+#include "core/datamgr/CDataMgr.h"
 #include "core/description/CDXDSingleton.h"
+#include "core/description/CResourceHandler.h"
 #include "core/devmode/CDevmodeHandler.h"
+#include "core/layout/CLayoutHandler.h"
 #include "core/storage/CGmbInfo.h"
 #include "core/util/DeviceCodes.h"
 #include "core/util/SpoolerInfo.h"
@@ -14,6 +18,7 @@
 #include "ui/common/PluginDevmodePart.h"
 #include "ui/common/UiQueries.h"
 #include "ui/fonts/CFontSubstitute.h"
+#include "ui/options/CADCInfomationControl.h"
 #include "ui/query/CDdmQuerySession.h"
 #include "platform/WinSpool.h"
 
@@ -24,6 +29,8 @@ namespace {
 constexpr uint32_t kActionFirst = 1;  // watermark apply; margins load
 constexpr uint32_t kActionSecond = 2; // watermark store; margins store
 constexpr uint32_t kActionThird = 4;  // watermark delete; margins clear
+
+constexpr SettingsStoreKind kStoreDeviceQuery = 9; // what a device query wrote
 
 constexpr const char* kNotDefined = "NotDefined";
 constexpr const char* kOtherSizeEntry = "MarginsEntry_OtherSize";
@@ -375,6 +382,48 @@ void CDdmQuerySession::UpdatePrinterDefaults()
                                       m_coreHelper);
     PRINTER_INFO_8W update{reinterpret_cast<DEVMODEW*>(copy.data())};
     (void)SetPrinterW(own.Get(), 8, reinterpret_cast<LPBYTE>(&update), 0);
+}
+
+int32_t CDdmQuerySession::QueryDeviceConfiguration(const CDdmQueryRequest& request)
+{
+    // The address in the first 512 bytes, the community from there on, each ended inside.
+    constexpr size_t kCommunityAt = 512;
+    const std::span<const BYTE> area = request.Data();
+    std::string address;
+    std::string community;
+    if (!m_manager || area.size() <= kCommunityAt ||
+        !TakeText(area.first(kCommunityAt), address) ||
+        !TakeText(area.subspan(kCommunityAt), community))
+        return kDdmQueryFailed;
+
+    m_manager->SetPrinter(m_printer);
+    const std::unique_ptr<CCstHandler> constraints =
+        CCstHandler::Create(m_description.get(), m_manager.get());
+    CLayoutHandler layout;
+    (void)layout.Initialize(m_description.get(), m_manager.get());
+    CResourceHandler resources(m_description != nullptr ? m_description->GetBaseDirectory()
+                                                        : std::u16string());
+    CDataMgr data;
+    data.SetDeviceModelMgr(m_manager.get());
+    data.SetDeviceDescription(m_description.get());
+    data.SetLayoutHandler(&layout);
+    data.SetCstHandler(constraints.get());
+    data.SetResourceHandler(&resources);
+    CADCInfomationControl query(nullptr, &data, 0, true);
+    const int32_t answer = query.QueryDevice(address, AnsiToUtf8(community));
+    // The printer's defaults follow whatever the device answered.
+    UpdatePrinterDefaults();
+
+    if (answer >= 1 && answer <= 8)
+        return kDdmQueryNoAccess - answer;
+    if (answer != 0 || GetPrinterName(m_printer).empty())
+        return kDdmQueryFailed;
+    const CPrinterHandle own = OpenPrinterWithFullAccess(m_printer);
+    if (!own)
+        return kDdmQueryNoAccess;
+    (void)data.SaveSettings(own.Get(), kStoreDeviceQuery);
+    RefreshCapabilities(own.Get(), true);
+    return kDdmQueryOk;
 }
 
 int32_t CDdmQuerySession::ImportCustomization(const CDdmQueryRequest& request)

@@ -1,10 +1,12 @@
 // The query service's collections: font substitution pairs, margins entries on a description
 // that has them (the sides turned in landscape, a free entry taken, a paper no size names, none
-// free), and the import of a customisation file of the sample committed as its defaults.
+// free), the device configuration query against the scripted device, and the import of a
+// customisation file of the sample committed as its defaults.
 #include "ui/query/CDdmQuerySession.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,9 +14,11 @@
 #include "core/util/PrinterData.h"
 #include "core/util/SpoolerInfo.h"
 #include "core/util/TextConvert.h"
+#include "tests/ui/options/AdcStandIn.h"
 #include "tests/ui/query/QueryTestSupport.h"
 #include "platform/WinFile.h"
 #include "platform/WinSpool.h"
+#include "platform/emu/EmuSpooler.h"
 
 namespace {
 
@@ -207,6 +211,47 @@ INSTANTIATE_TEST_SUITE_P(BothCores, DdmQueryMarginsTest,
                          [](const auto& info) {
                              return info.param == ESampleCore::PostScript ? "PostScript" : "Unidrv";
                          });
+
+TEST(DdmQueryCollectionsTest, TheDeviceQueryAnswersByTheDevicesResult)
+{
+    CQueryPrinter printer(ESampleCore::Unidrv);
+    ASSERT_TRUE(printer.Ok());
+    ASSERT_TRUE(printer.OpenAndLoad());
+    const std::u16string library = QvEmu::DriverFolder() + u"\\QVZADC.dll";
+    const QvpfTest::CAdcStandIn adc(std::string(library.begin(), library.end()));
+    ASSERT_NE(adc.module, nullptr);
+    adc.Device("_QVZADC_NetworkAddress", 0, 0, "192.0.2.9");
+    adc.Device("_QVZADC_CommunityName", 0, 0, "public");
+
+    // The address at offset 0, the community at offset 512.
+    std::vector<BYTE> data(1024, 0);
+    std::memcpy(data.data(), "198.51.100.4", 12);
+    std::memcpy(data.data() + 512, "private", 7);
+    const struct
+    {
+        int select;
+        int32_t result;
+    } cases[] = {{3, -29}, {1, -27}, {8, -34}, {9, -10}, {0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.select);
+        adc.Script("QVZADC_SelectDevice", c.select);
+        EXPECT_EQ(printer.Send(3, 12, 0, static_cast<uint32_t>(data.size()), data).result,
+                  c.result);
+    }
+
+    // A text whose NUL is not inside its field asks the device nothing.
+    const int calls = adc.Count();
+    std::vector<BYTE> unended(600, 'x');
+    unended[0] = 0;
+    EXPECT_EQ(printer.Send(3, 12, 0, static_cast<uint32_t>(unended.size()), unended).result, -10);
+    std::vector<BYTE> longAddress(1024, 'x');
+    longAddress[600] = 0;
+    longAddress[1023] = 0;
+    EXPECT_EQ(
+        printer.Send(3, 12, 0, static_cast<uint32_t>(longAddress.size()), longAddress).result,
+        -10);
+    EXPECT_EQ(adc.Count(), calls);
+}
 
 TEST(DdmQueryCollectionsTest, ImportCommitsTheCustomisedDefaultsAsThePrintersDefaults)
 {
