@@ -542,8 +542,10 @@ bool ScriptFaxLibrary(const CFaxLibrary& fax)
                             nullptr};
     (void)fax.Entry<int (*)(const unsigned char*, const char* const*)>("QvFaxScriptRecord")(head,
                                                                                             texts);
+    // The printer has the document monitor, so the text's first two lines are the monitor's.
     (void)fax.Entry<QvOutsideScriptProc>("QvOutsideScript")(
         "StartDocFaxEx3", 1,
+        "0311 555 0101, 0322 555 0102\nAnn Berg\n"
         "@PJL SET JOBATTR=\"@FXNO=03115550101\"\n@PJL SET JOBATTR=\"@FXNO=03225550102\"\n");
     return true;
 }
@@ -811,9 +813,9 @@ bool ShowDocumentMonitor(size_t width)
 
 bool ShowDocEventJobs(size_t width)
 {
-    bool shown = ShowBothPlugins(width) && ShowPrintHost(width) && ShowInjections(width) &&
-                 ShowDocumentMonitor(width) && ShowFaxJob(width);
+    bool shown = ShowBothPlugins(width) && ShowPrintHost(width) && ShowInjections(width);
     shown = shown && ShowSecurePrintJob(width) && ShowUseToolJob(width);
+    shown = shown && ShowDocumentMonitor(width) && ShowFaxJob(width);
     (void)QvSample::InstallSamplePrinter(QvSample::DefaultSamplesDir(),
                                          QvSample::DefaultModulesDir(),
                                          QvSample::ESampleCore::PostScript);

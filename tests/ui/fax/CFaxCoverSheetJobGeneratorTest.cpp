@@ -152,7 +152,8 @@ TEST_F(FaxCoverSheetJobTest, AFaxDocumentHandsOverTheCoverItTookFromTheLibrary)
     const char* texts[8] = {"0311|0322", nullptr, "Two pages", nullptr,
                             nullptr,     nullptr, nullptr,     nullptr};
     fax.ScriptRecord(head, texts);
-    fax.Script("StartDocFaxEx3", 1, "@PJL SET JOBATTR=\"@FXNO=0311\"\n");
+    // The printer has the document monitor: the text's first two lines are the monitor's.
+    fax.Script("StartDocFaxEx3", 1, "0311, 0322\nAnn Berg\n@PJL SET JOBATTR=\"@FXNO=0311\"\n");
     QvTest::FaxEvent event(m_driver->Printer());
     event.renderer.devmode =
         QvTest::DevmodeWith(*m_driver, {{"JobType", "Fax"}, {"FaxModule", "True"}});
