@@ -10,6 +10,7 @@
 
 #include "core/datamgr/CDataMgr.h"
 #include "core/storage/PerPrinterUserKey.h"
+#include "core/util/FileHelpers.h"
 #include "tests/core/model/ModelTestSupport.h"
 #include "core/util/CHandleOwner.h"
 #include "tools/sample/SamplePrinter.h"
@@ -166,22 +167,25 @@ TEST_F(CBidiExeTest, ProgramBesideTheDescriptionGetsThePrinterNameInQuotes)
 
 TEST_F(CBidiExeTest, WriteSettingsStopsAtItsFirstFailure)
 {
-    const std::map<std::u16string, std::u16string> all = {
-        {u"DeviceAddress", u"10.0.0.7"},
-        {u"SNMPCNString", u"public"},
-        {u"DataFileName", u"QVStatus.dat"},
-        {u"QuillonFileName", u"QVZVantorC7.dll"},
-        {u"HelpFileID", u"QVVantorC7Help.chm,11250"},
-        {u"PollingInterval", u"10"}};
-    // The sample's driver has no help file: everything up to the help file's value.
+    std::map<std::u16string, std::u16string> all = {{u"DeviceAddress", u"10.0.0.7"},
+                                                     {u"SNMPCNString", u"public"},
+                                                     {u"DataFileName", u"QVStatus.dat"},
+                                                     {u"QuillonFileName", u"QVZVantorC7.dll"},
+                                                     {u"PollingInterval", u"10"}};
+    // Without the device library's name: everything before its value.
+    m_manager.values.erase("*DeviceDLL:");
     EXPECT_FALSE(CBidiExe::WriteSettings(Printer(), kBidiSubKey, m_data));
     std::map<std::u16string, std::u16string> expected = all;
-    expected.erase(u"HelpFileID");
+    expected.erase(u"QuillonFileName");
     expected.erase(u"PollingInterval");
     EXPECT_EQ(Written(), expected);
 
+    // With it, everything, the help file being the driver's first.
+    m_manager.values["*DeviceDLL:"] = "QVZVantorC7.dll";
     AddHelpFile();
     EXPECT_TRUE(CBidiExe::WriteSettings(Printer(), kBidiSubKey, m_data));
+    const std::u16string help = FindDependentFile(Printer(), u".chm");
+    all[u"HelpFileID"] = help.substr(help.rfind(u'\\') + 1) + u",11250";
     EXPECT_EQ(Written(), all);
 }
 

@@ -131,8 +131,9 @@ TEST_P(DdmQueryServiceTest, EveryRequestAnswersAsItsRowSays)
         {1, 14, 4, ESize::Fixed, 0, "", 1, 1, 8, true},
         {2, 14, 4, ESize::Fixed, 7, "", 1, -5, -1, true},
         {2, 14, 4, ESize::Fixed, 8, "", 1, 1, -1, false},
-        // Not served here: the device configuration query, unknown items and categories.
-        {3, 12, 0, ESize::Fixed, 1024, "", kNotHandled, 0, -1, true},
+        // The device configuration query with texts not ended inside their fields.
+        {3, 12, 0, ESize::Fixed, 1024, "", 1, -10, -1, true},
+        // Not served here: unknown items and categories.
         {0, 999, 0, ESize::Fixed, 0, "", kNotHandled, 0, -1, true},
         {2, 6, 0, ESize::Fixed, 0, "", kNotHandled, 0, -1, true},
         {4, 1, 0, ESize::Fixed, 0, "", kNotHandled, 0, -1, true},
