@@ -673,34 +673,23 @@ void CADCInfomationControl::MapTopTrayOffset(const std::string& key)
 
 void CADCInfomationControl::MapHighCapacityFeeder(const std::string& key)
 {
+    // The flags are asked in the order listed: a braced list is evaluated from left to right.
     if (m_trayPatternB == 0) {
-        const std::string hcf1 = Flag("InTrayHCF");
-        const std::string hcf2 = Flag("InTrayHCF2");
-        const std::string a3 = Flag("InTrayHCFA3");
-        const std::string a3Second = Flag("InTrayHCFA3_2");
-        const std::string a3Pf31 = Flag("InTrayHCF3_1");
-        m_options[key] = FirstSetOption({{hcf1, "HCF1"},
-                                         {hcf2, "HCF2"},
-                                         {a3, "HCF1A3"},
-                                         {a3Second, "HCF2A3"},
-                                         {a3Pf31, "HCF1A3_31"}},
+        m_options[key] = FirstSetOption({{Flag("InTrayHCF"), "HCF1"},
+                                         {Flag("InTrayHCF2"), "HCF2"},
+                                         {Flag("InTrayHCFA3"), "HCF1A3"},
+                                         {Flag("InTrayHCFA3_2"), "HCF2A3"},
+                                         {Flag("InTrayHCF3_1"), "HCF1A3_31"}},
                                         "None");
         return;
     }
-    const std::string hcf = Flag("InTrayExistHCF");
-    const std::string hcf2 = Flag("InTrayExistHCF2");
-    const std::string hcfA3 = Flag("InTrayExistHCFA3");
-    const std::string pf35 = Flag("InTrayExistHCFPF35");
-    const std::string pf32 = Flag("InTrayExistHCFPF32");
-    const std::string pf31 = Flag("InTrayExistHCFPF31");
-    const std::string hcf21 = Flag("InTrayExistHCF21");
-    m_options[key] = FirstSetOption({{hcf, "HCF1"},
-                                     {hcf2, "HCF2"},
-                                     {hcfA3, "HCF1A3"},
-                                     {pf35, "HCF2A3"},
-                                     {pf32, "HCF2A3"},
-                                     {pf31, "HCF1A3_31"},
-                                     {hcf21, "HCF1_PF21"}},
+    m_options[key] = FirstSetOption({{Flag("InTrayExistHCF"), "HCF1"},
+                                     {Flag("InTrayExistHCF2"), "HCF2"},
+                                     {Flag("InTrayExistHCFA3"), "HCF1A3"},
+                                     {Flag("InTrayExistHCFPF35"), "HCF2A3"},
+                                     {Flag("InTrayExistHCFPF32"), "HCF2A3"},
+                                     {Flag("InTrayExistHCFPF31"), "HCF1A3_31"},
+                                     {Flag("InTrayExistHCF21"), "HCF1_PF21"}},
                                     "None");
 }
 
