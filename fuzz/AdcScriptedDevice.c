@@ -226,7 +226,8 @@ static int Tray(char kind, uint16_t tray, unsigned char* record)
     if (scripted == NULL)
         return g_defaultResult;
     if (record != NULL)
-        memcpy(record, scripted->bytes, scripted->length < kTrayBytes ? scripted->length : kTrayBytes);
+        memcpy(record, scripted->bytes,
+               scripted->length < kTrayBytes ? scripted->length : kTrayBytes);
     return scripted->result;
 }
 

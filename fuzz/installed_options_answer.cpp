@@ -122,8 +122,8 @@ const std::map<std::string, Options>& ChoiceFeatures()
     return features;
 }
 
-const Options kFinisher = {"None",       "BFinisher",   "CFinisher",   "DFinisher",
-                           "AFinisher",  "SBFinisher",  "C3Finisher",  "GAFinisher",
+const Options kFinisher = {"None",        "BFinisher",   "CFinisher",   "DFinisher",
+                           "AFinisher",   "SBFinisher",  "C3Finisher",  "GAFinisher",
                            "D2GFinisher", "GA4Finisher", "GB4Finisher", "GB3Finisher"};
 const Options kMailboxBins = {"None", "4bin", "10bin"};
 
@@ -131,12 +131,18 @@ const Options kMailboxBins = {"None", "4bin", "10bin"};
 const std::map<std::string, size_t>& NumberSettings()
 {
     static const std::map<std::string, size_t> numbers = {
-        {"Config_DiffusionValue_BlackHigh", 2},   {"Config_DiffusionValue_BlackLow", 2},
-        {"Config_DiffusionValue_BlackMid", 2},    {"Config_DiffusionValue_CyanHigh", 2},
-        {"Config_DiffusionValue_CyanLow", 2},     {"Config_DiffusionValue_CyanMid", 2},
-        {"Config_DiffusionValue_MagentaHigh", 2}, {"Config_DiffusionValue_MagentaLow", 2},
-        {"Config_DiffusionValue_MagentaMid", 2},  {"MinDigitPasscode", 2},
-        {"NormalPaperCreepSize", 0},              {"PhonebookAddressMax", 4},
+        {"Config_DiffusionValue_BlackHigh", 2},
+        {"Config_DiffusionValue_BlackLow", 2},
+        {"Config_DiffusionValue_BlackMid", 2},
+        {"Config_DiffusionValue_CyanHigh", 2},
+        {"Config_DiffusionValue_CyanLow", 2},
+        {"Config_DiffusionValue_CyanMid", 2},
+        {"Config_DiffusionValue_MagentaHigh", 2},
+        {"Config_DiffusionValue_MagentaLow", 2},
+        {"Config_DiffusionValue_MagentaMid", 2},
+        {"MinDigitPasscode", 2},
+        {"NormalPaperCreepSize", 0},
+        {"PhonebookAddressMax", 4},
         {"ThickPaperCreepSize", 0},
     };
     return numbers;
@@ -190,9 +196,9 @@ constexpr Paper kPapers[] = {
 };
 
 constexpr const char* kColours[] = {
-    "Auto",  "Blue",   "Buff",  "Clear", "Cream", "Custom01",  "Custom02", "Custom03",
-    "Custom04", "Custom05", "Goldenrod", "Gray", "Green", "Ivory", "Orange", "Other",
-    "Pink",  "Red",    "White", "Yellow",
+    "Auto",     "Blue",     "Buff",     "Clear",     "Cream", "Custom01", "Custom02",
+    "Custom03", "Custom04", "Custom05", "Goldenrod", "Gray",  "Green",    "Ivory",
+    "Orange",   "Other",    "Pink",     "Red",       "White", "Yellow",
 };
 
 // The model of one input.
@@ -250,8 +256,7 @@ CModel Script(QvpfTest::CQueryTestData& data, uint8_t run, uint8_t lock, uint8_t
         model.papers.emplace_back(paper.option);
         manager.values[{"PaperSize", paper.option, "PaperDimension"}] = {
             std::to_string(paper.width), std::to_string(paper.length)};
-        manager.text[{"PaperSize", paper.option, "*pfvMediumSize:"}] =
-            std::to_string(paper.medium);
+        manager.text[{"PaperSize", paper.option, "*pfvMediumSize:"}] = std::to_string(paper.medium);
     }
     manager.options["PaperSize"] = model.papers;
     if ((trays & 0x40) != 0) {
@@ -388,8 +393,8 @@ void CheckOptionWrite(const QvpfTest::CQueryTestData& data, const CModel& model,
     if (name == "MaxBookletNumber") {
         constexpr std::string_view kPrefix = "MaxBookletNum_";
         int32_t number = 0;
-        const std::string_view suffix = std::string_view(value).substr(
-            std::min(kPrefix.size(), value.size()));
+        const std::string_view suffix =
+            std::string_view(value).substr(std::min(kPrefix.size(), value.size()));
         if (value.rfind(kPrefix, 0) != 0 || !IsDecimal(suffix, 3) ||
             !Qvpf::ParseDecimalInt(suffix, number) ||
             (model.bookletMaximum && number > *model.bookletMaximum))
@@ -537,6 +542,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (trays.size() > kMaxTrays)
         Die("more trays written than the cap");
+
+    // Options are applied only after an exact 0, never by the address-only run.
+    const int mode = run & 0x07;
+    if (optionWritten && ((reported && result != 0) || mode == 1))
+        Die("options applied without an exact success");
+    const auto& settings = model.manager.settings;
+    if (mode == 2 && out != "192.0.2.7")
+        Die("the sheet start did not keep the stored address:", out);
+    if (mode == 4) {
+        if (settings.at("CommunityName") != "public")
+            Die("the given community outlived the query");
+        if (result != 0 && settings.at("NetworkAddress") != "192.0.2.7")
+            Die("a failed query of a given address kept it");
+    }
 
     const size_t boxes = QvEmu::ShownBoxes().size();
     if (boxes > 1)
