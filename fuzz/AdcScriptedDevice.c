@@ -4,7 +4,8 @@
    links nothing of the project, so the fuzz build can build it without the fuzzer runtime.
 
    Script: byte 0 the result of every value entry the script does not name (signed), byte 1 the
-   number those answers write; then records of [kind, name (value and attribute kinds only, ended
+   number those answers write when that result is 0 (texts and tray records get nothing); then
+   records of [kind, name (value and attribute kinds only, ended
    by NUL), index, result (signed), length (2 bytes, little-endian), bytes]. Kinds: 'O' open (a
    result other than 0 gives no handle), 'A' attribute, 'E' select, 'B' flag, 'I' number, 'S'
    text, 'n' and 'N' the plain and Ex tray counts, 't' and 'T' the plain and Ex tray records, 'C'
