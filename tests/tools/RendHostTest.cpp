@@ -202,6 +202,10 @@ TEST(RendHostTest, PrintsTheSampleDocumentAndShowsItsPagesAndCalls)
           "    @PJL SET JOBATTR=\"@DAID=4711\"\n", "    @PJL SET JOBATTR=\"@JOAU=ann\"\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line;
     EXPECT_EQ(out.find("pw1234"), std::string::npos);
+    // It follows the monitor and fax jobs, whose editions of the printer leave their own stored
+    // defaults: the print-time edition's preset still installs the hard disk.
+    EXPECT_LT(out.find("\nA fax job of QV Vantor Color 7,"),
+              out.find("\nA secure-print document without a passcode"));
     // The print host's job data by file for the Unidrv printer, read by rendplug.dll at the
     // StartDoc of the job it renders afterwards: the line only that data gives.
     for (const char* line :

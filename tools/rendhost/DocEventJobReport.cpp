@@ -642,6 +642,14 @@ bool InstallPrintTimePrinter(bool tool)
     }
     text.insert(line + 1, "Option_HardDisk.default=on\n");
     std::ofstream(cfg, std::ios::binary | std::ios::trunc) << text;
+    // The printer's default settings are made once and kept in its printer data: an earlier
+    // edition of the same DEVMODE layout (the monitor's, the fax job's) would have left its own,
+    // without the hard disk. Added anew, the printer makes them from this edition's preset.
+    if (const DWORD error = QvEmu::RemovePrinter(std::u16string(QvSample::kPrinterName));
+        error != ERROR_SUCCESS && error != ERROR_INVALID_PRINTER_NAME) {
+        std::fprintf(stderr, "rendhost: the sample printer cannot be removed (error %u)\n", error);
+        return false;
+    }
     if (const DWORD error = QvSample::InstallSamplePrinter(samples); error != ERROR_SUCCESS) {
         std::fprintf(stderr, "rendhost: the print-time printer does not install (error %u)\n",
                      error);
@@ -956,8 +964,8 @@ bool ShowDocumentMonitor(size_t width)
 bool ShowDocEventJobs(size_t width)
 {
     bool shown = ShowBothPlugins(width) && ShowPrintHost(width) && ShowPrintHostFile(width);
-    shown = shown && ShowInjections(width) && ShowSecurePrintJob(width) && ShowUseToolJob(width);
-    shown = shown && ShowDocumentMonitor(width) && ShowFaxJob(width);
+    shown = shown && ShowInjections(width) && ShowDocumentMonitor(width) && ShowFaxJob(width);
+    shown = shown && ShowSecurePrintJob(width) && ShowUseToolJob(width);
     (void)QvSample::InstallSamplePrinter(QvSample::DefaultSamplesDir(),
                                          QvSample::DefaultModulesDir(),
                                          QvSample::ESampleCore::PostScript);
