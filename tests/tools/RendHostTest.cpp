@@ -202,6 +202,19 @@ TEST(RendHostTest, PrintsTheSampleDocumentAndShowsItsPagesAndCalls)
           "    @PJL SET JOBATTR=\"@DAID=4711\"\n", "    @PJL SET JOBATTR=\"@JOAU=ann\"\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line;
     EXPECT_EQ(out.find("pw1234"), std::string::npos);
+    // It follows the monitor and fax jobs, whose editions of the printer leave their own stored
+    // defaults: the print-time edition's preset still installs the hard disk.
+    EXPECT_LT(out.find("\nA fax job of QV Vantor Color 7,"),
+              out.find("\nA secure-print document without a passcode"));
+    // The print host's job data by file for the Unidrv printer, read by rendplug.dll at the
+    // StartDoc of the job it renders afterwards: the line only that data gives.
+    for (const char* line :
+         {"\nA page from the print host to QV Vantor Color 7, a local printer, its job rendered "
+          "later by rendplug.dll as the spooler does:\n  Route of the job data: file, ",
+          " bytes; at the job's StartDoc rendplug.dll applied and deleted it\n  Header lines the "
+          "job data gave (against the job rendered without it):\n    @PJL SET "
+          "JOBATTR=\"@JCID="})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
     // Then the document's events as a handler asking for all of them gets them, and the escape
     // with the plug-in's answer.
     const size_t events = out.find("\nDocument events (a handler asking for every event;");

@@ -1,7 +1,8 @@
 // rendhost's documents through the user-interface plug-in's document events: the sample document
 // through uiplug.dll and rendplug.dll, the same from the print host to a PostScript printer whose
-// renderer is scripted (its job data then goes as the job's job-data file), a PostScript
-// document's watermark injections, and a fax job whose library's stand-in chooses a cover sheet.
+// renderer is scripted (its job data then goes as the job's job-data file) and to the Unidrv
+// printer whose job rendplug.dll renders afterwards from that file, a PostScript document's
+// watermark injections, and a fax job whose library's stand-in chooses a cover sheet.
 #include "tools/rendhost/DocEventJobReport.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,10 +26,12 @@
 #include "tools/rendhost/ReportFiles.h"
 #include "tools/sample/SampleDocument.h"
 #include "tools/sample/SamplePrinter.h"
+#include "ui/docevent/CDocEventPCLRDK.h"
 #include "platform/WinDocEvent.h"
 #include "platform/WinFile.h"
 #include "platform/WinGdi.h"
 #include "platform/WinModule.h"
+#include "platform/WinSpool.h"
 #include "platform/WinUser.h"
 #include "platform/emu/EmuCom.h"
 #include "platform/emu/EmuDocEvents.h"
@@ -326,6 +330,143 @@ bool ShowPrintHost(size_t width)
     return true;
 }
 
+// The print host's document events of a job that the spooler renders later: its renderer has not
+// started the document when they ask, and holds the job's DEVMODE.
+class CPrintHostEvents : public Qvpf::CDocEventPCLRDK
+{
+public:
+    CPrintHostEvents(HANDLE printer, std::vector<BYTE> devmode)
+        : CDocEventPCLRDK(printer), m_devmode(std::move(devmode))
+    {}
+
+    int SendEscape(int escape, int inSize, const void* in, int outSize, void* out) override
+    {
+        uint32_t sub = 0;
+        if (escape != kQpdMode || in == nullptr || inSize < 4)
+            return 0;
+        std::memcpy(&sub, in, 4);
+        if (sub == 2) {
+            const uint32_t notStarted = 2;
+            if (out != nullptr && outSize >= 4)
+                std::memcpy(out, &notStarted, 4);
+            return 1;
+        }
+        if (sub != 3)
+            return 0;
+        if (out != nullptr && static_cast<size_t>(outSize) >= m_devmode.size())
+            std::memcpy(out, m_devmode.data(), m_devmode.size());
+        return static_cast<int>(m_devmode.size());
+    }
+
+private:
+    std::vector<BYTE> m_devmode;
+};
+
+// The header's job-control lines by what each sets: the text before its value.
+std::map<std::string, std::string> HeaderSettings()
+{
+    size_t bytes = 0;
+    std::map<std::string, std::string> settings;
+    for (std::string& line : JobHeaderLines(bytes)) {
+        const size_t attribute = line.find("=\"@");
+        const size_t at = line.find('=', attribute == std::string::npos ? 0 : attribute + 3);
+        settings[line.substr(0, at)] = std::move(line);
+    }
+    return settings;
+}
+
+// The same from the print host to the Unidrv printer, a local one: the events write the job's
+// job-data file, and rendplug.dll, rendering the job afterwards as the spooler does, reads it at
+// its StartDoc. The header lines it gave, against the job rendered without it.
+bool ShowPrintHostFile(size_t width)
+{
+    if (QvSample::InstallSamplePrinter() != ERROR_SUCCESS)
+        return false;
+    const std::u16string printer(QvSample::kPrinterName);
+    // The job-data file is named after the job's submission: the clock stands still, so the job
+    // rendplug.dll renders has the key of the job the events handed the data over for.
+    QvEmu::SetClock(134'418'960'000'000'000ULL);
+    std::string route;
+    std::u16string file;
+    {
+        std::vector<BYTE> devmode;
+        std::string why;
+        auto driver = QvEmu::CUiDriver::Open(printer, why);
+        if (!driver) {
+            std::fprintf(stderr, "rendhost: uiplug.dll does not load: %s\n", why.c_str());
+            QvEmu::SetClock(0);
+            return false;
+        }
+        devmode = driver->Devmode();
+        auto helper = driver->Core().Helper(reinterpret_cast<DEVMODEW*>(devmode.data()),
+                                            static_cast<DWORD>(devmode.size()));
+        QvEmu::SetCommandLine(u"C:\\Windows\\splwow64.exe 8192");
+        DOC_INFO_1W doc{const_cast<LPWSTR>(u"From the print host"), nullptr, nullptr};
+        const DWORD job = StartDocPrinterW(driver->Printer(), 1, reinterpret_cast<LPBYTE>(&doc));
+        CPrintHostEvents events(driver->Printer(), devmode);
+        std::vector<BYTE> app = devmode;
+        DOCEVENT_CREATEDCPRE pre{};
+        pre.pdm = reinterpret_cast<DEVMODEW*>(app.data());
+        DOCINFOW info{sizeof(DOCINFOW), u"From the print host", nullptr, nullptr, 0};
+        const DOCINFOW* pointer = &info;
+        DWORD id = job;
+        const bool handed = job != 0 &&
+                            events.Dispatch(DOCUMENTEVENT_CREATEDCPRE, nullptr, sizeof(pre), &pre,
+                                            0, nullptr, helper.get()) == 1 &&
+                            events.Dispatch(DOCUMENTEVENT_STARTDOC, nullptr, sizeof(pointer),
+                                            &pointer, 0, nullptr, helper.get()) == 1 &&
+                            events.Dispatch(DOCUMENTEVENT_STARTDOCPOST, nullptr, sizeof(id), &id, 0,
+                                            nullptr, helper.get()) == 1;
+        route = events.LastRoute();
+        file = events.JobDataFilePath();
+        if (job != 0)
+            (void)EndDocPrinter(driver->Printer());
+        QvEmu::SetCommandLine(u"");
+        if (!handed) {
+            std::fprintf(stderr, "rendhost: the print host's events fail\n");
+            QvEmu::SetClock(0);
+            return false;
+        }
+    }
+    // The job as the spooler renders it: rendplug.dll alone, without the application's events.
+    const auto print = [&] {
+        HDC dc = CreateDCW(u"WINSPOOL", printer.c_str(), nullptr, nullptr);
+        DOCINFOW info{sizeof(DOCINFOW), u"From the print host", nullptr, nullptr, 0};
+        const bool printed = dc != nullptr && StartDocW(dc, &info) > 0 && StartPage(dc) > 0 &&
+                             EndPage(dc) > 0 && EndDoc(dc) > 0;
+        if (dc != nullptr)
+            DeleteDC(dc);
+        return printed;
+    };
+    const std::string bytes = ReadWholeFile(file);
+    const bool printed = print();
+    const bool used = GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES;
+    const auto withData = HeaderSettings();
+    const bool printedAlone = print();
+    const auto alone = HeaderSettings();
+    QvEmu::SetClock(0);
+    if (!printed || !printedAlone) {
+        std::fprintf(stderr, "rendhost: the print host's job does not render (error %u)\n",
+                     GetLastError());
+        return false;
+    }
+    std::printf("\nA page from the print host to %s, a local printer, its job rendered later by "
+                "rendplug.dll as the spooler does:\n",
+                "QV Vantor Color 7");
+    std::printf("  Route of the job data: %s, %zu bytes; at the job's StartDoc rendplug.dll %s\n",
+                route.c_str(), bytes.size(),
+                used ? "applied and deleted it" : "left it (not applied)");
+    std::printf("  Header lines the job data gave (against the job rendered without it):\n");
+    for (const auto& [key, line] : withData) {
+        const auto was = alone.find(key);
+        if (was == alone.end())
+            std::printf("%s\n", Cut("    " + line + " (new)", width).c_str());
+        else if (was->second != line)
+            std::printf("%s\n", Cut("    " + line + "  (was " + was->second + ")", width).c_str());
+    }
+    return true;
+}
+
 // A PostScript document with a watermark: each page's injections.
 bool ShowInjections(size_t width)
 {
@@ -487,10 +628,10 @@ constexpr char kAccountingToolEdition[] = "*Feature: AccountingSystem\n"
 // when it does not install.
 bool InstallPrintTimePrinter(bool tool)
 {
-    const auto samples = QvTest::SampleWithInclude(
-        QvEmu::MachineRoot() / "print-time-sample",
-        std::string(QvTest::kDocEventFeatures) + kPrintTimeEdition +
-            (tool ? kAccountingToolEdition : ""));
+    const auto samples =
+        QvTest::SampleWithInclude(QvEmu::MachineRoot() / "print-time-sample",
+                                  std::string(QvTest::kDocEventFeatures) + kPrintTimeEdition +
+                                      (tool ? kAccountingToolEdition : ""));
     const std::filesystem::path cfg = samples / "QVVantorC7.cfg";
     std::string text = ReadWholeFile(QvEmu::WindowsPathOf(cfg));
     const size_t at = text.find("[Halden_Morvik_QV_Vantor_Color_7]");
@@ -501,6 +642,14 @@ bool InstallPrintTimePrinter(bool tool)
     }
     text.insert(line + 1, "Option_HardDisk.default=on\n");
     std::ofstream(cfg, std::ios::binary | std::ios::trunc) << text;
+    // The printer's default settings are made once and kept in its printer data: an earlier
+    // edition of the same DEVMODE layout (the monitor's, the fax job's) would have left its own,
+    // without the hard disk. Added anew, the printer makes them from this edition's preset.
+    if (const DWORD error = QvEmu::RemovePrinter(std::u16string(QvSample::kPrinterName));
+        error != ERROR_SUCCESS && error != ERROR_INVALID_PRINTER_NAME) {
+        std::fprintf(stderr, "rendhost: the sample printer cannot be removed (error %u)\n", error);
+        return false;
+    }
     if (const DWORD error = QvSample::InstallSamplePrinter(samples); error != ERROR_SUCCESS) {
         std::fprintf(stderr, "rendhost: the print-time printer does not install (error %u)\n",
                      error);
@@ -628,7 +777,8 @@ bool ShowSecurePrintJob(size_t width)
         return false;
     QvEmu::ResetBoxes();
     QvEmu::ScriptBoxAnswers({{IDOK}});
-    const bool printed = PrintWithUiplug(printer, reinterpret_cast<const DEVMODEW*>(devmode.data()));
+    const bool printed =
+        PrintWithUiplug(printer, reinterpret_cast<const DEVMODEW*>(devmode.data()));
     // The passcode is kept outside the DEVMODE, by the document's property sheet: this document
     // has none, shorter than any minimum.
     std::printf("\nA secure-print document without a passcode on the edition asking for 6 digits "
@@ -813,9 +963,9 @@ bool ShowDocumentMonitor(size_t width)
 
 bool ShowDocEventJobs(size_t width)
 {
-    bool shown = ShowBothPlugins(width) && ShowPrintHost(width) && ShowInjections(width);
+    bool shown = ShowBothPlugins(width) && ShowPrintHost(width) && ShowPrintHostFile(width);
+    shown = shown && ShowInjections(width) && ShowDocumentMonitor(width) && ShowFaxJob(width);
     shown = shown && ShowSecurePrintJob(width) && ShowUseToolJob(width);
-    shown = shown && ShowDocumentMonitor(width) && ShowFaxJob(width);
     (void)QvSample::InstallSamplePrinter(QvSample::DefaultSamplesDir(),
                                          QvSample::DefaultModulesDir(),
                                          QvSample::ESampleCore::PostScript);

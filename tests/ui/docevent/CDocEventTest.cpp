@@ -20,7 +20,6 @@
 #include "ui/docevent/CDocEventPS.h"
 #include "ui/docevent/SideJob.h"
 #include "platform/WinFile.h"
-#include "platform/WinReg.h"
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuSystem.h"
 
@@ -259,7 +258,7 @@ protected:
         if (HasFatalFailure())
             return {};
         if (m_despooling)
-            MakeSharedConnection(*m_despooling);
+            QvTest::MakeSharedConnection(*m_despooling);
         QvEmu::SetCommandLine(printHost ? u"C:\\Windows\\splwow64.exe 8192" : u"");
         auto run = [&](auto& event) {
             event.renderer.devmode = Devmode(settings);
@@ -305,33 +304,6 @@ protected:
         CloseHandle(file);
         bytes.resize(read);
         return bytes;
-    }
-
-    // The printer as a shared network connection with this EMFDespoolingSetting.
-    void MakeSharedConnection(DWORD despooling)
-    {
-        const std::u16string key = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\" +
-                                   std::u16string(QvSample::kPrinterName);
-        HKEY printer = nullptr;
-        ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_ALL_ACCESS, &printer),
-                  ERROR_SUCCESS);
-        DWORD attributes = 0;
-        DWORD size = sizeof(attributes);
-        (void)RegQueryValueExW(printer, u"Attributes", nullptr, nullptr,
-                               reinterpret_cast<BYTE*>(&attributes), &size);
-        attributes |= PRINTER_ATTRIBUTE_SHARED | PRINTER_ATTRIBUTE_NETWORK;
-        EXPECT_EQ(RegSetValueExW(printer, u"Attributes", 0, REG_DWORD,
-                                 reinterpret_cast<const BYTE*>(&attributes), sizeof(attributes)),
-                  ERROR_SUCCESS);
-        RegCloseKey(printer);
-        std::u16string name(QvSample::kPrinterName);
-        PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
-        HANDLE writable = nullptr;
-        ASSERT_TRUE(OpenPrinterW(name.data(), &writable, &admin));
-        EXPECT_EQ(SetPrinterDataW(writable, const_cast<LPWSTR>(u"EMFDespoolingSetting"), REG_DWORD,
-                                  reinterpret_cast<BYTE*>(&despooling), sizeof(despooling)),
-                  ERROR_SUCCESS);
-        ClosePrinter(writable);
     }
 
     std::u16string m_file;

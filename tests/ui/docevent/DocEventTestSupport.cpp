@@ -10,6 +10,8 @@
 #include "tests/ui/docevent/DocEventDevmode.h"
 #include "tests/ui/docevent/DocEventFeatures.h"
 #include "platform/WinFile.h"
+#include "platform/WinReg.h"
+#include "platform/WinSpool.h"
 
 namespace QvTest {
 
@@ -212,6 +214,32 @@ void WriteUserFile(std::u16string_view path, std::string_view bytes)
     DWORD written = 0;
     EXPECT_TRUE(WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
     CloseHandle(file);
+}
+
+void MakeSharedConnection(DWORD despooling)
+{
+    const std::u16string key = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\" +
+                               std::u16string(QvSample::kPrinterName);
+    HKEY printer = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_ALL_ACCESS, &printer),
+              ERROR_SUCCESS);
+    DWORD attributes = 0;
+    DWORD size = sizeof(attributes);
+    (void)RegQueryValueExW(printer, u"Attributes", nullptr, nullptr,
+                           reinterpret_cast<BYTE*>(&attributes), &size);
+    attributes |= PRINTER_ATTRIBUTE_SHARED | PRINTER_ATTRIBUTE_NETWORK;
+    EXPECT_EQ(RegSetValueExW(printer, u"Attributes", 0, REG_DWORD,
+                             reinterpret_cast<const BYTE*>(&attributes), sizeof(attributes)),
+              ERROR_SUCCESS);
+    RegCloseKey(printer);
+    std::u16string name(QvSample::kPrinterName);
+    PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE writable = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &writable, &admin));
+    EXPECT_EQ(SetPrinterDataW(writable, const_cast<LPWSTR>(u"EMFDespoolingSetting"), REG_DWORD,
+                              reinterpret_cast<BYTE*>(&despooling), sizeof(despooling)),
+              ERROR_SUCCESS);
+    ClosePrinter(writable);
 }
 
 } // namespace QvTest

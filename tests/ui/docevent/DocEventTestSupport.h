@@ -119,4 +119,7 @@ std::vector<std::pair<uint32_t, std::vector<BYTE>>> ContainerItems(const std::ve
 // A file of the current user, as an application writes it (its folder made first).
 void WriteUserFile(std::u16string_view path, std::string_view bytes);
 
+// The sample printer as a shared network connection with this EMFDespoolingSetting.
+void MakeSharedConnection(DWORD despooling);
+
 } // namespace QvTest
