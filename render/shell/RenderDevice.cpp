@@ -108,9 +108,9 @@ int InitRenderPdev(RmPdev* pdev)
         return 0;
     pdev->copies =
         static_cast<uint32_t>(static_cast<int32_t>(GetSettingShort(pdev, kRmSettingCopies)));
-    pdev->fontSubstitutionTable.Reset(LoadFontSubstitutionTable(pdev->printer));
-    if (!pdev->fontSubstitutionTable)
-        pdev->fontSubstitutionTable.Reset(BuildFontSubstitutionTable(pdev->deviceData.get()));
+    // The record's own device data builds the table: reading the files again gives the same.
+    pdev->fontSubstitutionTable.Reset(
+        LoadFontSubstitutionTable(pdev->printer, pdev->deviceData.get()));
     if (!pdev->fontSubstitutionTable)
         return 0;
     const int32_t scale = (GetDevmodeFieldsSetting(pdev) & kFieldScale) != 0
