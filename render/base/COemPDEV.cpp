@@ -65,6 +65,21 @@ void COemPDEVBase::SetJobDataFileWriter(std::unique_ptr<CQvFile> file)
     m_jobDataFileWriter = std::move(file);
 }
 
+void COemPDEVBase::KeepDeviceData(std::unique_ptr<DeviceData> data, HANDLE printer)
+{
+    m_keptDeviceData = std::move(data);
+    m_keptDeviceDataPrinter = printer;
+}
+
+std::unique_ptr<DeviceData> COemPDEVBase::TakeDeviceData(HANDLE printer)
+{
+    std::unique_ptr<DeviceData> data = std::move(m_keptDeviceData);
+    if (data && m_keptDeviceDataPrinter != printer)
+        data.reset();
+    m_keptDeviceDataPrinter = nullptr;
+    return data;
+}
+
 bool COemPDEVBase::SetOemDevmode(const BYTE* privatePart)
 {
     const CCriticalSectionLock hold(OemPdevLock());

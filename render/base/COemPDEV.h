@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "render/base/DeviceDataTypes.h"
 #include "platform/WinDdi.h"
 #include "platform/WinOemUni.h"
 #include "platform/WinTypes.h"
@@ -73,6 +74,11 @@ public:
     [[nodiscard]] CQvFile* JobDataFileWriter() const { return m_jobDataFileWriter.get(); }
     // Replaces (and so closes) the open one.
     void SetJobDataFileWriter(std::unique_ptr<CQvFile> file);
+    // The device data that GetPDEVAdjustment's surface-size record read, kept for the render
+    // enable of the EnablePDEV that follows. Taken once, and only for the printer it was read
+    // for; null otherwise.
+    void KeepDeviceData(std::unique_ptr<DeviceData> data, HANDLE printer);
+    [[nodiscard]] std::unique_ptr<DeviceData> TakeDeviceData(HANDLE printer);
 
 protected:
     std::unique_ptr<DocumentInfoUni> m_documentInfo;
@@ -86,6 +92,8 @@ protected:
     HANDLE m_sizePrinter = nullptr; // the printer it was measured for
     std::shared_ptr<CDeviceDescription_PlugIn_bin> m_description;
     RmPdev* m_renderPdev = nullptr; // freed by DisablePDEV, never by the destructor
+    std::unique_ptr<DeviceData> m_keptDeviceData;
+    HANDLE m_keptDeviceDataPrinter = nullptr;
 };
 
 class COemPDEVUni final : public COemPDEVBase

@@ -64,7 +64,10 @@ RmPdev* MakeRecord(HANDLE engine, HANDLE printer, COemPDEVUni* oemPdev, bool hol
         pdev->resourceHeld = AcquireResourceModule(oemPdev);
     pdev->userMarginsValid = GetSpecifiedMarginRecord(oemPdev, &pdev->userMargins) ? 1 : 0;
     pdev->outputColorEnforced = static_cast<uint32_t>(IsOutputColorEnforced(printer));
-    {
+    // The enable after GetPDEVAdjustment finds the files read already.
+    if (oemPdev != nullptr)
+        pdev->deviceData = oemPdev->TakeDeviceData(printer);
+    if (!pdev->deviceData) {
         const CRmLockScope hold(ERmLock::DeviceData);
         pdev->deviceData = LoadDeviceData(printer);
     }
@@ -276,6 +279,8 @@ int GetSurfaceSize(HANDLE engine, HANDLE printer, COemPDEVUni* oemPdev, LONG* pr
         *paper = {TenthsMmToPixels(surface.paperWidth, dpi),
                   TenthsMmToPixels(surface.paperHeight, dpi)};
     }
+    if (oemPdev != nullptr)
+        oemPdev->KeepDeviceData(std::move(pdev->deviceData), printer);
     FreeRenderPdev(pdev);
     return ok && dpi > 0 ? 1 : 0;
 }

@@ -3,12 +3,14 @@
 // a reset carries from the old OEM PDEV.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
 #include "core/interfaces/IDeviceModelMgr.h"
 #include "core/manager/CDeviceModelMgr.h"
 #include "render/base/COemPDEV.h"
 #include "render/base/DocumentInfoUni.h"
+#include "render/base/RmPdev.h"
 #include "render/shell/RmModule.h"
 #include "tests/render/RendplugHarness.h"
 #include "platform/WinSpool.h"
@@ -68,6 +70,50 @@ TEST_F(COemPDEVTest, AdjustmentParksThePdevThatEnableOnTheSameThreadTakes)
     EXPECT_EQ(Parked(), nullptr);
     device->devobj.pdevOEM = pdev;
     EXPECT_EQ(plugin.Disable(*device), S_OK);
+}
+
+// The device data the adjustment's surface record read serves the enable that follows, which
+// then tells the core what an enable of its own would; it is never kept for another printer.
+TEST_F(COemPDEVTest, AdjustmentsDeviceDataServesTheEnableThatFollowsOnly)
+{
+    CRendplug plugin(EPluginSource::InProcess);
+    ASSERT_TRUE(plugin.Loaded());
+    auto adjusted = plugin.NewDevice();
+    auto plain = plugin.NewDevice();
+    ASSERT_TRUE(adjusted && plain);
+    ASSERT_EQ(plugin.Oem().GetPDEVAdjustment(&adjusted->devobj, 8, &m_area, sizeof(m_area),
+                                             &m_done),
+              S_OK);
+    auto* parked = static_cast<Qvpf::COemPDEVUni*>(Parked());
+    ASSERT_NE(parked, nullptr);
+    auto enable = [&](QvTest::CTestDevice& device) {
+        PDEVOEM pdev = nullptr;
+        EXPECT_EQ(plugin.Oem().EnablePDEV(&device.devobj, nullptr, HS_DDI_MAX, device.patterns,
+                                          sizeof(GDIINFO), &device.gdi, sizeof(DEVINFO),
+                                          &device.dev, nullptr, &pdev),
+                  S_OK);
+        device.devobj.pdevOEM = pdev;
+    };
+    enable(*adjusted);
+    enable(*plain);
+    ASSERT_EQ(adjusted->devobj.pdevOEM, parked);
+    ASSERT_NE(parked->RenderPdev(), nullptr);
+    EXPECT_TRUE(parked->RenderPdev()->deviceData);
+    EXPECT_EQ(parked->TakeDeviceData(adjusted->devobj.hPrinter), nullptr) << "nothing stays";
+    EXPECT_EQ(std::memcmp(&adjusted->gdi, &plain->gdi, sizeof(GDIINFO)), 0);
+    EXPECT_EQ(adjusted->dev.cFonts, plain->dev.cFonts);
+    EXPECT_EQ(adjusted->dev.flGraphicsCaps, plain->dev.flGraphicsCaps);
+    EXPECT_EQ(std::memcmp(&adjusted->dev.lfDefaultFont, &plain->dev.lfDefaultFont,
+                          sizeof(LOGFONTW)),
+              0);
+
+    // Kept for one printer: another printer's enable does not get it, nor does a second take.
+    int otherPrinter = 0;
+    parked->KeepDeviceData(std::make_unique<Qvpf::DeviceData>(), adjusted->devobj.hPrinter);
+    EXPECT_EQ(parked->TakeDeviceData(&otherPrinter), nullptr);
+    EXPECT_EQ(parked->TakeDeviceData(adjusted->devobj.hPrinter), nullptr);
+    EXPECT_EQ(plugin.Disable(*adjusted), S_OK);
+    EXPECT_EQ(plugin.Disable(*plain), S_OK);
 }
 
 TEST_F(COemPDEVTest, ThePdevParkedOnOneThreadStaysThereUntilItsDisableDriver)
