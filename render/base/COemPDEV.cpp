@@ -65,19 +65,20 @@ void COemPDEVBase::SetJobDataFileWriter(std::unique_ptr<CQvFile> file)
     m_jobDataFileWriter = std::move(file);
 }
 
-void COemPDEVBase::KeepDeviceData(std::unique_ptr<DeviceData> data, HANDLE printer)
+void COemPDEVBase::KeepDriverFiles(KeptDriverFiles files, HANDLE printer)
 {
-    m_keptDeviceData = std::move(data);
-    m_keptDeviceDataPrinter = printer;
+    m_keptFiles = std::move(files);
+    m_keptFilesPrinter = printer;
 }
 
-std::unique_ptr<DeviceData> COemPDEVBase::TakeDeviceData(HANDLE printer)
+KeptDriverFiles COemPDEVBase::TakeDriverFiles(HANDLE printer)
 {
-    std::unique_ptr<DeviceData> data = std::move(m_keptDeviceData);
-    if (data && m_keptDeviceDataPrinter != printer)
-        data.reset();
-    m_keptDeviceDataPrinter = nullptr;
-    return data;
+    KeptDriverFiles files = std::move(m_keptFiles);
+    m_keptFiles = KeptDriverFiles{};
+    if (m_keptFilesPrinter != printer)
+        files = KeptDriverFiles{};
+    m_keptFilesPrinter = nullptr;
+    return files;
 }
 
 bool COemPDEVBase::SetOemDevmode(const BYTE* privatePart)

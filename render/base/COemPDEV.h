@@ -33,6 +33,15 @@ enum class EEscapeDelivery : uint32_t
     LoadedAtStartDoc = 3,
 };
 
+// What GetPDEVAdjustment's surface-size record read from the printer's driver files, kept for
+// the render enable of the EnablePDEV that follows so that it does not read them again; empty
+// without device data.
+struct KeptDriverFiles
+{
+    std::unique_ptr<DeviceData> deviceData;
+    uint32_t outputColorEnforced = 0; // the .cfg file's OutputColor preset
+};
+
 class COemPDEVBase
 {
 public:
@@ -74,11 +83,9 @@ public:
     [[nodiscard]] CQvFile* JobDataFileWriter() const { return m_jobDataFileWriter.get(); }
     // Replaces (and so closes) the open one.
     void SetJobDataFileWriter(std::unique_ptr<CQvFile> file);
-    // The device data that GetPDEVAdjustment's surface-size record read, kept for the render
-    // enable of the EnablePDEV that follows. Taken once, and only for the printer it was read
-    // for; null otherwise.
-    void KeepDeviceData(std::unique_ptr<DeviceData> data, HANDLE printer);
-    [[nodiscard]] std::unique_ptr<DeviceData> TakeDeviceData(HANDLE printer);
+    // Taken once, and only for the printer they were read for; empty otherwise.
+    void KeepDriverFiles(KeptDriverFiles files, HANDLE printer);
+    [[nodiscard]] KeptDriverFiles TakeDriverFiles(HANDLE printer);
 
 protected:
     std::unique_ptr<DocumentInfoUni> m_documentInfo;
@@ -92,8 +99,8 @@ protected:
     HANDLE m_sizePrinter = nullptr; // the printer it was measured for
     std::shared_ptr<CDeviceDescription_PlugIn_bin> m_description;
     RmPdev* m_renderPdev = nullptr; // freed by DisablePDEV, never by the destructor
-    std::unique_ptr<DeviceData> m_keptDeviceData;
-    HANDLE m_keptDeviceDataPrinter = nullptr;
+    KeptDriverFiles m_keptFiles;
+    HANDLE m_keptFilesPrinter = nullptr;
 };
 
 class COemPDEVUni final : public COemPDEVBase

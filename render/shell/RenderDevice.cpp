@@ -63,10 +63,13 @@ RmPdev* MakeRecord(HANDLE engine, HANDLE printer, COemPDEVUni* oemPdev, bool hol
     if (holdResources)
         pdev->resourceHeld = AcquireResourceModule(oemPdev);
     pdev->userMarginsValid = GetSpecifiedMarginRecord(oemPdev, &pdev->userMargins) ? 1 : 0;
-    pdev->outputColorEnforced = static_cast<uint32_t>(IsOutputColorEnforced(printer));
-    // The enable after GetPDEVAdjustment finds the files read already.
-    if (oemPdev != nullptr)
-        pdev->deviceData = oemPdev->TakeDeviceData(printer);
+    // The enable after GetPDEVAdjustment finds the driver files read already.
+    KeptDriverFiles kept =
+        oemPdev != nullptr ? oemPdev->TakeDriverFiles(printer) : KeptDriverFiles{};
+    pdev->outputColorEnforced = kept.deviceData
+                                    ? kept.outputColorEnforced
+                                    : static_cast<uint32_t>(IsOutputColorEnforced(printer));
+    pdev->deviceData = std::move(kept.deviceData);
     if (!pdev->deviceData) {
         const CRmLockScope hold(ERmLock::DeviceData);
         pdev->deviceData = LoadDeviceData(printer);
@@ -280,7 +283,7 @@ int GetSurfaceSize(HANDLE engine, HANDLE printer, COemPDEVUni* oemPdev, LONG* pr
                   TenthsMmToPixels(surface.paperHeight, dpi)};
     }
     if (oemPdev != nullptr)
-        oemPdev->KeepDeviceData(std::move(pdev->deviceData), printer);
+        oemPdev->KeepDriverFiles({std::move(pdev->deviceData), pdev->outputColorEnforced}, printer);
     FreeRenderPdev(pdev);
     return ok && dpi > 0 ? 1 : 0;
 }
