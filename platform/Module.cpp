@@ -283,11 +283,17 @@ bool ReadFileBytes(const fs::path& path, std::vector<std::byte>& bytes)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // One read of the whole file: a character at a time through the stream was most of a
+    // resource module's load.
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (ec)
+        return false;
+    bytes.resize(static_cast<size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (in.bad())
         return false;
-    bytes.resize(text.size());
-    std::memcpy(bytes.data(), text.data(), text.size());
+    bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
     return true;
 }
 

@@ -66,9 +66,19 @@ CDevmodeHandler::CDevmodeHandler(HANDLE printer, int32_t callerKind,
     // Keeps the first printer's .cfg file as the process's configuration file and runs the log
     // enabler once per process.
     StartDebugLog(printer);
-    const std::u16string config = FindDependentFile(printer, u".cfg");
-    if (!config.empty())
-        m_rules = LoadDmeRules(config.c_str(), 0);
+}
+
+const DmeRules* CDevmodeHandler::Rules()
+{
+    // Read on first use: most handlers (a size query, the defaults) never apply the rules, and
+    // parsing the .cfg file for each of them was most of their cost.
+    if (!m_rulesTried) {
+        m_rulesTried = true;
+        const std::u16string config = FindDependentFile(m_printer, u".cfg");
+        if (!config.empty())
+            m_rules = LoadDmeRules(config.c_str(), 0);
+    }
+    return m_rules.get();
 }
 
 CDevmodeHandler::~CDevmodeHandler() = default;
@@ -519,7 +529,7 @@ HRESULT CDevmodeHandler::ApplyDmeRules(OEMDMPARAM* param)
 {
     if (param == nullptr)
         return E_FAIL;
-    if (!m_rules || m_rules->present == 0)
+    if (Rules() == nullptr || m_rules->present == 0)
         return S_OK;
     const CDeviceDescription_PlugIn* description = Description();
     DEVMODEW* out = param->pPublicDMOut;

@@ -69,7 +69,7 @@ public:
     virtual std::span<const BYTE> ReadStoredDefaults();
 
     [[nodiscard]] int32_t CallerKind() const { return m_callerKind; }
-    [[nodiscard]] bool HasDmeRules() const { return static_cast<bool>(m_rules); }
+    [[nodiscard]] bool HasDmeRules() { return Rules() != nullptr; }
 
     // The light accessor pointed at the DEVMODE of the call, created and loaded on its first use;
     // null without a description. Exposed for the merge steps' helpers.
@@ -85,6 +85,8 @@ protected:
 
 private:
     [[nodiscard]] const CDeviceDescription_PlugIn* Description();
+    // The DEVMODE-emulation rules of the printer's .cfg file, read once; null without them.
+    [[nodiscard]] const DmeRules* Rules();
     // The description is loaded and the storage class laid out for the private part; tried once.
     [[nodiscard]] bool EnsureStorage();
     // The part the current layout needs; 0 when there is none.
@@ -112,6 +114,7 @@ private:
     std::unique_ptr<std::array<BYTE, kDefaultImageCapacity>> m_cache;
     int32_t m_callerKind;
     CDmeRulesOwner m_rules;
+    bool m_rulesTried = false;
     std::unique_ptr<CDMLiteAccess> m_light;
 };
 

@@ -65,6 +65,22 @@ void COemPDEVBase::SetJobDataFileWriter(std::unique_ptr<CQvFile> file)
     m_jobDataFileWriter = std::move(file);
 }
 
+void COemPDEVBase::KeepDriverFiles(KeptDriverFiles files, HANDLE printer)
+{
+    m_keptFiles = std::move(files);
+    m_keptFilesPrinter = printer;
+}
+
+KeptDriverFiles COemPDEVBase::TakeDriverFiles(HANDLE printer)
+{
+    KeptDriverFiles files = std::move(m_keptFiles);
+    m_keptFiles = KeptDriverFiles{};
+    if (m_keptFilesPrinter != printer)
+        files = KeptDriverFiles{};
+    m_keptFilesPrinter = nullptr;
+    return files;
+}
+
 bool COemPDEVBase::SetOemDevmode(const BYTE* privatePart)
 {
     const CCriticalSectionLock hold(OemPdevLock());

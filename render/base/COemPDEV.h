@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "render/base/DeviceDataTypes.h"
 #include "platform/WinDdi.h"
 #include "platform/WinOemUni.h"
 #include "platform/WinTypes.h"
@@ -30,6 +31,15 @@ enum class EEscapeDelivery : uint32_t
     Announced = 1,
     Delivered = 2,
     LoadedAtStartDoc = 3,
+};
+
+// What GetPDEVAdjustment's surface-size record read from the printer's driver files, kept for
+// the render enable of the EnablePDEV that follows so that it does not read them again; empty
+// without device data.
+struct KeptDriverFiles
+{
+    std::unique_ptr<DeviceData> deviceData;
+    uint32_t outputColorEnforced = 0; // the .cfg file's OutputColor preset
 };
 
 class COemPDEVBase
@@ -73,6 +83,9 @@ public:
     [[nodiscard]] CQvFile* JobDataFileWriter() const { return m_jobDataFileWriter.get(); }
     // Replaces (and so closes) the open one.
     void SetJobDataFileWriter(std::unique_ptr<CQvFile> file);
+    // Taken once, and only for the printer they were read for; empty otherwise.
+    void KeepDriverFiles(KeptDriverFiles files, HANDLE printer);
+    [[nodiscard]] KeptDriverFiles TakeDriverFiles(HANDLE printer);
 
 protected:
     std::unique_ptr<DocumentInfoUni> m_documentInfo;
@@ -86,6 +99,8 @@ protected:
     HANDLE m_sizePrinter = nullptr; // the printer it was measured for
     std::shared_ptr<CDeviceDescription_PlugIn_bin> m_description;
     RmPdev* m_renderPdev = nullptr; // freed by DisablePDEV, never by the destructor
+    KeptDriverFiles m_keptFiles;
+    HANDLE m_keptFilesPrinter = nullptr;
 };
 
 class COemPDEVUni final : public COemPDEVBase

@@ -43,11 +43,17 @@ struct OutputCurve
         }
     }
 };
-const OutputCurve kOutputCurve;
+// Built on first use: a job that converts no colour never pays for the curve's 4,096 powers,
+// and loading the module stays cheap.
+const OutputCurve& TheOutputCurve()
+{
+    static const OutputCurve curve;
+    return curve;
+}
 
 uint8_t OutputByte(int64_t twelveBit)
 {
-    return kOutputCurve.value[std::clamp<int64_t>(twelveBit, 0, 4095)];
+    return TheOutputCurve().value[std::clamp<int64_t>(twelveBit, 0, 4095)];
 }
 
 // The order of the three fractions, largest first; ties keep the axis order.

@@ -120,7 +120,7 @@ LPWSTR BuildFontSubstitutionTable(DeviceData* set)
     return out;
 }
 
-LPWSTR LoadFontSubstitutionTable(HANDLE printer)
+LPWSTR LoadFontSubstitutionTable(HANDLE printer, DeviceData* loaded)
 {
     if (printer == nullptr)
         return nullptr;
@@ -134,6 +134,8 @@ LPWSTR LoadFontSubstitutionTable(HANDLE printer)
             return reinterpret_cast<LPWSTR>(block);
         GlobalFree(block);
     }
+    if (loaded != nullptr)
+        return BuildFontSubstitutionTable(loaded);
     std::unique_ptr<DeviceData> set = LoadDeviceData(printer);
     if (!set)
         return nullptr;

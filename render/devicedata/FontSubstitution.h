@@ -20,8 +20,9 @@ inline constexpr size_t kFontSubGrowBytes = 1280;
 // A stored table larger than this is not read.
 inline constexpr DWORD kFontSubMaxBytes = 1 << 20;
 
-// From printer data, else built from the printer's device data; null when neither works.
-[[nodiscard]] LPWSTR LoadFontSubstitutionTable(HANDLE printer);
+// From printer data, else built from the printer's device data (`loaded` when the caller holds
+// it already, else read again); null when neither works.
+[[nodiscard]] LPWSTR LoadFontSubstitutionTable(HANDLE printer, DeviceData* loaded = nullptr);
 // Without a buffer: 1 with the stored size in `*size`. With one at least that large: the stored
 // bytes, 1. 0 with `*size` 0 when nothing is stored, the size is 0, or the table does not hold
 // whole NUL-ended pairs and the final NUL within its stated size.

@@ -92,6 +92,8 @@ COemPDEVUni* EnableOemPdev(PDEVOBJ devobj, PWSTR printerName, ULONG patternCount
              static_cast<unsigned>(reinterpret_cast<uintptr_t>(render)));
     TraceCallTime("DrvEnablePDEV");
     pdev->SetRenderPdev(render);
+    // Driver files kept by GetPDEVAdjustment that the render enable did not take go now.
+    (void)pdev->TakeDriverFiles(nullptr);
     LogEnable("<COemUni3::EnablePDEV> out", *devobj, *pdev);
     if (cache.valid)
         cache = SurfaceAdjustCache{};
@@ -121,6 +123,9 @@ int GetSurfaceAdjustment(PDEVOBJ devobj, HANDLE engine, HANDLE printer,
         GetSurfaceSize(engine, printer, pdev, printableWidth, printableHeight, paper);
     TraceOut("GetSurfaceSize RetValue = %d", result);
     TraceCallTime("GetSurfaceSize");
+    // Only an OEM PDEV headed for EnablePDEV keeps what the surface record read.
+    if (devobj->pdevOEM != nullptr)
+        (void)pdev->TakeDriverFiles(nullptr);
     if (madeHere) {
         const DWORD slot = GetPdevTlsSlot();
         if (slot != kNoTlsSlot && TlsSetValue(slot, pdev))

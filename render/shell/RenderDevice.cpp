@@ -63,8 +63,14 @@ RmPdev* MakeRecord(HANDLE engine, HANDLE printer, COemPDEVUni* oemPdev, bool hol
     if (holdResources)
         pdev->resourceHeld = AcquireResourceModule(oemPdev);
     pdev->userMarginsValid = GetSpecifiedMarginRecord(oemPdev, &pdev->userMargins) ? 1 : 0;
-    pdev->outputColorEnforced = static_cast<uint32_t>(IsOutputColorEnforced(printer));
-    {
+    // The enable after GetPDEVAdjustment finds the driver files read already.
+    KeptDriverFiles kept =
+        oemPdev != nullptr ? oemPdev->TakeDriverFiles(printer) : KeptDriverFiles{};
+    pdev->outputColorEnforced = kept.deviceData
+                                    ? kept.outputColorEnforced
+                                    : static_cast<uint32_t>(IsOutputColorEnforced(printer));
+    pdev->deviceData = std::move(kept.deviceData);
+    if (!pdev->deviceData) {
         const CRmLockScope hold(ERmLock::DeviceData);
         pdev->deviceData = LoadDeviceData(printer);
     }
@@ -108,9 +114,9 @@ int InitRenderPdev(RmPdev* pdev)
         return 0;
     pdev->copies =
         static_cast<uint32_t>(static_cast<int32_t>(GetSettingShort(pdev, kRmSettingCopies)));
-    pdev->fontSubstitutionTable.Reset(LoadFontSubstitutionTable(pdev->printer));
-    if (!pdev->fontSubstitutionTable)
-        pdev->fontSubstitutionTable.Reset(BuildFontSubstitutionTable(pdev->deviceData.get()));
+    // The record's own device data builds the table: reading the files again gives the same.
+    pdev->fontSubstitutionTable.Reset(
+        LoadFontSubstitutionTable(pdev->printer, pdev->deviceData.get()));
     if (!pdev->fontSubstitutionTable)
         return 0;
     const int32_t scale = (GetDevmodeFieldsSetting(pdev) & kFieldScale) != 0
@@ -276,6 +282,8 @@ int GetSurfaceSize(HANDLE engine, HANDLE printer, COemPDEVUni* oemPdev, LONG* pr
         *paper = {TenthsMmToPixels(surface.paperWidth, dpi),
                   TenthsMmToPixels(surface.paperHeight, dpi)};
     }
+    if (oemPdev != nullptr)
+        oemPdev->KeepDriverFiles({std::move(pdev->deviceData), pdev->outputColorEnforced}, printer);
     FreeRenderPdev(pdev);
     return ok && dpi > 0 ? 1 : 0;
 }

@@ -3,12 +3,15 @@
 // a reset carries from the old OEM PDEV.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
 #include "core/interfaces/IDeviceModelMgr.h"
 #include "core/manager/CDeviceModelMgr.h"
 #include "render/base/COemPDEV.h"
 #include "render/base/DocumentInfoUni.h"
+#include "render/base/RenderBridge.h"
+#include "render/base/RmPdev.h"
 #include "render/shell/RmModule.h"
 #include "tests/render/RendplugHarness.h"
 #include "platform/WinSpool.h"
@@ -68,6 +71,52 @@ TEST_F(COemPDEVTest, AdjustmentParksThePdevThatEnableOnTheSameThreadTakes)
     EXPECT_EQ(Parked(), nullptr);
     device->devobj.pdevOEM = pdev;
     EXPECT_EQ(plugin.Disable(*device), S_OK);
+}
+
+// What the adjustment's surface record read from the driver files serves the enable that
+// follows, which then tells the core what an enable of its own would; it never serves another
+// printer.
+TEST_F(COemPDEVTest, AdjustmentsDriverFilesServeTheEnableThatFollowsOnly)
+{
+    CRendplug plugin(EPluginSource::InProcess);
+    ASSERT_TRUE(plugin.Loaded());
+    auto adjusted = plugin.NewDevice();
+    auto plain = plugin.NewDevice();
+    ASSERT_TRUE(adjusted && plain);
+    ASSERT_EQ(
+        plugin.Oem().GetPDEVAdjustment(&adjusted->devobj, 8, &m_area, sizeof(m_area), &m_done),
+        S_OK);
+    auto* parked = static_cast<Qvpf::COemPDEVUni*>(Parked());
+    ASSERT_NE(parked, nullptr);
+    auto enable = [&](QvTest::CTestDevice& device) {
+        PDEVOEM pdev = nullptr;
+        EXPECT_EQ(plugin.Oem().EnablePDEV(&device.devobj, nullptr, HS_DDI_MAX, device.patterns,
+                                          sizeof(GDIINFO), &device.gdi, sizeof(DEVINFO),
+                                          &device.dev, nullptr, &pdev),
+                  S_OK);
+        device.devobj.pdevOEM = pdev;
+    };
+    enable(*adjusted);
+    enable(*plain);
+    ASSERT_EQ(adjusted->devobj.pdevOEM, parked);
+    ASSERT_NE(parked->RenderPdev(), nullptr);
+    EXPECT_TRUE(parked->RenderPdev()->deviceData);
+    EXPECT_EQ(parked->RenderPdev()->outputColorEnforced,
+              static_cast<uint32_t>(Qvpf::IsOutputColorEnforced(adjusted->devobj.hPrinter)));
+    EXPECT_FALSE(parked->TakeDriverFiles(adjusted->devobj.hPrinter).deviceData) << "nothing stays";
+    EXPECT_EQ(std::memcmp(&adjusted->gdi, &plain->gdi, sizeof(GDIINFO)), 0);
+    EXPECT_EQ(adjusted->dev.cFonts, plain->dev.cFonts);
+    EXPECT_EQ(adjusted->dev.flGraphicsCaps, plain->dev.flGraphicsCaps);
+    EXPECT_EQ(
+        std::memcmp(&adjusted->dev.lfDefaultFont, &plain->dev.lfDefaultFont, sizeof(LOGFONTW)), 0);
+
+    // Kept for one printer: another printer's enable does not get it, nor does a second take.
+    int otherPrinter = 0;
+    parked->KeepDriverFiles({std::make_unique<Qvpf::DeviceData>(), 1}, adjusted->devobj.hPrinter);
+    EXPECT_FALSE(parked->TakeDriverFiles(&otherPrinter).deviceData);
+    EXPECT_FALSE(parked->TakeDriverFiles(adjusted->devobj.hPrinter).deviceData);
+    EXPECT_EQ(plugin.Disable(*adjusted), S_OK);
+    EXPECT_EQ(plugin.Disable(*plain), S_OK);
 }
 
 TEST_F(COemPDEVTest, ThePdevParkedOnOneThreadStaysThereUntilItsDisableDriver)
