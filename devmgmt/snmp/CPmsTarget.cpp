@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "devmgmt/net/IPmcNetworkAddress.h"
 #include "devmgmt/snmp/PmsStatus.h"
@@ -87,10 +88,8 @@ int32_t CPmsTarget::assign_common(const IPmsSnmpTarget* other)
 template <class T, class F>
 int32_t CPmsTarget::assign_kind(const IPmsSnmpTarget* other, uint32_t face, F&& copy)
 {
-    if (other == nullptr)
-        return kPmsBadArgument;
-    if (other == this)
-        return kPmsOk;
+    if (const std::optional<int32_t> done = NPms::assign_guard(this, other))
+        return *done;
     if (const int32_t status = assign_common(other); status != kPmsOk)
         return status;
     const T* part = part_of<T>(other, face);
