@@ -7,15 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/CstBenchRules.h"
 #include "core/constraints/CConstraintsArray.h"
 #include "core/constraints/CCstDMM.h"
 #include "core/constraints/CCstFeaturesInfo.h"
 #include "core/constraints/CCstOptionsInfo.h"
 #include "core/description/CDXDAccess.h"
 #include "core/description/CDeviceDescription_PlugIn_bin.h"
-#include "core/description/CDxdTree.h"
-#include "core/description/DxdImage.h"
-#include "core/util/CQvFile.h"
 #include "platform/WinFile.h"
 #include "platform/emu/EmuMachine.h"
 #include "tests/core/constraints/CstTestModel.h"
@@ -24,35 +22,9 @@ namespace {
 
 using namespace Qvpf;
 
-constexpr int kFeatures = 200;
-constexpr int kOptions = 8;
-constexpr int kArrays = 1000; // two rules each
 constexpr char16_t kPath[] = u"C:\\bench\\constraints.dxd";
 
 std::unique_ptr<CDeviceDescription_PlugIn_bin> g_description;
-
-std::string Feature(int f)
-{
-    return "F" + std::to_string(f % kFeatures);
-}
-
-// The restricting rule of array a, in one of the forms descriptions use.
-std::string RestrictingRule(int a)
-{
-    const std::string f = Feature(a * 7 + 3);
-    switch (a % 5) {
-    case 0:
-        return "LIST(" + f + ".!O0, DIMOUT, NONE)";
-    case 1:
-        return "LIST(" + f + ".LIST(O1, O2, O3), NOTALLOW, NONE, MSG_" + std::to_string(a) + ")";
-    case 2:
-        return "LIST(" + f + ".LIST(O1, O2, O3, O4)-O2*O3+O5, CHANGE, " + f + ".O0)";
-    case 3:
-        return "LIST(PaperSize^<WIDTH(5000), CHANGE, LIST(" + f + ".O0, PaperSize.O7))";
-    default:
-        return "LIST(" + f + ".@CM_Bench, SELECTIONCHANGE, " + f + ".O0)";
-    }
-}
 
 void WriteDescription()
 {
@@ -60,7 +32,7 @@ void WriteDescription()
     std::string text = "*ModelID: 0x7C5\r\n";
     auto feature = [&](const std::string& name) {
         text += "*Feature: " + name + "\r\n{\r\n    *DefaultOption: O0\r\n";
-        for (int o = 0; o < kOptions; ++o) {
+        for (int o = 0; o < QvBench::kRuleOptions; ++o) {
             text += "    *Option: O" + std::to_string(o) + "\r\n    {\r\n";
             text += "        *PageDimensions: (" + std::to_string(3000 + 500 * o) + ", 9000)\r\n";
             text += "    }\r\n";
@@ -68,26 +40,14 @@ void WriteDescription()
         text += "}\r\n";
     };
     feature("PaperSize");
-    for (int f = 0; f < kFeatures; ++f)
-        feature(Feature(f));
-    text += "*ConstraintMacro: CM_Bench\r\n{\r\n    *Switch: F0\r\n    {\r\n";
-    text += "        *Case: LIST(O0, O1)\r\n        {\r\n            *Return: LIST(O4, O5)\r\n";
-    text += "        }\r\n    }\r\n    *Return: O6\r\n}\r\n";
-    for (int a = 0; a < kArrays; ++a) {
-        text += "*ConstraintsArray: A" + std::to_string(a) + "\r\n{\r\n";
-        text += "    *Constraint: LIST(" + Feature(a) + ".LIST(O0, O2), NORMAL, NONE)\r\n";
-        text += "    *Constraint: " + RestrictingRule(a) + "\r\n}\r\n";
+    for (int f = 0; f < QvBench::kRuleFeatures; ++f)
+        feature(QvBench::RuleFeature(f));
+    text += QvBench::RuleArraysText(false);
+    g_description = QvBench::BuildRuleDescription(kPath, text);
+    if (!g_description) {
+        std::fprintf(stderr, "cannot write the benchmark description\n");
+        std::exit(1);
     }
-    {
-        CQvFile file;
-        if (!file.Open(kPath, CQvFile::kModeWrite) ||
-            file.Write(std::as_bytes(std::span(text))) != text.size()) {
-            std::fprintf(stderr, "cannot write the benchmark description\n");
-            std::exit(1);
-        }
-    }
-    const CDxdTree tree{std::u16string(kPath)};
-    g_description = std::make_unique<CDeviceDescription_PlugIn_bin>(BuildDxdImage(tree));
 }
 
 using Arrays = std::vector<std::unique_ptr<CConstraintsArray>>;

@@ -5,16 +5,13 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <span>
 #include <string>
 
 #include "bench/support/BenchPrinter.h"
+#include "bench/support/CstBenchRules.h"
 #include "core/constraints/CCstHandler.h"
 #include "core/constraints/CFinalSolutionsInfo.h"
 #include "core/description/CDeviceDescription_PlugIn_bin.h"
-#include "core/description/CDxdTree.h"
-#include "core/description/DxdImage.h"
-#include "core/util/CQvFile.h"
 #include "platform/WinFile.h"
 #include "platform/emu/EmuMachine.h"
 #include "tests/core/constraints/CstTestModel.h"
@@ -23,35 +20,8 @@ namespace {
 
 using namespace Qvpf;
 
-constexpr int kFeatures = 200;
-constexpr int kOptions = 8;
-constexpr int kArrays = 1000; // two rules each
 constexpr int kChainLinks = 10;
 constexpr int kFanOutLevels = 19;
-
-std::string Feature(int f)
-{
-    return "F" + std::to_string(f % kFeatures);
-}
-
-// The restricting rule of array a, in one of the forms descriptions use; feature-level rules
-// among them, so that the feature states have something to report.
-std::string RestrictingRule(int a)
-{
-    const std::string f = Feature(a * 7 + 3);
-    switch (a % 5) {
-    case 0:
-        return "LIST(" + f + ".!O0, DIMOUT, NONE)";
-    case 1:
-        return "LIST(" + f + ".LIST(O1, O2, O3), NOTALLOW, NONE, MSG_" + std::to_string(a) + ")";
-    case 2:
-        return "LIST(" + f + ".LIST(O1, O2, O3, O4)-O2*O3+O5, CHANGE, " + f + ".O0)";
-    case 3:
-        return "LIST(" + f + ", DIMOUT, NONE)";
-    default:
-        return "LIST(" + f + ".@CM_Bench, SELECTIONCHANGE, " + f + ".O0)";
-    }
-}
 
 std::string FeatureText(const std::string& name, int options)
 {
@@ -85,26 +55,18 @@ std::unique_ptr<CDeviceDescription_PlugIn_bin> MakeDescription(const char16_t* p
                     "\r\n{\r\n    *Constraint: LIST(L" + std::to_string(i) + "." + option +
                     ", CHANGE, LIST(" + next + ".O1, " + next + ".O2))\r\n}\r\n";
     }
+    // Feature-level rules among the crowd's, so that the feature states have something to
+    // report.
     if (crowd) {
-        for (int f = 0; f < kFeatures; ++f)
-            text += FeatureText(Feature(f), kOptions);
-        text += "*ConstraintMacro: CM_Bench\r\n{\r\n    *Switch: F0\r\n    {\r\n";
-        text += "        *Case: LIST(O0, O1)\r\n        {\r\n            *Return: LIST(O4, O5)\r\n";
-        text += "        }\r\n    }\r\n    *Return: O6\r\n}\r\n";
-        for (int a = 0; a < kArrays; ++a) {
-            text += "*ConstraintsArray: A" + std::to_string(a) + "\r\n{\r\n";
-            text += "    *Constraint: LIST(" + Feature(a) + ".LIST(O0, O2), NORMAL, NONE)\r\n";
-            text += "    *Constraint: " + RestrictingRule(a) + "\r\n}\r\n";
-        }
+        for (int f = 0; f < QvBench::kRuleFeatures; ++f)
+            text += FeatureText(QvBench::RuleFeature(f), QvBench::kRuleOptions);
+        text += QvBench::RuleArraysText(true);
     }
-    {
-        CQvFile file;
-        if (!file.Open(path, CQvFile::kModeWrite) ||
-            file.Write(std::as_bytes(std::span(text))) != text.size())
-            QvBench::Die("cannot write the benchmark description");
-    }
-    const CDxdTree tree{std::u16string(path)};
-    return std::make_unique<CDeviceDescription_PlugIn_bin>(BuildDxdImage(tree));
+    std::unique_ptr<CDeviceDescription_PlugIn_bin> description =
+        QvBench::BuildRuleDescription(path, text);
+    if (!description)
+        QvBench::Die("cannot write the benchmark description");
+    return description;
 }
 
 std::unique_ptr<CDeviceDescription_PlugIn_bin> g_chain;
@@ -175,8 +137,8 @@ void BM_OnEventTwoThousandRules(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     int dimmed = 0;
-    for (int f = 0; f < kFeatures; ++f)
-        dimmed += handler->GetConstraintAction(Feature(f)) != 0 ? 1 : 0;
+    for (int f = 0; f < QvBench::kRuleFeatures; ++f)
+        dimmed += handler->GetConstraintAction(QvBench::RuleFeature(f)) != 0 ? 1 : 0;
     if (dimmed == 0)
         QvBench::Die("no feature is constrained");
     state.counters["constrained"] = dimmed;

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "bench/support/BenchPrinter.h"
+#include "bench/support/SampleBenchPrinter.h"
 #include "core/util/SpoolerInfo.h"
+#include "tests/ui/query/QueryRequest.h"
 #include "tools/sample/SamplePrinter.h"
 #include "ui/docevent/CDocEventPCLRDK.h"
 #include "ui/docevent/CDocEventPS.h"
@@ -23,41 +25,27 @@
 namespace {
 
 using QvBench::Die;
+using QvTest::QueryRequest;
 using namespace Qvpf;
 
-// One core's sample printer with its plug-in loaded, a core helper and its defaults stored.
-struct CSample
-{
-    std::unique_ptr<QvEmu::CUiDriver> driver;
-    std::vector<BYTE> bound;
-    QvEmu::ComOwner<IPrintCoreHelper> helper;
-};
+using CSample = QvBench::CSampleUi;
 
-CSample& Sample(QvSample::ESampleCore core)
+// The sample printer of the benchmark's core, its defaults stored.
+CSample& Sample(bool postScript)
 {
     // Kept past the exit handlers: the description cache they use goes with them.
     static CSample* samples = new CSample[2];
-    CSample& s = samples[core == QvSample::ESampleCore::PostScript ? 1 : 0];
+    CSample& s = samples[postScript ? 1 : 0];
     if (s.driver)
         return s;
-    // Both printers first: installing one replaces driver files a loaded plug-in still uses.
     static const bool machine = [] {
         QvEmu::UseFreshMachine();
-        for (const auto kind : {QvSample::ESampleCore::Unidrv, QvSample::ESampleCore::PostScript})
-            if (QvSample::InstallSamplePrinter(QvSample::DefaultSamplesDir(),
-                                               QvSample::DefaultModulesDir(),
-                                               kind) != ERROR_SUCCESS)
-                Die("cannot install the sample printer");
+        QvBench::InstallBothSamplePrinters(QvSample::DefaultSamplesDir());
         return true;
     }();
     (void)machine;
-    std::string why;
-    s.driver = QvEmu::CUiDriver::Open(QvSample::PrinterNameOf(core), why);
-    if (!s.driver)
-        Die(why.c_str());
-    s.bound = s.driver->Devmode();
-    s.helper = s.driver->Core().Helper(reinterpret_cast<DEVMODEW*>(s.bound.data()),
-                                       static_cast<DWORD>(s.bound.size()));
+    QvBench::OpenSampleUi(
+        postScript ? QvSample::ESampleCore::PostScript : QvSample::ESampleCore::Unidrv, s);
     std::vector<BYTE> defaults = s.driver->Devmode();
     const CPrinterHandle own = OpenPrinterWithFullAccess(s.driver->Printer());
     PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW*>(defaults.data())};
@@ -73,19 +61,6 @@ std::unique_ptr<CDocEvent> NewEvent(const CSample& s, bool postScript)
     return std::make_unique<CDocEventPCLRDK>(s.driver->Printer());
 }
 
-std::vector<BYTE> Request(uint16_t category, uint16_t item, uint32_t flags, uint32_t size,
-                          const std::vector<BYTE>& data = {})
-{
-    std::vector<BYTE> buffer(16 + std::max<size_t>(size, data.size()), 0);
-    std::memcpy(buffer.data() + 4, &category, 2);
-    std::memcpy(buffer.data() + 6, &item, 2);
-    std::memcpy(buffer.data() + 8, &flags, 4);
-    std::memcpy(buffer.data() + 12, &size, 4);
-    if (!data.empty())
-        std::memcpy(buffer.data() + 16, data.data(), data.size());
-    return buffer;
-}
-
 // The escape as GDI announces it; the result word.
 int32_t Send(CDocEvent& event, const CSample& s, std::vector<BYTE>& buffer)
 {
@@ -98,17 +73,20 @@ int32_t Send(CDocEvent& event, const CSample& s, std::vector<BYTE>& buffer)
     return result;
 }
 
-void Open(CDocEvent& event, const CSample& s, uint32_t mode)
+// A new event of the core with its session opened in the mode and loaded.
+std::unique_ptr<CDocEvent> OpenEvent(const CSample& s, bool postScript, uint32_t mode)
 {
-    std::vector<BYTE> open = Request(0, 1000, mode, 0);
-    std::vector<BYTE> load = Request(0, 1001, 0, 0);
-    if (Send(event, s, open) != 1 || Send(event, s, load) != 1)
+    std::unique_ptr<CDocEvent> event = NewEvent(s, postScript);
+    std::vector<BYTE> open = QueryRequest(0, 1000, mode, 0);
+    std::vector<BYTE> load = QueryRequest(0, 1001, 0, 0);
+    if (Send(*event, s, open) != 1 || Send(*event, s, load) != 1)
         Die("the session does not open and load");
+    return event;
 }
 
 uint32_t BlockSize(CDocEvent& event, const CSample& s)
 {
-    std::vector<BYTE> size = Request(1, 1, 0, 0);
+    std::vector<BYTE> size = QueryRequest(1, 1, 0, 0);
     if (Send(event, s, size) != 1)
         Die("no block size");
     uint32_t bytes = 0;
@@ -119,12 +97,10 @@ uint32_t BlockSize(CDocEvent& event, const CSample& s)
 void BM_QueryBlockGet(benchmark::State& state)
 {
     const bool postScript = state.range(0) != 0;
-    CSample& s =
-        Sample(postScript ? QvSample::ESampleCore::PostScript : QvSample::ESampleCore::Unidrv);
-    auto event = NewEvent(s, postScript);
-    Open(*event, s, 0);
+    CSample& s = Sample(postScript);
+    auto event = OpenEvent(s, postScript, 0);
     const uint32_t bytes = BlockSize(*event, s);
-    std::vector<BYTE> get = Request(2, 1, 0, bytes);
+    std::vector<BYTE> get = QueryRequest(2, 1, 0, bytes);
     for (auto _ : state) {
         if (Send(*event, s, get) != 1)
             Die("the block get failed");
@@ -140,17 +116,15 @@ BENCHMARK(BM_QueryBlockGet)->Arg(0)->Arg(1)->ArgName("postscript")->Unit(benchma
 void BM_QueryBlockSet(benchmark::State& state)
 {
     const bool postScript = state.range(0) != 0;
-    CSample& s =
-        Sample(postScript ? QvSample::ESampleCore::PostScript : QvSample::ESampleCore::Unidrv);
-    auto event = NewEvent(s, postScript);
-    Open(*event, s, 0);
+    CSample& s = Sample(postScript);
+    auto event = OpenEvent(s, postScript, 0);
     const uint32_t bytes = BlockSize(*event, s);
-    std::vector<BYTE> get = Request(2, 1, 0, bytes);
+    std::vector<BYTE> get = QueryRequest(2, 1, 0, bytes);
     if (Send(*event, s, get) != 1)
         Die("the block get failed");
     const std::vector<BYTE> block(get.begin() + 16, get.end());
     for (auto _ : state) {
-        std::vector<BYTE> set = Request(3, 1, 0, bytes, block);
+        std::vector<BYTE> set = QueryRequest(3, 1, 0, bytes, block);
         if (Send(*event, s, set) != 1)
             Die("the block set failed");
     }
@@ -161,10 +135,8 @@ BENCHMARK(BM_QueryBlockSet)->Arg(0)->Arg(1)->ArgName("postscript")->Unit(benchma
 void BM_ManagerItemsDirect(benchmark::State& state)
 {
     const bool postScript = state.range(0) != 0;
-    CSample& s =
-        Sample(postScript ? QvSample::ESampleCore::PostScript : QvSample::ESampleCore::Unidrv);
-    auto event = NewEvent(s, postScript);
-    Open(*event, s, 0);
+    CSample& s = Sample(postScript);
+    auto event = OpenEvent(s, postScript, 0);
     CDdmQuerySession& session = *event->QuerySession();
     CDeviceModelMgrDdm& manager = *session.Manager();
     std::vector<DdmItemId> items;
@@ -200,11 +172,9 @@ BENCHMARK(BM_ManagerItemsDirect)
 void BM_QueryLoad(benchmark::State& state)
 {
     const bool postScript = state.range(0) != 0;
-    CSample& s =
-        Sample(postScript ? QvSample::ESampleCore::PostScript : QvSample::ESampleCore::Unidrv);
+    CSample& s = Sample(postScript);
     for (auto _ : state) {
-        auto event = NewEvent(s, postScript);
-        Open(*event, s, 0);
+        auto event = OpenEvent(s, postScript, 0);
     }
 }
 BENCHMARK(BM_QueryLoad)->Arg(0)->Arg(1)->ArgName("postscript")->Unit(benchmark::kMillisecond);
@@ -212,12 +182,10 @@ BENCHMARK(BM_QueryLoad)->Arg(0)->Arg(1)->ArgName("postscript")->Unit(benchmark::
 void BM_QueryCommit(benchmark::State& state)
 {
     const bool postScript = state.range(0) != 0;
-    CSample& s =
-        Sample(postScript ? QvSample::ESampleCore::PostScript : QvSample::ESampleCore::Unidrv);
-    auto event = NewEvent(s, postScript);
-    Open(*event, s, 1);
+    CSample& s = Sample(postScript);
+    auto event = OpenEvent(s, postScript, 1);
     for (auto _ : state) {
-        std::vector<BYTE> commit = Request(0, 1002, 1, 0);
+        std::vector<BYTE> commit = QueryRequest(0, 1002, 1, 0);
         if (Send(*event, s, commit) != 1)
             Die("the commit failed");
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/support/BenchPrinter.h"
+#include "bench/support/SampleBenchPrinter.h"
 #include "core/jobcontrol/CJobInfoFileName.h"
 #include "core/util/FileHelpers.h"
 #include "core/util/SpoolerInfo.h"
@@ -82,11 +83,8 @@ private:
 
 // One core's sample printer (its description with the document events' features), its plug-in
 // loaded as the core loads it, a core helper and a spooler job for STARTDOCPOST.
-struct CSample
+struct CSample : QvBench::CSampleUi
 {
-    std::unique_ptr<QvEmu::CUiDriver> driver;
-    std::vector<BYTE> bound;
-    QvEmu::ComOwner<IPrintCoreHelper> helper;
     DWORD job = 0;
     std::u16string jobFile; // the job's job-data file
 };
@@ -98,26 +96,15 @@ CSample& Sample(QvSample::ESampleCore core)
     CSample& s = samples[core == QvSample::ESampleCore::PostScript ? 1 : 0];
     if (s.driver)
         return s;
-    // Both printers first: installing one replaces driver files a loaded plug-in still uses.
     static const bool machine = [] {
         QvEmu::UseFreshMachine();
         QvEmu::SetRenderRecording(false);
-        const auto folder = QvTest::SampleWithInclude(QvEmu::MachineRoot() / "docevent-bench",
-                                                      QvTest::kDocEventFeatures);
-        for (const auto kind : {QvSample::ESampleCore::Unidrv, QvSample::ESampleCore::PostScript})
-            if (QvSample::InstallSamplePrinter(folder, QvSample::DefaultModulesDir(), kind) !=
-                ERROR_SUCCESS)
-                Die("cannot install the sample printer");
+        QvBench::InstallBothSamplePrinters(QvTest::SampleWithInclude(
+            QvEmu::MachineRoot() / "docevent-bench", QvTest::kDocEventFeatures));
         return true;
     }();
     (void)machine;
-    std::string why;
-    s.driver = QvEmu::CUiDriver::Open(QvSample::PrinterNameOf(core), why);
-    if (!s.driver)
-        Die(why.c_str());
-    s.bound = s.driver->Devmode();
-    s.helper = s.driver->Core().Helper(reinterpret_cast<DEVMODEW*>(s.bound.data()),
-                                       static_cast<DWORD>(s.bound.size()));
+    QvBench::OpenSampleUi(core, s);
     DOC_INFO_1W doc{const_cast<LPWSTR>(u"Bench"), nullptr, nullptr};
     s.job = StartDocPrinterW(s.driver->Printer(), 1, reinterpret_cast<LPBYTE>(&doc));
     JobInfoBuffer record{{}, s.driver->Printer(), s.job, 1};

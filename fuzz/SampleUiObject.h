@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/PluginObject.h"
 #include "ui/shell/UiModule.h"
 #include "platform/WinModule.h"
 #include "platform/WinOemUI.h"
@@ -49,13 +50,10 @@ inline CSample OpenSample(QvSample::ESampleCore core)
     if (!s.core)
         DieOfSample(error.c_str());
     // The user-interface object's own default DEVMODE, as the core asks for it.
-    IClassFactory* factory = nullptr;
-    IPrintOemUI2* ui = nullptr;
-    if (Qvpf::UiGetClassObject(CLSID_OEMUI, IID_IClassFactory,
-                               reinterpret_cast<void**>(&factory)) != S_OK ||
-        factory->CreateInstance(nullptr, IID_IPrintOemUI2, reinterpret_cast<void**>(&ui)) != S_OK)
+    IPrintOemUI2* ui =
+        MakePluginObject<IPrintOemUI2>(Qvpf::UiGetClassObject, CLSID_OEMUI, IID_IPrintOemUI2);
+    if (ui == nullptr)
         DieOfSample("the user-interface object cannot be made");
-    factory->Release();
     QvEmu::ComOwner<IPrintOemUI2> owner(ui);
     OEMDMPARAM size{};
     size.cbSize = sizeof(size);

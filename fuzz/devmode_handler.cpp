@@ -25,6 +25,7 @@
 #include "core/storage/PrivateDevmodePart.h"
 #include "core/util/CoreDriverKind.h"
 #include "core/util/NoDestructor.h"
+#include "fuzz/PluginObject.h"
 #include "render/shell/RmModule.h"
 #include "ui/shell/UiModule.h"
 #include "platform/WinModule.h"
@@ -143,13 +144,10 @@ CSession MakeUiSession(HANDLE printer, int32_t coreKind)
     s.core = QvEmu::CPrintCore::Open(printer, error);
     if (!s.core)
         Die(error.c_str());
-    IClassFactory* factory = nullptr;
-    IPrintOemUI2* ui = nullptr;
-    if (Qvpf::UiGetClassObject(CLSID_OEMUI, IID_IClassFactory,
-                               reinterpret_cast<void**>(&factory)) != S_OK ||
-        factory->CreateInstance(nullptr, IID_IPrintOemUI2, reinterpret_cast<void**>(&ui)) != S_OK)
+    IPrintOemUI2* ui = QvFuzz::MakePluginObject<IPrintOemUI2>(Qvpf::UiGetClassObject, CLSID_OEMUI,
+                                                              IID_IPrintOemUI2);
+    if (ui == nullptr)
         Die("the user-interface object cannot be made");
-    factory->Release();
     s.ui.reset(ui);
     OEMDMPARAM size{};
     size.cbSize = sizeof(size);
@@ -208,13 +206,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // The rendering plug-in object over the render session's printer and DEVMODEs.
     Qvpf::RmProcessAttach(GetModuleHandleW(nullptr));
     CSession shell = MakeSession(unidrv, kUnidrvCore, CDevmodeHandler::kCallerRender);
-    IClassFactory* factory = nullptr;
-    IPrintOemUni3* oem = nullptr;
-    if (Qvpf::RmGetClassObject(CLSID_OEMRENDER, IID_IClassFactory,
-                               reinterpret_cast<void**>(&factory)) != S_OK ||
-        factory->CreateInstance(nullptr, IID_IPrintOemUni3, reinterpret_cast<void**>(&oem)) != S_OK)
+    IPrintOemUni3* oem = QvFuzz::MakePluginObject<IPrintOemUni3>(
+        Qvpf::RmGetClassObject, CLSID_OEMRENDER, IID_IPrintOemUni3);
+    if (oem == nullptr)
         Die("the rendering plug-in object cannot be made");
-    factory->Release();
     shell.shell.reset(oem);
     shell.coreObject = QvEmu::NewUnidrvCoreObject(shell.core->HelperUni(
         reinterpret_cast<DEVMODEW*>(shell.output.data()), static_cast<DWORD>(shell.output.size())));

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/PluginObject.h"
 #include "render/base/COemPDEV.h"
 #include "render/base/DocumentInfoUni.h"
 #include "render/base/RmPdev.h"
@@ -94,13 +95,10 @@ void EnableSampleDevice(CDevice& d)
     if (!d.core)
         Die(error.c_str());
     Qvpf::RmProcessAttach(GetModuleHandleW(nullptr));
-    IClassFactory* factory = nullptr;
-    IPrintOemUni3* oem = nullptr;
-    if (Qvpf::RmGetClassObject(CLSID_OEMRENDER, IID_IClassFactory,
-                               reinterpret_cast<void**>(&factory)) != S_OK ||
-        factory->CreateInstance(nullptr, IID_IPrintOemUni3, reinterpret_cast<void**>(&oem)) != S_OK)
+    IPrintOemUni3* oem = QvFuzz::MakePluginObject<IPrintOemUni3>(
+        Qvpf::RmGetClassObject, CLSID_OEMRENDER, IID_IPrintOemUni3);
+    if (oem == nullptr)
         Die("the rendering plug-in object cannot be made");
-    factory->Release();
     d.oem.reset(oem);
     d.helperDevmode = d.core->DefaultDevmode(0x2000);
     d.coreObject = QvEmu::NewUnidrvCoreObject(

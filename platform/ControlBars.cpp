@@ -3,16 +3,13 @@
 // (UDN_DELTAPOS, which may refuse the step) and shows its position in its buddy with
 // UDS_SETBUDDYINT.
 #include <algorithm>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 
 #include "platform/ControlParts.h"
-#include "platform/NoDestructor.h"
 #include "platform/WinCommCtrl.h"
 #include "platform/emu/EmuWindows.h"
-#include "platform/internal/Machine.h"
 #include "platform/internal/Theme.h"
+#include "platform/internal/WindowStates.h"
 
 using namespace QvPlatform;
 
@@ -44,39 +41,16 @@ struct CSpin
     int pressed = 0; // +1 the up arrow, -1 the down arrow
 };
 
-struct CBars
-{
-    std::mutex lock;
-    std::unordered_map<HWND, CTrack> tracks;
-    std::unordered_map<HWND, CSpin> spins;
-};
-
-CBars& Bars()
-{
-    static NoDestructor<CBars> state(kSetUp, [](CBars* s) {
-        OnMachineReset([s] {
-            std::lock_guard guard(s->lock);
-            s->tracks.clear();
-            s->spins.clear();
-        });
-    });
-    return *state;
-}
-
 template <class F>
 auto WithTrack(HWND w, F&& f)
 {
-    CBars& b = Bars();
-    std::lock_guard guard(b.lock);
-    return f(b.tracks[w]);
+    return WindowStates<CTrack>().With(w, std::forward<F>(f));
 }
 
 template <class F>
 auto WithSpin(HWND w, F&& f)
 {
-    CBars& b = Bars();
-    std::lock_guard guard(b.lock);
-    return f(b.spins[w]);
+    return WindowStates<CSpin>().With(w, std::forward<F>(f));
 }
 
 // ---- trackbar ----
@@ -352,9 +326,7 @@ LRESULT CALLBACK TrackProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         (void)InvalidateRect(w, nullptr, TRUE);
         return 0;
     case WM_NCDESTROY: {
-        CBars& b = Bars();
-        std::lock_guard guard(b.lock);
-        b.tracks.erase(w);
+        WindowStates<CTrack>().Erase(w);
         break;
     }
     }
@@ -660,9 +632,7 @@ LRESULT CALLBACK SpinProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_NCDESTROY: {
         Unhook(WithSpin(w, [](CSpin& s) { return s.buddy; }));
-        CBars& b = Bars();
-        std::lock_guard guard(b.lock);
-        b.spins.erase(w);
+        WindowStates<CSpin>().Erase(w);
         break;
     }
     }

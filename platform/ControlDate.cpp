@@ -3,18 +3,15 @@
 // Right moving between fields. Each change a user makes is told by DTN_DATETIMECHANGE; setting
 // the time by message notifies nobody.
 #include <algorithm>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/ControlParts.h"
-#include "platform/NoDestructor.h"
 #include "platform/WinCommCtrl.h"
 #include "platform/WinTime.h"
 #include "platform/emu/EmuWindows.h"
-#include "platform/internal/Machine.h"
 #include "platform/internal/Theme.h"
+#include "platform/internal/WindowStates.h"
 
 using namespace QvPlatform;
 
@@ -55,35 +52,17 @@ struct CPicker
     bool started = false;
 };
 
-struct CPickers
-{
-    std::mutex lock;
-    std::unordered_map<HWND, CPicker> pickers;
-};
-
-CPickers& Pickers()
-{
-    static NoDestructor<CPickers> state(kSetUp, [](CPickers* s) {
-        OnMachineReset([s] {
-            std::lock_guard guard(s->lock);
-            s->pickers.clear();
-        });
-    });
-    return *state;
-}
-
 template <class F>
 auto WithPicker(HWND w, F&& f)
 {
-    CPickers& p = Pickers();
-    std::lock_guard guard(p.lock);
-    CPicker& picker = p.pickers[w];
-    if (!picker.started) {
-        picker.started = true;
-        GetLocalTime(&picker.time);
-        picker.time.wMilliseconds = 0;
-    }
-    return f(picker);
+    return WindowStates<CPicker>().With(w, [&](CPicker& picker) {
+        if (!picker.started) {
+            picker.started = true;
+            GetLocalTime(&picker.time);
+            picker.time.wMilliseconds = 0;
+        }
+        return f(picker);
+    });
 }
 
 constexpr const char16_t* kMonths[] = {u"January", u"February", u"March",     u"April",
@@ -573,9 +552,7 @@ LRESULT CALLBACK PickerProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         (void)InvalidateRect(w, nullptr, TRUE);
         break;
     case WM_NCDESTROY: {
-        CPickers& p = Pickers();
-        std::lock_guard guard(p.lock);
-        p.pickers.erase(w);
+        WindowStates<CPicker>().Erase(w);
         break;
     }
     }

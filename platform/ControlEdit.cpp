@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 
 #include "platform/ControlParts.h"
 #include "platform/NoDestructor.h"
 #include "platform/emu/EmuWindows.h"
 #include "platform/internal/Machine.h"
 #include "platform/internal/Theme.h"
+#include "platform/internal/WindowStates.h"
 
 using namespace QvPlatform;
 
@@ -38,7 +38,6 @@ struct CEditState
 struct CEdits
 {
     std::mutex lock;
-    std::unordered_map<HWND, CEditState> states;
     std::u16string clipboard; // what cut and copy leave for paste
 };
 
@@ -47,7 +46,6 @@ CEdits& Edits()
     static NoDestructor<CEdits> state(kSetUp, [](CEdits* s) {
         OnMachineReset([s] {
             std::lock_guard guard(s->lock);
-            s->states.clear();
             s->clipboard.clear();
         });
     });
@@ -56,18 +54,13 @@ CEdits& Edits()
 
 CEditState StateOf(HWND w)
 {
-    CEdits& e = Edits();
-    std::lock_guard guard(e.lock);
-    const auto it = e.states.find(w);
-    return it == e.states.end() ? CEditState{} : it->second;
+    return WindowStates<CEditState>().Copy(w);
 }
 
 template <class F>
 auto Change(HWND w, F&& f)
 {
-    CEdits& e = Edits();
-    std::lock_guard guard(e.lock);
-    return f(e.states[w]);
+    return WindowStates<CEditState>().With(w, std::forward<F>(f));
 }
 
 bool IsMultiLine(HWND w)
@@ -651,9 +644,7 @@ LRESULT CALLBACK EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
             (void)Replace(w, {}, false, true, false);
         return 0;
     case WM_NCDESTROY: {
-        CEdits& e = Edits();
-        std::lock_guard guard(e.lock);
-        e.states.erase(w);
+        WindowStates<CEditState>().Erase(w);
         break;
     }
     }

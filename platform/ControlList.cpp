@@ -9,18 +9,15 @@
 // combo's edit CBN_EDITUPDATE, CBN_EDITCHANGE. The open list grows the combo over the windows
 // below it, raised above its siblings until it closes.
 #include <algorithm>
-#include <mutex>
 #include <string>
 #include <tuple>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/ControlParts.h"
-#include "platform/NoDestructor.h"
 #include "platform/emu/EmuWindows.h"
-#include "platform/internal/Machine.h"
 #include "platform/internal/Theme.h"
+#include "platform/internal/WindowStates.h"
 
 using namespace QvPlatform;
 
@@ -62,64 +59,26 @@ struct CComboState
     int quiet = 0;        // the combo itself is setting its edit's text
 };
 
-struct CLists
-{
-    std::mutex lock;
-    std::unordered_map<HWND, CListState> lists;
-    std::unordered_map<HWND, CComboState> combos;
-};
-
-CLists& Lists()
-{
-    static NoDestructor<CLists> state(kSetUp, [](CLists* s) {
-        OnMachineReset([s] {
-            std::lock_guard guard(s->lock);
-            s->lists.clear();
-            s->combos.clear();
-        });
-    });
-    return *state;
-}
-
-// Both kinds of state live under one lock; a change runs under it on the window's entry, made
-// on first use, and a read copies the entry out or gives a fresh one.
-template <class State, class F>
-auto ChangeState(std::unordered_map<HWND, State> CLists::*kind, HWND w, F&& f)
-{
-    CLists& l = Lists();
-    std::lock_guard guard(l.lock);
-    return f((l.*kind)[w]);
-}
-
-template <class State>
-State StateOf(std::unordered_map<HWND, State> CLists::*kind, HWND w)
-{
-    CLists& l = Lists();
-    std::lock_guard guard(l.lock);
-    const auto it = (l.*kind).find(w);
-    return it == (l.*kind).end() ? State{} : it->second;
-}
-
 template <class F>
 auto ChangeList(HWND w, F&& f)
 {
-    return ChangeState(&CLists::lists, w, std::forward<F>(f));
+    return WindowStates<CListState>().With(w, std::forward<F>(f));
 }
 
 CListState ListOf(HWND w)
 {
-    return StateOf(&CLists::lists, w);
+    return WindowStates<CListState>().Copy(w);
 }
 
 template <class F>
 auto ChangeCombo(HWND w, F&& f)
 {
-    return ChangeState(&CLists::combos, w, std::forward<F>(f));
+    return WindowStates<CComboState>().With(w, std::forward<F>(f));
 }
 
 CComboState ComboOf(HWND w)
 {
-    return StateOf(&CLists::combos, w);
+    return WindowStates<CComboState>().Copy(w);
 }
 
 bool HasClass(HWND w, const char16_t* name)
@@ -761,9 +720,7 @@ LRESULT CALLBACK ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
         ListKey(list, wParam);
         return 0;
     case WM_NCDESTROY: {
-        CLists& l = Lists();
-        std::lock_guard guard(l.lock);
-        l.lists.erase(list);
+        WindowStates<CListState>().Erase(list);
         break;
     }
     }
@@ -1253,9 +1210,7 @@ LRESULT CALLBACK ComboProc(HWND combo, UINT message, WPARAM wParam, LPARAM lPara
     case CB_GETDROPPEDSTATE:
         return ComboOf(combo).dropped ? TRUE : FALSE;
     case WM_NCDESTROY: {
-        CLists& l = Lists();
-        std::lock_guard guard(l.lock);
-        l.combos.erase(combo);
+        WindowStates<CComboState>().Erase(combo);
         break;
     }
     }

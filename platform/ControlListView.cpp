@@ -4,19 +4,16 @@
 // set by the parent notifies as a user's change does; the parent may refuse any change while
 // LVN_ITEMCHANGING is being sent.
 #include <algorithm>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/ControlParts.h"
-#include "platform/NoDestructor.h"
 #include "platform/WinCommCtrl.h"
 #include "platform/emu/EmuWindows.h"
-#include "platform/internal/Machine.h"
 #include "platform/internal/Theme.h"
+#include "platform/internal/WindowStates.h"
 
 using namespace QvPlatform;
 
@@ -59,29 +56,10 @@ struct CView
     int pressed = -1; // the item the left button went down on
 };
 
-struct CViews
-{
-    std::mutex lock;
-    std::unordered_map<HWND, CView> views;
-};
-
-CViews& Views()
-{
-    static NoDestructor<CViews> state(kSetUp, [](CViews* s) {
-        OnMachineReset([s] {
-            std::lock_guard guard(s->lock);
-            s->views.clear();
-        });
-    });
-    return *state;
-}
-
 template <class F>
 auto WithView(HWND w, F&& f)
 {
-    CViews& v = Views();
-    std::lock_guard guard(v.lock);
-    return f(v.views[w]);
+    return WindowStates<CView>().With(w, std::forward<F>(f));
 }
 
 bool InRange(const CView& v, int index)
@@ -939,9 +917,7 @@ LRESULT CALLBACK ViewProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_NCDESTROY: {
         (void)DeleteAll(w);
-        CViews& v = Views();
-        std::lock_guard guard(v.lock);
-        v.views.erase(w);
+        WindowStates<CView>().Erase(w);
         break;
     }
     }

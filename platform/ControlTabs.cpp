@@ -2,17 +2,14 @@
 // user's click or arrow key asks the parent first (TCN_SELCHANGING, which may refuse) and tells
 // it after (TCN_SELCHANGE). Setting the current tab by message notifies nobody.
 #include <algorithm>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/ControlParts.h"
-#include "platform/NoDestructor.h"
 #include "platform/WinCommCtrl.h"
 #include "platform/emu/EmuWindows.h"
-#include "platform/internal/Machine.h"
 #include "platform/internal/Theme.h"
+#include "platform/internal/WindowStates.h"
 
 using namespace QvPlatform;
 
@@ -36,29 +33,10 @@ struct CTabs
     int cur = -1;
 };
 
-struct CTabControls
-{
-    std::mutex lock;
-    std::unordered_map<HWND, CTabs> controls;
-};
-
-CTabControls& TabControls()
-{
-    static NoDestructor<CTabControls> state(kSetUp, [](CTabControls* s) {
-        OnMachineReset([s] {
-            std::lock_guard guard(s->lock);
-            s->controls.clear();
-        });
-    });
-    return *state;
-}
-
 template <class F>
 auto WithTabs(HWND w, F&& f)
 {
-    CTabControls& t = TabControls();
-    std::lock_guard guard(t.lock);
-    return f(t.controls[w]);
+    return WindowStates<CTabs>().With(w, std::forward<F>(f));
 }
 
 bool InRange(const CTabs& t, int i)
@@ -309,9 +287,7 @@ LRESULT CALLBACK TabProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         (void)InvalidateRect(w, nullptr, TRUE);
         return 0;
     case WM_NCDESTROY: {
-        CTabControls& t = TabControls();
-        std::lock_guard guard(t.lock);
-        t.controls.erase(w);
+        WindowStates<CTabs>().Erase(w);
         break;
     }
     }

@@ -20,6 +20,7 @@
 #include "platform/emu/EmuWindows.h"
 #include "platform/internal/Machine.h"
 #include "platform/internal/Theme.h"
+#include "platform/internal/WindowStates.h"
 
 using namespace QvPlatform;
 
@@ -61,7 +62,6 @@ struct CTip
 struct CTips
 {
     std::mutex lock;
-    std::unordered_map<HWND, CTip> tips;
     // A watched window's own procedure and the tooltips watching it.
     std::unordered_map<HWND, std::pair<WNDPROC, std::set<HWND>>> watched;
 };
@@ -71,7 +71,6 @@ CTips& Tips()
     static NoDestructor<CTips> state(kSetUp, [](CTips* s) {
         OnMachineReset([s] {
             std::lock_guard guard(s->lock);
-            s->tips.clear();
             s->watched.clear();
         });
     });
@@ -81,9 +80,7 @@ CTips& Tips()
 template <class F>
 auto WithTip(HWND w, F&& f)
 {
-    CTips& t = Tips();
-    std::lock_guard guard(t.lock);
-    return f(t.tips[w]);
+    return WindowStates<CTip>().With(w, std::forward<F>(f));
 }
 
 bool KnownSize(const TOOLINFOW* info)
@@ -521,9 +518,7 @@ LRESULT CALLBACK TipProc(HWND tip, UINT message, WPARAM wParam, LPARAM lParam)
         for (const CTool& tool : tools)
             if ((tool.flags & TTF_SUBCLASS) != 0)
                 Unwatch(tip, WatchedWindow(tool));
-        CTips& t = Tips();
-        std::lock_guard guard(t.lock);
-        t.tips.erase(tip);
+        WindowStates<CTip>().Erase(tip);
         break;
     }
     }

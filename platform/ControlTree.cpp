@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -13,12 +12,11 @@
 #include <vector>
 
 #include "platform/ControlParts.h"
-#include "platform/NoDestructor.h"
 #include "platform/WinCommCtrl.h"
 #include "platform/WinString.h"
 #include "platform/emu/EmuWindows.h"
-#include "platform/internal/Machine.h"
 #include "platform/internal/Theme.h"
+#include "platform/internal/WindowStates.h"
 
 using namespace QvPlatform;
 
@@ -58,30 +56,17 @@ struct CTree
     bool redraw = true;
 };
 
-struct CTrees
-{
-    std::mutex lock;
-    std::unordered_map<HWND, CTree> trees;
-    std::atomic<Id> next{1};
-};
-
-CTrees& Trees()
-{
-    static NoDestructor<CTrees> state(kSetUp, [](CTrees* s) {
-        OnMachineReset([s] {
-            std::lock_guard guard(s->lock);
-            s->trees.clear();
-        });
-    });
-    return *state;
-}
-
 template <class F>
 auto WithTree(HWND w, F&& f)
 {
-    CTrees& t = Trees();
-    std::lock_guard guard(t.lock);
-    return f(t.trees[w]);
+    return WindowStates<CTree>().With(w, std::forward<F>(f));
+}
+
+// Item handles are unique across the process's trees.
+Id NewId()
+{
+    static std::atomic<Id> next{1};
+    return next.fetch_add(1);
 }
 
 HTREEITEM HandleOf(Id id)
@@ -378,7 +363,7 @@ LRESULT Insert(HWND w, const TVINSERTSTRUCTW* in)
         (item.mask & TVIF_TEXT) != 0 && item.pszText == LPSTR_TEXTCALLBACKW;
     std::u16string text =
         (item.mask & TVIF_TEXT) != 0 && !callbackText ? CallerText(item.pszText, kMaxText) : u"";
-    const Id id = Trees().next.fetch_add(1);
+    const Id id = NewId();
     const bool made = WithTree(w, [&](CTree& t) {
         if (t.nodes.size() >= kMaxItems)
             return false;
@@ -1083,9 +1068,7 @@ LRESULT CALLBACK TreeProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_NCDESTROY: {
         (void)Delete(w, TVI_ROOT);
-        CTrees& t = Trees();
-        std::lock_guard guard(t.lock);
-        t.trees.erase(w);
+        WindowStates<CTree>().Erase(w);
         break;
     }
     }

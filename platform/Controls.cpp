@@ -5,13 +5,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 
 #include "platform/ControlParts.h"
 #include "platform/NoDestructor.h"
 #include "platform/internal/Machine.h"
+#include "platform/internal/WindowStates.h"
 
 using namespace QvPlatform;
 
@@ -30,44 +29,20 @@ struct CControlState
     UINT imageType = IMAGE_BITMAP;
 };
 
-struct CControls
-{
-    std::mutex lock;
-    std::unordered_map<HWND, CControlState> states;
-};
-
-CControls& Controls()
-{
-    static NoDestructor<CControls> state(kSetUp, [](CControls* s) {
-        OnMachineReset([s] {
-            std::lock_guard guard(s->lock);
-            s->states.clear();
-        });
-    });
-    return *state;
-}
-
 CControlState StateOf(HWND w)
 {
-    CControls& c = Controls();
-    std::lock_guard guard(c.lock);
-    const auto it = c.states.find(w);
-    return it == c.states.end() ? CControlState{} : it->second;
+    return WindowStates<CControlState>().Copy(w);
 }
 
 template <class F>
 auto Change(HWND w, F&& f)
 {
-    CControls& c = Controls();
-    std::lock_guard guard(c.lock);
-    return f(c.states[w]);
+    return WindowStates<CControlState>().With(w, std::forward<F>(f));
 }
 
 void Forget(HWND w)
 {
-    CControls& c = Controls();
-    std::lock_guard guard(c.lock);
-    c.states.erase(w);
+    WindowStates<CControlState>().Erase(w);
 }
 
 DWORD StyleOf(HWND w)

@@ -213,6 +213,31 @@ HDC CreatePrinterDc(LPCWSTR driver, LPCWSTR device, const DEVMODEW* devMode, boo
     return hdc;
 }
 
+// The Set*ExtEx calls: the old extent out; the new one is kept only in the scaled modes.
+BOOL SetExtent(HDC hdc, SIZE CDc::*extent, int x, int y, SIZE* previous)
+{
+    auto dc = Dc(hdc);
+    if (!dc || x == 0 || y == 0)
+        return Fail(ERROR_INVALID_PARAMETER, FALSE);
+    if (previous != nullptr)
+        *previous = (*dc).*extent;
+    if (dc->mapMode == MM_ISOTROPIC || dc->mapMode == MM_ANISOTROPIC)
+        (*dc).*extent = {x, y};
+    return TRUE;
+}
+
+// The Set*OrgEx calls: the old origin out, the new one in.
+BOOL SetOrigin(HDC hdc, POINT CDc::*origin, int x, int y, POINT* previous)
+{
+    auto dc = Dc(hdc);
+    if (!dc)
+        return FALSE;
+    if (previous != nullptr)
+        *previous = (*dc).*origin;
+    (*dc).*origin = {x, y};
+    return TRUE;
+}
+
 } // namespace
 
 extern "C" {
@@ -668,48 +693,22 @@ int WINAPI SetMapMode(HDC hdc, int mode)
 
 BOOL WINAPI SetWindowExtEx(HDC hdc, int x, int y, SIZE* previous)
 {
-    auto dc = Dc(hdc);
-    if (!dc || x == 0 || y == 0)
-        return Fail(ERROR_INVALID_PARAMETER, FALSE);
-    if (previous != nullptr)
-        *previous = dc->windowExt;
-    if (dc->mapMode == MM_ISOTROPIC || dc->mapMode == MM_ANISOTROPIC)
-        dc->windowExt = {x, y};
-    return TRUE;
+    return SetExtent(hdc, &CDc::windowExt, x, y, previous);
 }
 
 BOOL WINAPI SetViewportExtEx(HDC hdc, int x, int y, SIZE* previous)
 {
-    auto dc = Dc(hdc);
-    if (!dc || x == 0 || y == 0)
-        return Fail(ERROR_INVALID_PARAMETER, FALSE);
-    if (previous != nullptr)
-        *previous = dc->viewportExt;
-    if (dc->mapMode == MM_ISOTROPIC || dc->mapMode == MM_ANISOTROPIC)
-        dc->viewportExt = {x, y};
-    return TRUE;
+    return SetExtent(hdc, &CDc::viewportExt, x, y, previous);
 }
 
 BOOL WINAPI SetWindowOrgEx(HDC hdc, int x, int y, POINT* previous)
 {
-    auto dc = Dc(hdc);
-    if (!dc)
-        return FALSE;
-    if (previous != nullptr)
-        *previous = dc->windowOrg;
-    dc->windowOrg = {x, y};
-    return TRUE;
+    return SetOrigin(hdc, &CDc::windowOrg, x, y, previous);
 }
 
 BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, POINT* previous)
 {
-    auto dc = Dc(hdc);
-    if (!dc)
-        return FALSE;
-    if (previous != nullptr)
-        *previous = dc->viewportOrg;
-    dc->viewportOrg = {x, y};
-    return TRUE;
+    return SetOrigin(hdc, &CDc::viewportOrg, x, y, previous);
 }
 
 BOOL WINAPI LPtoDP(HDC hdc, POINT* points, int count)
@@ -782,13 +781,7 @@ int WINAPI SetStretchBltMode(HDC hdc, int mode)
 
 BOOL WINAPI SetBrushOrgEx(HDC hdc, int x, int y, POINT* previous)
 {
-    auto dc = Dc(hdc);
-    if (!dc)
-        return FALSE;
-    if (previous != nullptr)
-        *previous = dc->brushOrg;
-    dc->brushOrg = {x, y};
-    return TRUE;
+    return SetOrigin(hdc, &CDc::brushOrg, x, y, previous);
 }
 
 HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom)

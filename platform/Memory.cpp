@@ -132,11 +132,14 @@ HGLOBAL GlobalAllocImpl(UINT flags, SIZE_T bytes)
 }
 
 // The block behind a global or local handle (fixed or movable); caller holds the lock.
+// ERROR_INVALID_HANDLE when there is none.
 CBlock* FindGlobal(CMemoryState& s, HGLOBAL memory)
 {
     auto it = s.blocks.find(reinterpret_cast<ULONG_PTR>(memory));
-    if (it == s.blocks.end() || it->second.kind == EBlockKind::Heap)
+    if (it == s.blocks.end() || it->second.kind == EBlockKind::Heap) {
+        SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
+    }
     return &it->second;
 }
 
@@ -149,10 +152,8 @@ HGLOBAL GlobalFreeImpl(HGLOBAL memory)
     {
         std::lock_guard guard(s.lock);
         CBlock* block = FindGlobal(s, memory);
-        if (block == nullptr) {
-            SetLastError(ERROR_INVALID_HANDLE);
+        if (block == nullptr)
             return memory;
-        }
         data = block->data;
         s.blocks.erase(reinterpret_cast<ULONG_PTR>(memory));
     }
@@ -165,10 +166,8 @@ SIZE_T GlobalSizeImpl(HGLOBAL memory)
     CMemoryState& s = State();
     std::lock_guard guard(s.lock);
     const CBlock* block = FindGlobal(s, memory);
-    if (block == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (block == nullptr)
         return 0;
-    }
     return block->size;
 }
 
@@ -215,10 +214,8 @@ extern "C" LPVOID WINAPI GlobalLock(HGLOBAL memory)
     CMemoryState& s = State();
     std::lock_guard guard(s.lock);
     CBlock* block = FindGlobal(s, memory);
-    if (block == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (block == nullptr)
         return nullptr;
-    }
     if (block->kind == EBlockKind::Movable) {
         if (block->data == nullptr) {
             SetLastError(ERROR_DISCARDED);
@@ -234,10 +231,8 @@ extern "C" BOOL WINAPI GlobalUnlock(HGLOBAL memory)
     CMemoryState& s = State();
     std::lock_guard guard(s.lock);
     CBlock* block = FindGlobal(s, memory);
-    if (block == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (block == nullptr)
         return FALSE;
-    }
     if (block->kind == EBlockKind::Fixed)
         return TRUE;
     if (block->locks == 0) {
@@ -264,10 +259,8 @@ extern "C" HGLOBAL WINAPI GlobalReAlloc(HGLOBAL memory, SIZE_T bytes, UINT flags
     CMemoryState& s = State();
     std::lock_guard guard(s.lock);
     CBlock* block = FindGlobal(s, memory);
-    if (block == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (block == nullptr)
         return nullptr;
-    }
     if ((flags & GMEM_MODIFY) != 0) {
         block->flags = (block->flags & ~GMEM_DISCARDABLE) | (flags & GMEM_DISCARDABLE);
         return memory;

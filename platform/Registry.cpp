@@ -84,11 +84,7 @@ LSTATUS WINAPI RegCloseKey(HKEY hKey)
 LSTATUS WINAPI RegFlushKey(HKEY hKey)
 {
     // Every change is already on disk.
-    CKeyRef ref;
-    const LONG status = QvPlatform::ResolveKey(hKey, ref);
-    if (status != ERROR_SUCCESS)
-        return status;
-    return QvPlatform::ReadKey(ref, 0, [](const CHiveKey&) -> LONG { return ERROR_SUCCESS; });
+    return QvPlatform::ReadKey(hKey, 0, [](const CHiveKey&) -> LONG { return ERROR_SUCCESS; });
 }
 
 LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
@@ -96,11 +92,7 @@ LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserv
 {
     if (lpReserved != nullptr || (lpData != nullptr && lpcbData == nullptr))
         return ERROR_INVALID_PARAMETER;
-    CKeyRef ref;
-    const LONG status = QvPlatform::ResolveKey(hKey, ref);
-    if (status != ERROR_SUCCESS)
-        return status;
-    return QvPlatform::ReadKey(ref, KEY_QUERY_VALUE, [&](const CHiveKey& key) -> LONG {
+    return QvPlatform::ReadKey(hKey, KEY_QUERY_VALUE, [&](const CHiveKey& key) -> LONG {
         const CHiveValue* value = key.FindValue(ArgText(lpValueName));
         if (value == nullptr)
             return ERROR_FILE_NOT_FOUND;
@@ -125,11 +117,7 @@ LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD /*Reserved*/
 {
     if (lpData == nullptr && cbData != 0)
         return ERROR_NOACCESS;
-    CKeyRef ref;
-    const LONG status = QvPlatform::ResolveKey(hKey, ref);
-    if (status != ERROR_SUCCESS)
-        return status;
-    return QvPlatform::WriteKey(ref, KEY_SET_VALUE, [&](CHiveEdit& edit, CHiveKey& key) -> LONG {
+    return QvPlatform::WriteKey(hKey, KEY_SET_VALUE, [&](CHiveEdit& edit, CHiveKey& key) -> LONG {
         edit.SetValue(key, ArgText(lpValueName), dwType,
                       std::span<const BYTE>(lpData, lpData ? cbData : 0));
         return ERROR_SUCCESS;
@@ -161,11 +149,7 @@ LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lp
 {
     if (lpName == nullptr || lpcchName == nullptr || lpReserved != nullptr)
         return ERROR_INVALID_PARAMETER;
-    CKeyRef ref;
-    const LONG status = QvPlatform::ResolveKey(hKey, ref);
-    if (status != ERROR_SUCCESS)
-        return status;
-    return QvPlatform::ReadKey(ref, KEY_ENUMERATE_SUB_KEYS, [&](const CHiveKey& key) -> LONG {
+    return QvPlatform::ReadKey(hKey, KEY_ENUMERATE_SUB_KEYS, [&](const CHiveKey& key) -> LONG {
         if (dwIndex >= key.subKeys.size())
             return ERROR_NO_MORE_ITEMS;
         const CHiveKey& sub = *key.subKeys[dwIndex];
@@ -190,11 +174,7 @@ LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWO
     if (lpValueName == nullptr || lpcchValueName == nullptr || lpReserved != nullptr ||
         (lpData != nullptr && lpcbData == nullptr))
         return ERROR_INVALID_PARAMETER;
-    CKeyRef ref;
-    const LONG status = QvPlatform::ResolveKey(hKey, ref);
-    if (status != ERROR_SUCCESS)
-        return status;
-    return QvPlatform::ReadKey(ref, KEY_QUERY_VALUE, [&](const CHiveKey& key) -> LONG {
+    return QvPlatform::ReadKey(hKey, KEY_QUERY_VALUE, [&](const CHiveKey& key) -> LONG {
         if (dwIndex >= key.values.size())
             return ERROR_NO_MORE_ITEMS;
         const CHiveValue& value = key.values[dwIndex];
@@ -226,11 +206,7 @@ LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, L
 {
     if (lpReserved != nullptr)
         return ERROR_INVALID_PARAMETER;
-    CKeyRef ref;
-    const LONG status = QvPlatform::ResolveKey(hKey, ref);
-    if (status != ERROR_SUCCESS)
-        return status;
-    return QvPlatform::ReadKey(ref, KEY_QUERY_VALUE, [&](const CHiveKey& key) -> LONG {
+    return QvPlatform::ReadKey(hKey, KEY_QUERY_VALUE, [&](const CHiveKey& key) -> LONG {
         size_t maxSubKey = 0, maxValueName = 0, maxValue = 0;
         for (const auto& sub : key.subKeys)
             maxSubKey = std::max(maxSubKey, sub->name.size());

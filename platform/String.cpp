@@ -94,6 +94,27 @@ bool IsKnownLocale(LCID locale)
            language == LOCALE_INVARIANT || QvPlatform::FindLocale(language) != nullptr;
 }
 
+// CharUpperW and CharLowerW: a pointer whose high bits are clear carries one character in its
+// low word and comes back mapped the same way; otherwise the string is mapped in place.
+LPWSTR MapText(LPWSTR text, char16_t (*map)(char16_t))
+{
+    const auto value = reinterpret_cast<ULONG_PTR>(text);
+    if ((value >> 16) == 0)
+        return reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(map(static_cast<char16_t>(value))));
+    for (LPWSTR p = text; *p != 0; ++p)
+        *p = map(*p);
+    return text;
+}
+
+DWORD MapBuffer(LPWSTR text, DWORD length, char16_t (*map)(char16_t))
+{
+    if (text == nullptr)
+        return 0;
+    for (DWORD i = 0; i < length; ++i)
+        text[i] = map(text[i]);
+    return length;
+}
+
 } // namespace
 
 extern "C" int WINAPI lstrlenW(LPCWSTR text)
@@ -148,42 +169,22 @@ extern "C" int WINAPI lstrcmpiW(LPCWSTR a, LPCWSTR b)
 
 extern "C" LPWSTR WINAPI CharUpperW(LPWSTR text)
 {
-    const auto value = reinterpret_cast<ULONG_PTR>(text);
-    if ((value >> 16) == 0)
-        return reinterpret_cast<LPWSTR>(
-            static_cast<ULONG_PTR>(ToUpper(static_cast<char16_t>(value))));
-    for (LPWSTR p = text; *p != 0; ++p)
-        *p = ToUpper(*p);
-    return text;
+    return MapText(text, ToUpper);
 }
 
 extern "C" LPWSTR WINAPI CharLowerW(LPWSTR text)
 {
-    const auto value = reinterpret_cast<ULONG_PTR>(text);
-    if ((value >> 16) == 0)
-        return reinterpret_cast<LPWSTR>(
-            static_cast<ULONG_PTR>(ToLower(static_cast<char16_t>(value))));
-    for (LPWSTR p = text; *p != 0; ++p)
-        *p = ToLower(*p);
-    return text;
+    return MapText(text, ToLower);
 }
 
 extern "C" DWORD WINAPI CharUpperBuffW(LPWSTR text, DWORD length)
 {
-    if (text == nullptr)
-        return 0;
-    for (DWORD i = 0; i < length; ++i)
-        text[i] = ToUpper(text[i]);
-    return length;
+    return MapBuffer(text, length, ToUpper);
 }
 
 extern "C" DWORD WINAPI CharLowerBuffW(LPWSTR text, DWORD length)
 {
-    if (text == nullptr)
-        return 0;
-    for (DWORD i = 0; i < length; ++i)
-        text[i] = ToLower(text[i]);
-    return length;
+    return MapBuffer(text, length, ToLower);
 }
 
 extern "C" int WINAPI CompareStringW(LCID locale, DWORD flags, LPCWSTR a, int countA, LPCWSTR b,

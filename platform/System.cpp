@@ -311,6 +311,22 @@ std::vector<std::u16string> SplitCommandLine(std::u16string_view line)
     return args;
 }
 
+// Whether the caller's record is the plain or the extended one, by its size field.
+template <class TInfoEx, class TInfo>
+bool KnownVersionRecord(const TInfo* info)
+{
+    if (info == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    const DWORD size = info->dwOSVersionInfoSize;
+    if (size != sizeof(TInfo) && size != sizeof(TInfoEx)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 namespace QvEmu {
@@ -370,15 +386,9 @@ extern "C" ULONGLONG WINAPI VerSetConditionMask(ULONGLONG conditionMask, DWORD t
 
 extern "C" BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW info)
 {
-    if (info == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
+    if (!KnownVersionRecord<OSVERSIONINFOEXW>(info))
         return FALSE;
-    }
     const DWORD size = info->dwOSVersionInfoSize;
-    if (size != sizeof(OSVERSIONINFOW) && size != sizeof(OSVERSIONINFOEXW)) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return FALSE;
-    }
     const QvEmu::COsVersion v = CurrentVersion();
     info->dwMajorVersion = v.major;
     info->dwMinorVersion = v.minor;
@@ -404,15 +414,9 @@ extern "C" BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW info)
 
 extern "C" BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info)
 {
-    if (info == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
+    if (!KnownVersionRecord<OSVERSIONINFOEXA>(info))
         return FALSE;
-    }
     const DWORD size = info->dwOSVersionInfoSize;
-    if (size != sizeof(OSVERSIONINFOA) && size != sizeof(OSVERSIONINFOEXA)) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return FALSE;
-    }
     OSVERSIONINFOEXW wide{};
     wide.dwOSVersionInfoSize = sizeof(wide);
     if (!GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&wide)))

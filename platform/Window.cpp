@@ -58,6 +58,18 @@ std::shared_ptr<CWindow> FindWindowOrFail(CWindowSystem& s, HWND window)
     return w;
 }
 
+// The window's class for the class-long calls; a window without one fails with
+// ERROR_INVALID_INDEX.
+std::shared_ptr<CWindowClass> ClassOrFail(CWindowSystem& s, HWND window)
+{
+    const auto w = FindWindowOrFail(s, window);
+    if (!w)
+        return nullptr;
+    if (!w->windowClass)
+        SetLastError(ERROR_INVALID_INDEX);
+    return w->windowClass;
+}
+
 CThreadQueue& QueueOf(CWindowSystem& s, DWORD threadId)
 {
     auto& queue = s.queues[threadId];
@@ -209,27 +221,37 @@ void NotifyParents(HWND child, UINT event)
                            reinterpret_cast<LPARAM>(child));
 }
 
-LONG_PTR ReadExtra(const std::vector<BYTE>& bytes, int index, bool wide, bool& ok)
+// Whether a value at the byte offset lies within the extra bytes; ERROR_INVALID_INDEX if not.
+bool ExtraFits(const std::vector<BYTE>& bytes, int index, bool wide)
 {
     const size_t size = wide ? sizeof(LONG_PTR) : sizeof(LONG);
-    ok = index >= 0 && static_cast<size_t>(index) + size <= bytes.size();
-    if (!ok)
+    if (index >= 0 && static_cast<size_t>(index) + size <= bytes.size())
+        return true;
+    SetLastError(ERROR_INVALID_INDEX);
+    return false;
+}
+
+// The value at a byte offset of the extra bytes; 0 when it does not fit.
+LONG_PTR ReadExtra(const std::vector<BYTE>& bytes, int index, bool wide)
+{
+    if (!ExtraFits(bytes, index, wide))
         return 0;
     if (wide) {
         LONG_PTR v = 0;
-        std::memcpy(&v, bytes.data() + index, size);
+        std::memcpy(&v, bytes.data() + index, sizeof(v));
         return v;
     }
     LONG v = 0;
-    std::memcpy(&v, bytes.data() + index, size);
+    std::memcpy(&v, bytes.data() + index, sizeof(v));
     return v;
 }
 
-LONG_PTR WriteExtra(std::vector<BYTE>& bytes, int index, LONG_PTR value, bool wide, bool& ok)
+// Stores the value and answers the old one; 0 when it does not fit.
+LONG_PTR WriteExtra(std::vector<BYTE>& bytes, int index, LONG_PTR value, bool wide)
 {
-    const LONG_PTR old = ReadExtra(bytes, index, wide, ok);
-    if (!ok)
+    if (!ExtraFits(bytes, index, wide))
         return 0;
+    const LONG_PTR old = ReadExtra(bytes, index, wide);
     if (wide) {
         std::memcpy(bytes.data() + index, &value, sizeof(LONG_PTR));
     } else {
@@ -262,11 +284,7 @@ LONG_PTR GetLong(HWND hWnd, int index, bool wide)
     case GWLP_USERDATA:
         return w->userData;
     }
-    bool ok = false;
-    const LONG_PTR v = ReadExtra(w->extra, index, wide, ok);
-    if (!ok)
-        SetLastError(ERROR_INVALID_INDEX);
-    return v;
+    return ReadExtra(w->extra, index, wide);
 }
 
 LONG_PTR SetLong(HWND hWnd, int index, LONG_PTR value, bool wide)
@@ -315,11 +333,7 @@ LONG_PTR SetLong(HWND hWnd, int index, LONG_PTR value, bool wide)
         w->userData = value;
         return old;
     }
-    bool ok = false;
-    old = WriteExtra(w->extra, index, value, wide, ok);
-    if (!ok)
-        SetLastError(ERROR_INVALID_INDEX);
-    return old;
+    return WriteExtra(w->extra, index, value, wide);
 }
 
 std::u16string PropKey(LPCWSTR name)
@@ -437,14 +451,10 @@ ULONG_PTR WINAPI GetClassLongPtrW(HWND hWnd, int nIndex)
 {
     CWindowSystem& s = WindowSystem();
     std::lock_guard guard(s.lock);
-    auto w = FindWindowOrFail(s, hWnd);
-    if (!w)
+    const auto cls = ClassOrFail(s, hWnd);
+    if (!cls)
         return 0;
-    if (!w->windowClass) {
-        SetLastError(ERROR_INVALID_INDEX);
-        return 0;
-    }
-    const CWindowClass& c = *w->windowClass;
+    const CWindowClass& c = *cls;
     switch (nIndex) {
     case GCL_STYLE:
         return c.style;
@@ -465,25 +475,17 @@ ULONG_PTR WINAPI GetClassLongPtrW(HWND hWnd, int nIndex)
     case GCW_ATOM:
         return c.atom;
     }
-    bool ok = false;
-    const LONG_PTR v = ReadExtra(c.extra, nIndex, true, ok);
-    if (!ok)
-        SetLastError(ERROR_INVALID_INDEX);
-    return static_cast<ULONG_PTR>(v);
+    return static_cast<ULONG_PTR>(ReadExtra(c.extra, nIndex, true));
 }
 
 ULONG_PTR WINAPI SetClassLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong)
 {
     CWindowSystem& s = WindowSystem();
     std::lock_guard guard(s.lock);
-    auto w = FindWindowOrFail(s, hWnd);
-    if (!w)
+    const auto cls = ClassOrFail(s, hWnd);
+    if (!cls)
         return 0;
-    if (!w->windowClass) {
-        SetLastError(ERROR_INVALID_INDEX);
-        return 0;
-    }
-    CWindowClass& c = *w->windowClass;
+    CWindowClass& c = *cls;
     auto swap = [&](auto& field) {
         const ULONG_PTR old = (ULONG_PTR)(field);
         field = (std::remove_reference_t<decltype(field)>)(dwNewLong);
@@ -501,11 +503,7 @@ ULONG_PTR WINAPI SetClassLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong)
     case GCLP_WNDPROC:
         return swap(c.proc);
     }
-    bool ok = false;
-    const LONG_PTR old = WriteExtra(c.extra, nIndex, dwNewLong, true, ok);
-    if (!ok)
-        SetLastError(ERROR_INVALID_INDEX);
-    return static_cast<ULONG_PTR>(old);
+    return static_cast<ULONG_PTR>(WriteExtra(c.extra, nIndex, dwNewLong, true));
 }
 
 int WINAPI GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount)

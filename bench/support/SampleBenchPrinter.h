@@ -1,11 +1,16 @@
-// The sample printer of a benchmark program: installed on a fresh machine and opened once.
+// The sample printer of a benchmark program: installed on a fresh machine and opened once; or
+// both cores' sample printers, each with its plug-in loaded.
 #pragma once
 
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "tools/sample/SamplePrinter.h"
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuUiDriver.h"
 
 #include "bench/support/BenchPrinter.h"
 
@@ -24,6 +29,36 @@ inline HANDLE OpenedSamplePrinter()
         return p;
     }();
     return printer;
+}
+
+// Both cores' sample printers from the folder of samples: installing one replaces driver files
+// a loaded plug-in still uses, so both go in before either is opened.
+inline void InstallBothSamplePrinters(const std::filesystem::path& samples)
+{
+    for (const auto kind : {QvSample::ESampleCore::Unidrv, QvSample::ESampleCore::PostScript})
+        if (QvSample::InstallSamplePrinter(samples, QvSample::DefaultModulesDir(), kind) !=
+            ERROR_SUCCESS)
+            Die("cannot install the sample printer");
+}
+
+// One core's sample printer with its plug-in loaded as the core loads it, and a core helper
+// over its DEVMODE.
+struct CSampleUi
+{
+    std::unique_ptr<QvEmu::CUiDriver> driver;
+    std::vector<BYTE> bound;
+    QvEmu::ComOwner<IPrintCoreHelper> helper;
+};
+
+inline void OpenSampleUi(QvSample::ESampleCore core, CSampleUi& s)
+{
+    std::string why;
+    s.driver = QvEmu::CUiDriver::Open(QvSample::PrinterNameOf(core), why);
+    if (!s.driver)
+        Die(why.c_str());
+    s.bound = s.driver->Devmode();
+    s.helper = s.driver->Core().Helper(reinterpret_cast<DEVMODEW*>(s.bound.data()),
+                                       static_cast<DWORD>(s.bound.size()));
 }
 
 } // namespace QvBench

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/storage/PerPrinterUserKey.h"
@@ -22,6 +24,43 @@ namespace {
 
 // What GetPrivateProfileStringW gives back for a key the file does not have.
 constexpr char16_t kIniNoData[] = u"NoData";
+
+using CStoredSections = std::map<std::u16string, std::shared_ptr<const Internal::CStoredStrings>>;
+
+// The keyword's text from the string read(name, value) finds, else what otherwise() answers;
+// false for no keyword.
+template <class TRead, class TOtherwise>
+bool ReadKeywordText(const char* keyword, std::string& text, TRead&& read, TOtherwise&& otherwise)
+{
+    if (keyword == nullptr)
+        return false;
+    std::u16string value;
+    if (read(Utf8ToWide(keyword), value)) {
+        text = WideToUtf8(value);
+        return true;
+    }
+    return otherwise();
+}
+
+// A string of a section read whole once while values load: read() gives the section's strings,
+// nothing when it cannot, and then direct() reads the one string.
+template <class TRead, class TDirect>
+bool FindStoredString(CStoredSections& stored, const std::u16string& section,
+                      const std::u16string& name, std::u16string& value, TRead&& read,
+                      TDirect&& direct)
+{
+    auto found = stored.find(section);
+    if (found == stored.end()) {
+        std::optional<Internal::CStoredStrings> strings = read();
+        std::shared_ptr<const Internal::CStoredStrings> kept;
+        if (strings)
+            kept = std::make_shared<const Internal::CStoredStrings>(std::move(*strings));
+        found = stored.emplace(section, std::move(kept)).first;
+    }
+    if (found->second == nullptr)
+        return direct();
+    return found->second->Find(name, value);
+}
 
 } // namespace
 
@@ -57,83 +96,64 @@ bool CPreservation::ReadIniValue(const std::u16string& section, const char* keyw
 bool CPreservation::ReadUserValue(const std::u16string& section, const char* keyword,
                                   std::string& text)
 {
-    if (keyword == nullptr)
-        return false;
-    std::u16string value;
-    if (ReadUserString(section, Utf8ToWide(keyword), value)) {
-        text = WideToUtf8(value);
-        return true;
-    }
-    return ReadPrinterDataValue(section, keyword, text);
+    return ReadKeywordText(
+        keyword, text,
+        [&](const std::u16string& name, std::u16string& value) {
+            return ReadUserString(section, name, value);
+        },
+        [&] { return ReadPrinterDataValue(section, keyword, text); });
 }
 
 bool CPreservation::ReadUserValueOrDefault(const std::u16string& section, const char* keyword,
                                            std::string& text)
 {
-    if (keyword == nullptr)
-        return false;
-    std::u16string value;
-    if (ReadUserString(section, Utf8ToWide(keyword), value)) {
-        text = WideToUtf8(value);
-        return true;
-    }
-    return GetDefaultText(keyword, text);
+    return ReadKeywordText(
+        keyword, text,
+        [&](const std::u16string& name, std::u16string& value) {
+            return ReadUserString(section, name, value);
+        },
+        [&] { return GetDefaultText(keyword, text); });
 }
 
 bool CPreservation::ReadPrinterDataValue(const std::u16string& section, const char* keyword,
                                          std::string& text)
 {
-    if (keyword == nullptr)
-        return false;
-    std::u16string value;
-    if (ReadPrinterDataString(section, Utf8ToWide(keyword), value)) {
-        text = WideToUtf8(value);
-        return true;
-    }
-    return GetDefaultText(keyword, text);
+    return ReadKeywordText(
+        keyword, text,
+        [&](const std::u16string& name, std::u16string& value) {
+            return ReadPrinterDataString(section, name, value);
+        },
+        [&] { return GetDefaultText(keyword, text); });
 }
 
 bool CPreservation::ReadPrinterDataString(const std::u16string& section, const std::u16string& name,
                                           std::u16string& value)
 {
+    const auto direct = [&] { return GetPrinterDataString(m_printer, section, name, value); };
     if (!m_loadingValues)
-        return GetPrinterDataString(m_printer, section, name, value);
-    auto found = m_storedStrings.find(section);
-    if (found == m_storedStrings.end()) {
-        std::optional<Internal::CStoredStrings> read =
-            Internal::CStoredStrings::Read(m_printer, section);
-        std::shared_ptr<const Internal::CStoredStrings> kept;
-        if (read)
-            kept = std::make_shared<const Internal::CStoredStrings>(std::move(*read));
-        found = m_storedStrings.emplace(section, std::move(kept)).first;
-    }
-    if (found->second == nullptr)
-        return GetPrinterDataString(m_printer, section, name, value);
-    return found->second->Find(name, value);
+        return direct();
+    return FindStoredString(
+        m_storedStrings, section, name, value,
+        [&] { return Internal::CStoredStrings::Read(m_printer, section); }, direct);
 }
 
 bool CPreservation::ReadUserString(const std::u16string& section, const std::u16string& name,
                                    std::u16string& value)
 {
+    const auto direct = [&] { return ReadPerPrinterUserString(m_printer, section, name, value); };
     if (!m_loadingValues)
-        return ReadPerPrinterUserString(m_printer, section, name, value);
-    auto found = m_storedUserStrings.find(section);
-    if (found == m_storedUserStrings.end()) {
-        std::shared_ptr<const Internal::CStoredStrings> kept;
-        std::u16string path;
-        if (GetPerPrinterUserKey(m_printer, path)) {
+        return direct();
+    return FindStoredString(
+        m_storedUserStrings, section, name, value,
+        [&]() -> std::optional<Internal::CStoredStrings> {
+            std::u16string path;
+            if (!GetPerPrinterUserKey(m_printer, path))
+                return std::nullopt;
             if (!section.empty())
                 path += u'\\' + section;
-            std::optional<Internal::CStoredStrings> read =
-                Internal::CStoredStrings::ReadUserKey(path);
-            if (read)
-                kept = std::make_shared<const Internal::CStoredStrings>(std::move(*read));
-        }
-        found = m_storedUserStrings.emplace(section, std::move(kept)).first;
-    }
-    if (found->second == nullptr)
-        return ReadPerPrinterUserString(m_printer, section, name, value);
-    return found->second->Find(name, value);
+            return Internal::CStoredStrings::ReadUserKey(path);
+        },
+        direct);
 }
 
 void CPreservation::ForgetStoredStrings()

@@ -146,56 +146,57 @@ int32_t CPmcLogCategory::add_sink(IPmcLogSink* sink)
 
 int32_t CPmcLogCategory::set_level_mask(uint32_t mask)
 {
-    CPmcLockGuard guard(m_lock);
-    m_format.level_mask = mask;
-    return kPmcLogOk;
+    return set_format_field(&CPmcLogLineFormat::level_mask, mask);
 }
 
 uint32_t CPmcLogCategory::get_level_mask() const
 {
-    CPmcLockGuard guard(m_lock);
-    return m_format.level_mask;
+    return format_field(&CPmcLogLineFormat::level_mask);
 }
 
 int32_t CPmcLogCategory::set_indentation(uint32_t count)
 {
-    CPmcLockGuard guard(m_lock);
-    m_format.indentation = count;
-    return kPmcLogOk;
+    return set_format_field(&CPmcLogLineFormat::indentation, count);
 }
 
 uint32_t CPmcLogCategory::get_indentation() const
 {
-    CPmcLockGuard guard(m_lock);
-    return m_format.indentation;
+    return format_field(&CPmcLogLineFormat::indentation);
 }
 
 int32_t CPmcLogCategory::set_format_flags(uint32_t flags)
 {
-    CPmcLockGuard guard(m_lock);
-    m_format.format_flags = flags;
-    return kPmcLogOk;
+    return set_format_field(&CPmcLogLineFormat::format_flags, flags);
 }
 
 uint32_t CPmcLogCategory::get_format_flags() const
 {
-    CPmcLockGuard guard(m_lock);
-    return m_format.format_flags;
+    return format_field(&CPmcLogLineFormat::format_flags);
 }
 
 int32_t CPmcLogCategory::set_radix(uint32_t radix)
 {
     if (radix != 10 && radix != 16)
         return kPmcLogBadArgument;
-    CPmcLockGuard guard(m_lock);
-    m_format.radix = radix;
-    return kPmcLogOk;
+    return set_format_field(&CPmcLogLineFormat::radix, radix);
 }
 
 uint32_t CPmcLogCategory::get_radix() const
 {
+    return format_field(&CPmcLogLineFormat::radix);
+}
+
+uint32_t CPmcLogCategory::format_field(uint32_t CPmcLogLineFormat::*field) const
+{
     CPmcLockGuard guard(m_lock);
-    return m_format.radix;
+    return m_format.*field;
+}
+
+int32_t CPmcLogCategory::set_format_field(uint32_t CPmcLogLineFormat::*field, uint32_t value)
+{
+    CPmcLockGuard guard(m_lock);
+    m_format.*field = value;
+    return kPmcLogOk;
 }
 
 int32_t CPmcLogCategory::write(uint32_t level, const char* format, ...)

@@ -1,6 +1,8 @@
 // The PDU of the SNMP engine.
 #include "devmgmt/snmp/CPmsPdu.h"
 
+#include <optional>
+
 #include "devmgmt/snmp/CPmsObjectId.h"
 #include "devmgmt/snmp/CPmsVarBindList.h"
 #include "devmgmt/snmp/PmsStatus.h"
@@ -37,10 +39,8 @@ IPmsPdu* CPmsPdu::clone(int32_t* err) const
 
 int32_t CPmsPdu::assign(const IPmsPdu* other)
 {
-    if (other == nullptr)
-        return kPmsBadArgument;
-    if (other == this)
-        return kPmsOk;
+    if (const std::optional<int32_t> done = NPms::assign_guard(this, other))
+        return *done;
     if (const int32_t status = copy_header(other); status != kPmsOk)
         return status;
     CPmsVarBindList* list = nullptr;
@@ -56,10 +56,8 @@ int32_t CPmsPdu::assign(const IPmsPdu* other)
 
 int32_t CPmsPdu::copy_header(const IPmsPdu* other)
 {
-    if (other == nullptr)
-        return kPmsBadArgument;
-    if (other == this)
-        return kPmsOk;
+    if (const std::optional<int32_t> done = NPms::assign_guard(this, other))
+        return *done;
     m_type = other->get_type();
     m_request_id = other->get_request_id();
     m_error_status = other->get_error_status();

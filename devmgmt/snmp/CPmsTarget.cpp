@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "devmgmt/net/IPmcNetworkAddress.h"
 #include "devmgmt/snmp/PmsStatus.h"
@@ -84,6 +85,25 @@ int32_t CPmsTarget::assign_common(const IPmsSnmpTarget* other)
     return kPmsOk;
 }
 
+template <class T, class F>
+int32_t CPmsTarget::assign_kind(const IPmsSnmpTarget* other, uint32_t face, F&& copy)
+{
+    if (const std::optional<int32_t> done = NPms::assign_guard(this, other))
+        return *done;
+    if (const int32_t status = assign_common(other); status != kPmsOk)
+        return status;
+    const T* part = part_of<T>(other, face);
+    return part != nullptr ? copy(*part) : kPmsBadArgument;
+}
+
+template <class T>
+const T* CPmsTarget::part_of(const IPmsSnmpTarget* other, uint32_t face)
+{
+    void* part = nullptr;
+    const_cast<IPmsSnmpTarget*>(other)->query_face(face, &part);
+    return static_cast<const T*>(part);
+}
+
 // ---- Community target
 
 CPmsCommunityTarget::~CPmsCommunityTarget()
@@ -111,28 +131,20 @@ IPmsSnmpTarget* CPmsCommunityTarget::clone(int32_t* err) const
 
 int32_t CPmsCommunityTarget::assign(const IPmsSnmpTarget* other)
 {
-    if (other == nullptr)
-        return kPmsBadArgument;
-    if (other == this)
-        return kPmsOk;
-    if (const int32_t status = assign_common(other); status != kPmsOk)
-        return status;
-    void* part = nullptr;
-    const_cast<IPmsSnmpTarget*>(other)->query_face(kPmsTargetFaceCommunity, &part);
-    if (part == nullptr)
-        return kPmsBadArgument;
-    return set_community(static_cast<const CPmsCommunityTarget*>(part)->get_community());
+    return assign_kind<CPmsCommunityTarget>(other, kPmsTargetFaceCommunity,
+                                            [this](const CPmsCommunityTarget& source) {
+                                                return set_community(source.get_community());
+                                            });
 }
 
 bool CPmsCommunityTarget::equals(const IPmsSnmpTarget* other) const
 {
     if (other == nullptr || other->security_kind() != kPmsSecurityCommunity)
         return false;
-    void* part = nullptr;
-    const_cast<IPmsSnmpTarget*>(other)->query_face(kPmsTargetFaceCommunity, &part);
+    const auto* part = part_of<CPmsCommunityTarget>(other, kPmsTargetFaceCommunity);
     if (part == nullptr)
         return false;
-    const char* theirs = static_cast<const CPmsCommunityTarget*>(part)->get_community();
+    const char* theirs = part->get_community();
     if (m_community == nullptr || theirs == nullptr)
         return m_community == theirs;
     return std::strcmp(m_community, theirs) == 0;
@@ -188,37 +200,28 @@ IPmsSnmpTarget* CPmsUsmTarget::clone(int32_t* err) const
 
 int32_t CPmsUsmTarget::assign(const IPmsSnmpTarget* other)
 {
-    if (other == nullptr)
-        return kPmsBadArgument;
-    if (other == this)
-        return kPmsOk;
-    if (const int32_t status = assign_common(other); status != kPmsOk)
-        return status;
-    void* part = nullptr;
-    const_cast<IPmsSnmpTarget*>(other)->query_face(kPmsTargetFaceUsm, &part);
-    if (part == nullptr)
-        return kPmsBadArgument;
-    const auto& source = *static_cast<const CPmsUsmTarget*>(part);
-    replace_secret(m_user_name, source.m_user_name);
-    m_security_level = source.m_security_level;
-    m_auth_protocol = source.m_auth_protocol;
-    m_priv_protocol = source.m_priv_protocol;
-    replace_secret(m_auth_pass_phrase, source.m_auth_pass_phrase);
-    replace_secret(m_priv_pass_phrase, source.m_priv_pass_phrase);
-    replace_secret(m_context_name, source.m_context_name);
-    m_key_cache = source.m_key_cache;
-    return m_engine_id.set(source.m_engine_id.data(), source.m_engine_id.length());
+    return assign_kind<CPmsUsmTarget>(
+        other, kPmsTargetFaceUsm, [this](const CPmsUsmTarget& source) {
+            replace_secret(m_user_name, source.m_user_name);
+            m_security_level = source.m_security_level;
+            m_auth_protocol = source.m_auth_protocol;
+            m_priv_protocol = source.m_priv_protocol;
+            replace_secret(m_auth_pass_phrase, source.m_auth_pass_phrase);
+            replace_secret(m_priv_pass_phrase, source.m_priv_pass_phrase);
+            replace_secret(m_context_name, source.m_context_name);
+            m_key_cache = source.m_key_cache;
+            return m_engine_id.set(source.m_engine_id.data(), source.m_engine_id.length());
+        });
 }
 
 bool CPmsUsmTarget::equals(const IPmsSnmpTarget* other) const
 {
     if (other == nullptr || other->security_kind() != kPmsSecurityUsm)
         return false;
-    void* part = nullptr;
-    const_cast<IPmsSnmpTarget*>(other)->query_face(kPmsTargetFaceUsm, &part);
+    const auto* part = part_of<CPmsUsmTarget>(other, kPmsTargetFaceUsm);
     if (part == nullptr)
         return false;
-    const auto& o = *static_cast<const CPmsUsmTarget*>(part);
+    const auto& o = *part;
     return m_user_name.equals(o.m_user_name) && m_security_level == o.m_security_level &&
            m_auth_protocol == o.m_auth_protocol && m_priv_protocol == o.m_priv_protocol &&
            m_auth_pass_phrase.equals(o.m_auth_pass_phrase) &&

@@ -34,6 +34,14 @@ public:
 protected:
     // The common part of assign.
     [[nodiscard]] int32_t assign_common(const IPmsSnmpTarget* other);
+    // assign for a kind of target: the common part, then copy(part) with the other's part
+    // behind the face; kPmsOk for the target itself, kPmsBadArgument for no other or one
+    // without the part.
+    template <class T, class F>
+    [[nodiscard]] int32_t assign_kind(const IPmsSnmpTarget* other, uint32_t face, F&& copy);
+    // The other target's part behind the face; null when it has none.
+    template <class T>
+    [[nodiscard]] static const T* part_of(const IPmsSnmpTarget* other, uint32_t face);
 
 private:
     int32_t m_version = -1;

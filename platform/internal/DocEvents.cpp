@@ -9,6 +9,7 @@
 
 #include "platform/NoDestructor.h"
 #include "platform/WinSpool.h"
+#include "platform/internal/DcJob.h"
 #include "platform/internal/Machine.h"
 #include "platform/internal/RenderRecord.h"
 
@@ -223,15 +224,10 @@ CScriptedRenderer::~CScriptedRenderer()
 
 DWORD CScriptedRenderer::StartDoc(LPCWSTR docName, LPCWSTR output, LPCWSTR datatype)
 {
-    if (m_jobId != 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    DOC_INFO_1W info{const_cast<LPWSTR>(docName != nullptr ? docName : u""),
-                     const_cast<LPWSTR>(output),
-                     const_cast<LPWSTR>(datatype != nullptr ? datatype : u"RAW")};
-    m_jobId = StartDocPrinterW(m_printer, 1, reinterpret_cast<LPBYTE>(&info));
-    return m_jobId;
+    const DWORD job = StartDcJob(m_printer, m_jobId, docName, output, datatype);
+    if (job != 0)
+        m_jobId = job;
+    return job;
 }
 
 bool CScriptedRenderer::StartPage()

@@ -171,6 +171,20 @@ LONG WriteKey(const CKeyRef& ref, REGSAM needed,
     });
 }
 
+LONG ReadKey(HKEY handle, REGSAM needed, const std::function<LONG(const CHiveKey&)>& fn)
+{
+    CKeyRef ref;
+    const LONG status = ResolveKey(handle, ref);
+    return status != ERROR_SUCCESS ? status : ReadKey(ref, needed, fn);
+}
+
+LONG WriteKey(HKEY handle, REGSAM needed, const std::function<LONG(CHiveEdit&, CHiveKey&)>& fn)
+{
+    CKeyRef ref;
+    const LONG status = ResolveKey(handle, ref);
+    return status != ERROR_SUCCESS ? status : WriteKey(ref, needed, fn);
+}
+
 LONG OpenSubKey(const CKeyRef& base, std::u16string_view subKey, REGSAM samDesired, bool create,
                 DWORD options, CKeyRef& result, DWORD* disposition)
 {

@@ -50,6 +50,9 @@ LONG OpenSubKey(const CKeyRef& base, std::u16string_view subKey, REGSAM samDesir
 LONG ReadKey(const CKeyRef& ref, REGSAM needed, const std::function<LONG(const CHiveKey&)>& fn);
 LONG WriteKey(const CKeyRef& ref, REGSAM needed,
               const std::function<LONG(CHiveEdit&, CHiveKey&)>& fn);
+// The same on the key behind a handle, as ResolveKey finds it.
+LONG ReadKey(HKEY handle, REGSAM needed, const std::function<LONG(const CHiveKey&)>& fn);
+LONG WriteKey(HKEY handle, REGSAM needed, const std::function<LONG(CHiveEdit&, CHiveKey&)>& fn);
 
 // Deletes the key at subKey below base (empty: base itself), with its sub keys when tree is
 // set; without tree a key that has sub keys answers ERROR_ACCESS_DENIED.

@@ -12,6 +12,7 @@
 #include "platform/WinIni.h"
 #include "platform/WinModule.h"
 #include "platform/WinSpool.h"
+#include "platform/internal/DcJob.h"
 #include "platform/internal/DdiDescribe.h"
 #include "platform/internal/EngObjects.h"
 #include "platform/internal/Machine.h"
@@ -701,14 +702,7 @@ CUnidrvPrinter::~CUnidrvPrinter()
 
 DWORD CUnidrvPrinter::StartDoc(LPCWSTR docName, LPCWSTR output, LPCWSTR datatype)
 {
-    if (m_jobId != 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    DOC_INFO_1W info{const_cast<LPWSTR>(docName != nullptr ? docName : u""),
-                     const_cast<LPWSTR>(output),
-                     const_cast<LPWSTR>(datatype != nullptr ? datatype : u"RAW")};
-    const DWORD job = StartDocPrinterW(m_printer, 1, reinterpret_cast<LPBYTE>(&info));
+    const DWORD job = StartDcJob(m_printer, m_jobId, docName, output, datatype);
     if (job == 0)
         return 0;
     std::u16string name = docName != nullptr ? docName : u"";

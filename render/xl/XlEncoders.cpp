@@ -31,6 +31,12 @@ public:
         Put16(static_cast<uint16_t>(v >> 16));
     }
     void PutReal(float v) { Put32(std::bit_cast<uint32_t>(v)); }
+    // Each element at the width of its type.
+    void Put(uint8_t v) { Put8(v); }
+    void Put(uint16_t v) { Put16(v); }
+    void Put(int16_t v) { Put16(static_cast<uint16_t>(v)); }
+    void Put(uint32_t v) { Put32(v); }
+    void Put(float v) { PutReal(v); }
 
     int WriteTo(XlOutputSink* sink) const
     {
@@ -85,81 +91,83 @@ int WriteWords(XlOutputSink* sink, uint32_t count, const T* values)
     return 0;
 }
 
+// A value of the tag and the elements.
+template <typename... T>
+int WriteTagged(XlOutputSink* sink, uint8_t tag, T... elements)
+{
+    CXlValue v(tag);
+    (v.Put(elements), ...);
+    return v.WriteTo(sink);
+}
+
+// An element alone, with no tag before it.
+template <typename T>
+int WriteRaw(XlOutputSink* sink, T element)
+{
+    CXlValue v;
+    v.Put(element);
+    return v.WriteTo(sink);
+}
+
+// An array of 16-bit elements: its head, then the elements.
+template <typename T>
+int WriteWordArray(XlOutputSink* sink, uint8_t tag, uint32_t count, const T* values)
+{
+    if ((count != 0 && values == nullptr) || WriteArrayHead(sink, tag, count) != 0)
+        return -1;
+    return WriteWords(sink, count, values);
+}
+
 } // namespace
 
 int WriteXlByte(XlOutputSink* sink, uint8_t value)
 {
-    CXlValue v;
-    v.Put8(value);
-    return v.WriteTo(sink);
+    return WriteRaw(sink, value);
 }
 
 int WriteXlUByte(XlOutputSink* sink, uint8_t value)
 {
-    CXlValue v(kXlUByte);
-    v.Put8(value);
-    return v.WriteTo(sink);
+    return WriteTagged(sink, kXlUByte, value);
 }
 
 int WriteXlUByteXy(XlOutputSink* sink, uint8_t x, uint8_t y)
 {
-    CXlValue v(kXlUByteXy);
-    v.Put8(x);
-    v.Put8(y);
-    return v.WriteTo(sink);
+    return WriteTagged(sink, kXlUByteXy, x, y);
 }
 
 int WriteXlUByteBox(XlOutputSink* sink, uint8_t a, uint8_t b, uint8_t c, uint8_t d)
 {
-    CXlValue v(kXlUByteBox);
-    for (uint8_t e : {a, b, c, d})
-        v.Put8(e);
-    return v.WriteTo(sink);
+    return WriteTagged(sink, kXlUByteBox, a, b, c, d);
 }
 
 int WriteXlUInt16(XlOutputSink* sink, uint16_t value)
 {
-    CXlValue v(kXlUInt16);
-    v.Put16(value);
-    return v.WriteTo(sink);
+    return WriteTagged(sink, kXlUInt16, value);
 }
 
 int WriteXlUInt16Xy(XlOutputSink* sink, uint16_t x, uint16_t y)
 {
-    CXlValue v(kXlUInt16Xy);
-    v.Put16(x);
-    v.Put16(y);
-    return v.WriteTo(sink);
+    return WriteTagged(sink, kXlUInt16Xy, x, y);
 }
 
 int WriteXlSInt16(XlOutputSink* sink, int16_t value)
 {
-    CXlValue v(kXlSInt16);
-    v.Put16(static_cast<uint16_t>(value));
-    return v.WriteTo(sink);
+    return WriteTagged(sink, kXlSInt16, value);
 }
 
 int WriteXlSInt16Xy(XlOutputSink* sink, int16_t x, int16_t y)
 {
-    CXlValue v(kXlSInt16Xy);
-    v.Put16(static_cast<uint16_t>(x));
-    v.Put16(static_cast<uint16_t>(y));
-    return v.WriteTo(sink);
+    return WriteTagged(sink, kXlSInt16Xy, x, y);
 }
 
 int WriteXlReal32(XlOutputSink* sink, float value)
 {
-    CXlValue v(kXlReal32);
-    v.PutReal(value);
-    return v.WriteTo(sink);
+    return WriteTagged(sink, kXlReal32, value);
 }
 
 int WriteXlReal32Xy(XlOutputSink* sink, float x, float y)
 {
-    CXlValue v(kXlReal32Xy);
-    v.PutReal(x);
-    v.PutReal(y);
-    return v.WriteTo(sink);
+    return WriteTagged(sink, kXlReal32Xy, x, y);
 }
 
 int WriteXlBox(XlOutputSink* sink, int32_t left, int32_t top, int32_t right, int32_t bottom)
@@ -187,40 +195,26 @@ int WriteXlUByteArray(XlOutputSink* sink, uint32_t count, const uint8_t* bytes)
 
 int WriteXlUInt16Array(XlOutputSink* sink, uint32_t count, const uint16_t* values)
 {
-    if ((count != 0 && values == nullptr) || WriteArrayHead(sink, kXlUInt16Array, count) != 0)
-        return -1;
-    return WriteWords(sink, count, values);
+    return WriteWordArray(sink, kXlUInt16Array, count, values);
 }
 
 int WriteXlSInt16Array(XlOutputSink* sink, uint32_t count, const int16_t* values)
 {
-    if ((count != 0 && values == nullptr) || WriteArrayHead(sink, kXlSInt16Array, count) != 0)
-        return -1;
-    return WriteWords(sink, count, values);
+    return WriteWordArray(sink, kXlSInt16Array, count, values);
 }
 
 int WriteXlAttrId(XlOutputSink* sink, uint16_t id)
 {
-    if (id < 256) {
-        CXlValue v(kXlAttrUByte);
-        v.Put8(static_cast<uint8_t>(id));
-        return v.WriteTo(sink);
-    }
-    CXlValue v(kXlAttrUInt16);
-    v.Put16(id);
-    return v.WriteTo(sink);
+    if (id < 256)
+        return WriteTagged(sink, kXlAttrUByte, static_cast<uint8_t>(id));
+    return WriteTagged(sink, kXlAttrUInt16, id);
 }
 
 int WriteXlDataLength(XlOutputSink* sink, uint32_t length)
 {
-    if (length < 256) {
-        CXlValue v(kXlDataLengthByte);
-        v.Put8(static_cast<uint8_t>(length));
-        return v.WriteTo(sink);
-    }
-    CXlValue v(kXlDataLength);
-    v.Put32(length);
-    return v.WriteTo(sink);
+    if (length < 256)
+        return WriteTagged(sink, kXlDataLengthByte, static_cast<uint8_t>(length));
+    return WriteTagged(sink, kXlDataLength, length);
 }
 
 int WriteXlEmbeddedData(XlOutputSink* sink, uint32_t length, const void* bytes)
@@ -232,23 +226,17 @@ int WriteXlEmbeddedData(XlOutputSink* sink, uint32_t length, const void* bytes)
 
 int WriteXlUInt32(XlOutputSink* sink, uint32_t value)
 {
-    CXlValue v;
-    v.Put32(value);
-    return v.WriteTo(sink);
+    return WriteRaw(sink, value);
 }
 
 int WriteXlRawUInt16(XlOutputSink* sink, uint16_t value)
 {
-    CXlValue v;
-    v.Put16(value);
-    return v.WriteTo(sink);
+    return WriteRaw(sink, value);
 }
 
 int WriteXlRawReal32(XlOutputSink* sink, float value)
 {
-    CXlValue v;
-    v.PutReal(value);
-    return v.WriteTo(sink);
+    return WriteRaw(sink, value);
 }
 
 int WriteXlUByteAttr(XlOutputSink* sink, uint8_t value, uint16_t id)

@@ -17,19 +17,9 @@ bool ShowBidiProgram(HANDLE printer)
 {
     CReportPrinter opened;
     CReportDevmode devmode;
-    if (!OpenUnidrvPrinter(printer, "Device-status program", opened) ||
-        !MakeDefaultDevmode(printer, opened, "Device-status program", devmode))
-        return false;
     Qvpf::CDeviceModelMgr manager;
-    manager.SetPublicDevmode(devmode.Public());
-    manager.SetPrivateDevmode(devmode.PrivatePart());
-    manager.SetDeviceDescription(opened.description.get());
-    manager.SetCoreHelperUni(devmode.helper.get());
-    manager.SetPrinter(printer);
-    if (manager.Initialize(Qvpf::kInitModeUserInterface) != S_OK) {
-        std::printf("Device-status program: the device model manager cannot be initialised\n");
+    if (!OpenReportManager(printer, "Device-status program", opened, devmode, manager))
         return false;
-    }
     Qvpf::CDataMgr data;
     data.SetDeviceModelMgr(&manager);
 

@@ -28,11 +28,6 @@ enum : int
     kPrintAfter = 2006
 };
 
-std::string Narrow(const std::u16string& text)
-{
-    return Qvpf::WideToUtf8(text);
-}
-
 const char* CodeName(UINT code)
 {
     switch (code) {
@@ -204,18 +199,18 @@ void PrintStates(HWND page)
     const QvEmu::CReportView papers = QvEmu::ReadListView(GetDlgItem(page, kPapers));
     std::printf("  States:\n    papers: ");
     for (size_t c = 0; c < papers.columns.size(); ++c)
-        std::printf("%s%s (%d px)", c == 0 ? "" : " | ", Narrow(papers.columns[c].text).c_str(),
-                    papers.columns[c].width);
+        std::printf("%s%s (%d px)", c == 0 ? "" : " | ",
+                    Qvpf::WideToUtf8(papers.columns[c].text).c_str(), papers.columns[c].width);
     std::printf("\n");
     for (size_t r = 0; r < papers.rows.size(); ++r) {
-        std::printf("      %s", Narrow(papers.rows[r].texts[0]).c_str());
+        std::printf("      %s", Qvpf::WideToUtf8(papers.rows[r].texts[0]).c_str());
         for (size_t c = 1; c < papers.rows[r].texts.size(); ++c)
-            std::printf(" | %s", Narrow(papers.rows[r].texts[c]).c_str());
+            std::printf(" | %s", Qvpf::WideToUtf8(papers.rows[r].texts[c]).c_str());
         std::printf("%s%s\n", (papers.rows[r].state & LVIS_SELECTED) != 0 ? "  [selected]" : "",
                     static_cast<int>(r) == papers.focused ? " [focus]" : "");
     }
     std::printf("    features (\"-\" expanded, \"+\" collapsed, \"*\" selected):\n");
-    const std::string tree = Narrow(QvEmu::ReadTree(GetDlgItem(page, kFeatures)));
+    const std::string tree = Qvpf::WideToUtf8(QvEmu::ReadTree(GetDlgItem(page, kFeatures)));
     size_t from = 0;
     while (from < tree.size()) {
         const size_t end = tree.find('\n', from);
@@ -227,9 +222,10 @@ void PrintStates(HWND page)
                 darkness.max, darkness.line, darkness.page);
     const QvEmu::CRangeView copies = QvEmu::ReadRange(GetDlgItem(page, kCopiesSpin));
     std::printf("    copies: %d in %d..%d, buddy \"%s\"\n", copies.pos, copies.min, copies.max,
-                Narrow(copies.buddyText).c_str());
+                Qvpf::WideToUtf8(copies.buddyText).c_str());
     const QvEmu::CDateView date = QvEmu::ReadDatePicker(GetDlgItem(page, kPrintAfter));
-    std::printf("    print after: \"%s\" (field %d)\n", Narrow(date.text).c_str(), date.field);
+    std::printf("    print after: \"%s\" (field %d)\n", Qvpf::WideToUtf8(date.text).c_str(),
+                date.field);
 }
 
 } // namespace
@@ -244,16 +240,9 @@ bool ShowCommonControls(HANDLE printer, const std::filesystem::path& folder)
         std::fprintf(stderr, "qvhost: the common controls cannot be registered\n");
         return false;
     }
-    const std::u16string path = LayoutModulePath(printer);
-    const HMODULE module =
-        path.empty() ? nullptr
-                     : LoadLibraryExW(path.c_str(), nullptr,
-                                      LOAD_WITH_ALTERED_SEARCH_PATH | DONT_RESOLVE_DLL_REFERENCES);
-    if (module == nullptr) {
-        std::fprintf(stderr, "qvhost: the layout module cannot be loaded (error %u)\n",
-                     GetLastError());
+    const HMODULE module = LoadLayoutModule(printer);
+    if (module == nullptr)
         return false;
-    }
     const HWND page = CreateDialogParamW(module, MAKEINTRESOURCEW(kPage), nullptr, PageProc, 0);
     if (page == nullptr) {
         std::fprintf(stderr, "qvhost: dialog %u cannot be made (error %u)\n", kPage,

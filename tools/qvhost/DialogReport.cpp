@@ -18,14 +18,29 @@ namespace {
 constexpr char16_t kLayoutModule[] = u"QVVC7Lay.dll";
 constexpr WORD kSampleDialog = 200;
 
+// The layout module's path among the printer driver's dependent files; empty when it has none.
+std::u16string LayoutModulePath(HANDLE printer)
+{
+    DWORD needed = 0;
+    (void)GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    if (needed == 0 || !GetPrinterDriverW(printer, nullptr, 3, buffer.data(), needed, &needed))
+        return {};
+    const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(buffer.data());
+    for (LPCWSTR file = info->pDependentFiles; file != nullptr && *file != 0;) {
+        const std::u16string path(file);
+        const size_t slash = path.find_last_of(u'\\');
+        if (Qvpf::EqualsAsciiNoCase(slash == std::u16string::npos ? path : path.substr(slash + 1),
+                                    kLayoutModule))
+            return path;
+        file += path.size() + 1;
+    }
+    return {};
+}
+
 INT_PTR CALLBACK SampleProc(HWND, UINT message, WPARAM, LPARAM)
 {
     return message == WM_INITDIALOG ? TRUE : FALSE;
-}
-
-std::string Narrow(const std::u16string& text)
-{
-    return Qvpf::WideToUtf8(text);
 }
 
 const char* CheckName(LRESULT check)
@@ -58,12 +73,12 @@ void ListControls(HWND dialog)
         if (Qvpf::EqualsAsciiNoCase(v.className, u"Button") &&
             (v.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
             states += ", default";
-        std::printf("  %5d %-7s %-12s (%d,%d)-(%d,%d) %dx%d  %s\n", static_cast<int>(v.id),
-                    Narrow(v.className).c_str(), ("\"" + Narrow(v.text) + "\"").c_str(),
-                    static_cast<int>(r.left - origin.x), static_cast<int>(r.top - origin.y),
-                    static_cast<int>(r.right - origin.x), static_cast<int>(r.bottom - origin.y),
-                    static_cast<int>(r.right - r.left), static_cast<int>(r.bottom - r.top),
-                    states.c_str());
+        std::printf(
+            "  %5d %-7s %-12s (%d,%d)-(%d,%d) %dx%d  %s\n", static_cast<int>(v.id),
+            Qvpf::WideToUtf8(v.className).c_str(), ("\"" + Qvpf::WideToUtf8(v.text) + "\"").c_str(),
+            static_cast<int>(r.left - origin.x), static_cast<int>(r.top - origin.y),
+            static_cast<int>(r.right - origin.x), static_cast<int>(r.bottom - origin.y),
+            static_cast<int>(r.right - r.left), static_cast<int>(r.bottom - r.top), states.c_str());
     }
 }
 
@@ -92,23 +107,17 @@ bool DrawAt(HMODULE module, int dpi, const std::filesystem::path& file, bool lis
 
 } // namespace
 
-std::u16string LayoutModulePath(HANDLE printer)
+HMODULE LoadLayoutModule(HANDLE printer)
 {
-    DWORD needed = 0;
-    (void)GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
-    std::vector<BYTE> buffer(needed);
-    if (needed == 0 || !GetPrinterDriverW(printer, nullptr, 3, buffer.data(), needed, &needed))
-        return {};
-    const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(buffer.data());
-    for (LPCWSTR file = info->pDependentFiles; file != nullptr && *file != 0;) {
-        const std::u16string path(file);
-        const size_t slash = path.find_last_of(u'\\');
-        if (Qvpf::EqualsAsciiNoCase(slash == std::u16string::npos ? path : path.substr(slash + 1),
-                                    kLayoutModule))
-            return path;
-        file += path.size() + 1;
-    }
-    return {};
+    const std::u16string path = LayoutModulePath(printer);
+    const HMODULE module =
+        path.empty() ? nullptr
+                     : LoadLibraryExW(path.c_str(), nullptr,
+                                      LOAD_WITH_ALTERED_SEARCH_PATH | DONT_RESOLVE_DLL_REFERENCES);
+    if (module == nullptr)
+        std::fprintf(stderr, "qvhost: the layout module cannot be loaded (error %u)\n",
+                     GetLastError());
+    return module;
 }
 
 bool ShowSampleDialog(HANDLE printer, const std::filesystem::path& folder)
@@ -116,16 +125,9 @@ bool ShowSampleDialog(HANDLE printer, const std::filesystem::path& folder)
     std::printf("\nThe sample dialog (dialog %u of the layout module) drawn by the window "
                 "system\n",
                 kSampleDialog);
-    const std::u16string path = LayoutModulePath(printer);
-    const HMODULE module =
-        path.empty() ? nullptr
-                     : LoadLibraryExW(path.c_str(), nullptr,
-                                      LOAD_WITH_ALTERED_SEARCH_PATH | DONT_RESOLVE_DLL_REFERENCES);
-    if (module == nullptr) {
-        std::fprintf(stderr, "qvhost: the layout module cannot be loaded (error %u)\n",
-                     GetLastError());
+    const HMODULE module = LoadLayoutModule(printer);
+    if (module == nullptr)
         return false;
-    }
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     const bool ok = DrawAt(module, 96, folder / "sample-dialog.png", true) &&

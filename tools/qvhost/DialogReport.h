@@ -13,7 +13,8 @@ namespace QvHost {
 // sample-dialog-144dpi.png into the folder and lists the controls; false when the module or the
 // dialog cannot be had or a picture cannot be written.
 bool ShowSampleDialog(HANDLE printer, const std::filesystem::path& folder);
-// The layout module's path among the printer driver's dependent files; empty when it has none.
-std::u16string LayoutModulePath(HANDLE printer);
+// The printer's layout module loaded for its dialogs; null, with a line on stderr, when the
+// driver has none or it cannot be loaded.
+HMODULE LoadLayoutModule(HANDLE printer);
 
 } // namespace QvHost

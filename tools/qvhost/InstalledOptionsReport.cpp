@@ -110,25 +110,14 @@ bool ShowInstalledOptions(HANDLE printer)
 {
     CReportPrinter opened;
     CReportDevmode devmode;
-    if (!OpenUnidrvPrinter(printer, "Installed options", opened) ||
-        !MakeDefaultDevmode(printer, opened, "Installed options", devmode))
-        return false;
     Qvpf::CDeviceModelMgr manager;
-    manager.SetPublicDevmode(devmode.Public());
-    manager.SetPrivateDevmode(devmode.PrivatePart());
-    manager.SetDeviceDescription(opened.description.get());
-    manager.SetCoreHelperUni(devmode.helper.get());
-    manager.SetPrinter(printer);
-    if (manager.Initialize(Qvpf::kInitModeUserInterface) != S_OK) {
-        std::printf("Installed options: the device model manager cannot be initialised\n");
+    if (!OpenReportManager(printer, "Installed options", opened, devmode, manager))
         return false;
-    }
     const std::unique_ptr<Qvpf::CCstHandler> constraints =
         Qvpf::CCstHandler::Create(opened.description.get(), &manager);
     Qvpf::CLayoutHandler layout;
     (void)layout.Initialize(opened.description.get(), &manager);
-    std::u16string folder = Qvpf::FindDependentFile(printer, u".dxd");
-    folder.erase(folder.find_last_of(u'\\') + 1);
+    const std::u16string folder = DescriptionFolder(printer);
     Qvpf::CResourceHandler resources(folder);
     CRecordingData data;
     data.SetDeviceModelMgr(&manager);

@@ -154,19 +154,9 @@ bool ShowItems(HANDLE printer)
 {
     CReportPrinter opened;
     CReportDevmode devmode;
-    if (!OpenUnidrvPrinter(printer, "Data items", opened) ||
-        !MakeDefaultDevmode(printer, opened, "Data items", devmode))
-        return false;
     Qvpf::CDeviceModelMgrDdm manager;
-    manager.SetPublicDevmode(devmode.Public());
-    manager.SetPrivateDevmode(devmode.PrivatePart());
-    manager.SetDeviceDescription(opened.description.get());
-    manager.SetCoreHelperUni(devmode.helper.get());
-    manager.SetPrinter(printer);
-    if (manager.Initialize(Qvpf::kInitModeRender) != S_OK) {
-        std::printf("Data items: the device model manager cannot be initialised\n");
+    if (!OpenReportManager(printer, "Data items", opened, devmode, manager, Qvpf::kInitModeRender))
         return false;
-    }
     manager.LoadSettings(printer, 4, false, false);
 
     std::vector<DdmItemId> items;

@@ -130,24 +130,12 @@ bool ShowMessages(HANDLE printer)
 {
     CReportPrinter opened;
     CReportDevmode devmode;
-    if (!OpenUnidrvPrinter(printer, "Messages", opened) ||
-        !MakeDefaultDevmode(printer, opened, "Messages", devmode))
-        return false;
     Qvpf::CDeviceModelMgr manager;
-    manager.SetPublicDevmode(devmode.Public());
-    manager.SetPrivateDevmode(devmode.PrivatePart());
-    manager.SetDeviceDescription(opened.description.get());
-    manager.SetCoreHelperUni(devmode.helper.get());
-    manager.SetPrinter(printer);
-    if (manager.Initialize(Qvpf::kInitModeUserInterface) != S_OK) {
-        std::printf("Messages: the device model manager cannot be initialised\n");
+    if (!OpenReportManager(printer, "Messages", opened, devmode, manager))
         return false;
-    }
     const std::unique_ptr<Qvpf::CCstHandler> handler =
         Qvpf::CCstHandler::Create(opened.description.get(), &manager);
-    std::u16string folder = Qvpf::FindDependentFile(printer, u".dxd");
-    folder.erase(folder.find_last_of(u'\\') + 1);
-    Qvpf::CResourceHandler resources(folder);
+    Qvpf::CResourceHandler resources(DescriptionFolder(printer));
     std::u16string dll;
     if (!handler || !Qvpf::GetDescriptionResourceDll(opened.description.get(), "String", dll)) {
         std::printf("Messages: no constraint handler or string DLL\n");

@@ -62,22 +62,10 @@ const char* KindText(int32_t kind)
 bool ShowPaperSizes(HANDLE printer)
 {
     CReportPrinter opened;
-    if (!OpenUnidrvPrinter(printer, "Paper sizes", opened))
-        return false;
-    const auto& description = opened.description;
     CReportDevmode devmode;
-    if (!MakeDefaultDevmode(printer, opened, "Paper sizes", devmode))
-        return false;
     Qvpf::CDeviceModelMgr manager;
-    manager.SetCoreHelperUni(devmode.helper.get());
-    manager.SetDeviceDescription(description.get());
-    manager.SetPublicDevmode(devmode.Public());
-    manager.SetPrivateDevmode(devmode.PrivatePart());
-    manager.SetPrinter(printer);
-    if (manager.Initialize(Qvpf::kInitModeUserInterface) != S_OK) {
-        std::printf("Paper sizes: the device model manager cannot be initialised\n");
+    if (!OpenReportManager(printer, "Paper sizes", opened, devmode, manager))
         return false;
-    }
     manager.LoadSettings(printer, 4, true, false);
 
     std::vector<std::string> options;

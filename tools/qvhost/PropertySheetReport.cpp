@@ -94,16 +94,9 @@ bool ShowSampleSheet(HANDLE printer, const std::filesystem::path& folder)
     std::printf("\nThe sample sheet (pages %u and %u of the layout module) through "
                 "PropertySheetW\n",
                 kSamplePages[0], kSamplePages[1]);
-    const std::u16string path = LayoutModulePath(printer);
-    const HMODULE module =
-        path.empty() ? nullptr
-                     : LoadLibraryExW(path.c_str(), nullptr,
-                                      LOAD_WITH_ALTERED_SEARCH_PATH | DONT_RESOLVE_DLL_REFERENCES);
-    if (module == nullptr) {
-        std::fprintf(stderr, "qvhost: the layout module cannot be loaded (error %u)\n",
-                     GetLastError());
+    const HMODULE module = LoadLayoutModule(printer);
+    if (module == nullptr)
         return false;
-    }
     bool saved = true;
     g_refuseSecond = false;
     const INT_PTR ok = RunSample(module, [&](HWND sheet) {

@@ -10,6 +10,7 @@
 
 #include "core/util/SpoolerInfo.h"
 #include "core/util/TextConvert.h"
+#include "tests/ui/query/QueryRequest.h"
 #include "tools/qvhost/SampleUiDriver.h"
 #include "platform/WinGdi.h"
 #include "platform/WinSpool.h"
@@ -19,6 +20,7 @@ namespace QvHost {
 
 namespace {
 
+using QvTest::QueryRequest;
 constexpr int kEscapeDdmQuery = 4608;
 // Request ids shown from the block, and the two changed.
 constexpr uint16_t kShownIds[] = {7, 8, 12, 267, 270, 803};
@@ -29,19 +31,6 @@ struct CItem
     uint16_t type = 0;
     int32_t value = 0;
 };
-
-std::vector<BYTE> Request(uint16_t category, uint16_t item, uint32_t flags, uint32_t size,
-                          const std::vector<BYTE>& data = {})
-{
-    std::vector<BYTE> buffer(16 + std::max<size_t>(size, data.size()), 0);
-    std::memcpy(buffer.data() + 4, &category, 2);
-    std::memcpy(buffer.data() + 6, &item, 2);
-    std::memcpy(buffer.data() + 8, &flags, 4);
-    std::memcpy(buffer.data() + 12, &size, 4);
-    if (!data.empty())
-        std::memcpy(buffer.data() + 16, data.data(), data.size());
-    return buffer;
-}
 
 // The escape's result word; the answer word at offset 12 in `answer`.
 int32_t Send(HDC dc, std::vector<BYTE>& request, uint32_t* answer = nullptr)
@@ -85,16 +74,16 @@ bool ReadDefaults(const std::u16string& printer, std::map<uint16_t, CItem>& item
     HDC dc = CreateDCW(nullptr, printer.c_str(), nullptr, nullptr);
     if (dc == nullptr)
         return false;
-    std::vector<BYTE> open = Request(0, 1000, 1, 0);
-    std::vector<BYTE> load = Request(0, 1001, 0, 0);
-    std::vector<BYTE> size = Request(1, 1, 0, 0);
-    std::vector<BYTE> devmodeSize = Request(1, 2, 0, 0);
+    std::vector<BYTE> open = QueryRequest(0, 1000, 1, 0);
+    std::vector<BYTE> load = QueryRequest(0, 1001, 0, 0);
+    std::vector<BYTE> size = QueryRequest(1, 1, 0, 0);
+    std::vector<BYTE> devmodeSize = QueryRequest(1, 2, 0, 0);
     uint32_t blockBytes = 0;
     uint32_t devmodeBytes = 0;
     bool ok = Send(dc, open) == 1 && Send(dc, load) == 1 && Send(dc, size, &blockBytes) == 1 &&
               Send(dc, devmodeSize, &devmodeBytes) == 1;
-    std::vector<BYTE> block = Request(2, 1, 0, blockBytes);
-    std::vector<BYTE> copy = Request(2, 2, 0, devmodeBytes);
+    std::vector<BYTE> block = QueryRequest(2, 1, 0, blockBytes);
+    std::vector<BYTE> copy = QueryRequest(2, 2, 0, devmodeBytes);
     ok = ok && Send(dc, block) == 1 && Send(dc, copy) == 1;
     DeleteDC(dc);
     uint16_t count = 0;
@@ -153,7 +142,7 @@ bool ShowQueryService()
             std::fprintf(stderr, "qvhost: no device context of the printer\n");
             return false;
         }
-        std::vector<BYTE> open = Request(0, 1000, 1, 0);
+        std::vector<BYTE> open = QueryRequest(0, 1000, 1, 0);
         std::printf("  without \"Local\\Mutex for UniDrv DDM IF\": open %s\n",
                     Send(dc, open) == 1 ? "answered 1" : "not handled");
         DeleteDC(dc);
@@ -171,15 +160,15 @@ bool ShowQueryService()
     ShowDefaults("before", before, beforeDevmode);
 
     HDC dc = CreateDCW(nullptr, name.c_str(), nullptr, nullptr);
-    std::vector<BYTE> open = Request(0, 1000, 1, 0);
-    std::vector<BYTE> load = Request(0, 1001, 0, 0);
+    std::vector<BYTE> open = QueryRequest(0, 1000, 1, 0);
+    std::vector<BYTE> load = QueryRequest(0, 1001, 0, 0);
     const int32_t opened = Send(dc, open);
     const int32_t loaded = Send(dc, load);
     std::printf("  open (printer defaults) %d, load %d\n", opened, loaded);
-    std::vector<BYTE> size = Request(1, 1, 0, 0);
+    std::vector<BYTE> size = QueryRequest(1, 1, 0, 0);
     uint32_t blockBytes = 0;
     (void)Send(dc, size, &blockBytes);
-    std::vector<BYTE> get = Request(2, 1, 0, blockBytes);
+    std::vector<BYTE> get = QueryRequest(2, 1, 0, blockBytes);
     const int32_t got = Send(dc, get);
     uint16_t count = 0;
     const std::map<uint16_t, CItem> items = ReadBlock({get.begin() + 16, get.end()}, count);
@@ -213,23 +202,23 @@ bool ShowQueryService()
         std::memcpy(change.data() + 16 + 12 * i, &offset, 4);
         std::memcpy(change.data() + 8 + 12 * changed + 4 * i, &value, 4);
     }
-    std::vector<BYTE> set = Request(3, 1, 0, static_cast<uint32_t>(change.size()), change);
+    std::vector<BYTE> set = QueryRequest(3, 1, 0, static_cast<uint32_t>(change.size()), change);
     std::printf("  set requests %u and %u: %d\n", kChangedIds[0], kChangedIds[1], Send(dc, set));
 
     // The margins: the current four values, then their store for the other sizes' entry.
     const uint16_t margins[] = {50, 60, 50, 60};
     std::vector<BYTE> values(8);
     std::memcpy(values.data(), margins, 8);
-    std::vector<BYTE> setMargins = Request(3, 11, 0, 8, values);
+    std::vector<BYTE> setMargins = QueryRequest(3, 11, 0, 8, values);
     std::printf("  margins 50 60 50 60 (left, top, right, bottom): %d\n", Send(dc, setMargins));
-    std::vector<BYTE> papersSize = Request(1, 9, 0, 0);
+    std::vector<BYTE> papersSize = QueryRequest(1, 9, 0, 0);
     uint32_t papersBytes = 0;
     (void)Send(dc, papersSize, &papersBytes);
-    std::vector<BYTE> store = Request(3, 10, 2, 2, {'0', 0});
+    std::vector<BYTE> store = QueryRequest(3, 10, 2, 2, {'0', 0});
     const int32_t stored = Send(dc, store);
     std::printf("  margins stored for the other sizes: %d%s\n", stored,
                 papersBytes <= 3 ? " (the sample's description lists no margins entries)" : "");
-    std::vector<BYTE> commit = Request(0, 1002, 1, 0);
+    std::vector<BYTE> commit = QueryRequest(0, 1002, 1, 0);
     std::printf("  commit with a handle of its own: %d\n", Send(dc, commit));
     DeleteDC(dc);
 

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "core/description/CDXDSingleton.h"
+#include "core/manager/CDeviceModelMgr.h"
 #include "core/storage/CPrinterDriverSettings.h"
 #include "core/storage/PrivateDevmodePart.h"
 #include "core/util/CoreDriverKind.h"
+#include "core/util/FileHelpers.h"
 #include "platform/emu/EmuPrintCore.h"
 
 namespace QvHost {
@@ -75,6 +77,35 @@ inline bool MakeDefaultDevmode(HANDLE printer, const CReportPrinter& opened, con
             (void)defaults.Storage(0).SetValue({}, keyword, text);
     }
     return true;
+}
+
+// The printer, its default DEVMODE and the device model manager over them, initialised in the
+// mode; false, with a line naming the report, when any of them cannot be made.
+inline bool OpenReportManager(HANDLE printer, const char* report, CReportPrinter& opened,
+                              CReportDevmode& devmode, Qvpf::CDeviceModelMgr& manager,
+                              Qvpf::InitMode mode = Qvpf::kInitModeUserInterface)
+{
+    if (!OpenUnidrvPrinter(printer, report, opened) ||
+        !MakeDefaultDevmode(printer, opened, report, devmode))
+        return false;
+    manager.SetPublicDevmode(devmode.Public());
+    manager.SetPrivateDevmode(devmode.PrivatePart());
+    manager.SetDeviceDescription(opened.description.get());
+    manager.SetCoreHelperUni(devmode.helper.get());
+    manager.SetPrinter(printer);
+    if (manager.Initialize(mode) != S_OK) {
+        std::printf("%s: the device model manager cannot be initialised\n", report);
+        return false;
+    }
+    return true;
+}
+
+// The folder of the printer's description file, with its closing backslash.
+inline std::u16string DescriptionFolder(HANDLE printer)
+{
+    std::u16string folder = Qvpf::FindDependentFile(printer, u".dxd");
+    folder.erase(folder.find_last_of(u'\\') + 1);
+    return folder;
 }
 
 } // namespace QvHost

@@ -45,6 +45,7 @@
 #include "tools/qvhost/PaperReport.h"
 #include "tools/qvhost/PropertySheetReport.h"
 #include "tools/qvhost/QueryReport.h"
+#include "tools/qvhost/ReportSupport.h"
 #include "tools/qvhost/SheetReport.h"
 #include "tools/qvhost/UiSideReport.h"
 #include "tools/qvhost/UiplugReport.h"
@@ -126,9 +127,7 @@ const char* SourceText(Qvpf::EDescriptionSource source)
 // Prints a few of the description's display names from its string DLLs, in the UI language.
 void ShowStrings(HANDLE printer, const Qvpf::CDeviceDescription_PlugIn& description)
 {
-    std::u16string folder = Qvpf::FindDependentFile(printer, u".dxd");
-    folder.erase(folder.find_last_of(u'\\') + 1);
-    Qvpf::CResourceHandler resources(folder);
+    Qvpf::CResourceHandler resources(QvHost::DescriptionFolder(printer));
     std::printf("Strings (UI language 0x%04X)\n", Qvpf::CachedUiLanguage());
     for (const UINT id : {1000u, 1100u, 1200u, 1300u, 1302u}) {
         std::u16string text;

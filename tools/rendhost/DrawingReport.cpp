@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -248,41 +249,28 @@ size_t DirectBltJpeg(HDC dc)
 bool ShowDrawingReport(int width)
 {
     std::printf("\nText and blits through rendplug.dll:\n");
-    if (QvSample::InstallSamplePrinter() != ERROR_SUCCESS)
-        return false;
-    HDC dc =
-        CreateDCW(u"WINSPOOL", std::u16string(QvSample::kPrinterName).c_str(), nullptr, nullptr);
-    if (dc == nullptr)
-        return false;
-    QvEmu::ClearRenderRecord();
-    DOCINFOW info{sizeof(DOCINFOW), u"Drawing", nullptr, nullptr, 0};
-    bool ok = StartDocW(dc, &info) > 0;
     size_t jpegBytes = 0;
     SIZE photo{0, 0};
-    for (size_t page = 0; page <= kTextPages; ++page) {
-        ok = ok && StartPage(dc) > 0;
-        if (ok && page < kTextPages) {
-            for (const CTextLine& line : kTextLines)
-                if (line.page == page)
-                    DrawLine(dc, line);
-        } else if (ok) {
-            DrawBlits(dc);
-            photo = DrawReducedPhoto(dc);
-            jpegBytes = DirectBltJpeg(dc);
+    const std::optional<QvTest::XlStream> job = PrintSampleJob(u"Drawing", [&](HDC dc) {
+        bool ok = true;
+        for (size_t page = 0; page <= kTextPages; ++page) {
+            ok = ok && StartPage(dc) > 0;
+            if (ok && page < kTextPages) {
+                for (const CTextLine& line : kTextLines)
+                    if (line.page == page)
+                        DrawLine(dc, line);
+            } else if (ok) {
+                DrawBlits(dc);
+                photo = DrawReducedPhoto(dc);
+                jpegBytes = DirectBltJpeg(dc);
+            }
+            ok = ok && EndPage(dc) > 0;
         }
-        ok = ok && EndPage(dc) > 0;
-    }
-    ok = EndDoc(dc) > 0 && ok;
-    DeleteDC(dc);
-    if (!ok) {
-        std::printf("  the pages could not be printed (error %u)\n", GetLastError());
+        return ok;
+    });
+    if (!job)
         return false;
-    }
-    const QvTest::XlStream stream = QvTest::ReadXlStream(ReadWholeFile(QvSample::kJobFile));
-    if (stream.operators.empty()) {
-        std::printf("  the job cannot be read: %s\n", stream.error.c_str());
-        return false;
-    }
+    const QvTest::XlStream& stream = *job;
     // The job's closing PJL lines after the session are no PCL XL.
     if (!stream.error.empty() && stream.operators.back().op != kEndSessionOp)
         std::printf("  (the stream is read up to %s)\n", stream.error.c_str());

@@ -2,6 +2,7 @@
 #include "tools/rendhost/PathReport.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,33 +89,19 @@ std::vector<CPaint> ReadPaints(const QvTest::XlStream& stream)
 bool ShowPathReport(int width)
 {
     std::printf("\nThe sample's vector art (pages 1 and 2) through rendplug.dll, per path call:\n");
-    if (QvSample::InstallSamplePrinter() != ERROR_SUCCESS)
+    const std::optional<QvTest::XlStream> job = PrintSampleJob(u"Vector art", [](HDC dc) {
+        bool ok = true;
+        for (int page : kVectorPages) {
+            ok = ok && StartPage(dc) > 0;
+            if (ok)
+                (void)QvSample::DrawSamplePage(dc, page);
+            ok = ok && EndPage(dc) > 0;
+        }
+        return ok;
+    });
+    if (!job)
         return false;
-    HDC dc =
-        CreateDCW(u"WINSPOOL", std::u16string(QvSample::kPrinterName).c_str(), nullptr, nullptr);
-    if (dc == nullptr)
-        return false;
-    QvEmu::ClearRenderRecord();
-    DOCINFOW info{sizeof(DOCINFOW), u"Vector art", nullptr, nullptr, 0};
-    bool ok = StartDocW(dc, &info) > 0;
-    for (int page : kVectorPages) {
-        ok = ok && StartPage(dc) > 0;
-        if (ok)
-            (void)QvSample::DrawSamplePage(dc, page);
-        ok = ok && EndPage(dc) > 0;
-    }
-    ok = EndDoc(dc) > 0 && ok;
-    DeleteDC(dc);
-    if (!ok) {
-        std::printf("  the pages could not be printed (error %u)\n", GetLastError());
-        return false;
-    }
-    const std::string job = ReadWholeFile(QvSample::kJobFile);
-    const QvTest::XlStream stream = QvTest::ReadXlStream(job);
-    if (stream.operators.empty()) {
-        std::printf("  the job cannot be read: %s\n", stream.error.c_str());
-        return false;
-    }
+    const QvTest::XlStream& stream = *job;
     // What this reader does not know (the other writers' operators) ends the report early.
     if (!stream.error.empty())
         std::printf("  (the stream is read up to %s)\n", stream.error.c_str());

@@ -54,6 +54,9 @@ public:
 protected:
     // Answers the identifiers this kind of category has.
     [[nodiscard]] virtual void* find_interface(const char* iid);
+    // One field of the format, read or set under the lock.
+    [[nodiscard]] uint32_t format_field(uint32_t CPmcLogLineFormat::*field) const;
+    int32_t set_format_field(uint32_t CPmcLogLineFormat::*field, uint32_t value);
 
     mutable CPmcLock m_lock;
     std::string m_name;

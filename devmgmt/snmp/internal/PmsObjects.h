@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "devmgmt/net/PmcOwned.h"
@@ -47,6 +48,18 @@ template <class T, class Source>
 T* assign_into(T* copy, const Source* source, int32_t* err)
 {
     return fill_or_end(copy, err, [source](T& made) { return made.assign(source); });
+}
+
+// What assign answers before it copies anything: kPmsBadArgument for no source, kPmsOk for the
+// object itself; nothing when the copy goes ahead.
+template <class T, class Source>
+std::optional<int32_t> assign_guard(const T* self, const Source* source)
+{
+    if (source == nullptr)
+        return kPmsBadArgument;
+    if (source == self)
+        return kPmsOk;
+    return std::nullopt;
 }
 
 // Two optional parts match when both are missing or both are present and equal.

@@ -12,6 +12,7 @@
 
 #include "core/util/SpoolerInfo.h"
 #include "tests/ui/docevent/DocEventTestSupport.h"
+#include "tests/ui/query/QueryRequest.h"
 #include "ui/docevent/CDocEvent.h"
 #include "ui/docevent/CDocEventPCLRDK.h"
 #include "ui/docevent/CDocEventPS.h"
@@ -38,14 +39,7 @@ inline constexpr BYTE kUntouched = 0xA5;
 inline std::vector<BYTE> Request(uint16_t category, uint16_t item, uint32_t flags, uint32_t size,
                                  const std::vector<BYTE>& data = {})
 {
-    std::vector<BYTE> buffer(16 + std::max<size_t>(size, data.size()), kUntouched);
-    std::memcpy(buffer.data() + 4, &category, 2);
-    std::memcpy(buffer.data() + 6, &item, 2);
-    std::memcpy(buffer.data() + 8, &flags, 4);
-    std::memcpy(buffer.data() + 12, &size, 4);
-    if (!data.empty())
-        std::memcpy(buffer.data() + 16, data.data(), data.size());
-    return buffer;
+    return QueryRequest(category, item, flags, size, data, kUntouched);
 }
 
 inline int32_t I32(const std::vector<BYTE>& bytes, size_t at)
