@@ -256,6 +256,21 @@ HRESULT CDdmAdpt_PaperInDevice::GetItemInt(DEVMODEW* devmode, DWORD devmodeSize,
     return E_FAIL;
 }
 
+const std::vector<std::string>* CDdmAdpt_PaperInDevice::OutputSizes() const
+{
+    std::optional<std::vector<std::string>>& kept = m_outputSizes.Current(Owner());
+    if (!kept) {
+        const char* const* sizes = nullptr;
+        DWORD count = 0;
+        if (Owner().GetOptionList("OutputPaperSize", &sizes, &count, 0) != S_OK)
+            return nullptr;
+        kept.emplace();
+        for (DWORD i = 0; sizes != nullptr && i < count; ++i)
+            kept->emplace_back(sizes[i] != nullptr ? sizes[i] : "");
+    }
+    return &*kept;
+}
+
 HRESULT CDdmAdpt_PaperInDevice::ReadSize(DEVMODEW* devmode, DWORD devmodeSize, const Target& target,
                                          const std::string& feature, int32_t* value) const
 {
@@ -271,16 +286,11 @@ HRESULT CDdmAdpt_PaperInDevice::ReadSize(DEVMODEW* devmode, DWORD devmodeSize, c
     if (FAILED(ReadOption(devmode, devmodeSize, feature.c_str(), text)))
         return S_OK;
     const std::string option(text);
-    // Looked up in the feature's own list: copying it costs more than the search.
-    const char* const* sizes = nullptr;
-    DWORD sizeCount = 0;
-    if (Owner().GetOptionList("OutputPaperSize", &sizes, &sizeCount, 0) != S_OK)
+    const std::vector<std::string>* outputSizes = OutputSizes();
+    if (outputSizes == nullptr)
         return S_OK;
-    const std::span<const char* const> outputSizes(sizes, sizes == nullptr ? 0 : sizeCount);
 
-    if (std::any_of(outputSizes.begin(), outputSizes.end(), [&](const char* size) {
-            return option == (size != nullptr ? size : "");
-        })) {
+    if (std::find(outputSizes->begin(), outputSizes->end(), option) != outputSizes->end()) {
         int32_t number = 0;
         if (SUCCEEDED(OptionDdmNumber("OutputPaperSize", option, number))) {
             *value = number;
