@@ -244,10 +244,12 @@ HRESULT CDdmAdpt_PaperInDevice::GetItemInt(DEVMODEW* devmode, DWORD devmodeSize,
         const HRESULT status = ReadOption(devmode, devmodeSize, feature.c_str(), text);
         if (SUCCEEDED(status))
             *value = StringToLong(text) / kMicronsPerTenth;
-        // Trays 3 and 4 exist only in the high-capacity composition, 5 and 6 only without it.
-        const bool hidden = IsHighCapacityComposition(devmode, devmodeSize)
-                                ? IsOneOf(effective, {6192, 6193, 6207, 6208})
-                                : IsOneOf(effective, {6194, 6195, 6209, 6210});
+        // Trays 3 and 4 exist only in the high-capacity composition, 5 and 6 only without it;
+        // the composition is read for their items alone.
+        const bool hidden = IsOneOf(effective, {6192, 6193, 6194, 6195, 6207, 6208, 6209, 6210}) &&
+                            (IsHighCapacityComposition(devmode, devmodeSize)
+                                 ? IsOneOf(effective, {6192, 6193, 6207, 6208})
+                                 : IsOneOf(effective, {6194, 6195, 6209, 6210}));
         if (hidden)
             *value = kNoReport;
         return status;
@@ -275,9 +277,10 @@ HRESULT CDdmAdpt_PaperInDevice::ReadSize(DEVMODEW* devmode, DWORD devmodeSize, c
                                          const std::string& feature, int32_t* value) const
 {
     const DdmItemId effective = target.item;
-    const bool hidden = IsHighCapacityComposition(devmode, devmodeSize)
-                            ? IsOneOf(effective, {6147, 6148})
-                            : IsOneOf(effective, {6149, 6150});
+    const bool hidden =
+        IsOneOf(effective, {6147, 6148, 6149, 6150}) &&
+        (IsHighCapacityComposition(devmode, devmodeSize) ? IsOneOf(effective, {6147, 6148})
+                                                         : IsOneOf(effective, {6149, 6150}));
     if (hidden) {
         *value = kUndefinedSize;
         return S_OK;
