@@ -49,8 +49,9 @@ int32_t PaperNumber(IDeviceModelMgr& owner, std::string_view option,
     if (const auto found = numbers.find(option); found != numbers.end())
         return found->second;
     const int32_t number = StringToLong(PaperSizeToDdmNumber(owner, std::string(option)));
-    if (numbers.size() < kKeptPaperNumbers)
-        numbers.emplace(option, number);
+    if (numbers.size() >= kKeptPaperNumbers)
+        numbers.clear();
+    numbers.emplace(option, number);
     return number;
 }
 
