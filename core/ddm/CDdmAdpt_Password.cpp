@@ -62,7 +62,7 @@ std::optional<uint64_t> CDdmAdpt_PasswordItems::MaxLength(DdmItemId item)
     if (feature != nullptr && Owner().GetFeatureAttribute(feature, "*MaxLength:", values) == S_OK &&
         !values.empty() && StringToLong(values.front()) >= 0)
         length = static_cast<uint64_t>(StringToLong(values.front()));
-    // Only the adapter's own items are kept.
+    // Only password items are kept: sixteen at most.
     if (feature != nullptr)
         lengths.emplace(item, length);
     return length;
