@@ -1,8 +1,9 @@
 // What reading settings by item number costs the render module: every listed item of the sample
 // printer read once, as at each job, with no and with 40 custom forms (20 common ones in the
-// spooler, 20 of the user's own), beside reading the features behind them by keyword. The forms
-// are listed again only when the forms manager's change count moves, so each pass counts those
-// moves: none means the pass listed nothing.
+// spooler, 20 of the user's own), beside reading the features behind them by keyword. The forms,
+// the output sizes and the paper numbers are made again only when the forms manager's or the
+// settings container's change count moves, so each pass counts those moves: none means the pass
+// made none of them again.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -162,6 +163,36 @@ void EnsureCustomForms(CSample& s, int64_t count)
     }
 }
 
+// One pass of each benchmark, kept out of line so that callgrind can count a pass's
+// instructions alone (--toggle-collect on the function's name).
+[[gnu::noinline]] void ReadEveryItemOnce(CSample& s)
+{
+    CDeviceModelMgrDdm& manager = *s.device.manager;
+    for (const DdmItemId item : s.items) {
+        DdmValueType type = DdmValueType::Integer;
+        (void)manager.GetDdmItemSize(item, &type);
+        if (type == DdmValueType::String) {
+            const WCHAR* text = nullptr;
+            benchmark::DoNotOptimize(manager.GetDdmItemStringPtr(nullptr, 0, item, &text));
+        } else if (type == DdmValueType::Font) {
+            LOGFONTW font{};
+            benchmark::DoNotOptimize(manager.GetDdmItemFontW(item, &font));
+        } else {
+            int32_t value = 0;
+            benchmark::DoNotOptimize(manager.GetDdmItemInt(nullptr, 0, item, &value));
+        }
+    }
+}
+
+[[gnu::noinline]] void ReadFeaturesByKeywordOnce(CSample& s)
+{
+    CDeviceModelMgrDdm& manager = *s.device.manager;
+    for (const std::string& keyword : s.keywords) {
+        const char* option = nullptr;
+        benchmark::DoNotOptimize(manager.GetCurrentOption(keyword.c_str(), &option));
+    }
+}
+
 // Each item in its own form: numbers, texts and fonts; the argument is the number of custom
 // forms.
 void BM_ReadEveryItem(benchmark::State& state)
@@ -171,26 +202,16 @@ void BM_ReadEveryItem(benchmark::State& state)
     CDeviceModelMgrDdm& manager = *s.device.manager;
     const CForm& forms = *CForm::GetInstance(&manager);
     const uint64_t changesBefore = forms.ChangeCount();
-    for (auto _ : state) {
-        for (const DdmItemId item : s.items) {
-            DdmValueType type = DdmValueType::Integer;
-            (void)manager.GetDdmItemSize(item, &type);
-            if (type == DdmValueType::String) {
-                const WCHAR* text = nullptr;
-                benchmark::DoNotOptimize(manager.GetDdmItemStringPtr(nullptr, 0, item, &text));
-            } else if (type == DdmValueType::Font) {
-                LOGFONTW font{};
-                benchmark::DoNotOptimize(manager.GetDdmItemFontW(item, &font));
-            } else {
-                int32_t value = 0;
-                benchmark::DoNotOptimize(manager.GetDdmItemInt(nullptr, 0, item, &value));
-            }
-        }
-    }
+    const uint64_t settingsBefore = manager.SettingsChangeCount().value_or(0);
+    for (auto _ : state)
+        ReadEveryItemOnce(s);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(s.items.size()));
     state.counters["items"] = static_cast<double>(s.items.size());
     state.counters["form list changes/pass"] =
         static_cast<double>(forms.ChangeCount() - changesBefore) /
+        static_cast<double>(state.iterations());
+    state.counters["settings changes/pass"] =
+        static_cast<double>(manager.SettingsChangeCount().value_or(0) - settingsBefore) /
         static_cast<double>(state.iterations());
 }
 // Without forms first: forms are only ever added.
@@ -200,13 +221,8 @@ BENCHMARK(BM_ReadEveryItem)->Arg(0)->Arg(40);
 void BM_ReadFeaturesByKeyword(benchmark::State& state)
 {
     CSample& s = Sample();
-    CDeviceModelMgrDdm& manager = *s.device.manager;
-    for (auto _ : state) {
-        for (const std::string& keyword : s.keywords) {
-            const char* option = nullptr;
-            benchmark::DoNotOptimize(manager.GetCurrentOption(keyword.c_str(), &option));
-        }
-    }
+    for (auto _ : state)
+        ReadFeaturesByKeywordOnce(s);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(s.keywords.size()));
     state.counters["items"] = static_cast<double>(s.items.size());
 }

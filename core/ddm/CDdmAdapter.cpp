@@ -261,6 +261,10 @@ bool CDdmAdapter::FindOptionByDdmNumber(const std::string& feature, int32_t numb
 
 std::shared_ptr<const std::vector<FormEntry>> CDdmAdapter::CustomForms() const
 {
+    // Still bound to this manager at the count listed: the lists are the same, and binding
+    // again (which reads the settings) can wait for a change.
+    if (m_customForms != nullptr && CForm::ChangeCountFor(&m_owner) == m_customFormsListedAt)
+        return m_customForms;
     CForm* manager = CForm::GetInstance(&m_owner);
     if (manager == nullptr)
         return std::make_shared<const std::vector<FormEntry>>();

@@ -244,10 +244,12 @@ HRESULT CDdmAdpt_PaperInDevice::GetItemInt(DEVMODEW* devmode, DWORD devmodeSize,
         const HRESULT status = ReadOption(devmode, devmodeSize, feature.c_str(), text);
         if (SUCCEEDED(status))
             *value = StringToLong(text) / kMicronsPerTenth;
-        // Trays 3 and 4 exist only in the high-capacity composition, 5 and 6 only without it.
-        const bool hidden = IsHighCapacityComposition(devmode, devmodeSize)
-                                ? IsOneOf(effective, {6192, 6193, 6207, 6208})
-                                : IsOneOf(effective, {6194, 6195, 6209, 6210});
+        // Trays 3 and 4 exist only in the high-capacity composition, 5 and 6 only without it;
+        // the composition is read for their items alone.
+        const bool hidden = IsOneOf(effective, {6192, 6193, 6194, 6195, 6207, 6208, 6209, 6210}) &&
+                            (IsHighCapacityComposition(devmode, devmodeSize)
+                                 ? IsOneOf(effective, {6192, 6193, 6207, 6208})
+                                 : IsOneOf(effective, {6194, 6195, 6209, 6210}));
         if (hidden)
             *value = kNoReport;
         return status;
@@ -256,13 +258,29 @@ HRESULT CDdmAdpt_PaperInDevice::GetItemInt(DEVMODEW* devmode, DWORD devmodeSize,
     return E_FAIL;
 }
 
+const std::vector<std::string>* CDdmAdpt_PaperInDevice::OutputSizes() const
+{
+    std::optional<std::vector<std::string>>& kept = m_outputSizes.Current(Owner());
+    if (!kept) {
+        const char* const* sizes = nullptr;
+        DWORD count = 0;
+        if (Owner().GetOptionList("OutputPaperSize", &sizes, &count, 0) != S_OK)
+            return nullptr;
+        kept.emplace();
+        for (DWORD i = 0; sizes != nullptr && i < count; ++i)
+            kept->emplace_back(sizes[i] != nullptr ? sizes[i] : "");
+    }
+    return &*kept;
+}
+
 HRESULT CDdmAdpt_PaperInDevice::ReadSize(DEVMODEW* devmode, DWORD devmodeSize, const Target& target,
                                          const std::string& feature, int32_t* value) const
 {
     const DdmItemId effective = target.item;
-    const bool hidden = IsHighCapacityComposition(devmode, devmodeSize)
-                            ? IsOneOf(effective, {6147, 6148})
-                            : IsOneOf(effective, {6149, 6150});
+    const bool hidden =
+        IsOneOf(effective, {6147, 6148, 6149, 6150}) &&
+        (IsHighCapacityComposition(devmode, devmodeSize) ? IsOneOf(effective, {6147, 6148})
+                                                         : IsOneOf(effective, {6149, 6150}));
     if (hidden) {
         *value = kUndefinedSize;
         return S_OK;
@@ -271,16 +289,11 @@ HRESULT CDdmAdpt_PaperInDevice::ReadSize(DEVMODEW* devmode, DWORD devmodeSize, c
     if (FAILED(ReadOption(devmode, devmodeSize, feature.c_str(), text)))
         return S_OK;
     const std::string option(text);
-    // Looked up in the feature's own list: copying it costs more than the search.
-    const char* const* sizes = nullptr;
-    DWORD sizeCount = 0;
-    if (Owner().GetOptionList("OutputPaperSize", &sizes, &sizeCount, 0) != S_OK)
+    const std::vector<std::string>* outputSizes = OutputSizes();
+    if (outputSizes == nullptr)
         return S_OK;
-    const std::span<const char* const> outputSizes(sizes, sizes == nullptr ? 0 : sizeCount);
 
-    if (std::any_of(outputSizes.begin(), outputSizes.end(), [&](const char* size) {
-            return option == (size != nullptr ? size : "");
-        })) {
+    if (std::find(outputSizes->begin(), outputSizes->end(), option) != outputSizes->end()) {
         int32_t number = 0;
         if (SUCCEEDED(OptionDdmNumber("OutputPaperSize", option, number))) {
             *value = number;

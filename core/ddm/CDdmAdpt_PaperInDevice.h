@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/ddm/CDdmAdapter.h"
+#include "core/ddm/internal/SettingsCache.h"
 
 namespace Qvpf {
 
@@ -71,6 +73,8 @@ private:
     // pfsst_FeedDirection "FB" or "FB_BF_PATH": the device feeds the other edge first.
     [[nodiscard]] bool IsFeedReversed(const DEVMODEW* devmode, DWORD devmodeSize) const;
 
+    // The options of OutputPaperSize; null when they cannot be listed.
+    [[nodiscard]] const std::vector<std::string>* OutputSizes() const;
     HRESULT ReadSize(DEVMODEW* devmode, DWORD devmodeSize, const Target& target,
                      const std::string& feature, int32_t* value) const;
     HRESULT WriteSize(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
@@ -78,6 +82,10 @@ private:
     // Type and colour: the `*DdmMap:` number of the option of `options` named like the tray's.
     HRESULT ReadNumbered(DEVMODEW* devmode, DWORD devmodeSize, const std::string& feature,
                          const char* options, int32_t undefined, int32_t* value) const;
+
+    // Making the output sizes' list costs as much as many items: the trays share one until the
+    // settings or the forms change.
+    mutable CSettingsCache<std::optional<std::vector<std::string>>> m_outputSizes;
 };
 
 } // namespace Qvpf

@@ -39,9 +39,20 @@ constexpr PerfectBindingRow kPerfectBinding[] = {
     {29299, "CoverPaperSize"},
 };
 
-int32_t PaperNumber(IDeviceModelMgr& owner, std::string_view option)
+// Options read from DEVMODEs the caller hands in are kept too: their number is bounded.
+constexpr size_t kKeptPaperNumbers = 256;
+
+int32_t PaperNumber(IDeviceModelMgr& owner, std::string_view option,
+                    CSettingsCache<PaperNumbers>& kept)
 {
-    return StringToLong(PaperSizeToDdmNumber(owner, std::string(option)));
+    PaperNumbers& numbers = kept.Current(owner);
+    if (const auto found = numbers.find(option); found != numbers.end())
+        return found->second;
+    const int32_t number = StringToLong(PaperSizeToDdmNumber(owner, std::string(option)));
+    if (numbers.size() >= kKeptPaperNumbers)
+        numbers.clear();
+    numbers.emplace(option, number);
+    return number;
 }
 
 // The `*DdmMap:` numbers of the paper sizes named like the feature's options, in their order.
@@ -146,7 +157,8 @@ HRESULT CDdmAdpt_OutputPaperSize::GetItemInt(DEVMODEW* devmode, DWORD devmodeSiz
     }
     if (FAILED(ReadOption(devmode, devmodeSize, "OutputPaperSize", text)))
         return E_FAIL;
-    *value = text == "SameAsPaperSize" ? kSameAsPaperSize : PaperNumber(Owner(), text);
+    *value =
+        text == "SameAsPaperSize" ? kSameAsPaperSize : PaperNumber(Owner(), text, m_paperNumbers);
     return S_OK;
 }
 
@@ -166,7 +178,7 @@ HRESULT CDdmAdpt_OutputPaperSize::SetItemInt(DEVMODEW* devmode, DWORD devmodeSiz
     HRESULT status = Owner().GetOptionNames("PaperSize", sizes, 0);
     if (SUCCEEDED(status)) {
         for (const std::string& size : sizes) {
-            if (PaperNumber(Owner(), size) == value) {
+            if (PaperNumber(Owner(), size, m_paperNumbers) == value) {
                 (void)WriteOption(devmode, devmodeSize, "FitToNewPage", "On");
                 status = WriteOption(devmode, devmodeSize, "OutputPaperSize", size.c_str());
                 break;
@@ -346,7 +358,7 @@ HRESULT CDdmAdpt_PaperSize_PerfectBinding::GetItemInt(DEVMODEW* devmode, DWORD d
     if (value == nullptr ||
         FAILED(ReadOption(devmode, devmodeSize, PerfectBindingFeature(item), option)))
         return E_FAIL;
-    *value = PaperNumber(Owner(), option);
+    *value = PaperNumber(Owner(), option, m_paperNumbers);
     return S_OK;
 }
 
@@ -358,7 +370,7 @@ HRESULT CDdmAdpt_PaperSize_PerfectBinding::SetItemInt(DEVMODEW* devmode, DWORD d
     if (const HRESULT status = Owner().GetOptionNames(feature, options, 0); FAILED(status))
         return status;
     for (const std::string& option : options) {
-        if (PaperNumber(Owner(), option) == value)
+        if (PaperNumber(Owner(), option, m_paperNumbers) == value)
             return WriteOption(devmode, devmodeSize, feature, option.c_str());
     }
     return S_OK;

@@ -2,9 +2,18 @@
 // composition and the mixed page orientation.
 #pragma once
 
+#include <functional>
+#include <map>
+#include <string>
+
 #include "core/ddm/CDdmAdapter.h"
+#include "core/ddm/internal/SettingsCache.h"
 
 namespace Qvpf {
+
+// The data-item numbers of `PaperSize` options: each takes up to three of its option lists, so
+// they are kept until the settings change.
+using PaperNumbers = std::map<std::string, int32_t, std::less<>>;
 
 // Item 264: the N-up order from MultipleUp and ImageOrder; a set changes ImageOrder only and
 // reports success whatever it returned. Not listed under PostScript except on WindowsVista.
@@ -31,6 +40,9 @@ public:
     HRESULT GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
                        int32_t* value) override;
     bool GetItemValues(DdmItemId item, std::vector<int32_t>& values) override;
+
+private:
+    CSettingsCache<PaperNumbers> m_paperNumbers;
 };
 
 // Item 262 under PostScript: the booklet's output size while booklet fitting is on, else the
@@ -98,6 +110,9 @@ public:
     HRESULT GetItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
                        int32_t* value) override;
     bool GetItemValues(DdmItemId item, std::vector<int32_t>& values) override;
+
+private:
+    CSettingsCache<PaperNumbers> m_paperNumbers;
 };
 
 } // namespace Qvpf

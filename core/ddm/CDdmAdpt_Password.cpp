@@ -35,19 +35,6 @@ constexpr PasswordRow kPasswords[] = {
 constexpr DdmItemId kProtectedItems[] = {1858, 5159, 5160, 5161, 5175, 5181, 5182, 5185};
 constexpr DdmItemId kWriteOnlyItems[] = {29185, 29186, 29187, 29188, 29189, 29190, 29191, 29192};
 
-// The feature's `*MaxLength:` in bytes; none when it is missing or negative.
-std::optional<uint64_t> MaxLength(IDeviceModelMgr& owner, const char* feature)
-{
-    std::vector<std::string> values;
-    if (feature == nullptr || owner.GetFeatureAttribute(feature, "*MaxLength:", values) != S_OK ||
-        values.empty())
-        return std::nullopt;
-    const int32_t length = StringToLong(values.front());
-    if (length < 0)
-        return std::nullopt;
-    return static_cast<uint64_t>(length);
-}
-
 // A byte size that a 32-bit size cannot hold counts as none.
 uint32_t SizeOrZero(uint64_t bytes)
 {
@@ -62,6 +49,23 @@ const char* PasswordItemFeature(DdmItemId item)
         return r.protectedItem == item || r.writeOnlyItem == item;
     });
     return row != std::end(kPasswords) ? row->feature : nullptr;
+}
+
+std::optional<uint64_t> CDdmAdpt_PasswordItems::MaxLength(DdmItemId item)
+{
+    auto& lengths = m_maxLengths.Current(Owner());
+    if (const auto kept = lengths.find(item); kept != lengths.end())
+        return kept->second;
+    std::optional<uint64_t> length;
+    const char* feature = PasswordItemFeature(item);
+    std::vector<std::string> values;
+    if (feature != nullptr && Owner().GetFeatureAttribute(feature, "*MaxLength:", values) == S_OK &&
+        !values.empty() && StringToLong(values.front()) >= 0)
+        length = static_cast<uint64_t>(StringToLong(values.front()));
+    // Only password items are kept: sixteen at most.
+    if (feature != nullptr)
+        lengths.emplace(item, length);
+    return length;
 }
 
 uint32_t CDdmAdpt_PasswordItems::GetItemSize(DdmItemId item, DdmValueType* type)
@@ -87,7 +91,7 @@ bool CDdmAdpt_Password::GetItemInfo(DdmItemId item, const char*& feature, DdmVal
     feature = "";
     kind = DdmValueKind::String;
     // The Base64 length of the longest plain text, and the terminator.
-    const std::optional<uint64_t> length = MaxLength(Owner(), PasswordItemFeature(item));
+    const std::optional<uint64_t> length = MaxLength(item);
     size = length ? SizeOrZero(2 * (4 * ((*length + 2) / 3) + 1)) : 0;
     return true;
 }
@@ -124,7 +128,7 @@ bool CDdmAdpt_PasswordWithEncrypting::GetItemInfo(DdmItemId item, const char*& f
 {
     feature = "";
     kind = DdmValueKind::String;
-    const std::optional<uint64_t> length = MaxLength(Owner(), PasswordItemFeature(item));
+    const std::optional<uint64_t> length = MaxLength(item);
     size = length ? SizeOrZero(2 * (*length + 1)) : 0;
     return true;
 }

@@ -2,7 +2,11 @@
 // protected form, the other only takes them, as given.
 #pragma once
 
+#include <map>
+#include <optional>
+
 #include "core/ddm/CDdmAdapter.h"
+#include "core/ddm/internal/SettingsCache.h"
 
 namespace Qvpf {
 
@@ -17,6 +21,14 @@ public:
     using CDdmAdpt_Listed::CDdmAdpt_Listed;
     // GetItemInfo's size in characters.
     uint32_t GetItemSize(DdmItemId item, DdmValueType* type) override;
+
+protected:
+    // The `*MaxLength:` of the item's feature in bytes; none when it is missing or negative.
+    [[nodiscard]] std::optional<uint64_t> MaxLength(DdmItemId item);
+
+private:
+    // Each read asks the size twice: the lengths are kept until the settings change.
+    CSettingsCache<std::map<DdmItemId, std::optional<uint64_t>>> m_maxLengths;
 };
 
 // Items 1858, 5159-5161, 5175, 5181, 5182 and 5185: the feature's plain text scrambled and

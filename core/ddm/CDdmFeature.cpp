@@ -13,6 +13,9 @@ namespace Qvpf {
 
 namespace {
 
+// The option numbers kept at most.
+constexpr size_t kKeptOptionNumbers = 1024;
+
 // PostScript drivers leave these numbers to the core driver.
 constexpr DdmItemId kPostScriptExcluded[] = {8210};
 
@@ -104,11 +107,24 @@ void CDdmFeature::GetItemNumbers(std::vector<DdmItemId>& items, DdmValueKind fil
 
 bool CDdmFeature::OptionNumber(const char* feature, const std::string& option, uint32_t& number)
 {
-    const char* attribute = std::strcmp(feature, "PaperSize") == 0 ? "FormID" : "*DdmMap:";
-    std::vector<std::string> values;
-    if (m_owner.GetOptionAttribute(feature, option, attribute, values) != S_OK || values.empty())
+    auto& numbers = m_optionNumbers.Current(m_owner);
+    auto key = std::make_pair(std::string(feature), option);
+    auto kept = numbers.find(key);
+    if (kept == numbers.end()) {
+        const char* attribute = std::strcmp(feature, "PaperSize") == 0 ? "FormID" : "*DdmMap:";
+        std::vector<std::string> values;
+        std::optional<uint32_t> read;
+        if (m_owner.GetOptionAttribute(feature, option, attribute, values) == S_OK &&
+            !values.empty())
+            read = StringToULong(values.front());
+        // Options read from DEVMODEs the caller hands in are asked too: their number is bounded.
+        if (numbers.size() >= kKeptOptionNumbers)
+            numbers.clear();
+        kept = numbers.emplace(std::move(key), read).first;
+    }
+    if (!kept->second)
         return false;
-    number = StringToULong(values.front());
+    number = *kept->second;
     return true;
 }
 

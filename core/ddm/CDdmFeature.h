@@ -3,11 +3,14 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/ddm/DdmValueKind.h"
+#include "core/ddm/internal/SettingsCache.h"
 #include "core/interfaces/IDeviceModelMgr.h"
 
 namespace Qvpf {
@@ -53,6 +56,10 @@ private:
                                     uint32_t& number);
 
     std::map<DdmItemId, DdmFeatureEntry> m_items;
+    // By feature and option: each read of an item asks its option's number, which changes only
+    // with the settings (the forms among them).
+    CSettingsCache<std::map<std::pair<std::string, std::string>, std::optional<uint32_t>>>
+        m_optionNumbers;
     IDeviceModelMgr& m_owner;
     std::string m_pdlKind;
 };

@@ -54,6 +54,12 @@ CDdmAdapter* CDeviceModelMgrDdm::FindDdmAdapter(DdmItemId item) const
     return found != m_adapterMap.end() ? found->second : nullptr;
 }
 
+std::optional<uint64_t> CDeviceModelMgrDdm::SettingsChangeCount() const
+{
+    const CDeviceModel* model = Model(kDescriptionModel);
+    return model != nullptr ? model->SettingsChangeCount() : std::nullopt;
+}
+
 HRESULT CDeviceModelMgrDdm::SetDdmItemInt(DEVMODEW* devmode, DWORD devmodeSize, DdmItemId item,
                                           int32_t value)
 {

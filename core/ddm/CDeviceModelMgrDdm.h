@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -50,6 +51,8 @@ public:
 
     // The adapter that serves the item; null when none does.
     [[nodiscard]] CDdmAdapter* FindDdmAdapter(DdmItemId item) const;
+    // The change count of the settings container behind the current values; none without one.
+    [[nodiscard]] std::optional<uint64_t> SettingsChangeCount() const;
     // Every adapter, in registration order.
     [[nodiscard]] const std::vector<std::unique_ptr<CDdmAdapter>>& DdmAdapters() const
     {

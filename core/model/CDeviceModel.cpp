@@ -169,4 +169,9 @@ int32_t CDeviceModel::GetStoredValueState(int32_t, std::string)
     return kValueNotStored;
 }
 
+std::optional<uint64_t> CDeviceModel::SettingsChangeCount() const
+{
+    return std::nullopt;
+}
+
 } // namespace Qvpf

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,9 @@ public:
 
     // The state code a storage class keeps for the feature's value; default kValueNotStored.
     virtual int32_t GetStoredValueState(int32_t row, std::string feature);
+    // The change count of the settings container behind the model's current values; none here
+    // (a model that keeps no container cannot tell its changes).
+    [[nodiscard]] virtual std::optional<uint64_t> SettingsChangeCount() const;
 };
 
 } // namespace Qvpf

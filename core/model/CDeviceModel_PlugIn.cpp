@@ -279,6 +279,11 @@ int32_t CDeviceModel_PlugIn::GetStoredValueState(int32_t row, std::string featur
     return static_cast<int32_t>(m_settings->GetValueState(row, feature.c_str()));
 }
 
+std::optional<uint64_t> CDeviceModel_PlugIn::SettingsChangeCount() const
+{
+    return m_settings->ChangeCount();
+}
+
 // --- Texts ---
 
 HRESULT CDeviceModel_PlugIn::GetAttributeText(const DxdNodeRef* node, const char* keyword,

@@ -83,6 +83,7 @@ public:
     HRESULT GetDeviceFontAttributeReader(const char* font, const char* keyword,
                                          CDDAttribute* reader) override;
     int32_t GetStoredValueState(int32_t row, std::string feature) override;
+    [[nodiscard]] std::optional<uint64_t> SettingsChangeCount() const override;
 
     HRESULT GetDeviceFontDisplayName(const char* font, DWORD* type, const BYTE** data, DWORD* size);
 

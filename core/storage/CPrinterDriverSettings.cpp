@@ -1,6 +1,7 @@
 // The settings container: storage objects by row, store-mode tables, the DEVMODE part's blob.
 #include "core/storage/CPrinterDriverSettings.h"
 
+#include <atomic>
 #include <cstddef>
 #include <new>
 #include <optional>
@@ -26,6 +27,9 @@
 namespace Qvpf {
 
 namespace {
+
+// The last change count handed to any container of the process.
+std::atomic<uint64_t> g_lastChange{0};
 
 // Store modes by store kind (line) and row (column): 0 printer data, 1 per-user key, 2 favorite,
 // 4 document-property INI file, 6 printer data with a per-user copy, 7 none, 8 description
@@ -170,6 +174,7 @@ CPrinterDriverSettings::CPrinterDriverSettings(const CDeviceDescription_PlugIn* 
                                                HANDLE printer, SettingsBlob privatePart)
     : m_userKey(printer, description)
 {
+    NoteChange();
     for (int32_t row = 0; row < kStorageRowCount; ++row)
         m_storage[row] = MakeStorage(row);
     if (description != nullptr)
@@ -221,8 +226,14 @@ void CPrinterDriverSettings::Initialize(const CDeviceDescription_PlugIn* descrip
     }
 }
 
+void CPrinterDriverSettings::NoteChange()
+{
+    m_changeCount = g_lastChange.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 bool CPrinterDriverSettings::AttachPrivatePart(SettingsBlob privatePart)
 {
+    NoteChange();
     const uint32_t layoutSize = m_storage[0]->GetLayoutSize();
     if (privatePart.size() < kPrivatePartHeaderSize + size_t{layoutSize})
         return false;
@@ -287,6 +298,8 @@ HRESULT CPrinterDriverSettings::GetValue(const DEVMODEW* devmode, DWORD devmodeS
 HRESULT CPrinterDriverSettings::SetValue(DEVMODEW* devmode, DWORD devmodeSize, const char* keyword,
                                          const std::string& text)
 {
+    // Even a write into a DEVMODE of the caller's counts: it may be the one attached.
+    NoteChange();
     for (int32_t row = 0; row < kStorageRowCount; ++row) {
         size_t offset = 0;
         if (!LocateDevmodeBlob(devmode, devmodeSize, row, offset))
@@ -339,6 +352,7 @@ void CPrinterDriverSettings::PassContextValues(bool loading)
 bool CPrinterDriverSettings::Save(HANDLE printer, int32_t storeKind)
 {
     const CPrinterSettingsLock lock(printer);
+    NoteChange();
     PassContextValues(false);
     for (int32_t row = 0; row < kStorageRowCount; ++row) {
         if (row >= 7)
@@ -350,6 +364,7 @@ bool CPrinterDriverSettings::Save(HANDLE printer, int32_t storeKind)
 
 bool CPrinterDriverSettings::Load(HANDLE printer, int32_t storeKind)
 {
+    NoteChange();
     PassContextValues(true);
     for (int32_t row = 0; row < kStorageRowCount; ++row) {
         if (row >= 7)

@@ -120,7 +120,14 @@ public:
     // The storage object of a row (0 to 8).
     [[nodiscard]] CPreservation& Storage(int32_t row) const { return *m_storage[row]; }
 
+    // Moves on every write, load, save and private part attached, taken from one count of the
+    // whole process, so that no two containers ever show the same number: what was derived from
+    // the values at one count still holds while the count stays.
+    [[nodiscard]] uint64_t ChangeCount() const { return m_changeCount; }
+
 private:
+    void NoteChange();
+
     void Initialize(const CDeviceDescription_PlugIn* description, HANDLE printer);
     // Copies "SettingName", "DocPropFileName" (and on loads "PrinterPreference") to the rows that
     // need them.
@@ -132,6 +139,7 @@ private:
     // Storage objects go before the blobs they work on.
     std::array<CPreservingMemory, kStorageRowCount> m_blobs;
     std::array<std::unique_ptr<CPreservation>, kStorageRowCount> m_storage;
+    uint64_t m_changeCount = 0;
 };
 
 } // namespace Qvpf

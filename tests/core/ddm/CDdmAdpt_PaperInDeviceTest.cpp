@@ -319,6 +319,28 @@ TEST_F(CDdmAdpt_PaperInDeviceTest, CustomFormsByPositionAndBySize)
     }
 }
 
+TEST_F(CDdmAdpt_PaperInDeviceTest, KeptOutputSizesFollowTheSettingsAndTheForms)
+{
+    // The trays share one list of output sizes between reads; a read after a change that moves
+    // the list must not answer from the old one.
+    AddCommonForm(u"Card", 100000, 150000);
+    const std::string card = Listed().at(0).key;
+    m_context.Select("PaperSize_Tray1", card.c_str());
+    ASSERT_EQ(m_context.Get(6145), 262);
+    EXPECT_EQ(m_context.Get(6145), 262) << "from the kept list";
+
+    // Common forms leave the output sizes while the user's sizes are hidden.
+    m_context.Select("pfsst_DisplayUserSize", "Off");
+    EXPECT_EQ(m_context.Get(6145), 273);
+    m_context.Select("pfsst_DisplayUserSize", "On");
+    EXPECT_EQ(m_context.Get(6145), 262);
+
+    std::u16string name = u"Card";
+    ASSERT_TRUE(DeleteFormW(m_context.Context().Printer(), name.data()));
+    ASSERT_TRUE(Forms().RefreshAll());
+    EXPECT_EQ(m_context.Get(6145), 273);
+}
+
 TEST(CDdmAdpt_PaperInDeviceFeederTest, UndefinedSizesWhereTheFeederLeavesATray)
 {
     const struct

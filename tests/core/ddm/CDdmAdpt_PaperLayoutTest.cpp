@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "core/ddm/CDdmAdpt_DevmodeField.h"
+#include "core/model/CForm.h"
+#include "platform/WinSpool.h"
 #include "tests/core/ddm/DdmTestSupport.h"
 
 namespace {
@@ -230,6 +232,36 @@ TEST_F(CDdmAdpt_PaperLayoutTest, PerfectBindingSizesAsPaperNumbers)
     ASSERT_EQ(m_context.Set(29280, 1), S_OK);
     EXPECT_EQ(m_context.Option("FinishingSize"), "Letter");
     EXPECT_EQ(m_context.Values(29280), (std::vector<int32_t>{1, 5, 8, 9, 11}));
+}
+
+TEST_F(CDdmAdpt_PaperLayoutTest, KeptPaperNumbersFollowTheSettingsAndTheForms)
+{
+    // A common form's number is its place among the common forms, kept between reads.
+    const HANDLE printer = m_context.Context().Printer();
+    CForm& forms = *CForm::GetInstance(&Manager());
+    for (std::u16string name : {u"First", u"Card"}) {
+        FORM_INFO_1W info{FORM_USER, name.data(), {100000, 150000}, {0, 0, 100000, 150000}};
+        ASSERT_TRUE(AddFormW(printer, 1, reinterpret_cast<BYTE*>(&info)));
+    }
+    ASSERT_TRUE(forms.RefreshAll());
+    std::vector<FormEntry> listed;
+    ASSERT_TRUE(forms.GetForms(listed, kFormListCommon, false));
+    ASSERT_EQ(listed.size(), 2u);
+    m_context.Select("BodyPaperSize", listed[1].key.c_str());
+    ASSERT_EQ(m_context.Get(29277), 20001);
+    EXPECT_EQ(m_context.Get(29277), 20001) << "kept";
+
+    // Hidden user sizes are no common sizes: the number of a size without one.
+    m_context.Select("pfsst_DisplayUserSize", "Off");
+    EXPECT_EQ(m_context.Get(29277), 256);
+    m_context.Select("pfsst_DisplayUserSize", "On");
+    EXPECT_EQ(m_context.Get(29277), 20001);
+
+    // The form gone, its key names no size.
+    std::u16string card = u"Card";
+    ASSERT_TRUE(DeleteFormW(printer, card.data()));
+    ASSERT_TRUE(forms.RefreshAll());
+    EXPECT_EQ(m_context.Get(29277), 256);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <thread>
@@ -184,6 +185,41 @@ TEST_F(CPrinterDriverSettingsTest, BinaryValuesTravelAsHexadecimalText)
     ASSERT_EQ(settings->SetValue(nullptr, 0, "Watermark", "zz"), S_OK);
     EXPECT_EQ(settings->GetBinaryValue("Watermark", buffer, size), E_FAIL);
     EXPECT_EQ(settings->GetBinaryValue("Unknown", buffer, size), E_FAIL);
+}
+
+TEST_F(CPrinterDriverSettingsTest, ChangeCountMovesWithWritesLoadsSavesAndNewPartsNotReads)
+{
+    auto settings = Make();
+    auto other = Make();
+    EXPECT_NE(settings->ChangeCount(), other->ChangeCount());
+
+    uint64_t before = settings->ChangeCount();
+    (void)Get(*settings, "Copies");
+    BYTE buffer[8] = {};
+    DWORD size = sizeof(buffer);
+    (void)settings->GetBinaryValue("Watermark", buffer, size);
+    EXPECT_EQ(settings->ChangeCount(), before) << "reads";
+
+    const BYTE bytes[] = {0x0A};
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"SetValue", [&] { (void)settings->SetValue(nullptr, 0, "Watermark", "x"); }},
+        {"SetBinaryValue", [&] { (void)settings->SetBinaryValue("Watermark", bytes, 1); }},
+        {"Load", [&] { (void)settings->Load(Printer(), 1); }},
+        {"Save", [&] { (void)settings->Save(Printer(), 1); }},
+        {"AttachPrivatePart", [&] { (void)settings->AttachPrivatePart(m_part); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        before = settings->ChangeCount();
+        c.change();
+        EXPECT_GT(settings->ChangeCount(), before);
+        // One count for the process: a count never comes back on another container.
+        EXPECT_NE(settings->ChangeCount(), other->ChangeCount());
+    }
 }
 
 // A DEVMODE of the public fields, the core driver's block and our part.
