@@ -158,12 +158,6 @@ void DecodeText(std::span<const uint8_t> stored, std::vector<uint8_t>& scratch, 
 
 } // namespace
 
-DdStringCache::~DdStringCache()
-{
-    if (primaryDll != nullptr)
-        FreeLibrary(primaryDll);
-}
-
 bool CDdCursor::Skip(size_t count)
 {
     if (count > Remaining())
