@@ -98,14 +98,15 @@ bool CPreservation::ReadPrinterDataString(const std::u16string& section, const s
 {
     if (!m_loadingValues)
         return GetPrinterDataString(m_printer, section, name, value);
-    auto found = m_storedStrings.find(section);
-    if (found == m_storedStrings.end()) {
+    Internal::CStoredKeys::Sections& sections = m_storedKeys->PrinterData(m_printer);
+    auto found = sections.find(section);
+    if (found == sections.end()) {
         std::optional<Internal::CStoredStrings> read =
             Internal::CStoredStrings::Read(m_printer, section);
         std::shared_ptr<const Internal::CStoredStrings> kept;
         if (read)
             kept = std::make_shared<const Internal::CStoredStrings>(std::move(*read));
-        found = m_storedStrings.emplace(section, std::move(kept)).first;
+        found = sections.emplace(section, std::move(kept)).first;
     }
     if (found->second == nullptr)
         return GetPrinterDataString(m_printer, section, name, value);
@@ -117,8 +118,9 @@ bool CPreservation::ReadUserString(const std::u16string& section, const std::u16
 {
     if (!m_loadingValues)
         return ReadPerPrinterUserString(m_printer, section, name, value);
-    auto found = m_storedUserStrings.find(section);
-    if (found == m_storedUserStrings.end()) {
+    Internal::CStoredKeys::Sections& sections = m_storedKeys->User(m_printer);
+    auto found = sections.find(section);
+    if (found == sections.end()) {
         std::shared_ptr<const Internal::CStoredStrings> kept;
         std::u16string path;
         if (GetPerPrinterUserKey(m_printer, path)) {
@@ -129,7 +131,7 @@ bool CPreservation::ReadUserString(const std::u16string& section, const std::u16
             if (read)
                 kept = std::make_shared<const Internal::CStoredStrings>(std::move(*read));
         }
-        found = m_storedUserStrings.emplace(section, std::move(kept)).first;
+        found = sections.emplace(section, std::move(kept)).first;
     }
     if (found->second == nullptr)
         return ReadPerPrinterUserString(m_printer, section, name, value);
@@ -138,8 +140,7 @@ bool CPreservation::ReadUserString(const std::u16string& section, const std::u16
 
 void CPreservation::ForgetStoredStrings()
 {
-    m_storedStrings.clear();
-    m_storedUserStrings.clear();
+    m_storedKeys->Forget();
 }
 
 bool CPreservation::WriteIniValue(const std::u16string& section, const char* keyword,

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -37,7 +38,38 @@ public:
     [[nodiscard]] bool Find(const std::u16string& name, std::u16string& value) const;
 
 private:
-    std::map<std::u16string, std::u16string> m_values; // by upper-case name
+    std::map<std::u16string, std::u16string, std::less<>> m_values; // by upper-case name
+};
+
+// The keys read so far while values load, by section (a sub key of printer data, of the
+// printer's per-user key); a null entry for a key read value by value. The storage objects of one
+// settings container share them: several read the same sections. They are of one printer
+// handle; a question for another starts over.
+struct CStoredKeys
+{
+    using Sections = std::map<std::u16string, std::shared_ptr<const CStoredStrings>, std::less<>>;
+
+    // The sections of the printer, emptied when the handle is not the one they were read with.
+    Sections& PrinterData(HANDLE printer) { return Of(printer).printerData; }
+    Sections& User(HANDLE printer) { return Of(printer).user; }
+    void Forget()
+    {
+        printerData.clear();
+        user.clear();
+    }
+
+private:
+    CStoredKeys& Of(HANDLE printer)
+    {
+        if (printer != m_printer)
+            Forget();
+        m_printer = printer;
+        return *this;
+    }
+
+    HANDLE m_printer = nullptr;
+    Sections printerData;
+    Sections user;
 };
 
 } // namespace Qvpf::Internal

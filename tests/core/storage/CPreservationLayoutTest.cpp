@@ -37,7 +37,7 @@ public:
     {
         std::set<std::string> keywords;
         for (const auto& entry : m_accessors)
-            keywords.insert(entry.first);
+            keywords.insert(entry.keyword);
         return keywords;
     }
 };
