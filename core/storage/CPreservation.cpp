@@ -313,16 +313,24 @@ bool CPreservation::DeleteLegacyValues(HANDLE /*printer*/, const char* /*classKe
 
 void CPreservation::SetContextValue(const std::u16string& name, const std::u16string& text)
 {
-    m_contextValues[name] = text;
+    for (auto& [held, value] : m_contextValues) {
+        if (held == name) {
+            value = text;
+            return;
+        }
+    }
+    m_contextValues.emplace_back(name, text);
 }
 
 bool CPreservation::GetContextValue(std::u16string_view name, std::u16string& text) const
 {
-    const auto found = m_contextValues.find(name);
-    if (found == m_contextValues.end())
-        return false;
-    text = found->second;
-    return true;
+    for (const auto& [held, value] : m_contextValues) {
+        if (held == name) {
+            text = value;
+            return true;
+        }
+    }
+    return false;
 }
 
 CFeatureOnDevmode* CPreservation::FindAccessor(const char* keyword) const

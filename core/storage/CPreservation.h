@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/description/DxdNodeRef.h"
@@ -41,8 +42,8 @@ void ApplyStoredBlobMask(std::span<BYTE> bytes);
 using MigratedValues = std::map<std::string, std::string>;
 
 // Values the settings container hands to a storage object ("SettingName", "DocPropFileName",
-// "PrinterPreference").
-using ContextValues = std::map<std::u16string, std::u16string, std::less<>>;
+// "PrinterPreference"): a few, asked for by every value a load reads, so a short list.
+using ContextValues = std::vector<std::pair<std::u16string, std::u16string>>;
 
 // How the last load got its values: 0 a default was used, 1 from the store, 3 not loaded yet.
 using LoadOutcome = ValueState;

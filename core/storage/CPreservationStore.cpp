@@ -99,14 +99,14 @@ bool CPreservation::ReadPrinterDataString(const std::u16string& section, const s
     if (!m_loadingValues)
         return GetPrinterDataString(m_printer, section, name, value);
     Internal::CStoredKeys::Sections& sections = m_storedKeys->PrinterData(m_printer);
-    auto found = sections.find(section);
-    if (found == sections.end()) {
+    Internal::CStoredKeys::Sections::Entry* found = sections.Find(section);
+    if (found == nullptr) {
         std::optional<Internal::CStoredStrings> read =
             Internal::CStoredStrings::Read(m_printer, section);
         std::shared_ptr<const Internal::CStoredStrings> kept;
         if (read)
             kept = std::make_shared<const Internal::CStoredStrings>(std::move(*read));
-        found = sections.emplace(section, std::move(kept)).first;
+        found = &sections.Add(section, std::move(kept));
     }
     if (found->second == nullptr)
         return GetPrinterDataString(m_printer, section, name, value);
@@ -119,8 +119,8 @@ bool CPreservation::ReadUserString(const std::u16string& section, const std::u16
     if (!m_loadingValues)
         return ReadPerPrinterUserString(m_printer, section, name, value);
     Internal::CStoredKeys::Sections& sections = m_storedKeys->User(m_printer);
-    auto found = sections.find(section);
-    if (found == sections.end()) {
+    Internal::CStoredKeys::Sections::Entry* found = sections.Find(section);
+    if (found == nullptr) {
         std::shared_ptr<const Internal::CStoredStrings> kept;
         std::u16string path;
         if (GetPerPrinterUserKey(m_printer, path)) {
@@ -131,7 +131,7 @@ bool CPreservation::ReadUserString(const std::u16string& section, const std::u16
             if (read)
                 kept = std::make_shared<const Internal::CStoredStrings>(std::move(*read));
         }
-        found = sections.emplace(section, std::move(kept)).first;
+        found = &sections.Add(section, std::move(kept));
     }
     if (found->second == nullptr)
         return ReadPerPrinterUserString(m_printer, section, name, value);

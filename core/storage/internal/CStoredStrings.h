@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "platform/WinTypes.h"
 
@@ -47,7 +50,29 @@ private:
 // handle; a question for another starts over.
 struct CStoredKeys
 {
-    using Sections = std::map<std::u16string, std::shared_ptr<const CStoredStrings>, std::less<>>;
+    // A handful of sections, asked for once per value: a short list, found by length first.
+    class Sections
+    {
+    public:
+        using Entry = std::pair<std::u16string, std::shared_ptr<const CStoredStrings>>;
+        // Null for a section not read yet.
+        [[nodiscard]] Entry* Find(std::u16string_view section)
+        {
+            for (Entry& entry : m_entries) {
+                if (entry.first == section)
+                    return &entry;
+            }
+            return nullptr;
+        }
+        Entry& Add(std::u16string_view section, std::shared_ptr<const CStoredStrings> read)
+        {
+            return m_entries.emplace_back(section, std::move(read));
+        }
+        void clear() { m_entries.clear(); }
+
+    private:
+        std::deque<Entry> m_entries; // stays where it is as sections are added
+    };
 
     // The sections of the printer, emptied when the handle is not the one they were read with.
     Sections& PrinterData(HANDLE printer) { return Of(printer).printerData; }
