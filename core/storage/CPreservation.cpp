@@ -254,7 +254,10 @@ bool CPreservation::LoadValue(StoreMode /*mode*/, const char* /*keyword*/, std::
 
 bool CPreservation::GetDefaultText(const char* keyword, std::string& text)
 {
-    CFeatureOnDevmode* accessor = FindAccessor(keyword);
+    // A value that is loading falls back to its own default, by the keyword it was given.
+    CFeatureOnDevmode* accessor = keyword != nullptr && keyword == m_loadingKeyword
+                                      ? m_loadingAccessor
+                                      : FindAccessor(keyword);
     if (accessor == nullptr)
         return false;
     accessor->GetDefaultText(text);
@@ -272,8 +275,12 @@ bool CPreservation::LoadValueInto(StoreMode mode, const char* keyword, CFeatureO
     // Values loading one after the other share one read of each key; a direct query reads the
     // store as it is.
     const bool wasLoading = std::exchange(m_loadingValues, true);
+    const char* const outerKeyword = std::exchange(m_loadingKeyword, keyword);
+    CFeatureOnDevmode* const outerAccessor = std::exchange(m_loadingAccessor, accessor);
     const bool loaded = LoadValue(mode, keyword, text);
     m_loadingValues = wasLoading;
+    m_loadingKeyword = outerKeyword;
+    m_loadingAccessor = outerAccessor;
     if (!loaded)
         return false;
     // Once a default was used the outcome stays "default" until the next reset.

@@ -189,7 +189,7 @@ public:
     // Gives each record the running size as its offset and adds its bytes.
     virtual void ComputeOffsets(uint32_t& runningSize, std::vector<FeatureLayoutRecord>& records);
     // One value from the store of the mode into the attached blob; false (blob unchanged) when
-    // the store has none.
+    // the store has none. The accessor is the keyword's.
     virtual bool LoadValueInto(StoreMode mode, const char* keyword, CFeatureOnDevmode* accessor);
     // Writes the given values (or defaults) of every accessor into the attached blob; empties
     // the map.
@@ -294,6 +294,9 @@ protected:
     bool m_defaultUsed = false; // the last LoadValue fell back to the description's default
     std::optional<bool> m_layoutIdCurrent;
     bool m_loadingValues = false; // inside LoadValueInto
+    // The keyword and accessor LoadValueInto was given, while it runs.
+    const char* m_loadingKeyword = nullptr;
+    CFeatureOnDevmode* m_loadingAccessor = nullptr;
     // The enumerated keys; the storage object's own unless the container shares them.
     std::shared_ptr<Internal::CStoredKeys> m_storedKeys;
 };
