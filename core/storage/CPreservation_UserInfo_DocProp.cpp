@@ -49,10 +49,11 @@ bool CPreservation_UserInfo_DocProp::LoadMailNotify(StoreMode mode, const char* 
 {
     const std::u16string name = Utf8ToWide(keyword);
     std::u16string value;
-    const bool found = (mode == StoreMode::PerUser && (ReadUserString(kSection, name, value) ||
-                                                       ReadUserString(kNonDevSection, name, value))) ||
-                       ReadPrinterDataString(kSection, name, value) ||
-                       ReadPrinterDataString(kNonDevSection, name, value);
+    const bool found =
+        (mode == StoreMode::PerUser &&
+         (ReadUserString(kSection, name, value) || ReadUserString(kNonDevSection, name, value))) ||
+        ReadPrinterDataString(kSection, name, value) ||
+        ReadPrinterDataString(kNonDevSection, name, value);
     if (!found)
         return GetDefaultText(keyword, text);
     text = WideToUtf8(value);

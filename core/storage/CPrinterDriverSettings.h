@@ -96,8 +96,9 @@ public:
     // Row 0 works on the part's blob behind its header; refused (false, nothing changed) when the
     // part cannot hold the header and the row's layout.
     virtual bool AttachPrivatePart(SettingsBlob privatePart);
-    // The first row that holds the keyword and answers, rows 0 to 8 in order, with the DEVMODE's private part for row
-    // 0 when a DEVMODE of `devmodeSize` bytes is given. E_FAIL when no row answers.
+    // The first row that holds the keyword and answers, rows 0 to 8 in order, with the DEVMODE's
+    // private part for row 0 when a DEVMODE of `devmodeSize` bytes is given. E_FAIL when no row
+    // answers.
     virtual HRESULT GetValue(const DEVMODEW* devmode, DWORD devmodeSize, const char* keyword,
                              std::string& text);
     virtual HRESULT SetValue(DEVMODEW* devmode, DWORD devmodeSize, const char* keyword,

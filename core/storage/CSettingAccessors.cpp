@@ -37,8 +37,8 @@ bool SameRecords(std::span<const FeatureLayoutRecord> a, std::span<const Feature
 
 } // namespace
 
-std::unique_ptr<CFeatureOnDevmode>
-MakeSettingAccessor(const CDeviceDescription_PlugIn* description, const FeatureLayoutRecord& record)
+std::unique_ptr<CFeatureOnDevmode> MakeSettingAccessor(const CDeviceDescription_PlugIn* description,
+                                                       const FeatureLayoutRecord& record)
 {
     if (record.IsPickOne())
         return std::make_unique<CFeatureOnDevmode_pickOne>(description, record);
@@ -64,9 +64,8 @@ CSettingTable::CSettingTable(const CDeviceDescription_PlugIn& description,
         m_index.emplace(m_slots[slot].keyword, static_cast<int32_t>(slot));
 }
 
-std::shared_ptr<const CSettingTable>
-CSettingTable::Of(const CDeviceDescription_PlugIn& description,
-                  std::span<const FeatureLayoutRecord> records)
+std::shared_ptr<const CSettingTable> CSettingTable::Of(const CDeviceDescription_PlugIn& description,
+                                                       std::span<const FeatureLayoutRecord> records)
 {
     // Every settings container lays its nine storage objects out again; their tables are the
     // same as long as the description and the records are.
@@ -110,9 +109,9 @@ void CSettingAccessors::Add(const CDeviceDescription_PlugIn* description,
     entries.reserve(table->Slots().size());
     for (const CSettingTable::CSlot& slot : table->Slots()) {
         const int32_t held = m_table ? m_table->Find(slot.keyword) : -1;
-        entries.push_back({slot.keyword, held >= 0
-                                             ? std::move(m_entries[static_cast<size_t>(held)].accessor)
-                                             : MakeSettingAccessor(description, slot.record)});
+        entries.push_back(
+            {slot.keyword, held >= 0 ? std::move(m_entries[static_cast<size_t>(held)].accessor)
+                                     : MakeSettingAccessor(description, slot.record)});
     }
     m_entries = std::move(entries);
     m_table = std::move(table);

@@ -57,7 +57,8 @@ private:
 
 // The accessor class the record asks for (pick-one bit), over the description.
 [[nodiscard]] std::unique_ptr<CFeatureOnDevmode>
-MakeSettingAccessor(const CDeviceDescription_PlugIn* description, const FeatureLayoutRecord& record);
+MakeSettingAccessor(const CDeviceDescription_PlugIn* description,
+                    const FeatureLayoutRecord& record);
 
 // One setting of a storage object: the table's keyword and the object's accessor.
 struct CSettingAccessor

@@ -144,8 +144,8 @@ bool CStoredStrings::Find(const std::u16string& name, std::u16string& value) con
         for (size_t i = 0; i < name.size(); ++i) {
             const char16_t unit = name[i];
             ascii = ascii && unit < 0x80;
-            buffer[i] = unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - u'a' + u'A')
-                                                     : unit;
+            buffer[i] =
+                unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - u'a' + u'A') : unit;
         }
         if (!ascii)
             static_cast<void>(CharUpperBuffW(buffer, static_cast<DWORD>(name.size())));
