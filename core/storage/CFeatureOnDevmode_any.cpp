@@ -101,10 +101,11 @@ bool CFeatureOnDevmode_any::GetText(ConstSettingsBlob blob, const char*& text)
     }
     case EFeatureDataType::Byte:
         if (IsByteArray()) {
-            std::vector<std::byte> bytes(m_record.ByteSize());
-            if (!ReadRaw(blob, bytes.data(), static_cast<uint32_t>(bytes.size())))
+            // Straight from the blob: such values run to kilobytes.
+            if (!Covers(blob.size()))
                 return false;
-            m_byteArrayText = BytesToHex(bytes);
+            m_byteArrayText =
+                BytesToHex(std::as_bytes(blob.subspan(m_record.offset, m_record.ByteSize())));
             text = m_byteArrayText.c_str();
             return true;
         }

@@ -6,8 +6,7 @@
 #include <utility>
 
 #include "core/description/CDeviceDescription_PlugIn.h"
-#include "core/storage/CFeatureOnDevmode_any.h"
-#include "core/storage/CFeatureOnDevmode_pickOne.h"
+#include "core/storage/internal/CStoredStrings.h"
 #include "core/util/HexText.h"
 
 namespace Qvpf {
@@ -18,7 +17,15 @@ void ApplyStoredBlobMask(std::span<BYTE> bytes)
         byte ^= kStoredBlobMask;
 }
 
+CPreservation::CPreservation() : m_storedKeys(std::make_shared<Internal::CStoredKeys>()) {}
+
 CPreservation::~CPreservation() = default;
+
+void CPreservation::ShareStoredKeys(std::shared_ptr<Internal::CStoredKeys> keys)
+{
+    if (keys != nullptr)
+        m_storedKeys = std::move(keys);
+}
 
 void CPreservation::SetPrinter(HANDLE printer)
 {
@@ -29,16 +36,7 @@ void CPreservation::SetPrinter(HANDLE printer)
 
 void CPreservation::CreateAccessors(std::span<const FeatureLayoutRecord> records)
 {
-    if (m_description == nullptr)
-        return;
-    for (const FeatureLayoutRecord& record : records) {
-        // A node that names no entry has no keyword to be found by.
-        const char* keyword = m_description->GetValueByIndex(record.node);
-        if (keyword == nullptr || m_accessorIndex.contains(keyword))
-            continue;
-        const auto added = m_accessors.emplace(keyword, MakeAccessor(m_description, record));
-        m_accessorIndex.emplace(added.first->first, added.first->second.get());
-    }
+    m_accessors.Add(m_description, records);
 }
 
 void CPreservation::WriteKeywordCache(HANDLE /*printer*/,
@@ -59,7 +57,6 @@ bool CPreservation::Clear()
 {
     const bool hadDescription = m_description != nullptr;
     m_description = nullptr;
-    m_accessorIndex.clear();
     m_accessors.clear();
     ClearCachedLayout();
     return hadDescription;
@@ -142,7 +139,7 @@ bool CPreservation::SavesChangesOnly(StoreMode mode) const
 bool CPreservation::HasChangedValues() const
 {
     for (const auto& entry : m_accessors) {
-        if (entry.second->GetState() == ValueState::Changed)
+        if (entry.accessor->GetState() == ValueState::Changed)
             return true;
     }
     return false;
@@ -164,7 +161,7 @@ void CPreservation::MergeChangedValues(std::span<const BYTE> stored)
     std::vector<BYTE> merged(stored.begin(), stored.end());
     std::vector<CFeatureOnDevmode*> changed;
     for (const auto& entry : m_accessors) {
-        CFeatureOnDevmode* accessor = entry.second.get();
+        CFeatureOnDevmode* accessor = entry.accessor.get();
         if (accessor->GetState() != ValueState::Changed)
             continue;
         changed.push_back(accessor);
@@ -181,8 +178,8 @@ void CPreservation::MergeChangedValues(std::span<const BYTE> stored)
 void CPreservation::MarkChangesSaved()
 {
     for (const auto& entry : m_accessors) {
-        if (entry.second->GetState() == ValueState::Changed)
-            entry.second->SetState(ValueState::Loaded);
+        if (entry.accessor->GetState() == ValueState::Changed)
+            entry.accessor->SetState(ValueState::Loaded);
     }
 }
 
@@ -235,13 +232,13 @@ void CPreservation::ResetValues()
 {
     ForgetStoredStrings();
     for (const auto& entry : m_accessors)
-        entry.second->MarkNotLoaded();
+        entry.accessor->MarkNotLoaded();
 }
 
 void CPreservation::SetAllStates(ValueState state)
 {
     for (const auto& entry : m_accessors)
-        entry.second->SetState(state);
+        entry.accessor->SetState(state);
 }
 
 bool CPreservation::SaveValue(StoreMode /*mode*/, const char* /*keyword*/,
@@ -257,7 +254,10 @@ bool CPreservation::LoadValue(StoreMode /*mode*/, const char* /*keyword*/, std::
 
 bool CPreservation::GetDefaultText(const char* keyword, std::string& text)
 {
-    CFeatureOnDevmode* accessor = FindAccessor(keyword);
+    // A value that is loading falls back to its own default, by the keyword it was given.
+    CFeatureOnDevmode* accessor = keyword != nullptr && keyword == m_loadingKeyword
+                                      ? m_loadingAccessor
+                                      : FindAccessor(keyword);
     if (accessor == nullptr)
         return false;
     accessor->GetDefaultText(text);
@@ -275,8 +275,12 @@ bool CPreservation::LoadValueInto(StoreMode mode, const char* keyword, CFeatureO
     // Values loading one after the other share one read of each key; a direct query reads the
     // store as it is.
     const bool wasLoading = std::exchange(m_loadingValues, true);
+    const char* const outerKeyword = std::exchange(m_loadingKeyword, keyword);
+    CFeatureOnDevmode* const outerAccessor = std::exchange(m_loadingAccessor, accessor);
     const bool loaded = LoadValue(mode, keyword, text);
     m_loadingValues = wasLoading;
+    m_loadingKeyword = outerKeyword;
+    m_loadingAccessor = outerAccessor;
     if (!loaded)
         return false;
     // Once a default was used the outcome stays "default" until the next reset.
@@ -316,24 +320,29 @@ bool CPreservation::DeleteLegacyValues(HANDLE /*printer*/, const char* /*classKe
 
 void CPreservation::SetContextValue(const std::u16string& name, const std::u16string& text)
 {
-    m_contextValues[name] = text;
+    for (auto& [held, value] : m_contextValues) {
+        if (held == name) {
+            value = text;
+            return;
+        }
+    }
+    m_contextValues.emplace_back(name, text);
 }
 
-bool CPreservation::GetContextValue(const std::u16string& name, std::u16string& text) const
+bool CPreservation::GetContextValue(std::u16string_view name, std::u16string& text) const
 {
-    const auto found = m_contextValues.find(name);
-    if (found == m_contextValues.end())
-        return false;
-    text = found->second;
-    return true;
+    for (const auto& [held, value] : m_contextValues) {
+        if (held == name) {
+            text = value;
+            return true;
+        }
+    }
+    return false;
 }
 
 CFeatureOnDevmode* CPreservation::FindAccessor(const char* keyword) const
 {
-    if (keyword == nullptr)
-        return nullptr;
-    const auto found = m_accessorIndex.find(std::string_view(keyword));
-    return found == m_accessorIndex.end() ? nullptr : found->second;
+    return m_accessors.Find(keyword);
 }
 
 SettingsBlob CPreservation::BlobOrAttached(SettingsBlob blob) const
@@ -352,9 +361,7 @@ std::unique_ptr<CFeatureOnDevmode>
 CPreservation::MakeAccessor(const CDeviceDescription_PlugIn* description,
                             const FeatureLayoutRecord& record)
 {
-    if (record.IsPickOne())
-        return std::make_unique<CFeatureOnDevmode_pickOne>(description, record);
-    return std::make_unique<CFeatureOnDevmode_any>(description, record);
+    return MakeSettingAccessor(description, record);
 }
 
 } // namespace Qvpf

@@ -11,10 +11,12 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/description/DxdNodeRef.h"
 #include "core/storage/CFeatureOnDevmode.h"
+#include "core/storage/CSettingAccessors.h"
 #include "core/storage/FeatureLayoutRecord.h"
 #include "core/storage/StorageTypes.h"
 #include "platform/WinTypes.h"
@@ -25,7 +27,7 @@ class CDeviceDescription_PlugIn;
 struct CFeatureClassRow;
 
 namespace Internal {
-class CStoredStrings;
+struct CStoredKeys;
 }
 
 // Every byte of a blob stored as a binary value is XORed with this, in both plug-ins and in
@@ -40,8 +42,8 @@ void ApplyStoredBlobMask(std::span<BYTE> bytes);
 using MigratedValues = std::map<std::string, std::string>;
 
 // Values the settings container hands to a storage object ("SettingName", "DocPropFileName",
-// "PrinterPreference").
-using ContextValues = std::map<std::u16string, std::u16string>;
+// "PrinterPreference"): a few, asked for by every value a load reads, so a short list.
+using ContextValues = std::vector<std::pair<std::u16string, std::u16string>>;
 
 // How the last load got its values: 0 a default was used, 1 from the store, 3 not loaded yet.
 using LoadOutcome = ValueState;
@@ -54,7 +56,7 @@ using LoadOutcome = ValueState;
 class CPreservation
 {
 public:
-    CPreservation() = default;
+    CPreservation();
     CPreservation(const CPreservation&) = delete;
     CPreservation& operator=(const CPreservation&) = delete;
     virtual ~CPreservation();
@@ -187,7 +189,7 @@ public:
     // Gives each record the running size as its offset and adds its bytes.
     virtual void ComputeOffsets(uint32_t& runningSize, std::vector<FeatureLayoutRecord>& records);
     // One value from the store of the mode into the attached blob; false (blob unchanged) when
-    // the store has none.
+    // the store has none. The accessor is the keyword's.
     virtual bool LoadValueInto(StoreMode mode, const char* keyword, CFeatureOnDevmode* accessor);
     // Writes the given values (or defaults) of every accessor into the attached blob; empties
     // the map.
@@ -202,11 +204,21 @@ public:
     // it once for all its storage objects; nothing (the default) reads it at each question.
     void SetLayoutIdCurrent(std::optional<bool> current) { m_layoutIdCurrent = current; }
 
+    // The unchanging table of the current layout's settings; null while there are none.
+    [[nodiscard]] const std::shared_ptr<const CSettingTable>& SettingTable() const
+    {
+        return m_accessors.Table();
+    }
+
+    // Values load from the keys the others' loads read too, and a load, reset, new handle or
+    // write of any of them reads them again.
+    void ShareStoredKeys(std::shared_ptr<Internal::CStoredKeys> keys);
+
     void SetContextValue(const std::u16string& name, const std::u16string& text);
-    [[nodiscard]] bool GetContextValue(const std::u16string& name, std::u16string& text) const;
+    [[nodiscard]] bool GetContextValue(std::u16string_view name, std::u16string& text) const;
 
 protected:
-    // Found by keyword without making a string of it.
+    // The previous layout's accessors, found by keyword without making a string of it.
     using AccessorMap = std::map<std::string, std::unique_ptr<CFeatureOnDevmode>, std::less<>>;
 
     // The start of every Initialize: the description is taken only while none is held (the
@@ -269,10 +281,7 @@ protected:
     MakeAccessor(const CDeviceDescription_PlugIn* description, const FeatureLayoutRecord& record);
 
     StoreMode m_storeMode = StoreMode::None;
-    AccessorMap m_accessors;
-    // m_accessors by keyword for FindAccessor: a settings container asks every storage object
-    // for every keyword, and most are not there. Its views are the map's own keys.
-    std::unordered_map<std::string_view, CFeatureOnDevmode*> m_accessorIndex;
+    CSettingAccessors m_accessors;
     AccessorMap m_cachedAccessors; // the previous layout, while values are carried over
     HANDLE m_printer = nullptr;
     const CDeviceDescription_PlugIn* m_description = nullptr;
@@ -285,9 +294,11 @@ protected:
     bool m_defaultUsed = false; // the last LoadValue fell back to the description's default
     std::optional<bool> m_layoutIdCurrent;
     bool m_loadingValues = false; // inside LoadValueInto
-    // The enumerated printer-data keys by section; null for one read value by value.
-    std::map<std::u16string, std::shared_ptr<const Internal::CStoredStrings>> m_storedStrings;
-    std::map<std::u16string, std::shared_ptr<const Internal::CStoredStrings>> m_storedUserStrings;
+    // The keyword and accessor LoadValueInto was given, while it runs.
+    const char* m_loadingKeyword = nullptr;
+    CFeatureOnDevmode* m_loadingAccessor = nullptr;
+    // The enumerated keys; the storage object's own unless the container shares them.
+    std::shared_ptr<Internal::CStoredKeys> m_storedKeys;
 };
 
 } // namespace Qvpf

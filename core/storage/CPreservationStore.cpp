@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,7 +24,6 @@ namespace {
 // What GetPrivateProfileStringW gives back for a key the file does not have.
 constexpr char16_t kIniNoData[] = u"NoData";
 
-using CStoredSections = std::map<std::u16string, std::shared_ptr<const Internal::CStoredStrings>>;
 
 // The keyword's text from the string read(name, value) finds, else what otherwise() answers;
 // false for no keyword.
@@ -45,17 +43,17 @@ bool ReadKeywordText(const char* keyword, std::string& text, TRead&& read, TOthe
 // A string of a section read whole once while values load: read() gives the section's strings,
 // nothing when it cannot, and then direct() reads the one string.
 template <class TRead, class TDirect>
-bool FindStoredString(CStoredSections& stored, const std::u16string& section,
+bool FindStoredString(Internal::CStoredKeys::Sections& stored, const std::u16string& section,
                       const std::u16string& name, std::u16string& value, TRead&& read,
                       TDirect&& direct)
 {
-    auto found = stored.find(section);
-    if (found == stored.end()) {
+    Internal::CStoredKeys::Sections::Entry* found = stored.Find(section);
+    if (found == nullptr) {
         std::optional<Internal::CStoredStrings> strings = read();
         std::shared_ptr<const Internal::CStoredStrings> kept;
         if (strings)
             kept = std::make_shared<const Internal::CStoredStrings>(std::move(*strings));
-        found = stored.emplace(section, std::move(kept)).first;
+        found = &stored.Add(section, std::move(kept));
     }
     if (found->second == nullptr)
         return direct();
@@ -133,7 +131,7 @@ bool CPreservation::ReadPrinterDataString(const std::u16string& section, const s
     if (!m_loadingValues)
         return direct();
     return FindStoredString(
-        m_storedStrings, section, name, value,
+        m_storedKeys->PrinterData(m_printer), section, name, value,
         [&] { return Internal::CStoredStrings::Read(m_printer, section); }, direct);
 }
 
@@ -144,7 +142,7 @@ bool CPreservation::ReadUserString(const std::u16string& section, const std::u16
     if (!m_loadingValues)
         return direct();
     return FindStoredString(
-        m_storedUserStrings, section, name, value,
+        m_storedKeys->User(m_printer), section, name, value,
         [&]() -> std::optional<Internal::CStoredStrings> {
             std::u16string path;
             if (!GetPerPrinterUserKey(m_printer, path))
@@ -158,8 +156,7 @@ bool CPreservation::ReadUserString(const std::u16string& section, const std::u16
 
 void CPreservation::ForgetStoredStrings()
 {
-    m_storedStrings.clear();
-    m_storedUserStrings.clear();
+    m_storedKeys->Forget();
 }
 
 bool CPreservation::WriteIniValue(const std::u16string& section, const char* keyword,

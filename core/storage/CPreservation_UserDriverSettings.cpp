@@ -218,8 +218,8 @@ void CPreservation_UserDriverSettings::SaveAll(HANDLE printer, StoreMode mode)
     // that may write it takes them there.
     std::vector<CFeatureOnDevmode*> changed;
     for (const auto& entry : m_accessors) {
-        if (entry.second->GetState() == ValueState::Changed)
-            changed.push_back(entry.second.get());
+        if (entry.accessor->GetState() == ValueState::Changed)
+            changed.push_back(entry.accessor.get());
     }
     CPreservation::SaveAll(printer, mode);
     const bool written = WriteBlob(mode);

@@ -4,8 +4,6 @@
 #include <cstring>
 
 #include "core/description/ModelFamily.h"
-#include "core/storage/PerPrinterUserKey.h"
-#include "core/util/PrinterData.h"
 #include "core/util/TextConvert.h"
 
 namespace Qvpf {
@@ -51,11 +49,11 @@ bool CPreservation_UserInfo_DocProp::LoadMailNotify(StoreMode mode, const char* 
 {
     const std::u16string name = Utf8ToWide(keyword);
     std::u16string value;
-    const bool found = (mode == StoreMode::PerUser &&
-                        (ReadPerPrinterUserString(m_printer, kSection, name, value) ||
-                         ReadPerPrinterUserString(m_printer, kNonDevSection, name, value))) ||
-                       GetPrinterDataString(m_printer, kSection, name, value) ||
-                       GetPrinterDataString(m_printer, kNonDevSection, name, value);
+    const bool found =
+        (mode == StoreMode::PerUser &&
+         (ReadUserString(kSection, name, value) || ReadUserString(kNonDevSection, name, value))) ||
+        ReadPrinterDataString(kSection, name, value) ||
+        ReadPrinterDataString(kNonDevSection, name, value);
     if (!found)
         return GetDefaultText(keyword, text);
     text = WideToUtf8(value);

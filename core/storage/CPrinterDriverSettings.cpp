@@ -3,9 +3,13 @@
 
 #include <atomic>
 #include <cstddef>
+#include <deque>
 #include <new>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 
+#include "core/description/CCriticalSection2.h"
 #include "core/description/CDeviceDescription_PlugIn.h"
 #include "core/description/FeatureDataCacheValues.h"
 #include "core/storage/CPreservation_Devmode.h"
@@ -15,6 +19,7 @@
 #include "core/storage/CPreservation_UserDriverSettings.h"
 #include "core/storage/CPreservation_UserInfo_DocProp.h"
 #include "core/storage/CPreservation_UserInfo_UserOnly.h"
+#include "core/storage/internal/CStoredStrings.h"
 #include "core/util/CByteReader.h"
 #include "core/util/CoreDriverKind.h"
 #include "core/util/HexText.h"
@@ -25,6 +30,14 @@
 #include "platform/WinSync.h"
 
 namespace Qvpf {
+
+// Which rows hold each keyword, made from the nine storage objects' tables and shared by every
+// container whose objects have those tables: a read asks only the rows that can answer.
+struct CKeywordRows
+{
+    std::array<std::shared_ptr<const CSettingTable>, kStorageRowCount> tables;
+    std::unordered_map<std::string_view, uint32_t> rows; // views of the tables' keywords
+};
 
 namespace {
 
@@ -136,6 +149,49 @@ private:
     bool m_owned = false;
 };
 
+// Enough for the containers of a few descriptions; the oldest beyond them is dropped.
+constexpr size_t kKeptKeywordRows = 8;
+
+CCriticalSection2& KeywordRowsLock()
+{
+    static CCriticalSection2 lock;
+    return lock;
+}
+
+// Oldest first; made after the lock, so destroyed before it, when the module unloads.
+std::deque<std::shared_ptr<const CKeywordRows>>& KeptKeywordRows()
+{
+    static std::deque<std::shared_ptr<const CKeywordRows>> kept;
+    return kept;
+}
+
+std::shared_ptr<const CKeywordRows>
+KeywordRowsOf(const std::array<std::unique_ptr<CPreservation>, kStorageRowCount>& storage)
+{
+    auto made = std::make_shared<CKeywordRows>();
+    for (int32_t row = 0; row < kStorageRowCount; ++row)
+        made->tables[row] = storage[row]->SettingTable();
+    {
+        CCriticalSectionLock lock(KeywordRowsLock());
+        for (const auto& kept : KeptKeywordRows()) {
+            if (kept->tables == made->tables)
+                return kept;
+        }
+    }
+    for (int32_t row = 0; row < kStorageRowCount; ++row) {
+        if (made->tables[row] == nullptr)
+            continue;
+        for (const CSettingTable::CSlot& slot : made->tables[row]->Slots())
+            made->rows[slot.keyword] |= uint32_t{1} << row;
+    }
+    CCriticalSectionLock lock(KeywordRowsLock());
+    auto& kept = KeptKeywordRows();
+    if (kept.size() == kKeptKeywordRows)
+        kept.pop_front();
+    kept.push_back(made);
+    return made;
+}
+
 } // namespace
 
 StoreMode LoadModeOf(int32_t storeKind, int32_t row)
@@ -175,8 +231,12 @@ CPrinterDriverSettings::CPrinterDriverSettings(const CDeviceDescription_PlugIn* 
     : m_userKey(printer, description)
 {
     NoteChange();
-    for (int32_t row = 0; row < kStorageRowCount; ++row)
+    // Several storage objects load values from the same keys.
+    const auto storedKeys = std::make_shared<Internal::CStoredKeys>();
+    for (int32_t row = 0; row < kStorageRowCount; ++row) {
         m_storage[row] = MakeStorage(row);
+        m_storage[row]->ShareStoredKeys(storedKeys);
+    }
     if (description != nullptr)
         Initialize(description, printer);
     if (!privatePart.empty())
@@ -278,10 +338,26 @@ bool CPrinterDriverSettings::LocateDevmodeBlob(const DEVMODEW* devmode, DWORD de
     return true;
 }
 
+uint32_t CPrinterDriverSettings::RowsOf(const char* keyword)
+{
+    if (keyword == nullptr)
+        return 0;
+    bool current = m_keywordRows != nullptr;
+    for (int32_t row = 0; current && row < kStorageRowCount; ++row)
+        current = m_keywordRows->tables[row] == m_storage[row]->SettingTable();
+    if (!current)
+        m_keywordRows = KeywordRowsOf(m_storage);
+    const auto found = m_keywordRows->rows.find(keyword);
+    return found == m_keywordRows->rows.end() ? 0 : found->second;
+}
+
 HRESULT CPrinterDriverSettings::GetValue(const DEVMODEW* devmode, DWORD devmodeSize,
                                          const char* keyword, std::string& text)
 {
+    const uint32_t rows = RowsOf(keyword);
     for (int32_t row = 0; row < kStorageRowCount; ++row) {
+        if ((rows & (uint32_t{1} << row)) == 0)
+            continue;
         size_t offset = 0;
         if (!LocateDevmodeBlob(devmode, devmodeSize, row, offset))
             continue;
@@ -300,7 +376,10 @@ HRESULT CPrinterDriverSettings::SetValue(DEVMODEW* devmode, DWORD devmodeSize, c
 {
     // Even a write into a DEVMODE of the caller's counts: it may be the one attached.
     NoteChange();
+    const uint32_t rows = RowsOf(keyword);
     for (int32_t row = 0; row < kStorageRowCount; ++row) {
+        if ((rows & (uint32_t{1} << row)) == 0)
+            continue;
         size_t offset = 0;
         if (!LocateDevmodeBlob(devmode, devmodeSize, row, offset))
             continue;

@@ -15,6 +15,7 @@
 namespace Qvpf {
 
 class CDeviceDescription_PlugIn;
+struct CKeywordRows;
 
 // The private DEVMODE part's header: size, signature, version (twice), model id, two flags.
 inline constexpr uint32_t kPrivatePartHeaderSize = 32;
@@ -95,8 +96,9 @@ public:
     // Row 0 works on the part's blob behind its header; refused (false, nothing changed) when the
     // part cannot hold the header and the row's layout.
     virtual bool AttachPrivatePart(SettingsBlob privatePart);
-    // The first row that answers, rows 0 to 8 in order, with the DEVMODE's private part for row
-    // 0 when a DEVMODE of `devmodeSize` bytes is given. E_FAIL when no row answers.
+    // The first row that holds the keyword and answers, rows 0 to 8 in order, with the DEVMODE's
+    // private part for row 0 when a DEVMODE of `devmodeSize` bytes is given. E_FAIL when no row
+    // answers.
     virtual HRESULT GetValue(const DEVMODEW* devmode, DWORD devmodeSize, const char* keyword,
                              std::string& text);
     virtual HRESULT SetValue(DEVMODEW* devmode, DWORD devmodeSize, const char* keyword,
@@ -132,6 +134,8 @@ private:
     // Copies "SettingName", "DocPropFileName" (and on loads "PrinterPreference") to the rows that
     // need them.
     void PassContextValues(bool loading);
+    // The rows whose storage objects hold the keyword, one bit per row; 0 for a null keyword.
+    [[nodiscard]] uint32_t RowsOf(const char* keyword);
 
     // The per-user key of the printer, resolved once for all storage objects from the
     // container's description.
@@ -140,6 +144,8 @@ private:
     std::array<CPreservingMemory, kStorageRowCount> m_blobs;
     std::array<std::unique_ptr<CPreservation>, kStorageRowCount> m_storage;
     uint64_t m_changeCount = 0;
+    // Made again whenever a storage object's table is no longer the one it was made from.
+    std::shared_ptr<const CKeywordRows> m_keywordRows;
 };
 
 } // namespace Qvpf

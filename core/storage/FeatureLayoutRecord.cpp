@@ -1,6 +1,9 @@
 // The stored layout record and the data-type table.
 #include "core/storage/FeatureLayoutRecord.h"
 
+#include <cstddef>
+#include <span>
+
 namespace Qvpf {
 
 void WriteLayoutRecord(CByteWriter& out, const FeatureLayoutRecord& record)
@@ -16,16 +19,19 @@ void WriteLayoutRecord(CByteWriter& out, const FeatureLayoutRecord& record)
 
 bool ReadLayoutRecord(CByteReader& in, FeatureLayoutRecord& record)
 {
-    if (in.Remaining() < kFeatureLayoutRecordSize)
+    // Every settings container reads some hundred of these: the record is taken whole.
+    std::span<const std::byte> bytes;
+    if (!in.ReadBytes(kFeatureLayoutRecordSize, bytes))
         return false;
-    FeatureLayoutRecord read;
-    const bool ok = in.ReadU32LE(read.node) && in.ReadU16LE(read.count) &&
-                    in.ReadU16LE(read.offset) && in.ReadU8(read.defaultPosition) &&
-                    in.ReadU8(read.orderPosition) && in.ReadU8(read.elementSize) &&
-                    in.ReadU8(read.typeByte);
-    if (ok)
-        record = read;
-    return ok;
+    const auto at = [&](size_t i) { return std::to_integer<uint32_t>(bytes[i]); };
+    record.node = at(0) | at(1) << 8 | at(2) << 16 | at(3) << 24;
+    record.count = static_cast<uint16_t>(at(4) | at(5) << 8);
+    record.offset = static_cast<uint16_t>(at(6) | at(7) << 8);
+    record.defaultPosition = static_cast<uint8_t>(at(8));
+    record.orderPosition = static_cast<uint8_t>(at(9));
+    record.elementSize = static_cast<uint8_t>(at(10));
+    record.typeByte = static_cast<uint8_t>(at(11));
+    return true;
 }
 
 std::optional<FeatureDataTypeRow> FindFeatureDataType(std::string_view name)

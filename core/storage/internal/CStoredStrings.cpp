@@ -1,6 +1,8 @@
 // One enumeration of a printer-data key, kept as the texts of its string values.
 #include "core/storage/internal/CStoredStrings.h"
 
+#include <iterator>
+#include <string_view>
 #include <vector>
 
 #include "core/storage/internal/UserKeySteps.h"
@@ -132,7 +134,27 @@ std::optional<CStoredStrings> CStoredStrings::ReadUserKey(const std::u16string& 
 
 bool CStoredStrings::Find(const std::u16string& name, std::u16string& value) const
 {
-    const auto found = m_values.find(UpperName(name));
+    // Every lazily loaded setting asks here, by a name that is nearly always short and ASCII:
+    // such a name is folded on the stack, and only others go through the platform's folding.
+    char16_t buffer[64];
+    std::u16string longName;
+    std::u16string_view folded;
+    if (name.size() <= std::size(buffer)) {
+        bool ascii = true;
+        for (size_t i = 0; i < name.size(); ++i) {
+            const char16_t unit = name[i];
+            ascii = ascii && unit < 0x80;
+            buffer[i] =
+                unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - u'a' + u'A') : unit;
+        }
+        if (!ascii)
+            static_cast<void>(CharUpperBuffW(buffer, static_cast<DWORD>(name.size())));
+        folded = std::u16string_view(buffer, name.size());
+    } else {
+        longName = UpperName(name);
+        folded = longName;
+    }
+    const auto found = m_values.find(folded);
     if (found == m_values.end())
         return false;
     value = found->second;

@@ -3,9 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "platform/WinTypes.h"
 
@@ -37,7 +41,60 @@ public:
     [[nodiscard]] bool Find(const std::u16string& name, std::u16string& value) const;
 
 private:
-    std::map<std::u16string, std::u16string> m_values; // by upper-case name
+    std::map<std::u16string, std::u16string, std::less<>> m_values; // by upper-case name
+};
+
+// The keys read so far while values load, by section (a sub key of printer data, of the
+// printer's per-user key); a null entry for a key read value by value. The storage objects of one
+// settings container share them: several read the same sections. They are of one printer
+// handle; a question for another starts over.
+struct CStoredKeys
+{
+    // A handful of sections, asked for once per value: a short list, found by length first.
+    class Sections
+    {
+    public:
+        using Entry = std::pair<std::u16string, std::shared_ptr<const CStoredStrings>>;
+        // Null for a section not read yet.
+        [[nodiscard]] Entry* Find(std::u16string_view section)
+        {
+            for (Entry& entry : m_entries) {
+                if (entry.first == section)
+                    return &entry;
+            }
+            return nullptr;
+        }
+        Entry& Add(std::u16string_view section, std::shared_ptr<const CStoredStrings> read)
+        {
+            return m_entries.emplace_back(section, std::move(read));
+        }
+        void clear() { m_entries.clear(); }
+
+    private:
+        std::deque<Entry> m_entries; // stays where it is as sections are added
+    };
+
+    // The sections of the printer, emptied when the handle is not the one they were read with.
+    Sections& PrinterData(HANDLE printer) { return Of(printer).printerData; }
+    Sections& User(HANDLE printer) { return Of(printer).user; }
+    void Forget()
+    {
+        printerData.clear();
+        user.clear();
+    }
+
+private:
+    CStoredKeys& Of(HANDLE printer)
+    {
+        if (printer != m_printer)
+            Forget();
+        m_printer = printer;
+        return *this;
+    }
+
+    HANDLE m_printer = nullptr;
+    Sections printerData;
+    Sections user;
 };
 
 } // namespace Qvpf::Internal

@@ -37,7 +37,7 @@ public:
     {
         std::set<std::string> keywords;
         for (const auto& entry : m_accessors)
-            keywords.insert(entry.first);
+            keywords.insert(entry.keyword);
         return keywords;
     }
 };
@@ -232,6 +232,34 @@ TEST_F(CPreservationLayoutTest, ALayoutIsSharedOnlyByObjectsOfOneClassOverOneDes
     ASSERT_TRUE(third.Initialize(other.get(), Printer(), "OEMDM", nullptr, nullptr, false));
     EXPECT_EQ(third.GetLayoutSize(), 16u);
     EXPECT_EQ(third.Keywords(), (std::set<std::string>{"Title"}));
+}
+
+// A second class laid out into a held description goes on behind the first, and the settings
+// held keep their values and states.
+TEST_F(CPreservationLayoutTest, ASecondLayoutGoesBehindTheFirstAndKeepsItsValues)
+{
+    CLayoutProbe object;
+    ASSERT_TRUE(object.Initialize(m_description.get(), nullptr, "OEMDM", nullptr, nullptr, false));
+    Bytes blob(68 + 12, 0);
+    ASSERT_TRUE(object.AttachBlob(blob));
+    ASSERT_EQ(object.SetValue({}, "Title", "Draft"), S_OK);
+
+    ASSERT_TRUE(
+        object.Initialize(m_description.get(), nullptr, "TEMPORARY", nullptr, nullptr, false));
+    EXPECT_EQ(object.GetLayoutSize(), 80u);
+    EXPECT_EQ(object.Keywords(),
+              (std::set<std::string>{"Copies", "Duplex", "Marker", "Pin", "Title"}));
+    EXPECT_EQ(object.Accessor("Duplex")->GetOffset(), 68u);
+    EXPECT_EQ(object.GetValueState("Title"), ValueState::Changed);
+    std::string text;
+    ASSERT_EQ(object.GetValue({}, "Title", text), S_OK);
+    EXPECT_EQ(text, "Draft");
+
+    // Another object laid out the same way shares the table, not the values.
+    CLayoutProbe other;
+    ASSERT_TRUE(other.Initialize(m_description.get(), nullptr, "OEMDM", nullptr, nullptr, false));
+    EXPECT_EQ(other.GetValueState("Title"), ValueState::NotLoaded);
+    EXPECT_EQ(other.Accessor("Duplex"), nullptr);
 }
 
 TEST_F(CPreservationLayoutTest, RefusesLayoutsTheRecordsCannotHold)

@@ -1,0 +1,134 @@
+// Settings tables shared by the process's storage objects, and a storage object's accessors.
+#include "core/storage/CSettingAccessors.h"
+
+#include <algorithm>
+#include <deque>
+#include <utility>
+
+#include "core/description/CCriticalSection2.h"
+#include "core/description/CDeviceDescription_PlugIn.h"
+#include "core/storage/CFeatureOnDevmode_any.h"
+#include "core/storage/CFeatureOnDevmode_pickOne.h"
+
+namespace Qvpf {
+
+namespace {
+
+// Enough for the nine storage classes of a few descriptions; the oldest beyond them is dropped.
+constexpr size_t kKeptTables = 64;
+
+CCriticalSection2& TablesLock()
+{
+    static CCriticalSection2 lock;
+    return lock;
+}
+
+// Oldest first; made after the lock, so destroyed before it, when the module unloads.
+std::deque<std::shared_ptr<const CSettingTable>>& KeptTables()
+{
+    static std::deque<std::shared_ptr<const CSettingTable>> kept;
+    return kept;
+}
+
+bool SameRecords(std::span<const FeatureLayoutRecord> a, std::span<const FeatureLayoutRecord> b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
+} // namespace
+
+std::unique_ptr<CFeatureOnDevmode> MakeSettingAccessor(const CDeviceDescription_PlugIn* description,
+                                                       const FeatureLayoutRecord& record)
+{
+    if (record.IsPickOne())
+        return std::make_unique<CFeatureOnDevmode_pickOne>(description, record);
+    return std::make_unique<CFeatureOnDevmode_any>(description, record);
+}
+
+CSettingTable::CSettingTable(const CDeviceDescription_PlugIn& description,
+                             std::span<const FeatureLayoutRecord> records)
+    : m_serial(description.Serial()), m_records(records.begin(), records.end())
+{
+    std::unordered_map<std::string_view, size_t> seen;
+    m_slots.reserve(records.size());
+    for (const FeatureLayoutRecord& record : records) {
+        // A node that names no entry has no keyword to be found by.
+        const char* keyword = description.GetValueByIndex(record.node);
+        if (keyword != nullptr && seen.emplace(keyword, seen.size()).second)
+            m_slots.push_back({keyword, record});
+    }
+    std::stable_sort(m_slots.begin(), m_slots.end(),
+                     [](const CSlot& a, const CSlot& b) { return a.keyword < b.keyword; });
+    m_index.reserve(m_slots.size());
+    for (size_t slot = 0; slot < m_slots.size(); ++slot)
+        m_index.emplace(m_slots[slot].keyword, static_cast<int32_t>(slot));
+}
+
+std::shared_ptr<const CSettingTable> CSettingTable::Of(const CDeviceDescription_PlugIn& description,
+                                                       std::span<const FeatureLayoutRecord> records)
+{
+    // Every settings container lays its nine storage objects out again; their tables are the
+    // same as long as the description and the records are.
+    {
+        CCriticalSectionLock lock(TablesLock());
+        for (const auto& table : KeptTables()) {
+            if (table->Serial() == description.Serial() && SameRecords(table->Records(), records))
+                return table;
+        }
+    }
+    auto table = std::make_shared<const CSettingTable>(description, records);
+    CCriticalSectionLock lock(TablesLock());
+    auto& kept = KeptTables();
+    if (kept.size() == kKeptTables)
+        kept.pop_front();
+    kept.push_back(table);
+    return table;
+}
+
+int32_t CSettingTable::Find(std::string_view keyword) const
+{
+    const auto found = m_index.find(keyword);
+    return found == m_index.end() ? -1 : found->second;
+}
+
+void CSettingAccessors::Add(const CDeviceDescription_PlugIn* description,
+                            std::span<const FeatureLayoutRecord> records)
+{
+    if (description == nullptr)
+        return;
+    // A second layout goes after the first: the held settings keep their accessors (and so their
+    // values), and a keyword held already is not added again.
+    std::vector<FeatureLayoutRecord> all;
+    if (m_table) {
+        all.assign(m_table->Records().begin(), m_table->Records().end());
+        all.insert(all.end(), records.begin(), records.end());
+        records = all;
+    }
+    std::shared_ptr<const CSettingTable> table = CSettingTable::Of(*description, records);
+    std::vector<CSettingAccessor> entries;
+    entries.reserve(table->Slots().size());
+    for (const CSettingTable::CSlot& slot : table->Slots()) {
+        const int32_t held = m_table ? m_table->Find(slot.keyword) : -1;
+        entries.push_back(
+            {slot.keyword, held >= 0 ? std::move(m_entries[static_cast<size_t>(held)].accessor)
+                                     : MakeSettingAccessor(description, slot.record)});
+    }
+    m_entries = std::move(entries);
+    m_table = std::move(table);
+}
+
+void CSettingAccessors::clear()
+{
+    m_entries.clear();
+    m_table.reset();
+}
+
+CFeatureOnDevmode* CSettingAccessors::Find(const char* keyword) const
+{
+    if (keyword == nullptr || !m_table)
+        return nullptr;
+    const int32_t slot = m_table->Find(keyword);
+    return slot < 0 ? nullptr : m_entries[static_cast<size_t>(slot)].accessor.get();
+}
+
+} // namespace Qvpf

@@ -1,0 +1,94 @@
+// The accessors of a storage object's layout: the unchanging table of its settings, shared by
+// every storage object of the process laid out alike, and the object's own accessors over it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/storage/CFeatureOnDevmode.h"
+#include "core/storage/FeatureLayoutRecord.h"
+
+namespace Qvpf {
+
+class CDeviceDescription_PlugIn;
+
+// A layout's settings by keyword: everything about them that does not depend on a container's
+// values. Made once per description and layout, never changed afterwards, so any thread may read
+// it.
+class CSettingTable
+{
+public:
+    struct CSlot
+    {
+        std::string keyword; // the feature keyword of the record's node
+        FeatureLayoutRecord record;
+    };
+
+    // The table of the records for the description, a kept one when the process made it before.
+    // A record whose node names no entry is left out; of two records of one keyword the first
+    // counts.
+    [[nodiscard]] static std::shared_ptr<const CSettingTable>
+    Of(const CDeviceDescription_PlugIn& description, std::span<const FeatureLayoutRecord> records);
+
+    CSettingTable(const CDeviceDescription_PlugIn& description,
+                  std::span<const FeatureLayoutRecord> records);
+    CSettingTable(const CSettingTable&) = delete;
+    CSettingTable& operator=(const CSettingTable&) = delete;
+
+    // Sorted by keyword (byte-wise).
+    [[nodiscard]] std::span<const CSlot> Slots() const { return m_slots; }
+    // The slot of the keyword; -1 when the table has none.
+    [[nodiscard]] int32_t Find(std::string_view keyword) const;
+    // The records the table was made from, in their order.
+    [[nodiscard]] std::span<const FeatureLayoutRecord> Records() const { return m_records; }
+    [[nodiscard]] uint64_t Serial() const { return m_serial; }
+
+private:
+    uint64_t m_serial;
+    std::vector<FeatureLayoutRecord> m_records;
+    std::vector<CSlot> m_slots;
+    std::unordered_map<std::string_view, int32_t> m_index; // views of the slots' keywords
+};
+
+// The accessor class the record asks for (pick-one bit), over the description.
+[[nodiscard]] std::unique_ptr<CFeatureOnDevmode>
+MakeSettingAccessor(const CDeviceDescription_PlugIn* description,
+                    const FeatureLayoutRecord& record);
+
+// One setting of a storage object: the table's keyword and the object's accessor.
+struct CSettingAccessor
+{
+    const std::string& keyword;
+    std::unique_ptr<CFeatureOnDevmode> accessor;
+};
+
+// A storage object's accessors in keyword order, one per slot of its table.
+class CSettingAccessors
+{
+public:
+    // Accessors for the records' settings that are not held yet; those held keep their values.
+    void Add(const CDeviceDescription_PlugIn* description,
+             std::span<const FeatureLayoutRecord> records);
+    void clear();
+
+    // Null for an unknown or null keyword.
+    [[nodiscard]] CFeatureOnDevmode* Find(const char* keyword) const;
+    // Null while there are no accessors.
+    [[nodiscard]] const std::shared_ptr<const CSettingTable>& Table() const { return m_table; }
+
+    [[nodiscard]] bool empty() const { return m_entries.empty(); }
+    [[nodiscard]] size_t size() const { return m_entries.size(); }
+    [[nodiscard]] auto begin() const { return m_entries.begin(); }
+    [[nodiscard]] auto end() const { return m_entries.end(); }
+
+private:
+    std::shared_ptr<const CSettingTable> m_table;
+    std::vector<CSettingAccessor> m_entries; // in the table's slot order
+};
+
+} // namespace Qvpf
