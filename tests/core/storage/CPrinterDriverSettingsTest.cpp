@@ -564,10 +564,11 @@ TEST_F(CPrinterDriverSettingsTest, SavesOfTwoContainersKeepEachOthersChangesInEv
             CPrinterDriverSettings& settings = owner == "A" ? *a : *b;
             for (size_t row = 0; row < std::size(kSharedRows); ++row) {
                 const std::string keyword = owner + std::to_string(row);
-                if (orders[i][step + 1] == 'r')
+                if (orders[i][step + 1] == 'r') {
                     (void)Get(settings, keyword.c_str());
-                else if (orders[i][step + 1] == 's')
+                } else if (orders[i][step + 1] == 's') {
                     EXPECT_EQ(settings.SetValue(nullptr, 0, keyword.c_str(), owner + tag), S_OK);
+                }
             }
             if (orders[i][step + 1] == 'w')
                 settings.Save(Printer(), 0);

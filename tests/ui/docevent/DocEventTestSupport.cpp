@@ -216,7 +216,7 @@ void WriteUserFile(std::u16string_view path, std::string_view bytes)
     CloseHandle(file);
 }
 
-void MakeSharedConnection(DWORD despooling)
+void MarkSampleSharedNetwork()
 {
     const std::u16string key = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\" +
                                std::u16string(QvSample::kPrinterName);
@@ -232,6 +232,11 @@ void MakeSharedConnection(DWORD despooling)
                              reinterpret_cast<const BYTE*>(&attributes), sizeof(attributes)),
               ERROR_SUCCESS);
     RegCloseKey(printer);
+}
+
+void MakeSharedConnection(DWORD despooling)
+{
+    MarkSampleSharedNetwork();
     std::u16string name(QvSample::kPrinterName);
     PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
     HANDLE writable = nullptr;

@@ -119,6 +119,9 @@ std::vector<std::pair<uint32_t, std::vector<BYTE>>> ContainerItems(const std::ve
 // A file of the current user, as an application writes it (its folder made first).
 void WriteUserFile(std::u16string_view path, std::string_view bytes);
 
+// The sample printer's spooler record marked shared and a network connection.
+void MarkSampleSharedNetwork();
+
 // The sample printer as a shared network connection with this EMFDespoolingSetting.
 void MakeSharedConnection(DWORD despooling);
 

@@ -206,21 +206,7 @@ TEST_F(PrintTimePromptsTest, TheOwnerIsNoThirtyTwoBitWindowInThePrintHost)
 
 TEST_F(PrintTimePromptsTest, AFormJobOnASharedNetworkPrinterAsksFirst)
 {
-    // Shared and a network connection, as the spooler keeps it.
-    HKEY key = nullptr;
-    const std::u16string path = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\" +
-                                std::u16string(QvSample::kPrinterName);
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS, &key),
-              ERROR_SUCCESS);
-    DWORD attributes = 0;
-    DWORD size = sizeof(attributes);
-    (void)RegQueryValueExW(key, u"Attributes", nullptr, nullptr,
-                           reinterpret_cast<BYTE*>(&attributes), &size);
-    attributes |= PRINTER_ATTRIBUTE_SHARED | PRINTER_ATTRIBUTE_NETWORK;
-    ASSERT_EQ(RegSetValueExW(key, u"Attributes", 0, REG_DWORD,
-                             reinterpret_cast<const BYTE*>(&attributes), sizeof(attributes)),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
+    QvTest::MarkSampleSharedNetwork();
 
     const struct
     {
