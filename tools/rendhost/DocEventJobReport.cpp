@@ -642,16 +642,27 @@ bool InstallPrintTimePrinter(bool tool)
     }
     text.insert(line + 1, "Option_HardDisk.default=on\n");
     std::ofstream(cfg, std::ios::binary | std::ios::trunc) << text;
-    // The printer's default settings are made once and kept in its printer data: an earlier
-    // edition of the same DEVMODE layout (the monitor's, the fax job's) would have left its own,
-    // without the hard disk. Added anew, the printer makes them from this edition's preset.
-    if (const DWORD error = QvEmu::RemovePrinter(std::u16string(QvSample::kPrinterName));
-        error != ERROR_SUCCESS && error != ERROR_INVALID_PRINTER_NAME) {
-        std::fprintf(stderr, "rendhost: the sample printer cannot be removed (error %u)\n", error);
-        return false;
-    }
     if (const DWORD error = QvSample::InstallSamplePrinter(samples); error != ERROR_SUCCESS) {
         std::fprintf(stderr, "rendhost: the print-time printer does not install (error %u)\n",
+                     error);
+        return false;
+    }
+    // The printer's default settings are made once and kept in its printer data: an earlier
+    // edition of the same DEVMODE layout (the monitor's, the fax job's) would have left its own,
+    // without the hard disk. Without them the printer makes them from this edition's preset; the
+    // rest of its data (its identity, its caches) stays for the next run.
+    std::u16string name(QvSample::kPrinterName);
+    PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(name.data(), &printer, &admin)) {
+        std::fprintf(stderr, "rendhost: the print-time printer does not open\n");
+        return false;
+    }
+    const DWORD error = DeletePrinterDataExW(printer, u"PrinterDriverData", u"Default OEM DevMode");
+    ClosePrinter(printer);
+    if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND) {
+        std::fprintf(stderr,
+                     "rendhost: the printer's stored defaults cannot be removed (error %u)\n",
                      error);
         return false;
     }
