@@ -2,6 +2,7 @@
 #include "platform/WinSpool.h"
 
 #include <atomic>
+#include <iterator>
 #include <optional>
 
 #include "platform/NoDestructor.h"
@@ -67,13 +68,15 @@ std::optional<CForm> Decode(const CHiveValue& value)
     return CForm{value.name, static_cast<DWORD>(n[6]), {n[0], n[1]}, {n[2], n[3], n[4], n[5]}};
 }
 
-// The built-in forms, then the added ones in the order they were added.
-std::vector<CForm> AllForms()
+CForm BuiltinForm(const QvPlatform::CBuiltinForm& f)
+{
+    return {std::u16string(f.name), FORM_BUILTIN, {f.width, f.height}, {0, 0, f.width, f.height}};
+}
+
+// The added forms in the order they were added.
+std::vector<CForm> AddedForms()
 {
     std::vector<CForm> forms;
-    for (const auto& f : QvPlatform::BuiltinForms())
-        forms.push_back(
-            {std::u16string(f.name), FORM_BUILTIN, {f.width, f.height}, {0, 0, f.width, f.height}});
     std::vector<CHiveValue> values;
     if (QvPlatform::ReadRegValues(*QvPlatform::MachineHive(), QvPlatform::kFormsKey, values) ==
         ERROR_SUCCESS)
@@ -81,6 +84,30 @@ std::vector<CForm> AllForms()
             if (auto form = Decode(v))
                 forms.push_back(std::move(*form));
     return forms;
+}
+
+// The built-in forms, then the added ones in the order they were added.
+std::vector<CForm> AllForms()
+{
+    std::vector<CForm> forms;
+    for (const auto& f : QvPlatform::BuiltinForms())
+        forms.push_back(BuiltinForm(f));
+    std::vector<CForm> added = AddedForms();
+    forms.insert(forms.end(), std::make_move_iterator(added.begin()),
+                 std::make_move_iterator(added.end()));
+    return forms;
+}
+
+// The first form of AllForms of the name: a built-in one is found without reading the added ones.
+std::optional<CForm> FindForm(std::u16string_view name)
+{
+    for (const auto& f : QvPlatform::BuiltinForms())
+        if (QvPlatform::EqualsNoCase(f.name, name))
+            return BuiltinForm(f);
+    for (CForm& form : AddedForms())
+        if (QvPlatform::EqualsNoCase(form.name, name))
+            return std::move(form);
+    return std::nullopt;
 }
 
 bool IsBuiltin(std::u16string_view name)
@@ -196,22 +223,19 @@ BOOL WINAPI GetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pFor
         return Fail(error);
     if (Level != 1)
         return Fail(ERROR_INVALID_LEVEL);
-    const std::u16string_view name = QvPlatform::ArgText(pFormName);
-    for (const CForm& form : AllForms()) {
-        if (!QvPlatform::EqualsNoCase(form.name, name))
-            continue;
-        const DWORD error = QvPlatform::PackRecords<FORM_INFO_1W>(
-            1,
-            [&](size_t, FORM_INFO_1W& r, CInfoPacker& pack) {
-                r.Flags = form.flags;
-                r.pName = pack.String(form.name);
-                r.Size = form.size;
-                r.ImageableArea = form.area;
-            },
-            pForm, cbBuf, pcbNeeded);
-        return error == ERROR_SUCCESS ? TRUE : Fail(error);
-    }
-    return Fail(ERROR_INVALID_FORM_NAME);
+    const std::optional<CForm> form = FindForm(QvPlatform::ArgText(pFormName));
+    if (!form)
+        return Fail(ERROR_INVALID_FORM_NAME);
+    const DWORD error = QvPlatform::PackRecords<FORM_INFO_1W>(
+        1,
+        [&](size_t, FORM_INFO_1W& r, CInfoPacker& pack) {
+            r.Flags = form->flags;
+            r.pName = pack.String(form->name);
+            r.Size = form->size;
+            r.ImageableArea = form->area;
+        },
+        pForm, cbBuf, pcbNeeded);
+    return error == ERROR_SUCCESS ? TRUE : Fail(error);
 }
 
 BOOL WINAPI AddFormW(HANDLE hPrinter, DWORD Level, LPBYTE pForm)

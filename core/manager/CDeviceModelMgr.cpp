@@ -170,13 +170,22 @@ HRESULT CDeviceModelMgr::Initialize(InitMode mode)
             return GetCurrentOptionW("DocPropFileName", fileName) == S_OK;
         });
     }
-    if (!m_dmeRules) {
-        const std::u16string config = FindDependentFile(m_printer, u".cfg");
-        m_dmeRules = std::make_unique<CDmeRulesHolder>(
-            LoadDmeRules(config.empty() ? nullptr : config.c_str(), 0));
+    if (!m_dmeRulesDue) {
+        m_dmeRulesDue = true;
+        m_dmeRulesPrinter = m_printer;
     }
     m_initialized = true;
     return S_OK;
+}
+
+const CDmeRulesHolder* CDeviceModelMgr::GetDmeRules() const
+{
+    if (!m_dmeRules && m_dmeRulesDue) {
+        const std::u16string config = FindDependentFile(m_dmeRulesPrinter, u".cfg");
+        m_dmeRules = std::make_unique<CDmeRulesHolder>(
+            LoadDmeRules(config.empty() ? nullptr : config.c_str(), 0));
+    }
+    return m_dmeRules.get();
 }
 
 HRESULT CDeviceModelMgr::Reinitialize(InitMode mode)

@@ -147,7 +147,9 @@ public:
 
     // Re-binds helpers and DEVMODEs of a manager whose features exist; E_FAIL otherwise.
     virtual HRESULT Reinitialize(InitMode mode);
-    [[nodiscard]] virtual const CDmeRulesHolder* GetDmeRules() const { return m_dmeRules.get(); }
+    // The devmode-emulation rules of the .cfg file of the printer the first successful Initialize
+    // saw, read when first asked for; null before that Initialize.
+    [[nodiscard]] virtual const CDmeRulesHolder* GetDmeRules() const;
     [[nodiscard]] virtual IPrintCoreHelperPS* GetCoreHelperPS() const { return m_helperPS; }
     [[nodiscard]] virtual IPrintCoreHelperUni* GetCoreHelperUni() const { return m_helperUni; }
 
@@ -275,7 +277,11 @@ private:
     int16_t m_publicPaperSize = 0;
     uint32_t m_publicPaperSizeFlag = 0;
     std::unique_ptr<CGmbInfo> m_gmbInfo;
-    std::unique_ptr<CDmeRulesHolder> m_dmeRules;
+    // Read on first use: a render set-up never applies them, and parsing the .cfg file was a
+    // good part of its cost.
+    mutable std::unique_ptr<CDmeRulesHolder> m_dmeRules;
+    HANDLE m_dmeRulesPrinter = nullptr;
+    bool m_dmeRulesDue = false;
     InitMode m_initMode = kInitModeRender;
     bool m_initialized = false;
     bool m_customizedDriver = false;

@@ -703,7 +703,8 @@ bool CDeviceModelMgr::IsDevmodeEmulationOn()
 {
     std::string option;
     (void)GetCurrentOptionString("DevmodeEmulation", option);
-    const DmeRules* rules = m_dmeRules ? m_dmeRules->Get() : nullptr;
+    const CDmeRulesHolder* holder = GetDmeRules();
+    const DmeRules* rules = holder != nullptr ? holder->Get() : nullptr;
     return option != "Off" && rules != nullptr && rules->formdbMode == 1;
 }
 

@@ -1,5 +1,6 @@
-// The machine's fonts: the font folder, FreeType faces, their IFIMETRICS and glyph sets made
-// when first asked for, and glyph bitmaps through cairo.
+// The machine's fonts: the font folder, the machine's cache of what its faces describe, FreeType
+// faces opened and IFIMETRICS and glyph sets made when first asked for, and glyph bitmaps through
+// cairo.
 #include "platform/internal/FontStore.h"
 
 #include <algorithm>
@@ -9,6 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <unordered_map>
+
+#include <unistd.h>
 
 #include <cairo-ft.h>
 #include <cairo.h>
@@ -135,7 +140,7 @@ std::vector<BYTE> MetricsOf(const CFontFace& f, FT_Face face)
     if (m.fsSelection == 0)
         m.fsSelection = FM_SEL_REGULAR;
     m.fsType = os2 != nullptr ? static_cast<USHORT>(os2->fsType) : 0;
-    m.fwdUnitsPerEm = Fword(face->units_per_EM);
+    m.fwdUnitsPerEm = Fword(f.unitsPerEm);
     m.fwdLowestPPEm = head != nullptr ? Fword(head->Lowest_Rec_PPEM) : 9;
     m.fwdWinAscender = Fword(f.ascender);
     m.fwdWinDescender = Fword(f.descender);
@@ -172,7 +177,7 @@ std::vector<BYTE> MetricsOf(const CFontFace& f, FT_Face face)
     m.chDefaultChar = 0x1F;
     m.chBreakChar = 0x20;
     FT_UInt index = 0;
-    const FT_ULong first = FT_Get_First_Char(face, &index);
+    const FT_ULong first = face != nullptr ? FT_Get_First_Char(face, &index) : 0;
     m.wcFirstChar = static_cast<WCHAR>(first);
     m.wcLastChar = static_cast<WCHAR>(index == 0 || first > 0xFFFF ? first
                                                                     : LastBasicPlaneChar(face, first));
@@ -181,8 +186,9 @@ std::vector<BYTE> MetricsOf(const CFontFace& f, FT_Face face)
     m.ptlBaseline = {1, 0};
     m.ptlAspect = {300, 300};
     m.ptlCaret = {0, 1};
-    m.rclFontBox = {static_cast<LONG>(face->bbox.xMin), static_cast<LONG>(face->bbox.yMax),
-                    static_cast<LONG>(face->bbox.xMax), static_cast<LONG>(face->bbox.yMin)};
+    if (face != nullptr)
+        m.rclFontBox = {static_cast<LONG>(face->bbox.xMin), static_cast<LONG>(face->bbox.yMax),
+                        static_cast<LONG>(face->bbox.xMax), static_cast<LONG>(face->bbox.yMin)};
     std::memcpy(block.data(), &m, sizeof(m));
     return block;
 }
@@ -199,7 +205,7 @@ std::vector<BYTE> GlyphSetOf(FT_Face face)
     std::vector<CRun> runs;
     FT_UInt index = 0;
     ULONG total = 0;
-    for (FT_ULong c = FT_Get_First_Char(face, &index); index != 0;
+    for (FT_ULong c = face != nullptr ? FT_Get_First_Char(face, &index) : 0; index != 0;
          c = FT_Get_Next_Char(face, c, &index)) {
         if (c > 0xFFFF)
             break;
@@ -227,6 +233,12 @@ std::vector<BYTE> GlyphSetOf(FT_Face face)
     return block;
 }
 
+ULONG NextUniqueness()
+{
+    static std::atomic<ULONG> unique{1};
+    return unique++;
+}
+
 // The face of a font file, described from its names and header tables: FreeType reads the
 // rest of the file only when a glyph, the metrics or the glyph set is asked for.
 std::shared_ptr<CFontFace> LoadFace(const fs::path& host, std::u16string windowsPath)
@@ -241,7 +253,8 @@ std::shared_ptr<CFontFace> LoadFace(const fs::path& host, std::u16string windows
         return nullptr;
     }
     auto f = std::make_shared<CFontFace>();
-    f->ftFace = face;
+    f->AdoptFtFace(face);
+    f->hostFile = host.string();
     f->file = std::move(windowsPath);
     f->family = Ascii(face->family_name);
     f->style = Ascii(face->style_name);
@@ -263,8 +276,7 @@ std::shared_ptr<CFontFace> LoadFace(const fs::path& host, std::u16string windows
     else if (f->family.find(u"Serif") != std::u16string::npos)
         family = FF_ROMAN;
     f->pitchAndFamily = static_cast<BYTE>(family | (f->fixedPitch ? FIXED_PITCH : VARIABLE_PITCH));
-    static std::atomic<ULONG> unique{1};
-    f->uniqueness = unique++;
+    f->uniqueness = NextUniqueness();
     return f;
 }
 
@@ -292,6 +304,219 @@ std::shared_ptr<CFontFace> CachedFace(const fs::path& host)
     return face;
 }
 
+// A font file's size and last-write time: an unchanged pair lets the machine's font cache
+// describe the file.
+struct CFileStamp
+{
+    uint64_t size = 0;
+    int64_t written = 0;
+    bool operator==(const CFileStamp&) const = default;
+};
+
+std::optional<CFileStamp> FileStampOf(const fs::path& host)
+{
+    std::error_code ec;
+    const auto size = fs::file_size(host, ec);
+    if (ec)
+        return std::nullopt;
+    const auto written = fs::last_write_time(host, ec);
+    if (ec)
+        return std::nullopt;
+    return CFileStamp{size, static_cast<int64_t>(written.time_since_epoch().count())};
+}
+
+// The machine's font cache: one record a face, with the face's IFIMETRICS, all little-endian.
+constexpr std::string_view kCacheMagic{"QVFONTS1", 8};
+constexpr uint32_t kMaxCachedFaces = 1024;
+constexpr uint32_t kMaxCachedText = 1024; // UTF-16 units
+constexpr uint32_t kMaxCachedMetrics = 64 * 1024;
+
+fs::path FontCachePath()
+{
+    return MachineRoot() / "fonts" / "faces.cache";
+}
+
+class CCacheWriter
+{
+public:
+    void Unsigned(uint64_t value, int bytes)
+    {
+        for (int i = 0; i < bytes; ++i)
+            m_bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    }
+    void Text(std::u16string_view text)
+    {
+        Unsigned(text.size(), 4);
+        for (char16_t c : text)
+            Unsigned(c, 2);
+    }
+    void Block(const std::vector<BYTE>& block)
+    {
+        Unsigned(block.size(), 4);
+        m_bytes.append(reinterpret_cast<const char*>(block.data()), block.size());
+    }
+    std::string m_bytes{kCacheMagic};
+};
+
+class CCacheReader
+{
+public:
+    explicit CCacheReader(std::string_view bytes) : m_bytes(bytes) {}
+    [[nodiscard]] bool Unsigned(uint64_t& value, int bytes)
+    {
+        if (m_bytes.size() - m_at < static_cast<size_t>(bytes))
+            return false;
+        value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value |= uint64_t{static_cast<uint8_t>(m_bytes[m_at + i])} << (8 * i);
+        m_at += static_cast<size_t>(bytes);
+        return true;
+    }
+    template <typename T> [[nodiscard]] bool Field(T& value, int bytes)
+    {
+        uint64_t read = 0;
+        if (!Unsigned(read, bytes))
+            return false;
+        value = static_cast<T>(read);
+        return true;
+    }
+    [[nodiscard]] bool Text(std::u16string& text)
+    {
+        uint32_t length = 0;
+        if (!Field(length, 4) || length > kMaxCachedText || (m_bytes.size() - m_at) / 2 < length)
+            return false;
+        text.resize(length);
+        for (char16_t& c : text)
+            (void)Field(c, 2);
+        return true;
+    }
+    [[nodiscard]] bool Block(std::vector<BYTE>& block)
+    {
+        uint32_t length = 0;
+        if (!Field(length, 4) || length > kMaxCachedMetrics || m_bytes.size() - m_at < length)
+            return false;
+        block.assign(m_bytes.begin() + static_cast<ptrdiff_t>(m_at),
+                     m_bytes.begin() + static_cast<ptrdiff_t>(m_at + length));
+        m_at += length;
+        return true;
+    }
+
+private:
+    std::string_view m_bytes;
+    size_t m_at = kCacheMagic.size();
+};
+
+// An IFIMETRICS block the engine can hand out: its size recorded, each name inside it and ended.
+bool IsWholeMetrics(const std::vector<BYTE>& block)
+{
+    if (block.size() < sizeof(IFIMETRICS))
+        return false;
+    IFIMETRICS m{};
+    std::memcpy(&m, block.data(), sizeof(m));
+    if (m.cjThis != block.size())
+        return false;
+    for (const PTRDIFF at : {m.dpwszFamilyName, m.dpwszStyleName, m.dpwszFaceName,
+                             m.dpwszUniqueName}) {
+        if (at < static_cast<PTRDIFF>(sizeof(IFIMETRICS)) ||
+            static_cast<size_t>(at) >= block.size() || at % 2 != 0)
+            return false;
+        bool ended = false;
+        for (size_t i = static_cast<size_t>(at); i + 1 < block.size() && !ended; i += 2)
+            ended = block[i] == 0 && block[i + 1] == 0;
+        if (!ended)
+            return false;
+    }
+    return true;
+}
+
+struct CCachedFace
+{
+    CFileStamp stamp;
+    std::shared_ptr<CFontFace> face; // described only: FreeType opens it on first use
+};
+
+// The cache's records by file name in the font folder; empty when there is none or it is
+// damaged.
+std::map<std::u16string, CCachedFace> ReadFontCache()
+{
+    std::map<std::u16string, CCachedFace> faces;
+    std::ifstream in(FontCachePath(), std::ios::binary);
+    std::error_code ec;
+    const auto size = fs::file_size(FontCachePath(), ec);
+    if (!in || ec || size > kMaxCachedFaces * uint64_t{kMaxCachedMetrics})
+        return faces;
+    std::string bytes(static_cast<size_t>(size), '\0');
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())) ||
+        !bytes.starts_with(kCacheMagic))
+        return faces;
+    CCacheReader reader(bytes);
+    uint32_t count = 0;
+    if (!reader.Field(count, 4) || count > kMaxCachedFaces)
+        return faces;
+    for (uint32_t i = 0; i < count; ++i) {
+        auto f = std::make_shared<CFontFace>();
+        CCachedFace record;
+        uint8_t flags = 0;
+        std::vector<BYTE> metrics;
+        std::u16string name;
+        if (!reader.Text(name) || !reader.Text(f->file) || !reader.Field(record.stamp.size, 8) ||
+            !reader.Field(record.stamp.written, 8) || !reader.Text(f->family) ||
+            !reader.Text(f->style) || !reader.Text(f->fullName) || !reader.Field(flags, 1) ||
+            !reader.Field(f->pitchAndFamily, 1) || !reader.Field(f->weight, 2) ||
+            !reader.Field(f->unitsPerEm, 4) || !reader.Field(f->ascender, 4) ||
+            !reader.Field(f->descender, 4) || !reader.Field(f->averageWidth, 4) ||
+            !reader.Field(f->maxAdvance, 4) || !reader.Block(metrics) || f->unitsPerEm <= 0 ||
+            !IsWholeMetrics(metrics))
+            return {};
+        f->bold = (flags & 1) != 0;
+        f->italic = (flags & 2) != 0;
+        f->fixedPitch = (flags & 4) != 0;
+        f->AdoptMetrics(std::move(metrics));
+        record.face = std::move(f);
+        faces[std::move(name)] = std::move(record);
+    }
+    return faces;
+}
+
+// Writes the cache beside its place and renames it over it, so that no process reads half of
+// one; a cache that cannot be written is no error, the next process opens the files again.
+void WriteFontCache(const std::vector<std::pair<CFileStamp, std::shared_ptr<CFontFace>>>& faces)
+{
+    CCacheWriter writer;
+    writer.Unsigned(faces.size(), 4);
+    for (const auto& [stamp, f] : faces) {
+        const IFIMETRICS* metrics = f->Metrics();
+        writer.Text(Utf8ToUtf16(fs::path(f->hostFile).filename().string()));
+        writer.Text(f->file);
+        writer.Unsigned(stamp.size, 8);
+        writer.Unsigned(static_cast<uint64_t>(stamp.written), 8);
+        writer.Text(f->family);
+        writer.Text(f->style);
+        writer.Text(f->fullName);
+        writer.Unsigned((f->bold ? 1 : 0) | (f->italic ? 2 : 0) | (f->fixedPitch ? 4 : 0), 1);
+        writer.Unsigned(f->pitchAndFamily, 1);
+        writer.Unsigned(f->weight, 2);
+        writer.Unsigned(static_cast<uint32_t>(f->unitsPerEm), 4);
+        writer.Unsigned(static_cast<uint32_t>(f->ascender), 4);
+        writer.Unsigned(static_cast<uint32_t>(f->descender), 4);
+        writer.Unsigned(static_cast<uint32_t>(f->averageWidth), 4);
+        writer.Unsigned(static_cast<uint32_t>(f->maxAdvance), 4);
+        const auto* bytes = reinterpret_cast<const BYTE*>(metrics);
+        writer.Block(std::vector<BYTE>(bytes, bytes + metrics->cjThis));
+    }
+    const fs::path path = FontCachePath();
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    const fs::path temp = path.parent_path() / ("faces." + std::to_string(getpid()) + ".new");
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(writer.m_bytes.data(), static_cast<std::streamsize>(writer.m_bytes.size()));
+    out.close();
+    if (out)
+        fs::rename(temp, path, ec);
+    if (!out || ec)
+        fs::remove(temp, ec);
+}
+
 void FillFontFolder(const fs::path& folder)
 {
     std::error_code ec;
@@ -313,15 +538,47 @@ CFontFace::~CFontFace()
         cairo_font_face_destroy(static_cast<cairo_font_face_t*>(m_cairoFace));
     if (m_cairoBoldFace != nullptr)
         cairo_font_face_destroy(static_cast<cairo_font_face_t*>(m_cairoBoldFace));
-    if (ftFace != nullptr)
-        FT_Done_Face(static_cast<FT_Face>(ftFace));
+    if (m_ftFace != nullptr)
+        FT_Done_Face(static_cast<FT_Face>(m_ftFace));
+}
+
+void* CFontFace::FtFace() const
+{
+    std::lock_guard guard(FontLock());
+    if (!m_ftTried) {
+        m_ftTried = true;
+        FT_Face face = nullptr;
+        if (Library() != nullptr && !hostFile.empty() &&
+            FT_New_Face(Library(), hostFile.c_str(), 0, &face) == 0) {
+            if (FT_IS_SFNT(face) && face->units_per_EM != 0)
+                m_ftFace = face;
+            else
+                FT_Done_Face(face);
+        }
+    }
+    return m_ftFace;
+}
+
+void CFontFace::AdoptFtFace(void* face)
+{
+    std::lock_guard guard(FontLock());
+    if (m_ftFace != nullptr)
+        FT_Done_Face(static_cast<FT_Face>(m_ftFace));
+    m_ftFace = face;
+    m_ftTried = true;
+}
+
+void CFontFace::AdoptMetrics(std::vector<BYTE> metrics)
+{
+    std::lock_guard guard(FontLock());
+    m_metrics = std::move(metrics);
 }
 
 const IFIMETRICS* CFontFace::Metrics() const
 {
     std::lock_guard guard(FontLock());
     if (m_metrics.empty())
-        m_metrics = MetricsOf(*this, static_cast<FT_Face>(ftFace));
+        m_metrics = MetricsOf(*this, static_cast<FT_Face>(FtFace()));
     return reinterpret_cast<const IFIMETRICS*>(m_metrics.data());
 }
 
@@ -329,7 +586,7 @@ const FD_GLYPHSET* CFontFace::GlyphSet() const
 {
     std::lock_guard guard(FontLock());
     if (m_glyphSet.empty())
-        m_glyphSet = GlyphSetOf(static_cast<FT_Face>(ftFace));
+        m_glyphSet = GlyphSetOf(static_cast<FT_Face>(FtFace()));
     return reinterpret_cast<const FD_GLYPHSET*>(m_glyphSet.data());
 }
 
@@ -339,9 +596,10 @@ const std::vector<BYTE>& CFontFace::Bytes() const
     if (!m_bytesRead) {
         m_bytesRead = true;
         // Tag 0 asks FreeType for the whole file, through the face's own open stream.
-        auto face = static_cast<FT_Face>(ftFace);
+        auto face = static_cast<FT_Face>(FtFace());
         FT_ULong length = 0;
-        if (FT_Load_Sfnt_Table(face, 0, 0, nullptr, &length) == 0 && length > 0) {
+        if (face != nullptr && FT_Load_Sfnt_Table(face, 0, 0, nullptr, &length) == 0 &&
+            length > 0) {
             m_bytes.resize(length);
             if (FT_Load_Sfnt_Table(face, 0, 0, m_bytes.data(), &length) != 0)
                 m_bytes.clear();
@@ -354,9 +612,9 @@ void* CFontFace::CairoFace(bool bold) const
 {
     std::lock_guard guard(FontLock());
     void*& made = bold ? m_cairoBoldFace : m_cairoFace;
-    if (made == nullptr) {
-        auto* face =
-            cairo_ft_font_face_create_for_ft_face(static_cast<FT_Face>(ftFace), FT_LOAD_NO_BITMAP);
+    if (made == nullptr && FtFace() != nullptr) {
+        auto* face = cairo_ft_font_face_create_for_ft_face(static_cast<FT_Face>(FtFace()),
+                                                           FT_LOAD_NO_BITMAP);
         if (bold)
             cairo_ft_font_face_set_synthesize(face, CAIRO_FT_SYNTHESIZE_BOLD);
         made = face;
@@ -367,12 +625,15 @@ void* CFontFace::CairoFace(bool bold) const
 uint32_t CFontFace::GlyphOf(char32_t c) const
 {
     std::lock_guard guard(FontLock());
-    return FT_Get_Char_Index(static_cast<FT_Face>(ftFace), c);
+    auto face = static_cast<FT_Face>(FtFace());
+    return face != nullptr ? FT_Get_Char_Index(face, c) : 0;
 }
 
 bool CFontFace::LoadUnscaledGlyph(uint32_t glyph, int32_t flags) const
 {
-    FT_Face face = static_cast<FT_Face>(ftFace);
+    FT_Face face = static_cast<FT_Face>(FtFace());
+    if (face == nullptr)
+        return false;
     FT_Matrix matrix;
     FT_Vector delta;
     FT_Get_Transform(face, &matrix, &delta);
@@ -387,7 +648,7 @@ int CFontFace::Advance(uint32_t glyph) const
     std::lock_guard guard(FontLock());
     if (!LoadUnscaledGlyph(glyph, FT_LOAD_NO_HINTING))
         return averageWidth;
-    return static_cast<int>(static_cast<FT_Face>(ftFace)->glyph->advance.x);
+    return static_cast<int>(static_cast<FT_Face>(FtFace())->glyph->advance.x);
 }
 
 std::recursive_mutex& FontLock()
@@ -417,9 +678,40 @@ std::vector<std::shared_ptr<CFontFace>> MachineFonts()
     }
     std::sort(files.begin(), files.end());
     std::lock_guard fontGuard(FontLock());
-    for (const auto& file : files)
-        if (auto face = CachedFace(file))
-            s.faces.push_back(std::move(face));
+    // Faces described in this process, by host file and stamp: a machine listed again after a
+    // reset keeps its faces.
+    static QvPlatform::NoDestructor<std::unordered_map<std::string, std::shared_ptr<CFontFace>>>
+        described;
+    std::map<std::u16string, CCachedFace> cached = ReadFontCache();
+    std::vector<std::pair<CFileStamp, std::shared_ptr<CFontFace>>> listed;
+    bool cacheStale = cached.size() != files.size();
+    for (const auto& file : files) {
+        const std::optional<CFileStamp> stamp = FileStampOf(file);
+        if (!stamp)
+            continue;
+        const std::string key = file.string() + '|' + std::to_string(stamp->size) + '|' +
+                                std::to_string(stamp->written);
+        std::shared_ptr<CFontFace> face;
+        if (const auto it = described->find(key); it != described->end())
+            face = it->second;
+        const auto record = cached.find(Utf8ToUtf16(file.filename().string()));
+        const bool inCache = record != cached.end() && record->second.stamp == *stamp;
+        if (!face && inCache) {
+            face = record->second.face;
+            face->hostFile = file.string();
+            face->uniqueness = NextUniqueness();
+        }
+        if (!face)
+            face = CachedFace(file);
+        if (!face)
+            continue;
+        cacheStale = cacheStale || !inCache;
+        (*described)[key] = face;
+        listed.emplace_back(*stamp, face);
+        s.faces.push_back(std::move(face));
+    }
+    if (cacheStale)
+        WriteFontCache(listed);
     std::stable_sort(s.faces.begin(), s.faces.end(), [](const auto& a, const auto& b) {
         if (a->family != b->family)
             return a->family < b->family;
@@ -484,6 +776,16 @@ CGlyphImage RasterizeGlyph(const CFontFace& face, uint32_t glyph, const FD_XFORM
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
     auto* cface = static_cast<cairo_font_face_t*>(face.CairoFace(bold));
+    if (cface == nullptr) {
+        // A file gone since it was listed draws nothing.
+        cairo_font_options_destroy(options);
+        image.bits.assign(sizeof(GLYPHBITS), 0);
+        auto* bits = reinterpret_cast<GLYPHBITS*>(image.bits.data());
+        bits->sizlBitmap = {1, 1};
+        image.data.hg = glyph;
+        image.data.rclInk = {0, 0, 1, 1};
+        return image;
+    }
     cairo_scaled_font_t* font = cairo_scaled_font_create(cface, &fontMatrix, &identity, options);
     cairo_font_options_destroy(options);
     cairo_glyph_t g{glyph, 0, 0};

@@ -13,8 +13,9 @@
 
 namespace QvPlatform {
 
-// One face of one font file. Listing the machine's fonts reads only a face's names and header
-// tables; the file's bytes, its IFIMETRICS, glyph set and cairo faces are made on first use.
+// One face of one font file. Listing the machine's fonts reads a face's names, header values and
+// IFIMETRICS from the machine's font cache when the file is unchanged; FreeType opens the file
+// only when a glyph, the file's bytes, the glyph set or a cairo face is asked for.
 class CFontFace
 {
 public:
@@ -38,6 +39,7 @@ public:
     int averageWidth = 0;
     int maxAdvance = 0;
     ULONG uniqueness = 0; // the face's number in the process
+    std::string hostFile; // the file FreeType opens on first use
 
     // The glyph index of a character; 0 (the missing glyph) when the font has none.
     [[nodiscard]] uint32_t GlyphOf(char32_t c) const;
@@ -56,10 +58,17 @@ public:
     // strokes; callers hold FontLock().
     [[nodiscard]] void* CairoFace(bool bold) const;
 
-    // The FreeType face over the file (opaque here); every use holds FontLock().
-    void* ftFace = nullptr;
+    // The FreeType face over the file (opaque here), opened on first use; null when the file
+    // can no longer be opened. Every use holds FontLock().
+    [[nodiscard]] void* FtFace() const;
+    // Gives the face a FreeType face already open over its file, which it then owns.
+    void AdoptFtFace(void* face);
+    // Gives the face its IFIMETRICS block as the font cache kept it.
+    void AdoptMetrics(std::vector<BYTE> metrics);
 
 private:
+    mutable void* m_ftFace = nullptr;
+    mutable bool m_ftTried = false;
     mutable std::vector<BYTE> m_metrics;
     mutable std::vector<BYTE> m_glyphSet;
     mutable std::vector<BYTE> m_bytes;

@@ -70,7 +70,7 @@ int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void*
 std::vector<CGlyphContour> GlyphOutline(const CFontFace& face, uint32_t glyph)
 {
     std::lock_guard guard(FontLock());
-    auto ft = static_cast<FT_Face>(face.ftFace);
+    auto ft = static_cast<FT_Face>(face.FtFace());
     if (ft == nullptr || !face.LoadUnscaledGlyph(glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) ||
         ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
         return {};

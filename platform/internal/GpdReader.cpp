@@ -11,14 +11,30 @@ namespace QvPlatform {
 
 namespace {
 
+// Where a line stands: the file's number in the parser's list and the line (0 for the root);
+// its text is made only for a message.
+struct CGpdPlace
+{
+    uint32_t file = 0;
+    uint32_t line = 0;
+};
+
 // One "*Keyword: value" entry and the block that follows it.
 struct CGpdEntry
 {
     std::string keyword; // without '*' and ':'
     std::string value;   // blanks trimmed, quotes kept
-    std::string where;   // file and line, for messages
+    CGpdPlace place;
     std::vector<size_t> children;
 };
+
+// "file line n" of a place; empty for the root.
+std::string PlaceText(const std::vector<std::string>& files, CGpdPlace place)
+{
+    return place.line == 0 || place.file >= files.size() ? std::string()
+                                                          : CoreLinePlace(files[place.file],
+                                                                          place.line);
+}
 
 class CGpdParser
 {
@@ -26,7 +42,7 @@ public:
     CGpdParser(const CoreIncludeReader& include, std::string& error)
         : m_include(include), m_error(error)
     {
-        m_entries.push_back({"", "", "", {}}); // the root
+        m_entries.push_back({"", "", {}, {}}); // the root
     }
 
     bool ParseFile(std::string_view text, std::string_view fileName)
@@ -34,15 +50,16 @@ public:
         if (auto tooLarge = CoreFileTooLarge(text, fileName))
             return Fail(std::move(*tooLarge));
         const size_t depth = m_open.size();
-        size_t lineNumber = 0;
+        const auto file = static_cast<uint32_t>(m_files.size());
+        m_files.emplace_back(fileName);
+        uint32_t lineNumber = 0;
         size_t pos = 0;
         while (pos <= text.size()) {
             size_t end = text.find('\n', pos);
             if (end == std::string_view::npos)
                 end = text.size();
             ++lineNumber;
-            const std::string where = CoreLinePlace(fileName, lineNumber);
-            if (!ParseLine(text.substr(pos, end - pos), where))
+            if (!ParseLine(text.substr(pos, end - pos), {file, lineNumber}))
                 return false;
             pos = end + 1;
         }
@@ -52,6 +69,8 @@ public:
     }
 
     const std::vector<CGpdEntry>& Entries() const { return m_entries; }
+    // The names of the files read, by their number in the places.
+    const std::vector<std::string>& Files() const { return m_files; }
 
 private:
     bool Fail(std::string text)
@@ -62,7 +81,9 @@ private:
 
     size_t Current() const { return m_open.empty() ? 0 : m_open.back(); }
 
-    bool ParseLine(std::string_view line, const std::string& where)
+    std::string Where(CGpdPlace place) const { return PlaceText(m_files, place); }
+
+    bool ParseLine(std::string_view line, CGpdPlace place)
     {
         line = StripComment(line);
         while (true) {
@@ -70,22 +91,22 @@ private:
             if (line.empty())
                 return true;
             if (line.front() == '{') {
-                if (!Open(where))
+                if (!Open(place))
                     return false;
                 line.remove_prefix(1);
                 continue;
             }
             if (line.front() == '}') {
                 if (m_open.empty() || m_open.size() <= m_fileDepth)
-                    return Fail(where + ": '}' without a block");
+                    return Fail(Where(place) + ": '}' without a block");
                 m_open.pop_back();
                 m_lastEntry = 0;
                 line.remove_prefix(1);
                 continue;
             }
             if (line.front() != '*')
-                return Fail(where + ": text outside an entry");
-            return ParseEntry(line.substr(1), where);
+                return Fail(Where(place) + ": text outside an entry");
+            return ParseEntry(line.substr(1), place);
         }
     }
 
@@ -101,11 +122,11 @@ private:
         return line;
     }
 
-    bool ParseEntry(std::string_view rest, const std::string& where)
+    bool ParseEntry(std::string_view rest, CGpdPlace place)
     {
         const size_t colon = rest.find(':');
         if (colon == std::string_view::npos || colon == 0)
-            return Fail(where + ": entry without ':'");
+            return Fail(Where(place) + ": entry without ':'");
         std::string keyword(TrimCoreText(rest.substr(0, colon)));
         std::string_view value = TrimCoreText(rest.substr(colon + 1));
         bool opens = false;
@@ -122,29 +143,29 @@ private:
             inner = value.substr(brace + 1);
             value = TrimCoreText(value.substr(0, brace));
         }
-        if (auto tooLong = CoreValueTooLong(value.size(), where))
-            return Fail(std::move(*tooLong));
+        if (value.size() > kMaxCoreValueBytes)
+            return Fail(*CoreValueTooLong(value.size(), Where(place)));
         if (std::count(value.begin(), value.end(), '"') % 2 != 0)
-            return Fail(where + ": unterminated quoted text");
+            return Fail(Where(place) + ": unterminated quoted text");
 
         if (keyword == "Include") {
             if (opens)
-                return Fail(where + ": *Include: with a block");
-            return Include(Unquote(value), where);
+                return Fail(Where(place) + ": *Include: with a block");
+            return Include(Unquote(value), place);
         }
         if (m_entries.size() > kMaxCoreFeatures * kMaxCoreOptions / 16)
-            return Fail(where + ": too many entries");
-        m_entries.push_back({std::move(keyword), std::string(value), where, {}});
+            return Fail(Where(place) + ": too many entries");
+        m_entries.push_back({std::move(keyword), std::string(value), place, {}});
         m_lastEntry = m_entries.size() - 1;
         m_entries[Current()].children.push_back(m_lastEntry);
         if (opens) {
-            if (!Open(where))
+            if (!Open(place))
                 return false;
-            if (!ParseLine(inner, where))
+            if (!ParseLine(inner, place))
                 return false;
             if (closes) {
                 if (m_open.empty())
-                    return Fail(where + ": '}' without a block");
+                    return Fail(Where(place) + ": '}' without a block");
                 m_open.pop_back();
                 m_lastEntry = 0;
             }
@@ -152,20 +173,21 @@ private:
         return true;
     }
 
-    bool Open(const std::string& where)
+    bool Open(CGpdPlace place)
     {
         if (m_lastEntry == 0 || !m_entries[m_lastEntry].children.empty())
-            return Fail(where + ": '{' without an entry");
+            return Fail(Where(place) + ": '{' without an entry");
         if (m_open.size() >= static_cast<size_t>(kMaxCoreNesting))
-            return Fail(where + ": blocks nested deeper than " + std::to_string(kMaxCoreNesting));
+            return Fail(Where(place) + ": blocks nested deeper than " +
+                        std::to_string(kMaxCoreNesting));
         m_open.push_back(m_lastEntry);
         m_lastEntry = 0;
         return true;
     }
 
-    bool Include(std::string_view name, const std::string& where)
+    bool Include(std::string_view name, CGpdPlace place)
     {
-        const auto text = ReadCoreInclude(m_include, name, where, m_includes, m_error);
+        const auto text = ReadCoreInclude(m_include, name, Where(place), m_includes, m_error);
         if (!text)
             return false;
         const size_t savedDepth = m_fileDepth;
@@ -189,6 +211,7 @@ private:
     const CoreIncludeReader& m_include;
     std::string& m_error;
     std::vector<CGpdEntry> m_entries;
+    std::vector<std::string> m_files;
     std::vector<size_t> m_open;
     size_t m_lastEntry = 0;
     size_t m_fileDepth = 0;
@@ -243,8 +266,9 @@ ParseOptionList(std::string_view value)
 class CGpdInterpreter
 {
 public:
-    CGpdInterpreter(const std::vector<CGpdEntry>& entries, std::string& error)
-        : m_entries(entries), m_error(error)
+    CGpdInterpreter(const std::vector<CGpdEntry>& entries, const std::vector<std::string>& files,
+                    std::string& error)
+        : m_entries(entries), m_files(files), m_error(error)
     {}
 
     std::optional<CCoreDescription> Run()
@@ -287,7 +311,7 @@ public:
 private:
     std::nullopt_t Fail(const CGpdEntry& entry, std::string_view text)
     {
-        m_error = entry.where + ": " + std::string(text);
+        m_error = PlaceText(m_files, entry.place) + ": " + std::string(text);
         return std::nullopt;
     }
 
@@ -416,6 +440,7 @@ private:
     }
 
     const std::vector<CGpdEntry>& m_entries;
+    const std::vector<std::string>& m_files;
     std::string& m_error;
     std::pair<int64_t, int64_t> m_masterUnits{1200, 1200};
     std::vector<CCoreConstraintText> m_constraints;
@@ -429,7 +454,7 @@ std::optional<CCoreDescription> ReadGpd(std::string_view text, std::string_view 
     CGpdParser parser(include, error);
     if (!parser.ParseFile(text, fileName))
         return std::nullopt;
-    return CGpdInterpreter(parser.Entries(), error).Run();
+    return CGpdInterpreter(parser.Entries(), parser.Files(), error).Run();
 }
 
 } // namespace QvPlatform

@@ -36,9 +36,12 @@ CCriticalSection2& OemPdevLock()
     return lock;
 }
 
-uint32_t PrivatePartSize(HANDLE printer)
+// The description, when the PDEV holds the printer's already, spares the handler looking it up
+// and checking its sources again.
+uint32_t PrivatePartSize(HANDLE printer,
+                         std::shared_ptr<const CDeviceDescription_PlugIn> description)
 {
-    CDevmodeHandler handler(printer, kSizeQueryCaller);
+    CDevmodeHandler handler(printer, kSizeQueryCaller, std::move(description));
     return handler.GetDevmodeSize();
 }
 
@@ -88,7 +91,7 @@ bool COemPDEVBase::SetOemDevmode(const BYTE* privatePart)
         return false;
     // The part's size is the printer driver's: measured once for the printer of this PDEV.
     if (m_sizeOfPart == 0 || m_sizePrinter != m_printer) {
-        m_sizeOfPart = PrivatePartSize(m_printer);
+        m_sizeOfPart = PrivatePartSize(m_printer, m_description);
         m_sizePrinter = m_printer;
     }
     const uint32_t size = m_sizeOfPart;
@@ -106,7 +109,8 @@ bool COemPDEVBase::SetOemDevmode(const BYTE* privatePart)
 bool COemPDEVBase::IsSameOemDevmode(const BYTE* other)
 {
     const uint32_t size =
-        m_sizePrinter == m_printer && m_sizeOfPart != 0 ? m_sizeOfPart : PrivatePartSize(m_printer);
+        m_sizePrinter == m_printer && m_sizeOfPart != 0 ? m_sizeOfPart
+                                                        : PrivatePartSize(m_printer, m_description);
     auto carriesThisDriver = [&](const BYTE* part) {
         return part != nullptr && size >= kPrivatePartHeaderSize &&
                ReadU32(part, 4) == kDriverSignature &&
@@ -165,13 +169,17 @@ bool COemPDEVUni::MoveConstraintHandler(COemPDEVBase* other)
     return from->HandOverCstHandler(*m_model);
 }
 
-void COemPDEVUni::SetUpModel(const DEVOBJ& devobj, IPrintCoreHelperUni* coreHelper)
+void COemPDEVUni::SetUpModel(const DEVOBJ& devobj, IPrintCoreHelperUni* coreHelper,
+                             bool keepDescription)
 {
+    const bool kept = keepDescription && m_description && m_printer == devobj.hPrinter;
     m_printer = devobj.hPrinter;
-    try {
-        m_description = CDXDSingleton::GetInstance().Get(m_printer);
-    } catch (const std::invalid_argument&) {
-        m_description.reset();
+    if (!kept) {
+        try {
+            m_description = CDXDSingleton::GetInstance().Get(m_printer);
+        } catch (const std::invalid_argument&) {
+            m_description.reset();
+        }
     }
     (void)SetOemDevmode(static_cast<const BYTE*>(devobj.pOEMDM));
     if (!m_model)

@@ -114,7 +114,10 @@ public:
 
     // The model set-up of both builders: printer, description, private-part copy, and a device
     // model manager (made on first use) fed and loaded with the printer's settings (store 4).
-    void SetUpModel(const DEVOBJ& devobj, IPrintCoreHelperUni* coreHelper);
+    // With keepDescription, a description this PDEV looked up for the same printer serves again
+    // without its sources being checked.
+    void SetUpModel(const DEVOBJ& devobj, IPrintCoreHelperUni* coreHelper,
+                    bool keepDescription = false);
     // Text of OutputColor kept at enable when ApplicationSpecifyDmColor is "On"; empty otherwise.
     [[nodiscard]] const std::string& SavedOutputColor() const { return m_savedOutputColor; }
     // The ApplicationSpecifyDmColor step of enable.

@@ -69,11 +69,13 @@ COemPDEVUni* EnableOemPdev(PDEVOBJ devobj, PWSTR printerName, ULONG patternCount
         return nullptr;
     // Owned until the core takes it, so that a failed set-up does not lose it.
     COemPdevOwner pdev(TakeParkedOemPdev());
+    // GetPDEVAdjustment has just looked the description up for the PDEV it parked.
+    const bool parked = pdev != nullptr;
     if (pdev == nullptr)
         pdev.reset(new (std::nothrow) COemPDEVUni);
     if (pdev == nullptr)
         return nullptr;
-    pdev->SetUpModel(*devobj, coreHelper);
+    pdev->SetUpModel(*devobj, coreHelper, parked);
     LogEnable("<COemUni3::EnablePDEV> in", *devobj, *pdev);
     IDeviceModelMgr* model = pdev->GetDeviceModelMgr();
     // Watermarks and headers are drawn in the print host, which needs the job as a metafile.

@@ -157,6 +157,9 @@ TEST_F(FormsTest, GetSetAndDeleteFindFormsWithoutRegardToCase)
 
     ASSERT_TRUE(DeleteFormW(m_printer, const_cast<LPWSTR>(u"PHOTO 4x6")));
     EXPECT_EQ(Forms(m_printer).size(), 118u);
+    EXPECT_FALSE(GetFormW(m_printer, const_cast<LPWSTR>(u"Photo 4x6"), 1, buffer.data(),
+                          static_cast<DWORD>(buffer.size()), &needed));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FORM_NAME));
     ASSERT_TRUE(GetFormW(m_printer, const_cast<LPWSTR>(u"a4"), 1, buffer.data(),
                          static_cast<DWORD>(buffer.size()), &needed));
     EXPECT_EQ(std::u16string(form.pName), u"A4");

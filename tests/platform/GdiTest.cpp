@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/WinDdi.h"
 #include "platform/WinUser.h"
+#include "platform/emu/EmuMachine.h"
 #include "platform/emu/EmuRender.h"
 #include "platform/internal/FontStore.h"
 #include "tests/platform/RenderTestSupport.h"
@@ -68,6 +71,27 @@ struct CMemoryDc
     int stride = 0;
 };
 
+std::string ReadWhole(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Fills the current machine's font folder and font cache from the copies kept of another's, the
+// fonts keeping their last-write times.
+void CopyMachineFonts(const std::filesystem::path& from)
+{
+    namespace fs = std::filesystem;
+    const fs::path fonts = *QvEmu::HostPathOf(u"C:\\Windows\\Fonts");
+    fs::create_directories(fonts);
+    fs::create_directories(QvEmu::MachineRoot() / "fonts");
+    for (const auto& entry : fs::directory_iterator(from / "Fonts")) {
+        fs::copy_file(entry.path(), fonts / entry.path().filename());
+        fs::last_write_time(fonts / entry.path().filename(), fs::last_write_time(entry.path()));
+    }
+    fs::copy_file(from / "faces.cache", QvEmu::MachineRoot() / "fonts" / "faces.cache");
+}
+
 } // namespace
 
 TEST(GdiTest, TheMachinesFontsAreTheDejaVuFamiliesOfItsFontFolder)
@@ -119,6 +143,66 @@ TEST(GdiTest, TheMachinesFontsAreTheDejaVuFamiliesOfItsFontFolder)
                            [](BYTE a, char b) { return a == static_cast<BYTE>(b); }));
     EXPECT_EQ(QvPlatform::MatchFont(u"No Such Font", FW_BOLD, false, FIXED_PITCH)->fullName,
               u"DejaVu Sans Mono Bold");
+}
+
+TEST(GdiTest, AnUnchangedFontFolderIsListedFromTheMachinesFontCache)
+{
+    namespace fs = std::filesystem;
+    const auto first = QvPlatform::MachineFonts();
+    ASSERT_EQ(first.size(), 6u);
+    const fs::path kept = fs::path(testing::TempDir()) / "gdi-font-cache";
+    fs::remove_all(kept);
+    fs::create_directories(kept);
+    fs::copy(*QvEmu::HostPathOf(u"C:\\Windows\\Fonts"), kept / "Fonts");
+    for (const auto& entry : fs::directory_iterator(kept / "Fonts"))
+        fs::last_write_time(entry.path(),
+                            fs::last_write_time(*QvEmu::HostPathOf(
+                                u"C:\\Windows\\Fonts\\" + entry.path().filename().u16string())));
+    fs::copy_file(QvEmu::MachineRoot() / "fonts" / "faces.cache", kept / "faces.cache");
+    std::vector<std::vector<BYTE>> metrics;
+    for (const auto& face : first) {
+        const auto* block = reinterpret_cast<const BYTE*>(face->Metrics());
+        metrics.emplace_back(block, block + face->Metrics()->cjThis);
+    }
+
+    // Faces of the cache are new ones, not this process's faces of the same files, and describe
+    // the fonts as FreeType did; the file is opened when a glyph is asked for.
+    QvEmu::UseFreshMachine();
+    CopyMachineFonts(kept);
+    const auto listed = QvPlatform::MachineFonts();
+    ASSERT_EQ(listed.size(), first.size());
+    for (size_t i = 0; i < listed.size(); ++i) {
+        EXPECT_NE(listed[i], first[i]);
+        EXPECT_EQ(listed[i]->fullName, first[i]->fullName);
+        EXPECT_EQ(listed[i]->file, first[i]->file);
+        EXPECT_EQ(listed[i]->weight, first[i]->weight);
+        const auto* block = reinterpret_cast<const BYTE*>(listed[i]->Metrics());
+        EXPECT_EQ(std::vector<BYTE>(block, block + listed[i]->Metrics()->cjThis), metrics[i]);
+        EXPECT_EQ(listed[i]->GlyphOf(u'A'), first[i]->GlyphOf(u'A'));
+        EXPECT_EQ(listed[i]->Bytes().size(), first[i]->Bytes().size());
+    }
+
+    // A damaged cache, cut short or counting more faces than it holds, is read as none and
+    // written anew.
+    const std::string whole = ReadWhole(kept / "faces.cache");
+    ASSERT_GT(whole.size(), 100u);
+    std::string overcounted = whole;
+    overcounted[8] = static_cast<char>(overcounted[8] + 1); // the face count follows the magic
+    for (const std::string& damaged : {whole.substr(0, whole.size() / 2), overcounted}) {
+        QvEmu::UseFreshMachine();
+        CopyMachineFonts(kept);
+        std::ofstream(QvEmu::MachineRoot() / "fonts" / "faces.cache",
+                      std::ios::binary | std::ios::trunc)
+            << damaged;
+        const auto again = QvPlatform::MachineFonts();
+        ASSERT_EQ(again.size(), first.size());
+        for (size_t i = 0; i < again.size(); ++i) {
+            const auto* block = reinterpret_cast<const BYTE*>(again[i]->Metrics());
+            EXPECT_EQ(std::vector<BYTE>(block, block + again[i]->Metrics()->cjThis), metrics[i]);
+        }
+        EXPECT_EQ(ReadWhole(QvEmu::MachineRoot() / "fonts" / "faces.cache"), whole);
+    }
+    fs::remove_all(kept);
 }
 
 TEST(GdiTest, APrinterDcListsItsDeviceFontsBeforeTheInstalledOnes)

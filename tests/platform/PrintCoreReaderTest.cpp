@@ -184,6 +184,36 @@ TEST(PrintCoreReaderTest, IncludesAreBoundedPlainNamesBesideTheFile)
     }
 }
 
+TEST(PrintCoreReaderTest, GpdMessagesNameTheFileAndLineOfTheFault)
+{
+    const CoreIncludeReader reader = [](std::string_view name,
+                                        std::string&) -> std::optional<std::string> {
+        if (name == "late.gpi")
+            return std::string("*Name: \"x\"\n*Option: Z\n");
+        if (name == "fine.gpi")
+            return std::string("*Name: \"x\"\n");
+        return std::nullopt;
+    };
+    const std::string feature = "*Feature: F\n{\n*Option: A\n{\n}\n}\n";
+    const struct
+    {
+        std::string text;
+        const char* message;
+    } cases[] = {
+        // Found while the lines are read, and while the entries are interpreted, in either file.
+        {feature + "}\n", "main.gpd line 7: '}' without a block"},
+        {feature + "*Include: \"late.gpi\"\n", "late.gpi line 2: *Option: outside a *Feature:"},
+        {feature + "*Include: \"fine.gpi\"\n*Option: Y\n",
+         "main.gpd line 8: *Option: outside a *Feature:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::string error;
+        EXPECT_FALSE(QvPlatform::ReadGpd(c.text, "main.gpd", reader, error));
+        EXPECT_EQ(error, c.message);
+    }
+}
+
 TEST(PrintCoreReaderTest, RefusesMalformedPpd)
 {
     const std::string head = "*PPD-Adobe: \"4.3\"\n";
