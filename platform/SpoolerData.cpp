@@ -77,9 +77,11 @@ DWORD WINAPI GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValue
     const std::shared_ptr<CPrinterHandle> handle = PrinterHandleOf(hPrinter);
     if (!handle)
         return ERROR_INVALID_HANDLE;
-    std::vector<std::u16string> names;
+    // The key name is walked where it lies: no copy of its names for each read.
+    const std::u16string_view keyName = QvPlatform::ArgText(pKeyName);
     DWORD argumentError = ERROR_SUCCESS;
-    if (!DataKeyNames(pKeyName, false, names) || pcbNeeded == nullptr)
+    if (pKeyName == nullptr || keyName.empty() || !QvPlatform::IsKeyPath(keyName) ||
+        pcbNeeded == nullptr)
         argumentError = ERROR_INVALID_PARAMETER;
     else if (pData == nullptr && nSize != 0)
         argumentError = ERROR_INVALID_USER_BUFFER;
@@ -92,7 +94,7 @@ DWORD WINAPI GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValue
             return ERROR_PRINTER_DELETED;
         if (argumentError != ERROR_SUCCESS)
             return static_cast<LONG>(argumentError);
-        const CHiveKey* key = QvPlatform::FindKeyAt(*printer, names);
+        const CHiveKey* key = QvPlatform::FindKeyAtPath(*printer, keyName);
         const CHiveValue* value = key ? key->FindValue(valueName) : nullptr;
         if (value == nullptr)
             return ERROR_FILE_NOT_FOUND;
@@ -140,33 +142,47 @@ DWORD WINAPI DeletePrinterKeyW(HANDLE hPrinter, LPCWSTR pKeyName)
     return static_cast<DWORD>(QvPlatform::DeleteRegTree(*QvPlatform::MachineHive(), path));
 }
 
+// Drivers enumerate a data key to read many of its values at once: the values are packed in the
+// read that finds the key, with the errors in DataKey's order.
 DWORD WINAPI EnumPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPBYTE pEnumValues,
                                 DWORD cbEnumValues, LPDWORD pcbEnumValues, LPDWORD pnEnumValues)
 {
-    std::u16string path;
-    if (const DWORD error = DataKey(hPrinter, pKeyName, false, path))
-        return error;
-    if (pcbEnumValues == nullptr || pnEnumValues == nullptr)
-        return ERROR_INVALID_PARAMETER;
-    *pnEnumValues = 0;
-    std::vector<CHiveValue> values;
-    const LONG status = QvPlatform::ReadRegValues(*QvPlatform::MachineHive(), path, values);
-    if (status != ERROR_SUCCESS)
-        return static_cast<DWORD>(status);
-    const DWORD error = QvPlatform::PackRecords<PRINTER_ENUM_VALUESW>(
-        values.size(),
-        [&](size_t i, PRINTER_ENUM_VALUESW& r, CInfoPacker& pack) {
-            const CHiveValue& v = values[i];
-            r.pValueName = pack.String(v.name);
-            r.cbValueName = static_cast<DWORD>((v.name.size() + 1) * sizeof(WCHAR));
-            r.dwType = v.type;
-            r.pData = v.data.empty() ? nullptr : pack.Bytes(v.data, 8);
-            r.cbData = static_cast<DWORD>(v.data.size());
-        },
-        pEnumValues, cbEnumValues, pcbEnumValues, ERROR_MORE_DATA);
-    if (error == ERROR_SUCCESS)
-        *pnEnumValues = static_cast<DWORD>(values.size());
-    return error;
+    const std::shared_ptr<CPrinterHandle> handle = PrinterHandleOf(hPrinter);
+    if (!handle)
+        return ERROR_INVALID_HANDLE;
+    const std::u16string_view keyName = QvPlatform::ArgText(pKeyName);
+    const bool validName =
+        pKeyName != nullptr && !keyName.empty() && QvPlatform::IsKeyPath(keyName);
+    bool read = false;
+    const LONG status = handle->hive->Read([&](const CHiveKey& root) -> LONG {
+        read = true;
+        const CHiveKey* printer = QvPlatform::OpenedPrinterKey(root, *handle);
+        if (printer == nullptr)
+            return ERROR_PRINTER_DELETED;
+        if (!validName || pcbEnumValues == nullptr || pnEnumValues == nullptr)
+            return ERROR_INVALID_PARAMETER;
+        *pnEnumValues = 0;
+        const CHiveKey* key = QvPlatform::FindKeyAtPath(*printer, keyName);
+        if (key == nullptr)
+            return ERROR_FILE_NOT_FOUND;
+        const std::vector<CHiveValue>& values = key->values;
+        const DWORD error = QvPlatform::PackRecords<PRINTER_ENUM_VALUESW>(
+            values.size(),
+            [&](size_t i, PRINTER_ENUM_VALUESW& r, CInfoPacker& pack) {
+                const CHiveValue& v = values[i];
+                r.pValueName = pack.String(v.name);
+                r.cbValueName = static_cast<DWORD>((v.name.size() + 1) * sizeof(WCHAR));
+                r.dwType = v.type;
+                r.pData = v.data.empty() ? nullptr : pack.Bytes(v.data, 8);
+                r.cbData = static_cast<DWORD>(v.data.size());
+            },
+            pEnumValues, cbEnumValues, pcbEnumValues, ERROR_MORE_DATA);
+        if (error == ERROR_SUCCESS)
+            *pnEnumValues = static_cast<DWORD>(values.size());
+        return static_cast<LONG>(error);
+    });
+    // A machine hive that cannot be read holds no printer.
+    return read ? static_cast<DWORD>(status) : ERROR_PRINTER_DELETED;
 }
 
 DWORD WINAPI EnumPrinterKeyW(HANDLE hPrinter, LPCWSTR pKeyName, LPWSTR pSubkey, DWORD cbSubkey,

@@ -59,6 +59,14 @@ bool CFeatureOnDevmode_any::IsByteArray() const
 
 const char* CFeatureOnDevmode_any::InternText(std::string text)
 {
+    // Nearly every accessor hands out a single text in its life: that one needs no node of the set.
+    if (!m_firstTextKept) {
+        m_firstText = std::move(text);
+        m_firstTextKept = true;
+        return m_firstText.c_str();
+    }
+    if (text == m_firstText)
+        return m_firstText.c_str();
     return m_texts.insert(std::move(text)).first->c_str();
 }
 

@@ -31,9 +31,12 @@ public:
     [[nodiscard]] bool IsByteArray() const override;
 
 private:
-    // The set's copy of the text, alive as long as the accessor.
+    // The kept copy of the text, alive as long as the accessor.
     [[nodiscard]] const char* InternText(std::string text);
 
+    // The first text handed out, never changed once kept; the others in the set.
+    std::string m_firstText;
+    bool m_firstTextKept = false;
     std::set<std::string> m_texts;
     std::string m_byteArrayText;
 };

@@ -331,13 +331,20 @@ void CPreservation::SetContextValue(const std::u16string& name, const std::u16st
 
 bool CPreservation::GetContextValue(std::u16string_view name, std::u16string& text) const
 {
+    const std::u16string* value = FindContextValue(name);
+    if (value == nullptr)
+        return false;
+    text = *value;
+    return true;
+}
+
+const std::u16string* CPreservation::FindContextValue(std::u16string_view name) const
+{
     for (const auto& [held, value] : m_contextValues) {
-        if (held == name) {
-            text = value;
-            return true;
-        }
+        if (held == name)
+            return &value;
     }
-    return false;
+    return nullptr;
 }
 
 CFeatureOnDevmode* CPreservation::FindAccessor(const char* keyword) const

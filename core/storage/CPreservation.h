@@ -216,6 +216,8 @@ public:
 
     void SetContextValue(const std::u16string& name, const std::u16string& text);
     [[nodiscard]] bool GetContextValue(std::u16string_view name, std::u16string& text) const;
+    // The context value in place; null when none of that name was handed over.
+    [[nodiscard]] const std::u16string* FindContextValue(std::u16string_view name) const;
 
 protected:
     // The previous layout's accessors, found by keyword without making a string of it.

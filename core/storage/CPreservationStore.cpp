@@ -11,6 +11,7 @@
 
 #include "core/storage/PerPrinterUserKey.h"
 #include "core/storage/internal/CStoredStrings.h"
+#include "core/storage/internal/KeywordText.h"
 #include "core/util/FileHelpers.h"
 #include "core/util/HexText.h"
 #include "core/util/PrinterData.h"
@@ -33,7 +34,7 @@ bool ReadKeywordText(const char* keyword, std::string& text, TRead&& read, TOthe
     if (keyword == nullptr)
         return false;
     std::u16string value;
-    if (read(Utf8ToWide(keyword), value)) {
+    if (read(Internal::KeywordName(keyword), value)) {
         text = WideToUtf8(value);
         return true;
     }
@@ -65,9 +66,11 @@ bool FindStoredString(Internal::CStoredKeys::Sections& stored, const std::u16str
 bool CPreservation::ReadIniValue(const std::u16string& section, const char* keyword,
                                  std::string& text)
 {
-    std::u16string path;
-    if (keyword == nullptr || !GetContextValue(u"DocPropFileName", path) || !IsPlainFilePath(path))
+    // Asked for every value a load reads: the file name is looked at where it is kept.
+    const std::u16string* fileName = FindContextValue(u"DocPropFileName");
+    if (keyword == nullptr || fileName == nullptr || !IsPlainFilePath(*fileName))
         return ReadUserValue(section, keyword, text);
+    const std::u16string& path = *fileName;
 
     // No value can be longer than the file; the buffer must still hold the whole "NoData", or a
     // missing key in a tiny file would read as a cut default.

@@ -119,8 +119,8 @@ bool CPreservation_NonDev::ReadUserValue(const std::u16string& section, const ch
     if (keyword == nullptr)
         return false;
     // The DEVMODE decides whether the user's own values apply at all.
-    std::u16string preference;
-    if (!GetContextValue(u"PrinterPreference", preference) || preference != u"True")
+    const std::u16string* preference = FindContextValue(u"PrinterPreference");
+    if (preference == nullptr || *preference != u"True")
         return ReadPrinterDataValue(section, keyword, text);
 
     if (m_userValues.empty())

@@ -11,6 +11,7 @@
 #include "core/description/FeatureDataCacheValues.h"
 #include "core/description/ModelFamily.h"
 #include "core/storage/PerPrinterUserKey.h"
+#include "core/storage/internal/KeywordText.h"
 #include "core/util/CByteReader.h"
 #include "core/util/CByteWriter.h"
 #include "core/util/PrinterData.h"
@@ -293,7 +294,7 @@ bool CPreservation_UserDriverSettings::LoadValue(StoreMode mode, const char* key
         std::string fromPrinterData;
         const bool found = LoadPrinterDataValue(keyword, fromPrinterData);
         std::u16string fromUser;
-        if (ReadUserString(m_subKey, Utf8ToWide(keyword), fromUser) &&
+        if (ReadUserString(m_subKey, Internal::KeywordName(keyword), fromUser) &&
             (m_userCopyCurrent || !found)) {
             text = WideToUtf8(fromUser);
             return true;
@@ -473,16 +474,16 @@ bool CPreservation_UserDriverSettings::ReadCurrentBlob(std::span<BYTE> target)
 bool CPreservation_UserDriverSettings::LoadPrinterDataValue(const char* keyword, std::string& text)
 {
     std::u16string value;
-    if (ReadPrinterDataString(m_subKey, Utf8ToWide(keyword), value) && !value.empty()) {
+    if (ReadPrinterDataString(m_subKey, Internal::KeywordName(keyword), value) && !value.empty()) {
         text = WideToUtf8(value);
         return true;
     }
     // Some families keep tray settings in "DriverSettings" under the device's tray numbers.
     std::string lookup = keyword;
-    if (m_description != nullptr && IsTrayKeyword(lookup) &&
-        IsStorageModelFamily(GetModelIdFamily(*m_description)))
+    if (m_description != nullptr && IsTrayKeyword(lookup) && HasStorageModelFamily())
         lookup = RemapTrayKeyword(lookup);
-    if (ReadPrinterDataString(kDriverSettings, Utf8ToWide(lookup), value) && !value.empty()) {
+    if (ReadPrinterDataString(kDriverSettings, Internal::KeywordName(lookup.c_str()), value) &&
+        !value.empty()) {
         text = WideToUtf8(value);
         return true;
     }
@@ -562,6 +563,14 @@ void CPreservation_UserDriverSettings::WriteUpdateTime(StoreMode mode)
     if (mode == StoreMode::PrinterDataMirrored)
         static_cast<void>(WritePerPrinterUserBinary(m_printer, m_subKey, kUpdateTime,
                                                     std::vector<BYTE>(time.begin(), time.end())));
+}
+
+bool CPreservation_UserDriverSettings::HasStorageModelFamily()
+{
+    if (!m_storageFamily || m_storageFamily->first != m_description->Serial())
+        m_storageFamily = std::pair(m_description->Serial(),
+                                    IsStorageModelFamily(GetModelIdFamily(*m_description)));
+    return m_storageFamily->second;
 }
 
 uint32_t CPreservation_UserDriverSettings::Stamp() const

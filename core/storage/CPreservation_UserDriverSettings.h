@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/storage/CPreservation.h"
@@ -127,6 +129,9 @@ private:
     void WriteUserCopy();
     void WriteUpdateTime(StoreMode mode);
     [[nodiscard]] uint32_t Stamp() const;
+    // Whether the description's model family keeps tray settings under the device's numbering;
+    // asked by every tray value a load reads, so kept per description (by its serial).
+    [[nodiscard]] bool HasStorageModelFamily();
 
     const bool m_deviceOptions;
     bool m_userCopyCurrent = false;
@@ -135,6 +140,7 @@ private:
     bool m_blobTried = false; // the stored blob was looked for since the last reset
     MigratedValues m_migratedPrinterData;
     MigratedValues m_migratedUser;
+    std::optional<std::pair<uint64_t, bool>> m_storageFamily; // description serial, answer
 };
 
 } // namespace Qvpf

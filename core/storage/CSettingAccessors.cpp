@@ -2,6 +2,7 @@
 #include "core/storage/CSettingAccessors.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <deque>
 #include <utility>
 
@@ -28,6 +29,17 @@ std::deque<std::shared_ptr<const CSettingTable>>& KeptTables()
 {
     static std::deque<std::shared_ptr<const CSettingTable>> kept;
     return kept;
+}
+
+// The room an accessor of the record takes in a block, keeping the next one aligned.
+size_t SlotSize(const FeatureLayoutRecord& record)
+{
+    constexpr size_t kAlign = alignof(std::max_align_t);
+    static_assert(alignof(CFeatureOnDevmode_pickOne) <= kAlign &&
+                  alignof(CFeatureOnDevmode_any) <= kAlign);
+    const size_t size =
+        record.IsPickOne() ? sizeof(CFeatureOnDevmode_pickOne) : sizeof(CFeatureOnDevmode_any);
+    return (size + kAlign - 1) / kAlign * kAlign;
 }
 
 bool SameRecords(std::span<const FeatureLayoutRecord> a, std::span<const FeatureLayoutRecord> b)
@@ -105,14 +117,37 @@ void CSettingAccessors::Add(const CDeviceDescription_PlugIn* description,
         records = all;
     }
     std::shared_ptr<const CSettingTable> table = CSettingTable::Of(*description, records);
+    std::vector<int32_t> held(table->Slots().size(), -1);
+    size_t blockSize = 0;
+    for (size_t i = 0; i < held.size(); ++i) {
+        const CSettingTable::CSlot& slot = table->Slots()[i];
+        held[i] = m_table ? m_table->Find(slot.keyword) : -1;
+        if (held[i] < 0)
+            blockSize += SlotSize(slot.record);
+    }
+    std::unique_ptr<std::byte[]> block = std::make_unique_for_overwrite<std::byte[]>(blockSize);
+    std::byte* at = block.get();
     std::vector<CSettingAccessor> entries;
     entries.reserve(table->Slots().size());
-    for (const CSettingTable::CSlot& slot : table->Slots()) {
-        const int32_t held = m_table ? m_table->Find(slot.keyword) : -1;
-        entries.push_back(
-            {slot.keyword, held >= 0 ? std::move(m_entries[static_cast<size_t>(held)].accessor)
-                                     : MakeSettingAccessor(description, slot.record)});
+    for (size_t i = 0; i < held.size(); ++i) {
+        const CSettingTable::CSlot& slot = table->Slots()[i];
+        if (held[i] >= 0) {
+            entries.push_back(
+                {slot.keyword, std::move(m_entries[static_cast<size_t>(held[i])].accessor)});
+            continue;
+        }
+        CFeatureOnDevmode* made = nullptr;
+        if (slot.record.IsPickOne())
+            made = std::construct_at(reinterpret_cast<CFeatureOnDevmode_pickOne*>(at), description,
+                                     slot.record);
+        else
+            made = std::construct_at(reinterpret_cast<CFeatureOnDevmode_any*>(at), description,
+                                     slot.record);
+        entries.push_back({slot.keyword, decltype(CSettingAccessor::accessor)(made)});
+        at += SlotSize(slot.record);
     }
+    // The accessors made before hold the old block's memory: it stays until clear().
+    m_blocks.push_back(std::move(block));
     m_entries = std::move(entries);
     m_table = std::move(table);
 }
@@ -120,6 +155,7 @@ void CSettingAccessors::Add(const CDeviceDescription_PlugIn* description,
 void CSettingAccessors::clear()
 {
     m_entries.clear();
+    m_blocks.clear();
     m_table.reset();
 }
 

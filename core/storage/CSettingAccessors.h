@@ -2,6 +2,7 @@
 // every storage object of the process laid out alike, and the object's own accessors over it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -60,11 +61,17 @@ private:
 MakeSettingAccessor(const CDeviceDescription_PlugIn* description,
                     const FeatureLayoutRecord& record);
 
+// Ends an accessor made in a block of CSettingAccessors; the block's memory stays with them.
+struct CInPlaceAccessorDelete
+{
+    void operator()(CFeatureOnDevmode* accessor) const { std::destroy_at(accessor); }
+};
+
 // One setting of a storage object: the table's keyword and the object's accessor.
 struct CSettingAccessor
 {
     const std::string& keyword;
-    std::unique_ptr<CFeatureOnDevmode> accessor;
+    std::unique_ptr<CFeatureOnDevmode, CInPlaceAccessorDelete> accessor;
 };
 
 // A storage object's accessors in keyword order, one per slot of its table.
@@ -88,6 +95,9 @@ public:
 
 private:
     std::shared_ptr<const CSettingTable> m_table;
+    // Every settings container makes hundreds of accessors: each Add makes its own in one block.
+    // The blocks go after the accessors in them, so they are declared first.
+    std::vector<std::unique_ptr<std::byte[]>> m_blocks;
     std::vector<CSettingAccessor> m_entries; // in the table's slot order
 };
 

@@ -3,6 +3,7 @@
 
 #include "core/util/internal/HexDigit.h"
 
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +17,21 @@ namespace Qvpf {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
+
+// The two digits of every byte value, so that a byte takes one copy of two characters.
+struct CHexPairs
+{
+    char pairs[256][2];
+    constexpr CHexPairs() : pairs()
+    {
+        for (size_t b = 0; b < 256; ++b) {
+            pairs[b][0] = kHexDigits[b >> 4];
+            pairs[b][1] = kHexDigits[b & 0xF];
+        }
+    }
+};
+
+constexpr CHexPairs kHexPairs;
 
 } // namespace
 
@@ -55,8 +71,8 @@ std::string BytesToHex(std::span<const std::byte> bytes)
     std::string hex(bytes.size() * 2, '\0');
     char* out = hex.data();
     for (const std::byte b : bytes) {
-        *out++ = kHexDigits[std::to_integer<uint8_t>(b) >> 4];
-        *out++ = kHexDigits[std::to_integer<uint8_t>(b) & 0xF];
+        std::memcpy(out, kHexPairs.pairs[std::to_integer<uint8_t>(b)], 2);
+        out += 2;
     }
     return hex;
 }

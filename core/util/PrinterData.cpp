@@ -1,6 +1,8 @@
 // Printer-data accessors over the spooler's *PrinterDataEx calls.
 #include "core/util/PrinterData.h"
 
+#include <algorithm>
+
 #include "core/util/SpoolerInfo.h"
 #include "core/util/internal/NulTerminated.h"
 #include "platform/WinReg.h"
@@ -30,7 +32,7 @@ struct ValueFacts
     DWORD size = 0;
 };
 
-// The first call of every read: no buffer, to learn the value's type and size.
+// A size question: no buffer, to learn the value's type and size.
 ValueFacts AskValue(HANDLE printer, const std::u16string& key, const std::u16string& name)
 {
     ValueFacts facts;
@@ -39,21 +41,51 @@ ValueFacts AskValue(HANDLE printer, const std::u16string& key, const std::u16str
     return facts;
 }
 
-// The value of the type and a non-zero size, read whole into a buffer of `extra` more zeroed
-// bytes; empty when any step fails. A zero answer to the size question means the value is empty.
+// A value that fits the caller's first buffer on the stack takes one call instead of a size
+// question and a read; a larger one is read again into the heap. (No buffer is kept per thread:
+// this code also lives in plug-ins that are unloaded.)
+constexpr size_t kFirstReadSize = 4096;
+// A value that grows between the calls makes the buffer short again.
+constexpr int kReadAttempts = 3;
+
+struct ValueRead : ValueFacts
+{
+    const BYTE* bytes = nullptr; // facts.size of them when the answer is ERROR_SUCCESS
+};
+
+ValueRead ReadWhole(HANDLE printer, const std::u16string& key, const std::u16string& name,
+                    std::span<BYTE> first, std::vector<BYTE>& larger)
+{
+    ValueRead read;
+    BYTE* buffer = first.data();
+    auto capacity = static_cast<DWORD>(first.size());
+    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+        read.answer = GetPrinterDataExW(printer, key.c_str(), name.c_str(), &read.type, buffer,
+                                        capacity, &read.size);
+        if (read.answer != ERROR_MORE_DATA || read.size <= capacity)
+            break;
+        larger.resize(read.size);
+        buffer = larger.data();
+        capacity = read.size;
+    }
+    read.bytes = buffer;
+    return read;
+}
+
+// The value of the type and a non-zero size, whole, with `extra` more zeroed bytes; empty when
+// any step fails or the value is empty.
 std::vector<BYTE> ReadValue(HANDLE printer, const std::u16string& key, const std::u16string& name,
                             DWORD type, size_t extra)
 {
-    const ValueFacts facts = AskValue(printer, key, name);
-    if (facts.answer == ERROR_SUCCESS || facts.type != type || facts.size == 0)
-        return {};
-    std::vector<BYTE> buffer(facts.size + extra);
-    DWORD readType = 0;
-    DWORD needed = 0;
-    if (GetPrinterDataExW(printer, key.c_str(), name.c_str(), &readType, buffer.data(), facts.size,
-                          &needed) != ERROR_SUCCESS)
-        return {};
-    buffer.resize(needed < facts.size ? needed + extra : buffer.size());
+    BYTE first[kFirstReadSize];
+    std::vector<BYTE> larger;
+    const ValueRead read = ReadWhole(printer, key, name, first, larger);
+    std::vector<BYTE> buffer;
+    if (read.answer == ERROR_SUCCESS && read.type == type && read.size != 0) {
+        buffer.reserve(read.size + extra);
+        buffer.assign(read.bytes, read.bytes + read.size);
+        buffer.resize(read.size + extra);
+    }
     return buffer;
 }
 
@@ -152,17 +184,14 @@ bool GetPrinterDataBinary(HANDLE printer, std::u16string sub, std::u16string nam
 
 std::unique_ptr<BYTE[]> GetPrinterDataAlloc(HANDLE printer, std::u16string name, DWORD& size)
 {
-    const std::u16string key = kDriverDataKey;
-    const ValueFacts facts = AskValue(printer, key, name);
-    if (facts.answer != ERROR_MORE_DATA || facts.size == 0)
+    BYTE first[kFirstReadSize];
+    std::vector<BYTE> larger;
+    const ValueRead read = ReadWhole(printer, kDriverDataKey, name, first, larger);
+    if (read.answer != ERROR_SUCCESS || read.size == 0)
         return nullptr;
-    auto buffer = std::make_unique<BYTE[]>(facts.size);
-    DWORD type = 0;
-    DWORD needed = 0;
-    if (GetPrinterDataExW(printer, key.c_str(), name.c_str(), &type, buffer.get(), facts.size,
-                          &needed) != ERROR_SUCCESS)
-        return nullptr;
-    size = needed < facts.size ? needed : facts.size;
+    auto buffer = std::make_unique<BYTE[]>(read.size);
+    std::copy(read.bytes, read.bytes + read.size, buffer.get());
+    size = read.size;
     return buffer;
 }
 

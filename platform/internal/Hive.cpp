@@ -242,6 +242,30 @@ CHiveKey* FindKeyAt(CHiveKey& root, std::span<const std::u16string> path)
     return const_cast<CHiveKey*>(FindKeyAt(std::as_const(root), path));
 }
 
+bool IsKeyPath(std::u16string_view path)
+{
+    if (path.empty())
+        return true;
+    if (path.back() == u'\\')
+        path.remove_suffix(1);
+    // Some name, and no leading, doubled or (beyond the one dropped) trailing separator.
+    return !path.empty() && path.front() != u'\\' && path.back() != u'\\' &&
+           path.find(u"\\\\") == std::u16string_view::npos;
+}
+
+const CHiveKey* FindKeyAtPath(const CHiveKey& root, std::u16string_view path)
+{
+    if (!path.empty() && path.back() == u'\\')
+        path.remove_suffix(1);
+    const CHiveKey* key = &root;
+    while (key != nullptr && !path.empty()) {
+        const size_t end = std::min(path.find(u'\\'), path.size());
+        key = key->FindSubKey(path.substr(0, end));
+        path.remove_prefix(std::min(end + 1, path.size()));
+    }
+    return key;
+}
+
 CHiveKey& CHiveEdit::AddSubKey(CHiveKey& parent, std::u16string_view subName, bool isVolatile)
 {
     auto key = std::make_unique<CHiveKey>();

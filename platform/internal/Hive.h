@@ -51,6 +51,10 @@ struct CHiveKey
 const CHiveKey* FindKeyAt(const CHiveKey& root, std::span<const std::u16string> path);
 CHiveKey* FindKeyAt(CHiveKey& root, std::span<const std::u16string> path);
 
+// Whether SplitKeyPath takes the path; and the key at such a path, found without splitting it.
+[[nodiscard]] bool IsKeyPath(std::u16string_view path);
+const CHiveKey* FindKeyAtPath(const CHiveKey& root, std::u16string_view path);
+
 // The changes one write makes to a hive: new keys get fresh ids and every change stamps the
 // changed key's last-write time.
 class CHiveEdit
@@ -121,6 +125,9 @@ public:
     LONG Write(const CWriter& writer);
 
     const std::filesystem::path& File() const { return m_file; }
+    // Only inside a reader: the generation of the content it runs on. Keys found in it stay where
+    // they are while the generation does, so a reader may keep pointers to them by it.
+    [[nodiscard]] uint64_t GenerationInRead() const { return m_generation; }
 
     // The bytes of a hive file and their parse; exposed for tests of the format.
     static std::string Serialize(const CHiveKey& root, uint64_t nextId);

@@ -366,12 +366,14 @@ std::u16string_view WithoutTrailingDotsAndBlanks(std::u16string_view name)
     return name;
 }
 
+// The registry compares names with these on every key and value it looks up: they read the table
+// directly, as a call of the exported FoldCase cannot be inlined.
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b)
 {
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (FoldCase(a[i]) != FoldCase(b[i]))
+        if (a[i] != b[i] && kFolds.upper[a[i]] != kFolds.upper[b[i]])
             return false;
     return true;
 }
@@ -380,8 +382,10 @@ int CompareNoCase(std::u16string_view a, std::u16string_view b)
 {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-        const char16_t x = FoldCase(a[i]);
-        const char16_t y = FoldCase(b[i]);
+        if (a[i] == b[i])
+            continue;
+        const char16_t x = kFolds.upper[a[i]];
+        const char16_t y = kFolds.upper[b[i]];
         if (x != y)
             return x < y ? -1 : 1;
     }

@@ -188,12 +188,16 @@ LONG WriteKey(HKEY handle, REGSAM needed, const std::function<LONG(CHiveEdit&, C
 LONG OpenSubKey(const CKeyRef& base, std::u16string_view subKey, REGSAM samDesired, bool create,
                 DWORD options, CKeyRef& result, DWORD* disposition)
 {
-    std::vector<std::u16string> names;
-    if (!SplitKeyPath(subKey, names))
+    if (!IsKeyPath(subKey))
         return ERROR_BAD_PATHNAME;
+    // Most opens are reads, many of keys that are not there: the names are split only for a key
+    // that is found or made (or below HKEY_USERS, whose first name picks the hive).
+    std::vector<std::u16string> names;
+    bool split = false;
 
     CKeyRef start = base;
     if (!base.hive) {
+        split = SplitKeyPath(subKey, names);
         // HKEY_USERS: the first name picks the user's hive.
         if (names.empty()) {
             result = base;
@@ -219,14 +223,13 @@ LONG OpenSubKey(const CKeyRef& base, std::u16string_view subKey, REGSAM samDesir
     target.granted = MapRights(samDesired, readOnly);
     if (readOnly && (target.granted & kWriteRights))
         return ERROR_ACCESS_DENIED;
-    target.path.insert(target.path.end(), names.begin(), names.end());
 
     bool found = false;
     LONG status = start.hive->Read([&](const CHiveKey& root) -> LONG {
         const CHiveKey* key = Locate(root, start);
         if (key == nullptr)
             return ERROR_KEY_DELETED;
-        key = FindKeyAt(*key, names);
+        key = split ? FindKeyAt(*key, names) : FindKeyAtPath(*key, subKey);
         if (key != nullptr) {
             target.id = key->id;
             found = true;
@@ -235,10 +238,13 @@ LONG OpenSubKey(const CKeyRef& base, std::u16string_view subKey, REGSAM samDesir
     });
     if (status != ERROR_SUCCESS)
         return status;
+    if (!found && !create)
+        return ERROR_FILE_NOT_FOUND;
+    if (!split)
+        (void)SplitKeyPath(subKey, names);
+    target.path.insert(target.path.end(), names.begin(), names.end());
     DWORD outcome = REG_OPENED_EXISTING_KEY;
     if (!found) {
-        if (!create)
-            return ERROR_FILE_NOT_FOUND;
         if (readOnly || (start.granted & KEY_CREATE_SUB_KEY) == 0)
             return ERROR_ACCESS_DENIED;
         if (target.path.size() > kMaxDepth)

@@ -20,6 +20,12 @@ struct CRegistryState
 {
     std::mutex lock;
     std::map<fs::path, std::shared_ptr<CHive>> hives;
+    // The hives by what callers name them, so that the hot calls (every printer-data and every
+    // HKEY_CURRENT_USER call) build no file path: the machine hive once seeded, users by name,
+    // both of the machine root they were found under.
+    fs::path namedRoot;
+    std::shared_ptr<CHive> machine;
+    std::map<std::u16string, std::shared_ptr<CHive>, std::less<>> users;
     int administrator = -1; // -1: not set, take QVPF_ADMINISTRATOR
 };
 
@@ -31,6 +37,8 @@ CRegistryState& State()
                                                               OnMachineReset([s] {
                                                                   std::lock_guard guard(s->lock);
                                                                   s->hives.clear();
+                                                                  s->machine.reset();
+                                                                  s->users.clear();
                                                                   s->administrator = -1;
                                                               });
                                                           });
@@ -40,6 +48,17 @@ CRegistryState& State()
 fs::path RegistryFolder()
 {
     return MachineRoot() / "registry";
+}
+
+// Under the lock: the hives kept by name belong to the root, and are let go when it moved (the
+// reset hooks of a new machine may ask for hives before ours has run).
+void NameHivesOf(CRegistryState& s, const fs::path& root)
+{
+    if (s.namedRoot.native() == root.native())
+        return;
+    s.namedRoot = root;
+    s.machine.reset();
+    s.users.clear();
 }
 
 std::shared_ptr<CHive> HiveAt(const fs::path& file)
@@ -107,21 +126,37 @@ std::u16string UserNameOfFile(const std::string& file)
 
 std::shared_ptr<CHive> MachineHive()
 {
-    const fs::path file = RegistryFolder() / "HKLM";
+    CRegistryState& s = State();
+    const fs::path& root = MachineRoot();
     {
-        CRegistryState& s = State();
         std::lock_guard guard(s.lock);
-        if (auto it = s.hives.find(file); it != s.hives.end() && it->second)
-            return it->second;
+        NameHivesOf(s, root);
+        if (s.machine)
+            return s.machine;
     }
-    std::shared_ptr<CHive> hive = HiveAt(file);
+    std::shared_ptr<CHive> hive = HiveAt(root / "registry" / "HKLM");
     SeedMachineKeys(*hive);
+    std::lock_guard guard(s.lock);
+    NameHivesOf(s, root);
+    s.machine = hive;
     return hive;
 }
 
 std::shared_ptr<CHive> UserHive(std::u16string_view user)
 {
-    return HiveAt(RegistryFolder() / "users" / UserFileName(user));
+    CRegistryState& s = State();
+    const fs::path& root = MachineRoot();
+    {
+        std::lock_guard guard(s.lock);
+        NameHivesOf(s, root);
+        if (auto it = s.users.find(user); it != s.users.end())
+            return it->second;
+    }
+    std::shared_ptr<CHive> hive = HiveAt(root / "registry" / "users" / UserFileName(user));
+    std::lock_guard guard(s.lock);
+    NameHivesOf(s, root);
+    s.users.emplace(std::u16string(user), hive);
+    return hive;
 }
 
 std::vector<std::u16string> UserHiveNames()

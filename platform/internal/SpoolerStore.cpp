@@ -290,10 +290,16 @@ DWORD OpenedPrinter(HANDLE handle, std::shared_ptr<CPrinterHandle>& object, CPri
     return ERROR_SUCCESS;
 }
 
-const CHiveKey* OpenedPrinterKey(const CHiveKey& root, const CPrinterHandle& handle)
+const CHiveKey* OpenedPrinterKey(const CHiveKey& root, CPrinterHandle& handle)
 {
+    // Every printer-data call of a driver asks for the key; it moves only with the content.
+    const uint64_t generation = handle.hive->GenerationInRead();
+    if (generation != 0 && generation == handle.keyGeneration)
+        return handle.key;
     const CHiveKey* key = FindKeyAt(root, handle.keyPath);
-    return key != nullptr && key->id == handle.keyId ? key : nullptr;
+    handle.key = key != nullptr && key->id == handle.keyId ? key : nullptr;
+    handle.keyGeneration = generation;
+    return handle.key;
 }
 
 SYSTEMTIME ToSystemTime(uint64_t fileTime)

@@ -113,6 +113,11 @@ public:
     std::mutex recordLock;
     uint64_t recordGeneration = 0;
     std::optional<CPrinterRecord> record;
+
+    // The printer's key as OpenedPrinterKey last found it (null: gone), and the hive content it
+    // was found in; used only inside reads of `hive`, whose lock guards them.
+    uint64_t keyGeneration = 0;
+    const CHiveKey* key = nullptr;
 };
 
 std::shared_ptr<CPrinterHandle> FindPrinterHandle(HANDLE handle);
@@ -123,9 +128,9 @@ DWORD OpenedPrinter(HANDLE handle, std::shared_ptr<CPrinterHandle>& object,
                     CPrinterRecord& printer);
 
 // The registry key of a printer's handle, as its path from the machine hive's root; null when
-// the printer behind it is gone (or was re-added under the name). Call inside a read of the
-// machine hive.
-const CHiveKey* OpenedPrinterKey(const CHiveKey& root, const CPrinterHandle& handle);
+// the printer behind it is gone (or was re-added under the name). Call only inside a read of the
+// handle's hive: the key found is kept for the next read of the same content.
+const CHiveKey* OpenedPrinterKey(const CHiveKey& root, CPrinterHandle& handle);
 
 // Jobs of this process (kept by the job functions): how many a printer has, and the end of the
 // document in progress on a handle, as EndDocPrinter ends it.

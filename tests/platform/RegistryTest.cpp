@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/wait.h>
@@ -499,6 +500,45 @@ TEST(RegistryTest, HiveFilesRoundTripAndRefuseEveryTruncation)
         EXPECT_FALSE(QvPlatform::CHive::Parse(file.substr(0, length), parsed, parsedNextId));
     }
     EXPECT_FALSE(QvPlatform::CHive::Parse(file + "x", parsed, parsedNextId));
+}
+
+TEST(RegistryTest, KeyPathsWalkedInPlaceFindWhatTheirSplitNamesFind)
+{
+    QvPlatform::CHiveKey root;
+    root.id = 1;
+    uint64_t nextId = 2;
+    QvPlatform::CHiveEdit edit(root, nextId);
+    QvPlatform::CHiveKey& a = edit.AddSubKey(root, u"Alpha", false);
+    edit.AddSubKey(edit.AddSubKey(a, u"Beta", false), u"G\u00e4mma", false);
+    edit.AddSubKey(root, u"Beta", false);
+
+    const std::u16string_view paths[] = {
+        u"",
+        u"\\",
+        u"alpha",
+        u"ALPHA\\",
+        u"Alpha\\beta",
+        u"alpha\\BETA\\g\u00c4MMA",
+        u"Alpha\\Beta\\Gamma",
+        u"Beta",
+        u"Beta\\Alpha",
+        u"Missing",
+        u"\\Alpha",
+        u"Alpha\\\\",
+        u"Alpha\\\\Beta",
+        u"\\\\",
+        u"Alpha\\Beta\\\\",
+    };
+    for (const std::u16string_view path : paths) {
+        SCOPED_TRACE(std::string(path.begin(), path.end()));
+        std::vector<std::u16string> names;
+        const bool split = QvPlatform::SplitKeyPath(path, names);
+        EXPECT_EQ(QvPlatform::IsKeyPath(path), split);
+        if (split) {
+            EXPECT_EQ(QvPlatform::FindKeyAtPath(root, path),
+                      QvPlatform::FindKeyAt(std::as_const(root), names));
+        }
+    }
 }
 
 TEST(RegistryTest, HiveFilesWithTwoSubKeysOfOneNameAreRefused)

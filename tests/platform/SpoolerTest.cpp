@@ -582,8 +582,11 @@ TEST_F(SpoolerTest, AnOpenHandleSeesAnotherProcessesChangeOfItsPrinterAndDriver)
 
 TEST_F(SpoolerTest, ARemovedPrinterLeavesItsHandlesDead)
 {
-    ASSERT_EQ(QvEmu::RemovePrinter(u"Office"), ERROR_SUCCESS);
+    // Read first, so that the handles have found their printer's key before it goes.
     DWORD needed = 0;
+    EXPECT_EQ(GetPrinterDataW(m_user.Get(), const_cast<LPWSTR>(u"x"), nullptr, nullptr, 0, &needed),
+              static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    ASSERT_EQ(QvEmu::RemovePrinter(u"Office"), ERROR_SUCCESS);
     EXPECT_FALSE(GetPrinterW(m_user.Get(), 4, nullptr, 0, &needed));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRINTER_DELETED));
     // Declared again, it is another printer for the old handle.

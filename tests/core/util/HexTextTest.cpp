@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,21 @@ TEST(HexTextTest, BytesToHexWritesTwoLowerCaseDigitsPerByte)
     const std::string bytes("\x00\x0A\xFF\x7F", 4);
     EXPECT_EQ(BytesToHex(AsBytes(bytes)), "000aff7f");
     EXPECT_EQ(BytesToHex({}), "");
+
+    // Every byte value, against the digits the C library prints, and back.
+    std::string all;
+    std::string expected;
+    for (int b = 0; b < 256; ++b) {
+        all += static_cast<char>(b);
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02x", b);
+        expected += digits;
+    }
+    EXPECT_EQ(BytesToHex(AsBytes(all)), expected);
+    std::vector<BYTE> decoded(256);
+    DWORD size = 256;
+    ASSERT_EQ(HexToBytes(expected, decoded.data(), size), S_OK);
+    EXPECT_EQ(std::string(decoded.begin(), decoded.end()), all);
 }
 
 TEST(HexTextTest, HexToBytesConvertsPiecesOfTwo)

@@ -197,6 +197,36 @@ TEST_F(PrinterDataTest, AllocReadsAnyTypeDirectlyUnderTheKey)
     EXPECT_EQ(size, 99u);
 }
 
+TEST_F(PrinterDataTest, ValuesOfEverySizeReadWholeOneAfterTheOther)
+{
+    // Small values, values around a first read's room and a large one, read in turns: no read
+    // keeps bytes of the one before.
+    for (const size_t size : {size_t{2}, size_t{4094}, size_t{4098}, size_t{300000}, size_t{6}}) {
+        SCOPED_TRACE(size);
+        std::vector<BYTE> bytes(size);
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<BYTE>(i * 7 + size);
+        WriteRaw(Printer(), u"PrinterDriverData", u"Blob", REG_BINARY, bytes);
+        std::vector<BYTE> read;
+        ASSERT_TRUE(GetPrinterDataBinaryVector(Printer(), u"", u"Blob", read));
+        EXPECT_EQ(read, bytes);
+        DWORD allocated = 0;
+        const std::unique_ptr<BYTE[]> whole = GetPrinterDataAlloc(Printer(), u"Blob", allocated);
+        ASSERT_TRUE(whole);
+        EXPECT_EQ(std::vector<BYTE>(whole.get(), whole.get() + allocated), bytes);
+
+        const std::u16string text(size / 2, u'q');
+        ASSERT_TRUE(SetPrinterDataString(Printer(), u"Sub", u"Text", text));
+        std::u16string value;
+        ASSERT_TRUE(GetPrinterDataString(Printer(), u"Sub", u"Text", value));
+        EXPECT_EQ(value, text);
+        std::vector<std::u16string> texts;
+        ASSERT_TRUE(SetPrinterDataMultiString(Printer(), u"Sub", u"Texts", {text, u"end"}));
+        ASSERT_TRUE(GetPrinterDataMultiString(Printer(), u"Sub", u"Texts", texts));
+        EXPECT_EQ(texts, (std::vector<std::u16string>{text, u"end"}));
+    }
+}
+
 TEST_F(PrinterDataTest, DeleteRemovesOneValue)
 {
     ASSERT_TRUE(SetPrinterDataDword(Printer(), u"Sub", u"Gone", 1));
