@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/interfaces/IDeviceModelMgr.h"
@@ -495,7 +497,9 @@ TEST_F(CEscapeSequenceTest, TheUserInterfacePluginsOrderByEscapeThenByFile)
     EXPECT_EQ(Ask(6), 1u);
 
     // The second document comes without an announcement: its job's file is applied and deleted,
-    // the first job's file is left alone.
+    // the first job's file is left alone. The file's name holds the submission time to the
+    // millisecond: the second job is submitted in a later one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
     const DWORD second = NewJob(secondPath);
     ASSERT_NE(firstPath, secondPath);
     const char filePairs[] = "TonerSave\0Lightest\0";
