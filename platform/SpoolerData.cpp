@@ -64,6 +64,26 @@ DWORD AdministeredDataKey(HANDLE hPrinter, LPCWSTR keyName, std::u16string& path
     return (handle->granted & PRINTER_ACCESS_ADMINISTER) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
+// One read of the machine hive for a printer's data key, with the errors in DataKey's order: the
+// printer's key found through the handle, then the caller's argument error, then `use` with the
+// key at `keyName` (null when there is none). A hive that cannot be read holds no printer.
+template <class Use>
+DWORD ReadDataKey(CPrinterHandle& handle, std::u16string_view keyName, DWORD argumentError,
+                  Use&& use)
+{
+    bool read = false;
+    const LONG status = handle.hive->Read([&](const CHiveKey& root) -> LONG {
+        read = true;
+        const CHiveKey* printer = QvPlatform::OpenedPrinterKey(root, handle);
+        if (printer == nullptr)
+            return ERROR_PRINTER_DELETED;
+        if (argumentError != ERROR_SUCCESS)
+            return static_cast<LONG>(argumentError);
+        return use(QvPlatform::FindKeyAtPath(*printer, keyName));
+    });
+    return read ? static_cast<DWORD>(status) : ERROR_PRINTER_DELETED;
+}
+
 } // namespace
 
 extern "C" {
@@ -86,15 +106,7 @@ DWORD WINAPI GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValue
     else if (pData == nullptr && nSize != 0)
         argumentError = ERROR_INVALID_USER_BUFFER;
     const std::u16string_view valueName = QvPlatform::ArgText(pValueName);
-    bool read = false;
-    const LONG status = handle->hive->Read([&](const CHiveKey& root) -> LONG {
-        read = true;
-        const CHiveKey* printer = QvPlatform::OpenedPrinterKey(root, *handle);
-        if (printer == nullptr)
-            return ERROR_PRINTER_DELETED;
-        if (argumentError != ERROR_SUCCESS)
-            return static_cast<LONG>(argumentError);
-        const CHiveKey* key = QvPlatform::FindKeyAtPath(*printer, keyName);
+    return ReadDataKey(*handle, keyName, argumentError, [&](const CHiveKey* key) -> LONG {
         const CHiveValue* value = key ? key->FindValue(valueName) : nullptr;
         if (value == nullptr)
             return ERROR_FILE_NOT_FOUND;
@@ -106,8 +118,6 @@ DWORD WINAPI GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValue
         std::copy(value->data.begin(), value->data.end(), pData);
         return ERROR_SUCCESS;
     });
-    // A machine hive that cannot be read holds no printer.
-    return read ? static_cast<DWORD>(status) : ERROR_PRINTER_DELETED;
 }
 
 DWORD WINAPI SetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, DWORD Type,
@@ -153,16 +163,11 @@ DWORD WINAPI EnumPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPBYTE pEnumV
     const std::u16string_view keyName = QvPlatform::ArgText(pKeyName);
     const bool validName =
         pKeyName != nullptr && !keyName.empty() && QvPlatform::IsKeyPath(keyName);
-    bool read = false;
-    const LONG status = handle->hive->Read([&](const CHiveKey& root) -> LONG {
-        read = true;
-        const CHiveKey* printer = QvPlatform::OpenedPrinterKey(root, *handle);
-        if (printer == nullptr)
-            return ERROR_PRINTER_DELETED;
-        if (!validName || pcbEnumValues == nullptr || pnEnumValues == nullptr)
-            return ERROR_INVALID_PARAMETER;
+    const DWORD argumentError = validName && pcbEnumValues != nullptr && pnEnumValues != nullptr
+                                    ? ERROR_SUCCESS
+                                    : ERROR_INVALID_PARAMETER;
+    return ReadDataKey(*handle, keyName, argumentError, [&](const CHiveKey* key) -> LONG {
         *pnEnumValues = 0;
-        const CHiveKey* key = QvPlatform::FindKeyAtPath(*printer, keyName);
         if (key == nullptr)
             return ERROR_FILE_NOT_FOUND;
         const std::vector<CHiveValue>& values = key->values;
@@ -181,8 +186,6 @@ DWORD WINAPI EnumPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPBYTE pEnumV
             *pnEnumValues = static_cast<DWORD>(values.size());
         return static_cast<LONG>(error);
     });
-    // A machine hive that cannot be read holds no printer.
-    return read ? static_cast<DWORD>(status) : ERROR_PRINTER_DELETED;
 }
 
 DWORD WINAPI EnumPrinterKeyW(HANDLE hPrinter, LPCWSTR pKeyName, LPWSTR pSubkey, DWORD cbSubkey,
