@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include "render/base/RmPdev.h"
 #include "render/base/RmUtil.h"
@@ -345,6 +346,8 @@ struct CombinedColors
     uint32_t colors[kSpoolColorSlots];
 };
 static_assert(sizeof(CombinedColors) == sizeof(SpoolColorSet));
+static_assert(std::is_trivially_copyable_v<CombinedColors> &&
+              std::is_trivially_copyable_v<SpoolColorSet>);
 
 } // namespace
 
@@ -366,7 +369,7 @@ int ComputeSheetColourClass(RmPdev* pdev, uint8_t* codeOut, uint16_t pageA, uint
         return -1;
     int32_t colourClass = first.pageColorState;
     CombinedColors colors;
-    std::memcpy(&colors, &first.pageColorSet, sizeof(colors));
+    std::memcpy(static_cast<void*>(&colors), &first.pageColorSet, sizeof(colors));
     if (hasA && hasB) {
         SpoolSheetRecord second;
         if (LoadSpoolSheetRecord(pdev, pageB, &second) != 0)

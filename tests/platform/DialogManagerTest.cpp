@@ -183,8 +183,9 @@ TEST(DialogManagerTest, ModalLoopEndsOnAPostedMessageAndKeysReachItsManager)
     // Esc ends the next one through the procedure's IDCANCEL.
     turns = 0;
     QvEmu::SetModalLoopHook([&](HWND) {
-        if (++turns == 1)
+        if (++turns == 1) {
             EXPECT_TRUE(QvEmu::PressKey(VK_ESCAPE));
+        }
     });
     EXPECT_EQ(DialogBoxParamW(fixture.module, MAKEINTRESOURCEW(300), nullptr, ProbeDialogProc, 0),
               IDCANCEL);

@@ -364,8 +364,9 @@ TEST(DialogTest, AControlThatCannotBeMadeFailsTheDialogUnlessNoFailCreate)
     }
     // A procedure that destroys its dialog in WM_INITDIALOG leaves nothing to use.
     DialogHandler() = [](HWND dlg, UINT message, WPARAM, LPARAM, INT_PTR*) {
-        if (message == WM_INITDIALOG)
+        if (message == WM_INITDIALOG) {
             EXPECT_TRUE(DestroyWindow(dlg));
+        }
         return false;
     };
     EXPECT_EQ(fixture.Modeless(), nullptr);

@@ -466,8 +466,9 @@ TEST(GdiWorldTest, TheBackgroundOfTurnedTextIsItsTurnedCell)
         EXPECT_EQ(c.At(box.left + 2, box.bottom - 3), 0xFFFFFFu);
         EXPECT_EQ(c.At(box.right - 3, box.top + 2), 0xFFFFFFu);
         EXPECT_NE(c.At((box.left + box.right) / 2, (box.top + box.bottom) / 2), 0xFFFFFFu);
-        if (k.options & ETO_CLIPPED)
+        if (k.options & ETO_CLIPPED) {
             EXPECT_NEAR(box.right - box.left, (50 + 20) * 0.7071, 2);
+        }
         (void)SelectObject(c.dc, old);
         (void)DeleteObject(font);
     }

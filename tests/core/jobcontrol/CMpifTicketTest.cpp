@@ -55,8 +55,9 @@ protected:
     {
         MpifTicketHolder holder{&m_settings, nullptr};
         std::string ticket = "(none)";
-        if (!BuildMpifTicket(holder, ticket, summary))
+        if (!BuildMpifTicket(holder, ticket, summary)) {
             EXPECT_EQ(ticket, "(none)");
+        }
         return ticket;
     }
     // The element names the ticket opens at level 2, in order.

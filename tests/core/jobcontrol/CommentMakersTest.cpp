@@ -66,8 +66,9 @@ void ExpectNames(UINT codePage, bool utf8, bool lists, std::span<const NameCase>
         SCOPED_TRACE(testing::Message() << codePage << (utf8 ? " utf-8 " : " ") << i);
         JobInfoBlock record;
         record.SetUtf8(utf8 || utf8Record);
-        if (!cases[i].name.empty())
+        if (!cases[i].name.empty()) {
             ASSERT_TRUE(record.SetNarrow(JobInfoId::kDocumentName, cases[i].name));
+        }
         EXPECT_EQ(QvTest::RunMakers<CDocumentNameCommentMaker>(settings, record),
                   cases[i].expected.empty() ? "" : Dname(cases[i].expected));
     }

@@ -33,8 +33,9 @@ std::string Lines(Options options, int32_t pdlKind = kPdlPclXl, const char* jobT
     for (const auto& [feature, option] : options)
         settings.options[feature] = option;
     JobInfoBlock record;
-    if (jobType != nullptr)
+    if (jobType != nullptr) {
         EXPECT_TRUE(record.SetText(JobInfoId::kJobType, jobType));
+    }
     return QvTest::RunMakers<Maker>(settings, record, pdlKind);
 }
 

@@ -319,8 +319,9 @@ TEST(DirectBltImageTest, TheMarkerScanFindsTheFrameHeader)
         EXPECT_EQ(FindJpegComponents(c.data.data(), &components,
                                      static_cast<uint32_t>(c.data.size())),
                   c.result);
-        if (c.result == 0)
+        if (c.result == 0) {
             EXPECT_EQ(components, c.components);
+        }
     }
 }
 

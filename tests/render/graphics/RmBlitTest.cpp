@@ -146,8 +146,9 @@ TEST(RmBlitTest, FourByteRopsSortIntoFillsPatternsImagesAndTheEngine)
             EXPECT_TRUE(lines.empty()) << Joined(lines);
         else
             EXPECT_TRUE(Has(lines, c.firstOperator)) << Joined(lines);
-        if (*c.rop3 != 0)
+        if (*c.rop3 != 0) {
             EXPECT_TRUE(Has(lines, c.rop3)) << Joined(lines);
+        }
         // The engine drew the blit on the target itself.
         bool drawn = false;
         for (int x = 10; x < 26; ++x)

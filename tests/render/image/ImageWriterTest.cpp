@@ -116,9 +116,10 @@ TEST(ImageWriterTest, RowsOfEveryDepthAreMirroredFlippedAndPadded)
                 }
                 for (uint32_t i = rowBytes; i < padded; ++i)
                     EXPECT_EQ(sent[i], 0) << "padding";
-                if ((kWidth * bits) % 8 != 0)
+                if ((kWidth * bits) % 8 != 0) {
                     EXPECT_EQ(sent[rowBytes - 1] & ((1 << (8 - (kWidth * bits) % 8)) - 1), 0)
                         << "bits past the last pixel";
+                }
             }
             // The palette in red, green, blue order.
             const auto palette = std::find_if(stream.operators.begin(), stream.operators.end(),

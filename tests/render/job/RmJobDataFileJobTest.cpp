@@ -53,8 +53,9 @@ TEST_F(RmJobDataFileJobTest, TheFilesFeaturePairsReachTheHeader)
     ASSERT_NE(plain.find("@PJL SET ECONOMODE=OFF\n"), std::string::npos) << plain;
     EXPECT_NE(header.find("@PJL SET ECONOMODE=MODE1\n"), std::string::npos) << header;
     const QvTest::PclRun run = QvTest::RenderPclJob(job);
-    if (run.result != QvTest::EPclResult::Unavailable)
+    if (run.result != QvTest::EPclResult::Unavailable) {
         EXPECT_EQ(run.result, QvTest::EPclResult::Rendered) << run.report;
+    }
 }
 
 TEST_F(RmJobDataFileJobTest, AFilePlantedByAnotherUserChangesNothing)

@@ -115,8 +115,9 @@ TEST_F(RmJobIdentityTest, TheTrailerNamesTheHeadersJobType)
         EXPECT_TRUE(Has(Header(job), c.header)) << Header(job);
         const std::string trailer = Trailer(job);
         EXPECT_TRUE(Has(trailer, c.trailer)) << trailer;
-        if (std::string(c.option) == "Fax")
+        if (std::string(c.option) == "Fax") {
             EXPECT_FALSE(Has(trailer, "JOBTYPE=PRINT")) << trailer;
+        }
         ExpectRendered(job);
     }
 }

@@ -285,10 +285,11 @@ TEST(RmSpoolTest, BrokenRecordsFailTheReplayAndLeaveTheSpoolReadable)
     for (uint16_t page = 0; page <= std::size(records); ++page) {
         ASSERT_EQ(BeginSpooledPage(pdev, page, 0, kSpoolKindCopies, 0, 0, 0), 0);
         ASSERT_EQ(Raw(pdev, "x"), 0);
-        if (page < std::size(records))
+        if (page < std::size(records)) {
             ASSERT_EQ(WriteSpoolRecord(frame.Sink(), records[page].kind, records[page].length,
                                        records[page].body),
                       0);
+        }
         ASSERT_EQ(EndSpooledPage(pdev), 0);
     }
     for (uint16_t page = 0; page < std::size(records); ++page) {

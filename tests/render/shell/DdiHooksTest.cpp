@@ -306,8 +306,9 @@ protected:
     }
     void TearDown() override
     {
-        if (m_device)
+        if (m_device) {
             EXPECT_EQ(m_plugin.Disable(*m_device), S_OK);
+        }
     }
     DHPDEV Dhpdev() { return reinterpret_cast<DHPDEV>(&m_device->devobj); }
     RmPdev* Render() { return QvTest::CRendplug::OemPdev(*m_device)->RenderPdev(); }

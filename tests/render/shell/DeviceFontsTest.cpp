@@ -361,8 +361,9 @@ protected:
     }
     void TearDown() override
     {
-        if (m_device)
+        if (m_device) {
             EXPECT_EQ(m_plugin.Disable(*m_device), S_OK);
+        }
     }
 
     LONG Query(FONTOBJ* font, ULONG mode, HGLYPH glyph, GLYPHDATA* data, PVOID buffer = nullptr,

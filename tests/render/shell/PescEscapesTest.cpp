@@ -213,8 +213,9 @@ TEST_F(PescEscapesTest, GateFunctionsAndTheFeatureQuery)
         std::vector<uint8_t> out(c.outSize < 0 ? 0 : c.outSize, 0);
         std::copy(c.outStart.begin(), c.outStart.end(), out.begin());
         EXPECT_EQ(Escape(kPescPrivateGate, c.in, c.outSize < 0 ? nullptr : &out), c.result);
-        if (!c.answer.empty())
+        if (!c.answer.empty()) {
             EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + c.answer.size()), c.answer);
+        }
     }
     EXPECT_EQ(m_pdev.pesc.gateOpen, 1u) << "queries leave the gate";
     EXPECT_EQ(Escape(kPescPrivateGate, Header(8, 2, 0)), 1u);
@@ -308,8 +309,9 @@ TEST_F(PescEscapesTest, LayoutFunctions)
             m_core.ints[id] = value;
         std::vector<uint8_t> out(2, 0xEE);
         EXPECT_EQ(Escape(kPescLayout, c.in, c.output ? &out : nullptr), c.result);
-        if (c.answer >= 0)
+        if (c.answer >= 0) {
             EXPECT_EQ(out[0] | out[1] << 8, c.answer);
+        }
         const PescLayoutOverrides o = m_pdev.pesc.overrides;
         EXPECT_EQ(o.multipleUp, -1);
         EXPECT_EQ(o.duplex, -1);

@@ -42,8 +42,9 @@ protected:
     }
     void TearDown() override
     {
-        if (m_device)
+        if (m_device) {
             EXPECT_EQ(m_plugin.Disable(*m_device), S_OK);
+        }
     }
 
     ULONG Escape(ULONG code, uint16_t function, uint16_t value)

@@ -315,9 +315,10 @@ TEST(TextInterpreterTest, SimulatedBoldAndClassOneOutlinesPrintAsTheEngineDraws)
                 classes.insert(op.data[1]);
         }
         EXPECT_EQ(boldValue, kind.bitmaps == 0) << kind.what;
-        if (kind.bitmaps == 0)
+        if (kind.bitmaps == 0) {
             EXPECT_EQ(classes, std::set<uint8_t>{uint8_t(kind.oem != nullptr ? 1 : 0)})
                 << kind.what;
+        }
         const QvTest::CPageDifference d =
             QvTest::ComparePages(pages.pages[0], reference, {96, 1, 0.002});
         EXPECT_TRUE(d.matches) << kind.what << ": " << d.report;

@@ -123,8 +123,9 @@ TEST(CapsUiplugTest, SamplePrinterIsAnsweredByThePlugInUnderBothCores)
         EXPECT_EQ(sizes[at].x, 2099);
         EXPECT_EQ(sizes[at].y, postScript ? 2970 : 2969);
         EXPECT_EQ(std::u16string(&names[at * 64]), u"A4");
-        if (postScript)
+        if (postScript) {
             EXPECT_EQ(numbers.back(), 256) << "the SpecifySize paper ends the list";
+        }
 
         // The refresh stored the lists printer-wide as they are answered,
         // and the names of each listed language beside them.

@@ -169,8 +169,9 @@ TEST_F(PrintTimePromptsTest, ChecksRunInOrderAndTheFirstBoxEndsThem)
             EXPECT_TRUE(captions.empty());
         } else {
             ASSERT_EQ(captions.size(), 1u);
-            if (c.caption != 4016) // the passcode message names its own caption
+            if (c.caption != 4016) { // the passcode message names its own caption
                 EXPECT_EQ(captions[0], Text(*event, c.caption));
+            }
         }
     }
 }

@@ -93,8 +93,9 @@ void SaveStrings()
                                           : u"C" + Utf8ToWide(std::to_string(id))));
     }
     for (const auto& [id, inserts] : kTextInserts)
-        if (id > 4173)
+        if (id > 4173) {
             ASSERT_TRUE(builder.AddString(0x0409, id, TestText(id, inserts)));
+        }
     ASSERT_TRUE(builder.AddString(0x0409, 4200, u"C4200"));
     ASSERT_TRUE(builder.AddString(0x0409, kMsgSettingLine, u" L(%1=%2)"));
     for (const UINT hint : {4040u, 4041u, 4042u})
@@ -500,8 +501,9 @@ TEST_F(UiCstMessagesTest, CustomFormLimitFollowsTheSharingValue)
         EXPECT_EQ(CCstMessage_100(&data, kDll, Owner()).ConfirmChange(c.feature, c.option, {}),
                   c.result);
         ASSERT_EQ(QvEmu::ShownBoxes().size(), c.shown ? 1u : 0u);
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(QvEmu::ShownBoxes()[0].text, c.text);
+        }
     }
 
     // The common limit in decimal: leading zeros go, a missing or non-numeric value shows as 0.
