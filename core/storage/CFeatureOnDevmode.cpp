@@ -49,6 +49,15 @@ CFeatureOnDevmode::CFeatureOnDevmode(const CDeviceDescription_PlugIn* descriptio
 
 CFeatureOnDevmode::~CFeatureOnDevmode() = default;
 
+bool CFeatureOnDevmode::GetTextInto(ConstSettingsBlob blob, std::string& text)
+{
+    const char* value = nullptr;
+    if (!GetText(blob, value) || value == nullptr)
+        return false;
+    text = value;
+    return true;
+}
+
 bool CFeatureOnDevmode::Covers(size_t blobSize) const
 {
     return blobSize != 0 && size_t{m_record.offset} + m_record.ByteSize() <= blobSize;

@@ -39,6 +39,9 @@ public:
     [[nodiscard]] virtual bool SetText(SettingsBlob blob, const char* text) = 0;
     // The text stays valid as the concrete class says (at least until its next GetText).
     [[nodiscard]] virtual bool GetText(ConstSettingsBlob blob, const char*& text) = 0;
+    // GetText copied into the caller's string (left as it was on false); a class whose texts run
+    // long may write them there directly.
+    [[nodiscard]] virtual bool GetTextInto(ConstSettingsBlob blob, std::string& text);
 
     // STR only: WriteRaw of the bytes (UTF-16 units, little-endian).
     [[nodiscard]] virtual bool SetString(SettingsBlob blob, const void* data, uint32_t bytes);

@@ -70,6 +70,16 @@ const char* CFeatureOnDevmode_any::InternText(std::string text)
     return m_texts.insert(std::move(text)).first->c_str();
 }
 
+bool CFeatureOnDevmode_any::GetTextInto(ConstSettingsBlob blob, std::string& text)
+{
+    if (!IsByteArray())
+        return CFeatureOnDevmode::GetTextInto(blob, text);
+    if (!Covers(blob.size()))
+        return false;
+    text = BytesToHex(std::as_bytes(blob.subspan(m_record.offset, m_record.ByteSize())));
+    return true;
+}
+
 bool CFeatureOnDevmode_any::GetText(ConstSettingsBlob blob, const char*& text)
 {
     switch (Type()) {

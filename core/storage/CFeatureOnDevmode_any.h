@@ -25,6 +25,8 @@ public:
     [[nodiscard]] bool SetText(SettingsBlob blob, const char* text) override;
     // A BOOL whose value cannot be read gives "False" and false.
     [[nodiscard]] bool GetText(ConstSettingsBlob blob, const char*& text) override;
+    // A byte array's text goes straight into the caller's string, not through the kept one.
+    [[nodiscard]] bool GetTextInto(ConstSettingsBlob blob, std::string& text) override;
     // `*Security:` "Encrypt": the storage object keeps the value scrambled.
     [[nodiscard]] bool IsEncrypted() const override { return m_record.IsEncrypt(); }
     // BYTE with a count above 1.

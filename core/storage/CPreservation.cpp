@@ -96,18 +96,20 @@ HRESULT CPreservation::SetValue(SettingsBlob blob, const char* keyword, const st
 
 HRESULT CPreservation::GetValue(ConstSettingsBlob blob, const char* keyword, std::string& text)
 {
-    CFeatureOnDevmode* accessor = FindAccessor(keyword);
+    return GetSlotValue(blob, m_accessors.SlotOf(keyword), keyword, text);
+}
+
+HRESULT CPreservation::GetSlotValue(ConstSettingsBlob blob, int32_t slot, const char* keyword,
+                                    std::string& text)
+{
+    CFeatureOnDevmode* accessor = m_accessors.AtSlot(slot);
     const ConstSettingsBlob source = blob.empty() ? ConstSettingsBlob(m_blob) : blob;
     if (accessor == nullptr || source.empty())
         return E_FAIL;
     // A failed load leaves the value not loaded; the read then gives what the blob holds.
     if (!accessor->IsLoaded())
         static_cast<void>(LoadValueInto(m_storeMode, keyword, accessor));
-    const char* value = nullptr;
-    if (!accessor->GetText(source, value) || value == nullptr)
-        return E_FAIL;
-    text = value;
-    return S_OK;
+    return accessor->GetTextInto(source, text) ? S_OK : E_FAIL;
 }
 
 void CPreservation::SaveAll(HANDLE printer, StoreMode mode)

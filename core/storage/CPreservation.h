@@ -124,7 +124,11 @@ public:
     virtual HRESULT SetValue(SettingsBlob blob, const char* keyword, const std::string& text);
     // Loads the value into the attached blob first when it is not loaded, then reads it from the
     // blob. E_FAIL for a null or unknown keyword, no blob, or a value the accessor cannot read.
-    virtual HRESULT GetValue(ConstSettingsBlob blob, const char* keyword, std::string& text);
+    HRESULT GetValue(ConstSettingsBlob blob, const char* keyword, std::string& text);
+    // The same for a caller that found the keyword at the slot of SettingTable() already; an
+    // unknown slot fails as an unknown keyword.
+    virtual HRESULT GetSlotValue(ConstSettingsBlob blob, int32_t slot, const char* keyword,
+                                 std::string& text);
     // Loads what is not loaded yet, then stores every value in the mode. Into the shared store
     // the values were loaded from (SavesChangesOnly) only the changed values go, and they count
     // as loaded afterwards: another container's change of another value is kept.

@@ -149,11 +149,11 @@ HRESULT CPreservation_PrinterData_PS::SetValue(SettingsBlob blob, const char* ke
     return CPreservation::SetValue(blob, keyword, text);
 }
 
-HRESULT CPreservation_PrinterData_PS::GetValue(ConstSettingsBlob blob, const char* keyword,
-                                               std::string& text)
+HRESULT CPreservation_PrinterData_PS::GetSlotValue(ConstSettingsBlob blob, int32_t slot,
+                                                   const char* keyword, std::string& text)
 {
     LoadStoredBlob();
-    return CPreservation::GetValue(blob, keyword, text);
+    return CPreservation::GetSlotValue(blob, slot, keyword, text);
 }
 
 void CPreservation_PrinterData_PS::SaveAll(HANDLE printer, StoreMode mode)

@@ -38,7 +38,8 @@ public:
     void WriteKeywordCache(HANDLE printer, std::span<const FeatureLayoutRecord> records) override;
     // Both read the stored blob first (printer data only, once until the next reset).
     HRESULT SetValue(SettingsBlob blob, const char* keyword, const std::string& text) override;
-    HRESULT GetValue(ConstSettingsBlob blob, const char* keyword, std::string& text) override;
+    HRESULT GetSlotValue(ConstSettingsBlob blob, int32_t slot, const char* keyword,
+                         std::string& text) override;
     // The base SaveAll (which hands only the portal's keywords over one by one); then, for
     // printer data, the blob and the portal's commit. Saving into printer data after loading
     // from it writes only when a value changed: the changed values over the blob and the

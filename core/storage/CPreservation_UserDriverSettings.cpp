@@ -185,11 +185,11 @@ HRESULT CPreservation_UserDriverSettings::SetValue(SettingsBlob blob, const char
     return CPreservation::SetValue(blob, keyword, text);
 }
 
-HRESULT CPreservation_UserDriverSettings::GetValue(ConstSettingsBlob blob, const char* keyword,
-                                                   std::string& text)
+HRESULT CPreservation_UserDriverSettings::GetSlotValue(ConstSettingsBlob blob, int32_t slot,
+                                                       const char* keyword, std::string& text)
 {
     ReadBlobOnce();
-    return CPreservation::GetValue(blob, keyword, text);
+    return CPreservation::GetSlotValue(blob, slot, keyword, text);
 }
 
 void CPreservation_UserDriverSettings::SaveAll(HANDLE printer, StoreMode mode)

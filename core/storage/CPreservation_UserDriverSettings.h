@@ -41,7 +41,8 @@ public:
     void WriteKeywordCache(HANDLE printer, std::span<const FeatureLayoutRecord> records) override;
     // Both read the stored blob first while it is not read yet.
     HRESULT SetValue(SettingsBlob blob, const char* keyword, const std::string& text) override;
-    HRESULT GetValue(ConstSettingsBlob blob, const char* keyword, std::string& text) override;
+    HRESULT GetSlotValue(ConstSettingsBlob blob, int32_t slot, const char* keyword,
+                         std::string& text) override;
     // Loads every value, then writes the blob and "UpdateTime" by the mode. Saving into the
     // store the values were loaded from writes only when a value changed, and then the changed
     // values over the blob as stored now.

@@ -31,12 +31,20 @@
 
 namespace Qvpf {
 
+// The rows that hold a keyword (bit per row) and its slot in each row's table.
+struct CKeywordSlots
+{
+    uint32_t rows = 0;
+    std::array<int32_t, kStorageRowCount> slots{};
+};
+
 // Which rows hold each keyword, made from the nine storage objects' tables and shared by every
-// container whose objects have those tables: a read asks only the rows that can answer.
+// container whose objects have those tables: a read asks only the rows that can answer, at the
+// slot found here.
 struct CKeywordRows
 {
     std::array<std::shared_ptr<const CSettingTable>, kStorageRowCount> tables;
-    std::unordered_map<std::string_view, uint32_t> rows; // views of the tables' keywords
+    std::unordered_map<std::string_view, CKeywordSlots> rows; // views of the tables' keywords
 };
 
 namespace {
@@ -181,8 +189,12 @@ KeywordRowsOf(const std::array<std::unique_ptr<CPreservation>, kStorageRowCount>
     for (int32_t row = 0; row < kStorageRowCount; ++row) {
         if (made->tables[row] == nullptr)
             continue;
-        for (const CSettingTable::CSlot& slot : made->tables[row]->Slots())
-            made->rows[slot.keyword] |= uint32_t{1} << row;
+        const auto slots = made->tables[row]->Slots();
+        for (size_t slot = 0; slot < slots.size(); ++slot) {
+            CKeywordSlots& entry = made->rows[slots[slot].keyword];
+            entry.rows |= uint32_t{1} << row;
+            entry.slots[row] = static_cast<int32_t>(slot);
+        }
     }
     CCriticalSectionLock lock(KeywordRowsLock());
     auto& kept = KeptKeywordRows();
@@ -338,23 +350,24 @@ bool CPrinterDriverSettings::LocateDevmodeBlob(const DEVMODEW* devmode, DWORD de
     return true;
 }
 
-uint32_t CPrinterDriverSettings::RowsOf(const char* keyword)
+const CKeywordSlots* CPrinterDriverSettings::RowsOf(const char* keyword)
 {
     if (keyword == nullptr)
-        return 0;
+        return nullptr;
     bool current = m_keywordRows != nullptr;
     for (int32_t row = 0; current && row < kStorageRowCount; ++row)
         current = m_keywordRows->tables[row] == m_storage[row]->SettingTable();
     if (!current)
         m_keywordRows = KeywordRowsOf(m_storage);
     const auto found = m_keywordRows->rows.find(keyword);
-    return found == m_keywordRows->rows.end() ? 0 : found->second;
+    return found == m_keywordRows->rows.end() ? nullptr : &found->second;
 }
 
 HRESULT CPrinterDriverSettings::GetValue(const DEVMODEW* devmode, DWORD devmodeSize,
                                          const char* keyword, std::string& text)
 {
-    const uint32_t rows = RowsOf(keyword);
+    const CKeywordSlots* found = RowsOf(keyword);
+    const uint32_t rows = found == nullptr ? 0 : found->rows;
     for (int32_t row = 0; row < kStorageRowCount; ++row) {
         if ((rows & (uint32_t{1} << row)) == 0)
             continue;
@@ -365,7 +378,7 @@ HRESULT CPrinterDriverSettings::GetValue(const DEVMODEW* devmode, DWORD devmodeS
         if (devmode != nullptr && row == 0)
             blob = ConstSettingsBlob(reinterpret_cast<const BYTE*>(devmode) + offset,
                                      m_storage[0]->GetLayoutSize());
-        if (m_storage[row]->GetValue(blob, keyword, text) >= 0)
+        if (m_storage[row]->GetSlotValue(blob, found->slots[row], keyword, text) >= 0)
             return S_OK;
     }
     return E_FAIL;
@@ -376,7 +389,8 @@ HRESULT CPrinterDriverSettings::SetValue(DEVMODEW* devmode, DWORD devmodeSize, c
 {
     // Even a write into a DEVMODE of the caller's counts: it may be the one attached.
     NoteChange();
-    const uint32_t rows = RowsOf(keyword);
+    const CKeywordSlots* found = RowsOf(keyword);
+    const uint32_t rows = found == nullptr ? 0 : found->rows;
     for (int32_t row = 0; row < kStorageRowCount; ++row) {
         if ((rows & (uint32_t{1} << row)) == 0)
             continue;

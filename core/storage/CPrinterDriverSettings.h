@@ -16,6 +16,7 @@ namespace Qvpf {
 
 class CDeviceDescription_PlugIn;
 struct CKeywordRows;
+struct CKeywordSlots;
 
 // The private DEVMODE part's header: size, signature, version (twice), model id, two flags.
 inline constexpr uint32_t kPrivatePartHeaderSize = 32;
@@ -134,8 +135,9 @@ private:
     // Copies "SettingName", "DocPropFileName" (and on loads "PrinterPreference") to the rows that
     // need them.
     void PassContextValues(bool loading);
-    // The rows whose storage objects hold the keyword, one bit per row; 0 for a null keyword.
-    [[nodiscard]] uint32_t RowsOf(const char* keyword);
+    // The rows whose storage objects hold the keyword and its slot in each; null for a null or
+    // unknown keyword.
+    [[nodiscard]] const CKeywordSlots* RowsOf(const char* keyword);
 
     // The per-user key of the printer, resolved once for all storage objects from the
     // container's description.

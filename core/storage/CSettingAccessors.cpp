@@ -161,10 +161,21 @@ void CSettingAccessors::clear()
 
 CFeatureOnDevmode* CSettingAccessors::Find(const char* keyword) const
 {
+    return AtSlot(SlotOf(keyword));
+}
+
+int32_t CSettingAccessors::SlotOf(const char* keyword) const
+{
     if (keyword == nullptr || !m_table)
+        return -1;
+    return m_table->Find(keyword);
+}
+
+CFeatureOnDevmode* CSettingAccessors::AtSlot(int32_t slot) const
+{
+    if (slot < 0 || static_cast<size_t>(slot) >= m_entries.size())
         return nullptr;
-    const int32_t slot = m_table->Find(keyword);
-    return slot < 0 ? nullptr : m_entries[static_cast<size_t>(slot)].accessor.get();
+    return m_entries[static_cast<size_t>(slot)].accessor.get();
 }
 
 } // namespace Qvpf

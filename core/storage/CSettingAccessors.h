@@ -85,6 +85,10 @@ public:
 
     // Null for an unknown or null keyword.
     [[nodiscard]] CFeatureOnDevmode* Find(const char* keyword) const;
+    // The keyword's slot of Table(); -1 for an unknown or null keyword.
+    [[nodiscard]] int32_t SlotOf(const char* keyword) const;
+    // Null for a slot out of range.
+    [[nodiscard]] CFeatureOnDevmode* AtSlot(int32_t slot) const;
     // Null while there are no accessors.
     [[nodiscard]] const std::shared_ptr<const CSettingTable>& Table() const { return m_table; }
 

@@ -90,6 +90,9 @@ TEST(CFeatureOnDevmodeTest, TextIsStoredAndReadByDataType)
         const char* text = nullptr;
         ASSERT_TRUE(accessor.GetText(blob, text));
         EXPECT_STREQ(text, cases[i].read);
+        std::string copied = "before";
+        ASSERT_TRUE(accessor.GetTextInto(blob, copied));
+        EXPECT_EQ(copied, cases[i].read);
     }
 }
 
@@ -119,6 +122,9 @@ TEST(CFeatureOnDevmodeTest, StoredBytesReadAsText)
         const char* text = nullptr;
         ASSERT_TRUE(accessor.GetText(blob, text));
         EXPECT_STREQ(text, cases[i].read);
+        std::string copied = "before";
+        ASSERT_TRUE(accessor.GetTextInto(blob, copied));
+        EXPECT_EQ(copied, cases[i].read);
     }
 }
 
@@ -260,6 +266,12 @@ TEST(CFeatureOnDevmodeTest, BlobThatEndsBeforeTheValueIsNeverTouched)
     }
     Bytes exact(10, kGuard);
     EXPECT_TRUE(accessor.SetText(exact, "1"));
+
+    // A byte array, whose text skips the accessor's own copy, is refused alike.
+    CFeatureOnDevmode_any bytes(nullptr, Record(T::Byte, 4, 0, 0, 6));
+    std::string copied = "unchanged";
+    EXPECT_FALSE(bytes.GetTextInto(Bytes(9, kGuard), copied));
+    EXPECT_EQ(copied, "unchanged");
 }
 
 TEST(CFeatureOnDevmodeTest, RawCopiesClearTheRestAndRefuseLengthZero)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -153,6 +154,17 @@ TEST_F(CPreservationTest, UnknownKeywordsRefusedTextsAndMissingBlobsFail)
     EXPECT_EQ(m_blob[0], 3);
     ASSERT_EQ(m_object.GetValue(own, "Copies", text), S_OK);
     EXPECT_EQ(text, "7");
+
+    // A read at a slot the caller found answers as the keyword; a slot out of the table fails.
+    const int32_t copies = m_object.SettingTable()->Find("Copies");
+    ASSERT_GE(copies, 0);
+    ASSERT_EQ(m_object.GetSlotValue(own, copies, "Copies", text), S_OK);
+    EXPECT_EQ(text, "7");
+    text = "kept";
+    const auto slots = static_cast<int32_t>(m_object.SettingTable()->Slots().size());
+    for (const int32_t slot : {-1, slots, INT32_MAX})
+        EXPECT_EQ(m_object.GetSlotValue(own, slot, "Copies", text), E_FAIL) << slot;
+    EXPECT_EQ(text, "kept");
 
     // A blob smaller than the layout is refused and the previous one kept.
     Bytes small(31, 0);
