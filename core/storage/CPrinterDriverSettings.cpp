@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <cstddef>
-#include <deque>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -20,6 +19,7 @@
 #include "core/storage/CPreservation_UserInfo_DocProp.h"
 #include "core/storage/CPreservation_UserInfo_UserOnly.h"
 #include "core/storage/internal/CStoredStrings.h"
+#include "core/storage/internal/KeptShared.h"
 #include "core/util/CByteReader.h"
 #include "core/util/CoreDriverKind.h"
 #include "core/util/HexText.h"
@@ -157,19 +157,10 @@ private:
     bool m_owned = false;
 };
 
-// Enough for the containers of a few descriptions; the oldest beyond them is dropped.
-constexpr size_t kKeptKeywordRows = 8;
-
-CCriticalSection2& KeywordRowsLock()
+// Enough for the containers of a few descriptions.
+Internal::CKeptShared<CKeywordRows, 8>& KeptKeywordRows()
 {
-    static CCriticalSection2 lock;
-    return lock;
-}
-
-// Oldest first; made after the lock, so destroyed before it, when the module unloads.
-std::deque<std::shared_ptr<const CKeywordRows>>& KeptKeywordRows()
-{
-    static std::deque<std::shared_ptr<const CKeywordRows>> kept;
+    static Internal::CKeptShared<CKeywordRows, 8> kept;
     return kept;
 }
 
@@ -179,13 +170,9 @@ KeywordRowsOf(const std::array<std::unique_ptr<CPreservation>, kStorageRowCount>
     auto made = std::make_shared<CKeywordRows>();
     for (int32_t row = 0; row < kStorageRowCount; ++row)
         made->tables[row] = storage[row]->SettingTable();
-    {
-        CCriticalSectionLock lock(KeywordRowsLock());
-        for (const auto& kept : KeptKeywordRows()) {
-            if (kept->tables == made->tables)
-                return kept;
-        }
-    }
+    if (auto kept = KeptKeywordRows().Find(
+            [&](const CKeywordRows& rows) { return rows.tables == made->tables; }))
+        return kept;
     for (int32_t row = 0; row < kStorageRowCount; ++row) {
         if (made->tables[row] == nullptr)
             continue;
@@ -196,12 +183,7 @@ KeywordRowsOf(const std::array<std::unique_ptr<CPreservation>, kStorageRowCount>
             entry.slots[row] = static_cast<int32_t>(slot);
         }
     }
-    CCriticalSectionLock lock(KeywordRowsLock());
-    auto& kept = KeptKeywordRows();
-    if (kept.size() == kKeptKeywordRows)
-        kept.pop_front();
-    kept.push_back(made);
-    return made;
+    return KeptKeywordRows().Keep(std::move(made));
 }
 
 } // namespace

@@ -3,31 +3,21 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <deque>
 #include <utility>
 
-#include "core/description/CCriticalSection2.h"
 #include "core/description/CDeviceDescription_PlugIn.h"
 #include "core/storage/CFeatureOnDevmode_any.h"
 #include "core/storage/CFeatureOnDevmode_pickOne.h"
+#include "core/storage/internal/KeptShared.h"
 
 namespace Qvpf {
 
 namespace {
 
-// Enough for the nine storage classes of a few descriptions; the oldest beyond them is dropped.
-constexpr size_t kKeptTables = 64;
-
-CCriticalSection2& TablesLock()
+// Enough for the nine storage classes of a few descriptions.
+Internal::CKeptShared<CSettingTable, 64>& KeptTables()
 {
-    static CCriticalSection2 lock;
-    return lock;
-}
-
-// Oldest first; made after the lock, so destroyed before it, when the module unloads.
-std::deque<std::shared_ptr<const CSettingTable>>& KeptTables()
-{
-    static std::deque<std::shared_ptr<const CSettingTable>> kept;
+    static Internal::CKeptShared<CSettingTable, 64> kept;
     return kept;
 }
 
@@ -81,20 +71,11 @@ std::shared_ptr<const CSettingTable> CSettingTable::Of(const CDeviceDescription_
 {
     // Every settings container lays its nine storage objects out again; their tables are the
     // same as long as the description and the records are.
-    {
-        CCriticalSectionLock lock(TablesLock());
-        for (const auto& table : KeptTables()) {
-            if (table->Serial() == description.Serial() && SameRecords(table->Records(), records))
-                return table;
-        }
-    }
-    auto table = std::make_shared<const CSettingTable>(description, records);
-    CCriticalSectionLock lock(TablesLock());
-    auto& kept = KeptTables();
-    if (kept.size() == kKeptTables)
-        kept.pop_front();
-    kept.push_back(table);
-    return table;
+    if (auto kept = KeptTables().Find([&](const CSettingTable& table) {
+            return table.Serial() == description.Serial() && SameRecords(table.Records(), records);
+        }))
+        return kept;
+    return KeptTables().Keep(std::make_shared<const CSettingTable>(description, records));
 }
 
 int32_t CSettingTable::Find(std::string_view keyword) const
