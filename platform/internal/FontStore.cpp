@@ -13,8 +13,6 @@
 #include <optional>
 #include <unordered_map>
 
-#include <unistd.h>
-
 #include <cairo-ft.h>
 #include <cairo.h>
 #include <ft2build.h>
@@ -504,17 +502,7 @@ void WriteFontCache(const std::vector<std::pair<CFileStamp, std::shared_ptr<CFon
         const auto* bytes = reinterpret_cast<const BYTE*>(metrics);
         writer.Block(std::vector<BYTE>(bytes, bytes + metrics->cjThis));
     }
-    const fs::path path = FontCachePath();
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    const fs::path temp = path.parent_path() / ("faces." + std::to_string(getpid()) + ".new");
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(writer.m_bytes.data(), static_cast<std::streamsize>(writer.m_bytes.size()));
-    out.close();
-    if (out)
-        fs::rename(temp, path, ec);
-    if (!out || ec)
-        fs::remove(temp, ec);
+    (void)QvPlatform::WriteFileAtomically(FontCachePath(), writer.m_bytes);
 }
 
 void FillFontFolder(const fs::path& folder)
