@@ -58,79 +58,85 @@ void EncodeHeader(const DxdImageHeader& h, uint8_t* p)
     WriteU32(p + 40, h.poolOffset);
 }
 
-// The node's block list, when it has one, must start after it and inside the table.
-bool ChecksNodes(const uint8_t* nodes, uint32_t nodeCount, uint32_t stringCount)
+// The 16-bit node hash of `length` bytes, four at a time: h * 137^4 + c0 * 137^3 + ... is the
+// same sum as four single steps, and 32-bit arithmetic keeps its low 16 bits exact.
+uint16_t HashOfBytes(const uint8_t* text, size_t length)
 {
-    for (uint32_t i = 1; i < nodeCount; ++i) {
-        const uint8_t* n = nodes + size_t{kDxdNodeSize} * i;
-        const uint16_t keyword = ReadU16(n);
-        const uint16_t value = ReadU16(n + 2);
-        const uint32_t firstChild = ReadU32(n + 8);
-        if (keyword >= stringCount)
-            return false;
-        // Index 0 holds the string count, not a string: an entry's value needs a real one.
-        if (keyword != 0 && (value == 0 || value >= stringCount))
-            return false;
-        if (firstChild != 0 && (firstChild <= i || firstChild >= nodeCount))
-            return false;
-    }
-    return true;
+    constexpr uint32_t k1 = 137;
+    constexpr uint32_t k2 = k1 * k1;
+    constexpr uint32_t k3 = k2 * k1;
+    constexpr uint32_t k4 = k3 * k1;
+    const auto c = [&](size_t i) {
+        return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(text[i])));
+    };
+    uint32_t h = 0;
+    size_t i = 0;
+    for (; i + 4 <= length; i += 4)
+        h = h * k4 + c(i) * k3 + c(i + 1) * k2 + c(i + 2) * k1 + c(i + 3);
+    for (; i < length; ++i)
+        h = h * k1 + c(i);
+    return static_cast<uint16_t>(h);
 }
 
-// The pool holds the strings in index order, each ended by its zero byte, without gaps; every
-// entry's two hashes must be those of the strings it names. A changed byte of a string changes its
-// hash (137 is odd), so a damaged pool is found here rather than served. `offsets` and the pool
-// lie inside the block, and the pool ends with a zero byte.
-bool ChecksStrings(const uint8_t* nodes, uint32_t nodeCount, const uint8_t* offsets,
-                   const uint8_t* pool, uint32_t poolSize, uint32_t stringCount)
+// The pool holds the strings in index order, each ended by its zero byte, without gaps; `hashes`
+// receives each string's hash. `offsets` and the pool lie inside the block, and the pool ends
+// with a zero byte, so every string found here ends inside it.
+bool ChecksStrings(const uint8_t* offsets, const uint8_t* pool, uint32_t poolSize,
+                   uint32_t stringCount, std::vector<uint16_t>& hashes)
 {
-    std::vector<uint16_t> hashes(stringCount, 0);
+    hashes.assign(stringCount, 0);
     uint32_t at = 0;
     for (uint32_t i = 1; i < stringCount; ++i) {
         if (ReadU32(offsets + size_t{4} * i) != at || at >= poolSize)
             return false;
-        const char* text = reinterpret_cast<const char*>(pool + at);
-        const size_t length = std::strlen(text);
-        hashes[i] = DxdHash(std::string_view(text, length));
+        const size_t length = std::strlen(reinterpret_cast<const char*>(pool + at));
+        hashes[i] = HashOfBytes(pool + at, length);
         at += static_cast<uint32_t>(length) + 1;
     }
-    if (at != poolSize)
-        return false;
-    for (uint32_t i = 1; i < nodeCount; ++i) {
-        const uint8_t* n = nodes + size_t{kDxdNodeSize} * i;
-        const uint16_t keyword = ReadU16(n);
-        if (keyword != 0 &&
-            (ReadU16(n + 4) != hashes[keyword] || ReadU16(n + 6) != hashes[ReadU16(n + 2)]))
-            return false;
-    }
-    return true;
+    return at == poolSize;
 }
 
-// Every list (the top level at node 1, each entry's block) must own its nodes alone: a list
-// shared by two entries, or running into another, would make an import revisit whole subtrees.
-bool ChecksListsDisjoint(const uint8_t* nodes, uint32_t nodeCount)
+// One pass over the nodes. Each index must lie inside its table, and an entry needs a real value
+// string (index 0 holds the string count). Each entry's two hashes must be those of the strings
+// it names: a changed byte of a string changes its hash (137 is odd), so a damaged pool is found
+// here rather than served. A block list starts after its node and inside the table, and every
+// list (the top level at node 1, each entry's block) owns its nodes alone: a list shared by two
+// entries, or running into another, would make an import revisit whole subtrees. A list can
+// only start at a node after the one that names it, so a forward pass has seen every start of a
+// node before it reaches that node.
+bool ChecksNodes(const uint8_t* nodes, uint32_t nodeCount, uint32_t stringCount,
+                 const std::vector<uint16_t>& hashes)
 {
     std::vector<uint8_t> isStart(nodeCount, 0);
     if (nodeCount > 1)
         isStart[1] = 1;
-    for (uint32_t i = 1; i < nodeCount; ++i) {
-        const uint8_t* n = nodes + size_t{kDxdNodeSize} * i;
-        const uint32_t firstChild = ReadU32(n + 8);
-        if (ReadU16(n) == 0 || firstChild == 0)
-            continue;
-        if (isStart[firstChild])
-            return false;
-        isStart[firstChild] = 1;
-    }
     bool inList = false;
     for (uint32_t i = 1; i < nodeCount; ++i) {
+        const uint8_t* n = nodes + size_t{kDxdNodeSize} * i;
+        const uint16_t keyword = ReadU16(n);
+        const uint32_t firstChild = ReadU32(n + 8);
+        if (keyword >= stringCount)
+            return false;
+        if (firstChild != 0 && (firstChild <= i || firstChild >= nodeCount))
+            return false;
         if (isStart[i]) {
             if (inList)
                 return false;
             inList = true;
         }
-        if (ReadU16(nodes + size_t{kDxdNodeSize} * i) == 0)
+        if (keyword == 0) {
             inList = false;
+            continue;
+        }
+        const uint16_t value = ReadU16(n + 2);
+        if (value == 0 || value >= stringCount || ReadU16(n + 4) != hashes[keyword] ||
+            ReadU16(n + 6) != hashes[value])
+            return false;
+        if (firstChild != 0) {
+            if (isStart[firstChild])
+                return false;
+            isStart[firstChild] = 1;
+        }
     }
     return true;
 }
@@ -144,7 +150,11 @@ DxdImage::DxdImage() : m_block(kDxdHeaderSize, 0)
     EncodeHeader(m_header, m_block.data());
 }
 
-DxdImage::DxdImage(std::vector<uint8_t> block) : DxdImage()
+DxdImage::DxdImage(const std::vector<uint8_t>& bytes)
+    : DxdImage(DxdBlock(bytes.begin(), bytes.end()))
+{}
+
+DxdImage::DxdImage(DxdBlock block) : DxdImage()
 {
     if (!ValidateDxdImage(block))
         return;
@@ -205,13 +215,12 @@ bool ValidateDxdImage(std::span<const uint8_t> block)
     if (ReadU32(nodes + 8) != h.nodeCount || ReadU16(offsets) != h.stringCount)
         return false;
 
-    if (!ChecksNodes(nodes, h.nodeCount, h.stringCount))
-        return false;
     // With a NUL as the pool's last byte, every string that starts inside it also ends inside.
     if (h.stringCount > 1 && (h.poolSize == 0 || strings[h.poolSize - 1] != 0))
         return false;
-    return ChecksStrings(nodes, h.nodeCount, offsets, strings, h.poolSize, h.stringCount) &&
-           ChecksListsDisjoint(nodes, h.nodeCount);
+    std::vector<uint16_t> hashes;
+    return ChecksStrings(offsets, strings, h.poolSize, h.stringCount, hashes) &&
+           ChecksNodes(nodes, h.nodeCount, h.stringCount, hashes);
 }
 
 std::unique_ptr<DxdImage> LoadDxdImageFile(const std::u16string& path)
@@ -222,7 +231,7 @@ std::unique_ptr<DxdImage> LoadDxdImageFile(const std::u16string& path)
     CQvFile file;
     if (!file.Open(path, CQvFile::kModeRead))
         return std::make_unique<DxdImage>();
-    std::vector<uint8_t> block(size, 0);
+    DxdBlock block(size);
     const uint32_t read = file.Read(std::as_writable_bytes(std::span(block)));
     file.Close();
     if (read < size)
@@ -235,7 +244,7 @@ std::unique_ptr<DxdImage> LoadDxdImageBuffer(std::span<const std::byte> data)
     if (data.size() < kDxdHeaderSize)
         return std::make_unique<DxdImage>();
     const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
-    return std::make_unique<DxdImage>(std::vector<uint8_t>(bytes, bytes + data.size()));
+    return std::make_unique<DxdImage>(DxdBlock(bytes, bytes + data.size()));
 }
 
 bool SerializeDxdImage(const DxdImage& image, BYTE* buffer, DWORD* size)
@@ -318,7 +327,8 @@ std::unique_ptr<DxdImage> BuildDxdImage(const CDxdTree& tree)
     h.poolSize = static_cast<uint32_t>(poolSize);
     h.totalSize = static_cast<uint32_t>(total);
 
-    std::vector<uint8_t> block(total, 0);
+    // End nodes and the gaps of node 0 stay zero.
+    DxdBlock block(total, 0);
     EncodeHeader(h, block.data());
 
     std::vector<uint16_t> hashes(sorted.size() + 1, 0);

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/description/internal/LittleEndian.h"
@@ -62,6 +63,36 @@ struct DxdImageNode
     return h;
 }
 
+// Leaves the elements a vector adds uncleared: for blocks that a read or a copy fills whole
+// before they are used.
+template <class T>
+class CUnclearedAllocator : public std::allocator<T>
+{
+public:
+    template <class U>
+    struct rebind
+    {
+        using other = CUnclearedAllocator<U>;
+    };
+    CUnclearedAllocator() = default;
+    template <class U>
+    CUnclearedAllocator(const CUnclearedAllocator<U>&) noexcept
+    {}
+    template <class U>
+    void construct(U* at) noexcept
+    {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* at, Args&&... args)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+
+// The bytes of one image.
+using DxdBlock = std::vector<uint8_t, CUnclearedAllocator<uint8_t>>;
+
 // An image held in one block. The tables of a loaded image have passed validation, so every
 // node, string index and first-child index read through this class lies inside the block.
 class DxdImage
@@ -70,7 +101,9 @@ public:
     // The invalid image: a 44-byte header, stamp kDxdInvalidStamp, no tables and no entries.
     DxdImage();
     // Takes the block when ValidateDxdImage accepts it; otherwise the invalid image.
-    explicit DxdImage(std::vector<uint8_t> block);
+    explicit DxdImage(DxdBlock block);
+    // The same over a copy of the bytes.
+    explicit DxdImage(const std::vector<uint8_t>& bytes);
 
     const DxdImageHeader& Header() const { return m_header; }
     // False for the invalid image.
@@ -101,7 +134,7 @@ public:
 private:
     const uint8_t* NodeAt(uint32_t node) const { return m_nodes + size_t{kDxdNodeSize} * node; }
 
-    std::vector<uint8_t> m_block;
+    DxdBlock m_block;
     DxdImageHeader m_header;
     const uint8_t* m_nodes = nullptr;
     const uint8_t* m_offsets = nullptr;

@@ -301,4 +301,91 @@ TEST(DxdImageTest, CountsOfZeroAndShortFilesAreInvalid)
     EXPECT_FALSE(LoadDxdImageFile(path)->HasTables());
 }
 
+// The image's rules one at a time, each over the whole block, as a plain statement to check the
+// validator's single pass against.
+bool FollowsImageRules(const std::vector<uint8_t>& b)
+{
+    auto u16 = [&](size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); };
+    auto u32 = [&](size_t at) { return static_cast<uint32_t>(u16(at) | u16(at + 2) << 16); };
+    if (b.size() < kDxdHeaderSize)
+        return false;
+    const uint64_t nodeAt = u32(32), offsetAt = u32(36), poolAt = u32(40);
+    const uint32_t nodeCount = u32(20), poolSize = u32(28);
+    const uint16_t stringCount = u16(24);
+    if (nodeAt != u16(14) || offsetAt != nodeAt + 12ull * nodeCount ||
+        poolAt != offsetAt + 4ull * stringCount || u32(16) != poolAt + poolSize ||
+        u32(16) != b.size() || nodeCount == 0 || stringCount == 0 ||
+        u32(nodeAt + 8) != nodeCount || u16(offsetAt) != stringCount)
+        return false;
+    auto node = [&](uint32_t i, size_t field) { return nodeAt + 12 * size_t{i} + field; };
+    for (uint32_t i = 1; i < nodeCount; ++i) {
+        const uint16_t keyword = u16(node(i, 0)), value = u16(node(i, 2));
+        const uint32_t child = u32(node(i, 8));
+        if (keyword >= stringCount || (keyword != 0 && (value == 0 || value >= stringCount)) ||
+            (child != 0 && (child <= i || child >= nodeCount)))
+            return false;
+    }
+    if (stringCount > 1 && (poolSize == 0 || b[poolAt + poolSize - 1] != 0))
+        return false;
+    std::vector<std::string> strings(stringCount);
+    uint32_t at = 0;
+    for (uint32_t i = 1; i < stringCount; ++i) {
+        if (u32(offsetAt + 4 * i) != at || at >= poolSize)
+            return false;
+        strings[i] = reinterpret_cast<const char*>(&b[poolAt + at]);
+        at += static_cast<uint32_t>(strings[i].size()) + 1;
+    }
+    if (at != poolSize)
+        return false;
+    std::vector<bool> starts(nodeCount, false);
+    if (nodeCount > 1)
+        starts[1] = true;
+    for (uint32_t i = 1; i < nodeCount; ++i) {
+        const uint16_t keyword = u16(node(i, 0));
+        if (keyword == 0)
+            continue;
+        if (u16(node(i, 4)) != DxdHash(strings[keyword]) ||
+            u16(node(i, 6)) != DxdHash(strings[u16(node(i, 2))]))
+            return false;
+        if (const uint32_t child = u32(node(i, 8)); child != 0) {
+            if (starts[child])
+                return false;
+            starts[child] = true;
+        }
+    }
+    bool inList = false;
+    for (uint32_t i = 1; i < nodeCount; ++i) {
+        if (starts[i] && inList)
+            return false;
+        inList = (inList || starts[i]) && u16(node(i, 0)) != 0;
+    }
+    return true;
+}
+
+TEST(DxdImageTest, ValidationAgreesWithTheRulesForDamagedBytes)
+{
+    // Every byte of a small image and a spread of the sample's, each changed three ways.
+    const std::vector<uint8_t> small = CompileText(kStructureText);
+    Qvpf::CDxdTree tree(QvTest::SampleDescriptionFiles()[0]);
+    const std::vector<uint8_t> sample = BytesOf(*BuildDxdImage(tree));
+    ASSERT_TRUE(FollowsImageRules(small));
+    ASSERT_TRUE(FollowsImageRules(sample));
+    size_t refused = 0;
+    for (const std::vector<uint8_t>* good : {&small, &sample}) {
+        const size_t step = good->size() / 3000 + 1;
+        for (size_t at = 0; at < good->size(); at += step) {
+            for (const uint8_t flip : {0x01, 0x80, 0xFF}) {
+                std::vector<uint8_t> bad = *good;
+                bad[at] ^= flip;
+                const bool expected = FollowsImageRules(bad);
+                refused += expected ? 0 : 1;
+                if (ValidateDxdImage(bad) != expected)
+                    ADD_FAILURE() << "byte " << at << " ^ " << int{flip} << " of "
+                                  << good->size();
+            }
+        }
+    }
+    EXPECT_GT(refused, 0u);
+}
+
 } // namespace
