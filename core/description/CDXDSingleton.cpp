@@ -63,8 +63,8 @@ uint32_t StampOf(const CDxdFileInfo& info, const std::u16string& configPath, uin
     CMyHash stamp;
     for (const std::u16string& path : inputs) {
         CMyHash file;
-        WIN32_FIND_DATAW data{};
-        if (!path.empty() && GetFileFindData(path, data)) {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (!path.empty() && GetFileFacts(path, data)) {
             const size_t slash = path.rfind(u'\\');
             const std::u16string name =
                 slash == std::u16string::npos ? std::u16string() : path.substr(slash + 1);
@@ -94,7 +94,7 @@ std::unique_ptr<DxdImage> ReadCacheFile(const std::u16string& path, bool othersC
     if (!file || (othersCanWrite && !IsTrustedPlainFile(file.Get())) ||
         !GetFileSizeEx(file.Get(), &size) || size.QuadPart <= 0 || size.QuadPart >= 0x7FFFFFFF)
         return std::make_unique<DxdImage>();
-    std::vector<uint8_t> block(static_cast<size_t>(size.QuadPart));
+    DxdBlock block(static_cast<size_t>(size.QuadPart));
     DWORD read = 0;
     if (!ReadFile(file.Get(), block.data(), static_cast<DWORD>(block.size()), &read, nullptr) ||
         read != block.size())
@@ -115,8 +115,8 @@ bool WriteCacheFile(const std::u16string& path, const DxdImage& image)
     const std::u16string folder = FolderOf(path);
     if (folder.empty())
         return false;
-    WIN32_FIND_DATAW old{};
-    const bool existed = GetFileFindData(path, old);
+    WIN32_FILE_ATTRIBUTE_DATA old{};
+    const bool existed = GetFileFacts(path, old);
     WCHAR temp[MAX_PATH + 1] = {};
     if (GetTempFileNameW(folder.c_str(), u"DXC", 0, temp) == 0)
         return false;
@@ -304,8 +304,8 @@ int32_t CDXDSingleton::ImportCustomization(HANDLE printer, const std::u16string&
 {
     if (printer == nullptr)
         return kImportFailed;
-    WIN32_FIND_DATAW data{};
-    if (!GetFileFindData(path, data))
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileFacts(path, data))
         return kImportFileMissing;
 
     const CDxdTree tree(path);

@@ -17,8 +17,8 @@ namespace Qvpf {
 
 uint32_t GetFileSizeByName(std::u16string path)
 {
-    WIN32_FIND_DATAW data{};
-    if (!GetFileFindData(std::move(path), data))
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileFacts(path, data))
         return 0;
     return data.nFileSizeLow;
 }
@@ -30,6 +30,30 @@ bool GetFileFindData(std::u16string path, WIN32_FIND_DATAW& data)
     if (!find)
         return false;
     data = found;
+    return true;
+}
+
+bool GetFileFacts(const std::u16string& path, WIN32_FILE_ATTRIBUTE_DATA& data)
+{
+    // A search reads a pattern, a folder's own entries or a name after a drive or a separator in
+    // ways of its own: those go through the search. Any other path names one entry, whose facts
+    // a direct look-up reports alike.
+    const size_t cut = path.find_last_of(u"\\/:");
+    const std::u16string_view last =
+        std::u16string_view(path).substr(cut == std::u16string::npos ? 0 : cut + 1);
+    if (last.empty() || last == u"." || last == u".." ||
+        path.find_first_of(u"*?<>\"") != std::u16string::npos) {
+        WIN32_FIND_DATAW found{};
+        if (!GetFileFindData(path, found))
+            return false;
+        data = {found.dwFileAttributes, found.ftCreationTime, found.ftLastAccessTime,
+                found.ftLastWriteTime,  found.nFileSizeHigh,  found.nFileSizeLow};
+        return true;
+    }
+    WIN32_FILE_ATTRIBUTE_DATA facts{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &facts))
+        return false;
+    data = facts;
     return true;
 }
 

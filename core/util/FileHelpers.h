@@ -15,6 +15,10 @@ namespace Qvpf {
 // The file's find data; false (data untouched) when it does not exist.
 [[nodiscard]] bool GetFileFindData(std::u16string path, WIN32_FIND_DATAW& data);
 
+// The attributes, times and size that GetFileFindData reports for the path, without a search
+// where the path names one entry; false (data untouched) when it does not exist.
+[[nodiscard]] bool GetFileFacts(const std::u16string& path, WIN32_FILE_ATTRIBUTE_DATA& data);
+
 // True for a path that is not empty and is no named pipe ("\\.\pipe\", any letter case).
 [[nodiscard]] bool IsPlainFilePath(std::u16string_view path);
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "platform/emu/EmuEnv.h"
 #include "platform/emu/EmuSpooler.h"
 #include "tests/core/util/PrinterFixture.h"
@@ -24,6 +26,41 @@ TEST(FileHelpersTest, FileFactsOfExistingAndMissingFiles)
     data.nFileSizeLow = 77;
     EXPECT_FALSE(GetFileFindData(u"C:\\Data\\missing.bin", data));
     EXPECT_EQ(data.nFileSizeLow, 77u); // untouched
+}
+
+TEST(FileHelpersTest, FileFactsAreTheFindDataOfEveryPathForm)
+{
+    QvTest::WriteHostFile(u"C:\\Data\\five.bin", "12345");
+    QvTest::WriteHostFile(u"C:\\Data\\Sub\\two.bin", "12");
+    // Plain paths, other letter case, patterns, a folder and its own entries, a trailing
+    // separator, missing files and folders: the facts are the search's, or both fail.
+    const char16_t* paths[] = {
+        u"C:\\Data\\five.bin", u"c:\\data\\FIVE.BIN", u"C:/Data/five.bin",
+        u"C:\\Data\\f*.bin",   u"C:\\Data\\fiv?.bin", u"C:\\Data\\Sub",
+        u"C:\\Data\\Sub\\.",  u"C:\\Data\\Sub\\..", u"C:\\Data\\Sub\\",
+        u"C:\\Data\\missing.bin", u"C:\\Nowhere\\five.bin", u"C:\\Data\\five.bin\\x",
+        u"",
+    };
+    for (size_t i = 0; i < std::size(paths); ++i) {
+        SCOPED_TRACE(i);
+        const char16_t* path = paths[i];
+        WIN32_FIND_DATAW found{};
+        const bool searched = GetFileFindData(path, found);
+        WIN32_FILE_ATTRIBUTE_DATA facts{};
+        facts.nFileSizeLow = 77;
+        ASSERT_EQ(GetFileFacts(path, facts), searched);
+        if (!searched) {
+            EXPECT_EQ(facts.nFileSizeLow, 77u); // untouched
+            continue;
+        }
+        EXPECT_EQ(facts.dwFileAttributes, found.dwFileAttributes);
+        EXPECT_EQ(facts.ftLastWriteTime.dwLowDateTime, found.ftLastWriteTime.dwLowDateTime);
+        EXPECT_EQ(facts.ftLastWriteTime.dwHighDateTime, found.ftLastWriteTime.dwHighDateTime);
+        EXPECT_EQ(facts.ftCreationTime.dwLowDateTime, found.ftCreationTime.dwLowDateTime);
+        EXPECT_EQ(facts.nFileSizeHigh, found.nFileSizeHigh);
+        EXPECT_EQ(facts.nFileSizeLow, found.nFileSizeLow);
+        EXPECT_EQ(GetFileSizeByName(path), found.nFileSizeLow);
+    }
 }
 
 TEST(FileHelpersTest, PlainFilePathIsNeitherEmptyNorAPipe)
