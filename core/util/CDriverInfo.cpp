@@ -18,12 +18,41 @@ void RaiseHint(DWORD size)
     }
 }
 
+// The scope in charge on this thread; null outside every scope.
+thread_local CDriverInfoScope* t_scope = nullptr;
+
+// A level is one of a few (1 to 8): more records than that are not kept.
+constexpr size_t kMaxScopeRecords = 8;
+
 } // namespace
+
+CDriverInfoScope::CDriverInfoScope(HANDLE printer) : m_printer(printer)
+{
+    if (t_scope == nullptr && printer != nullptr) {
+        t_scope = this;
+        m_active = true;
+    }
+}
+
+CDriverInfoScope::~CDriverInfoScope()
+{
+    if (m_active)
+        t_scope = nullptr;
+}
 
 void CDriverInfo::Load(HANDLE printer, DWORD level)
 {
-    m_buffer.clear();
-    m_buffer.shrink_to_fit();
+    m_buffer.reset();
+    CDriverInfoScope* scope =
+        t_scope != nullptr && t_scope->m_printer == printer ? t_scope : nullptr;
+    if (scope != nullptr) {
+        for (const CDriverInfoScope::CRecord& record : scope->m_records) {
+            if (record.level == level) {
+                m_buffer = record.buffer;
+                return;
+            }
+        }
+    }
     std::vector<BYTE> buffer(g_sizeHint.load(std::memory_order_relaxed));
     DWORD needed = 0;
     bool read = GetPrinterDriverW(printer, nullptr, level, buffer.data(),
@@ -37,7 +66,9 @@ void CDriverInfo::Load(HANDLE printer, DWORD level)
         return;
     // The strings may lie anywhere in the buffer given, so it is kept whole.
     RaiseHint(needed);
-    m_buffer = std::move(buffer);
+    m_buffer = std::make_shared<const std::vector<BYTE>>(std::move(buffer));
+    if (scope != nullptr && scope->m_records.size() < kMaxScopeRecords)
+        scope->m_records.push_back({level, m_buffer});
 }
 
 CDriverInfo1::CDriverInfo1(HANDLE printer)

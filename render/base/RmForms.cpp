@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/util/CDriverInfo.h"
 #include "platform/WinMemory.h"
 #include "platform/WinString.h"
 
@@ -237,24 +238,20 @@ BYTE* GetPrinterDriverInfo(HANDLE printer, DWORD level)
 std::u16string FindDriverDependentFile(HANDLE printer, std::u16string_view extension,
                                        size_t maxChars)
 {
-    BYTE* block = GetPrinterDriverInfo(printer, 3);
-    if (block == nullptr)
+    const CDriverInfo3 driver(printer);
+    const DRIVER_INFO_3W* info = driver.Get();
+    if (info == nullptr)
         return {};
-    std::u16string found;
     const std::u16string wanted(extension);
-    const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(block);
     for (const WCHAR* file = info->pDependentFiles; file != nullptr && *file != 0;
          file += std::char_traits<char16_t>::length(file) + 1) {
         const std::u16string_view path(file);
         const size_t dot = path.rfind(u'.');
         if (path.size() < maxChars && dot != std::u16string_view::npos &&
-            lstrcmpiW(file + dot, wanted.c_str()) == 0) {
-            found = std::u16string(path);
-            break;
-        }
+            lstrcmpiW(file + dot, wanted.c_str()) == 0)
+            return std::u16string(path);
     }
-    GlobalFree(block);
-    return found;
+    return {};
 }
 
 } // namespace Qvpf

@@ -13,6 +13,7 @@
 #include "core/devmode/CDevmodeHandler.h"
 #include "core/model/CDeviceModel_PlugIn.h"
 #include "core/util/BoundaryGuard.h"
+#include "core/util/CDriverInfo.h"
 #include "core/util/CoreDriverKind.h"
 #include "render/job/DdiTrace.h"
 #include "render/base/RmPdev.h"
@@ -74,6 +75,7 @@ HRESULT STDMETHODCALLTYPE COemUni3::DevMode(DWORD mode, POEMDMPARAM param)
     if (param == nullptr)
         return S_OK;
     return GuardHr([&]() -> HRESULT {
+        const CDriverInfoScope driver(param->hPrinter);
         if (!m_devmodeHandler)
             m_devmodeHandler =
                 std::make_unique<CDevmodeHandler>(param->hPrinter, CDevmodeHandler::kCallerRender);
@@ -175,6 +177,7 @@ HRESULT STDMETHODCALLTYPE COemUni3::EnablePDEV(PDEVOBJ devobj, PWSTR printerName
                                                PDEVOEM* devOem)
 {
     return GuardHr([&]() -> HRESULT {
+        const CDriverInfoScope driver(devobj != nullptr ? devobj->hPrinter : nullptr);
         COemPDEVUni* pdev =
             EnableOemPdev(devobj, printerName, patternCount, patterns, gdiInfoSize, gdiInfo,
                           devInfoSize, devInfo, m_coreHelper.get(), m_adjustCache);
@@ -385,6 +388,7 @@ HRESULT STDMETHODCALLTYPE COemUni3::GetPDEVAdjustment(PDEVOBJ devobj, DWORD adju
                                                               : sizeof(PDEV_PAPER_SIZE)))
         return S_FALSE;
     return GuardHr([&]() -> HRESULT {
+        const CDriverInfoScope driver(devobj->hPrinter);
         LONG width = 0, height = 0;
         SIZEL paper{};
         if (m_adjustCache.valid) {

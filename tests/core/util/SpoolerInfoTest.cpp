@@ -64,6 +64,44 @@ TEST_F(SpoolerInfoTest, ALargerRecordIsReadWholeAndAChangedDriverIsSeen)
     EXPECT_TRUE(read.back().ends_with(files.back()));
 }
 
+TEST_F(SpoolerInfoTest, AScopeReadsItsPrinterDriverOnceAndOnlyWhileItLives)
+{
+    const auto dependentFiles = [](const CDriverInfo3& driver) {
+        std::vector<std::u16string> files;
+        for (const WCHAR* entry = driver.Get()->pDependentFiles; entry != nullptr && *entry;
+             entry += files.back().size() + 1)
+            files.emplace_back(entry);
+        return files;
+    };
+    RedeclareDriver({u"first.dat"});
+    HANDLE other = OpenHandle(PRINTER_ACCESS_USE);
+    {
+        const CDriverInfoScope scope(Printer());
+        const CDriverInfo3 first(Printer());
+        ASSERT_NE(first.Get(), nullptr);
+        ASSERT_EQ(dependentFiles(first).size(), 1u);
+        // Within the scope its printer's record is the one first read, each level apart; a
+        // failed level is asked again and still fails.
+        RedeclareDriver({u"first.dat", u"second.dat"});
+        EXPECT_EQ(dependentFiles(CDriverInfo3(Printer())), dependentFiles(first));
+        EXPECT_EQ(std::u16string_view(CDriverInfo1(Printer()).Get()->pName), kDriverName);
+        EXPECT_TRUE(CDriverInfo3(nullptr).IsEmpty());
+        CDriverInfo1 failed(Printer());
+        failed.Load(Printer(), 99);
+        EXPECT_TRUE(failed.IsEmpty());
+        // Another handle is not the scope's: it reads the spooler, and so does an inner scope's.
+        EXPECT_EQ(dependentFiles(CDriverInfo3(other)).size(), 2u);
+        const CDriverInfoScope inner(other);
+        EXPECT_EQ(dependentFiles(CDriverInfo3(other)).size(), 2u);
+        EXPECT_EQ(dependentFiles(CDriverInfo3(Printer())).size(), 1u);
+    }
+    // After the scope the change is seen.
+    EXPECT_EQ(dependentFiles(CDriverInfo3(Printer())).size(), 2u);
+    RedeclareDriver({u"third.dat"});
+    EXPECT_EQ(dependentFiles(CDriverInfo3(Printer())).size(), 1u);
+    ClosePrinter(other);
+}
+
 TEST_F(SpoolerInfoTest, AFailedLoadLeavesTheHolderEmpty)
 {
     CDriverInfo1 driver(Printer());
