@@ -202,6 +202,34 @@ WCHAR WideOf(uint8_t code, UINT codePage)
     return MultiByteToWideChar(codePage, 0, &c, 1, &wide, 1) == 1 ? wide : WCHAR{code};
 }
 
+// The lowest and highest wide character of the 256 codes of code page 1252. The code page is
+// fixed for the process, so its range is read once, all codes in one conversion; a conversion
+// that does not give one character per code falls back to a call per code.
+struct WideRange
+{
+    WCHAR lowest = 0xFFFF;
+    WCHAR highest = 0;
+};
+
+WideRange Western1252Range()
+{
+    static const WideRange range = [] {
+        char codes[256];
+        for (size_t code = 0; code < 256; ++code)
+            codes[code] = static_cast<char>(code);
+        WCHAR wide[256] = {};
+        const bool whole = MultiByteToWideChar(1252, 0, codes, 256, wide, 256) == 256;
+        WideRange found;
+        for (uint32_t code = 0; code < 256; ++code) {
+            const WCHAR c = whole ? wide[code] : WideOf(static_cast<uint8_t>(code), 1252);
+            found.lowest = std::min(found.lowest, c);
+            found.highest = std::max(found.highest, c);
+        }
+        return found;
+    }();
+    return range;
+}
+
 UINT CodePageOfCharSet(uint8_t charSet)
 {
     DWORD source = (charSet == 0 || (charSet >= 3 && charSet <= 254)) ? charSet : 0;
@@ -317,15 +345,9 @@ uint32_t BuildFontMetrics(BYTE* block, const uint16_t widths[256], const Element
     } else {
         m->wcDefaultChar = WideOf(m->chDefaultChar, 1252);
         m->wcBreakChar = WideOf(m->chBreakChar, 1252);
-        WCHAR lowest = 0xFFFF;
-        WCHAR highest = 0;
-        for (uint32_t code = 0; code < 256; ++code) {
-            const WCHAR wide = WideOf(static_cast<uint8_t>(code), 1252);
-            lowest = std::min(lowest, wide);
-            highest = std::max(highest, wide);
-        }
-        m->wcFirstChar = lowest;
-        m->wcLastChar = highest;
+        const WideRange range = Western1252Range();
+        m->wcFirstChar = range.lowest;
+        m->wcLastChar = range.highest;
     }
     m->ptlBaseline = {1, 0};
     m->ptlAspect = {e.aspectX, e.aspectY};

@@ -3,6 +3,7 @@
 // asks for through the hook.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "render/shell/RmModule.h"
 #include "platform/WinEng.h"
 #include "platform/WinIni.h"
+#include "platform/WinNls.h"
 #include "platform/emu/EmuRender.h"
 #include "platform/emu/EmuSpooler.h"
 #include "platform/emu/EmuResources.h"
@@ -148,6 +150,16 @@ TEST(DeviceFontsTest, MetricsFollowTheElement)
          5,
          556},
     };
+    // A single-byte font's wide range is that of code page 1252, code by code.
+    WCHAR lowest = 0xFFFF;
+    WCHAR highest = 0;
+    for (int code = 0; code < 256; ++code) {
+        const char c = static_cast<char>(code);
+        WCHAR wide = 0;
+        ASSERT_EQ(MultiByteToWideChar(1252, 0, &c, 1, &wide, 1), 1);
+        lowest = std::min(lowest, wide);
+        highest = std::max(highest, wide);
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DevFontRecord* record = CreateDeviceFontInfo(&pdev, FontBlock(c.spec));
@@ -166,6 +178,8 @@ TEST(DeviceFontsTest, MetricsFollowTheElement)
         EXPECT_EQ(m->fwdMacLineGap, 100);
         EXPECT_EQ(m->fwdStrikeoutPosition, 350);
         EXPECT_EQ(m->fwdUnderscorePosition, -25);
+        EXPECT_EQ(m->wcFirstChar, c.spec.charSet == 128 ? 0 : lowest);
+        EXPECT_EQ(m->wcLastChar, c.spec.charSet == 128 ? 0xFFE5 : highest);
         EXPECT_EQ(std::memcmp(m->achVendId, "Unkn", 4), 0);
         const auto* face =
             reinterpret_cast<const char16_t*>(reinterpret_cast<const BYTE*>(m) + m->dpwszFaceName);
