@@ -37,11 +37,6 @@ uint32_t CDeviceDescription_PlugIn_bin::ListStart(const DxdNodeRef* parent) cons
     return m_image->FirstChild(parent->index);
 }
 
-bool CDeviceDescription_PlugIn_bin::IsEntry(uint32_t node) const
-{
-    return node != 0 && node < m_image->NodeCount() && m_image->KeywordIndex(node) != 0;
-}
-
 bool CDeviceDescription_PlugIn_bin::KeywordMatches(uint32_t node, const char* keyword,
                                                    size_t length, bool prefix) const
 {
@@ -63,7 +58,6 @@ std::string CDeviceDescription_PlugIn_bin::MakeCacheKey(uint32_t listStart, cons
 HRESULT CDeviceDescription_PlugIn_bin::FindNodes(const DxdNodeRef* parent, const char* keyword,
                                                  std::vector<DxdNodeRef>& nodes) const
 {
-    CCriticalSectionLock lock(m_lock);
     if (!keyword)
         return S_OK;
     std::string made;
@@ -80,7 +74,6 @@ HRESULT CDeviceDescription_PlugIn_bin::GetChildValues(const DxdNodeRef* parent,
                                                       std::vector<std::string>& values,
                                                       const char* keyword, bool prefix) const
 {
-    CCriticalSectionLock lock(m_lock);
     if (!keyword)
         return S_OK;
     std::string made;
@@ -223,7 +216,6 @@ HRESULT CDeviceDescription_PlugIn_bin::FindNthNode(const DxdNodeRef* parent, Dxd
         return E_INVALIDARG;
     std::string made;
     keyword = DescriptionKeyword(keyword, made);
-    CCriticalSectionLock lock(m_lock);
     const uint16_t hash = DxdHash(keyword);
     uint32_t seen = 0;
     for (uint32_t i = ListStart(parent); IsEntry(i); ++i) {
@@ -250,7 +242,6 @@ const char* CDeviceDescription_PlugIn_bin::GetNodeValue(const DxdNodeRef* node) 
 HRESULT CDeviceDescription_PlugIn_bin::GetNodeValueLen(const DxdNodeRef* node, const char** value,
                                                        DWORD* length) const
 {
-    CCriticalSectionLock lock(m_lock);
     if (!node || !value || !IsEntry(node->index))
         return S_OK;
     *value = m_image->ValueOf(node->index);
@@ -265,7 +256,6 @@ HRESULT CDeviceDescription_PlugIn_bin::GetValueOf(const DxdNodeRef* parent, cons
 {
     if (!value || !keyword || *keyword == '\0')
         return E_INVALIDARG;
-    CCriticalSectionLock lock(m_lock);
     DxdNodeRef found;
     const HRESULT hr = FindNthNode(parent, &found, keyword, n);
     if (FAILED(hr))

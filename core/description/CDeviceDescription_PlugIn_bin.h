@@ -15,8 +15,9 @@
 
 namespace Qvpf {
 
-// Shared by all threads of a process: the searches run under the object's recursive lock, which
-// guards the lookup cache and the top-level index; the image itself never changes.
+// Shared by all threads of a process: the searches that fill or read the lookup cache or the
+// top-level index run under the object's recursive lock, which guards them; the image itself
+// never changes, so the walks that read only the image need no lock.
 class CDeviceDescription_PlugIn_bin : public CDeviceDescription_PlugIn
 {
 public:
@@ -66,7 +67,10 @@ private:
 
     // The first node of the parent's list; 0 when there is none.
     uint32_t ListStart(const DxdNodeRef* parent) const;
-    bool IsEntry(uint32_t node) const;
+    bool IsEntry(uint32_t node) const
+    {
+        return node != 0 && node < m_image->NodeCount() && m_image->KeywordIndex(node) != 0;
+    }
     bool KeywordMatches(uint32_t node, const char* keyword, size_t length, bool prefix) const;
     // Keeps the array under the key unless the key already has one; the array it holds.
     const char* const* CacheValues(const std::string& key, std::unique_ptr<const char*[]> values,

@@ -58,26 +58,6 @@ void EncodeHeader(const DxdImageHeader& h, uint8_t* p)
     WriteU32(p + 40, h.poolOffset);
 }
 
-// The 16-bit node hash of `length` bytes, four at a time: h * 137^4 + c0 * 137^3 + ... is the
-// same sum as four single steps, and 32-bit arithmetic keeps its low 16 bits exact.
-uint16_t HashOfBytes(const uint8_t* text, size_t length)
-{
-    constexpr uint32_t k1 = 137;
-    constexpr uint32_t k2 = k1 * k1;
-    constexpr uint32_t k3 = k2 * k1;
-    constexpr uint32_t k4 = k3 * k1;
-    const auto c = [&](size_t i) {
-        return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(text[i])));
-    };
-    uint32_t h = 0;
-    size_t i = 0;
-    for (; i + 4 <= length; i += 4)
-        h = h * k4 + c(i) * k3 + c(i + 1) * k2 + c(i + 2) * k1 + c(i + 3);
-    for (; i < length; ++i)
-        h = h * k1 + c(i);
-    return static_cast<uint16_t>(h);
-}
-
 // The pool holds the strings in index order, each ended by its zero byte, without gaps; `hashes`
 // receives each string's hash. `offsets` and the pool lie inside the block, and the pool ends
 // with a zero byte, so every string found here ends inside it.
@@ -90,7 +70,7 @@ bool ChecksStrings(const uint8_t* offsets, const uint8_t* pool, uint32_t poolSiz
         if (ReadU32(offsets + size_t{4} * i) != at || at >= poolSize)
             return false;
         const size_t length = std::strlen(reinterpret_cast<const char*>(pool + at));
-        hashes[i] = HashOfBytes(pool + at, length);
+        hashes[i] = DxdHash(std::string_view(reinterpret_cast<const char*>(pool + at), length));
         at += static_cast<uint32_t>(length) + 1;
     }
     return at == poolSize;

@@ -54,13 +54,25 @@ struct DxdImageNode
     uint32_t firstChild = 0; // start of the entry's block list; 0 without a block
 };
 
-// The 16-bit hash of the nodes: h = h * 137 + byte, the byte taken as signed 8-bit.
+// The 16-bit hash of the nodes: h = h * 137 + byte, the byte taken as signed 8-bit. Taken four
+// bytes a step, h * 137^4 + c0 * 137^3 + c1 * 137^2 + c2 * 137 + c3, the same sum; 32-bit
+// arithmetic keeps its low 16 bits exact.
 [[nodiscard]] constexpr uint16_t DxdHash(std::string_view text)
 {
-    uint16_t h = 0;
-    for (char c : text)
-        h = static_cast<uint16_t>(h * 137 + static_cast<int8_t>(c));
-    return h;
+    constexpr uint32_t k1 = 137;
+    constexpr uint32_t k2 = k1 * k1;
+    constexpr uint32_t k3 = k2 * k1;
+    constexpr uint32_t k4 = k3 * k1;
+    const auto c = [&](size_t i) {
+        return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(text[i])));
+    };
+    uint32_t h = 0;
+    size_t i = 0;
+    for (; i + 4 <= text.size(); i += 4)
+        h = h * k4 + c(i) * k3 + c(i + 1) * k2 + c(i + 2) * k1 + c(i + 3);
+    for (; i < text.size(); ++i)
+        h = h * k1 + c(i);
+    return static_cast<uint16_t>(h);
 }
 
 // Leaves the elements a vector adds uncleared: for blocks that a read or a copy fills whole
