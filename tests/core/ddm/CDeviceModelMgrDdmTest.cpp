@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <span>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -277,6 +280,52 @@ TEST(CDeviceModelMgrDdmTest, AdaptersComeWithTheFirstLoadAndStay)
     int32_t value = 5;
     EXPECT_EQ(fresh.GetDdmItemInt(nullptr, 0, 6, &value), E_FAIL);
     EXPECT_EQ(value, 5);
+}
+
+class CRegisteringManager : public CDeviceModelMgrDdm
+{
+public:
+    using CDeviceModelMgrDdm::RegisterDdmAdapter;
+};
+
+class CNamedListed : public CDdmAdpt_Listed
+{
+public:
+    CNamedListed(IDeviceModelMgr& owner, std::span<const DdmItemId> items)
+        : CDdmAdpt_Listed(owner, DdmValueKind::Integer, 0, items)
+    {}
+    [[nodiscard]] std::string_view ClassName() const override { return "CNamedListed"; }
+};
+
+TEST(CDeviceModelMgrDdmTest, FirstRegistrationServesAlsoAfterALookUp)
+{
+    CRegisteringManager manager;
+    constexpr DdmItemId kFirst[] = {9, 3, 0, 7, 3};
+    constexpr DdmItemId kSecond[] = {7, 4, 2};
+    constexpr DdmItemId kThird[] = {1, 2, 4, 8};
+    manager.RegisterDdmAdapter(std::make_unique<CNamedListed>(manager, kFirst));
+    const CDdmAdapter* first = manager.DdmAdapters()[0].get();
+    EXPECT_EQ(manager.FindDdmAdapter(3), first);
+    EXPECT_EQ(manager.FindDdmAdapter(0), nullptr);
+
+    manager.RegisterDdmAdapter(std::make_unique<CNamedListed>(manager, kSecond));
+    const CDdmAdapter* second = manager.DdmAdapters()[1].get();
+    EXPECT_EQ(manager.FindDdmAdapter(4), second);
+    manager.RegisterDdmAdapter(std::make_unique<CNamedListed>(manager, kThird));
+    const CDdmAdapter* third = manager.DdmAdapters()[2].get();
+    const struct
+    {
+        DdmItemId item;
+        const CDdmAdapter* servedBy;
+    } cases[] = {{0, nullptr}, {1, third}, {2, second}, {3, first}, {4, second},
+                 {5, nullptr}, {7, first}, {8, third},  {9, first}, {10, nullptr}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.item);
+        EXPECT_EQ(manager.FindDdmAdapter(test.item), test.servedBy);
+    }
+    std::vector<DdmItemId> items;
+    manager.GetDdmItemList(items);
+    EXPECT_EQ(items, (std::vector<DdmItemId>{9, 3, 0, 7, 3, 7, 4, 2, 1, 2, 4, 8}));
 }
 
 TEST(CDeviceModelMgrDdmTest, PlainManagerAnswersEveryItemWithFailure)
