@@ -282,6 +282,48 @@ TEST(CDeviceModelMgrDdmTest, AdaptersComeWithTheFirstLoadAndStay)
     EXPECT_EQ(value, 5);
 }
 
+// A second manager over the context's printer whose adapters are built under that PDLKind.
+void BuildOver(CDeviceModelMgrDdm& manager, QvTest::CModelContext& context, const char* pdlKind)
+{
+    manager.SetPublicDevmode(context.Devmode());
+    manager.SetPrivateDevmode(context.PrivatePart());
+    manager.SetDeviceDescription(&context.Description());
+    manager.SetCoreHelperUni(context.HelperUni());
+    manager.SetPrinter(context.Printer());
+    ASSERT_EQ(manager.Initialize(kInitModeRender), S_OK);
+    ASSERT_EQ(manager.SetCurrentOptionString("PDLKind", pdlKind), S_OK);
+    manager.BuildDdmAdapters();
+}
+
+TEST(CDeviceModelMgrDdmTest, ItemTableIsSharedOverOneDescriptionAndPdlKindOnly)
+{
+    CDdmContext first(PickOneFeature("PDLKind", {"PCL", "PS"}) +
+                      PickOneFeature("Excluded", {"A=7"}, "*DdmMap: 8210"));
+    ASSERT_TRUE(first.Ready());
+    EXPECT_EQ(first.Get(8210), 7);
+
+    // More descriptions than the process keeps tables for, each mapping the item its own way.
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const std::string option = "B=" + std::to_string(10 + i);
+        CDdmContext other(PickOneFeature("PDLKind", {"PCL"}) +
+                          PickOneFeature("Other" + std::to_string(i), {option}, "*DdmMap: 8210"));
+        ASSERT_TRUE(other.Ready());
+        EXPECT_EQ(other.Get(8210), 10 + i);
+    }
+
+    // Managers over the first description: its own mapping, and under PostScript none.
+    CDeviceModelMgrDdm again;
+    BuildOver(again, first.Context(), "PCL");
+    int32_t value = 0;
+    EXPECT_EQ(again.GetDdmItemInt(nullptr, 0, 8210, &value), S_OK);
+    EXPECT_EQ(value, 7);
+    CDeviceModelMgrDdm postScript;
+    BuildOver(postScript, first.Context(), "PS");
+    EXPECT_EQ(postScript.FindDdmAdapter(8210), nullptr);
+    EXPECT_EQ(postScript.GetDdmItemInt(nullptr, 0, 8210, &value), E_FAIL);
+}
+
 class CRegisteringManager : public CDeviceModelMgrDdm
 {
 public:
