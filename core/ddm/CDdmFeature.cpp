@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <limits>
 
+#include "core/description/CCriticalSection2.h"
 #include "core/description/CDeviceDescription_PlugIn.h"
 #include "core/util/DeviceCodes.h"
 #include "core/util/NumberText.h"
@@ -42,7 +44,59 @@ const char* FirstChildValue(const CDeviceDescription_PlugIn& description, const 
     return description.GetNodeValue(&child);
 }
 
+// The item tables of the last few descriptions, by the description's serial (never reused, so a
+// later description at the same address is not taken for an earlier one) and the PDLKind choice.
+// A table's feature names point into its description, which is only read while it lives.
+struct CKeptItemTable
+{
+    uint64_t serial = 0;
+    bool postScript = false;
+    std::shared_ptr<const std::map<DdmItemId, DdmFeatureEntry>> items;
+};
+
+constexpr size_t kKeptItemTables = 4;
+
+// Made as a function-local static: destroyed when the module unloads, its list before its lock.
+struct CKeptItemTables
+{
+    CCriticalSection2 lock;
+    std::deque<CKeptItemTable> kept; // oldest first
+};
+
+CKeptItemTables& ItemTables()
+{
+    static CKeptItemTables tables;
+    return tables;
+}
+
 } // namespace
+
+std::shared_ptr<const CDdmFeature::ItemTable>
+CDdmFeature::KeptItemTable(const CDeviceDescription_PlugIn& description, bool postScript)
+{
+    CKeptItemTables& tables = ItemTables();
+    CCriticalSectionLock lock(tables.lock);
+    for (const CKeptItemTable& kept : tables.kept) {
+        if (kept.serial == description.Serial() && kept.postScript == postScript)
+            return kept.items;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<const CDdmFeature::ItemTable>
+CDdmFeature::KeepItemTable(const CDeviceDescription_PlugIn& description, bool postScript,
+                           std::shared_ptr<const ItemTable> items)
+{
+    // A table that maps nothing is built again at the next use, as it would be unshared.
+    if (items->empty())
+        return items;
+    CKeptItemTables& tables = ItemTables();
+    CCriticalSectionLock lock(tables.lock);
+    if (tables.kept.size() == kKeptItemTables)
+        tables.kept.pop_front();
+    tables.kept.push_back({description.Serial(), postScript, items});
+    return items;
+}
 
 CDdmFeature::CDdmFeature(IDeviceModelMgr& owner) : m_owner(owner)
 {
@@ -54,13 +108,20 @@ CDdmFeature::~CDdmFeature() = default;
 
 void CDdmFeature::BuildTable()
 {
-    if (!m_items.empty())
+    if (m_items != nullptr && !m_items->empty())
         return;
     const CDeviceDescription_PlugIn* description = m_owner.GetDeviceDescription();
-    std::vector<DxdNodeRef> features;
-    if (description == nullptr || FAILED(description->FindNodes(nullptr, "*Feature:", features)))
+    if (description == nullptr)
         return;
     const bool postScript = m_pdlKind == "PS";
+    if (std::shared_ptr<const ItemTable> kept = KeptItemTable(*description, postScript)) {
+        m_items = std::move(kept);
+        return;
+    }
+    std::vector<DxdNodeRef> features;
+    if (FAILED(description->FindNodes(nullptr, "*Feature:", features)))
+        return;
+    auto items = std::make_shared<ItemTable>();
     for (const DxdNodeRef& feature : features) {
         const char* map = FirstChildValue(*description, feature, "*DdmMap:");
         const char* keyword = description->GetNodeValue(&feature);
@@ -85,21 +146,26 @@ void CDdmFeature::BuildTable()
             entry.size = static_cast<uint32_t>(
                 std::min<uint64_t>(DataTypeSize(dataType), std::numeric_limits<uint32_t>::max()));
         // The first entry of a number keeps it.
-        m_items.try_emplace(item, entry);
+        items->try_emplace(item, entry);
     }
+    m_items = KeepItemTable(*description, postScript, std::move(items));
 }
 
 const DdmFeatureEntry* CDdmFeature::Find(DdmItemId item)
 {
     BuildTable();
-    const auto found = m_items.find(item);
-    return found != m_items.end() ? &found->second : nullptr;
+    if (m_items == nullptr)
+        return nullptr;
+    const auto found = m_items->find(item);
+    return found != m_items->end() ? &found->second : nullptr;
 }
 
 void CDdmFeature::GetItemNumbers(std::vector<DdmItemId>& items, DdmValueKind filter)
 {
     BuildTable();
-    for (const auto& [item, entry] : m_items) {
+    if (m_items == nullptr)
+        return;
+    for (const auto& [item, entry] : *m_items) {
         if (filter == DdmValueKind::PerItem || entry.kind == filter)
             items.push_back(item);
     }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@
 
 namespace Qvpf {
 
+class CDeviceDescription_PlugIn;
+
 // One description-mapped item.
 struct DdmFeatureEntry
 {
@@ -24,7 +27,8 @@ struct DdmFeatureEntry
 };
 
 // Built from the description on first use (again while it maps no item) and never refreshed;
-// used on its manager's thread. The manager must outlive the table.
+// the process keeps the last few built for other managers over the same description. Used on its
+// manager's thread. The manager must outlive the table.
 class CDdmFeature
 {
 public:
@@ -49,13 +53,24 @@ public:
     virtual bool ValueForOption(DdmItemId item, const std::string& option, int32_t& value);
 
 private:
+    using ItemTable = std::map<DdmItemId, DdmFeatureEntry>;
+    // The process's table for the description and PDLKind choice; null when none is kept.
+    [[nodiscard]] static std::shared_ptr<const ItemTable>
+    KeptItemTable(const CDeviceDescription_PlugIn& description, bool postScript);
+    // Keeps a table that maps an item for the others (dropping the oldest past a few) and
+    // answers it.
+    static std::shared_ptr<const ItemTable>
+    KeepItemTable(const CDeviceDescription_PlugIn& description, bool postScript,
+                  std::shared_ptr<const ItemTable> items);
     void BuildTable();
     [[nodiscard]] const DdmFeatureEntry* Find(DdmItemId item);
     // Paper sizes are numbered by their form identifier, other options by `*DdmMap:`.
     [[nodiscard]] bool OptionNumber(const char* feature, const std::string& option,
                                     uint32_t& number);
 
-    std::map<DdmItemId, DdmFeatureEntry> m_items;
+    // Shared with the other managers of the process over the same description and PDLKind
+    // choice; null until built.
+    std::shared_ptr<const ItemTable> m_items;
     // By feature and option: each read of an item asks its option's number, which changes only
     // with the settings (the forms among them).
     CSettingsCache<std::map<std::pair<std::string, std::string>, std::optional<uint32_t>>>

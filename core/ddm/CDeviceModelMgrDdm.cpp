@@ -1,6 +1,7 @@
 // The manager's data-item routing and adapter registration.
 #include "core/ddm/CDeviceModelMgrDdm.h"
 
+#include <algorithm>
 #include <new>
 
 namespace Qvpf {
@@ -40,18 +41,37 @@ void CDeviceModelMgrDdm::RegisterDdmAdapter(std::unique_ptr<CDdmAdapter> adapter
     if (!adapter)
         return;
     CDdmAdapter* registered = m_adapterList.emplace_back(std::move(adapter)).get();
-    std::vector<DdmItemId> items;
-    registered->GetItemList(items);
-    for (const DdmItemId item : items) {
+    const size_t before = m_adapterMap.size();
+    m_itemScratch.clear();
+    registered->GetItemList(m_itemScratch);
+    for (const DdmItemId item : m_itemScratch) {
         if (item != 0)
-            m_adapterMap.try_emplace(item, registered);
+            m_adapterMap.push_back({item, registered});
     }
+    m_itemScratch.clear();
+    if (m_adapterMap.size() != before)
+        m_adapterMapSorted = false;
 }
 
 CDdmAdapter* CDeviceModelMgrDdm::FindDdmAdapter(DdmItemId item) const
 {
-    const auto found = m_adapterMap.find(item);
-    return found != m_adapterMap.end() ? found->second : nullptr;
+    if (!m_adapterMapSorted) {
+        // Sorted once the adapters are in, not at each one: the rows keep their registration
+        // order within an item, and the first of each item serves it.
+        std::stable_sort(
+            m_adapterMap.begin(), m_adapterMap.end(),
+            [](const ItemAdapter& a, const ItemAdapter& b) { return a.item < b.item; });
+        m_adapterMap.erase(std::unique(m_adapterMap.begin(), m_adapterMap.end(),
+                                       [](const ItemAdapter& a, const ItemAdapter& b) {
+                                           return a.item == b.item;
+                                       }),
+                           m_adapterMap.end());
+        m_adapterMapSorted = true;
+    }
+    const auto found = std::lower_bound(
+        m_adapterMap.begin(), m_adapterMap.end(), item,
+        [](const ItemAdapter& row, DdmItemId wanted) { return row.item < wanted; });
+    return found != m_adapterMap.end() && found->item == item ? found->adapter : nullptr;
 }
 
 std::optional<uint64_t> CDeviceModelMgrDdm::SettingsChangeCount() const

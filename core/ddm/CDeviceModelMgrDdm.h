@@ -6,7 +6,6 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/ddm/CDdmAdapter.h"
@@ -68,7 +67,16 @@ protected:
 private:
     std::unique_ptr<CDdmFeature> m_ddmFeatureTable;
     std::vector<std::unique_ptr<CDdmAdapter>> m_adapterList;
-    std::unordered_map<DdmItemId, CDdmAdapter*> m_adapterMap;
+    struct ItemAdapter
+    {
+        DdmItemId item;
+        CDdmAdapter* adapter;
+    };
+    // Each item with its adapter in registration order; once sorted (at the first look-up after
+    // a registration), by item with the first registered adapter of each.
+    mutable std::vector<ItemAdapter> m_adapterMap;
+    mutable bool m_adapterMapSorted = true;
+    std::vector<DdmItemId> m_itemScratch; // the list of the adapter being registered
     bool m_adaptersBuilt = false;
 };
 

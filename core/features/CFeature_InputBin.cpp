@@ -21,8 +21,10 @@ CFeature_InputBin::CFeature_InputBin(IDeviceModelMgr* manager, CDeviceModelConta
                                      const char* keyword, const DxdNodeRef& entry)
     : CFeature_PlugIn(manager, container, keyword, entry, false)
 {
-    // Entries the base already mapped stay; the options' own maps join them.
-    (void)BuildOptionMap(container);
+    // The options' own maps; a mapped feature's base has read them already, and a second read
+    // would find the same entries.
+    if (GetMappedKeyword().empty())
+        (void)BuildOptionMap(container);
 }
 
 bool CFeature_InputBin::IsInStep(const char* slot, const char* option) const

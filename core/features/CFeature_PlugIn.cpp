@@ -31,12 +31,20 @@ CFeature_PlugIn::CFeature_PlugIn(IDeviceModelMgr* manager, CDeviceModelContainer
     CDeviceModel* description = Model(kDescriptionModel);
     if (description == nullptr)
         return;
-    DWORD type = 0;
-    const BYTE* data = nullptr;
-    DWORD size = 0;
-    if (description->GetFeatureAttribute(&m_entry, MappingKeyword(), &type, &data, &size) == S_OK &&
-        data != nullptr)
-        m_mappedKeyword = AsText(data);
+    if (const CDeviceModelContainer::CEntryMapping* pending =
+            container->PendingMappingOf(m_entry.index)) {
+        // The manager has just read it while matching the features onto the core driver's.
+        if (pending->mapped != nullptr)
+            m_mappedKeyword = pending->mapped;
+    } else {
+        DWORD type = 0;
+        const BYTE* data = nullptr;
+        DWORD size = 0;
+        if (description->GetFeatureAttribute(&m_entry, MappingKeyword(), &type, &data, &size) ==
+                S_OK &&
+            data != nullptr)
+            m_mappedKeyword = AsText(data);
+    }
     if (!m_mappedKeyword.empty())
         (void)BuildOptionMap(container);
 }

@@ -1,8 +1,12 @@
 // The device model manager: set-up, the feature map and its factory, settings load and save.
 #include "core/manager/CDeviceModelMgr.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <iterator>
 #include <new>
+#include <span>
 #include <utility>
 
 #include "core/constraints/CCstHandler.h"
@@ -23,8 +27,8 @@ namespace Qvpf {
 
 namespace {
 
-// Factory table: the first row whose keyword matches decides the class. A class without its own
-// code is built as the description feature class.
+// Factory table: the row of the keyword decides the class. A class without its own code is built
+// as the description feature class.
 struct FeatureClassRow
 {
     std::string_view keyword;
@@ -32,42 +36,74 @@ struct FeatureClassRow
 };
 
 constexpr FeatureClassRow kFeatureClasses[] = {
-    {"OutputPaperSize", "CFeature_OutputPaperSize"},
-    {"CustomPageWidth", "CFeature_CustomSize"},
-    {"CustomPageLength", "CFeature_CustomSize"},
-    {"BookletOutputPaperSize", "CFeature_PaperSize_Common"},
-    {"SPPaperSize", "CFeature_PaperSize_SPPaperSize"},
-    {"SPPaperSize2nd", "CFeature_PaperSize_SPPaperSize2nd"},
+    // sorted by keyword in byte order, checked below
     {"AccountingSystem", "CFeature_AccountingSystem"},
-    {"wmPreviewPaperSize", "CFeature_wmPreviewPaperSize"},
-    {"wmLogfont", "CFeature_LogFont"},
+    {"BodyPaperSize", "CFeature_PaperSize_PerfectBinding"},
+    {"BookletOutputPaperSize", "CFeature_PaperSize_Common"},
+    {"CoverPaperSize", "CFeature_PaperSize_PerfectBinding_CoverPaperSize"},
+    {"CustomPageLength", "CFeature_CustomSize"},
+    {"CustomPageWidth", "CFeature_CustomSize"},
+    {"DefaultSource", "CFeature_DefaultSource"},
+    {"DualColorMode", "CFeature_DualColorMode"},
+    {"FinishingSize", "CFeature_PaperSize_PerfectBinding_FinishingSize"},
+    {"FoldingBookletFinishingCrease", "CFeature_FoldingBookletFinishingCrease"},
     {"FormFolder", "CFeature_FormFolder"},
-    {"SpecialPagesSummary", "CFeature_SpecialPageSummary"},
+    {"FunctionSettings", "CFeature_FunctionSettings"},
+    {"IndependentScaling", "CFeature_IndependentScaling"},
     {"InputBin", "CFeature_InputBin"},
-    {"WarningDisplaying", "CFeature_WarningDisplaying"},
+    {"MarginShiftPosition", "CFeature_MarginShiftPosition"},
     {"MarginsEntry1_PaperSize", "CFeature_MarginsPaperSize"},
     {"MarginsEntry2_PaperSize", "CFeature_MarginsPaperSize"},
     {"MarginsEntry3_PaperSize", "CFeature_MarginsPaperSize"},
     {"MarginsEntry4_PaperSize", "CFeature_MarginsPaperSize"},
     {"MarginsEntry5_PaperSize", "CFeature_MarginsPaperSize"},
     {"MarginsEntry6_PaperSize", "CFeature_MarginsPaperSize"},
-    {"DefaultSource", "CFeature_DefaultSource"},
-    {"FunctionSettings", "CFeature_FunctionSettings"},
-    {"TTOption", "CFeature_TrueTypeFont"},
-    {"FoldingBookletFinishingCrease", "CFeature_FoldingBookletFinishingCrease"},
-    {"SpecifyZoomValue", "CFeature_SpecifyZoomValue"},
-    {"IndependentScaling", "CFeature_IndependentScaling"},
-    {"wmPreviewInColor", "CFeature_PreviewInColor"},
-    {"Units", "CFeature_Units"},
+    {"OutputPaperSize", "CFeature_OutputPaperSize"},
     {"PerfectBindingUnits", "CFeature_Units"},
     {"RegionalPaperSetting", "CFeature_RegionalPaperSetting"},
+    {"SPPaperSize", "CFeature_PaperSize_SPPaperSize"},
+    {"SPPaperSize2nd", "CFeature_PaperSize_SPPaperSize2nd"},
+    {"SpecialPagesSummary", "CFeature_SpecialPageSummary"},
+    {"SpecifyZoomValue", "CFeature_SpecifyZoomValue"},
     {"SwitchPaperSize", "CFeature_SwitchPaperSize"},
-    {"MarginShiftPosition", "CFeature_MarginShiftPosition"},
-    {"FinishingSize", "CFeature_PaperSize_PerfectBinding_FinishingSize"},
-    {"BodyPaperSize", "CFeature_PaperSize_PerfectBinding"},
-    {"CoverPaperSize", "CFeature_PaperSize_PerfectBinding_CoverPaperSize"},
-    {"DualColorMode", "CFeature_DualColorMode"},
+    {"TTOption", "CFeature_TrueTypeFont"},
+    {"Units", "CFeature_Units"},
+    {"WarningDisplaying", "CFeature_WarningDisplaying"},
+    {"wmLogfont", "CFeature_LogFont"},
+    {"wmPreviewInColor", "CFeature_PreviewInColor"},
+    {"wmPreviewPaperSize", "CFeature_wmPreviewPaperSize"},
 };
+
+constexpr bool IsSortedByKeyword(std::span<const FeatureClassRow> rows)
+{
+    for (size_t i = 1; i < rows.size(); ++i) {
+        if (!(rows[i - 1].keyword < rows[i].keyword))
+            return false;
+    }
+    return true;
+}
+static_assert(IsSortedByKeyword(kFeatureClasses));
+
+// The row of the keyword; null when it has none.
+const FeatureClassRow* FindFeatureClassRow(std::string_view keyword)
+{
+    const auto* found = std::lower_bound(
+        std::begin(kFeatureClasses), std::end(kFeatureClasses), keyword,
+        [](const FeatureClassRow& row, std::string_view wanted) { return row.keyword < wanted; });
+    return found != std::end(kFeatureClasses) && found->keyword == keyword ? found : nullptr;
+}
+
+// The constructor of each row's class, looked up once for the process.
+FeatureMaker MakerOfRow(const FeatureClassRow& row)
+{
+    static const auto makers = [] {
+        std::array<FeatureMaker, std::size(kFeatureClasses)> found{};
+        for (size_t i = 0; i < found.size(); ++i)
+            found[i] = FindFeatureMaker(kFeatureClasses[i].className);
+        return found;
+    }();
+    return makers[static_cast<size_t>(&row - std::begin(kFeatureClasses))];
+}
 
 // Features reset to their defaults after a load of store kind 7 or 8, with the storage class
 // index whose value state decides the reset for kind 8.
@@ -229,15 +265,27 @@ bool CDeviceModelMgr::BuildFeatureMap()
         coreCount = 0;
 
     std::vector<bool> claimed(coreCount, false);
-    MatchMappedFeatures(entries, coreNames, coreCount, claimed);
+    std::vector<const char*> mapped;
+    MatchMappedFeatures(entries, mapped, coreNames, coreCount, claimed);
     m_descriptionFeatureCount = static_cast<uint32_t>(m_keywordList.size());
     CollectCoreDriverKeywords(coreNames, coreCount, claimed);
+    m_features.reserve(m_keywordList.size() + 3);
+    m_featureOrder.reserve(m_keywordList.size() + 3);
 
-    // The entries left by the matching and the first part of the keyword list run in step.
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const DxdNodeRef entry = entries[i];
-        InsertFeature(m_keywordList[i],
-                      [&](const char* keyword) { return CreateFeature(keyword, entry); });
+    // The entries left by the matching, their map texts and the first part of the keyword list
+    // run in step.
+    {
+        struct CPendingMappingReset
+        {
+            CDeviceModelContainer& container;
+            ~CPendingMappingReset() { container.ClearPendingMapping(); }
+        } reset{m_container};
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const DxdNodeRef entry = entries[i];
+            m_container.SetPendingMapping({entry.index, mapped[i]});
+            InsertFeature(m_keywordList[i],
+                          [&](const char* keyword) { return CreateFeature(keyword, entry); });
+        }
     }
     for (const std::string& keyword : m_coreKeywords) {
         InsertFeature(keyword.c_str(), [&](const char* key) {
@@ -258,6 +306,7 @@ bool CDeviceModelMgr::BuildFeatureMap()
 }
 
 void CDeviceModelMgr::MatchMappedFeatures(std::vector<DxdNodeRef>& entries,
+                                          std::vector<const char*>& mapped,
                                           const char* const* coreNames, DWORD coreCount,
                                           std::vector<bool>& claimed)
 {
@@ -265,6 +314,9 @@ void CDeviceModelMgr::MatchMappedFeatures(std::vector<DxdNodeRef>& entries,
     CDeviceModel* description = Model(kDescriptionModel);
     std::vector<DxdNodeRef> kept;
     kept.reserve(entries.size());
+    mapped.clear();
+    mapped.reserve(entries.size());
+    m_keywordList.reserve(entries.size() + coreCount);
     for (const DxdNodeRef& entry : entries) {
         const char* keyword = m_description->GetNodeValue(&entry);
         if (keyword == nullptr)
@@ -276,13 +328,14 @@ void CDeviceModelMgr::MatchMappedFeatures(std::vector<DxdNodeRef>& entries,
             data == nullptr) {
             m_keywordList.push_back(keyword);
             kept.push_back(entry);
+            mapped.push_back(nullptr);
             continue;
         }
-        const std::string mapped(reinterpret_cast<const char*>(data),
-                                 strnlen(reinterpret_cast<const char*>(data), size));
+        const auto* text = reinterpret_cast<const char*>(data);
+        const std::string_view coreKeyword(text, strnlen(text, size));
         bool found = false;
         for (DWORD i = 0; i < coreCount && !found; ++i) {
-            if (coreNames[i] != nullptr && mapped == coreNames[i]) {
+            if (coreNames[i] != nullptr && coreKeyword == coreNames[i]) {
                 claimed[i] = true;
                 found = true;
             }
@@ -291,6 +344,7 @@ void CDeviceModelMgr::MatchMappedFeatures(std::vector<DxdNodeRef>& entries,
         if (found) {
             m_keywordList.push_back(keyword);
             kept.push_back(entry);
+            mapped.push_back(text);
         }
     }
     entries = std::move(kept);
@@ -315,17 +369,20 @@ std::string_view CDeviceModelMgr::FeatureClassOf(std::string_view keyword, bool 
         return unidrvCore ? "CFeature_PaperSize_Uni" : "CFeature_PaperSize_PS";
     if (keyword == "TrueTypeFont" && unidrvCore)
         return "CFeature_TrueTypeFont";
-    for (const FeatureClassRow& row : kFeatureClasses) {
-        if (row.keyword == keyword)
-            return row.className;
-    }
-    return "CFeature_PlugIn";
+    const FeatureClassRow* row = FindFeatureClassRow(keyword);
+    return row != nullptr ? row->className : "CFeature_PlugIn";
 }
 
 std::unique_ptr<CFeature> CDeviceModelMgr::CreateFeature(const char* keyword,
                                                          const DxdNodeRef& entry)
 {
-    const FeatureMaker make = FindFeatureMaker(FeatureClassOf(keyword, m_container.IsUnidrvCore()));
+    const std::string_view name(keyword);
+    FeatureMaker make = nullptr;
+    if (name == "PaperSize" || name == "TrueTypeFont") {
+        make = FindFeatureMaker(FeatureClassOf(name, m_container.IsUnidrvCore()));
+    } else if (const FeatureClassRow* row = FindFeatureClassRow(name)) {
+        make = MakerOfRow(*row);
+    }
     if (make != nullptr)
         return make(this, &m_container, keyword, entry);
     return std::make_unique<CFeature_PlugIn>(this, &m_container, keyword, entry, false);

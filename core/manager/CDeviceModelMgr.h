@@ -236,8 +236,11 @@ protected:
 private:
     // Only with the PostScript core, once initialised: unknown keywords go to the core driver.
     [[nodiscard]] CDeviceModel* PostScriptFallback() const;
-    void MatchMappedFeatures(std::vector<DxdNodeRef>& entries, const char* const* coreNames,
-                             DWORD coreCount, std::vector<bool>& claimed);
+    // Keeps the entries whose map (if any) names a core feature, with each one's map text
+    // (null: none) in `mapped`, in step.
+    void MatchMappedFeatures(std::vector<DxdNodeRef>& entries, std::vector<const char*>& mapped,
+                             const char* const* coreNames, DWORD coreCount,
+                             std::vector<bool>& claimed);
     void CollectCoreDriverKeywords(const char* const* coreNames, DWORD coreCount,
                                    const std::vector<bool>& claimed);
     HRESULT AppendCodeRangeStrings(CDDAttribute& block, const std::string& attribute,

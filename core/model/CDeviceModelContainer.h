@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "core/model/CDeviceModel.h"
 #include "platform/WinPrintCore.h"
@@ -44,6 +45,23 @@ public:
     // True when model 1 was created as the GPD (Unidrv core) model.
     [[nodiscard]] virtual bool IsUnidrvCore() const { return m_unidrvCore; }
 
+    // The core-keyword map text that the manager read for a description entry just before it
+    // builds that entry's feature, so that the feature takes it instead of reading it again.
+    // `mapped` points into the description; null when the entry has no map.
+    struct CEntryMapping
+    {
+        uint32_t entryIndex = 0;
+        const char* mapped = nullptr;
+    };
+    void SetPendingMapping(const CEntryMapping& mapping) { m_pendingMapping = mapping; }
+    void ClearPendingMapping() { m_pendingMapping.reset(); }
+    // The pending map text of the entry, when the manager left one for it.
+    [[nodiscard]] const CEntryMapping* PendingMappingOf(uint32_t entryIndex) const
+    {
+        return m_pendingMapping && m_pendingMapping->entryIndex == entryIndex ? &*m_pendingMapping
+                                                                              : nullptr;
+    }
+
     // Hand new pointers to the existing models, creating model 2 or model 1 when missing.
     virtual void SetPublicDevmode(DEVMODEW* devmode);
     virtual void SetPrivateDevmode(SettingsBlob privatePart);
@@ -52,6 +70,7 @@ public:
 
 private:
     std::map<int32_t, std::unique_ptr<CDeviceModel>> m_models;
+    std::optional<CEntryMapping> m_pendingMapping;
     bool m_unidrvCore = false;
 };
 

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <span>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -277,6 +280,94 @@ TEST(CDeviceModelMgrDdmTest, AdaptersComeWithTheFirstLoadAndStay)
     int32_t value = 5;
     EXPECT_EQ(fresh.GetDdmItemInt(nullptr, 0, 6, &value), E_FAIL);
     EXPECT_EQ(value, 5);
+}
+
+// A second manager over the context's printer whose adapters are built under that PDLKind.
+void BuildOver(CDeviceModelMgrDdm& manager, QvTest::CModelContext& context, const char* pdlKind)
+{
+    manager.SetPublicDevmode(context.Devmode());
+    manager.SetPrivateDevmode(context.PrivatePart());
+    manager.SetDeviceDescription(&context.Description());
+    manager.SetCoreHelperUni(context.HelperUni());
+    manager.SetPrinter(context.Printer());
+    ASSERT_EQ(manager.Initialize(kInitModeRender), S_OK);
+    ASSERT_EQ(manager.SetCurrentOptionString("PDLKind", pdlKind), S_OK);
+    manager.BuildDdmAdapters();
+}
+
+TEST(CDeviceModelMgrDdmTest, ItemTableIsSharedOverOneDescriptionAndPdlKindOnly)
+{
+    CDdmContext first(PickOneFeature("PDLKind", {"PCL", "PS"}) +
+                      PickOneFeature("Excluded", {"A=7"}, "*DdmMap: 8210"));
+    ASSERT_TRUE(first.Ready());
+    EXPECT_EQ(first.Get(8210), 7);
+
+    // More descriptions than the process keeps tables for, each mapping the item its own way.
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const std::string option = "B=" + std::to_string(10 + i);
+        CDdmContext other(PickOneFeature("PDLKind", {"PCL"}) +
+                          PickOneFeature("Other" + std::to_string(i), {option}, "*DdmMap: 8210"));
+        ASSERT_TRUE(other.Ready());
+        EXPECT_EQ(other.Get(8210), 10 + i);
+    }
+
+    // Managers over the first description: its own mapping, and under PostScript none.
+    CDeviceModelMgrDdm again;
+    BuildOver(again, first.Context(), "PCL");
+    int32_t value = 0;
+    EXPECT_EQ(again.GetDdmItemInt(nullptr, 0, 8210, &value), S_OK);
+    EXPECT_EQ(value, 7);
+    CDeviceModelMgrDdm postScript;
+    BuildOver(postScript, first.Context(), "PS");
+    EXPECT_EQ(postScript.FindDdmAdapter(8210), nullptr);
+    EXPECT_EQ(postScript.GetDdmItemInt(nullptr, 0, 8210, &value), E_FAIL);
+}
+
+class CRegisteringManager : public CDeviceModelMgrDdm
+{
+public:
+    using CDeviceModelMgrDdm::RegisterDdmAdapter;
+};
+
+class CNamedListed : public CDdmAdpt_Listed
+{
+public:
+    CNamedListed(IDeviceModelMgr& owner, std::span<const DdmItemId> items)
+        : CDdmAdpt_Listed(owner, DdmValueKind::Integer, 0, items)
+    {}
+    [[nodiscard]] std::string_view ClassName() const override { return "CNamedListed"; }
+};
+
+TEST(CDeviceModelMgrDdmTest, FirstRegistrationServesAlsoAfterALookUp)
+{
+    CRegisteringManager manager;
+    constexpr DdmItemId kFirst[] = {9, 3, 0, 7, 3};
+    constexpr DdmItemId kSecond[] = {7, 4, 2};
+    constexpr DdmItemId kThird[] = {1, 2, 4, 8};
+    manager.RegisterDdmAdapter(std::make_unique<CNamedListed>(manager, kFirst));
+    const CDdmAdapter* first = manager.DdmAdapters()[0].get();
+    EXPECT_EQ(manager.FindDdmAdapter(3), first);
+    EXPECT_EQ(manager.FindDdmAdapter(0), nullptr);
+
+    manager.RegisterDdmAdapter(std::make_unique<CNamedListed>(manager, kSecond));
+    const CDdmAdapter* second = manager.DdmAdapters()[1].get();
+    EXPECT_EQ(manager.FindDdmAdapter(4), second);
+    manager.RegisterDdmAdapter(std::make_unique<CNamedListed>(manager, kThird));
+    const CDdmAdapter* third = manager.DdmAdapters()[2].get();
+    const struct
+    {
+        DdmItemId item;
+        const CDdmAdapter* servedBy;
+    } cases[] = {{0, nullptr}, {1, third}, {2, second}, {3, first}, {4, second},
+                 {5, nullptr}, {7, first}, {8, third},  {9, first}, {10, nullptr}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.item);
+        EXPECT_EQ(manager.FindDdmAdapter(test.item), test.servedBy);
+    }
+    std::vector<DdmItemId> items;
+    manager.GetDdmItemList(items);
+    EXPECT_EQ(items, (std::vector<DdmItemId>{9, 3, 0, 7, 3, 7, 4, 2, 1, 2, 4, 8}));
 }
 
 TEST(CDeviceModelMgrDdmTest, PlainManagerAnswersEveryItemWithFailure)

@@ -297,6 +297,34 @@ TEST(CDeviceModelMgrTest, KeywordListHoldsDescriptionThenUnclaimedCoreKeywords)
     EXPECT_EQ(manager.GetFeatureList(&keywords, nullptr), E_INVALIDARG);
 }
 
+TEST(CDeviceModelMgrTest, FeaturesKeepTheCoreMapReadWhileMatching)
+{
+    QvTest::CModelContext context(QvEmu::EPrintCoreKind::Unidrv, kMappedDescription, MappedGpd());
+    ASSERT_TRUE(context.Ready());
+    CMgrUnderTest manager;
+    SetUpFromContext(manager, context);
+    ASSERT_EQ(manager.Initialize(kInitModeUserInterface), S_OK);
+
+    auto* mapped = dynamic_cast<CFeature_PlugIn*>(manager.FindFeature("Mapped"));
+    auto* plain = dynamic_cast<CFeature_PlugIn*>(manager.FindFeature("Plain"));
+    ASSERT_NE(mapped, nullptr);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(mapped->GetMappedKeyword(), "CoreB");
+    EXPECT_EQ(plain->GetMappedKeyword(), "");
+    std::string core;
+    EXPECT_TRUE(mapped->TranslateToCoreOption("One", core));
+    EXPECT_EQ(core, "X");
+
+    // A feature built after the manager's pass reads its entry's map itself, whatever entry the
+    // pass ended on.
+    for (CFeature_PlugIn* built : {plain, mapped}) {
+        SCOPED_TRACE(built->GetName());
+        CFeature_PlugIn again(&manager, &manager.Container(), built->GetName(), built->Entry(),
+                              false);
+        EXPECT_EQ(again.GetMappedKeyword(), built->GetMappedKeyword());
+    }
+}
+
 TEST(CDeviceModelMgrTest, InitializeFailsWithoutCoreHelperAndRetriesFromNothing)
 {
     QvTest::CModelContext context(ESampleCore::Unidrv);
