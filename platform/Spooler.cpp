@@ -364,27 +364,15 @@ BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level,
     auto driver = QvPlatform::ReadDriver(printer.driver);
     if (!driver)
         return Fail(ERROR_UNKNOWN_PRINTER_DRIVER);
-    auto path = [](const std::u16string& file) {
-        return file.empty() ? std::nullopt
-                            : std::optional<std::u16string>(QvPlatform::DriverFilePath(file));
-    };
-    std::optional<std::u16string> dependents;
-    if (Level == 3 && !driver->dependentFiles.empty()) {
-        dependents.emplace();
-        for (const auto& file : driver->dependentFiles) {
-            *dependents += QvPlatform::DriverFilePath(file);
-            *dependents += u'\0';
-        }
-    }
     const std::u16string environment(QvPlatform::kEnvironment);
     // Level 3 begins with the fields of level 2.
     auto packLevel2 = [&](auto& r, CInfoPacker& pack) {
         r.cVersion = driver->version;
         r.pName = pack.String(driver->name);
         r.pEnvironment = pack.String(environment);
-        r.pDriverPath = pack.OptionalString(path(driver->driverPath));
-        r.pDataFile = pack.OptionalString(path(driver->dataFile));
-        r.pConfigFile = pack.OptionalString(path(driver->configFile));
+        r.pDriverPath = pack.OptionalString(driver->driverFullPath);
+        r.pDataFile = pack.OptionalString(driver->dataFullPath);
+        r.pConfigFile = pack.OptionalString(driver->configFullPath);
     };
     switch (Level) {
     case 1:
@@ -403,8 +391,8 @@ BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level,
             1,
             [&](size_t, DRIVER_INFO_3W& r, CInfoPacker& pack) {
                 packLevel2(r, pack);
-                r.pHelpFile = pack.OptionalString(path(driver->helpFile));
-                r.pDependentFiles = pack.OptionalString(dependents);
+                r.pHelpFile = pack.OptionalString(driver->helpFullPath);
+                r.pDependentFiles = pack.OptionalString(driver->dependentFullPaths);
                 r.pMonitorName = pack.OptionalString(NonEmpty(driver->monitor));
                 r.pDefaultDataType = pack.OptionalString(NonEmpty(driver->datatype));
             },
