@@ -3,13 +3,17 @@
 #include "platform/emu/EmuPrintCore.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <map>
 #include <new>
 #include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/BoundaryGuard.h"
 #include "platform/ComObject.h"
@@ -619,25 +623,43 @@ bool HasExtension(std::u16string_view path, std::u16string_view extension)
            QvPlatform::EqualsNoCase(path.substr(path.size() - extension.size()), extension);
 }
 
+// Through one descriptor: its status gives the size, checked against the bound before a byte is
+// read; a stream cost more to set up than the read.
 std::optional<std::string> ReadBounded(const std::filesystem::path& file, std::string& error)
 {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(file, ec);
-    if (ec) {
+    const auto cannotRead = [&] {
         error = "cannot read " + file.filename().string();
         return std::nullopt;
+    };
+    // Without blocking, so that a FIFO in the file's place cannot hang the open.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return cannotRead();
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return cannotRead();
     }
+    const auto size = static_cast<uintmax_t>(st.st_size);
     if (size > QvPlatform::kMaxCoreFileBytes) {
+        ::close(fd);
         error = file.filename().string() + ": larger than " +
                 std::to_string(QvPlatform::kMaxCoreFileBytes) + " bytes";
         return std::nullopt;
     }
-    std::ifstream in(file, std::ios::binary);
     std::string text(static_cast<size_t>(size), '\0');
-    if (!in.read(text.data(), static_cast<std::streamsize>(size))) {
-        error = "cannot read " + file.filename().string();
-        return std::nullopt;
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
     }
+    ::close(fd);
+    if (done != text.size())
+        return cannotRead();
     return text;
 }
 

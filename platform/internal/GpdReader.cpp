@@ -39,6 +39,8 @@ std::string PlaceText(const std::vector<std::string>& files, CGpdPlace place)
 class CGpdParser
 {
 public:
+    static constexpr size_t kMaxEntries = kMaxCoreFeatures * kMaxCoreOptions / 16;
+
     CGpdParser(const CoreIncludeReader& include, std::string& error)
         : m_include(include), m_error(error)
     {
@@ -49,6 +51,10 @@ public:
     {
         if (auto tooLarge = CoreFileTooLarge(text, fileName))
             return Fail(std::move(*tooLarge));
+        // Every entry starts with a '*' (so do comments): room for them all at once, within the
+        // bound on entries, spares the list its regrowth and the moves of every entry it made.
+        const size_t stars = static_cast<size_t>(std::count(text.begin(), text.end(), '*'));
+        m_entries.reserve(m_entries.size() + std::min(stars, kMaxEntries));
         const size_t depth = m_open.size();
         const auto file = static_cast<uint32_t>(m_files.size());
         m_files.emplace_back(fileName);
@@ -153,7 +159,7 @@ private:
                 return Fail(Where(place) + ": *Include: with a block");
             return Include(Unquote(value), place);
         }
-        if (m_entries.size() > kMaxCoreFeatures * kMaxCoreOptions / 16)
+        if (m_entries.size() > kMaxEntries)
             return Fail(Where(place) + ": too many entries");
         m_entries.push_back({std::move(keyword), std::string(value), place, {}});
         m_lastEntry = m_entries.size() - 1;
