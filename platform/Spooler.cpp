@@ -271,6 +271,7 @@ extern "C" {
 
 BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW pDefault)
 {
+    const QvPlatform::CHiveCallScope oneCheck; // its reads share one check of the hive
     return Result(
         Open(QvPlatform::ArgText(pPrinterName), pPrinterName == nullptr, phPrinter, pDefault));
 }
@@ -278,6 +279,7 @@ BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFA
 BOOL WINAPI OpenPrinter2W(LPCWSTR pPrinterName, LPHANDLE phPrinter, PPRINTER_DEFAULTSW pDefault,
                           PPRINTER_OPTIONSW /*pOptions*/)
 {
+    const QvPlatform::CHiveCallScope oneCheck; // its reads share one check of the hive
     // The cache options concern remote printers only.
     return Result(
         Open(QvPlatform::ArgText(pPrinterName), pPrinterName == nullptr, phPrinter, pDefault));
@@ -298,6 +300,7 @@ BOOL WINAPI ClosePrinter(HANDLE hPrinter)
 BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf,
                         LPDWORD pcbNeeded)
 {
+    const QvPlatform::CHiveCallScope oneCheck; // its reads share one check of the hive
     if (pcbNeeded == nullptr)
         return Fail(ERROR_INVALID_PARAMETER);
     std::shared_ptr<CPrinterHandle> handle;
@@ -353,6 +356,7 @@ BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinter
 BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,
                               DWORD cbBuf, LPDWORD pcbNeeded)
 {
+    const QvPlatform::CHiveCallScope oneCheck; // its reads share one check of the hive
     if (pcbNeeded == nullptr)
         return Fail(ERROR_INVALID_PARAMETER);
     std::shared_ptr<CPrinterHandle> handle;

@@ -191,6 +191,7 @@ extern "C" {
 BOOL WINAPI EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded,
                        LPDWORD pcReturned)
 {
+    const QvPlatform::CHiveCallScope oneCheck; // its reads share one check of the hive
     if (pcbNeeded == nullptr || pcReturned == nullptr)
         return Fail(ERROR_INVALID_PARAMETER);
     *pcReturned = 0;
