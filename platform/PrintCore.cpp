@@ -23,6 +23,7 @@
 #include "platform/internal/Machine.h"
 #include "platform/emu/EmuMsXml.h"
 #include "platform/internal/PpdReader.h"
+#include "platform/internal/PrintCoreCache.h"
 #include "platform/internal/PrintCoreState.h"
 
 namespace QvEmu {
@@ -675,6 +676,49 @@ std::shared_ptr<CPrintCore> Parse(EPrintCoreKind kind, std::string_view text,
     return std::make_shared<CPrintCore>(std::make_shared<CPrintCoreState>(std::move(*description)));
 }
 
+// A GPD's core: the parse is the machine's cached one while every file it read reads the same;
+// otherwise the file is parsed, and the parse kept for the next process.
+std::shared_ptr<CPrintCore> OpenGpd(
+    const std::filesystem::path& hostFile, const std::string& text,
+    const std::function<std::optional<std::string>(std::string_view, std::string&)>& readInclude,
+    std::string& error)
+{
+    auto made = [](QvPlatform::CCoreParts& parts) {
+        return std::make_shared<CPrintCore>(
+            std::make_shared<CPrintCoreState>(std::move(parts.description)));
+    };
+    auto cached = QvPlatform::ReadCachedGpd(
+        hostFile, [&](std::string_view name) -> std::optional<std::string> {
+            if (name.empty())
+                return text;
+            std::string ignored;
+            return readInclude(name, ignored);
+        });
+    // What finished once finishes again; a cached form that does not is no cache.
+    if (std::string ignored; cached && QvPlatform::FinishCoreDescription(
+                                           cached->description, cached->constraints, ignored))
+        return made(*cached);
+
+    std::vector<QvPlatform::CCoreSourceFile> sources{
+        {"", text.size(), QvPlatform::CoreSourceHash(text)}};
+    const QvPlatform::CoreIncludeReader include =
+        [&](std::string_view name, std::string& includeError) -> std::optional<std::string> {
+        auto bytes = readInclude(name, includeError);
+        if (bytes)
+            sources.push_back(
+                {std::string(name), bytes->size(), QvPlatform::CoreSourceHash(*bytes)});
+        return bytes;
+    };
+    auto parts = QvPlatform::ReadGpdParts(text, hostFile.filename().string(), include, error);
+    if (!parts)
+        return nullptr;
+    const std::string entry = QvPlatform::SerializeCoreCache(hostFile.native(), sources, *parts);
+    if (!QvPlatform::FinishCoreDescription(parts->description, parts->constraints, error))
+        return nullptr;
+    QvPlatform::WriteCachedGpd(hostFile, entry);
+    return made(*parts);
+}
+
 // The public fields that the core's defaults imply.
 struct CPaperRow
 {
@@ -796,8 +840,8 @@ std::shared_ptr<CPrintCore> CPrintCore::Open(HANDLE printer, std::string& error)
         return nullptr;
 
     const std::u16string folder = file.substr(0, file.find_last_of(u'\\'));
-    const QvPlatform::CoreIncludeReader include =
-        [&folder](std::string_view name, std::string& includeError) -> std::optional<std::string> {
+    auto readInclude = [&folder](std::string_view name,
+                                 std::string& includeError) -> std::optional<std::string> {
         const auto path = QvPlatform::HostPathOf(folder + u"\\" + QvPlatform::Utf8ToUtf16(name));
         if (!path) {
             includeError = "cannot read " + std::string(name);
@@ -805,7 +849,9 @@ std::shared_ptr<CPrintCore> CPrintCore::Open(HANDLE printer, std::string& error)
         }
         return ReadBounded(*path, includeError);
     };
-    return Parse(kind, *text, hostFile->filename().string(), include, error);
+    if (kind == EPrintCoreKind::Unidrv)
+        return OpenGpd(*hostFile, *text, readInclude, error);
+    return Parse(kind, *text, hostFile->filename().string(), readInclude, error);
 }
 
 EPrintCoreKind CPrintCore::Kind() const

@@ -277,9 +277,10 @@ public:
         : m_entries(entries), m_files(files), m_error(error)
     {}
 
-    std::optional<CCoreDescription> Run()
+    std::optional<CCoreParts> Run()
     {
-        CCoreDescription description;
+        CCoreParts parts;
+        CCoreDescription& description = parts.description;
         description.kind = QvEmu::EPrintCoreKind::Unidrv;
         const CGpdEntry& root = m_entries[0];
         for (size_t index : root.children)
@@ -309,9 +310,8 @@ public:
             m_error = "the file declares no *Feature:";
             return std::nullopt;
         }
-        if (!FinishCoreDescription(description, m_constraints, m_error))
-            return std::nullopt;
-        return description;
+        parts.constraints = std::move(m_constraints);
+        return parts;
     }
 
 private:
@@ -454,13 +454,22 @@ private:
 
 } // namespace
 
-std::optional<CCoreDescription> ReadGpd(std::string_view text, std::string_view fileName,
-                                        const CoreIncludeReader& include, std::string& error)
+std::optional<CCoreParts> ReadGpdParts(std::string_view text, std::string_view fileName,
+                                       const CoreIncludeReader& include, std::string& error)
 {
     CGpdParser parser(include, error);
     if (!parser.ParseFile(text, fileName))
         return std::nullopt;
     return CGpdInterpreter(parser.Entries(), parser.Files(), error).Run();
+}
+
+std::optional<CCoreDescription> ReadGpd(std::string_view text, std::string_view fileName,
+                                        const CoreIncludeReader& include, std::string& error)
+{
+    auto parts = ReadGpdParts(text, fileName, include, error);
+    if (!parts || !FinishCoreDescription(parts->description, parts->constraints, error))
+        return std::nullopt;
+    return std::move(parts->description);
 }
 
 } // namespace QvPlatform
