@@ -284,7 +284,15 @@ std::string Utf16ToUtf8(std::u16string_view text)
 
 void AppendUtf8(std::string& out, std::u16string_view text)
 {
-    for (size_t i = 0; i < text.size(); ++i) {
+    // Names are mostly ASCII: the leading run of it is copied into room made once.
+    size_t ascii = 0;
+    while (ascii < text.size() && text[ascii] < 0x80)
+        ++ascii;
+    const size_t at = out.size();
+    out.resize(at + ascii);
+    for (size_t k = 0; k < ascii; ++k)
+        out[at + k] = static_cast<char>(text[k]);
+    for (size_t i = ascii; i < text.size(); ++i) {
         uint32_t c = text[i];
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
             text[i + 1] <= 0xDFFF) {
