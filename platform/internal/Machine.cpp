@@ -184,6 +184,7 @@ std::optional<fs::path> HostPathOf(std::u16string_view path)
     // Split into components, resolving "." and ".." lexically and dropping the trailing dots and
     // blanks of each component ("abc.txt." is "abc.txt") as Windows does.
     std::vector<std::u16string_view> parts;
+    parts.reserve(1 + static_cast<size_t>(std::count_if(path.begin(), path.end(), IsSeparator)));
     size_t pos = 0;
     while (pos <= path.size()) {
         size_t next = pos;
