@@ -22,7 +22,7 @@ namespace {
 constexpr char kMagic[8] = {'Q', 'V', 'P', 'F', 'G', 'P', 'D', 'C'};
 constexpr uint32_t kFormatVersion = 1;
 constexpr size_t kSlots = 16;                              // entries the cache holds at most
-constexpr size_t kMaxEntryBytes = size_t{64} << 20;        // a larger file is no entry
+constexpr size_t kMaxEntryBytes = size_t{16} << 20;        // a larger file is no entry
 constexpr size_t kMaxSources = kMaxCoreIncludes + 1;       // the main file and its includes
 constexpr size_t kMaxCountedItems = size_t{1} << 16;       // attributes, font substitutions
 constexpr size_t kMaxConstraintMembers = kMaxCoreFeatures; // one option per feature at most
