@@ -153,7 +153,9 @@ DWORD CopyContent(const fs::path& from, const fs::path& to)
 extern "C" HANDLE WINAPI FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData)
 {
     DWORD error = ERROR_SUCCESS;
-    if (findData == nullptr || !ResolveFileName(fileName, error, true)) {
+    const auto resolved =
+        findData != nullptr ? ResolveFileName(fileName, error, true) : std::nullopt;
+    if (!resolved) {
         SetLastError(findData == nullptr ? ERROR_INVALID_PARAMETER : error);
         return INVALID_HANDLE_VALUE;
     }
@@ -178,10 +180,10 @@ extern "C" HANDLE WINAPI FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW fin
     std::vector<WIN32_FIND_DATAW> entries;
     const bool wildcards = pattern.find_first_of(u"*?") != std::u16string_view::npos;
     if (!wildcards && pattern != u"." && pattern != u"..") {
-        // A plain name is looked up directly, and reported with the spelling it has on disk.
-        const auto host = HostPathOf(text);
-        if (const auto facts = host ? FactsOfPath(*host, err) : std::nullopt)
-            entries.push_back(FindDataOf(*facts, Utf8ToUtf16(host->filename().string())));
+        // A plain name is looked up directly (the whole name resolved above), and reported with
+        // the spelling it has on disk.
+        if (const auto facts = FactsOfPath(*resolved, err))
+            entries.push_back(FindDataOf(*facts, Utf8ToUtf16(resolved->filename().string())));
     } else {
         std::vector<std::pair<std::u16string, CFileFacts>> found;
         std::error_code ec;

@@ -2,10 +2,10 @@
 #include "platform/WinModule.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -14,7 +14,9 @@
 #include <vector>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/NoDestructor.h"
@@ -244,6 +246,13 @@ std::optional<fs::path> FindModuleFile(std::u16string_view name)
 
 fs::path IdentityOf(const fs::path& path)
 {
+    // An existing file's canonical path in one call that reads each component's link once;
+    // weakly_canonical checks every prefix's status first.
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+        fs::path canonical(resolved);
+        std::free(resolved);
+        return canonical;
+    }
     std::error_code ec;
     fs::path canonical = fs::weakly_canonical(path, ec);
     return ec ? path : canonical;
@@ -278,31 +287,52 @@ ULONG_PTR BaseOf(void* dl)
     return query.base;
 }
 
+// Reads up to count bytes from the start of an open file; how many it got, or -1.
+ssize_t ReadUpTo(int fd, void* buffer, size_t count)
+{
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::read(fd, static_cast<char*>(buffer) + done, count - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+// The whole file in one read. Through the descriptor rather than a stream: setting up a stream
+// cost more than the read itself.
 bool ReadFileBytes(const fs::path& path, std::vector<std::byte>& bytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    // One read of the whole file: a character at a time through the stream was most of a
-    // resource module's load.
-    std::error_code ec;
-    const auto size = fs::file_size(path, ec);
-    if (ec)
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
         return false;
-    bytes.resize(static_cast<size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (in.bad())
+    }
+    bytes.resize(static_cast<size_t>(st.st_size));
+    const ssize_t got = ReadUpTo(fd, bytes.data(), bytes.size());
+    ::close(fd);
+    if (got < 0)
         return false;
-    bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    bytes.resize(static_cast<size_t>(got));
     return true;
 }
 
 std::string ReadPrefix(const fs::path& path, size_t count)
 {
-    std::ifstream in(path, std::ios::binary);
     std::string prefix(count, '\0');
-    in.read(prefix.data(), static_cast<std::streamsize>(count));
-    prefix.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const ssize_t got = fd >= 0 ? ReadUpTo(fd, prefix.data(), count) : 0;
+    if (fd >= 0)
+        ::close(fd);
+    prefix.resize(static_cast<size_t>(std::max<ssize_t>(got, 0)));
     return prefix;
 }
 

@@ -3,13 +3,17 @@
 #include "platform/emu/EmuPrintCore.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <map>
 #include <new>
 #include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/BoundaryGuard.h"
 #include "platform/ComObject.h"
@@ -19,6 +23,7 @@
 #include "platform/internal/Machine.h"
 #include "platform/emu/EmuMsXml.h"
 #include "platform/internal/PpdReader.h"
+#include "platform/internal/PrintCoreCache.h"
 #include "platform/internal/PrintCoreState.h"
 
 namespace QvEmu {
@@ -619,25 +624,43 @@ bool HasExtension(std::u16string_view path, std::u16string_view extension)
            QvPlatform::EqualsNoCase(path.substr(path.size() - extension.size()), extension);
 }
 
+// Through one descriptor: its status gives the size, checked against the bound before a byte is
+// read; a stream cost more to set up than the read.
 std::optional<std::string> ReadBounded(const std::filesystem::path& file, std::string& error)
 {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(file, ec);
-    if (ec) {
+    const auto cannotRead = [&] {
         error = "cannot read " + file.filename().string();
         return std::nullopt;
+    };
+    // Without blocking, so that a FIFO in the file's place cannot hang the open.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return cannotRead();
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return cannotRead();
     }
+    const auto size = static_cast<uintmax_t>(st.st_size);
     if (size > QvPlatform::kMaxCoreFileBytes) {
+        ::close(fd);
         error = file.filename().string() + ": larger than " +
                 std::to_string(QvPlatform::kMaxCoreFileBytes) + " bytes";
         return std::nullopt;
     }
-    std::ifstream in(file, std::ios::binary);
     std::string text(static_cast<size_t>(size), '\0');
-    if (!in.read(text.data(), static_cast<std::streamsize>(size))) {
-        error = "cannot read " + file.filename().string();
-        return std::nullopt;
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
     }
+    ::close(fd);
+    if (done != text.size())
+        return cannotRead();
     return text;
 }
 
@@ -651,6 +674,49 @@ std::shared_ptr<CPrintCore> Parse(EPrintCoreKind kind, std::string_view text,
     if (!description)
         return nullptr;
     return std::make_shared<CPrintCore>(std::make_shared<CPrintCoreState>(std::move(*description)));
+}
+
+// A GPD's core: the parse is the machine's cached one while every file it read reads the same;
+// otherwise the file is parsed, and the parse kept for the next process.
+std::shared_ptr<CPrintCore> OpenGpd(
+    const std::filesystem::path& hostFile, const std::string& text,
+    const std::function<std::optional<std::string>(std::string_view, std::string&)>& readInclude,
+    std::string& error)
+{
+    auto made = [](QvPlatform::CCoreParts& parts) {
+        return std::make_shared<CPrintCore>(
+            std::make_shared<CPrintCoreState>(std::move(parts.description)));
+    };
+    auto cached = QvPlatform::ReadCachedGpd(
+        hostFile, [&](std::string_view name) -> std::optional<std::string> {
+            if (name.empty())
+                return text;
+            std::string ignored;
+            return readInclude(name, ignored);
+        });
+    // What finished once finishes again; a cached form that does not is no cache.
+    if (std::string ignored; cached && QvPlatform::FinishCoreDescription(
+                                           cached->description, cached->constraints, ignored))
+        return made(*cached);
+
+    std::vector<QvPlatform::CCoreSourceFile> sources{
+        {"", text.size(), QvPlatform::CoreSourceHash(text)}};
+    const QvPlatform::CoreIncludeReader include =
+        [&](std::string_view name, std::string& includeError) -> std::optional<std::string> {
+        auto bytes = readInclude(name, includeError);
+        if (bytes)
+            sources.push_back(
+                {std::string(name), bytes->size(), QvPlatform::CoreSourceHash(*bytes)});
+        return bytes;
+    };
+    auto parts = QvPlatform::ReadGpdParts(text, hostFile.filename().string(), include, error);
+    if (!parts)
+        return nullptr;
+    const std::string entry = QvPlatform::SerializeCoreCache(hostFile.native(), sources, *parts);
+    if (!QvPlatform::FinishCoreDescription(parts->description, parts->constraints, error))
+        return nullptr;
+    QvPlatform::WriteCachedGpd(hostFile, entry);
+    return made(*parts);
 }
 
 // The public fields that the core's defaults imply.
@@ -774,8 +840,8 @@ std::shared_ptr<CPrintCore> CPrintCore::Open(HANDLE printer, std::string& error)
         return nullptr;
 
     const std::u16string folder = file.substr(0, file.find_last_of(u'\\'));
-    const QvPlatform::CoreIncludeReader include =
-        [&folder](std::string_view name, std::string& includeError) -> std::optional<std::string> {
+    auto readInclude = [&folder](std::string_view name,
+                                 std::string& includeError) -> std::optional<std::string> {
         const auto path = QvPlatform::HostPathOf(folder + u"\\" + QvPlatform::Utf8ToUtf16(name));
         if (!path) {
             includeError = "cannot read " + std::string(name);
@@ -783,7 +849,9 @@ std::shared_ptr<CPrintCore> CPrintCore::Open(HANDLE printer, std::string& error)
         }
         return ReadBounded(*path, includeError);
     };
-    return Parse(kind, *text, hostFile->filename().string(), include, error);
+    if (kind == EPrintCoreKind::Unidrv)
+        return OpenGpd(*hostFile, *text, readInclude, error);
+    return Parse(kind, *text, hostFile->filename().string(), readInclude, error);
 }
 
 EPrintCoreKind CPrintCore::Kind() const

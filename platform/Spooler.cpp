@@ -271,6 +271,7 @@ extern "C" {
 
 BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW pDefault)
 {
+    const QvPlatform::CHiveCallScope oneCheck; // its reads share one check of the hive
     return Result(
         Open(QvPlatform::ArgText(pPrinterName), pPrinterName == nullptr, phPrinter, pDefault));
 }
@@ -278,6 +279,7 @@ BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFA
 BOOL WINAPI OpenPrinter2W(LPCWSTR pPrinterName, LPHANDLE phPrinter, PPRINTER_DEFAULTSW pDefault,
                           PPRINTER_OPTIONSW /*pOptions*/)
 {
+    const QvPlatform::CHiveCallScope oneCheck; // its reads share one check of the hive
     // The cache options concern remote printers only.
     return Result(
         Open(QvPlatform::ArgText(pPrinterName), pPrinterName == nullptr, phPrinter, pDefault));
@@ -298,6 +300,7 @@ BOOL WINAPI ClosePrinter(HANDLE hPrinter)
 BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf,
                         LPDWORD pcbNeeded)
 {
+    const QvPlatform::CHiveCallScope oneCheck; // its reads share one check of the hive
     if (pcbNeeded == nullptr)
         return Fail(ERROR_INVALID_PARAMETER);
     std::shared_ptr<CPrinterHandle> handle;
@@ -353,6 +356,7 @@ BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinter
 BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,
                               DWORD cbBuf, LPDWORD pcbNeeded)
 {
+    const QvPlatform::CHiveCallScope oneCheck; // its reads share one check of the hive
     if (pcbNeeded == nullptr)
         return Fail(ERROR_INVALID_PARAMETER);
     std::shared_ptr<CPrinterHandle> handle;
@@ -364,27 +368,15 @@ BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level,
     auto driver = QvPlatform::ReadDriver(printer.driver);
     if (!driver)
         return Fail(ERROR_UNKNOWN_PRINTER_DRIVER);
-    auto path = [](const std::u16string& file) {
-        return file.empty() ? std::nullopt
-                            : std::optional<std::u16string>(QvPlatform::DriverFilePath(file));
-    };
-    std::optional<std::u16string> dependents;
-    if (Level == 3 && !driver->dependentFiles.empty()) {
-        dependents.emplace();
-        for (const auto& file : driver->dependentFiles) {
-            *dependents += QvPlatform::DriverFilePath(file);
-            *dependents += u'\0';
-        }
-    }
     const std::u16string environment(QvPlatform::kEnvironment);
     // Level 3 begins with the fields of level 2.
     auto packLevel2 = [&](auto& r, CInfoPacker& pack) {
         r.cVersion = driver->version;
         r.pName = pack.String(driver->name);
         r.pEnvironment = pack.String(environment);
-        r.pDriverPath = pack.OptionalString(path(driver->driverPath));
-        r.pDataFile = pack.OptionalString(path(driver->dataFile));
-        r.pConfigFile = pack.OptionalString(path(driver->configFile));
+        r.pDriverPath = pack.OptionalString(driver->driverFullPath);
+        r.pDataFile = pack.OptionalString(driver->dataFullPath);
+        r.pConfigFile = pack.OptionalString(driver->configFullPath);
     };
     switch (Level) {
     case 1:
@@ -403,8 +395,8 @@ BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level,
             1,
             [&](size_t, DRIVER_INFO_3W& r, CInfoPacker& pack) {
                 packLevel2(r, pack);
-                r.pHelpFile = pack.OptionalString(path(driver->helpFile));
-                r.pDependentFiles = pack.OptionalString(dependents);
+                r.pHelpFile = pack.OptionalString(driver->helpFullPath);
+                r.pDependentFiles = pack.OptionalString(driver->dependentFullPaths);
                 r.pMonitorName = pack.OptionalString(NonEmpty(driver->monitor));
                 r.pDefaultDataType = pack.OptionalString(NonEmpty(driver->datatype));
             },

@@ -157,6 +157,7 @@ DWORD WINAPI DeletePrinterKeyW(HANDLE hPrinter, LPCWSTR pKeyName)
 DWORD WINAPI EnumPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPBYTE pEnumValues,
                                 DWORD cbEnumValues, LPDWORD pcbEnumValues, LPDWORD pnEnumValues)
 {
+    const QvPlatform::CHiveCallScope oneCheck; // its reads share one check of the hive
     const std::shared_ptr<CPrinterHandle> handle = PrinterHandleOf(hPrinter);
     if (!handle)
         return ERROR_INVALID_HANDLE;
@@ -191,6 +192,7 @@ DWORD WINAPI EnumPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPBYTE pEnumV
 DWORD WINAPI EnumPrinterKeyW(HANDLE hPrinter, LPCWSTR pKeyName, LPWSTR pSubkey, DWORD cbSubkey,
                              LPDWORD pcbSubkey)
 {
+    const QvPlatform::CHiveCallScope oneCheck; // its reads share one check of the hive
     std::u16string path;
     if (const DWORD error = DataKey(hPrinter, pKeyName, true, path))
         return error;

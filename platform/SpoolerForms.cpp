@@ -86,18 +86,6 @@ std::vector<CForm> AddedForms()
     return forms;
 }
 
-// The built-in forms, then the added ones in the order they were added.
-std::vector<CForm> AllForms()
-{
-    std::vector<CForm> forms;
-    for (const auto& f : QvPlatform::BuiltinForms())
-        forms.push_back(BuiltinForm(f));
-    std::vector<CForm> added = AddedForms();
-    forms.insert(forms.end(), std::make_move_iterator(added.begin()),
-                 std::make_move_iterator(added.end()));
-    return forms;
-}
-
 // The first form of AllForms of the name: a built-in one is found without reading the added ones.
 std::optional<CForm> FindForm(std::u16string_view name)
 {
@@ -191,6 +179,7 @@ extern "C" {
 BOOL WINAPI EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded,
                        LPDWORD pcReturned)
 {
+    const QvPlatform::CHiveCallScope oneCheck; // its reads share one check of the hive
     if (pcbNeeded == nullptr || pcReturned == nullptr)
         return Fail(ERROR_INVALID_PARAMETER);
     *pcReturned = 0;
@@ -198,19 +187,32 @@ BOOL WINAPI EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, 
         return Fail(error);
     if (Level != 1)
         return Fail(ERROR_INVALID_LEVEL);
-    const std::vector<CForm> forms = AllForms();
+    // The built-in forms, then the added ones in the order they were added; the built-in ones
+    // are packed from their table without a copy of each.
+    const auto builtins = QvPlatform::BuiltinForms();
+    const std::vector<CForm> added = AddedForms();
+    const size_t count = builtins.size() + added.size();
     const DWORD error = QvPlatform::PackRecords<FORM_INFO_1W>(
-        forms.size(),
+        count,
         [&](size_t i, FORM_INFO_1W& r, CInfoPacker& pack) {
-            r.Flags = forms[i].flags;
-            r.pName = pack.String(forms[i].name);
-            r.Size = forms[i].size;
-            r.ImageableArea = forms[i].area;
+            if (i < builtins.size()) {
+                const QvPlatform::CBuiltinForm& f = builtins[i];
+                r.Flags = FORM_BUILTIN;
+                r.pName = pack.String(f.name);
+                r.Size = {f.width, f.height};
+                r.ImageableArea = {0, 0, f.width, f.height};
+                return;
+            }
+            const CForm& f = added[i - builtins.size()];
+            r.Flags = f.flags;
+            r.pName = pack.String(f.name);
+            r.Size = f.size;
+            r.ImageableArea = f.area;
         },
         pForm, cbBuf, pcbNeeded);
     if (error != ERROR_SUCCESS)
         return Fail(error);
-    *pcReturned = static_cast<DWORD>(forms.size());
+    *pcReturned = static_cast<DWORD>(count);
     return TRUE;
 }
 

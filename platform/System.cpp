@@ -3,19 +3,20 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <bit>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 #if defined(__x86_64__) || defined(__i386__)
@@ -82,10 +83,30 @@ std::u16string QuoteArgument(std::u16string_view arg)
     return out;
 }
 
+// The whole of a file the kernel makes up as it is read (its status tells no size): read by the
+// block to its end, not a character at a time through a stream.
+std::string ReadProcFile(const char* path)
+{
+    std::string bytes;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return bytes;
+    char block[4096];
+    while (true) {
+        const ssize_t n = ::read(fd, block, sizeof(block));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        bytes.append(block, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
 std::u16string HostCommandLine()
 {
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    const std::string raw{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string raw = ReadProcFile("/proc/self/cmdline");
     std::vector<std::string> args;
     size_t pos = 0;
     while (pos < raw.size()) {

@@ -2,6 +2,7 @@
 #include "platform/internal/CodePageTable.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace QvPlatform {
 
@@ -161,13 +162,21 @@ std::span<const UINT> CCodePageTable::KnownCodePages()
 
 const CCodePageTable* CCodePageTable::Find(UINT codePage)
 {
+    // Conversions ask for one code page again and again (the ANSI one): the last table found
+    // answers without the search.
+    static std::atomic<const CCodePageTable*> last{nullptr};
+    if (const CCodePageTable* known = last.load(std::memory_order_acquire);
+        known != nullptr && known->m_codePage == codePage)
+        return known;
     static const CCodePageTables tables;
     const auto* row =
         std::lower_bound(std::begin(kCodePages), std::end(kCodePages), codePage,
                          [](const CCodePageRow& r, UINT wanted) { return r.codePage < wanted; });
     if (row == std::end(kCodePages) || row->codePage != codePage)
         return nullptr;
-    return &tables.tables[static_cast<size_t>(row - std::begin(kCodePages))];
+    const CCodePageTable* found = &tables.tables[static_cast<size_t>(row - std::begin(kCodePages))];
+    last.store(found, std::memory_order_release);
+    return found;
 }
 
 } // namespace QvPlatform

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,10 @@
 #include <map>
 #include <optional>
 #include <unordered_map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cairo-ft.h>
 #include <cairo.h>
@@ -438,14 +443,29 @@ struct CCachedFace
 std::map<std::u16string, CCachedFace> ReadFontCache()
 {
     std::map<std::u16string, CCachedFace> faces;
-    std::ifstream in(FontCachePath(), std::ios::binary);
-    std::error_code ec;
-    const auto size = fs::file_size(FontCachePath(), ec);
-    if (!in || ec || size > kMaxCachedFaces * uint64_t{kMaxCachedMetrics})
+    // One descriptor for the size check and the read; a stream cost more than the read.
+    const int fd = ::open(FontCachePath().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
         return faces;
-    std::string bytes(static_cast<size_t>(size), '\0');
-    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())) ||
-        !bytes.starts_with(kCacheMagic))
+    struct stat st = {};
+    std::string bytes;
+    bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                static_cast<uint64_t>(st.st_size) <= kMaxCachedFaces * uint64_t{kMaxCachedMetrics};
+    if (read) {
+        bytes.resize(static_cast<size_t>(st.st_size));
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += static_cast<size_t>(n);
+        }
+        read = done == bytes.size();
+    }
+    ::close(fd);
+    if (!read || !bytes.starts_with(kCacheMagic))
         return faces;
     CCacheReader reader(bytes);
     uint32_t count = 0;

@@ -39,6 +39,8 @@ std::string PlaceText(const std::vector<std::string>& files, CGpdPlace place)
 class CGpdParser
 {
 public:
+    static constexpr size_t kMaxEntries = kMaxCoreFeatures * kMaxCoreOptions / 16;
+
     CGpdParser(const CoreIncludeReader& include, std::string& error)
         : m_include(include), m_error(error)
     {
@@ -49,6 +51,10 @@ public:
     {
         if (auto tooLarge = CoreFileTooLarge(text, fileName))
             return Fail(std::move(*tooLarge));
+        // Every entry starts with a '*' (so do comments): room for them all at once, within the
+        // bound on entries, spares the list its regrowth and the moves of every entry it made.
+        const size_t stars = static_cast<size_t>(std::count(text.begin(), text.end(), '*'));
+        m_entries.reserve(m_entries.size() + std::min(stars, kMaxEntries));
         const size_t depth = m_open.size();
         const auto file = static_cast<uint32_t>(m_files.size());
         m_files.emplace_back(fileName);
@@ -153,7 +159,7 @@ private:
                 return Fail(Where(place) + ": *Include: with a block");
             return Include(Unquote(value), place);
         }
-        if (m_entries.size() > kMaxCoreFeatures * kMaxCoreOptions / 16)
+        if (m_entries.size() > kMaxEntries)
             return Fail(Where(place) + ": too many entries");
         m_entries.push_back({std::move(keyword), std::string(value), place, {}});
         m_lastEntry = m_entries.size() - 1;
@@ -271,9 +277,10 @@ public:
         : m_entries(entries), m_files(files), m_error(error)
     {}
 
-    std::optional<CCoreDescription> Run()
+    std::optional<CCoreParts> Run()
     {
-        CCoreDescription description;
+        CCoreParts parts;
+        CCoreDescription& description = parts.description;
         description.kind = QvEmu::EPrintCoreKind::Unidrv;
         const CGpdEntry& root = m_entries[0];
         for (size_t index : root.children)
@@ -303,9 +310,8 @@ public:
             m_error = "the file declares no *Feature:";
             return std::nullopt;
         }
-        if (!FinishCoreDescription(description, m_constraints, m_error))
-            return std::nullopt;
-        return description;
+        parts.constraints = std::move(m_constraints);
+        return parts;
     }
 
 private:
@@ -448,13 +454,22 @@ private:
 
 } // namespace
 
-std::optional<CCoreDescription> ReadGpd(std::string_view text, std::string_view fileName,
-                                        const CoreIncludeReader& include, std::string& error)
+std::optional<CCoreParts> ReadGpdParts(std::string_view text, std::string_view fileName,
+                                       const CoreIncludeReader& include, std::string& error)
 {
     CGpdParser parser(include, error);
     if (!parser.ParseFile(text, fileName))
         return std::nullopt;
     return CGpdInterpreter(parser.Entries(), parser.Files(), error).Run();
+}
+
+std::optional<CCoreDescription> ReadGpd(std::string_view text, std::string_view fileName,
+                                        const CoreIncludeReader& include, std::string& error)
+{
+    auto parts = ReadGpdParts(text, fileName, include, error);
+    if (!parts || !FinishCoreDescription(parts->description, parts->constraints, error))
+        return std::nullopt;
+    return std::move(parts->description);
 }
 
 } // namespace QvPlatform

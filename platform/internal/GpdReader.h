@@ -20,6 +20,12 @@ using CoreIncludeReader =
 // *Constraints:; *InvalidCombination:, *MasterUnits:, *TTFS: font substitutions, *Include:.
 // Other entries are skipped with their blocks. Nothing, with a text naming the file and line,
 // for a file that breaks the syntax or a bound.
+// ReadGpd before FinishCoreDescription: what the file itself declares, and its constraints as
+// written.
+[[nodiscard]] std::optional<CCoreParts> ReadGpdParts(std::string_view text,
+                                                     std::string_view fileName,
+                                                     const CoreIncludeReader& include,
+                                                     std::string& error);
 [[nodiscard]] std::optional<CCoreDescription> ReadGpd(std::string_view text,
                                                       std::string_view fileName,
                                                       const CoreIncludeReader& include,

@@ -331,7 +331,29 @@ uint64_t NextGeneration()
     return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
+// The call scope of this thread; 0 outside one. Ids are unique across threads, so a hive's
+// record of the scope that checked it names no other thread's call.
+thread_local uint64_t t_callScope = 0;
+
+uint64_t NextCallScope()
+{
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 } // namespace
+
+CHiveCallScope::CHiveCallScope() : m_outermost(t_callScope == 0)
+{
+    if (m_outermost)
+        t_callScope = NextCallScope();
+}
+
+CHiveCallScope::~CHiveCallScope()
+{
+    if (m_outermost)
+        t_callScope = 0;
+}
 
 CHive::CFileStamp CHive::StampOf(const struct stat& st)
 {
@@ -388,7 +410,18 @@ bool CHive::Parse(std::string_view bytes, CHiveKey& root, uint64_t& nextId)
     return true;
 }
 
-LONG CHive::SyncLocked()
+LONG CHive::SyncLocked(bool mayTrustScope)
+{
+    if (mayTrustScope && m_loaded && t_callScope != 0 && m_checkedInScope == t_callScope)
+        return m_corrupt ? ERROR_REGISTRY_CORRUPT : ERROR_SUCCESS;
+    m_checkedInScope = 0;
+    const LONG status = CheckFileLocked();
+    if (status == ERROR_SUCCESS || status == ERROR_REGISTRY_CORRUPT)
+        m_checkedInScope = t_callScope;
+    return status;
+}
+
+LONG CHive::CheckFileLocked()
 {
     // Saves replace the file, so an unchanged status of the path means unchanged content; one
     // status call is all a read pays while nobody writes.
@@ -446,7 +479,7 @@ LONG CHive::SyncLocked()
 LONG CHive::Read(const CReader& reader)
 {
     std::lock_guard guard(m_lock);
-    if (const LONG status = SyncLocked(); status != ERROR_SUCCESS)
+    if (const LONG status = SyncLocked(true); status != ERROR_SUCCESS)
         return status;
     return reader(m_root);
 }
@@ -454,7 +487,7 @@ LONG CHive::Read(const CReader& reader)
 LONG CHive::ReadIfChanged(uint64_t& generation, const CReader& reader)
 {
     std::lock_guard guard(m_lock);
-    if (const LONG status = SyncLocked(); status != ERROR_SUCCESS)
+    if (const LONG status = SyncLocked(true); status != ERROR_SUCCESS)
         return status;
     if (generation == m_generation)
         return ERROR_SUCCESS;
@@ -471,7 +504,7 @@ LONG CHive::Write(const CWriter& writer)
     CFileLock fileLock(fs::path(m_file) += ".lock");
     if (!fileLock.Held())
         return ERROR_CANTWRITE;
-    if (const LONG status = SyncLocked(); status != ERROR_SUCCESS)
+    if (const LONG status = SyncLocked(false); status != ERROR_SUCCESS)
         return status;
     CHiveEdit edit(m_root, m_nextId);
     const LONG status = writer(edit);

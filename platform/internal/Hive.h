@@ -82,6 +82,23 @@ private:
     bool m_dirty = false;
 };
 
+// One call of the layer's API over the hives: while it lives on a thread, each hive checks its
+// file once, at the first read, and the call's later reads use what that check found (a change
+// another process makes meanwhile is seen at the next call, as if it had come after this one).
+// Writes check the file whatever the scope. Scopes nest: the outermost one counts. Only calls that
+// do not run outside code (a plug-in, a callback) hold one.
+class CHiveCallScope
+{
+public:
+    CHiveCallScope();
+    ~CHiveCallScope();
+    CHiveCallScope(const CHiveCallScope&) = delete;
+    CHiveCallScope& operator=(const CHiveCallScope&) = delete;
+
+private:
+    bool m_outermost;
+};
+
 // The hive behind one file. Every call first reloads the file when another process replaced
 // it (device, inode, size and times compared; the hive keeps the file it loaded open, so that
 // its inode cannot be reused by a later file and pass for it); a write holds an exclusive lock on
@@ -145,7 +162,10 @@ private:
     static CFileStamp StampOf(const struct stat& st);
     // Keeps the descriptor of the loaded file open (closing the one before); -1 keeps none.
     void Hold(int fd);
-    LONG SyncLocked();
+    // Reloads the file when it changed; a read inside a call scope that already checked this hive
+    // trusts that check (mayTrustScope), a write never does.
+    LONG SyncLocked(bool mayTrustScope);
+    LONG CheckFileLocked();
     void ResetContent();
 
     std::mutex m_lock;
@@ -156,7 +176,8 @@ private:
     bool m_corrupt = false;
     CFileStamp m_stamp;
     int m_heldFd = -1;
-    uint64_t m_generation = 0; // changes with every content loaded, reset or saved
+    uint64_t m_generation = 0;     // changes with every content loaded, reset or saved
+    uint64_t m_checkedInScope = 0; // the call scope whose check found the content current
 };
 
 } // namespace QvPlatform

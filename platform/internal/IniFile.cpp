@@ -50,7 +50,7 @@ std::optional<CEntry> EntryOf(std::u16string_view line)
     return entry;
 }
 
-// One line of ANSI text; lines end at '\n', which is never a trail byte in a Windows code page.
+// ANSI text; lines end at '\n', which is never a trail byte in a Windows code page.
 std::u16string FromAnsi(std::string_view bytes)
 {
     if (bytes.empty())
@@ -95,6 +95,10 @@ std::u16string Decode(std::string_view bytes, EIniEncoding& encoding)
         return Utf8ToUtf16(bytes.substr(3));
     }
     encoding = EIniEncoding::Ansi;
+    // No code page joins a line break to the bytes around it, so the whole text converts as its
+    // lines do one by one; in one call while its length fits one.
+    if (bytes.size() <= static_cast<size_t>(INT_MAX))
+        return FromAnsi(bytes);
     std::u16string text;
     text.reserve(bytes.size());
     while (!bytes.empty()) {

@@ -10,7 +10,9 @@
 #include <system_error>
 #include <vector>
 
+#include <dirent.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/emu/EmuMachine.h"
@@ -106,19 +108,43 @@ bool IsAsciiLetter(char16_t c)
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
 }
 
-// Finds the entry of dir whose name equals name without regard to case.
-std::optional<fs::path> MatchEntry(const fs::path& dir, const std::string& name)
+// Whether an entry (of any type, links not followed) is at the host path.
+bool EntryExists(const std::string& path)
 {
-    std::error_code ec;
-    fs::path exact = dir / name;
-    if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec)
-        return exact;
+    struct stat st = {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Appends the entry of dir whose name equals name without regard to case to dir, the folder's
+// own spelling kept; false, with dir unchanged, when there is none.
+bool AppendMatchingEntry(std::string& dir, const std::string& name)
+{
+    const size_t joined = dir.size();
+    if (dir.empty() || dir.back() != '/')
+        dir += '/';
+    const size_t nameAt = dir.size();
+    dir += name;
+    if (EntryExists(dir))
+        return true;
+    dir.resize(nameAt);
     const std::u16string wanted = Utf8ToUtf16(name);
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (EqualsNoCase(Utf8ToUtf16(it->path().filename().string()), wanted))
-            return it->path();
+    bool found = false;
+    if (DIR* folder = ::opendir(joined == 0 ? "." : dir.substr(0, joined).c_str())) {
+        while (const dirent* entry = ::readdir(folder)) {
+            const std::string_view entryName(entry->d_name);
+            if (entryName == "." || entryName == "..")
+                continue;
+            if (EqualsNoCase(Utf8ToUtf16(entryName), wanted)) {
+                dir += entryName;
+                found = true;
+                break;
+            }
+        }
+        ::closedir(folder);
     }
-    return std::nullopt;
+    if (!found)
+        dir.resize(joined);
+    return found;
 }
 
 } // namespace
@@ -157,7 +183,8 @@ std::optional<fs::path> HostPathOf(std::u16string_view path)
 
     // Split into components, resolving "." and ".." lexically and dropping the trailing dots and
     // blanks of each component ("abc.txt." is "abc.txt") as Windows does.
-    std::vector<std::u16string> parts;
+    std::vector<std::u16string_view> parts;
+    parts.reserve(1 + static_cast<size_t>(std::count_if(path.begin(), path.end(), IsSeparator)));
     size_t pos = 0;
     while (pos <= path.size()) {
         size_t next = pos;
@@ -171,52 +198,53 @@ std::optional<fs::path> HostPathOf(std::u16string_view path)
             if (!literal)
                 part = WithoutTrailingDotsAndBlanks(part);
             if (!part.empty())
-                parts.emplace_back(part);
+                parts.push_back(part);
         }
         pos = next + 1;
     }
 
     // The host path is joined as text and parsed once: appending component by component
-    // re-splits the whole path at every step.
+    // re-splits the whole path at every step. Each name is kept as its place in the text.
     std::string text;
     if (drive != u'Z') {
-        text = MachineRoot().native();
+        const std::string& root = MachineRoot().native();
+        text.reserve(root.size() + 8 + path.size() + path.size() / 2);
+        text = root;
         if (!text.ends_with('/'))
             text += '/';
         text += "drive_";
         text += static_cast<char>(drive - u'A' + 'a');
     }
     const size_t hostLength = text.size();
-    std::vector<std::string> names;
+    std::vector<std::pair<size_t, size_t>> names; // offset and length in text
     names.reserve(parts.size());
-    for (const auto& part : parts) {
-        names.push_back(Utf16ToUtf8(part));
-        if (names.back().find('/') != std::string::npos ||
-            names.back().find('\0') != std::string::npos)
-            return std::nullopt;
+    for (const auto part : parts) {
         text += '/';
-        text += names.back();
+        const size_t start = text.size();
+        AppendUtf8(text, part);
+        if (text.find('\0', start) != std::string::npos)
+            return std::nullopt;
+        names.emplace_back(start, text.size() - start);
     }
-    fs::path exact(text.empty() ? std::string("/") : std::move(text));
+    if (text.empty())
+        text = "/";
     // Names are mostly written as they are stored: one status call then settles the whole path.
-    std::error_code ec;
-    if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec)
-        return exact;
-
-    fs::path host(hostLength == 0 ? std::string("/") : exact.native().substr(0, hostLength));
-
+    // Otherwise each name is matched in its folder, as text: a path object re-splits its whole
+    // text at every join.
+    if (EntryExists(text))
+        return fs::path(std::move(text));
+    std::string host = hostLength == 0 ? std::string("/") : text.substr(0, hostLength);
     bool exists = true;
-    for (const std::string& name : names) {
-        if (exists) {
-            if (auto match = MatchEntry(host, name)) {
-                host = *match;
-                continue;
-            }
-            exists = false;
-        }
-        host /= name;
+    for (const auto& [start, length] : names) {
+        const std::string name = text.substr(start, length);
+        if (exists && AppendMatchingEntry(host, name))
+            continue;
+        exists = false;
+        if (host.back() != '/')
+            host += '/';
+        host += name;
     }
-    return host;
+    return fs::path(std::move(host));
 }
 
 std::u16string WindowsPathOf(const fs::path& hostPath)
@@ -251,7 +279,21 @@ std::string Utf16ToUtf8(std::u16string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
+    AppendUtf8(out, text);
+    return out;
+}
+
+void AppendUtf8(std::string& out, std::u16string_view text)
+{
+    // Names are mostly ASCII: the leading run of it is copied into room made once.
+    size_t ascii = 0;
+    while (ascii < text.size() && text[ascii] < 0x80)
+        ++ascii;
+    const size_t at = out.size();
+    out.resize(at + ascii);
+    for (size_t k = 0; k < ascii; ++k)
+        out[at + k] = static_cast<char>(text[k]);
+    for (size_t i = ascii; i < text.size(); ++i) {
         uint32_t c = text[i];
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
             text[i + 1] <= 0xDFFF) {
@@ -276,7 +318,6 @@ std::string Utf16ToUtf8(std::u16string_view text)
             out += static_cast<char>(0x80 | (c & 0x3F));
         }
     }
-    return out;
 }
 
 std::u16string Utf8ToUtf16(std::string_view text)

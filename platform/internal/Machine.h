@@ -29,6 +29,8 @@ std::u16string WindowsPathOf(const std::filesystem::path& hostPath);
 // Exact UTF-16 <-> UTF-8 for names that cross into the host; unpaired surrogates become U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view text);
 std::u16string Utf8ToUtf16(std::string_view text);
+// Utf16ToUtf8 appended to out.
+void AppendUtf8(std::string& out, std::u16string_view text);
 
 // Case folding as Windows compares names (registry keys and values, files, printers, forms,
 // printer data): each UTF-16 unit becomes its simple upper-case form (Unicode's simple case

@@ -218,11 +218,14 @@ std::vector<std::string_view> SplitCoreWords(std::string_view text)
 
 std::string_view TrimCoreText(std::string_view text)
 {
-    const size_t start = text.find_first_not_of(" \t\r\n");
-    if (start == std::string_view::npos)
-        return {};
-    const size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(start, end - start + 1);
+    // A plain loop: the set search tests each character against the set through memchr.
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    size_t start = 0, end = text.size();
+    while (start < end && blank(text[start]))
+        ++start;
+    while (end > start && blank(text[end - 1]))
+        --end;
+    return text.substr(start, end - start);
 }
 
 } // namespace QvPlatform

@@ -89,6 +89,14 @@ struct CCoreConstraintText
     std::vector<std::pair<std::string, std::string>> members;
 };
 
+// What a reader makes of a file before FinishCoreDescription: the description as the file
+// declares it and its constraints as written.
+struct CCoreParts
+{
+    CCoreDescription description;
+    std::vector<CCoreConstraintText> constraints;
+};
+
 // Adds the core's own '%' features, resolves the defaults and the constraints, fills the name
 // arrays. False with a text when a constraint names a feature or option the file lacks, or a
 // bound is passed.

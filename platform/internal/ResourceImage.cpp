@@ -208,10 +208,8 @@ std::optional<CResourceImage> CResourceImage::Parse(std::vector<std::byte> bytes
         image.m_entries.push_back(std::move(entry));
     }
 
-    // Duplicates would make a lookup depend on entry order.
-    std::vector<const CResourceEntry*> sorted;
-    for (const auto& entry : image.m_entries)
-        sorted.push_back(&entry);
+    // Duplicates would make a lookup depend on entry order. The writer sorts the entries, so one
+    // pass over them usually settles it; other images are sorted here to find them.
     auto before = [](const CResourceEntry* a, const CResourceEntry* b) {
         if (a->type < b->type || b->type < a->type)
             return a->type < b->type;
@@ -219,10 +217,18 @@ std::optional<CResourceImage> CResourceImage::Parse(std::vector<std::byte> bytes
             return a->name < b->name;
         return a->language < b->language;
     };
-    std::sort(sorted.begin(), sorted.end(), before);
-    for (size_t i = 1; i < sorted.size(); ++i)
-        if (!before(sorted[i - 1], sorted[i]))
-            return std::nullopt;
+    bool ascending = true;
+    for (size_t i = 1; ascending && i < image.m_entries.size(); ++i)
+        ascending = before(&image.m_entries[i - 1], &image.m_entries[i]);
+    if (!ascending) {
+        std::vector<const CResourceEntry*> sorted;
+        for (const auto& entry : image.m_entries)
+            sorted.push_back(&entry);
+        std::sort(sorted.begin(), sorted.end(), before);
+        for (size_t i = 1; i < sorted.size(); ++i)
+            if (!before(sorted[i - 1], sorted[i]))
+                return std::nullopt;
+    }
 
     image.m_bytes = std::move(bytes);
     return image;

@@ -78,13 +78,6 @@ CSecurityState& Security()
     return *state;
 }
 
-std::vector<std::u16string> Path(std::u16string_view text)
-{
-    std::vector<std::u16string> names;
-    (void)SplitKeyPath(text, names); // the spooler's own paths are well formed
-    return names;
-}
-
 } // namespace
 
 bool IsValidPrinterName(std::u16string_view name)
@@ -109,9 +102,8 @@ std::optional<CPrinterRecord> ReadPrinter(std::u16string_view name)
     if (!IsValidPrinterName(name))
         return std::nullopt;
     std::optional<CPrinterRecord> printer;
-    const auto path = Path(kPrintersKey);
     (void)MachineHive()->Read([&](const CHiveKey& root) -> LONG {
-        const CHiveKey* printers = FindKeyAt(root, path);
+        const CHiveKey* printers = FindKeyAtPath(root, kPrintersKey);
         const CHiveKey* key = printers ? printers->FindSubKey(name) : nullptr;
         if (key != nullptr)
             printer = PrinterOf(*key);
@@ -123,9 +115,8 @@ std::optional<CPrinterRecord> ReadPrinter(std::u16string_view name)
 std::vector<CPrinterRecord> ReadPrinters()
 {
     std::vector<CPrinterRecord> printers;
-    const auto path = Path(kPrintersKey);
     (void)MachineHive()->Read([&](const CHiveKey& root) -> LONG {
-        if (const CHiveKey* key = FindKeyAt(root, path))
+        if (const CHiveKey* key = FindKeyAtPath(root, kPrintersKey))
             for (const auto& sub : key->subKeys) // kept sorted by name
                 printers.push_back(PrinterOf(*sub));
         return ERROR_SUCCESS;
@@ -151,12 +142,11 @@ std::shared_ptr<const CDriverRecord> ReadDriver(std::u16string_view name)
         last->name = name;
         last->generation = 0;
     }
-    const auto path = Path(kDriversKey);
     std::shared_ptr<const CDriverRecord>& driver = last->driver;
     const LONG status =
         MachineHive()->ReadIfChanged(last->generation, [&](const CHiveKey& root) -> LONG {
             driver.reset();
-            const CHiveKey* drivers = FindKeyAt(root, path);
+            const CHiveKey* drivers = FindKeyAtPath(root, kDriversKey);
             const CHiveKey* key = drivers ? drivers->FindSubKey(name) : nullptr;
             if (key == nullptr)
                 return ERROR_SUCCESS;
@@ -171,6 +161,21 @@ std::shared_ptr<const CDriverRecord> ReadDriver(std::u16string_view name)
                 d.dependentFiles = RegTexts(*files);
             d.monitor = TextOf(*key, u"Monitor");
             d.datatype = TextOf(*key, u"Datatype");
+            auto fullPath = [](const std::u16string& file) {
+                return file.empty() ? std::nullopt
+                                    : std::optional<std::u16string>(DriverFilePath(file));
+            };
+            d.driverFullPath = fullPath(d.driverPath);
+            d.dataFullPath = fullPath(d.dataFile);
+            d.configFullPath = fullPath(d.configFile);
+            d.helpFullPath = fullPath(d.helpFile);
+            if (!d.dependentFiles.empty()) {
+                d.dependentFullPaths.emplace();
+                for (const auto& file : d.dependentFiles) {
+                    *d.dependentFullPaths += DriverFilePath(file);
+                    *d.dependentFullPaths += u'\0';
+                }
+            }
             driver = std::make_shared<const CDriverRecord>(std::move(d));
             return ERROR_SUCCESS;
         });

@@ -66,6 +66,15 @@ struct CDriverRecord
     std::vector<std::u16string> dependentFiles;
     std::u16string monitor;
     std::u16string datatype;
+
+    // The declared files as full paths (DriverFilePath), absent for an empty name, and the
+    // dependent files as one list of NUL-terminated paths: made once per record, since a job
+    // asks for its driver's files often.
+    std::optional<std::u16string> driverFullPath;
+    std::optional<std::u16string> dataFullPath;
+    std::optional<std::u16string> configFullPath;
+    std::optional<std::u16string> helpFullPath;
+    std::optional<std::u16string> dependentFullPaths;
 };
 
 // True for names a printer may have: not empty, without '\' and ','.

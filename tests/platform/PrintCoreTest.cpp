@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "platform/WinSpool.h"
+#include "platform/emu/EmuMachine.h"
 #include "platform/emu/EmuSpooler.h"
+#include "platform/internal/GpdReader.h"
+#include "platform/internal/PrintCoreCache.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -605,6 +609,105 @@ TEST(PrintCoreTest, OpensTheCoreOfAnInstalledDriver)
     EXPECT_EQ(CPrintCore::Open(printer, error), nullptr);
     EXPECT_NE(error.find("no ppd file"), std::string::npos) << error;
     ClosePrinter(printer);
+}
+
+// An installed GPD is parsed once and its parse kept for the next open, until the file or a file
+// it includes reads differently; a damaged entry is no entry.
+TEST(PrintCoreTest, AnInstalledGpdIsParsedAgainWhenItOrAnIncludedFileChanges)
+{
+    const auto setup = QvEmu::MachineRoot() / "gpd-setup";
+    std::filesystem::create_directories(setup);
+    auto feature = [](const std::string& name, const std::string& defaultOption) {
+        return "*Feature: " + name + "\n{\n    *DefaultOption: " + defaultOption +
+               "\n    *Option: ONE\n    {\n    }\n    *Option: TWO\n    {\n    }\n}\n";
+    };
+    auto write = [](const std::filesystem::path& file, const std::string& text) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    };
+    write(setup / "cached.gpd", feature("Main", "ONE") + "*Include: \"part.gpi\"\n");
+    write(setup / "part.gpi", feature("Part", "ONE"));
+    QvEmu::CDriverSpec driver;
+    driver.name = u"Cached Core";
+    driver.filesToCopy = {setup / "cached.gpd", setup / "part.gpi"};
+    driver.driverPath = u"unidrv.dll";
+    driver.dataFile = u"cached.gpd";
+    ASSERT_EQ(QvEmu::InstallDriver(driver), ERROR_SUCCESS);
+    ASSERT_EQ(QvEmu::AddPrinter({.name = u"Cached", .driverName = driver.name, .port = u"LPT1:"}),
+              ERROR_SUCCESS);
+    const auto folder = QvEmu::MachineRoot() / "drive_c/Windows/System32/spool/drivers/x64/3";
+    const auto cacheFile = QvPlatform::CoreCacheFileOf(folder / "cached.gpd");
+
+    // The defaults of both features, as a freshly opened core answers them.
+    auto defaults = [] {
+        HANDLE printer = nullptr;
+        EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Cached"), &printer, nullptr));
+        std::string error;
+        const auto core = CPrintCore::Open(printer, error);
+        ClosePrinter(printer);
+        if (!core)
+            return "<" + error + ">";
+        std::vector<BYTE> devmode = core->DefaultDevmode(0);
+        auto helper = core->Helper(reinterpret_cast<DEVMODEW*>(devmode.data()),
+                                   static_cast<DWORD>(devmode.size()));
+        std::string both;
+        for (const char* name : {"Main", "Part"}) {
+            PCSTR option = nullptr;
+            both += helper->GetOption(nullptr, 0, name, &option) == S_OK ? option : "?";
+            both += ' ';
+        }
+        return both;
+    };
+    EXPECT_EQ(defaults(), "ONE ONE ");
+    EXPECT_TRUE(std::filesystem::exists(cacheFile)) << "the parse is kept";
+    EXPECT_EQ(defaults(), "ONE ONE ") << "the kept parse answers";
+
+    const struct
+    {
+        const char* file;
+        std::string text;
+        const char* expected;
+    } changes[] = {
+        {"part.gpi", feature("Part", "TWO"), "ONE TWO "},
+        {"cached.gpd", feature("Main", "TWO") + "*Include: \"part.gpi\"\n", "TWO TWO "},
+        {"part.gpi", feature("Part", "ONE"), "TWO ONE "},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.file);
+        write(folder / change.file, change.text);
+        EXPECT_EQ(defaults(), change.expected);
+        EXPECT_EQ(defaults(), change.expected);
+    }
+
+    const std::string kept = [&] {
+        std::ifstream in(cacheFile, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    for (const std::string& damaged :
+         {std::string("QVPFGPDC garbage"), kept.substr(0, kept.size() / 2), kept + "x"}) {
+        write(cacheFile, damaged);
+        EXPECT_EQ(defaults(), "TWO ONE ");
+    }
+}
+
+// An entry's bytes read back as what was written, and nothing shorter, longer or for another
+// file reads at all.
+TEST(PrintCoreTest, CachedGpdEntriesRoundTripAndRefuseEveryTruncation)
+{
+    std::string error;
+    auto parts = QvPlatform::ReadGpdParts(Sample("QVVantorC7.gpd"), "QVVantorC7.gpd", {}, error);
+    ASSERT_TRUE(parts) << error;
+    const std::vector<QvPlatform::CCoreSourceFile> sources = {{"", 10, 0x1234},
+                                                              {"part.gpi", 20, 0x5678}};
+    const std::string bytes = QvPlatform::SerializeCoreCache("/m/a.gpd", sources, *parts);
+    ASSERT_FALSE(bytes.empty());
+    const auto entry = QvPlatform::ParseCoreCache(bytes, "/m/a.gpd");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->sources, sources);
+    EXPECT_EQ(QvPlatform::SerializeCoreCache("/m/a.gpd", entry->sources, entry->parts), bytes);
+    EXPECT_FALSE(QvPlatform::ParseCoreCache(bytes, "/m/b.gpd"));
+    EXPECT_FALSE(QvPlatform::ParseCoreCache(bytes + '\0', "/m/a.gpd"));
+    for (size_t length = 0; length < bytes.size(); ++length)
+        ASSERT_FALSE(QvPlatform::ParseCoreCache(bytes.substr(0, length), "/m/a.gpd")) << length;
 }
 
 TEST(PrintCoreUI2Test, RefusesListsNotEndedWithinTheBytesSent)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/WinFile.h"
+#include "platform/WinNls.h"
 #include "platform/emu/EmuFile.h"
 #include "platform/emu/EmuMachine.h"
 #include "platform/emu/EmuNls.h"
@@ -229,6 +230,15 @@ TEST(ProfileTest, TextWithoutAMarkIsInTheAnsiCodePageAndMarkedTextKeepsItsEncodi
         ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"b", cases[i].b.c_str(), kIni));
         EXPECT_EQ(QvTest::ReadHostFile(kIni), cases[i].rewritten);
     }
+
+    // A lead byte that ends a line stands alone, and the next line reads whole.
+    ASSERT_TRUE(QvEmu::SetAnsiCodePage(932));
+    QvTest::WriteHostFile(kIni, "[S]\r\na=\x82\r\nc=\x82\xA0\r\nd=\x82");
+    WCHAR alone[2] = {};
+    ASSERT_EQ(MultiByteToWideChar(932, 0, "\x82", 1, alone, 2), 1);
+    EXPECT_EQ(Get(u"S", u"a"), std::u16string(1, alone[0]));
+    EXPECT_EQ(Get(u"S", u"c"), u"\u3042");
+    EXPECT_EQ(Get(u"S", u"d"), std::u16string(1, alone[0]));
 
     // New files are ANSI files; what the code page lacks takes its best fit.
     ASSERT_TRUE(QvEmu::SetAnsiCodePage(1251));

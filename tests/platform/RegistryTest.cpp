@@ -502,6 +502,54 @@ TEST(RegistryTest, HiveFilesRoundTripAndRefuseEveryTruncation)
     EXPECT_FALSE(QvPlatform::CHive::Parse(file + "x", parsed, parsedNextId));
 }
 
+// Inside one call scope a hive checks its file once: reads keep what the first one found, but a
+// write checks the file again and keeps another process's change, and the next call sees it.
+TEST(RegistryTest, ACallScopeReadsOnceButItsWritesKeepAnotherProcessesChange)
+{
+    const fs::path file = QvEmu::MachineRoot() / "scoped-hive";
+    using QvPlatform::CHiveEdit, QvPlatform::CHiveKey;
+    auto setValue = [](QvPlatform::CHive& hive, std::u16string_view name) {
+        return hive.Write([&](CHiveEdit& edit) -> LONG {
+            const BYTE one[] = {1};
+            edit.SetValue(edit.Root(), name, REG_BINARY, one);
+            return ERROR_SUCCESS;
+        });
+    };
+    auto names = [](QvPlatform::CHive& hive) {
+        std::vector<std::u16string> found;
+        EXPECT_EQ(hive.Read([&](const CHiveKey& root) -> LONG {
+            for (const auto& value : root.values)
+                found.push_back(value.name);
+            return ERROR_SUCCESS;
+        }),
+                  ERROR_SUCCESS);
+        return found;
+    };
+    auto inAnotherProcess = [&](std::u16string_view name) {
+        InAnotherProcess([&] {
+            QvPlatform::CHive other(file);
+            return setValue(other, name) == ERROR_SUCCESS;
+        });
+    };
+    QvPlatform::CHive hive(file);
+    ASSERT_EQ(setValue(hive, u"Own"), ERROR_SUCCESS);
+    {
+        const QvPlatform::CHiveCallScope call;
+        EXPECT_EQ(names(hive), std::vector<std::u16string>{u"Own"});
+        inAnotherProcess(u"Child");
+        EXPECT_EQ(names(hive), std::vector<std::u16string>{u"Own"}) << "checked once per call";
+        ASSERT_EQ(setValue(hive, u"Later"), ERROR_SUCCESS);
+        EXPECT_EQ(names(hive), (std::vector<std::u16string>{u"Own", u"Child", u"Later"}));
+    }
+    inAnotherProcess(u"Next");
+    {
+        const QvPlatform::CHiveCallScope call;
+        EXPECT_EQ(names(hive), (std::vector<std::u16string>{u"Own", u"Child", u"Later", u"Next"}));
+    }
+    inAnotherProcess(u"Unscoped");
+    EXPECT_EQ(names(hive).size(), 5u) << "without a scope every read checks";
+}
+
 TEST(RegistryTest, KeyPathsWalkedInPlaceFindWhatTheirSplitNamesFind)
 {
     QvPlatform::CHiveKey root;

@@ -1,0 +1,529 @@
+// The cache of parsed GPD files: entries keyed on the bytes of every file a parse read and on the
+// parser that made them, read through bounds and replaced atomically.
+#include "platform/internal/PrintCoreCache.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include <link.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/internal/Machine.h"
+
+namespace fs = std::filesystem;
+
+namespace QvPlatform {
+namespace {
+
+constexpr char kMagic[8] = {'Q', 'V', 'P', 'F', 'G', 'P', 'D', 'C'};
+constexpr uint32_t kFormatVersion = 1;
+constexpr size_t kSlots = 16;                              // entries the cache holds at most
+constexpr size_t kMaxEntryBytes = size_t{16} << 20;        // a larger file is no entry
+constexpr size_t kMaxSources = kMaxCoreIncludes + 1;       // the main file and its includes
+constexpr size_t kMaxCountedItems = size_t{1} << 16;       // attributes, font substitutions
+constexpr size_t kMaxConstraintMembers = kMaxCoreFeatures; // one option per feature at most
+
+// The platform library's file: the parser that made an entry is part of its key, so an entry a
+// different build wrote is no entry.
+struct CLibraryStamp
+{
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t writeNs = 0;
+};
+
+// The file of the loaded object that holds this code, found by its mapped range (dladdr would
+// search symbol tables for a name we do not need).
+std::string LibraryFile()
+{
+    struct CQuery
+    {
+        uintptr_t address;
+        std::string file;
+        bool found;
+    } query{reinterpret_cast<uintptr_t>(&CoreSourceHash), {}, false};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            auto& q = *static_cast<CQuery*>(data);
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const auto& ph = info->dlpi_phdr[i];
+                const uintptr_t start = info->dlpi_addr + ph.p_vaddr;
+                if (ph.p_type == PT_LOAD && q.address >= start && q.address < start + ph.p_memsz) {
+                    q.found = true;
+                    q.file = info->dlpi_name != nullptr ? info->dlpi_name : "";
+                    return 1;
+                }
+            }
+            return 0;
+        },
+        &query);
+    if (!query.found)
+        return {};
+    return query.file.empty() ? std::string("/proc/self/exe") : query.file; // the program itself
+}
+
+const std::optional<CLibraryStamp>& LibraryStamp()
+{
+    static const std::optional<CLibraryStamp> stamp = []() -> std::optional<CLibraryStamp> {
+        const std::string file = LibraryFile();
+        struct stat st = {};
+        if (file.empty() || ::stat(file.c_str(), &st) != 0)
+            return std::nullopt;
+        return CLibraryStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                             static_cast<uint64_t>(st.st_size),
+                             st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+    }();
+    return stamp;
+}
+
+class CEntryWriter
+{
+public:
+    void U8(uint8_t v) { m_bytes += static_cast<char>(v); }
+    void U32(uint32_t v) { Put(v, 4); }
+    void U64(uint64_t v) { Put(v, 8); }
+    void I32(int32_t v) { Put(static_cast<uint32_t>(v), 4); }
+    void Text(std::string_view text)
+    {
+        U32(static_cast<uint32_t>(text.size()));
+        m_bytes += text;
+    }
+    void Wide(std::u16string_view text)
+    {
+        U32(static_cast<uint32_t>(text.size()));
+        for (const char16_t c : text)
+            Put(c, 2);
+    }
+    std::string& Bytes() { return m_bytes; }
+
+private:
+    void Put(uint64_t v, int bytes)
+    {
+        for (int i = 0; i < bytes; ++i)
+            m_bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
+    }
+
+    std::string m_bytes;
+};
+
+// Every read checks what is left; a count is checked against its bound before anything is made.
+class CEntryReader
+{
+public:
+    explicit CEntryReader(std::string_view bytes) : m_bytes(bytes) {}
+
+    bool U8(uint8_t& v)
+    {
+        uint64_t wide = 0;
+        return Get(wide, 1) && (v = static_cast<uint8_t>(wide), true);
+    }
+    bool U32(uint32_t& v)
+    {
+        uint64_t wide = 0;
+        return Get(wide, 4) && (v = static_cast<uint32_t>(wide), true);
+    }
+    bool U64(uint64_t& v) { return Get(v, 8); }
+    bool I32(LONG& v)
+    {
+        uint64_t wide = 0;
+        return Get(wide, 4) && (v = static_cast<int32_t>(static_cast<uint32_t>(wide)), true);
+    }
+    bool Flag(bool& v)
+    {
+        uint8_t byte = 0;
+        return U8(byte) && byte <= 1 && (v = byte == 1, true);
+    }
+    bool Count(size_t& count, size_t bound)
+    {
+        uint32_t n = 0;
+        return U32(n) && n <= bound && (count = n, true);
+    }
+    bool Text(std::string& text)
+    {
+        size_t n = 0;
+        if (!Count(n, kMaxCoreValueBytes) || n > Remaining())
+            return false;
+        text.assign(m_bytes.substr(m_pos, n));
+        m_pos += n;
+        return true;
+    }
+    bool Wide(std::u16string& text)
+    {
+        size_t n = 0;
+        if (!Count(n, kMaxCoreValueBytes) || n > Remaining() / 2)
+            return false;
+        text.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            const auto lo = static_cast<unsigned char>(m_bytes[m_pos + 2 * i]);
+            const auto hi = static_cast<unsigned char>(m_bytes[m_pos + 2 * i + 1]);
+            text[i] = static_cast<char16_t>(lo | (hi << 8));
+        }
+        m_pos += 2 * n;
+        return true;
+    }
+    size_t Remaining() const { return m_bytes.size() - m_pos; }
+
+private:
+    bool Get(uint64_t& v, int bytes)
+    {
+        if (Remaining() < static_cast<size_t>(bytes))
+            return false;
+        v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v |= static_cast<uint64_t>(static_cast<unsigned char>(m_bytes[m_pos + i])) << (8 * i);
+        m_pos += static_cast<size_t>(bytes);
+        return true;
+    }
+
+    std::string_view m_bytes;
+    size_t m_pos = 0;
+};
+
+void PutRect(CEntryWriter& out, const RECT& r)
+{
+    out.I32(r.left);
+    out.I32(r.top);
+    out.I32(r.right);
+    out.I32(r.bottom);
+}
+
+bool GetRect(CEntryReader& in, RECT& r)
+{
+    return in.I32(r.left) && in.I32(r.top) && in.I32(r.right) && in.I32(r.bottom);
+}
+
+// The parts, every field a reader sets; the name arrays and the constraint index are
+// FinishCoreDescription's and are made again after a read.
+void PutParts(CEntryWriter& out, const CCoreParts& parts)
+{
+    const CCoreDescription& d = parts.description;
+    out.U32(static_cast<uint32_t>(d.kind));
+    out.U32(static_cast<uint32_t>(d.features.size()));
+    for (const CCoreFeature& f : d.features) {
+        out.Text(f.keyword);
+        out.Wide(f.displayName);
+        out.Text(f.uiType);
+        out.Text(f.openGroup);
+        out.U8(f.kind == ECoreValueKind::Text ? 1 : 0);
+        out.Text(f.defaultOption);
+        out.U64(f.defaultIndex);
+        out.Text(f.defaultText);
+        out.U8(f.synthetic ? 1 : 0);
+        out.U32(static_cast<uint32_t>(f.options.size()));
+        for (const CCoreOption& o : f.options) {
+            out.Text(o.keyword);
+            out.Wide(o.displayName);
+            out.U8(o.paperSize ? 1 : 0);
+            if (o.paperSize) {
+                out.I32(o.paperSize->cx);
+                out.I32(o.paperSize->cy);
+            }
+            out.U8(o.imageableArea ? 1 : 0);
+            if (o.imageableArea)
+                PutRect(out, *o.imageableArea);
+        }
+    }
+    out.U32(static_cast<uint32_t>(d.constraints.size()));
+    for (const CCoreConstraint& c : d.constraints) {
+        out.U32(static_cast<uint32_t>(c.members.size()));
+        for (const auto& [feature, option] : c.members) {
+            out.U64(feature);
+            out.U64(option);
+        }
+    }
+    out.U32(static_cast<uint32_t>(d.baseAttributes.size()));
+    for (const auto& [name, value] : d.baseAttributes) {
+        out.Text(name);
+        out.Text(value);
+    }
+    out.U8(d.customSizeParams ? 1 : 0);
+    if (d.customSizeParams)
+        for (const CUSTOMSIZEPARAM& p : *d.customSizeParams) {
+            out.I32(p.dwOrder);
+            out.I32(p.lMinVal);
+            out.I32(p.lMaxVal);
+        }
+    out.U8(d.hwMargins ? 1 : 0);
+    if (d.hwMargins)
+        PutRect(out, *d.hwMargins);
+    out.U32(static_cast<uint32_t>(d.fontSubstitutions.size()));
+    for (const auto& [trueType, device] : d.fontSubstitutions) {
+        out.Wide(trueType);
+        out.Wide(device);
+    }
+    out.U32(static_cast<uint32_t>(parts.constraints.size()));
+    for (const CCoreConstraintText& text : parts.constraints) {
+        out.U32(static_cast<uint32_t>(text.members.size()));
+        for (const auto& [feature, option] : text.members) {
+            out.Text(feature);
+            out.Text(option);
+        }
+    }
+}
+
+bool GetOption(CEntryReader& in, CCoreOption& o)
+{
+    bool hasSize = false, hasArea = false;
+    if (!in.Text(o.keyword) || !in.Wide(o.displayName) || !in.Flag(hasSize))
+        return false;
+    if (hasSize) {
+        SIZE size{};
+        if (!in.I32(size.cx) || !in.I32(size.cy))
+            return false;
+        o.paperSize = size;
+    }
+    if (!in.Flag(hasArea))
+        return false;
+    if (hasArea) {
+        RECT area{};
+        if (!GetRect(in, area))
+            return false;
+        o.imageableArea = area;
+    }
+    return true;
+}
+
+bool GetFeature(CEntryReader& in, CCoreFeature& f)
+{
+    bool isText = false;
+    uint64_t defaultIndex = 0;
+    size_t options = 0;
+    if (!in.Text(f.keyword) || !in.Wide(f.displayName) || !in.Text(f.uiType) ||
+        !in.Text(f.openGroup) || !in.Flag(isText) || !in.Text(f.defaultOption) ||
+        !in.U64(defaultIndex) || !in.Text(f.defaultText) || !in.Flag(f.synthetic) ||
+        !in.Count(options, kMaxCoreOptions))
+        return false;
+    f.kind = isText ? ECoreValueKind::Text : ECoreValueKind::PickOne;
+    f.defaultIndex = static_cast<size_t>(std::min<uint64_t>(defaultIndex, kMaxCoreOptions));
+    for (size_t i = 0; i < options; ++i)
+        if (!GetOption(in, f.options.emplace_back()))
+            return false;
+    return true;
+}
+
+bool GetParts(CEntryReader& in, CCoreParts& parts)
+{
+    CCoreDescription& d = parts.description;
+    uint32_t kind = 0;
+    size_t features = 0, constraints = 0, attributes = 0, fonts = 0, texts = 0;
+    if (!in.U32(kind) || kind != static_cast<uint32_t>(QvEmu::EPrintCoreKind::Unidrv) ||
+        !in.Count(features, kMaxCoreFeatures))
+        return false;
+    d.kind = QvEmu::EPrintCoreKind::Unidrv;
+    for (size_t i = 0; i < features; ++i)
+        if (!GetFeature(in, d.features.emplace_back()))
+            return false;
+    if (!in.Count(constraints, kMaxCoreConstraints))
+        return false;
+    for (size_t i = 0; i < constraints; ++i) {
+        size_t members = 0;
+        if (!in.Count(members, kMaxConstraintMembers))
+            return false;
+        CCoreConstraint& c = d.constraints.emplace_back();
+        for (size_t m = 0; m < members; ++m) {
+            uint64_t feature = 0, option = 0;
+            if (!in.U64(feature) || !in.U64(option) || feature >= features ||
+                option >= kMaxCoreOptions)
+                return false;
+            c.members.emplace_back(static_cast<size_t>(feature), static_cast<size_t>(option));
+        }
+    }
+    if (!in.Count(attributes, kMaxCountedItems))
+        return false;
+    for (size_t i = 0; i < attributes; ++i) {
+        std::string name, value;
+        if (!in.Text(name) || !in.Text(value))
+            return false;
+        d.baseAttributes[std::move(name)] = std::move(value);
+    }
+    bool hasCustom = false, hasMargins = false;
+    if (!in.Flag(hasCustom))
+        return false;
+    if (hasCustom) {
+        std::array<CUSTOMSIZEPARAM, CUSTOMPARAM_MAX> params{};
+        for (CUSTOMSIZEPARAM& p : params)
+            if (!in.I32(p.dwOrder) || !in.I32(p.lMinVal) || !in.I32(p.lMaxVal))
+                return false;
+        d.customSizeParams = params;
+    }
+    if (!in.Flag(hasMargins))
+        return false;
+    if (hasMargins) {
+        RECT margins{};
+        if (!GetRect(in, margins))
+            return false;
+        d.hwMargins = margins;
+    }
+    if (!in.Count(fonts, kMaxCountedItems))
+        return false;
+    for (size_t i = 0; i < fonts; ++i) {
+        std::u16string trueType, device;
+        if (!in.Wide(trueType) || !in.Wide(device))
+            return false;
+        d.fontSubstitutions.emplace_back(std::move(trueType), std::move(device));
+    }
+    if (!in.Count(texts, kMaxCoreConstraints))
+        return false;
+    for (size_t i = 0; i < texts; ++i) {
+        size_t members = 0;
+        if (!in.Count(members, kMaxConstraintMembers))
+            return false;
+        CCoreConstraintText& text = parts.constraints.emplace_back();
+        for (size_t m = 0; m < members; ++m) {
+            auto& [feature, option] = text.members.emplace_back();
+            if (!in.Text(feature) || !in.Text(option))
+                return false;
+        }
+    }
+    return true;
+}
+
+// An include name as a parse takes it: a file beside the including one.
+bool IsPlainFileName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
+}
+
+// The whole of a file no larger than the bound, through one descriptor; nothing otherwise.
+std::optional<std::string> ReadEntryFile(const fs::path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st = {};
+    std::string bytes;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+              static_cast<uintmax_t>(st.st_size) <= kMaxEntryBytes;
+    if (ok) {
+        bytes.resize(static_cast<size_t>(st.st_size));
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += static_cast<size_t>(n);
+        }
+        ok = done == bytes.size();
+    }
+    ::close(fd);
+    return ok ? std::optional<std::string>(std::move(bytes)) : std::nullopt;
+}
+
+} // namespace
+
+uint64_t CoreSourceHash(std::string_view bytes)
+{
+    // Eight bytes at a time, each word mixed in by a multiply and a shift; the length last. Words
+    // are taken in the host's order: an entry is only ever read by the build that wrote it.
+    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    uint64_t hash = 0x6A09E667F3BCC908ull;
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + i, sizeof(word));
+        hash = (hash ^ word) * kMultiplier;
+        hash ^= hash >> 32;
+    }
+    uint64_t tail = 0;
+    for (int k = 0; i + k < bytes.size(); ++k)
+        tail |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[i + k])) << (8 * k);
+    hash = (hash ^ tail ^ (static_cast<uint64_t>(bytes.size()) << 56)) * kMultiplier;
+    return hash ^ (hash >> 29);
+}
+
+std::string SerializeCoreCache(const std::string& mainHostPath,
+                               const std::vector<CCoreSourceFile>& sources, const CCoreParts& parts)
+{
+    const auto& library = LibraryStamp();
+    if (!library)
+        return {};
+    CEntryWriter out;
+    out.Bytes().append(kMagic, sizeof(kMagic));
+    out.U32(kFormatVersion);
+    out.U64(library->device);
+    out.U64(library->inode);
+    out.U64(library->size);
+    out.U64(static_cast<uint64_t>(library->writeNs));
+    out.Text(mainHostPath);
+    out.U32(static_cast<uint32_t>(sources.size()));
+    for (const CCoreSourceFile& source : sources) {
+        out.Text(source.includeName);
+        out.U64(source.size);
+        out.U64(source.hash);
+    }
+    PutParts(out, parts);
+    return std::move(out.Bytes());
+}
+
+std::optional<CCoreCacheEntry> ParseCoreCache(std::string_view bytes,
+                                              const std::string& mainHostPath)
+{
+    const auto& library = LibraryStamp();
+    if (!library || bytes.size() < sizeof(kMagic) ||
+        std::memcmp(bytes.data(), kMagic, sizeof(kMagic)) != 0)
+        return std::nullopt;
+    CEntryReader in(bytes.substr(sizeof(kMagic)));
+    uint32_t version = 0;
+    uint64_t device = 0, inode = 0, size = 0, written = 0;
+    std::string path;
+    size_t sources = 0;
+    if (!in.U32(version) || version != kFormatVersion || !in.U64(device) || !in.U64(inode) ||
+        !in.U64(size) || !in.U64(written) || device != library->device || inode != library->inode ||
+        size != library->size || written != static_cast<uint64_t>(library->writeNs) ||
+        !in.Text(path) || path != mainHostPath || !in.Count(sources, kMaxSources) || sources == 0)
+        return std::nullopt;
+    CCoreCacheEntry entry;
+    for (size_t i = 0; i < sources; ++i) {
+        CCoreSourceFile& source = entry.sources.emplace_back();
+        if (!in.Text(source.includeName) || !in.U64(source.size) || !in.U64(source.hash) ||
+            source.includeName.empty() != (i == 0) ||
+            (i > 0 && !IsPlainFileName(source.includeName)))
+            return std::nullopt;
+    }
+    if (!GetParts(in, entry.parts) || in.Remaining() != 0)
+        return std::nullopt;
+    return entry;
+}
+
+fs::path CoreCacheFileOf(const fs::path& mainHostFile)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    const size_t slot = CoreSourceHash(mainHostFile.native()) % kSlots;
+    std::string name = "gpd-";
+    name += kHex[slot / 16];
+    name += kHex[slot % 16];
+    name += ".cache";
+    return MachineRoot() / "printcore" / name;
+}
+
+std::optional<CCoreParts> ReadCachedGpd(const fs::path& mainHostFile, const CCoreSourceReader& read)
+{
+    if (!LibraryStamp())
+        return std::nullopt;
+    const auto bytes = ReadEntryFile(CoreCacheFileOf(mainHostFile));
+    if (!bytes)
+        return std::nullopt;
+    auto entry = ParseCoreCache(*bytes, mainHostFile.native());
+    if (!entry)
+        return std::nullopt;
+    for (const CCoreSourceFile& source : entry->sources) {
+        const auto text = read(source.includeName);
+        if (!text || text->size() != source.size || CoreSourceHash(*text) != source.hash)
+            return std::nullopt;
+    }
+    return std::move(entry->parts);
+}
+
+void WriteCachedGpd(const fs::path& mainHostFile, std::string_view entry)
+{
+    if (!entry.empty() && entry.size() <= kMaxEntryBytes)
+        (void)WriteFileAtomically(CoreCacheFileOf(mainHostFile), entry);
+}
+
+} // namespace QvPlatform
