@@ -160,6 +160,16 @@ void OpenSharedLogFile(CLogState& state, const std::u16string& fileName, CLogFil
     (void)stream.Attach(std::move(file));
 }
 
+// Every entry ends with the shared streams closed, so that it is on disk.
+void CloseSharedStreamsLocked(CLogState& state)
+{
+    if (!state.streams)
+        return;
+    for (CLogFileBuffer* stream : {&state.streams->enabler, &state.streams->config})
+        if (stream->IsOpen())
+            stream->Close();
+}
+
 void ProbeEnablerLocked(CLogState& state)
 {
     // A file that is not trusted is no enabler: the configuration file decides, as without one.
@@ -303,9 +313,9 @@ void CLog::Attach(const std::u16string& fileName)
     CLogState& state = LogState();
     SelectTarget(fileName);
     if (state.mode == ELogMode::ConfigFile)
-        m_savedConfig = rdbuf(&state.configStream);
+        m_savedConfig = rdbuf(&state.Streams().config);
     else if (state.mode == ELogMode::Enabler)
-        m_savedEnabler = rdbuf(&state.enablerStream);
+        m_savedEnabler = rdbuf(&state.Streams().enabler);
     // A stream that did not open takes nothing.
     if (rdbuf() != nullptr && !static_cast<CLogFileBuffer*>(rdbuf())->IsOpen())
         setstate(std::ios_base::badbit);
@@ -317,17 +327,13 @@ CLog::~CLog()
     CLogState& state = LogState();
     if (m_traceLine)
         *this << '\n' << std::flush;
-    if (rdbuf() == &state.configStream)
+    if (state.streams && rdbuf() == &state.streams->config)
         rdbuf(m_savedConfig);
-    else if (rdbuf() == &state.enablerStream)
+    else if (state.streams && rdbuf() == &state.streams->enabler)
         rdbuf(m_savedEnabler);
     unsetf(std::ios_base::left);
-    for (CLogFileBuffer* stream : {&state.enablerStream, &state.configStream}) {
-        if (stream->IsOpen()) {
-            clear();
-            stream->Close();
-        }
-    }
+    clear();
+    CloseSharedStreamsLocked(state);
 }
 
 int32_t CLog::SelectTarget(const std::u16string& fileName)
@@ -347,17 +353,22 @@ int32_t CLog::SelectTarget(const std::u16string& fileName)
             state.mode = ELogMode::ConfigFile;
     }
     if (state.mode == ELogMode::Enabler)
-        OpenSharedLogFile(state, fileName, state.enablerStream);
+        OpenSharedLogFile(state, fileName, state.Streams().enabler);
     else if (state.mode == ELogMode::ConfigFile)
-        OpenSharedLogFile(state, fileName, state.configStream);
+        OpenSharedLogFile(state, fileName, state.Streams().config);
     return static_cast<int32_t>(state.mode);
 }
 
 bool IsLogEntryOn(uint32_t bits)
 {
     CLogState& state = LogState();
-    if (!state.probeDone.load(std::memory_order_acquire))
-        CLog selection;
+    if (!state.probeDone.load(std::memory_order_acquire)) {
+        // The selection an entry makes, without the entry's stream: a log that is on has its
+        // file made here as before.
+        const std::lock_guard lock(state.lock);
+        (void)CLog::SelectTarget(kDebugLogFileName);
+        CloseSharedStreamsLocked(state);
+    }
     return (state.flags.load(std::memory_order_relaxed) & bits) != 0;
 }
 
@@ -401,8 +412,10 @@ void ResetLogSettings()
 {
     CLogState& state = LogState();
     const std::lock_guard lock(state.lock);
-    state.enablerStream.Close();
-    state.configStream.Close();
+    if (state.streams) {
+        state.streams->enabler.Close();
+        state.streams->config.Close();
+    }
     state.configPath.clear();
     state.destinationFolder.clear();
     state.flags = 0;

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <streambuf>
 #include <string>
@@ -61,9 +62,22 @@ struct CLogState
     bool enablerMissing = false;
     bool configRead = false;
     ELogMode mode = ELogMode::Off;
-    CLogFileBuffer enablerStream;
-    CLogFileBuffer configStream;
+    // Made for the first entry that writes: a stream buffer's locale is the process's first, and
+    // a process whose log stays off never needs one.
+    struct CStreams
+    {
+        CLogFileBuffer enabler;
+        CLogFileBuffer config;
+    };
+    std::unique_ptr<CStreams> streams;
     std::u16string driveRoot;
+
+    CStreams& Streams()
+    {
+        if (!streams)
+            streams = std::make_unique<CStreams>();
+        return *streams;
+    }
 };
 
 // The one instance of the process.

@@ -178,6 +178,23 @@ TEST_F(CLogTest, LogKeyDecidesWithoutEnabler)
     EXPECT_EQ(GetWindowsDriveRoot(), u"C:\\");
 }
 
+// The first flag test makes the selection an entry makes, so the log's file is there even when
+// no entry follows; a later entry appends to it.
+TEST_F(CLogTest, FirstFlagTestMakesTheLogFileOfTheActiveMode)
+{
+    WriteConfigLogKey("0x100000");
+    StartProcess();
+    EXPECT_FALSE(IsLogEntryOn(kLogStartPage));
+    EXPECT_EQ(QvTest::ReadHostFile(kConfigLog), "");
+    WriteEntry("entry");
+    EXPECT_EQ(QvTest::ReadHostFile(kConfigLog), "entry\r\n");
+
+    WriteEnabler("C:\\Logs", "0x7", kNow + 100);
+    StartProcess();
+    EXPECT_TRUE(IsLogEntryOn(kLogPublicDevmode));
+    EXPECT_EQ(QvTest::ReadHostFile(kEnablerLog), "");
+}
+
 TEST_F(CLogTest, EntryBeforeTheEnablerRanUsesTheLogKey)
 {
     WriteEnabler("C:\\Logs", "0x7", kNow + 100);
