@@ -156,6 +156,9 @@ void ReadFlagsLocked(CTraceState& s)
     if (length > kMaxFlagText || ParseNumberW(std::u16string_view(text, length), &flags) == 0)
         return;
     s.flags = flags;
+    // The list serves only a trace that is on.
+    if ((flags & kTraceOn) == 0)
+        return;
     LPWSTR section = ReadIniSection(s.configPath.c_str(), u"LOG");
     if (section == nullptr)
         return;

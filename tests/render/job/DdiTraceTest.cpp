@@ -175,6 +175,20 @@ TEST_F(DdiTraceTest, SettingsDumpsWithTheIdListAndMasking)
     EXPECT_EQ(QvTest::ReadHostFile(kLogPath), "");
 }
 
+// The id list is read with a trace that is on: a trace off writes no dump, and the next read
+// that finds it on takes the list.
+TEST_F(DdiTraceTest, TheIdListFollowsTheTraceSwitch)
+{
+    Configure(u"0x10018", {u"0x101"});
+    TraceSettingsDump(kTraceDumpEnablePdev, "<OUTPUT DEVMODE>", &m_pdev);
+    EXPECT_EQ(QvTest::ReadHostFile(kLogPath), "");
+    Configure(u"0x10019", {u"0x101"});
+    TraceSettingsDump(kTraceDumpEnablePdev, "<OUTPUT DEVMODE>", &m_pdev);
+    const std::vector<std::string> lines = Lines(QvTest::ReadHostFile(kLogPath));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "[0x0101] = [0x5230]");
+}
+
 TEST_F(DdiTraceTest, DebuggerOutputInsteadOfTheFile)
 {
     Configure(u"0x80000003");
