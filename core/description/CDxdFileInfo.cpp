@@ -12,19 +12,6 @@ namespace Qvpf {
 
 namespace {
 
-// The dependent files of the driver record (a MULTI_SZ list).
-std::vector<std::u16string> DependentFiles(const DRIVER_INFO_3W& info)
-{
-    std::vector<std::u16string> files;
-    if (info.pDependentFiles == nullptr)
-        return files;
-    for (const WCHAR* name = info.pDependentFiles; *name != 0;) {
-        files.emplace_back(name);
-        name += files.back().size() + 1;
-    }
-    return files;
-}
-
 bool IsNameCharacter(char16_t c)
 {
     return c >= 32 && std::u16string_view(u"\\/:*?\"<>|").find(c) == std::u16string_view::npos;
@@ -38,18 +25,42 @@ CDxdFileInfo::CDxdFileInfo(HANDLE printer) : m_printer(printer)
         // One read of the record serves the sources, the .cfg lookup, the cache name and the
         // identity.
         const CDriverInfo3 driver(printer);
+        // The record's list (names each ended by a NUL, then an empty one) is walked once: the
+        // names are kept in one text and where each lies.
+        const WCHAR* list = nullptr;
         if (const DRIVER_INFO_3W* info = driver.Get()) {
-            m_dependent = DependentFiles(*info);
+            list = info->pDependentFiles;
             if (info->pName != nullptr)
                 m_driverName = info->pName;
         }
-        for (const auto& file : m_dependent)
-            if (HasFileExtension(file, u".dxdb") || HasFileExtension(file, u".dxd"))
-                m_files.push_back(file);
-        for (const char16_t* extension : {u".dxdt", u".dxds"})
-            for (const auto& file : m_dependent)
-                if (HasFileExtension(file, extension))
-                    m_files.push_back(file);
+        size_t total = 0;
+        for (const WCHAR* name = list; name != nullptr && *name != 0;) {
+            const size_t length = std::char_traits<char16_t>::length(name);
+            m_names.emplace_back(static_cast<uint32_t>(total), static_cast<uint32_t>(length));
+            total += length + 1;
+            name += length + 1;
+        }
+        if (total != 0)
+            m_dependent.assign(list, total);
+        // The description files: .dxdb and .dxd, then .dxdt, then .dxds, each in list order.
+        std::vector<std::u16string_view> templates;
+        std::vector<std::u16string_view> settings;
+        for (size_t i = 0; i < m_names.size(); ++i) {
+            const std::u16string_view file = Name(i);
+            const size_t dot = file.rfind(u'.');
+            if (dot == std::u16string_view::npos)
+                continue;
+            const std::u16string_view extension = file.substr(dot);
+            if (HasFileExtension(extension, u".dxdb") || HasFileExtension(extension, u".dxd"))
+                m_files.emplace_back(file);
+            else if (HasFileExtension(extension, u".dxdt"))
+                templates.push_back(file);
+            else if (HasFileExtension(extension, u".dxds"))
+                settings.push_back(file);
+        }
+        for (const auto* group : {&templates, &settings})
+            for (std::u16string_view file : *group)
+                m_files.emplace_back(file);
         if (!m_files.empty()) {
             const size_t slash = m_files.front().rfind(u'\\');
             if (slash != std::u16string::npos)
@@ -65,11 +76,25 @@ std::u16string CDxdFileInfo::GetFile(uint32_t index) const
     return index < m_files.size() ? m_files[index] : std::u16string();
 }
 
+std::u16string_view CDxdFileInfo::Name(size_t index) const
+{
+    return std::u16string_view(m_dependent).substr(m_names[index].first, m_names[index].second);
+}
+
+std::vector<std::u16string_view> CDxdFileInfo::GetDependentFiles() const
+{
+    std::vector<std::u16string_view> files;
+    files.reserve(m_names.size());
+    for (size_t i = 0; i < m_names.size(); ++i)
+        files.push_back(Name(i));
+    return files;
+}
+
 std::u16string CDxdFileInfo::FindDependentFile(std::u16string_view extension) const
 {
-    for (const auto& file : m_dependent)
-        if (HasFileExtension(file, extension))
-            return file;
+    for (size_t i = 0; i < m_names.size(); ++i)
+        if (HasFileExtension(Name(i), extension))
+            return std::u16string(Name(i));
     return {};
 }
 
@@ -93,10 +118,10 @@ std::u16string CDxdFileInfo::GetCachePath(uint32_t location) const
 std::u16string getCacheFileName(const CDxdFileInfo& info)
 {
     try {
-        for (const auto& file : info.GetDependentFiles()) {
+        for (const std::u16string_view file : info.GetDependentFiles()) {
             const size_t slash = file.rfind(u'\\');
-            if (HasFileExtension(file, u".dxdc") && slash != std::u16string::npos)
-                return file.substr(slash + 1);
+            if (HasFileExtension(file, u".dxdc") && slash != std::u16string_view::npos)
+                return std::u16string(file.substr(slash + 1));
         }
         std::u16string name = info.GetDriverName();
         for (char16_t& c : name)

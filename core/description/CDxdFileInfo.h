@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/WinTypes.h"
@@ -36,15 +37,20 @@ public:
     const std::vector<std::u16string>& GetFiles() const { return m_files; }
     HANDLE GetPrinter() const { return m_printer; }
     // The driver's name and all its dependent files in list order, as read at construction;
-    // empty when the driver could not be read.
+    // empty when the driver could not be read. The views live as long as this object.
     const std::u16string& GetDriverName() const { return m_driverName; }
-    const std::vector<std::u16string>& GetDependentFiles() const { return m_dependent; }
+    [[nodiscard]] std::vector<std::u16string_view> GetDependentFiles() const;
     // The first dependent file with the extension (ASCII case ignored); empty when none has it.
     [[nodiscard]] std::u16string FindDependentFile(std::u16string_view extension) const;
 
 private:
+    // The dependent file of an index below m_names.size().
+    std::u16string_view Name(size_t index) const;
+
     std::u16string m_driverName;
-    std::vector<std::u16string> m_dependent;
+    // The dependent files as the record lists them, one after the other, and where each lies.
+    std::u16string m_dependent;
+    std::vector<std::pair<uint32_t, uint32_t>> m_names; // offset and length in m_dependent
     std::vector<std::u16string> m_files;
     std::u16string m_driverFolder;
     HANDLE m_printer = nullptr;
