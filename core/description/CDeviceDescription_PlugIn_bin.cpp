@@ -2,7 +2,6 @@
 #include "core/description/CDeviceDescription_PlugIn_bin.h"
 
 #include <cstring>
-#include <functional>
 #include <string>
 
 #include "core/description/DescriptionKeyword.h"
@@ -21,12 +20,6 @@ CDeviceDescription_PlugIn_bin::CDeviceDescription_PlugIn_bin(std::unique_ptr<Dxd
 {}
 
 CDeviceDescription_PlugIn_bin::~CDeviceDescription_PlugIn_bin() = default;
-
-size_t CDeviceDescription_PlugIn_bin::EntryKeyHash::operator()(const EntryKey& key) const
-{
-    const std::hash<std::string_view> hash;
-    return hash(key.keyword) * 31 + hash(key.value);
-}
 
 uint32_t CDeviceDescription_PlugIn_bin::ListStart(const DxdNodeRef* parent) const
 {
@@ -182,15 +175,10 @@ HRESULT CDeviceDescription_PlugIn_bin::FindNode(const DxdNodeRef* parent, DxdNod
     // top level: descriptions list thousands of features, macros and arrays there.
     const bool feature = std::strcmp(keyword, kFeatureKeyword) == 0;
     if (feature || parent == nullptr) {
-        if (!m_topLevelIndexFilled) {
-            for (uint32_t i = 1; IsEntry(i); ++i)
-                m_topLevelIndex.try_emplace({m_image->KeywordOf(i), m_image->ValueOf(i)}, i);
-            m_topLevelIndexFilled = true;
-        }
-        const auto found = m_topLevelIndex.find({keyword, value});
-        if (found == m_topLevelIndex.end())
+        const uint32_t found = FindTopLevel(keyword, value);
+        if (found == 0)
             return feature ? E_FAIL : E_INVALIDARG;
-        *node = {0, found->second};
+        *node = {0, found};
         return S_OK;
     }
 
@@ -205,6 +193,42 @@ HRESULT CDeviceDescription_PlugIn_bin::FindNode(const DxdNodeRef* parent, DxdNod
         }
     }
     return E_INVALIDARG;
+}
+
+uint32_t CDeviceDescription_PlugIn_bin::FindTopLevel(const char* keyword, const char* value) const
+{
+    // The product's high bits mix both hashes; its low bits would follow the value's alone.
+    const auto slotOf = [](uint16_t keywordHash, uint16_t valueHash) {
+        return size_t{(uint32_t{keywordHash} << 16 | valueHash) * 2654435761u >> 8};
+    };
+    if (m_topLevelIndex.empty()) {
+        uint32_t count = 0;
+        while (IsEntry(count + 1))
+            ++count;
+        size_t size = 16;
+        while (size < size_t{count} * 2)
+            size *= 2;
+        m_topLevelIndex.assign(size, 0);
+        const size_t mask = size - 1;
+        for (uint32_t i = 1; i <= count; ++i) {
+            size_t at = slotOf(m_image->KeywordHash(i), m_image->ValueHash(i)) & mask;
+            while (m_topLevelIndex[at] != 0)
+                at = (at + 1) & mask;
+            m_topLevelIndex[at] = i;
+        }
+    }
+    const uint16_t keywordHash = DxdHash(keyword);
+    const uint16_t valueHash = DxdHash(value);
+    const size_t mask = m_topLevelIndex.size() - 1;
+    for (size_t at = slotOf(keywordHash, valueHash) & mask; m_topLevelIndex[at] != 0;
+         at = (at + 1) & mask) {
+        const uint32_t i = m_topLevelIndex[at];
+        if (m_image->KeywordHash(i) == keywordHash && m_image->ValueHash(i) == valueHash &&
+            std::strcmp(m_image->ValueOf(i), value) == 0 &&
+            std::strcmp(m_image->KeywordOf(i), keyword) == 0)
+            return i;
+    }
+    return 0;
 }
 
 HRESULT CDeviceDescription_PlugIn_bin::FindNthNode(const DxdNodeRef* parent, DxdNodeRef* node,

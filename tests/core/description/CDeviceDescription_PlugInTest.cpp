@@ -134,6 +134,37 @@ TEST(CDeviceDescription_PlugInTest, TopLevelSearchTakesKeywordAndValueTogether)
     EXPECT_EQ(d->FindNode(nullptr, &ref, "*Return:", "A"), E_INVALIDARG) << "not a top-level entry";
 }
 
+// Enough top-level entries that the index's probe runs cross and wrap, each value under two
+// keywords: every search finds its own entry.
+TEST(CDeviceDescription_PlugInTest, TopLevelSearchFindsEachOfManyEntries)
+{
+    std::string text;
+    for (int i = 0; i < 600; ++i) {
+        const std::string name = "F" + std::to_string(i);
+        text += "*Macro: " + name + "\r\n{\r\n*Return: A\r\n}\r\n*Feature: " + name +
+                "\r\n{\r\n*Option: A\r\n}\r\n";
+    }
+    const auto d = MakeDescription(text);
+    std::vector<DxdNodeRef> features;
+    std::vector<DxdNodeRef> macros;
+    d->FindNodes(nullptr, "*Feature:", features);
+    d->FindNodes(nullptr, "*Macro:", macros);
+    ASSERT_EQ(features.size(), 600u);
+    ASSERT_EQ(macros.size(), 600u);
+    for (size_t i = 0; i < 600; ++i) {
+        const std::string name = "F" + std::to_string(i);
+        DxdNodeRef ref;
+        ASSERT_EQ(d->FindNode(nullptr, &ref, "*Feature:", name.c_str()), S_OK) << name;
+        EXPECT_EQ(ref, features[i]) << name;
+        ASSERT_EQ(d->FindNode(nullptr, &ref, "Macro", name.c_str()), S_OK) << name;
+        EXPECT_EQ(ref, macros[i]) << name;
+    }
+    DxdNodeRef ref;
+    EXPECT_EQ(d->FindNode(nullptr, &ref, "*Feature:", "F600"), E_FAIL);
+    EXPECT_EQ(d->FindNode(nullptr, &ref, "*Macro:", "F"), E_INVALIDARG);
+    EXPECT_EQ(d->FindNode(nullptr, &ref, "*Return:", "A"), E_INVALIDARG);
+}
+
 TEST_F(DescriptionQueryTest, BadArgumentsGiveTheirStatus)
 {
     DxdNodeRef ref;
