@@ -30,6 +30,27 @@ uint32_t CDeviceDescription_PlugIn_bin::ListStart(const DxdNodeRef* parent) cons
     return m_image->FirstChild(parent->index);
 }
 
+// A list runs from its start to its end node (keyword 0) or the table's end. The walk reads the
+// validated node table in place, one node a step, rather than through the image's accessors.
+template <class Visit>
+bool CDeviceDescription_PlugIn_bin::WalkList(uint32_t start, uint16_t keywordHash,
+                                            Visit&& visit) const
+{
+    if (start == 0 || !m_image->HasTables())
+        return false;
+    const uint32_t count = m_image->NodeCount();
+    const auto* nodes = reinterpret_cast<const uint8_t*>(m_image->Bytes().data()) +
+                        m_image->Header().nodeTableOffset;
+    for (uint32_t i = start; i < count; ++i) {
+        const uint8_t* node = nodes + size_t{kDxdNodeSize} * i;
+        if (DxdBytes::ReadU16(node) == 0)
+            return false;
+        if (DxdBytes::ReadU16(node + 4) == keywordHash && visit(i))
+            return true;
+    }
+    return false;
+}
+
 bool CDeviceDescription_PlugIn_bin::KeywordMatches(uint32_t node, const char* keyword,
                                                    size_t length, bool prefix) const
 {
@@ -55,11 +76,11 @@ HRESULT CDeviceDescription_PlugIn_bin::FindNodes(const DxdNodeRef* parent, const
         return S_OK;
     std::string made;
     keyword = DescriptionKeyword(keyword, made);
-    const uint16_t hash = DxdHash(keyword);
-    for (uint32_t i = ListStart(parent); IsEntry(i); ++i) {
-        if (m_image->KeywordHash(i) == hash && std::strcmp(m_image->KeywordOf(i), keyword) == 0)
+    (void)WalkList(ListStart(parent), DxdHash(keyword), [&](uint32_t i) {
+        if (std::strcmp(m_image->KeywordOf(i), keyword) == 0)
             nodes.push_back({0, i});
-    }
+        return false;
+    });
     return S_OK;
 }
 
@@ -182,17 +203,15 @@ HRESULT CDeviceDescription_PlugIn_bin::FindNode(const DxdNodeRef* parent, DxdNod
         return S_OK;
     }
 
-    const uint16_t keywordHash = DxdHash(keyword);
     const uint16_t valueHash = DxdHash(value);
-    for (uint32_t i = ListStart(parent); IsEntry(i); ++i) {
-        if (m_image->KeywordHash(i) == keywordHash && m_image->ValueHash(i) == valueHash &&
-            std::strcmp(m_image->ValueOf(i), value) == 0 &&
-            std::strcmp(m_image->KeywordOf(i), keyword) == 0) {
-            *node = {0, i};
-            return S_OK;
-        }
-    }
-    return E_INVALIDARG;
+    const bool found = WalkList(ListStart(parent), DxdHash(keyword), [&](uint32_t i) {
+        if (m_image->ValueHash(i) != valueHash || std::strcmp(m_image->ValueOf(i), value) != 0 ||
+            std::strcmp(m_image->KeywordOf(i), keyword) != 0)
+            return false;
+        *node = {0, i};
+        return true;
+    });
+    return found ? S_OK : E_INVALIDARG;
 }
 
 uint32_t CDeviceDescription_PlugIn_bin::FindTopLevel(const char* keyword, const char* value) const
@@ -240,17 +259,14 @@ HRESULT CDeviceDescription_PlugIn_bin::FindNthNode(const DxdNodeRef* parent, Dxd
         return E_INVALIDARG;
     std::string made;
     keyword = DescriptionKeyword(keyword, made);
-    const uint16_t hash = DxdHash(keyword);
     uint32_t seen = 0;
-    for (uint32_t i = ListStart(parent); IsEntry(i); ++i) {
-        if (m_image->KeywordHash(i) == hash && std::strcmp(m_image->KeywordOf(i), keyword) == 0) {
-            if (seen++ == n) {
-                *node = {0, i};
-                return S_OK;
-            }
-        }
-    }
-    return E_INVALIDARG;
+    const bool found = WalkList(ListStart(parent), DxdHash(keyword), [&](uint32_t i) {
+        if (std::strcmp(m_image->KeywordOf(i), keyword) != 0 || seen++ != n)
+            return false;
+        *node = {0, i};
+        return true;
+    });
+    return found ? S_OK : E_INVALIDARG;
 }
 
 const char* CDeviceDescription_PlugIn_bin::GetValueByIndex(uint32_t index) const

@@ -70,6 +70,10 @@ private:
         return node != 0 && node < m_image->NodeCount() && m_image->KeywordIndex(node) != 0;
     }
     bool KeywordMatches(uint32_t node, const char* keyword, size_t length, bool prefix) const;
+    // Calls visit(node) for each entry of the list from start whose keyword hash is the one
+    // given, until it answers true; whether one did.
+    template <class Visit>
+    bool WalkList(uint32_t start, uint16_t keywordHash, Visit&& visit) const;
     // Keeps the array under the key unless the key already has one; the array it holds.
     const char* const* CacheValues(const std::string& key, std::unique_ptr<const char*[]> values,
                                    DWORD count) const;
