@@ -34,7 +34,7 @@ uint32_t CDeviceDescription_PlugIn_bin::ListStart(const DxdNodeRef* parent) cons
 // validated node table in place, one node a step, rather than through the image's accessors.
 template <class Visit>
 bool CDeviceDescription_PlugIn_bin::WalkList(uint32_t start, uint16_t keywordHash,
-                                            Visit&& visit) const
+                                             Visit&& visit) const
 {
     if (start == 0 || !m_image->HasTables())
         return false;

@@ -165,6 +165,36 @@ TEST(CDeviceDescription_PlugInTest, TopLevelSearchFindsEachOfManyEntries)
     EXPECT_EQ(d->FindNode(nullptr, &ref, "*Return:", "A"), E_INVALIDARG);
 }
 
+// The searches of a block pass over blocks without the keyword; what they find is what a plain
+// walk of the block's values finds, for keywords that are there and that are not, searched in
+// any order, at the top level, in a feature's block and in an option's.
+TEST_F(DescriptionQueryTest, SearchesFindWhatTheBlockHolds)
+{
+    const DxdNodeRef a4 = Option("A4");
+    const char* const keywords[] = {
+        "*Name:",          "*Option:",  "*MinMaxSb:", "*Feature:", "*RegSubKey:",
+        "*DefaultOption:", "*Missing:", "*MinMaxDb:", "*Name:",    "*Nothing:"};
+    const DxdNodeRef* const parents[] = {nullptr, &m_paper, &a4};
+    for (const DxdNodeRef* parent : parents) {
+        for (const char* keyword : keywords) {
+            SCOPED_TRACE(testing::Message()
+                         << keyword << " under " << (parent ? parent->index : 0));
+            std::vector<std::string> values;
+            ASSERT_EQ(m_d->GetChildValues(parent, values, keyword, false), S_OK);
+            std::vector<DxdNodeRef> nodes;
+            ASSERT_EQ(m_d->FindNodes(parent, keyword, nodes), S_OK);
+            ASSERT_EQ(nodes.size(), values.size());
+            for (size_t i = 0; i < nodes.size(); ++i)
+                EXPECT_EQ(m_d->GetNodeValue(&nodes[i]), values[i]);
+            DxdNodeRef ref;
+            EXPECT_EQ(m_d->FindNthNode(parent, &ref, keyword, 0),
+                      values.empty() ? E_INVALIDARG : S_OK);
+            EXPECT_EQ(m_d->FindNthNode(parent, &ref, keyword, static_cast<uint32_t>(values.size())),
+                      E_INVALIDARG);
+        }
+    }
+}
+
 TEST_F(DescriptionQueryTest, BadArgumentsGiveTheirStatus)
 {
     DxdNodeRef ref;
