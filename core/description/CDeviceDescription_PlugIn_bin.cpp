@@ -2,7 +2,6 @@
 #include "core/description/CDeviceDescription_PlugIn_bin.h"
 
 #include <cstring>
-#include <functional>
 #include <string>
 
 #include "core/description/DescriptionKeyword.h"
@@ -22,12 +21,6 @@ CDeviceDescription_PlugIn_bin::CDeviceDescription_PlugIn_bin(std::unique_ptr<Dxd
 
 CDeviceDescription_PlugIn_bin::~CDeviceDescription_PlugIn_bin() = default;
 
-size_t CDeviceDescription_PlugIn_bin::EntryKeyHash::operator()(const EntryKey& key) const
-{
-    const std::hash<std::string_view> hash;
-    return hash(key.keyword) * 31 + hash(key.value);
-}
-
 uint32_t CDeviceDescription_PlugIn_bin::ListStart(const DxdNodeRef* parent) const
 {
     if (!parent)
@@ -35,6 +28,27 @@ uint32_t CDeviceDescription_PlugIn_bin::ListStart(const DxdNodeRef* parent) cons
     if (parent->index == 0 || parent->index >= m_image->NodeCount())
         return 0;
     return m_image->FirstChild(parent->index);
+}
+
+// A list runs from its start to its end node (keyword 0) or the table's end. The walk reads the
+// validated node table in place, one node a step, rather than through the image's accessors.
+template <class Visit>
+bool CDeviceDescription_PlugIn_bin::WalkList(uint32_t start, uint16_t keywordHash,
+                                             Visit&& visit) const
+{
+    if (start == 0 || !m_image->HasTables())
+        return false;
+    const uint32_t count = m_image->NodeCount();
+    const auto* nodes = reinterpret_cast<const uint8_t*>(m_image->Bytes().data()) +
+                        m_image->Header().nodeTableOffset;
+    for (uint32_t i = start; i < count; ++i) {
+        const uint8_t* node = nodes + size_t{kDxdNodeSize} * i;
+        if (DxdBytes::ReadU16(node) == 0)
+            return false;
+        if (DxdBytes::ReadU16(node + 4) == keywordHash && visit(i))
+            return true;
+    }
+    return false;
 }
 
 bool CDeviceDescription_PlugIn_bin::KeywordMatches(uint32_t node, const char* keyword,
@@ -62,11 +76,11 @@ HRESULT CDeviceDescription_PlugIn_bin::FindNodes(const DxdNodeRef* parent, const
         return S_OK;
     std::string made;
     keyword = DescriptionKeyword(keyword, made);
-    const uint16_t hash = DxdHash(keyword);
-    for (uint32_t i = ListStart(parent); IsEntry(i); ++i) {
-        if (m_image->KeywordHash(i) == hash && std::strcmp(m_image->KeywordOf(i), keyword) == 0)
+    (void)WalkList(ListStart(parent), DxdHash(keyword), [&](uint32_t i) {
+        if (std::strcmp(m_image->KeywordOf(i), keyword) == 0)
             nodes.push_back({0, i});
-    }
+        return false;
+    });
     return S_OK;
 }
 
@@ -182,29 +196,58 @@ HRESULT CDeviceDescription_PlugIn_bin::FindNode(const DxdNodeRef* parent, DxdNod
     // top level: descriptions list thousands of features, macros and arrays there.
     const bool feature = std::strcmp(keyword, kFeatureKeyword) == 0;
     if (feature || parent == nullptr) {
-        if (!m_topLevelIndexFilled) {
-            for (uint32_t i = 1; IsEntry(i); ++i)
-                m_topLevelIndex.try_emplace({m_image->KeywordOf(i), m_image->ValueOf(i)}, i);
-            m_topLevelIndexFilled = true;
-        }
-        const auto found = m_topLevelIndex.find({keyword, value});
-        if (found == m_topLevelIndex.end())
+        const uint32_t found = FindTopLevel(keyword, value);
+        if (found == 0)
             return feature ? E_FAIL : E_INVALIDARG;
-        *node = {0, found->second};
+        *node = {0, found};
         return S_OK;
     }
 
-    const uint16_t keywordHash = DxdHash(keyword);
     const uint16_t valueHash = DxdHash(value);
-    for (uint32_t i = ListStart(parent); IsEntry(i); ++i) {
-        if (m_image->KeywordHash(i) == keywordHash && m_image->ValueHash(i) == valueHash &&
-            std::strcmp(m_image->ValueOf(i), value) == 0 &&
-            std::strcmp(m_image->KeywordOf(i), keyword) == 0) {
-            *node = {0, i};
-            return S_OK;
+    const bool found = WalkList(ListStart(parent), DxdHash(keyword), [&](uint32_t i) {
+        if (m_image->ValueHash(i) != valueHash || std::strcmp(m_image->ValueOf(i), value) != 0 ||
+            std::strcmp(m_image->KeywordOf(i), keyword) != 0)
+            return false;
+        *node = {0, i};
+        return true;
+    });
+    return found ? S_OK : E_INVALIDARG;
+}
+
+uint32_t CDeviceDescription_PlugIn_bin::FindTopLevel(const char* keyword, const char* value) const
+{
+    // The product's high bits mix both hashes; its low bits would follow the value's alone.
+    const auto slotOf = [](uint16_t keywordHash, uint16_t valueHash) {
+        return size_t{(uint32_t{keywordHash} << 16 | valueHash) * 2654435761u >> 8};
+    };
+    if (m_topLevelIndex.empty()) {
+        uint32_t count = 0;
+        while (IsEntry(count + 1))
+            ++count;
+        size_t size = 16;
+        while (size < size_t{count} * 2)
+            size *= 2;
+        m_topLevelIndex.assign(size, 0);
+        const size_t mask = size - 1;
+        for (uint32_t i = 1; i <= count; ++i) {
+            size_t at = slotOf(m_image->KeywordHash(i), m_image->ValueHash(i)) & mask;
+            while (m_topLevelIndex[at] != 0)
+                at = (at + 1) & mask;
+            m_topLevelIndex[at] = i;
         }
     }
-    return E_INVALIDARG;
+    const uint16_t keywordHash = DxdHash(keyword);
+    const uint16_t valueHash = DxdHash(value);
+    const size_t mask = m_topLevelIndex.size() - 1;
+    for (size_t at = slotOf(keywordHash, valueHash) & mask; m_topLevelIndex[at] != 0;
+         at = (at + 1) & mask) {
+        const uint32_t i = m_topLevelIndex[at];
+        if (m_image->KeywordHash(i) == keywordHash && m_image->ValueHash(i) == valueHash &&
+            std::strcmp(m_image->ValueOf(i), value) == 0 &&
+            std::strcmp(m_image->KeywordOf(i), keyword) == 0)
+            return i;
+    }
+    return 0;
 }
 
 HRESULT CDeviceDescription_PlugIn_bin::FindNthNode(const DxdNodeRef* parent, DxdNodeRef* node,
@@ -216,17 +259,14 @@ HRESULT CDeviceDescription_PlugIn_bin::FindNthNode(const DxdNodeRef* parent, Dxd
         return E_INVALIDARG;
     std::string made;
     keyword = DescriptionKeyword(keyword, made);
-    const uint16_t hash = DxdHash(keyword);
     uint32_t seen = 0;
-    for (uint32_t i = ListStart(parent); IsEntry(i); ++i) {
-        if (m_image->KeywordHash(i) == hash && std::strcmp(m_image->KeywordOf(i), keyword) == 0) {
-            if (seen++ == n) {
-                *node = {0, i};
-                return S_OK;
-            }
-        }
-    }
-    return E_INVALIDARG;
+    const bool found = WalkList(ListStart(parent), DxdHash(keyword), [&](uint32_t i) {
+        if (std::strcmp(m_image->KeywordOf(i), keyword) != 0 || seen++ != n)
+            return false;
+        *node = {0, i};
+        return true;
+    });
+    return found ? S_OK : E_INVALIDARG;
 }
 
 const char* CDeviceDescription_PlugIn_bin::GetValueByIndex(uint32_t index) const

@@ -5,8 +5,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/description/CCriticalSection2.h"
@@ -72,6 +70,10 @@ private:
         return node != 0 && node < m_image->NodeCount() && m_image->KeywordIndex(node) != 0;
     }
     bool KeywordMatches(uint32_t node, const char* keyword, size_t length, bool prefix) const;
+    // Calls visit(node) for each entry of the list from start whose keyword hash is the one
+    // given, until it answers true; whether one did.
+    template <class Visit>
+    bool WalkList(uint32_t start, uint16_t keywordHash, Visit&& visit) const;
     // Keeps the array under the key unless the key already has one; the array it holds.
     const char* const* CacheValues(const std::string& key, std::unique_ptr<const char*[]> values,
                                    DWORD count) const;
@@ -79,21 +81,14 @@ private:
     std::unique_ptr<DxdImage> m_image;
     mutable CCriticalSection2 m_lock;
     mutable std::map<std::string, CachedValues> m_cache;
-    // A keyword and value of the image.
-    struct EntryKey
-    {
-        std::string_view keyword;
-        std::string_view value;
-        bool operator==(const EntryKey&) const = default;
-    };
-    struct EntryKeyHash
-    {
-        size_t operator()(const EntryKey& key) const;
-    };
+    // The top-level entry of a keyword and value; 0 when there is none. Fills the index first.
+    uint32_t FindTopLevel(const char* keyword, const char* value) const;
 
-    // The first top-level entry of each keyword and value, filled on the first search.
-    mutable std::unordered_map<EntryKey, uint32_t, EntryKeyHash> m_topLevelIndex;
-    mutable bool m_topLevelIndexFilled = false;
+    // The first top-level entry of each keyword and value, filled on the first search: an open
+    // table of node indexes (0 free) placed by the two hashes the image keeps for each entry, a
+    // power of two at least twice the entries. Equal entries were put in list order along one
+    // probe run, so a search meets the first of them first.
+    mutable std::vector<uint32_t> m_topLevelIndex;
 };
 
 } // namespace Qvpf

@@ -71,14 +71,17 @@ void CFeature::LoadCustomizeState()
     m_customize.customizedDefault = std::move(text);
 }
 
+// One text for every feature: it is never written through the answer.
+constexpr char kNoneText[] = "None";
+
 HRESULT CFeature::AnswerNone(DWORD* type, const BYTE** data, DWORD* size) const
 {
     if (type != nullptr)
         *type = kADT_ASCII;
     if (data != nullptr)
-        *data = reinterpret_cast<const BYTE*>(m_noneText.c_str());
+        *data = reinterpret_cast<const BYTE*>(kNoneText);
     if (size != nullptr)
-        *size = static_cast<DWORD>(m_noneText.size() + 1);
+        *size = sizeof(kNoneText);
     return S_OK;
 }
 

@@ -138,7 +138,6 @@ private:
     CFeatureCustomizeInfo m_customize;
     DWORD m_customizedDefaultType = 0;
     DWORD m_customizedDefaultSize = 0;
-    std::string m_noneText = "None";
 };
 
 } // namespace Qvpf

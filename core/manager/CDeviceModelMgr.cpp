@@ -84,13 +84,32 @@ constexpr bool IsSortedByKeyword(std::span<const FeatureClassRow> rows)
 }
 static_assert(IsSortedByKeyword(kFeatureClasses));
 
-// The row of the keyword; null when it has none.
+// Where the rows of each first byte begin in the sorted table; the next entry is where they end.
+constexpr std::array<uint8_t, 257> kFirstByteStarts = [] {
+    std::array<uint8_t, 257> starts{};
+    size_t row = 0;
+    for (size_t byte = 0; byte <= 256; ++byte) {
+        while (row < std::size(kFeatureClasses) &&
+               static_cast<unsigned char>(kFeatureClasses[row].keyword[0]) < byte)
+            ++row;
+        starts[byte] = static_cast<uint8_t>(row);
+    }
+    return starts;
+}();
+static_assert(std::size(kFeatureClasses) < 256);
+
+// The row of the keyword; null when it has none. Most keywords have no row: the rows of their
+// first byte are few, and a row of another length is passed over without comparing bytes.
 const FeatureClassRow* FindFeatureClassRow(std::string_view keyword)
 {
-    const auto* found = std::lower_bound(
-        std::begin(kFeatureClasses), std::end(kFeatureClasses), keyword,
-        [](const FeatureClassRow& row, std::string_view wanted) { return row.keyword < wanted; });
-    return found != std::end(kFeatureClasses) && found->keyword == keyword ? found : nullptr;
+    if (keyword.empty())
+        return nullptr;
+    const auto first = static_cast<unsigned char>(keyword[0]);
+    for (size_t row = kFirstByteStarts[first]; row < kFirstByteStarts[first + 1]; ++row) {
+        if (kFeatureClasses[row].keyword == keyword)
+            return &kFeatureClasses[row];
+    }
+    return nullptr;
 }
 
 // The constructor of each row's class, looked up once for the process.

@@ -134,6 +134,67 @@ TEST(CDeviceDescription_PlugInTest, TopLevelSearchTakesKeywordAndValueTogether)
     EXPECT_EQ(d->FindNode(nullptr, &ref, "*Return:", "A"), E_INVALIDARG) << "not a top-level entry";
 }
 
+// Enough top-level entries that the index's probe runs cross and wrap, each value under two
+// keywords: every search finds its own entry.
+TEST(CDeviceDescription_PlugInTest, TopLevelSearchFindsEachOfManyEntries)
+{
+    std::string text;
+    for (int i = 0; i < 600; ++i) {
+        const std::string name = "F" + std::to_string(i);
+        text += "*Macro: " + name + "\r\n{\r\n*Return: A\r\n}\r\n*Feature: " + name +
+                "\r\n{\r\n*Option: A\r\n}\r\n";
+    }
+    const auto d = MakeDescription(text);
+    std::vector<DxdNodeRef> features;
+    std::vector<DxdNodeRef> macros;
+    d->FindNodes(nullptr, "*Feature:", features);
+    d->FindNodes(nullptr, "*Macro:", macros);
+    ASSERT_EQ(features.size(), 600u);
+    ASSERT_EQ(macros.size(), 600u);
+    for (size_t i = 0; i < 600; ++i) {
+        const std::string name = "F" + std::to_string(i);
+        DxdNodeRef ref;
+        ASSERT_EQ(d->FindNode(nullptr, &ref, "*Feature:", name.c_str()), S_OK) << name;
+        EXPECT_EQ(ref, features[i]) << name;
+        ASSERT_EQ(d->FindNode(nullptr, &ref, "Macro", name.c_str()), S_OK) << name;
+        EXPECT_EQ(ref, macros[i]) << name;
+    }
+    DxdNodeRef ref;
+    EXPECT_EQ(d->FindNode(nullptr, &ref, "*Feature:", "F600"), E_FAIL);
+    EXPECT_EQ(d->FindNode(nullptr, &ref, "*Macro:", "F"), E_INVALIDARG);
+    EXPECT_EQ(d->FindNode(nullptr, &ref, "*Return:", "A"), E_INVALIDARG);
+}
+
+// The searches of a block pass over blocks without the keyword; what they find is what a plain
+// walk of the block's values finds, for keywords that are there and that are not, searched in
+// any order, at the top level, in a feature's block and in an option's.
+TEST_F(DescriptionQueryTest, SearchesFindWhatTheBlockHolds)
+{
+    const DxdNodeRef a4 = Option("A4");
+    const char* const keywords[] = {
+        "*Name:",          "*Option:",  "*MinMaxSb:", "*Feature:", "*RegSubKey:",
+        "*DefaultOption:", "*Missing:", "*MinMaxDb:", "*Name:",    "*Nothing:"};
+    const DxdNodeRef* const parents[] = {nullptr, &m_paper, &a4};
+    for (const DxdNodeRef* parent : parents) {
+        for (const char* keyword : keywords) {
+            SCOPED_TRACE(testing::Message()
+                         << keyword << " under " << (parent ? parent->index : 0));
+            std::vector<std::string> values;
+            ASSERT_EQ(m_d->GetChildValues(parent, values, keyword, false), S_OK);
+            std::vector<DxdNodeRef> nodes;
+            ASSERT_EQ(m_d->FindNodes(parent, keyword, nodes), S_OK);
+            ASSERT_EQ(nodes.size(), values.size());
+            for (size_t i = 0; i < nodes.size(); ++i)
+                EXPECT_EQ(m_d->GetNodeValue(&nodes[i]), values[i]);
+            DxdNodeRef ref;
+            EXPECT_EQ(m_d->FindNthNode(parent, &ref, keyword, 0),
+                      values.empty() ? E_INVALIDARG : S_OK);
+            EXPECT_EQ(m_d->FindNthNode(parent, &ref, keyword, static_cast<uint32_t>(values.size())),
+                      E_INVALIDARG);
+        }
+    }
+}
+
 TEST_F(DescriptionQueryTest, BadArgumentsGiveTheirStatus)
 {
     DxdNodeRef ref;

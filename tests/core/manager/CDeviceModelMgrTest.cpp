@@ -219,6 +219,17 @@ TEST(CDeviceModelMgrTest, FactoryTableChoosesTheClassByKeywordAndCore)
          "CFeature_PaperSize_PerfectBinding_CoverPaperSize"},
         {"papersize", "CFeature_PlugIn", "CFeature_PlugIn"},
         {"MarginsEntry7_PaperSize", "CFeature_PlugIn", "CFeature_PlugIn"},
+        // The table's first and last rows, and keywords that only begin or extend a row's.
+        {"AccountingSystem", "CFeature_AccountingSystem", "CFeature_AccountingSystem"},
+        {"wmPreviewPaperSize", "CFeature_wmPreviewPaperSize", "CFeature_wmPreviewPaperSize"},
+        {"SPPaperSize2nd", "CFeature_PaperSize_SPPaperSize2nd",
+         "CFeature_PaperSize_SPPaperSize2nd"},
+        {"SPPaperSize", "CFeature_PaperSize_SPPaperSize", "CFeature_PaperSize_SPPaperSize"},
+        {"SPPaperSize3rd", "CFeature_PlugIn", "CFeature_PlugIn"},
+        {"Unit", "CFeature_PlugIn", "CFeature_PlugIn"},
+        {"wmLogfonts", "CFeature_PlugIn", "CFeature_PlugIn"},
+        {"", "CFeature_PlugIn", "CFeature_PlugIn"},
+        {"\xff", "CFeature_PlugIn", "CFeature_PlugIn"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.keyword);
