@@ -6,6 +6,8 @@
 #include <system_error>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "platform/NoDestructor.h"
 #include "platform/WinSystem.h"
 #include "platform/emu/EmuEnv.h"
@@ -59,30 +61,57 @@ std::u16string ProfileOf(const std::u16string& user)
     return u"C:\\Users\\" + user;
 }
 
+// The value of a default variable, made only for the name asked: the computer's name is a system
+// call and most names are asked for one at a time.
 std::optional<std::u16string> DefaultValue(std::u16string_view name, const std::u16string& user)
 {
-    const std::u16string profile = ProfileOf(user);
-    const std::u16string local = profile + u"\\AppData\\Local";
-    const std::pair<std::u16string_view, std::u16string> defaults[] = {
-        {u"ALLUSERSPROFILE", u"C:\\ProgramData"},
-        {u"APPDATA", profile + u"\\AppData\\Roaming"},
-        {u"COMPUTERNAME", ComputerName()},
-        {u"LOCALAPPDATA", local},
-        {u"OS", u"Windows_NT"},
-        {u"ProgramData", u"C:\\ProgramData"},
-        {u"ProgramFiles", u"C:\\Program Files"},
-        {u"PUBLIC", u"C:\\Users\\Public"},
-        {u"SystemDrive", u"C:"},
-        {u"SystemRoot", std::u16string(kWindowsFolder)},
-        {u"TEMP", local + u"\\Temp"},
-        {u"TMP", local + u"\\Temp"},
-        {u"USERNAME", user},
-        {u"USERPROFILE", profile},
-        {u"windir", std::u16string(kWindowsFolder)},
+    enum class EDefault
+    {
+        Fixed,
+        Profile,
+        ProfileBelow,
+        ComputerName,
+        UserName
     };
-    for (const auto& [defaultName, value] : defaults)
-        if (EqualsNoCase(defaultName, name))
-            return value;
+    struct CDefaultRow
+    {
+        std::u16string_view name;
+        EDefault kind;
+        std::u16string_view text; // the value, or what follows the profile
+    };
+    static constexpr CDefaultRow kDefaults[] = {
+        {u"ALLUSERSPROFILE", EDefault::Fixed, u"C:\\ProgramData"},
+        {u"APPDATA", EDefault::ProfileBelow, u"\\AppData\\Roaming"},
+        {u"COMPUTERNAME", EDefault::ComputerName, u""},
+        {u"LOCALAPPDATA", EDefault::ProfileBelow, u"\\AppData\\Local"},
+        {u"OS", EDefault::Fixed, u"Windows_NT"},
+        {u"ProgramData", EDefault::Fixed, u"C:\\ProgramData"},
+        {u"ProgramFiles", EDefault::Fixed, u"C:\\Program Files"},
+        {u"PUBLIC", EDefault::Fixed, u"C:\\Users\\Public"},
+        {u"SystemDrive", EDefault::Fixed, u"C:"},
+        {u"SystemRoot", EDefault::Fixed, kWindowsFolder},
+        {u"TEMP", EDefault::ProfileBelow, u"\\AppData\\Local\\Temp"},
+        {u"TMP", EDefault::ProfileBelow, u"\\AppData\\Local\\Temp"},
+        {u"USERNAME", EDefault::UserName, u""},
+        {u"USERPROFILE", EDefault::Profile, u""},
+        {u"windir", EDefault::Fixed, kWindowsFolder},
+    };
+    for (const CDefaultRow& row : kDefaults) {
+        if (!EqualsNoCase(row.name, name))
+            continue;
+        switch (row.kind) {
+        case EDefault::Fixed:
+            return std::u16string(row.text);
+        case EDefault::Profile:
+            return ProfileOf(user);
+        case EDefault::ProfileBelow:
+            return ProfileOf(user) + std::u16string(row.text);
+        case EDefault::ComputerName:
+            return ComputerName();
+        case EDefault::UserName:
+            return user;
+        }
+    }
     return std::nullopt;
 }
 
@@ -113,10 +142,14 @@ std::u16string FolderPath(const CFolderRow& row, const std::u16string& user)
 
 bool CreateFolder(std::u16string_view windowsPath)
 {
-    const auto host = HostPathOf(windowsPath);
+    // The folder mostly exists: the status the path's mapping took settles it.
+    struct stat found = {};
+    const auto host = HostPathOf(windowsPath, found);
     std::error_code ec;
     if (!host)
         return false;
+    if (S_ISDIR(found.st_mode))
+        return true;
     fs::create_directories(*host, ec);
     return fs::is_directory(*host, ec);
 }
@@ -292,9 +325,10 @@ extern "C" HRESULT WINAPI SHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWS
         if (!CreateFolder(result))
             return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
     } else if (!(folder & CSIDL_FLAG_DONT_VERIFY)) {
-        const auto host = HostPathOf(result);
+        struct stat found = {};
+        const auto host = HostPathOf(result, found);
         std::error_code ec;
-        if (!host || !fs::is_directory(*host, ec))
+        if (!host || (!S_ISDIR(found.st_mode) && !fs::is_directory(*host, ec)))
             return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     }
     result.copy(path, result.size());

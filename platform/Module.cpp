@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -246,6 +247,19 @@ std::optional<fs::path> FindModuleFile(std::u16string_view name)
 
 fs::path IdentityOf(const fs::path& path)
 {
+    // An existing file's canonical path is the one its open descriptor names: three calls, where
+    // realpath reads the link of every component.
+    if (const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC); fd >= 0) {
+        char link[PATH_MAX];
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        const ssize_t length = ::readlink(self.c_str(), link, sizeof(link));
+        ::close(fd);
+        // A file removed meanwhile is named with " (deleted)" after it: realpath then decides.
+        const std::string_view named(link, length > 0 ? static_cast<size_t>(length) : 0);
+        if (length > 0 && static_cast<size_t>(length) < sizeof(link) && named.front() == '/' &&
+            !named.ends_with(" (deleted)"))
+            return fs::path(std::string(named));
+    }
     // An existing file's canonical path in one call that reads each component's link once;
     // weakly_canonical checks every prefix's status first.
     if (char* resolved = ::realpath(path.c_str(), nullptr)) {

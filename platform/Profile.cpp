@@ -33,14 +33,20 @@ BOOL Fail(DWORD error)
     return FALSE;
 }
 
-std::optional<fs::path> IniPath(LPCWSTR fileName, DWORD& error)
+std::optional<fs::path> IniPath(LPCWSTR fileName, DWORD& error, struct stat& found)
 {
     std::u16string name = fileName != nullptr ? fileName : u"win.ini";
     if (name.find_first_of(u"\\/:") == std::u16string::npos) {
         EnsureMachineFolders();
         name = std::u16string(kWindowsFolder) + u"\\" + name;
     }
-    return ResolveFileName(name.c_str(), error);
+    return ResolveFileName(name.c_str(), error, found);
+}
+
+std::optional<fs::path> IniPath(LPCWSTR fileName, DWORD& error)
+{
+    struct stat found = {};
+    return IniPath(fileName, error, found);
 }
 
 bool IsMissing(DWORD error)
@@ -97,11 +103,15 @@ int64_t NowNs()
     return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-std::optional<CIniStamp> StampOf(const fs::path& host)
+// known: the status the path's mapping took, which a regular file (not a link) shares with its
+// stat; anything else is asked again.
+std::optional<CIniStamp> StampOf(const fs::path& host, const struct stat* known = nullptr)
 {
     struct stat st
     {};
-    if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (known != nullptr && S_ISREG(known->st_mode))
+        st = *known;
+    else if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     auto ns = [](const timespec& t) {
         return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
@@ -132,11 +142,12 @@ CIniText Parsed(std::string_view bytes)
 
 // The parse of the file, shared while the file stays as it was; an empty one for a missing
 // file; nothing, with the read's error, for a file that exists but cannot be read.
-std::optional<CIniText> ReadIni(const fs::path& host, DWORD& error)
+std::optional<CIniText> ReadIni(const fs::path& host, DWORD& error,
+                                const struct stat* status = nullptr)
 {
     CIniCache& cache = Cache();
     const int64_t readAt = NowNs();
-    const auto stamp = StampOf(host);
+    const auto stamp = StampOf(host, status);
     CIniText known;
     uint64_t knownHash = 0;
     if (stamp) {
@@ -179,10 +190,11 @@ std::optional<CIniText> ReadIni(const fs::path& host, DWORD& error)
 // Saves replace the file whole, so a reader sees one version without taking the lock.
 std::optional<CIniText> ReadIniOf(LPCWSTR fileName, DWORD& error)
 {
-    const auto host = IniPath(fileName, error);
+    struct stat found = {};
+    const auto host = IniPath(fileName, error, found);
     if (!host)
         return std::nullopt;
-    return ReadIni(*host, error);
+    return ReadIni(*host, error, &found);
 }
 
 // The lock file of an INI file, one per host path. It lives in the machine's own folder rather

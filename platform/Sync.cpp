@@ -1,6 +1,7 @@
 // Critical sections, thread-local slots, and mutexes and events as kernel handles.
 #include "platform/WinSync.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -48,10 +49,14 @@ struct CTlsSlots
     uint64_t nextGeneration = 1;
 };
 
+// Built while compiling, so its zeroed room is touched only as slots are used; nothing to destroy,
+// so slots outlive every thread.
+static_assert(std::is_trivially_destructible_v<CTlsSlots>);
+constinit CTlsSlots g_tlsSlots;
+
 CTlsSlots& Slots()
 {
-    static QvPlatform::NoDestructor<CTlsSlots> slots; // slots outlive every thread
-    return *slots;
+    return g_tlsSlots;
 }
 
 struct CTlsCell
@@ -301,8 +306,10 @@ extern "C" BOOL WINAPI TlsSetValue(DWORD index, LPVOID value)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    // A thread's cells grow as far as the slots it sets: most use a few of the first.
     if (index >= t_tlsCells.size())
-        t_tlsCells.resize(kTlsSlots);
+        t_tlsCells.resize(
+            std::min<size_t>(kTlsSlots, std::max<size_t>({index + 1, 2 * t_tlsCells.size(), 64})));
     t_tlsCells[index] = {Slots().generation[index].load(), value};
     return TRUE;
 }

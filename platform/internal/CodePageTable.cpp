@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 
 namespace QvPlatform {
 
@@ -97,32 +98,45 @@ constexpr std::array<UINT, kCodePageCount> kKnownCodePages = MakeKnownList();
 } // namespace
 
 // Each table is a view of the generated data: nothing is converted when a page is first used.
+// The tables are built while compiling and each is filled at its page's first use, so a process
+// touches the room of the pages it uses only.
 struct CCodePageTables
 {
-    std::array<CCodePageTable, kCodePageCount> tables;
+    std::array<CCodePageTable, kCodePageCount> tables{};
+    std::array<std::once_flag, kCodePageCount> filled{};
 
-    CCodePageTables()
+    const CCodePageTable& Table(size_t i)
     {
-        for (size_t i = 0; i < kCodePageCount; ++i) {
-            const CCodePageData& data = kCodePageData[i];
-            CCodePageTable& table = tables[i];
-            table.m_codePage = data.codePage;
-            table.m_name = kCodePages[i].name;
-            table.m_unicodeDefault = kCodePages[i].unicodeDefault;
-            table.m_single = kCodePageUnits + data.single;
-            table.m_encode = kCodePageSpans + data.encode;
-            for (size_t r = 0; r + 1 < std::size(data.leads) && data.leads[r] != 0; r += 2) {
-                for (int b = data.leads[r]; b <= data.leads[r + 1]; ++b)
-                    table.m_lead[b] = true;
-                table.m_leadRanges[r] = data.leads[r];
-                table.m_leadRanges[r + 1] = data.leads[r + 1];
-                table.m_dbcs = true;
-            }
-            if (table.m_dbcs)
-                table.m_pairs = kCodePageSpans + data.pairs;
+        std::call_once(filled[i], [this, i] { Fill(i); });
+        return tables[i];
+    }
+
+    void Fill(size_t i)
+    {
+        const CCodePageData& data = kCodePageData[i];
+        CCodePageTable& table = tables[i];
+        table.m_codePage = data.codePage;
+        table.m_name = kCodePages[i].name;
+        table.m_unicodeDefault = kCodePages[i].unicodeDefault;
+        table.m_single = kCodePageUnits + data.single;
+        table.m_encode = kCodePageSpans + data.encode;
+        for (size_t r = 0; r + 1 < std::size(data.leads) && data.leads[r] != 0; r += 2) {
+            for (int b = data.leads[r]; b <= data.leads[r + 1]; ++b)
+                table.m_lead[b] = true;
+            table.m_leadRanges[r] = data.leads[r];
+            table.m_leadRanges[r + 1] = data.leads[r + 1];
+            table.m_dbcs = true;
         }
+        if (table.m_dbcs)
+            table.m_pairs = kCodePageSpans + data.pairs;
     }
 };
+
+namespace {
+
+constinit CCodePageTables g_tables;
+
+} // namespace
 
 namespace {
 
@@ -168,13 +182,13 @@ const CCodePageTable* CCodePageTable::Find(UINT codePage)
     if (const CCodePageTable* known = last.load(std::memory_order_acquire);
         known != nullptr && known->m_codePage == codePage)
         return known;
-    static const CCodePageTables tables;
     const auto* row =
         std::lower_bound(std::begin(kCodePages), std::end(kCodePages), codePage,
                          [](const CCodePageRow& r, UINT wanted) { return r.codePage < wanted; });
     if (row == std::end(kCodePages) || row->codePage != codePage)
         return nullptr;
-    const CCodePageTable* found = &tables.tables[static_cast<size_t>(row - std::begin(kCodePages))];
+    const CCodePageTable* found =
+        &g_tables.Table(static_cast<size_t>(row - std::begin(kCodePages)));
     last.store(found, std::memory_order_release);
     return found;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -316,16 +317,19 @@ struct CFileStamp
     bool operator==(const CFileStamp&) const = default;
 };
 
+// Both from one status call; the time counts as the file clock's, as the cache has stored it.
 std::optional<CFileStamp> FileStampOf(const fs::path& host)
 {
-    std::error_code ec;
-    const auto size = fs::file_size(host, ec);
-    if (ec)
+    struct stat st = {};
+    if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
-    const auto written = fs::last_write_time(host, ec);
-    if (ec)
-        return std::nullopt;
-    return CFileStamp{size, static_cast<int64_t>(written.time_since_epoch().count())};
+    using namespace std::chrono;
+    const sys_time<nanoseconds> modified{seconds(st.st_mtim.tv_sec) +
+                                         nanoseconds(st.st_mtim.tv_nsec)};
+    const auto written =
+        time_point_cast<fs::file_time_type::duration>(file_clock::from_sys(modified));
+    return CFileStamp{static_cast<uint64_t>(st.st_size),
+                      static_cast<int64_t>(written.time_since_epoch().count())};
 }
 
 // The machine's font cache: one record a face, with the face's IFIMETRICS, all little-endian.
@@ -525,16 +529,38 @@ void WriteFontCache(const std::vector<std::pair<CFileStamp, std::shared_ptr<CFon
     (void)QvPlatform::WriteFileAtomically(FontCachePath(), writer.m_bytes);
 }
 
-void FillFontFolder(const fs::path& folder)
+// The font files of the folder, sorted.
+std::vector<fs::path> FontFiles(const fs::path& folder)
+{
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        std::string extension = entry.path().extension().string();
+        std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+        if (entry.is_regular_file() && (extension == ".ttf" || extension == ".otf"))
+            files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Gives the folder the core fonts it lacks, and lists it. A core font listed as a file is there
+// already: only the others are looked for.
+std::vector<fs::path> FillFontFolder(const fs::path& folder)
 {
     std::error_code ec;
     fs::create_directories(folder, ec);
+    std::vector<fs::path> files = FontFiles(folder);
+    bool copied = false;
     for (const char* name : kCoreFonts) {
-        const fs::path from = fs::path(kHostFontFolder) / name;
         const fs::path to = folder / name;
+        if (std::binary_search(files.begin(), files.end(), to))
+            continue;
+        const fs::path from = fs::path(kHostFontFolder) / name;
         if (!fs::exists(to, ec) && fs::exists(from, ec))
-            fs::copy_file(from, to, ec);
+            copied = fs::copy_file(from, to, ec) || copied;
     }
+    return copied ? FontFiles(folder) : files;
 }
 
 } // namespace
@@ -675,16 +701,7 @@ std::vector<std::shared_ptr<CFontFace>> MachineFonts()
     const auto folder = HostPathOf(u"C:\\Windows\\Fonts");
     if (!folder)
         return s.faces;
-    FillFontFolder(*folder);
-    std::vector<fs::path> files;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(*folder, ec)) {
-        std::string extension = entry.path().extension().string();
-        std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-        if (entry.is_regular_file() && (extension == ".ttf" || extension == ".otf"))
-            files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
+    const std::vector<fs::path> files = FillFontFolder(*folder);
     std::lock_guard fontGuard(FontLock());
     // Faces described in this process, by host file and stamp: a machine listed again after a
     // reset keeps its faces.

@@ -105,8 +105,12 @@ bool TakesPartInSharing(DWORD access)
 
 } // namespace
 
-std::optional<fs::path> ResolveFileName(const char16_t* name, DWORD& error, bool allowWildcards)
+namespace {
+
+std::optional<fs::path> MapFileName(const char16_t* name, DWORD& error, bool allowWildcards,
+                                    struct stat& found)
 {
+    found.st_mode = 0;
     if (name == nullptr) {
         error = ERROR_INVALID_PARAMETER;
         return std::nullopt;
@@ -137,10 +141,23 @@ std::optional<fs::path> ResolveFileName(const char16_t* name, DWORD& error, bool
             return std::nullopt;
         }
     }
-    auto host = HostPathOf(path);
+    auto host = HostPathOf(path, found);
     if (!host)
         error = ERROR_PATH_NOT_FOUND;
     return host;
+}
+
+} // namespace
+
+std::optional<fs::path> ResolveFileName(const char16_t* name, DWORD& error, bool allowWildcards)
+{
+    struct stat found = {};
+    return MapFileName(name, error, allowWildcards, found);
+}
+
+std::optional<fs::path> ResolveFileName(const char16_t* name, DWORD& error, struct stat& found)
+{
+    return MapFileName(name, error, false, found);
 }
 
 DWORD ErrorFromErrno(int err, const fs::path& path)

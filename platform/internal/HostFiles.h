@@ -9,6 +9,8 @@
 
 #include "platform/WinFile.h"
 
+struct stat;
+
 namespace QvPlatform {
 
 // The host path of a Windows file name, or nothing with the Win32 error that refuses the name
@@ -16,6 +18,9 @@ namespace QvPlatform {
 // Wildcards pass only when allowed (the last component of a find pattern).
 [[nodiscard]] std::optional<std::filesystem::path>
 ResolveFileName(const char16_t* name, DWORD& error, bool allowWildcards = false);
+// The same for a name without wildcards, with the status the mapping took (see HostPathOf).
+[[nodiscard]] std::optional<std::filesystem::path>
+ResolveFileName(const char16_t* name, DWORD& error, struct stat& found);
 
 // The Win32 error for a failed host call on path: a missing entry is ERROR_FILE_NOT_FOUND when
 // its folder exists, else ERROR_PATH_NOT_FOUND.

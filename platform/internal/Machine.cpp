@@ -115,6 +115,11 @@ bool EntryExists(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+bool EntryExists(const std::string& path, struct stat& st)
+{
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
 // Appends the entry of dir whose name equals name without regard to case to dir, the folder's
 // own spelling kept; false, with dir unchanged, when there is none.
 bool AppendMatchingEntry(std::string& dir, const std::string& name)
@@ -166,6 +171,13 @@ void OnMachineReset(std::function<void()> hook)
 
 std::optional<fs::path> HostPathOf(std::u16string_view path)
 {
+    struct stat found = {};
+    return HostPathOf(path, found);
+}
+
+std::optional<fs::path> HostPathOf(std::u16string_view path, struct stat& found)
+{
+    found.st_mode = 0;
     // "\\?\C:\..." is the long-path form of the same name, which Windows takes literally.
     const bool literal = path.starts_with(u"\\\\?\\");
     if (literal)
@@ -231,12 +243,24 @@ std::optional<fs::path> HostPathOf(std::u16string_view path)
     // Names are mostly written as they are stored: one status call then settles the whole path.
     // Otherwise each name is matched in its folder, as text: a path object re-splits its whole
     // text at every join.
-    if (EntryExists(text))
+    if (EntryExists(text, found))
         return fs::path(std::move(text));
+    found.st_mode = 0;
+    // The longest prefix that exists as written needs no matching; it is mostly all but the last
+    // name (a file about to be made), so it is looked for from the end.
+    size_t exact = names.size();
+    while (exact > 0) {
+        --exact;
+        const size_t end = names[exact].first - 1; // the separator before that name
+        if (end <= hostLength || EntryExists(text.substr(0, end)))
+            break;
+    }
     std::string host = hostLength == 0 ? std::string("/") : text.substr(0, hostLength);
+    if (exact > 0)
+        host = text.substr(0, names[exact].first - 1);
     bool exists = true;
-    for (const auto& [start, length] : names) {
-        const std::string name = text.substr(start, length);
+    for (size_t i = exact; i < names.size(); ++i) {
+        const std::string name = text.substr(names[i].first, names[i].second);
         if (exists && AppendMatchingEntry(host, name))
             continue;
         exists = false;

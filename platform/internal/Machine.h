@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+struct stat;
+
 namespace QvPlatform {
 
 // The host folder of the machine this process emulates. On first use it is the folder named by
@@ -21,6 +23,10 @@ void OnMachineReset(std::function<void()> hook);
 // for every existing component; "Z:\" is the host's own "/". Relative paths are relative to
 // "C:\". Gives nothing for paths the machine cannot hold (UNC names, pipes, bad drive letters).
 std::optional<std::filesystem::path> HostPathOf(std::u16string_view windowsPath);
+// The same, with the status (links not followed) of the entry when the path names one as
+// written; found.st_mode is 0 when it did not (a missing entry, or one spelled in another case).
+std::optional<std::filesystem::path> HostPathOf(std::u16string_view windowsPath,
+                                                struct stat& found);
 
 // The Windows form of a host path: a path inside a drive folder of the root comes back as
 // "X:\...", anything else as "Z:\...".

@@ -325,21 +325,25 @@ std::u16string RegText(const CHiveValue& value)
 
 std::vector<std::u16string> RegTexts(const CHiveValue& value)
 {
+    // Each text is made in one step once its end is found: a unit at a time cost more than the
+    // rest of a driver record's read.
     std::vector<std::u16string> texts;
-    std::u16string current;
-    for (size_t i = 0; i + 1 < value.data.size(); i += 2) {
-        const auto c = static_cast<char16_t>(value.data[i] | (value.data[i + 1] << 8));
-        if (c != 0) {
-            current += c;
-            continue;
-        }
-        if (current.empty())
+    const size_t units = value.data.size() / 2;
+    auto unitAt = [&](size_t i) {
+        return static_cast<char16_t>(value.data[2 * i] | (value.data[2 * i + 1] << 8));
+    };
+    size_t start = 0;
+    while (start < units) {
+        size_t end = start;
+        while (end < units && unitAt(end) != 0)
+            ++end;
+        if (end == start)
             break;
-        texts.push_back(std::move(current));
-        current.clear();
+        std::u16string& text = texts.emplace_back(end - start, u'\0');
+        for (size_t i = start; i < end; ++i)
+            text[i - start] = unitAt(i);
+        start = end + 1;
     }
-    if (!current.empty())
-        texts.push_back(std::move(current));
     return texts;
 }
 

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <new>
+#include <utility>
+
+#include <sys/mman.h>
 
 #include "platform/ComObject.h"
 #include "platform/NoDestructor.h"
@@ -229,6 +233,38 @@ CUnidrvDevice::~CUnidrvDevice()
             EngDeleteSurface(pattern);
 }
 
+CZeroedRoom::CZeroedRoom(size_t size)
+{
+    if (size == 0)
+        return;
+    void* pages = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED)
+        throw std::bad_alloc();
+    m_data = static_cast<BYTE*>(pages);
+    m_size = size;
+}
+
+CZeroedRoom::~CZeroedRoom()
+{
+    if (m_data != nullptr)
+        ::munmap(m_data, m_size);
+}
+
+CZeroedRoom::CZeroedRoom(CZeroedRoom&& other) noexcept
+    : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0))
+{}
+
+CZeroedRoom& CZeroedRoom::operator=(CZeroedRoom&& other) noexcept
+{
+    if (this != &other) {
+        if (m_data != nullptr)
+            ::munmap(m_data, m_size);
+        m_data = std::exchange(other.m_data, nullptr);
+        m_size = std::exchange(other.m_size, 0);
+    }
+    return *this;
+}
+
 std::unique_ptr<CUnidrvPrinter> CUnidrvPrinter::Open(std::u16string_view printer,
                                                      const DEVMODEW* devMode, std::string& why)
 {
@@ -351,8 +387,9 @@ bool CUnidrvPrinter::Load(std::u16string_view printer, std::string& why)
     // The helper is bound to the DEVMODE buffer, which keeps its place and its room for the
     // largest private part for the printer's life; until the plug-in's defaults are in, it holds
     // the core's own.
-    m_devmode = m_core->DefaultDevmode(0, m_name.substr(0, 31));
-    m_devmode.resize(m_devmode.size() + kMaxPrivateSize, 0);
+    const std::vector<BYTE> defaults = m_core->DefaultDevmode(0, m_name.substr(0, 31));
+    m_devmode = CZeroedRoom(defaults.size() + kMaxPrivateSize);
+    std::memcpy(m_devmode.data(), defaults.data(), defaults.size());
     m_coreObject = new CUnidrvCoreObject(m_core->HelperUni(
         reinterpret_cast<DEVMODEW*>(m_devmode.data()), static_cast<DWORD>(m_devmode.size())));
     auto publish = [&] {
@@ -776,7 +813,7 @@ bool CUnidrvPrinter::Reset(const DEVMODEW* devMode, std::string& why)
     }
     // The new DEVMODE merged into the current one; the helper's buffer keeps its place.
     std::vector<BYTE> composed;
-    const std::vector<BYTE> current = m_devmode;
+    const std::vector<BYTE> current(m_devmode.data(), m_devmode.data() + m_devmode.size());
     if (!ComposeDevmode(devMode != nullptr ? devMode
                                            : reinterpret_cast<const DEVMODEW*>(current.data()),
                         composed, why) ||

@@ -36,6 +36,26 @@ public:
     uint32_t number = 0;
 };
 
+// Zeroed bytes on fresh pages of their own, touched only where they are used: the DEVMODE room
+// for the largest private part is mostly never written. Move-only.
+class CZeroedRoom
+{
+public:
+    CZeroedRoom() = default;
+    explicit CZeroedRoom(size_t size); // throws std::bad_alloc when the pages cannot be had
+    ~CZeroedRoom();
+    CZeroedRoom(CZeroedRoom&& other) noexcept;
+    CZeroedRoom& operator=(CZeroedRoom&& other) noexcept;
+
+    BYTE* data() { return m_data; }
+    const BYTE* data() const { return m_data; }
+    size_t size() const { return m_size; }
+
+private:
+    BYTE* m_data = nullptr;
+    size_t m_size = 0;
+};
+
 class CUnidrvPrinter
 {
 public:
@@ -82,7 +102,7 @@ private:
     bool m_driverEnabled = false;
     WORD m_privateSize = 0;
     // The DEVMODE the core helper is bound to; a reset copies the new one into it.
-    std::vector<BYTE> m_devmode;
+    CZeroedRoom m_devmode;
     std::unique_ptr<CUnidrvDevice> m_device;
     DWORD m_jobId = 0;
     bool m_inPage = false;

@@ -145,6 +145,24 @@ TEST(GdiTest, TheMachinesFontsAreTheDejaVuFamiliesOfItsFontFolder)
               u"DejaVu Sans Mono Bold");
 }
 
+TEST(GdiTest, AFontFolderLackingSomeCoreFontsReceivesOnlyThose)
+{
+    namespace fs = std::filesystem;
+    QvEmu::UseFreshMachine();
+    const fs::path folder = *QvEmu::HostPathOf(u"C:\\Windows\\Fonts");
+    fs::create_directories(folder);
+    fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", folder / "DejaVuSerif.ttf");
+    const auto kept = fs::last_write_time(folder / "DejaVuSerif.ttf");
+    std::ofstream(folder / "Other.ttf") << "no font";
+
+    EXPECT_EQ(QvPlatform::MachineFonts().size(), 6u);
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder))
+        ++files;
+    EXPECT_EQ(files, 7u);
+    EXPECT_EQ(fs::last_write_time(folder / "DejaVuSerif.ttf"), kept);
+}
+
 TEST(GdiTest, AnUnchangedFontFolderIsListedFromTheMachinesFontCache)
 {
     namespace fs = std::filesystem;

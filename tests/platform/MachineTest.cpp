@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "platform/emu/EmuMachine.h"
 #include "tests/support/TestFiles.h"
 
@@ -29,6 +31,35 @@ TEST(MachineTest, ExistingComponentsMatchWithoutRegardToCase)
               QvEmu::MachineRoot() / "drive_c/Drivers/Model.DXD");
     EXPECT_EQ(*QvPlatform::HostPathOf(u"C:\\drivers\\New.txt"),
               QvEmu::MachineRoot() / "drive_c/Drivers/New.txt");
+}
+
+TEST(MachineTest, MissingNamesFollowTheLongestPrefixThatExists)
+{
+    QvTest::WriteHostFile(u"C:\\Users\\Ann\\AppData\\Temp\\Kept.cfg", "x");
+    const fs::path c = QvEmu::MachineRoot() / "drive_c";
+    const struct
+    {
+        std::u16string_view windows;
+        fs::path host;
+        bool found; // the status came with the path: it names an entry as written
+    } cases[] = {
+        {u"C:\\Users\\Ann\\AppData\\Temp\\New.cfg", c / "Users/Ann/AppData/Temp/New.cfg", false},
+        {u"C:\\users\\ANN\\appdata\\temp\\New.cfg", c / "Users/Ann/AppData/Temp/New.cfg", false},
+        {u"C:\\Users\\Ann\\appdata\\TEMP\\kept.CFG", c / "Users/Ann/AppData/Temp/Kept.cfg", false},
+        {u"C:\\Users\\Ann\\AppData\\Temp\\Kept.cfg", c / "Users/Ann/AppData/Temp/Kept.cfg", true},
+        {u"C:\\Users\\Ann\\AppData\\Temp", c / "Users/Ann/AppData/Temp", true},
+        {u"C:\\Users\\Ann\\Gone\\temp\\x", c / "Users/Ann/Gone/temp/x", false},
+        {u"C:\\USERS\\Bob\\AppData\\x", c / "Users/Bob/AppData/x", false},
+        {u"C:\\nowhere\\users", c / "nowhere/users", false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(QvPlatform::Utf16ToUtf8(test.windows));
+        EXPECT_EQ(*QvPlatform::HostPathOf(test.windows), test.host);
+        struct stat found = {};
+        found.st_mode = S_IFREG;
+        EXPECT_EQ(*QvPlatform::HostPathOf(test.windows, found), test.host);
+        EXPECT_EQ(found.st_mode != 0, test.found);
+    }
 }
 
 TEST(MachineTest, NamesFoldOverUnicodesSimpleCasePairs)

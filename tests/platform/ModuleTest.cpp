@@ -181,6 +181,21 @@ TEST(ModuleTest, ReferencesCountUntilTheLastFreeLibrary)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
+TEST(ModuleTest, AModuleReachedThroughAFolderLinkIsTheOneLoaded)
+{
+    WriteResourceModule(u"C:\\Mods\\linked.dll");
+    std::filesystem::create_directory_symlink(*QvPlatform::HostPathOf(u"C:\\Mods"),
+                                              QvEmu::MachineRoot() / "drive_c" / "Link");
+    HMODULE module = LoadLibraryW(u"C:\\Mods\\linked.dll");
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(LoadLibraryW(u"C:\\link\\LINKED.dll"), module);
+    EXPECT_EQ(GetModuleHandleW(u"C:\\Link\\linked.dll"), module);
+    EXPECT_EQ(GetModuleHandleW(u"C:\\Link\\other.dll"), nullptr);
+    EXPECT_TRUE(FreeLibrary(module));
+    EXPECT_TRUE(FreeLibrary(module));
+    EXPECT_EQ(GetModuleHandleW(u"C:\\Mods\\linked.dll"), nullptr);
+}
+
 TEST(ModuleTest, ModuleFileNameTruncatesAsWindows)
 {
     HMODULE kernel = GetModuleHandleW(u"kernel32");

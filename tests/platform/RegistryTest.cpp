@@ -17,6 +17,7 @@
 #include "platform/emu/EmuMachine.h"
 #include "platform/emu/EmuSpooler.h"
 #include "platform/internal/Hive.h"
+#include "platform/internal/RegistryStore.h"
 #include "tests/platform/HostProcess.h"
 
 namespace fs = std::filesystem;
@@ -586,6 +587,35 @@ TEST(RegistryTest, KeyPathsWalkedInPlaceFindWhatTheirSplitNamesFind)
             EXPECT_EQ(QvPlatform::FindKeyAtPath(root, path),
                       QvPlatform::FindKeyAt(std::as_const(root), names));
         }
+    }
+}
+
+TEST(RegistryTest, MultiStringValuesSplitAtEachNulAndEndAtAnEmptyText)
+{
+    const struct
+    {
+        std::u16string_view units;
+        bool oddByte; // a last half unit, ignored
+        std::vector<std::u16string> texts;
+    } cases[] = {
+        {std::u16string_view(u"a\0bc\0\0", 6), false, {u"a", u"bc"}},
+        {std::u16string_view(u"a\0\0b\0\0", 6), false, {u"a"}},
+        {u"ab", false, {u"ab"}},
+        {std::u16string_view(u"\0a\0", 3), false, {}},
+        {u"x\u00e9", true, {u"x\u00e9"}},
+        {u"", false, {}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        QvPlatform::CHiveValue value;
+        value.type = REG_MULTI_SZ;
+        for (const char16_t c : cases[i].units) {
+            value.data.push_back(static_cast<BYTE>(c & 0xFF));
+            value.data.push_back(static_cast<BYTE>(c >> 8));
+        }
+        if (cases[i].oddByte)
+            value.data.push_back(0x41);
+        EXPECT_EQ(QvPlatform::RegTexts(value), cases[i].texts);
     }
 }
 

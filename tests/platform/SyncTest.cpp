@@ -95,6 +95,21 @@ TEST(SyncTest, TlsSlotsAreThreadLocalAndStartNull)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_ITEMS));
     EXPECT_LE(taken.size(), static_cast<size_t>(TLS_MINIMUM_AVAILABLE + 1024));
     EXPECT_GE(taken.size(), static_cast<size_t>(1024));
+
+    // A new thread's cells grow with the slots it sets, every other one upwards and then the
+    // last: what the lower slots hold survives each growth, and the slots left out read null.
+    std::vector<int> values(taken.size());
+    EXPECT_TRUE(OnOtherThread([&] {
+        bool kept = true;
+        for (size_t i = 0; i < taken.size(); i += 2)
+            kept = TlsSetValue(taken[i], &values[i]) && kept;
+        kept = TlsSetValue(taken.back(), &values.back()) && kept;
+        for (size_t i = 0; i < taken.size(); ++i) {
+            const bool set = i % 2 == 0 || i + 1 == taken.size();
+            kept = TlsGetValue(taken[i]) == (set ? &values[i] : nullptr) && kept;
+        }
+        return kept;
+    }));
     for (DWORD index : taken)
         EXPECT_TRUE(TlsFree(index));
 }
