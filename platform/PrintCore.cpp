@@ -3,7 +3,6 @@
 #include "platform/emu/EmuPrintCore.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -11,15 +10,12 @@
 #include <new>
 #include <set>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "platform/BoundaryGuard.h"
 #include "platform/ComObject.h"
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuSpooler.h"
 #include "platform/internal/GpdReader.h"
+#include "platform/internal/HostFiles.h"
 #include "platform/internal/Machine.h"
 #include "platform/emu/EmuMsXml.h"
 #include "platform/internal/PpdReader.h"
@@ -624,43 +620,17 @@ bool HasExtension(std::u16string_view path, std::u16string_view extension)
            QvPlatform::EqualsNoCase(path.substr(path.size() - extension.size()), extension);
 }
 
-// Through one descriptor: its status gives the size, checked against the bound before a byte is
-// read; a stream cost more to set up than the read.
+// The bound is checked against the file's status before a byte is read.
 std::optional<std::string> ReadBounded(const std::filesystem::path& file, std::string& error)
 {
-    const auto cannotRead = [&] {
-        error = "cannot read " + file.filename().string();
-        return std::nullopt;
-    };
-    // Without blocking, so that a FIFO in the file's place cannot hang the open.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return cannotRead();
-    struct stat st = {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return cannotRead();
+    DWORD readError = 0;
+    auto text = QvPlatform::ReadRegularFile(file, readError, QvPlatform::kMaxCoreFileBytes);
+    if (!text) {
+        error = readError == ERROR_FILE_TOO_LARGE
+                    ? file.filename().string() + ": larger than " +
+                          std::to_string(QvPlatform::kMaxCoreFileBytes) + " bytes"
+                    : "cannot read " + file.filename().string();
     }
-    const auto size = static_cast<uintmax_t>(st.st_size);
-    if (size > QvPlatform::kMaxCoreFileBytes) {
-        ::close(fd);
-        error = file.filename().string() + ": larger than " +
-                std::to_string(QvPlatform::kMaxCoreFileBytes) + " bytes";
-        return std::nullopt;
-    }
-    std::string text(static_cast<size_t>(size), '\0');
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    if (done != text.size())
-        return cannotRead();
     return text;
 }
 

@@ -27,6 +27,7 @@
 
 #include "platform/NoDestructor.h"
 #include "platform/WinGdi.h"
+#include "platform/internal/HostFiles.h"
 #include "platform/internal/Machine.h"
 
 namespace fs = std::filesystem;
@@ -447,31 +448,12 @@ struct CCachedFace
 std::map<std::u16string, CCachedFace> ReadFontCache()
 {
     std::map<std::u16string, CCachedFace> faces;
-    // One descriptor for the size check and the read; a stream cost more than the read.
-    const int fd = ::open(FontCachePath().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
+    DWORD error = 0;
+    const auto bytes =
+        ReadRegularFile(FontCachePath(), error, kMaxCachedFaces * uint64_t{kMaxCachedMetrics});
+    if (!bytes || !bytes->starts_with(kCacheMagic))
         return faces;
-    struct stat st = {};
-    std::string bytes;
-    bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                static_cast<uint64_t>(st.st_size) <= kMaxCachedFaces * uint64_t{kMaxCachedMetrics};
-    if (read) {
-        bytes.resize(static_cast<size_t>(st.st_size));
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += static_cast<size_t>(n);
-        }
-        read = done == bytes.size();
-    }
-    ::close(fd);
-    if (!read || !bytes.starts_with(kCacheMagic))
-        return faces;
-    CCacheReader reader(bytes);
+    CCacheReader reader(*bytes);
     uint32_t count = 0;
     if (!reader.Field(count, 4) || count > kMaxCachedFaces)
         return faces;

@@ -1,6 +1,7 @@
 // Host files seen through Windows eyes: names, errors, attributes and times, handle sharing.
 #include "platform/internal/HostFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <system_error>
@@ -220,7 +221,7 @@ std::optional<CFileFacts> FactsOfDescriptor(int fd)
     return FactsOf(st);
 }
 
-std::optional<std::string> ReadRegularFile(const fs::path& path, DWORD& error)
+std::optional<std::string> ReadRegularFile(const fs::path& path, DWORD& error, uint64_t maxBytes)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
@@ -233,12 +234,35 @@ std::optional<std::string> ReadRegularFile(const fs::path& path, DWORD& error)
         error = ERROR_ACCESS_DENIED;
         return std::nullopt;
     }
+    // The bound is checked before a byte is read, and again as the file grows while it is read.
+    if (facts->size > maxBytes) {
+        ::close(fd);
+        error = ERROR_FILE_TOO_LARGE;
+        return std::nullopt;
+    }
     std::string bytes(static_cast<size_t>(facts->size), '\0');
     size_t done = 0;
     int err = 0;
     while (true) {
-        if (done == bytes.size())
-            bytes.resize(done + 4096); // the file may have grown since its status
+        if (done == bytes.size()) {
+            if (done >= maxBytes) {
+                char probe = 0;
+                const ssize_t more = ::read(fd, &probe, 1);
+                if (more == 0)
+                    break;
+                if (more > 0) {
+                    ::close(fd);
+                    error = ERROR_FILE_TOO_LARGE;
+                    return std::nullopt;
+                }
+                if (errno == EINTR)
+                    continue;
+                err = errno;
+                break;
+            }
+            // The file may have grown since its status.
+            bytes.resize(static_cast<size_t>(std::min<uint64_t>(done + 4096, maxBytes)));
+        }
         const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += static_cast<size_t>(n);

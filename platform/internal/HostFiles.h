@@ -2,6 +2,7 @@
 #pragma once
 
 #include <compare>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -54,12 +55,14 @@ struct CFileFacts
 // Facts of an open host descriptor.
 [[nodiscard]] std::optional<CFileFacts> FactsOfDescriptor(int fd);
 
-// The whole content of a regular file, opened without blocking so that a FIFO or device in its
-// place cannot hang the caller. Nothing with the Win32 error: ERROR_FILE_NOT_FOUND or
-// ERROR_PATH_NOT_FOUND for a missing one, ERROR_ACCESS_DENIED for one that cannot be read or is
-// not a regular file.
+// The whole content of a regular file of at most `maxBytes` bytes, through one descriptor opened
+// without blocking so that a FIFO or device in its place cannot hang the caller. Nothing with the
+// Win32 error: ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND for a missing one,
+// ERROR_ACCESS_DENIED for one that cannot be read or is not a regular file, ERROR_FILE_TOO_LARGE
+// for one past the bound (before a byte is read, or as it grows while it is read).
 [[nodiscard]] std::optional<std::string> ReadRegularFile(const std::filesystem::path& path,
-                                                         DWORD& error);
+                                                         DWORD& error,
+                                                         uint64_t maxBytes = UINT64_MAX);
 
 FILETIME ToFileTime(uint64_t count);
 uint64_t FromFileTime(const FILETIME& time);

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/internal/HostFiles.h"
 #include "platform/internal/Machine.h"
 
 namespace fs = std::filesystem;
@@ -388,33 +389,6 @@ bool IsPlainFileName(std::string_view name)
            name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
 }
 
-// The whole of a file no larger than the bound, through one descriptor; nothing otherwise.
-std::optional<std::string> ReadEntryFile(const fs::path& file)
-{
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat st = {};
-    std::string bytes;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-              static_cast<uintmax_t>(st.st_size) <= kMaxEntryBytes;
-    if (ok) {
-        bytes.resize(static_cast<size_t>(st.st_size));
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += static_cast<size_t>(n);
-        }
-        ok = done == bytes.size();
-    }
-    ::close(fd);
-    return ok ? std::optional<std::string>(std::move(bytes)) : std::nullopt;
-}
-
 } // namespace
 
 uint64_t CoreSourceHash(std::string_view bytes)
@@ -506,7 +480,8 @@ std::optional<CCoreParts> ReadCachedGpd(const fs::path& mainHostFile, const CCor
 {
     if (!LibraryStamp())
         return std::nullopt;
-    const auto bytes = ReadEntryFile(CoreCacheFileOf(mainHostFile));
+    DWORD error = 0;
+    const auto bytes = ReadRegularFile(CoreCacheFileOf(mainHostFile), error, kMaxEntryBytes);
     if (!bytes)
         return std::nullopt;
     auto entry = ParseCoreCache(*bytes, mainHostFile.native());
