@@ -191,16 +191,22 @@ void CFeatureOnDevmode::SetDefaultText(const std::string& text)
 
 void CFeatureOnDevmode::GetDefaultText(std::string& text)
 {
-    if (m_defaultText.empty() && m_description) {
+    if (!m_defaultText.empty()) {
+        text = m_defaultText;
+        return;
+    }
+    if (!m_defaultLooked && m_description) {
+        m_defaultLooked = true;
         // A feature without a block has no entry at its default position.
         const DxdNodeRef feature = FeatureRef();
         const uint32_t first = m_description->GetFirstChildIndex(&feature);
-        const char* value =
+        m_descriptionDefault =
             first != 0 ? m_description->GetValueByIndex(first + m_record.defaultPosition) : nullptr;
-        if (value)
-            m_defaultText = value;
     }
-    text = m_defaultText;
+    if (m_descriptionDefault != nullptr)
+        text = m_descriptionDefault;
+    else
+        text.clear();
 }
 
 } // namespace Qvpf

@@ -102,7 +102,11 @@ protected:
 
 private:
     ValueState m_state = ValueState::NotLoaded;
-    std::string m_defaultText;
+    bool m_defaultLooked = false;
+    // The description's default text (null when it has none): found once, and only copied out,
+    // since every load that falls back to a default asks for it.
+    const char* m_descriptionDefault = nullptr;
+    std::string m_defaultText; // set by SetDefaultText; an empty one leaves the description's
 };
 
 } // namespace Qvpf

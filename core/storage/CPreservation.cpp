@@ -121,13 +121,13 @@ void CPreservation::SaveAll(HANDLE printer, StoreMode mode)
         if (changesOnly && accessor->GetState() != ValueState::Changed)
             continue;
         std::string text;
-        if (FAILED(GetValue({}, keyword.c_str(), text)))
+        if (FAILED(GetValue({}, keyword, text)))
             continue;
         // Encrypted values leave the object only in their scrambled form. The scrambling is an
         // obfuscation with a fixed key, not protection.
         if (accessor->IsEncrypted())
             text = ScrambleToBase64(text);
-        if (SaveValue(mode, keyword.c_str(), text) && changesOnly)
+        if (SaveValue(mode, keyword, text) && changesOnly)
             accessor->SetState(ValueState::Loaded);
     }
 }
@@ -151,7 +151,7 @@ void CPreservation::LoadMissingValues()
 {
     for (const auto& [keyword, accessor] : m_accessors) {
         if (!accessor->IsLoaded())
-            static_cast<void>(LoadValueInto(m_storeMode, keyword.c_str(), accessor.get()));
+            static_cast<void>(LoadValueInto(m_storeMode, keyword, accessor.get()));
     }
 }
 

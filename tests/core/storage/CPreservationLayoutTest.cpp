@@ -262,6 +262,31 @@ TEST_F(CPreservationLayoutTest, ASecondLayoutGoesBehindTheFirstAndKeepsItsValues
     EXPECT_EQ(other.Accessor("Duplex"), nullptr);
 }
 
+// A pick-one setting kept from the first layout still finds its options once the process no
+// longer keeps the table that layout was made with.
+TEST_F(CPreservationLayoutTest, AKeptPickOneOutlivesTheTableOfItsFirstLayout)
+{
+    CLayoutProbe object;
+    ASSERT_TRUE(
+        object.Initialize(m_description.get(), nullptr, "TEMPORARY", nullptr, nullptr, false));
+    ASSERT_TRUE(object.Initialize(m_description.get(), nullptr, "OEMDM", nullptr, nullptr, false));
+    Bytes blob(object.GetLayoutSize(), 0);
+    ASSERT_TRUE(object.AttachBlob(blob));
+    // More tables than the process keeps, each of a description of its own.
+    for (int i = 0; i < 80; ++i) {
+        const auto other = QvTest::MakeTextDescription(kDescription);
+        CLayoutProbe probe;
+        ASSERT_TRUE(probe.Initialize(other.get(), nullptr, "TEMPORARY", nullptr, nullptr, false));
+    }
+    std::string text;
+    for (const char* option : {"On", "Off"}) {
+        ASSERT_EQ(object.SetValue({}, "Duplex", option), S_OK);
+        ASSERT_EQ(object.GetValue({}, "Duplex", text), S_OK);
+        EXPECT_EQ(text, option);
+    }
+    EXPECT_EQ(object.SetValue({}, "Duplex", "Both"), E_FAIL);
+}
+
 TEST_F(CPreservationLayoutTest, RefusesLayoutsTheRecordsCannotHold)
 {
     const std::string pick = "*InputType: PickOne\n*DataType: BYTE\n";
