@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "core/description/CDeviceDescription_PlugIn.h"
 #include "core/description/FeatureDataCacheValues.h"
@@ -294,7 +295,7 @@ bool CPreservation_UserDriverSettings::LoadValue(StoreMode mode, const char* key
         std::string fromPrinterData;
         const bool found = LoadPrinterDataValue(keyword, fromPrinterData);
         std::u16string fromUser;
-        if (ReadUserString(m_subKey, Internal::KeywordName(keyword), fromUser) &&
+        if (ReadUserString(m_subKey, Internal::CKeywordName(keyword).View(), fromUser) &&
             (m_userCopyCurrent || !found)) {
             text = WideToUtf8(fromUser);
             return true;
@@ -422,9 +423,34 @@ std::string CPreservation_UserDriverSettings::RemapTrayKeyword(const std::string
     if (digit == std::string::npos)
         return keyword;
     uint32_t tray = ReadDecimal(std::string_view(keyword).substr(digit));
-    std::string composition;
-    if (LoadValue(StoreMode::PrinterDataMirrored, "TrayComposition", composition))
-        tray = MapTrayNumber(composition, tray);
+    // A load asks this for each of its tray values: while the keys it reads stay the same, so
+    // does the answer, and taking the default again has the same effect again.
+    const uint64_t generation = StoredKeysGeneration();
+    if (!m_loadingValues || !m_trayComposition || m_trayComposition->generation != generation ||
+        m_trayComposition->userCopyCurrent != m_userCopyCurrent) {
+        CTrayComposition read;
+        read.generation = generation;
+        read.userCopyCurrent = m_userCopyCurrent;
+        const bool defaultUsed = std::exchange(m_defaultUsed, false);
+        read.found = LoadValue(StoreMode::PrinterDataMirrored, "TrayComposition", read.text);
+        read.defaultTaken = m_defaultUsed;
+        m_defaultUsed = defaultUsed || read.defaultTaken;
+        // The reads may have forgotten the keys (another printer handle): keep only what the
+        // keys read now gave.
+        if (m_loadingValues && StoredKeysGeneration() == generation)
+            m_trayComposition = read;
+        else
+            m_trayComposition.reset();
+        if (read.found)
+            tray = MapTrayNumber(read.text, tray);
+        return keyword.substr(0, digit) + std::to_string(tray);
+    }
+    if (m_trayComposition->defaultTaken) {
+        m_loadOutcome = ValueState::LoadedDefault;
+        m_defaultUsed = true;
+    }
+    if (m_trayComposition->found)
+        tray = MapTrayNumber(m_trayComposition->text, tray);
     return keyword.substr(0, digit) + std::to_string(tray);
 }
 
@@ -474,7 +500,8 @@ bool CPreservation_UserDriverSettings::ReadCurrentBlob(std::span<BYTE> target)
 bool CPreservation_UserDriverSettings::LoadPrinterDataValue(const char* keyword, std::string& text)
 {
     std::u16string value;
-    if (ReadPrinterDataString(m_subKey, Internal::KeywordName(keyword), value) && !value.empty()) {
+    if (ReadPrinterDataString(m_subKey, Internal::CKeywordName(keyword).View(), value) &&
+        !value.empty()) {
         text = WideToUtf8(value);
         return true;
     }
@@ -482,7 +509,8 @@ bool CPreservation_UserDriverSettings::LoadPrinterDataValue(const char* keyword,
     std::string lookup = keyword;
     if (m_description != nullptr && IsTrayKeyword(lookup) && HasStorageModelFamily())
         lookup = RemapTrayKeyword(lookup);
-    if (ReadPrinterDataString(kDriverSettings, Internal::KeywordName(lookup.c_str()), value) &&
+    if (ReadPrinterDataString(kDriverSettings, Internal::CKeywordName(lookup.c_str()).View(),
+                              value) &&
         !value.empty()) {
         text = WideToUtf8(value);
         return true;

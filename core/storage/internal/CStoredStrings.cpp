@@ -132,8 +132,11 @@ std::optional<CStoredStrings> CStoredStrings::ReadUserKey(const std::u16string& 
     return read;
 }
 
-bool CStoredStrings::Find(const std::u16string& name, std::u16string& value) const
+bool CStoredStrings::Find(std::u16string_view name, std::u16string& value) const
 {
+    // Most settings are not stored at all, and many keys hold none.
+    if (m_values.empty())
+        return false;
     // Every lazily loaded setting asks here, by a name that is nearly always short and ASCII:
     // such a name is folded on the stack, and only others go through the platform's folding.
     char16_t buffer[64];
@@ -151,7 +154,7 @@ bool CStoredStrings::Find(const std::u16string& name, std::u16string& value) con
             static_cast<void>(CharUpperBuffW(buffer, static_cast<DWORD>(name.size())));
         folded = std::u16string_view(buffer, name.size());
     } else {
-        longName = UpperName(name);
+        longName = UpperName(std::u16string(name));
         folded = longName;
     }
     const auto found = m_values.find(folded);

@@ -2,6 +2,7 @@
 // reads dozens of values of that key one after the other.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -38,7 +39,7 @@ public:
     [[nodiscard]] static std::optional<CStoredStrings> ReadUserKey(const std::u16string& path);
 
     // The value's text; false when the key held no such string value.
-    [[nodiscard]] bool Find(const std::u16string& name, std::u16string& value) const;
+    [[nodiscard]] bool Find(std::u16string_view name, std::u16string& value) const;
 
 private:
     std::map<std::u16string, std::u16string, std::less<>> m_values; // by upper-case name
@@ -74,6 +75,8 @@ struct CStoredKeys
         std::deque<Entry> m_entries; // stays where it is as sections are added
     };
 
+    CStoredKeys() : m_generation(NextGeneration()) {}
+
     // The sections of the printer, emptied when the handle is not the one they were read with.
     Sections& PrinterData(HANDLE printer) { return Of(printer).printerData; }
     Sections& User(HANDLE printer) { return Of(printer).user; }
@@ -81,9 +84,19 @@ struct CStoredKeys
     {
         printerData.clear();
         user.clear();
+        m_generation = NextGeneration();
     }
+    // Changes whenever the keys read are forgotten, and no two objects of the process ever show
+    // the same number: what was derived from the keys read holds while it stays.
+    [[nodiscard]] uint64_t Generation() const { return m_generation; }
 
 private:
+    static uint64_t NextGeneration()
+    {
+        static std::atomic<uint64_t> last{0};
+        return last.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
+
     CStoredKeys& Of(HANDLE printer)
     {
         if (printer != m_printer)
@@ -93,6 +106,7 @@ private:
     }
 
     HANDLE m_printer = nullptr;
+    uint64_t m_generation;
     Sections printerData;
     Sections user;
 };
