@@ -36,18 +36,19 @@ std::string Printed(const char* format, T value)
 
 // Plain decimal, as "%ld" and "%lu" print it; every setting read formats one.
 template <typename T>
-std::string Decimal(T value)
+void AssignDecimal(std::string& text, T value)
 {
     char buffer[24];
     const auto result = std::to_chars(std::begin(buffer), std::end(buffer), value);
-    return std::string(buffer, result.ptr);
+    text.assign(buffer, result.ptr);
 }
 
 } // namespace
 
 CFeatureOnDevmode_any::CFeatureOnDevmode_any(const CDeviceDescription_PlugIn* description,
-                                             const FeatureLayoutRecord& record)
-    : CFeatureOnDevmode(description, record)
+                                             const FeatureLayoutRecord& record,
+                                             const CSettingTable* table, int32_t slot)
+    : CFeatureOnDevmode(description, record, table, slot)
 {}
 
 CFeatureOnDevmode_any::~CFeatureOnDevmode_any() = default;
@@ -72,26 +73,54 @@ const char* CFeatureOnDevmode_any::InternText(std::string text)
 
 bool CFeatureOnDevmode_any::GetTextInto(ConstSettingsBlob blob, std::string& text)
 {
-    if (!IsByteArray())
-        return CFeatureOnDevmode::GetTextInto(blob, text);
-    if (!Covers(blob.size()))
-        return false;
-    text = BytesToHex(std::as_bytes(blob.subspan(m_record.offset, m_record.ByteSize())));
-    return true;
+    // Every setting a container reads comes here: its text is made in the caller's string, not
+    // kept as GetText keeps it.
+    if (Type() == EFeatureDataType::Bool) {
+        uint32_t value = 0;
+        if (!GetUnsigned(blob, value))
+            return false;
+        text = value != 0 ? kTrueText : kFalseText;
+        return true;
+    }
+    return FormatText(blob, text);
 }
 
 bool CFeatureOnDevmode_any::GetText(ConstSettingsBlob blob, const char*& text)
 {
+    if (Type() == EFeatureDataType::Bool) {
+        uint32_t value = 0;
+        const bool read = GetUnsigned(blob, value);
+        text = read && value != 0 ? kTrueText : kFalseText;
+        return read;
+    }
+    if (IsByteArray()) {
+        // Straight from the blob: such values run to kilobytes.
+        if (!FormatText(blob, m_byteArrayText))
+            return false;
+        text = m_byteArrayText.c_str();
+        return true;
+    }
+    std::string formatted;
+    if (!FormatText(blob, formatted))
+        return false;
+    text = InternText(std::move(formatted));
+    return true;
+}
+
+bool CFeatureOnDevmode_any::FormatText(ConstSettingsBlob blob, std::string& text)
+{
     switch (Type()) {
     case EFeatureDataType::Char: {
-        char buffer[kCharBufferSize];
-        if (!ReadRaw(blob, buffer, sizeof buffer))
+        // As read through a 1,024-byte buffer whose last byte and the value's last are NUL.
+        if (!Covers(blob.size()))
             return false;
-        const size_t last = std::min<size_t>(m_record.count, kCharBufferSize);
-        if (last != 0)
-            buffer[last - 1] = '\0';
-        buffer[kCharBufferSize - 1] = '\0';
-        text = InternText(buffer);
+        const size_t room = std::min<size_t>(m_record.count, kCharBufferSize);
+        const auto* chars = reinterpret_cast<const char*>(blob.data() + m_record.offset);
+        const size_t limit = room == 0 ? 0 : room - 1;
+        size_t length = 0;
+        while (length < limit && chars[length] != '\0')
+            ++length;
+        text.assign(chars, length);
         return true;
     }
     case EFeatureDataType::Short:
@@ -99,7 +128,7 @@ bool CFeatureOnDevmode_any::GetText(ConstSettingsBlob blob, const char*& text)
         int32_t value = 0;
         if (!GetSigned(blob, value))
             return false;
-        text = InternText(Decimal(value));
+        AssignDecimal(text, value);
         return true;
     }
     case EFeatureDataType::Float:
@@ -108,23 +137,16 @@ bool CFeatureOnDevmode_any::GetText(ConstSettingsBlob blob, const char*& text)
         double value = 0.0;
         if (!GetDouble(blob, value))
             return false;
-        text = InternText(Printed("%lf", value));
+        text = Printed("%lf", value);
         return true;
     }
-    case EFeatureDataType::Bool: {
-        uint32_t value = 0;
-        const bool read = GetUnsigned(blob, value);
-        text = read && value != 0 ? kTrueText : kFalseText;
-        return read;
-    }
+    case EFeatureDataType::Bool:
+        return false; // the callers answer it themselves
     case EFeatureDataType::Byte:
         if (IsByteArray()) {
-            // Straight from the blob: such values run to kilobytes.
             if (!Covers(blob.size()))
                 return false;
-            m_byteArrayText =
-                BytesToHex(std::as_bytes(blob.subspan(m_record.offset, m_record.ByteSize())));
-            text = m_byteArrayText.c_str();
+            text = BytesToHex(std::as_bytes(blob.subspan(m_record.offset, m_record.ByteSize())));
             return true;
         }
         [[fallthrough]];
@@ -134,22 +156,33 @@ bool CFeatureOnDevmode_any::GetText(ConstSettingsBlob blob, const char*& text)
         uint32_t value = 0;
         if (!GetUnsigned(blob, value))
             return false;
-        text = InternText(Decimal(value));
+        AssignDecimal(text, value);
         return true;
     }
     case EFeatureDataType::Str: {
-        const size_t units = size_t{m_record.count} + 1;
-        std::vector<BYTE> bytes(units * 2, 0);
-        if (!GetString(blob, bytes.data(), static_cast<uint32_t>(bytes.size())))
+        // The units up to the first NUL, at most count of them; nearly always ASCII, which
+        // converts unit for unit.
+        if (!Covers(blob.size()))
             return false;
-        std::u16string wide;
-        for (size_t i = 0; i < units; ++i) {
-            const auto unit = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        const BYTE* bytes = blob.data() + m_record.offset;
+        size_t units = 0;
+        bool ascii = true;
+        for (; units < m_record.count; ++units) {
+            const auto unit = static_cast<char16_t>(bytes[2 * units] | (bytes[2 * units + 1] << 8));
             if (unit == u'\0')
                 break;
-            wide.push_back(unit);
+            ascii = ascii && unit < 0x80;
         }
-        text = InternText(WideToUtf8(wide));
+        if (ascii) {
+            text.resize(units);
+            for (size_t i = 0; i < units; ++i)
+                text[i] = static_cast<char>(bytes[2 * i]);
+            return true;
+        }
+        std::u16string wide(units, u'\0');
+        for (size_t i = 0; i < units; ++i)
+            wide[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        text = WideToUtf8(std::move(wide));
         return true;
     }
     }

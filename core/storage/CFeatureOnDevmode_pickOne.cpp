@@ -70,7 +70,7 @@ bool CPickOneOptions::NumberOf(const char* keyword, uint32_t& number) const
 CFeatureOnDevmode_pickOne::CFeatureOnDevmode_pickOne(const CDeviceDescription_PlugIn* description,
                                                      const FeatureLayoutRecord& record,
                                                      const CSettingTable* table, int32_t slot)
-    : CFeatureOnDevmode(description, record), m_settingTable(table), m_slot(slot)
+    : CFeatureOnDevmode(description, record, table, slot)
 {}
 
 CFeatureOnDevmode_pickOne::~CFeatureOnDevmode_pickOne() = default;

@@ -10,8 +10,6 @@
 
 namespace Qvpf {
 
-class CSettingTable;
-
 // A feature's options by number: what its pick-one accessors need of the description, the same
 // for every accessor of the feature and never changed once made. Keywords are the description's
 // own.
@@ -43,9 +41,7 @@ struct CPickOneOptions
 class CFeatureOnDevmode_pickOne : public CFeatureOnDevmode
 {
 public:
-    // With a settings table, the options come from the table's slot (made there once for every
-    // storage object of the process); the table must outlive the accessor. Without one the
-    // accessor reads them from the description itself, on first need.
+    // The options come from the table's slot when a table is given (see CFeatureOnDevmode).
     CFeatureOnDevmode_pickOne(const CDeviceDescription_PlugIn* description,
                               const FeatureLayoutRecord& record,
                               const CSettingTable* table = nullptr, int32_t slot = -1);
@@ -64,8 +60,6 @@ private:
     // The options, found once; null without a description.
     [[nodiscard]] const CPickOneOptions* Options();
 
-    const CSettingTable* const m_settingTable;
-    const int32_t m_slot;
     bool m_optionsFound = false;
     const CPickOneOptions* m_options = nullptr;
     std::unique_ptr<const CPickOneOptions> m_ownOptions; // made here when there is no table

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -107,6 +109,18 @@ uint32_t ReadDecimal(std::string_view digits)
         value = std::min<uint64_t>(value * 10 + static_cast<uint64_t>(c - '0'), UINT32_MAX);
     }
     return static_cast<uint32_t>(value);
+}
+
+// The keyword's text before `digit`, then the tray number in decimal.
+std::string WithTrayNumber(const std::string& keyword, size_t digit, uint32_t tray)
+{
+    char number[12];
+    const auto written = std::to_chars(std::begin(number), std::end(number), tray);
+    std::string text;
+    text.reserve(digit + static_cast<size_t>(written.ptr - number));
+    text.append(keyword, 0, digit);
+    text.append(number, written.ptr);
+    return text;
 }
 
 } // namespace
@@ -419,9 +433,11 @@ bool CPreservation_UserDriverSettings::IsUserCacheStale(HANDLE printer, uint32_t
 
 std::string CPreservation_UserDriverSettings::RemapTrayKeyword(const std::string& keyword)
 {
-    const size_t digit = keyword.find_first_of("0123456789");
-    if (digit == std::string::npos)
+    const auto first =
+        std::find_if(keyword.begin(), keyword.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (first == keyword.end())
         return keyword;
+    const auto digit = static_cast<size_t>(first - keyword.begin());
     uint32_t tray = ReadDecimal(std::string_view(keyword).substr(digit));
     // A load asks this for each of its tray values: while the keys it reads stay the same, so
     // does the answer, and taking the default again has the same effect again.
@@ -443,7 +459,7 @@ std::string CPreservation_UserDriverSettings::RemapTrayKeyword(const std::string
             m_trayComposition.reset();
         if (read.found)
             tray = MapTrayNumber(read.text, tray);
-        return keyword.substr(0, digit) + std::to_string(tray);
+        return WithTrayNumber(keyword, digit, tray);
     }
     if (m_trayComposition->defaultTaken) {
         m_loadOutcome = ValueState::LoadedDefault;
@@ -451,7 +467,7 @@ std::string CPreservation_UserDriverSettings::RemapTrayKeyword(const std::string
     }
     if (m_trayComposition->found)
         tray = MapTrayNumber(m_trayComposition->text, tray);
-    return keyword.substr(0, digit) + std::to_string(tray);
+    return WithTrayNumber(keyword, digit, tray);
 }
 
 bool CPreservation_UserDriverSettings::ReadUnmaskedBlob(HANDLE printer, const std::u16string& name,
@@ -506,11 +522,13 @@ bool CPreservation_UserDriverSettings::LoadPrinterDataValue(const char* keyword,
         return true;
     }
     // Some families keep tray settings in "DriverSettings" under the device's tray numbers.
-    std::string lookup = keyword;
-    if (m_description != nullptr && IsTrayKeyword(lookup) && HasStorageModelFamily())
-        lookup = RemapTrayKeyword(lookup);
-    if (ReadPrinterDataString(kDriverSettings, Internal::CKeywordName(lookup.c_str()).View(),
-                              value) &&
+    std::string remapped;
+    const char* lookup = keyword;
+    if (m_description != nullptr && IsTrayKeyword(keyword) && HasStorageModelFamily()) {
+        remapped = RemapTrayKeyword(keyword);
+        lookup = remapped.c_str();
+    }
+    if (ReadPrinterDataString(kDriverSettings, Internal::CKeywordName(lookup).View(), value) &&
         !value.empty()) {
         text = WideToUtf8(value);
         return true;

@@ -14,6 +14,9 @@ namespace Qvpf {
 
 namespace {
 
+// A slot's default looked up and found missing; only its address counts.
+constexpr char kNoDefault[] = "";
+
 // Enough for the nine storage classes of a few descriptions.
 Internal::CKeptShared<CSettingTable, 64>& KeptTables()
 {
@@ -100,8 +103,11 @@ CSettingTable::CSettingTable(const CDeviceDescription_PlugIn& description,
         }
     }
     m_options = std::make_unique<std::atomic<const CPickOneOptions*>[]>(m_slots.size());
-    for (size_t slot = 0; slot < m_slots.size(); ++slot)
+    m_defaults = std::make_unique<std::atomic<const char*>[]>(m_slots.size());
+    for (size_t slot = 0; slot < m_slots.size(); ++slot) {
         m_options[slot].store(nullptr, std::memory_order_relaxed);
+        m_defaults[slot].store(nullptr, std::memory_order_relaxed);
+    }
 }
 
 CSettingTable::~CSettingTable() = default;
@@ -130,6 +136,23 @@ int32_t CSettingTable::Find(std::string_view keyword) const
         if (m_slots[static_cast<size_t>(held - 1)].keyword == keyword)
             return held - 1;
     }
+}
+
+const char* CSettingTable::DefaultOf(int32_t slot,
+                                     const CDeviceDescription_PlugIn& description) const
+{
+    if (slot < 0 || static_cast<size_t>(slot) >= m_slots.size())
+        return nullptr;
+    std::atomic<const char*>& kept = m_defaults[static_cast<size_t>(slot)];
+    const char* text = kept.load(std::memory_order_acquire);
+    if (text == nullptr) {
+        text = CFeatureOnDevmode::DescriptionDefault(description,
+                                                     m_slots[static_cast<size_t>(slot)].record);
+        if (text == nullptr)
+            text = kNoDefault;
+        kept.store(text, std::memory_order_release);
+    }
+    return text == kNoDefault ? nullptr : text;
 }
 
 const CPickOneOptions* CSettingTable::OptionsOf(int32_t slot,
@@ -188,7 +211,7 @@ void CSettingAccessors::Add(const CDeviceDescription_PlugIn* description,
                                      slot.record, table.get(), static_cast<int32_t>(i));
         else
             made = std::construct_at(reinterpret_cast<CFeatureOnDevmode_any*>(at), description,
-                                     slot.record);
+                                     slot.record, table.get(), static_cast<int32_t>(i));
         entries.push_back({slot.keyword.data(), decltype(CSettingAccessor::accessor)(made)});
         at += SlotSize(slot.record);
     }

@@ -56,6 +56,11 @@ public:
     // any accessor asks; valid as long as the table. Null for a slot out of range.
     [[nodiscard]] const CPickOneOptions*
     OptionsOf(int32_t slot, const CDeviceDescription_PlugIn& description) const;
+    // The slot's default text as the description gives it (CFeatureOnDevmode::DescriptionDefault),
+    // looked up the first time any accessor asks; null when there is none or the slot is out of
+    // range.
+    [[nodiscard]] const char* DefaultOf(int32_t slot,
+                                        const CDeviceDescription_PlugIn& description) const;
 
 private:
     uint64_t m_serial;
@@ -68,6 +73,9 @@ private:
     // By slot: null until asked for; each set once, under the lock, and then never changed.
     std::unique_ptr<std::atomic<const CPickOneOptions*>[]> m_options;
     mutable std::vector<std::unique_ptr<const CPickOneOptions>> m_madeOptions; // under the lock
+    // By slot: null until looked up, then the text, or an empty text of the table's own for
+    // none. Every thread that looks one up finds the same, so no lock is needed.
+    std::unique_ptr<std::atomic<const char*>[]> m_defaults;
 };
 
 // The accessor class the record asks for (pick-one bit), over the description.

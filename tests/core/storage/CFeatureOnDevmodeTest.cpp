@@ -267,11 +267,20 @@ TEST(CFeatureOnDevmodeTest, BlobThatEndsBeforeTheValueIsNeverTouched)
     Bytes exact(10, kGuard);
     EXPECT_TRUE(accessor.SetText(exact, "1"));
 
-    // A byte array, whose text skips the accessor's own copy, is refused alike.
-    CFeatureOnDevmode_any bytes(nullptr, Record(T::Byte, 4, 0, 0, 6));
-    std::string copied = "unchanged";
-    EXPECT_FALSE(bytes.GetTextInto(Bytes(9, kGuard), copied));
-    EXPECT_EQ(copied, "unchanged");
+    // Every type's text, which GetTextInto makes in the caller's string, is refused alike.
+    const struct
+    {
+        T type;
+        uint16_t count;
+    } types[] = {{T::Char, 4}, {T::Short, 1}, {T::Long, 1}, {T::Float, 1}, {T::Double, 1},
+                 {T::Bool, 1}, {T::Byte, 1},  {T::Word, 1}, {T::Str, 4},   {T::Byte, 4}};
+    for (const auto& t : types) {
+        SCOPED_TRACE(static_cast<int>(t.type));
+        CFeatureOnDevmode_any other(nullptr, Record(t.type, t.count, 0, 0, 6));
+        std::string copied = "unchanged";
+        EXPECT_FALSE(other.GetTextInto(Bytes(6 + other.GetByteSize() - 1, kGuard), copied));
+        EXPECT_EQ(copied, "unchanged");
+    }
 }
 
 TEST(CFeatureOnDevmodeTest, RawCopiesClearTheRestAndRefuseLengthZero)
@@ -318,6 +327,9 @@ TEST(CFeatureOnDevmodeTest, LongTextsAreNotCutByBuffers)
     ASSERT_TRUE(charAccessor.SetText(blob, std::string(1500, 'x').c_str()));
     ASSERT_TRUE(charAccessor.GetText(blob, text));
     EXPECT_EQ(std::string(text), std::string(1023, 'x'));
+    std::string copied;
+    ASSERT_TRUE(charAccessor.GetTextInto(blob, copied));
+    EXPECT_EQ(copied, std::string(1023, 'x'));
 
     // "%lf" of 1e300 is 301 digits and six decimals.
     const FeatureLayoutRecord doubles = Record(T::Double, 1);
