@@ -1,7 +1,10 @@
 // One enumeration of a printer-data key, kept as the texts of its string values.
 #include "core/storage/internal/CStoredStrings.h"
 
+#include <algorithm>
 #include <iterator>
+#include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -16,15 +19,8 @@ namespace {
 
 constexpr char16_t kDriverDataKey[] = u"PrinterDriverData";
 
-std::u16string UpperName(std::u16string name)
-{
-    if (!name.empty())
-        static_cast<void>(CharUpperBuffW(name.data(), static_cast<DWORD>(name.size())));
-    return name;
-}
-
 // True when [pointer, pointer + size) lies inside the buffer.
-bool Inside(const std::vector<BYTE>& buffer, const BYTE* pointer, size_t size)
+bool Inside(std::span<const BYTE> buffer, const BYTE* pointer, size_t size)
 {
     const BYTE* begin = buffer.data();
     const BYTE* end = begin + buffer.size();
@@ -32,7 +28,87 @@ bool Inside(const std::vector<BYTE>& buffer, const BYTE* pointer, size_t size)
            size <= static_cast<size_t>(end - pointer);
 }
 
+// The name in upper case, as the platform folds it: a short ASCII name folded in `buffer`, any
+// other through the platform in `longName`.
+std::u16string_view FoldName(std::u16string_view name, char16_t (&buffer)[64],
+                             std::u16string& longName)
+{
+    if (name.size() <= std::size(buffer)) {
+        bool ascii = true;
+        for (size_t i = 0; i < name.size(); ++i) {
+            const char16_t unit = name[i];
+            ascii = ascii && unit < 0x80;
+            buffer[i] =
+                unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - u'a' + u'A') : unit;
+        }
+        if (ascii)
+            return std::u16string_view(buffer, name.size());
+    }
+    longName.assign(name);
+    static_cast<void>(CharUpperBuffW(longName.data(), static_cast<DWORD>(longName.size())));
+    return longName;
+}
+
 } // namespace
+
+template <class TUnitAt>
+void CStoredStrings::Add(size_t nameLength, TUnitAt&& unitAt, const BYTE* bytes, size_t size,
+                         bool oddByteCounts)
+{
+    // The name in upper case, as the platform folds it: ASCII here, anything else through the
+    // platform, which folds unit by unit.
+    const size_t nameAt = m_names.size();
+    m_names.resize(nameAt + nameLength);
+    char16_t* folded = m_names.data() + nameAt;
+    bool ascii = true;
+    for (size_t i = 0; i < nameLength; ++i) {
+        const char16_t unit = unitAt(i);
+        ascii = ascii && unit < 0x80;
+        folded[i] = unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - u'a' + u'A') : unit;
+    }
+    if (!ascii)
+        static_cast<void>(CharUpperBuffW(folded, static_cast<DWORD>(nameLength)));
+
+    size_t units = 0;
+    bool halfUnit = false;
+    for (size_t at = 0; at + 1 < size; at += 2, ++units) {
+        if ((bytes[at] | bytes[at + 1]) == 0)
+            break;
+    }
+    if (oddByteCounts && units * 2 + 1 == size && bytes[size - 1] != 0) {
+        ++units;
+        halfUnit = true;
+    }
+    const size_t bytesKept = units * 2 - (halfUnit ? 1 : 0);
+    m_entries.push_back({static_cast<uint32_t>(nameAt), static_cast<uint32_t>(nameLength),
+                         static_cast<uint32_t>(m_data.size()), static_cast<uint32_t>(units),
+                         halfUnit});
+    m_data.insert(m_data.end(), bytes, bytes + bytesKept);
+}
+
+void CStoredStrings::Index()
+{
+    if (m_entries.empty())
+        return;
+    size_t places = 1;
+    while (places < m_entries.size() * 2)
+        places *= 2;
+    m_index.assign(places, 0);
+    const size_t mask = places - 1;
+    for (size_t entry = 0; entry < m_entries.size(); ++entry) {
+        const std::u16string_view name = NameOf(m_entries[entry]);
+        size_t place = std::hash<std::u16string_view>{}(name)&mask;
+        bool held = false;
+        for (; m_index[place] != 0; place = (place + 1) & mask) {
+            if (NameOf(m_entries[m_index[place] - 1]) == name) {
+                held = true;
+                break;
+            }
+        }
+        if (!held)
+            m_index[place] = static_cast<uint32_t>(entry + 1);
+    }
+}
 
 std::optional<CStoredStrings> CStoredStrings::Read(HANDLE printer, const std::u16string& sub)
 {
@@ -48,16 +124,19 @@ std::optional<CStoredStrings> CStoredStrings::Read(HANDLE printer, const std::u1
         return read;
     if (asked != ERROR_MORE_DATA || needed > kMaxKeyBytes)
         return std::nullopt;
-    std::vector<BYTE> buffer(needed);
+    // Filled by the enumeration, so not cleared first: a key can hold megabytes.
+    const std::unique_ptr<BYTE[]> storage = std::make_unique_for_overwrite<BYTE[]>(needed);
+    const std::span<const BYTE> buffer(storage.get(), needed);
     DWORD size = 0;
     // A value written between the two calls makes the buffer short: the caller reads one by one.
-    if (EnumPrinterDataExW(printer, key.c_str(), buffer.data(), needed, &size, &count) !=
+    if (EnumPrinterDataExW(printer, key.c_str(), storage.get(), needed, &size, &count) !=
             ERROR_SUCCESS ||
         count > buffer.size() / sizeof(PRINTER_ENUM_VALUESW))
         return std::nullopt;
 
     // The records point into the buffer; one that points elsewhere makes the whole read void.
-    const auto* records = reinterpret_cast<const PRINTER_ENUM_VALUESW*>(buffer.data());
+    const auto* records = reinterpret_cast<const PRINTER_ENUM_VALUESW*>(storage.get());
+    read.m_entries.reserve(count);
     for (DWORD i = 0; i < count; ++i) {
         const PRINTER_ENUM_VALUESW& record = records[i];
         const auto* name = reinterpret_cast<const BYTE*>(record.pValueName);
@@ -67,23 +146,18 @@ std::optional<CStoredStrings> CStoredStrings::Read(HANDLE printer, const std::u1
             continue;
         if (!Inside(buffer, record.pData, record.cbData))
             return std::nullopt;
-        std::u16string text;
-        for (DWORD at = 0; at < record.cbData; at += 2) {
-            const BYTE high = at + 1 < record.cbData ? record.pData[at + 1] : 0;
-            const auto unit = static_cast<char16_t>(record.pData[at] | (high << 8));
-            if (unit == u'\0')
-                break;
-            text += unit;
-        }
-        std::u16string valueName;
-        for (DWORD at = 0; at + 1 < record.cbValueName; at += 2) {
-            const auto unit = static_cast<char16_t>(name[at] | (name[at + 1] << 8));
-            if (unit == u'\0')
-                break;
-            valueName += unit;
-        }
-        read.m_values.emplace(UpperName(std::move(valueName)), std::move(text));
+        size_t length = 0;
+        while (2 * length + 1 < record.cbValueName &&
+               (name[2 * length] | name[2 * length + 1]) != 0)
+            ++length;
+        read.Add(
+            length,
+            [&](size_t at) {
+                return static_cast<char16_t>(name[2 * at] | (name[2 * at + 1] << 8));
+            },
+            record.pData, record.cbData, true);
     }
+    read.Index();
     return read;
 }
 
@@ -104,6 +178,7 @@ std::optional<CStoredStrings> CStoredStrings::ReadUserKey(const std::u16string& 
         return std::nullopt;
     std::vector<WCHAR> name(longestName + 1);
     std::vector<BYTE> data(longestData + 1);
+    read.m_entries.reserve(count);
     for (DWORD index = 0; index < count; ++index) {
         DWORD nameLength = static_cast<DWORD>(name.size());
         DWORD type = 0;
@@ -115,52 +190,45 @@ std::optional<CStoredStrings> CStoredStrings::ReadUserKey(const std::u16string& 
             return std::nullopt;
         if (type != REG_SZ)
             continue;
-        std::u16string text;
-        for (DWORD at = 0; at + 1 < size; at += 2) {
-            const auto unit = static_cast<char16_t>(data[at] | (data[at + 1] << 8));
-            if (unit == u'\0')
-                break;
-            text += unit;
-        }
-        read.m_values.emplace(UpperName(std::u16string(name.data(), nameLength)), std::move(text));
+        read.Add(
+            nameLength, [&](size_t at) { return name[at]; }, data.data(), size, false);
     }
     DWORD after = 0;
     if (RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &after,
                          nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
         after != count)
         return std::nullopt;
+    read.Index();
     return read;
 }
 
 bool CStoredStrings::Find(std::u16string_view name, std::u16string& value) const
 {
     // Most settings are not stored at all, and many keys hold none.
-    if (m_values.empty())
+    if (m_entries.empty())
         return false;
-    // Every lazily loaded setting asks here, by a name that is nearly always short and ASCII:
-    // such a name is folded on the stack, and only others go through the platform's folding.
+    // Every lazily loaded setting asks here, by a name that is nearly always short and ASCII.
     char16_t buffer[64];
     std::u16string longName;
-    std::u16string_view folded;
-    if (name.size() <= std::size(buffer)) {
-        bool ascii = true;
-        for (size_t i = 0; i < name.size(); ++i) {
-            const char16_t unit = name[i];
-            ascii = ascii && unit < 0x80;
-            buffer[i] =
-                unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - u'a' + u'A') : unit;
+    const std::u16string_view folded = FoldName(name, buffer, longName);
+    const size_t mask = m_index.size() - 1;
+    const CEntry* found = nullptr;
+    for (size_t place = std::hash<std::u16string_view>{}(folded)&mask; m_index[place] != 0;
+         place = (place + 1) & mask) {
+        const CEntry& entry = m_entries[m_index[place] - 1];
+        if (NameOf(entry) == folded) {
+            found = &entry;
+            break;
         }
-        if (!ascii)
-            static_cast<void>(CharUpperBuffW(buffer, static_cast<DWORD>(name.size())));
-        folded = std::u16string_view(buffer, name.size());
-    } else {
-        longName = UpperName(std::u16string(name));
-        folded = longName;
     }
-    const auto found = m_values.find(folded);
-    if (found == m_values.end())
+    if (found == nullptr)
         return false;
-    value = found->second;
+    const BYTE* bytes = m_data.data() + found->dataAt;
+    value.resize(found->units);
+    for (size_t i = 0; i < found->units; ++i) {
+        const bool half = found->halfUnit && i + 1 == found->units;
+        value[i] = static_cast<char16_t>(bytes[2 * i] | (half ? 0 : bytes[2 * i + 1] << 8));
+    }
     return true;
 }
 

@@ -5,12 +5,12 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/WinTypes.h"
 
@@ -42,7 +42,38 @@ public:
     [[nodiscard]] bool Find(std::u16string_view name, std::u16string& value) const;
 
 private:
-    std::map<std::u16string, std::u16string, std::less<>> m_values; // by upper-case name
+    // A string value: its upper-case name in m_names, its text's units in m_data (little-endian,
+    // the last one of only a low byte when `halfUnit`).
+    struct CEntry
+    {
+        uint32_t nameAt;
+        uint32_t nameLength;
+        uint32_t dataAt;
+        uint32_t units;
+        bool halfUnit;
+    };
+
+    // The value of the name's `nameLength` units (unitAt(i) gives each) read from `bytes` of
+    // `size` bytes: its units up to the first NUL, a final odd byte taken as a unit of its own
+    // when `oddByteCounts`. The bytes go into m_data.
+    template <class TUnitAt>
+    void Add(size_t nameLength, TUnitAt&& unitAt, const BYTE* bytes, size_t size,
+             bool oddByteCounts);
+    // Indexes the entries by name; of two of one name the first read stays.
+    void Index();
+    [[nodiscard]] std::u16string_view NameOf(const CEntry& entry) const
+    {
+        return std::u16string_view(m_names).substr(entry.nameAt, entry.nameLength);
+    }
+
+    // A key of hundreds of values is read at every load: its names and texts are kept end to end,
+    // not as a string each.
+    std::u16string m_names;
+    std::vector<BYTE> m_data;
+    std::vector<CEntry> m_entries; // in the order read
+    // Open addressing by name hash: entry + 1, 0 for a free place; a power of two long, at least
+    // twice the entries.
+    std::vector<uint32_t> m_index;
 };
 
 // The keys read so far while values load, by section (a sub key of printer data, of the

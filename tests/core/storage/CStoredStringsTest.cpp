@@ -51,6 +51,45 @@ TEST_F(CStoredStringsTest, EveryNameReadsAsItsOwnRead)
     }
 }
 
+// A key of hundreds of values, with long and non-ASCII names, answers each of them in any case.
+TEST_F(CStoredStringsTest, ManyValuesAreFoundByTheirNamesInAnyCase)
+{
+    std::vector<std::u16string> names = {std::u16string(100, u'n') + u"Long", u"Gr\u00F6\u00DFe",
+                                         u"\u00E9t\u00E9"};
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "Setting" + std::to_string(i * 7919 % 1000);
+        names.emplace_back(name.begin(), name.end());
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::u16string text = u"v" + names[i].substr(0, 3) + char16_t(u'a' + i % 26);
+        std::vector<BYTE> bytes;
+        for (const char16_t unit : text)
+            bytes.insert(bytes.end(), {static_cast<BYTE>(unit), static_cast<BYTE>(unit >> 8)});
+        bytes.insert(bytes.end(), {0, 0});
+        Store(names[i].c_str(), REG_SZ, bytes);
+    }
+    const auto read = Internal::CStoredStrings::Read(Printer(), u"Sub");
+    ASSERT_TRUE(read.has_value());
+    std::vector<std::u16string> asked = names;
+    for (const std::u16string& name : names) {
+        std::u16string other = name;
+        for (char16_t& unit : other)
+            unit = unit >= u'a' && unit <= u'z'   ? static_cast<char16_t>(unit - 32)
+                   : unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + 32)
+                                                  : unit;
+        asked.push_back(other);
+    }
+    asked.insert(asked.end(), {u"Setting1000", u"GR\u00D6\u00DFE", u"\u00C9T\u00C9", u""});
+    for (const std::u16string& name : asked) {
+        SCOPED_TRACE(std::string(name.begin(), name.end()));
+        std::u16string expected;
+        const bool found = GetPrinterDataString(Printer(), u"Sub", name, expected);
+        std::u16string value = u"untouched";
+        EXPECT_EQ(read->Find(name, value), found);
+        EXPECT_EQ(value, found ? expected : u"untouched");
+    }
+}
+
 // The user's key keeps empty and odd-sized strings as its own read does.
 TEST_F(CStoredStringsTest, EveryUserValueReadsAsItsOwnRead)
 {
