@@ -29,7 +29,8 @@ struct CFeatureClassRow;
 
 namespace Internal {
 struct CStoredKeys;
-}
+class CStoredValues;
+} // namespace Internal
 
 // Every byte of a blob stored as a binary value is XORed with this, in both plug-ins and in
 // every store. It hides nothing; it only keeps the bytes from reading as plain settings.
@@ -216,6 +217,13 @@ public:
     // Whether "FeatureDataCache_ID" is the description's stamp, as the settings container read
     // it once for all its storage objects; nothing (the default) reads it at each question.
     void SetLayoutIdCurrent(std::optional<bool> current) { m_layoutIdCurrent = current; }
+    // The values of printer data's own key as the settings container read them once for the
+    // layout caches of all its storage objects; null (the default) reads each cache by itself.
+    // Initialize forgets them (for all) once it may write printer data.
+    void SetLayoutCaches(std::optional<Internal::CStoredValues>* caches)
+    {
+        m_layoutCaches = caches;
+    }
 
     // The unchanging table of the current layout's settings; null while there are none.
     [[nodiscard]] const std::shared_ptr<const CSettingTable>& SettingTable() const
@@ -316,6 +324,7 @@ protected:
     int32_t m_storeKind = 10;
     bool m_defaultUsed = false; // the last LoadValue fell back to the description's default
     std::optional<bool> m_layoutIdCurrent;
+    std::optional<Internal::CStoredValues>* m_layoutCaches = nullptr;
     bool m_loadingValues = false; // inside LoadValueInto
     // The keyword and accessor LoadValueInto was given, while it runs.
     const char* m_loadingKeyword = nullptr;

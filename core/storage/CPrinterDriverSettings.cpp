@@ -288,14 +288,20 @@ void CPrinterDriverSettings::Initialize(const CDeviceDescription_PlugIn* descrip
     // the identifier before all of them are initialised.
     const uint32_t stamp = static_cast<uint32_t>(description->GetStamp());
     const bool layoutIdCurrent = IsFeatureDataCacheIdCurrent(printer, stamp);
+    // Current caches are read in one enumeration of the key that holds them all.
+    std::optional<Internal::CStoredValues> caches;
+    if (layoutIdCurrent)
+        caches = Internal::CStoredValues::Read(printer);
     for (const StorageClassRow& row : kStorageClassTable) {
         CPreservation& storage = *m_storage[row.row];
         storage.SetLayoutIdCurrent(layoutIdCurrent);
+        storage.SetLayoutCaches(&caches);
         (void)storage.Initialize(description, printer, row.classKeyword, row.featureType,
                                  row.featureProperty, true);
         // Row 0 works on the private DEVMODE part; the others on memory of their own, even when
         // their layout could not be made.
         storage.SetLayoutIdCurrent(std::nullopt);
+        storage.SetLayoutCaches(nullptr);
         if (row.row == 0)
             continue;
         CPreservingMemory& blob = m_blobs[row.row];

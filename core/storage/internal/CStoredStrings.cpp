@@ -49,17 +49,15 @@ std::u16string_view FoldName(std::u16string_view name, char16_t (&buffer)[64],
     return longName;
 }
 
-} // namespace
-
+// Appends the name of `nameLength` units (unitAt(i) gives each) in upper case, as the platform
+// folds it: ASCII here, anything else through the platform, which folds unit by unit. Gives where
+// it starts.
 template <class TUnitAt>
-void CStoredStrings::Add(size_t nameLength, TUnitAt&& unitAt, const BYTE* bytes, size_t size,
-                         bool oddByteCounts)
+size_t AppendFolded(std::u16string& names, size_t nameLength, TUnitAt&& unitAt)
 {
-    // The name in upper case, as the platform folds it: ASCII here, anything else through the
-    // platform, which folds unit by unit.
-    const size_t nameAt = m_names.size();
-    m_names.resize(nameAt + nameLength);
-    char16_t* folded = m_names.data() + nameAt;
+    const size_t nameAt = names.size();
+    names.resize(nameAt + nameLength);
+    char16_t* folded = names.data() + nameAt;
     bool ascii = true;
     for (size_t i = 0; i < nameLength; ++i) {
         const char16_t unit = unitAt(i);
@@ -68,7 +66,93 @@ void CStoredStrings::Add(size_t nameLength, TUnitAt&& unitAt, const BYTE* bytes,
     }
     if (!ascii)
         static_cast<void>(CharUpperBuffW(folded, static_cast<DWORD>(nameLength)));
+    return nameAt;
+}
 
+// Whether the name of folded.size() UTF-16LE units at `units` is `folded` once in upper case.
+// The platform folds unit by unit: an ASCII unit that differs decides at once.
+bool SameFoldedName(const BYTE* units, std::u16string_view folded)
+{
+    const auto unitAt = [&](size_t at) {
+        return static_cast<char16_t>(units[2 * at] | (units[2 * at + 1] << 8));
+    };
+    for (size_t i = 0; i < folded.size(); ++i) {
+        const char16_t unit = unitAt(i);
+        if (unit >= 0x80) {
+            std::u16string held;
+            static_cast<void>(AppendFolded(held, folded.size(), unitAt));
+            return held == folded;
+        }
+        if ((unit >= u'a' && unit <= u'z' ? unit - u'a' + u'A' : unit) != folded[i])
+            return false;
+    }
+    return true;
+}
+
+// Every record of one enumeration of "PrinterDriverData" ("PrinterDriverData\<sub>" for a
+// non-empty `sub`), in order: each(record, name, name length, buffer) with the record's name
+// inside the buffer. A first try of `firstTry` bytes saves asking for the size when the key fits
+// (0 asks first: most keys are missing or empty). False when the key cannot be enumerated, its
+// values change under the read, it is larger than CStoredStrings::kMaxKeyBytes, a record's name
+// lies outside the buffer, or each() says so; a missing key has no records. The buffer stays in
+// `storage`.
+template <class TEach>
+bool EnumerateKey(HANDLE printer, const std::u16string& sub, DWORD firstTry,
+                  std::unique_ptr<BYTE[]>& storage, TEach&& each)
+{
+    std::u16string key = kDriverDataKey;
+    if (!sub.empty())
+        key += u'\\' + sub;
+
+    // Filled by the enumeration, so not cleared first: a key can hold megabytes.
+    storage.reset();
+    if (firstTry != 0)
+        storage = std::make_unique_for_overwrite<BYTE[]>(firstTry);
+    DWORD capacity = firstTry;
+    DWORD needed = 0;
+    DWORD count = 0;
+    DWORD answer =
+        EnumPrinterDataExW(printer, key.c_str(), storage.get(), capacity, &needed, &count);
+    if (answer == ERROR_FILE_NOT_FOUND || (answer == ERROR_SUCCESS && needed == 0))
+        return true;
+    if (answer == ERROR_MORE_DATA) {
+        if (needed > CStoredStrings::kMaxKeyBytes)
+            return false;
+        storage = std::make_unique_for_overwrite<BYTE[]>(needed);
+        capacity = needed;
+        // A value written between the two calls makes the buffer short: the caller reads one by
+        // one.
+        answer = EnumPrinterDataExW(printer, key.c_str(), storage.get(), capacity, &needed, &count);
+    }
+    if (answer != ERROR_SUCCESS || needed > capacity ||
+        count > needed / sizeof(PRINTER_ENUM_VALUESW))
+        return false;
+
+    // The records point into the buffer; one that points elsewhere makes the whole read void.
+    const std::span<const BYTE> buffer(storage.get(), needed);
+    const auto* records = reinterpret_cast<const PRINTER_ENUM_VALUESW*>(storage.get());
+    for (DWORD i = 0; i < count; ++i) {
+        const PRINTER_ENUM_VALUESW& record = records[i];
+        const auto* name = reinterpret_cast<const BYTE*>(record.pValueName);
+        if (!Inside(buffer, name, record.cbValueName) || record.cbValueName < sizeof(WCHAR))
+            return false;
+        size_t length = 0;
+        while (2 * length + 1 < record.cbValueName &&
+               (name[2 * length] | name[2 * length + 1]) != 0)
+            ++length;
+        if (!each(record, name, length, buffer))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+template <class TUnitAt>
+void CStoredStrings::Add(size_t nameLength, TUnitAt&& unitAt, const BYTE* bytes, size_t size,
+                         bool oddByteCounts)
+{
+    const size_t nameAt = AppendFolded(m_names, nameLength, unitAt);
     size_t units = 0;
     bool halfUnit = false;
     for (size_t at = 0; at + 1 < size; at += 2, ++units) {
@@ -112,51 +196,22 @@ void CStoredStrings::Index()
 
 std::optional<CStoredStrings> CStoredStrings::Read(HANDLE printer, const std::u16string& sub)
 {
-    std::u16string key = kDriverDataKey;
-    if (!sub.empty())
-        key += u'\\' + sub;
-
     CStoredStrings read;
-    DWORD needed = 0;
-    DWORD count = 0;
-    const DWORD asked = EnumPrinterDataExW(printer, key.c_str(), nullptr, 0, &needed, &count);
-    if (asked == ERROR_FILE_NOT_FOUND || (asked == ERROR_SUCCESS && needed == 0))
-        return read;
-    if (asked != ERROR_MORE_DATA || needed > kMaxKeyBytes)
-        return std::nullopt;
-    // Filled by the enumeration, so not cleared first: a key can hold megabytes.
-    const std::unique_ptr<BYTE[]> storage = std::make_unique_for_overwrite<BYTE[]>(needed);
-    const std::span<const BYTE> buffer(storage.get(), needed);
-    DWORD size = 0;
-    // A value written between the two calls makes the buffer short: the caller reads one by one.
-    if (EnumPrinterDataExW(printer, key.c_str(), storage.get(), needed, &size, &count) !=
-            ERROR_SUCCESS ||
-        count > buffer.size() / sizeof(PRINTER_ENUM_VALUESW))
-        return std::nullopt;
-
-    // The records point into the buffer; one that points elsewhere makes the whole read void.
-    const auto* records = reinterpret_cast<const PRINTER_ENUM_VALUESW*>(storage.get());
-    read.m_entries.reserve(count);
-    for (DWORD i = 0; i < count; ++i) {
-        const PRINTER_ENUM_VALUESW& record = records[i];
-        const auto* name = reinterpret_cast<const BYTE*>(record.pValueName);
-        if (!Inside(buffer, name, record.cbValueName) || record.cbValueName < sizeof(WCHAR))
-            return std::nullopt;
+    const auto keep = [&](const PRINTER_ENUM_VALUESW& record, const BYTE* name, size_t nameLength,
+                          std::span<const BYTE> buffer) {
         if (record.dwType != REG_SZ || record.cbData == 0)
-            continue;
+            return true;
         if (!Inside(buffer, record.pData, record.cbData))
-            return std::nullopt;
-        size_t length = 0;
-        while (2 * length + 1 < record.cbValueName &&
-               (name[2 * length] | name[2 * length + 1]) != 0)
-            ++length;
-        read.Add(
-            length,
-            [&](size_t at) {
-                return static_cast<char16_t>(name[2 * at] | (name[2 * at + 1] << 8));
-            },
-            record.pData, record.cbData, true);
-    }
+            return false;
+        const auto unitAt = [&](size_t at) {
+            return static_cast<char16_t>(name[2 * at] | (name[2 * at + 1] << 8));
+        };
+        read.Add(nameLength, unitAt, record.pData, record.cbData, true);
+        return true;
+    };
+    std::unique_ptr<BYTE[]> storage;
+    if (!EnumerateKey(printer, sub, 0, storage, keep))
+        return std::nullopt;
     read.Index();
     return read;
 }
@@ -230,6 +285,47 @@ bool CStoredStrings::Find(std::u16string_view name, std::u16string& value) const
         value[i] = static_cast<char16_t>(bytes[2 * i] | (half ? 0 : bytes[2 * i + 1] << 8));
     }
     return true;
+}
+
+std::optional<CStoredValues> CStoredValues::Read(HANDLE printer)
+{
+    // Enough for the caches of a large description, so that one question reads them all.
+    constexpr DWORD kFirstTry = 16 * 1024;
+    CStoredValues read;
+    const bool whole = EnumerateKey(
+        printer, std::u16string(), kFirstTry, read.m_buffer,
+        [&](const PRINTER_ENUM_VALUESW& record, const BYTE* name, size_t nameLength,
+            std::span<const BYTE> buffer) {
+            if (record.cbData != 0 && !Inside(buffer, record.pData, record.cbData))
+                return false;
+            // A name with a NUL inside is not the name of any value a read asks for.
+            if (record.cbValueName != (nameLength + 1) * sizeof(WCHAR))
+                return true;
+            const BYTE* begin = buffer.data();
+            read.m_entries.push_back(
+                {static_cast<uint32_t>(name - begin), static_cast<uint32_t>(nameLength),
+                 static_cast<uint32_t>(record.cbData == 0 ? 0 : record.pData - begin),
+                 record.cbData});
+            return true;
+        });
+    if (!whole)
+        return std::nullopt;
+    return read;
+}
+
+std::span<const BYTE> CStoredValues::Find(std::u16string_view name) const
+{
+    char16_t buffer[64];
+    std::u16string longName;
+    const std::u16string_view folded = FoldName(name, buffer, longName);
+    // A handful of values, asked for once per storage object: the names are compared in place.
+    for (const CEntry& entry : m_entries) {
+        if (entry.nameLength != folded.size())
+            continue;
+        if (SameFoldedName(m_buffer.get() + entry.nameAt, folded))
+            return std::span<const BYTE>(m_buffer.get() + entry.dataAt, entry.size);
+    }
+    return {};
 }
 
 } // namespace Qvpf::Internal

@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -74,6 +75,33 @@ private:
     // Open addressing by name hash: entry + 1, 0 for a free place; a power of two long, at least
     // twice the entries.
     std::vector<uint32_t> m_index;
+};
+
+// Every value of printer data's own key with its bytes, read in one enumeration for the layout
+// caches that a container's storage objects read one after the other.
+class CStoredValues
+{
+public:
+    // Reads every value of "PrinterDriverData"; a missing key reads as one without values.
+    // Nothing (and each value is read by itself) on the same conditions as CStoredStrings::Read.
+    [[nodiscard]] static std::optional<CStoredValues> Read(HANDLE printer);
+
+    // The value's bytes as GetPrinterDataExW gives them, of any type; empty when the key held no
+    // such value or an empty one.
+    [[nodiscard]] std::span<const BYTE> Find(std::u16string_view name) const;
+
+private:
+    // A value's name (UTF-16LE units) and bytes, where the enumeration put them in m_buffer.
+    struct CEntry
+    {
+        uint32_t nameAt;
+        uint32_t nameLength;
+        uint32_t dataAt;
+        uint32_t size;
+    };
+
+    std::unique_ptr<BYTE[]> m_buffer; // the enumeration's own
+    std::vector<CEntry> m_entries;    // in the order read; the first of a name answers
 };
 
 // The keys read so far while values load, by section (a sub key of printer data, of the

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -135,6 +137,48 @@ TEST_F(CStoredStringsTest, MissingKeyHasNoValuesAndAnUnreadableOneIsNoAnswer)
     std::u16string value;
     EXPECT_FALSE(missing->Find(u"Anything", value));
     EXPECT_FALSE(Internal::CStoredStrings::Read(nullptr, u"Sub").has_value());
+}
+
+// Printer data's own key, read whole, gives each value's bytes as GetPrinterDataAlloc reads them,
+// of any type and in any case, in a key that fits the first read and in one that does not.
+TEST_F(CStoredStringsTest, TheDriverDataKeyGivesEveryValueAsItsOwnRead)
+{
+    const struct
+    {
+        const char16_t* name;
+        DWORD type;
+        std::vector<BYTE> bytes;
+    } values[] = {
+        {u"Layout", REG_BINARY, {0, 0, 0, 0, 1, 0, 8, 0}},
+        {u"Text", REG_SZ, {'a', 0, 0, 0}},
+        {u"Number", REG_DWORD, {1, 2, 3, 4}},
+        {u"Empty", REG_BINARY, {}},
+        {u"Gr\u00F6\u00DFe", REG_BINARY, {9}},
+    };
+    for (const bool large : {false, true}) {
+        SCOPED_TRACE(large ? "large key" : "small key");
+        for (const auto& v : values) {
+            std::vector<BYTE> bytes = v.bytes;
+            if (large && v.type == REG_BINARY && !bytes.empty())
+                bytes.resize(40 * 1024, 0x5A);
+            ASSERT_EQ(SetPrinterDataExW(Printer(), u"PrinterDriverData", v.name, v.type,
+                                        bytes.data(), static_cast<DWORD>(bytes.size())),
+                      ERROR_SUCCESS);
+        }
+        const auto read = Internal::CStoredValues::Read(Printer());
+        ASSERT_TRUE(read.has_value());
+        for (const std::u16string name : {u"Layout", u"LAYOUT", u"text", u"Number", u"Empty",
+                                          u"GR\u00D6\u00DFE", u"Missing", u"Layou"}) {
+            SCOPED_TRACE(std::string(name.begin(), name.end()));
+            DWORD size = 0;
+            const std::unique_ptr<BYTE[]> own = GetPrinterDataAlloc(Printer(), name, size);
+            const std::vector<BYTE> expected =
+                own ? std::vector<BYTE>(own.get(), own.get() + size) : std::vector<BYTE>();
+            const std::span<const BYTE> found = read->Find(name);
+            EXPECT_EQ(std::vector<BYTE>(found.begin(), found.end()), expected);
+        }
+    }
+    EXPECT_FALSE(Internal::CStoredValues::Read(nullptr).has_value());
 }
 
 } // namespace
