@@ -20,6 +20,7 @@
 #include "core/storage/CPreservation_UserInfo_UserOnly.h"
 #include "core/storage/internal/CStoredStrings.h"
 #include "core/storage/internal/KeptShared.h"
+#include "core/storage/internal/KeywordText.h"
 #include "core/util/CByteReader.h"
 #include "core/util/CoreDriverKind.h"
 #include "core/util/HexText.h"
@@ -55,8 +56,7 @@ struct CKeywordRows
         if (index.empty())
             return nullptr;
         const size_t mask = index.size() - 1;
-        for (size_t place = std::hash<std::string_view>{}(keyword)&mask;;
-             place = (place + 1) & mask) {
+        for (size_t place = Internal::KeywordHash(keyword) & mask;; place = (place + 1) & mask) {
             const int32_t held = index[place];
             if (held == 0)
                 return nullptr;
@@ -208,7 +208,7 @@ KeywordRowsOf(const std::array<std::unique_ptr<CPreservation>, kStorageRowCount>
         const auto slots = made->tables[row]->Slots();
         for (size_t slot = 0; slot < slots.size(); ++slot) {
             const std::string_view keyword = slots[slot].keyword;
-            size_t place = std::hash<std::string_view>{}(keyword)&mask;
+            size_t place = Internal::KeywordHash(keyword) & mask;
             while (made->index[place] != 0 &&
                    made->rows[static_cast<size_t>(made->index[place] - 1)].first != keyword)
                 place = (place + 1) & mask;
@@ -380,11 +380,16 @@ const CKeywordSlots* CPrinterDriverSettings::RowsOf(const char* keyword)
 {
     if (keyword == nullptr)
         return nullptr;
-    bool current = m_keywordRows != nullptr;
-    for (int32_t row = 0; current && row < kStorageRowCount; ++row)
-        current = m_keywordRows->tables[row] == m_storage[row]->SettingTable();
-    if (!current)
-        m_keywordRows = KeywordRowsOf(m_storage);
+    // Asked for every value read or written: the tables are compared only after any changed.
+    const uint64_t changes = CSettingAccessors::TableChanges();
+    if (m_keywordRows == nullptr || changes != m_tablesCheckedAt) {
+        bool current = m_keywordRows != nullptr;
+        for (int32_t row = 0; current && row < kStorageRowCount; ++row)
+            current = m_keywordRows->tables[row] == m_storage[row]->SettingTable();
+        if (!current)
+            m_keywordRows = KeywordRowsOf(m_storage);
+        m_tablesCheckedAt = changes;
+    }
     return m_keywordRows->Find(keyword);
 }
 

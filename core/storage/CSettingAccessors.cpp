@@ -2,6 +2,7 @@
 #include "core/storage/CSettingAccessors.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "core/storage/CFeatureOnDevmode_any.h"
 #include "core/storage/CFeatureOnDevmode_pickOne.h"
 #include "core/storage/internal/KeptShared.h"
+#include "core/storage/internal/KeywordText.h"
 
 namespace Qvpf {
 
@@ -16,6 +18,9 @@ namespace {
 
 // A slot's default looked up and found missing; only its address counts.
 constexpr char kNoDefault[] = "";
+
+// Moves whenever any accessors' table is replaced or dropped.
+std::atomic<uint64_t> g_tableChanges{0};
 
 // Enough for the nine storage classes of a few descriptions.
 Internal::CKeptShared<CSettingTable, 64>& KeptTables()
@@ -96,7 +101,7 @@ CSettingTable::CSettingTable(const CDeviceDescription_PlugIn& description,
             places *= 2;
         m_index.assign(places, 0);
         for (size_t slot = 0; slot < m_slots.size(); ++slot) {
-            size_t place = std::hash<std::string_view>{}(m_slots[slot].keyword) & (places - 1);
+            size_t place = Internal::KeywordHash(m_slots[slot].keyword) & (places - 1);
             while (m_index[place] != 0)
                 place = (place + 1) & (places - 1);
             m_index[place] = static_cast<int32_t>(slot) + 1;
@@ -129,7 +134,7 @@ int32_t CSettingTable::Find(std::string_view keyword) const
     if (m_index.empty())
         return -1;
     const size_t mask = m_index.size() - 1;
-    for (size_t place = std::hash<std::string_view>{}(keyword)&mask;; place = (place + 1) & mask) {
+    for (size_t place = Internal::KeywordHash(keyword) & mask;; place = (place + 1) & mask) {
         const int32_t held = m_index[place];
         if (held == 0)
             return -1;
@@ -221,6 +226,7 @@ void CSettingAccessors::Add(const CDeviceDescription_PlugIn* description,
     if (m_table)
         m_earlierTables.push_back(std::move(m_table));
     m_table = std::move(table);
+    g_tableChanges.fetch_add(1, std::memory_order_relaxed);
 }
 
 void CSettingAccessors::clear()
@@ -229,6 +235,12 @@ void CSettingAccessors::clear()
     m_blocks.clear();
     m_table.reset();
     m_earlierTables.clear();
+    g_tableChanges.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t CSettingAccessors::TableChanges()
+{
+    return g_tableChanges.load(std::memory_order_relaxed);
 }
 
 CFeatureOnDevmode* CSettingAccessors::Find(const char* keyword) const

@@ -113,6 +113,9 @@ public:
     [[nodiscard]] CFeatureOnDevmode* AtSlot(int32_t slot) const;
     // Null while there are no accessors.
     [[nodiscard]] const std::shared_ptr<const CSettingTable>& Table() const { return m_table; }
+    // A count that moves whenever the Table() of any accessors of the process changes: while it
+    // stays, every table is the one it was.
+    [[nodiscard]] static uint64_t TableChanges();
 
     [[nodiscard]] bool empty() const { return m_entries.empty(); }
     [[nodiscard]] size_t size() const { return m_entries.size(); }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -37,5 +39,41 @@ private:
     std::u16string m_other; // a longer or non-ASCII keyword
     std::u16string_view m_view;
 };
+
+// A hash of the keyword for the open-addressed keyword indexes, eight bytes a step: a keyword is
+// looked up for every value read or written.
+[[nodiscard]] inline size_t KeywordHash(std::string_view keyword)
+{
+    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    const auto load = [](const char* at, auto word) {
+        std::memcpy(&word, at, sizeof(word));
+        return uint64_t{word};
+    };
+    const char* at = keyword.data();
+    const size_t size = keyword.size();
+    uint64_t hash = size * kMultiplier;
+    const auto mix = [&](uint64_t word) {
+        hash = (hash ^ word) * kMultiplier;
+        hash ^= hash >> 32;
+    };
+    size_t done = 0;
+    for (; done + 8 <= size; done += 8)
+        mix(load(at + done, uint64_t{}));
+    // The rest, as the last eight bytes (overlapping the words already taken) or, shorter than
+    // that, as two overlapping halves or three of its bytes.
+    if (done < size) {
+        if (size >= 8)
+            mix(load(at + size - 8, uint64_t{}));
+        else if (size >= 4)
+            mix(load(at, uint32_t{}) | load(at + size - 4, uint32_t{}) << 32);
+        else
+            mix(uint64_t{static_cast<unsigned char>(at[0])} |
+                uint64_t{static_cast<unsigned char>(at[size / 2])} << 8 |
+                uint64_t{static_cast<unsigned char>(at[size - 1])} << 16);
+    }
+    hash ^= hash >> 29;
+    hash *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<size_t>(hash ^ (hash >> 32));
+}
 
 } // namespace Qvpf::Internal

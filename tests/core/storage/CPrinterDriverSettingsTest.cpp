@@ -402,6 +402,30 @@ TEST_F(CPrinterDriverSettingsTest, EachContainerLaysItsRowsOutByTheCachesStoredW
     }
 }
 
+// The container finds a keyword's row and slot in the tables its storage objects have now: one
+// laid out again over another description is asked by its new slots.
+TEST_F(CPrinterDriverSettingsTest, AStorageObjectLaidOutAgainIsAskedByItsNewSlots)
+{
+    constexpr int32_t kOemdmRow = 5;
+    auto settings = Make();
+    settings->Load(Printer(), 1);
+    EXPECT_EQ(Get(*settings, "Watermark"), "none");
+    // Banner sorts first but lies behind Watermark, outside the row's 32 bytes.
+    const auto other = QvTest::MakeTextDescription(
+        "*Feature: Watermark\n{\n*OEMDataType: OEMDM\n*DataType: STR(16)\n"
+        "*DefaultOption: fresh\n}\n"
+        "*Feature: Banner\n{\n*OEMDataType: OEMDM\n*DataType: STR(8)\n*DefaultOption: top\n}\n");
+    other->SetStamp(0x4321);
+    CPreservation& storage = settings->Storage(kOemdmRow);
+    ASSERT_TRUE(storage.Clear());
+    ASSERT_TRUE(storage.Initialize(other.get(), Printer(), "OEMDM", nullptr, nullptr, false));
+    EXPECT_EQ(Get(*settings, "Watermark"), "fresh");
+    std::string text;
+    EXPECT_EQ(settings->GetValue(nullptr, 0, "Banner", text), E_FAIL);
+    ASSERT_TRUE(storage.Clear());
+    EXPECT_EQ(settings->GetValue(nullptr, 0, "Watermark", text), E_FAIL);
+}
+
 TEST_F(CPrinterDriverSettingsTest, PrinterWideValuesCarryOverANewDescription)
 {
     SaveChanges({{"StatusMonitor", "Off"}, {"FinisherUnit", "Installed"}});
