@@ -283,6 +283,59 @@ TEST(CFeatureOnDevmodeTest, BlobThatEndsBeforeTheValueIsNeverTouched)
     }
 }
 
+// A damaged layout cache may give a record any element size: texts are read and written inside
+// the value's bytes alone, as through buffers of the type's own size.
+TEST(CFeatureOnDevmodeTest, ElementSizesOtherThanTheTypesKeepEveryTextInsideTheValue)
+{
+    const struct
+    {
+        T type;
+        uint16_t count;
+        uint8_t elementSize;
+        Bytes stored;
+        const char* read;
+        const char* set;
+        bool written;
+        Bytes after;
+    } cases[] = {
+        {T::Str, 4, 1, {'a', 0, 'b', 0}, "ab", "wxyz", true, {'w', 0, 'x', 0}},
+        {T::Str, 3, 1, {'a', 0, 'b'}, "ab", "wxyz", true, {'w', 0, 'x'}},
+        {T::Str, 2, 3, {'a', 0, 'b', 0, 'c', 0}, "abc", "wxyz", true, {'w', 0, 0, 0, 0, 0}},
+        {T::Str, 2, 0, {}, "", "ab", true, {}},
+        {T::Char,
+         4,
+         2,
+         {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'},
+         "ABC",
+         "wxyz",
+         true,
+         {'w', 'x', 'y', 0, 0, 0, 0, 0}},
+        {T::Char, 4, 0, {}, "", "AB", true, {}},
+        {T::Byte, 2, 2, {1, 2, 3, 4}, "01020304", "0a0b0c", true, {0x0A, 0x0B, 0x0C, 0}},
+        {T::Byte, 4, 0, {}, "", "0a", false, {}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const auto& c = cases[i];
+        FeatureLayoutRecord record = Record(c.type, c.count);
+        record.elementSize = c.elementSize;
+        ASSERT_EQ(record.ByteSize(), c.stored.size());
+        CFeatureOnDevmode_any accessor(nullptr, record);
+        // The blob ends where the value does.
+        Bytes blob(kOffset, kGuard);
+        blob.insert(blob.end(), c.stored.begin(), c.stored.end());
+        const char* text = nullptr;
+        ASSERT_TRUE(accessor.GetText(blob, text));
+        EXPECT_STREQ(text, c.read);
+        std::string copied = "before";
+        ASSERT_TRUE(accessor.GetTextInto(blob, copied));
+        EXPECT_EQ(copied, c.read);
+        EXPECT_EQ(accessor.SetText(blob, c.set), c.written);
+        EXPECT_EQ(Bytes(blob.begin(), blob.begin() + kOffset), Bytes(kOffset, kGuard));
+        EXPECT_EQ(Bytes(blob.begin() + kOffset, blob.end()), c.written ? c.after : c.stored);
+    }
+}
+
 TEST(CFeatureOnDevmodeTest, RawCopiesClearTheRestAndRefuseLengthZero)
 {
     const FeatureLayoutRecord record = Record(T::Dword, 1);
