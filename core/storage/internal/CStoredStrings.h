@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -115,7 +114,7 @@ struct CStoredKeys
     {
     public:
         using Entry = std::pair<std::u16string, std::shared_ptr<const CStoredStrings>>;
-        // Null for a section not read yet.
+        // Null for a section not read yet. Valid until the next Add.
         [[nodiscard]] Entry* Find(std::u16string_view section)
         {
             for (Entry& entry : m_entries) {
@@ -124,6 +123,7 @@ struct CStoredKeys
             }
             return nullptr;
         }
+        // Valid until the next Add.
         Entry& Add(std::u16string_view section, std::shared_ptr<const CStoredStrings> read)
         {
             return m_entries.emplace_back(section, std::move(read));
@@ -131,7 +131,9 @@ struct CStoredKeys
         void clear() { m_entries.clear(); }
 
     private:
-        std::deque<Entry> m_entries; // stays where it is as sections are added
+        // Every storage object makes its own before the container shares one: empty, it holds no
+        // memory.
+        std::vector<Entry> m_entries;
     };
 
     CStoredKeys() : m_generation(NextGeneration()) {}
