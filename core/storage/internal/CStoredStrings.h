@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -117,8 +118,11 @@ struct CStoredKeys
         // Null for a section not read yet. Valid until the next Add.
         [[nodiscard]] Entry* Find(std::u16string_view section)
         {
+            // Asked once per value: compared as bytes, not unit by unit.
             for (Entry& entry : m_entries) {
-                if (entry.first == section)
+                if (entry.first.size() == section.size() &&
+                    std::memcmp(entry.first.data(), section.data(),
+                                section.size() * sizeof(char16_t)) == 0)
                     return &entry;
             }
             return nullptr;
