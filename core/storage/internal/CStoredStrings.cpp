@@ -2,6 +2,9 @@
 #include "core/storage/internal/CStoredStrings.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <span>
@@ -49,23 +52,62 @@ std::u16string_view FoldName(std::u16string_view name, char16_t (&buffer)[64],
     return longName;
 }
 
-// Appends the name of `nameLength` units (unitAt(i) gives each) in upper case, as the platform
-// folds it: ASCII here, anything else through the platform, which folds unit by unit. Gives where
-// it starts.
-template <class TUnitAt>
-size_t AppendFolded(std::u16string& names, size_t nameLength, TUnitAt&& unitAt)
+// Names and texts come as UTF-16LE bytes and are taken four units (eight bytes) a step.
+static_assert(std::endian::native == std::endian::little);
+constexpr uint64_t kUnitLowBits = 0x0001000100010001u;
+constexpr uint64_t kUnitHighBits = 0x8000800080008000u;
+
+uint64_t FourUnits(const BYTE* at)
+{
+    uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// The units at `units` before the first NUL, of at most `limit`.
+size_t UnitsBeforeNul(const BYTE* units, size_t limit)
+{
+    size_t count = 0;
+    // A step with a NUL unit somewhere in it is looked at unit by unit.
+    for (; count + 4 <= limit; count += 4) {
+        const uint64_t word = FourUnits(units + 2 * count);
+        if (((word - kUnitLowBits) & ~word & kUnitHighBits) != 0)
+            break;
+    }
+    while (count < limit && (units[2 * count] | units[2 * count + 1]) != 0)
+        ++count;
+    return count;
+}
+
+// Appends the name of `nameLength` units at `units` in upper case, as the platform folds it:
+// ASCII here, anything else through the platform, which folds unit by unit. Gives where it
+// starts.
+size_t AppendFolded(std::u16string& names, const BYTE* units, size_t nameLength)
 {
     const size_t nameAt = names.size();
     names.resize(nameAt + nameLength);
     char16_t* folded = names.data() + nameAt;
     bool ascii = true;
-    for (size_t i = 0; i < nameLength; ++i) {
-        const char16_t unit = unitAt(i);
+    size_t i = 0;
+    for (; i + 4 <= nameLength; i += 4) {
+        uint64_t word = FourUnits(units + 2 * i);
+        ascii = ascii && (word & 0xFF80FF80FF80FF80u) == 0;
+        // In ASCII units every byte is below 0x80: each lower-case one gets its bit 7 set here,
+        // and loses 0x20.
+        const uint64_t lower =
+            (word + 0x1F1F1F1F1F1F1F1Fu) & ~(word + 0x0505050505050505u) & 0x8080808080808080u;
+        word -= lower >> 2;
+        std::memcpy(folded + i, &word, sizeof word);
+    }
+    for (; i < nameLength; ++i) {
+        const auto unit = static_cast<char16_t>(units[2 * i] | (units[2 * i + 1] << 8));
         ascii = ascii && unit < 0x80;
         folded[i] = unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - u'a' + u'A') : unit;
     }
-    if (!ascii)
+    if (!ascii) {
+        std::memcpy(folded, units, nameLength * sizeof(char16_t));
         static_cast<void>(CharUpperBuffW(folded, static_cast<DWORD>(nameLength)));
+    }
     return nameAt;
 }
 
@@ -73,14 +115,11 @@ size_t AppendFolded(std::u16string& names, size_t nameLength, TUnitAt&& unitAt)
 // The platform folds unit by unit: an ASCII unit that differs decides at once.
 bool SameFoldedName(const BYTE* units, std::u16string_view folded)
 {
-    const auto unitAt = [&](size_t at) {
-        return static_cast<char16_t>(units[2 * at] | (units[2 * at + 1] << 8));
-    };
     for (size_t i = 0; i < folded.size(); ++i) {
-        const char16_t unit = unitAt(i);
+        const auto unit = static_cast<char16_t>(units[2 * i] | (units[2 * i + 1] << 8));
         if (unit >= 0x80) {
             std::u16string held;
-            static_cast<void>(AppendFolded(held, folded.size(), unitAt));
+            static_cast<void>(AppendFolded(held, units, folded.size()));
             return held == folded;
         }
         if ((unit >= u'a' && unit <= u'z' ? unit - u'a' + u'A' : unit) != folded[i])
@@ -136,11 +175,7 @@ bool EnumerateKey(HANDLE printer, const std::u16string& sub, DWORD firstTry,
         const auto* name = reinterpret_cast<const BYTE*>(record.pValueName);
         if (!Inside(buffer, name, record.cbValueName) || record.cbValueName < sizeof(WCHAR))
             return false;
-        size_t length = 0;
-        while (2 * length + 1 < record.cbValueName &&
-               (name[2 * length] | name[2 * length + 1]) != 0)
-            ++length;
-        if (!each(record, name, length, buffer))
+        if (!each(record, name, UnitsBeforeNul(name, record.cbValueName / 2), buffer))
             return false;
     }
     return true;
@@ -148,17 +183,12 @@ bool EnumerateKey(HANDLE printer, const std::u16string& sub, DWORD firstTry,
 
 } // namespace
 
-template <class TUnitAt>
-void CStoredStrings::Add(size_t nameLength, TUnitAt&& unitAt, const BYTE* bytes, size_t size,
+void CStoredStrings::Add(const BYTE* name, size_t nameLength, const BYTE* bytes, size_t size,
                          bool oddByteCounts)
 {
-    const size_t nameAt = AppendFolded(m_names, nameLength, unitAt);
-    size_t units = 0;
+    const size_t nameAt = AppendFolded(m_names, name, nameLength);
+    size_t units = UnitsBeforeNul(bytes, size / 2);
     bool halfUnit = false;
-    for (size_t at = 0; at + 1 < size; at += 2, ++units) {
-        if ((bytes[at] | bytes[at + 1]) == 0)
-            break;
-    }
     if (oddByteCounts && units * 2 + 1 == size && bytes[size - 1] != 0) {
         ++units;
         halfUnit = true;
@@ -203,10 +233,7 @@ std::optional<CStoredStrings> CStoredStrings::Read(HANDLE printer, const std::u1
             return true;
         if (!Inside(buffer, record.pData, record.cbData))
             return false;
-        const auto unitAt = [&](size_t at) {
-            return static_cast<char16_t>(name[2 * at] | (name[2 * at + 1] << 8));
-        };
-        read.Add(nameLength, unitAt, record.pData, record.cbData, true);
+        read.Add(name, nameLength, record.pData, record.cbData, true);
         return true;
     };
     std::unique_ptr<BYTE[]> storage;
@@ -245,8 +272,7 @@ std::optional<CStoredStrings> CStoredStrings::ReadUserKey(const std::u16string& 
             return std::nullopt;
         if (type != REG_SZ)
             continue;
-        read.Add(
-            nameLength, [&](size_t at) { return name[at]; }, data.data(), size, false);
+        read.Add(reinterpret_cast<const BYTE*>(name.data()), nameLength, data.data(), size, false);
     }
     DWORD after = 0;
     if (RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &after,

@@ -54,11 +54,10 @@ private:
         bool halfUnit;
     };
 
-    // The value of the name's `nameLength` units (unitAt(i) gives each) read from `bytes` of
-    // `size` bytes: its units up to the first NUL, a final odd byte taken as a unit of its own
-    // when `oddByteCounts`. The bytes go into m_data.
-    template <class TUnitAt>
-    void Add(size_t nameLength, TUnitAt&& unitAt, const BYTE* bytes, size_t size,
+    // The value of the name of `nameLength` UTF-16LE units at `name` read from `bytes` of `size`
+    // bytes: its units up to the first NUL, a final odd byte taken as a unit of its own when
+    // `oddByteCounts`. The bytes go into m_data.
+    void Add(const BYTE* name, size_t nameLength, const BYTE* bytes, size_t size,
              bool oddByteCounts);
     // Indexes the entries by name; of two of one name the first read stays.
     void Index();

@@ -56,8 +56,9 @@ TEST_F(CStoredStringsTest, EveryNameReadsAsItsOwnRead)
 // A key of hundreds of values, with long and non-ASCII names, answers each of them in any case.
 TEST_F(CStoredStringsTest, ManyValuesAreFoundByTheirNamesInAnyCase)
 {
+    // Also the characters next to the letters, and a non-ASCII unit after ASCII ones.
     std::vector<std::u16string> names = {std::u16string(100, u'n') + u"Long", u"Gr\u00F6\u00DFe",
-                                         u"\u00E9t\u00E9"};
+                                         u"\u00E9t\u00E9", u"`az{@AZ[_~", u"abcdefg\u00E9hij"};
     for (int i = 0; i < 300; ++i) {
         const std::string name = "Setting" + std::to_string(i * 7919 % 1000);
         names.emplace_back(name.begin(), name.end());
