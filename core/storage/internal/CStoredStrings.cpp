@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/storage/internal/KeywordText.h"
 #include "core/storage/internal/UserKeySteps.h"
 #include "platform/WinReg.h"
 #include "platform/WinSpool.h"
@@ -109,6 +110,13 @@ size_t AppendFolded(std::u16string& names, const BYTE* units, size_t nameLength)
         static_cast<void>(CharUpperBuffW(folded, static_cast<DWORD>(nameLength)));
     }
     return nameAt;
+}
+
+// The index's hash of an upper-case name, over its bytes eight a step.
+size_t NameHash(std::u16string_view name)
+{
+    return KeywordHash(std::string_view(reinterpret_cast<const char*>(name.data()),
+                                        name.size() * sizeof(char16_t)));
 }
 
 // Whether the name of folded.size() UTF-16LE units at `units` is `folded` once in upper case.
@@ -211,7 +219,7 @@ void CStoredStrings::Index()
     const size_t mask = places - 1;
     for (size_t entry = 0; entry < m_entries.size(); ++entry) {
         const std::u16string_view name = NameOf(m_entries[entry]);
-        size_t place = std::hash<std::u16string_view>{}(name)&mask;
+        size_t place = NameHash(name) & mask;
         bool held = false;
         for (; m_index[place] != 0; place = (place + 1) & mask) {
             if (NameOf(m_entries[m_index[place] - 1]) == name) {
@@ -294,8 +302,7 @@ bool CStoredStrings::Find(std::u16string_view name, std::u16string& value) const
     const std::u16string_view folded = FoldName(name, buffer, longName);
     const size_t mask = m_index.size() - 1;
     const CEntry* found = nullptr;
-    for (size_t place = std::hash<std::u16string_view>{}(folded)&mask; m_index[place] != 0;
-         place = (place + 1) & mask) {
+    for (size_t place = NameHash(folded) & mask; m_index[place] != 0; place = (place + 1) & mask) {
         const CEntry& entry = m_entries[m_index[place] - 1];
         if (NameOf(entry) == folded) {
             found = &entry;
