@@ -61,8 +61,11 @@ CSettingTable::CSettingTable(const CDeviceDescription_PlugIn& description,
 {
     // Every process builds its tables once, the rendering side in its first CreateDCW: the
     // keywords are sorted as views of the description's texts and copied into one buffer.
+    // A keyword's first eight bytes as a number that sorts as they do (NUL after a shorter one)
+    // settle most comparisons.
     struct CNamed
     {
+        uint64_t prefix;
         std::string_view keyword;
         uint32_t order;
     };
@@ -74,11 +77,17 @@ CSettingTable::CSettingTable(const CDeviceDescription_PlugIn& description,
         const char* keyword = description.GetValueByIndex(records[i].node);
         if (keyword == nullptr)
             continue;
-        named.push_back({keyword, static_cast<uint32_t>(i)});
-        bytes += named.back().keyword.size() + 1;
+        const std::string_view text(keyword);
+        uint64_t prefix = 0;
+        for (size_t at = 0; at < 8; ++at)
+            prefix = prefix << 8 | (at < text.size() ? static_cast<unsigned char>(text[at]) : 0u);
+        named.push_back({prefix, text, static_cast<uint32_t>(i)});
+        bytes += text.size() + 1;
     }
     // Of two records of one keyword the first counts: equal keywords sort by record order.
     std::sort(named.begin(), named.end(), [](const CNamed& a, const CNamed& b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
         const int order = a.keyword.compare(b.keyword);
         return order != 0 ? order < 0 : a.order < b.order;
     });

@@ -33,6 +33,13 @@ public:
         const auto found = m_cachedAccessors.find(keyword);
         return found == m_cachedAccessors.end() ? nullptr : found->second.get();
     }
+    std::vector<std::string> KeywordsInOrder() const
+    {
+        std::vector<std::string> keywords;
+        for (const auto& entry : m_accessors)
+            keywords.emplace_back(entry.keyword);
+        return keywords;
+    }
     std::set<std::string> Keywords() const
     {
         std::set<std::string> keywords;
@@ -232,6 +239,24 @@ TEST_F(CPreservationLayoutTest, ALayoutIsSharedOnlyByObjectsOfOneClassOverOneDes
     ASSERT_TRUE(third.Initialize(other.get(), Printer(), "OEMDM", nullptr, nullptr, false));
     EXPECT_EQ(third.GetLayoutSize(), 16u);
     EXPECT_EQ(third.Keywords(), (std::set<std::string>{"Title"}));
+}
+
+// The accessors go in keyword order (byte by byte, a shorter keyword before those it begins),
+// whatever their places in the layout.
+TEST_F(CPreservationLayoutTest, AccessorsGoInKeywordOrderWhateverTheirPlaceInTheLayout)
+{
+    std::string text;
+    for (const char* keyword : {"PaperSizeB", "PaperSize", "PaperSizeAB", "Paper", "PaperSizeA",
+                                "Pa~", "PaperSize9", "B", "PaperSizeAA"})
+        text += std::string("*Feature: ") + keyword +
+                "\n{\n*OEMDataType: OEMDM\n*DataType: BYTE\n*DefaultOption: 1\n}\n";
+    const auto description = QvTest::MakeTextDescription(text);
+    description->SetStamp(kStamp);
+    CLayoutProbe object;
+    ASSERT_TRUE(object.Initialize(description.get(), Printer(), "OEMDM", nullptr, nullptr, false));
+    EXPECT_EQ(object.KeywordsInOrder(),
+              (std::vector<std::string>{"B", "Paper", "PaperSize", "PaperSize9", "PaperSizeA",
+                                        "PaperSizeAA", "PaperSizeAB", "PaperSizeB", "Pa~"}));
 }
 
 // A second class laid out into a held description goes on behind the first, and the settings
