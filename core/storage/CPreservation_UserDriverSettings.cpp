@@ -315,7 +315,7 @@ bool CPreservation_UserDriverSettings::LoadValue(StoreMode mode, const char* key
             return true;
         }
         if (found)
-            text = fromPrinterData;
+            text = std::move(fromPrinterData);
         return found;
     }
     case StoreMode::Defaults:
