@@ -65,19 +65,25 @@ CSample& Sample()
     return sample;
 }
 
-// Every application pays this when it opens the printer's settings.
+// Every application pays this when it opens the printer's settings. One iteration is a function
+// of its own, so that a profile can take it by name (callgrind
+// --toggle-collect=*OpenLoadAndReadAll*).
+[[gnu::noinline]] void OpenLoadAndReadAll(CSample& sample, std::vector<BYTE>& part)
+{
+    CPrinterDriverSettings settings(sample.description.get(), sample.printer, part);
+    settings.Load(sample.printer, 4);
+    for (const std::string& keyword : sample.keywords) {
+        std::string text;
+        benchmark::DoNotOptimize(settings.GetValue(nullptr, 0, keyword.c_str(), text));
+    }
+}
+
 void BM_ContainerLoadAndReadAll(benchmark::State& state)
 {
     CSample& sample = Sample();
     std::vector<BYTE> part(64 * 1024);
-    for (auto _ : state) {
-        CPrinterDriverSettings settings(sample.description.get(), sample.printer, part);
-        settings.Load(sample.printer, 4);
-        for (const std::string& keyword : sample.keywords) {
-            std::string text;
-            benchmark::DoNotOptimize(settings.GetValue(nullptr, 0, keyword.c_str(), text));
-        }
-    }
+    for (auto _ : state)
+        OpenLoadAndReadAll(sample, part);
 }
 BENCHMARK(BM_ContainerLoadAndReadAll)->Unit(benchmark::kMicrosecond);
 

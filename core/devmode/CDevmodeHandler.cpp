@@ -57,6 +57,14 @@ bool Within(int32_t a, int32_t b)
     return a - b <= kPaperMatchTolerance && b - a <= kPaperMatchTolerance;
 }
 
+// The private part's storage class laid out for its size alone: the handler reads no value, so
+// it makes no accessors (the settings containers make their own).
+class CPartLayout final : public CPreservation_Devmode
+{
+public:
+    void CreateAccessors(std::span<const FeatureLayoutRecord> /*records*/) override {}
+};
+
 } // namespace
 
 CDevmodeHandler::CDevmodeHandler(HANDLE printer, int32_t callerKind,
@@ -104,7 +112,7 @@ bool CDevmodeHandler::EnsureStorage()
     if (description == nullptr)
         return false;
     m_storageTried = true;
-    m_storage = std::make_unique<CPreservation_Devmode>();
+    m_storage = std::make_unique<CPartLayout>();
     try {
         m_storageReady =
             m_storage->Initialize(description, m_printer, "OEMDM_MUST", nullptr, nullptr, false);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/description/CDeviceDescription_PlugIn.h"
+#include "core/storage/CSettingAccessors.h"
 
 namespace Qvpf {
 
@@ -43,8 +44,9 @@ size_t SignedWidth(EFeatureDataType type)
 } // namespace
 
 CFeatureOnDevmode::CFeatureOnDevmode(const CDeviceDescription_PlugIn* description,
-                                     const FeatureLayoutRecord& record)
-    : m_record(record), m_description(description)
+                                     const FeatureLayoutRecord& record, const CSettingTable* table,
+                                     int32_t slot)
+    : m_record(record), m_description(description), m_settingTable(table), m_slot(slot)
 {}
 
 CFeatureOnDevmode::~CFeatureOnDevmode() = default;
@@ -184,6 +186,15 @@ bool CFeatureOnDevmode::GetSigned(ConstSettingsBlob blob, int32_t& value)
     return true;
 }
 
+const char* CFeatureOnDevmode::DescriptionDefault(const CDeviceDescription_PlugIn& description,
+                                                  const FeatureLayoutRecord& record)
+{
+    // A feature without a block has no entry at its default position.
+    const DxdNodeRef feature{0, record.node};
+    const uint32_t first = description.GetFirstChildIndex(&feature);
+    return first != 0 ? description.GetValueByIndex(first + record.defaultPosition) : nullptr;
+}
+
 void CFeatureOnDevmode::SetDefaultText(const std::string& text)
 {
     m_defaultText = text;
@@ -191,16 +202,20 @@ void CFeatureOnDevmode::SetDefaultText(const std::string& text)
 
 void CFeatureOnDevmode::GetDefaultText(std::string& text)
 {
-    if (m_defaultText.empty() && m_description) {
-        // A feature without a block has no entry at its default position.
-        const DxdNodeRef feature = FeatureRef();
-        const uint32_t first = m_description->GetFirstChildIndex(&feature);
-        const char* value =
-            first != 0 ? m_description->GetValueByIndex(first + m_record.defaultPosition) : nullptr;
-        if (value)
-            m_defaultText = value;
+    if (!m_defaultText.empty()) {
+        text = m_defaultText;
+        return;
     }
-    text = m_defaultText;
+    if (!m_defaultLooked && m_description) {
+        m_defaultLooked = true;
+        m_descriptionDefault = m_settingTable != nullptr
+                                   ? m_settingTable->DefaultOf(m_slot, *m_description)
+                                   : DescriptionDefault(*m_description, m_record);
+    }
+    if (m_descriptionDefault != nullptr)
+        text = m_descriptionDefault;
+    else
+        text.clear();
 }
 
 } // namespace Qvpf

@@ -13,6 +13,7 @@
 namespace Qvpf {
 
 class CDeviceDescription_PlugIn;
+class CSettingTable;
 
 // A blob argument is a whole settings blob laid out by the same records as the accessor. Every
 // operation that takes one fails (false, blob unchanged) when the blob is empty or ends before
@@ -27,8 +28,13 @@ using ConstSettingsBlob = std::span<const BYTE>;
 class CFeatureOnDevmode
 {
 public:
+    // With a settings table, what the description says of the setting (its default text, a
+    // pick-one setting's options) comes from the table's slot, read there once for every storage
+    // object of the process; the table must outlive the accessor. Without one the accessor reads
+    // it from the description itself, on first need.
     CFeatureOnDevmode(const CDeviceDescription_PlugIn* description,
-                      const FeatureLayoutRecord& record);
+                      const FeatureLayoutRecord& record, const CSettingTable* table = nullptr,
+                      int32_t slot = -1);
     CFeatureOnDevmode(const CFeatureOnDevmode&) = delete;
     CFeatureOnDevmode& operator=(const CFeatureOnDevmode&) = delete;
     virtual ~CFeatureOnDevmode();
@@ -83,6 +89,12 @@ public:
 
     [[nodiscard]] const FeatureLayoutRecord& Record() const { return m_record; }
 
+    // The value of the description entry at the record's default position; null when there is
+    // none. Owned by the description.
+    [[nodiscard]] static const char*
+    DescriptionDefault(const CDeviceDescription_PlugIn& description,
+                       const FeatureLayoutRecord& record);
+
 protected:
     // True when the blob holds the whole value.
     [[nodiscard]] bool Covers(size_t blobSize) const;
@@ -99,10 +111,16 @@ protected:
 
     const FeatureLayoutRecord m_record;
     const CDeviceDescription_PlugIn* const m_description;
+    const CSettingTable* const m_settingTable; // null: none
+    const int32_t m_slot;                      // in m_settingTable
 
 private:
     ValueState m_state = ValueState::NotLoaded;
-    std::string m_defaultText;
+    bool m_defaultLooked = false;
+    // The description's default text (null when it has none): found once, and only copied out,
+    // since every load that falls back to a default asks for it.
+    const char* m_descriptionDefault = nullptr;
+    std::string m_defaultText; // set by SetDefaultText; an empty one leaves the description's
 };
 
 } // namespace Qvpf

@@ -36,18 +36,19 @@ std::string Printed(const char* format, T value)
 
 // Plain decimal, as "%ld" and "%lu" print it; every setting read formats one.
 template <typename T>
-std::string Decimal(T value)
+void AssignDecimal(std::string& text, T value)
 {
     char buffer[24];
     const auto result = std::to_chars(std::begin(buffer), std::end(buffer), value);
-    return std::string(buffer, result.ptr);
+    text.assign(buffer, result.ptr);
 }
 
 } // namespace
 
 CFeatureOnDevmode_any::CFeatureOnDevmode_any(const CDeviceDescription_PlugIn* description,
-                                             const FeatureLayoutRecord& record)
-    : CFeatureOnDevmode(description, record)
+                                             const FeatureLayoutRecord& record,
+                                             const CSettingTable* table, int32_t slot)
+    : CFeatureOnDevmode(description, record, table, slot)
 {}
 
 CFeatureOnDevmode_any::~CFeatureOnDevmode_any() = default;
@@ -72,26 +73,56 @@ const char* CFeatureOnDevmode_any::InternText(std::string text)
 
 bool CFeatureOnDevmode_any::GetTextInto(ConstSettingsBlob blob, std::string& text)
 {
-    if (!IsByteArray())
-        return CFeatureOnDevmode::GetTextInto(blob, text);
-    if (!Covers(blob.size()))
-        return false;
-    text = BytesToHex(std::as_bytes(blob.subspan(m_record.offset, m_record.ByteSize())));
-    return true;
+    // Every setting a container reads comes here: its text is made in the caller's string, not
+    // kept as GetText keeps it.
+    if (Type() == EFeatureDataType::Bool) {
+        uint32_t value = 0;
+        if (!GetUnsigned(blob, value))
+            return false;
+        text = value != 0 ? kTrueText : kFalseText;
+        return true;
+    }
+    return FormatText(blob, text);
 }
 
 bool CFeatureOnDevmode_any::GetText(ConstSettingsBlob blob, const char*& text)
 {
+    if (Type() == EFeatureDataType::Bool) {
+        uint32_t value = 0;
+        const bool read = GetUnsigned(blob, value);
+        text = read && value != 0 ? kTrueText : kFalseText;
+        return read;
+    }
+    if (IsByteArray()) {
+        // Straight from the blob: such values run to kilobytes.
+        if (!FormatText(blob, m_byteArrayText))
+            return false;
+        text = m_byteArrayText.c_str();
+        return true;
+    }
+    std::string formatted;
+    if (!FormatText(blob, formatted))
+        return false;
+    text = InternText(std::move(formatted));
+    return true;
+}
+
+bool CFeatureOnDevmode_any::FormatText(ConstSettingsBlob blob, std::string& text)
+{
     switch (Type()) {
     case EFeatureDataType::Char: {
-        char buffer[kCharBufferSize];
-        if (!ReadRaw(blob, buffer, sizeof buffer))
+        // As read through a 1,024-byte buffer whose last byte and the value's last are NUL; a
+        // record's element size may make the value shorter than its count.
+        if (!Covers(blob.size()))
             return false;
-        const size_t last = std::min<size_t>(m_record.count, kCharBufferSize);
-        if (last != 0)
-            buffer[last - 1] = '\0';
-        buffer[kCharBufferSize - 1] = '\0';
-        text = InternText(buffer);
+        const auto* chars = reinterpret_cast<const char*>(blob.data() + m_record.offset);
+        size_t limit = std::min<size_t>(m_record.ByteSize(), kCharBufferSize - 1);
+        if (m_record.count != 0)
+            limit = std::min<size_t>(limit, std::min<size_t>(m_record.count, kCharBufferSize) - 1);
+        size_t length = 0;
+        while (length < limit && chars[length] != '\0')
+            ++length;
+        text.assign(chars, length);
         return true;
     }
     case EFeatureDataType::Short:
@@ -99,7 +130,7 @@ bool CFeatureOnDevmode_any::GetText(ConstSettingsBlob blob, const char*& text)
         int32_t value = 0;
         if (!GetSigned(blob, value))
             return false;
-        text = InternText(Decimal(value));
+        AssignDecimal(text, value);
         return true;
     }
     case EFeatureDataType::Float:
@@ -108,23 +139,16 @@ bool CFeatureOnDevmode_any::GetText(ConstSettingsBlob blob, const char*& text)
         double value = 0.0;
         if (!GetDouble(blob, value))
             return false;
-        text = InternText(Printed("%lf", value));
+        text = Printed("%lf", value);
         return true;
     }
-    case EFeatureDataType::Bool: {
-        uint32_t value = 0;
-        const bool read = GetUnsigned(blob, value);
-        text = read && value != 0 ? kTrueText : kFalseText;
-        return read;
-    }
+    case EFeatureDataType::Bool:
+        return false; // the callers answer it themselves
     case EFeatureDataType::Byte:
         if (IsByteArray()) {
-            // Straight from the blob: such values run to kilobytes.
             if (!Covers(blob.size()))
                 return false;
-            m_byteArrayText =
-                BytesToHex(std::as_bytes(blob.subspan(m_record.offset, m_record.ByteSize())));
-            text = m_byteArrayText.c_str();
+            text = BytesToHex(std::as_bytes(blob.subspan(m_record.offset, m_record.ByteSize())));
             return true;
         }
         [[fallthrough]];
@@ -134,22 +158,40 @@ bool CFeatureOnDevmode_any::GetText(ConstSettingsBlob blob, const char*& text)
         uint32_t value = 0;
         if (!GetUnsigned(blob, value))
             return false;
-        text = InternText(Decimal(value));
+        AssignDecimal(text, value);
         return true;
     }
     case EFeatureDataType::Str: {
-        const size_t units = size_t{m_record.count} + 1;
-        std::vector<BYTE> bytes(units * 2, 0);
-        if (!GetString(blob, bytes.data(), static_cast<uint32_t>(bytes.size())))
+        // The units up to the first NUL of count + 1 of them, as read into a buffer that large
+        // with the bytes past the value's end NUL (a record's element size may make the value
+        // shorter or longer than its count); nearly always ASCII, which converts unit for unit.
+        if (!Covers(blob.size()))
             return false;
-        std::u16string wide;
-        for (size_t i = 0; i < units; ++i) {
-            const auto unit = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        const BYTE* bytes = blob.data() + m_record.offset;
+        const size_t available =
+            std::min<size_t>(m_record.ByteSize(), 2 * (size_t{m_record.count} + 1));
+        const auto unitAt = [&](size_t at) {
+            const BYTE high = 2 * at + 1 < available ? bytes[2 * at + 1] : 0;
+            return static_cast<char16_t>(bytes[2 * at] | (high << 8));
+        };
+        size_t units = 0;
+        bool ascii = true;
+        for (; 2 * units < available; ++units) {
+            const char16_t unit = unitAt(units);
             if (unit == u'\0')
                 break;
-            wide.push_back(unit);
+            ascii = ascii && unit < 0x80;
         }
-        text = InternText(WideToUtf8(wide));
+        if (ascii) {
+            text.resize(units);
+            for (size_t i = 0; i < units; ++i)
+                text[i] = static_cast<char>(bytes[2 * i]);
+            return true;
+        }
+        std::u16string wide(units, u'\0');
+        for (size_t i = 0; i < units; ++i)
+            wide[i] = unitAt(i);
+        text = WideToUtf8(std::move(wide));
         return true;
     }
     }
@@ -162,15 +204,17 @@ bool CFeatureOnDevmode_any::SetText(SettingsBlob blob, const char* text)
         return false;
     switch (Type()) {
     case EFeatureDataType::Char: {
-        // The last byte of the value is always NUL; a count of 0 leaves no room even for that.
+        // The last byte of the value is always NUL; a count of 0 leaves no room even for that. As
+        // passed through a 1,024-byte buffer: at most room - 1 characters, and the value's other
+        // bytes cleared.
         const size_t room = std::min<size_t>(m_record.count, kCharBufferSize);
-        if (room == 0)
+        if (room == 0 || !Covers(blob.size()))
             return false;
-        char buffer[kCharBufferSize] = {};
-        const size_t length = std::strlen(text);
-        std::memcpy(buffer, text, std::min(length, room));
-        buffer[room - 1] = '\0';
-        return WriteRaw(blob, buffer, static_cast<uint32_t>(std::min(length + 1, room)));
+        BYTE* value = blob.data() + m_record.offset;
+        std::memset(value, 0, m_record.ByteSize());
+        std::memcpy(value, text,
+                    std::min({size_t{m_record.ByteSize()}, std::strlen(text), room - 1}));
+        return true;
     }
     case EFeatureDataType::Short:
     case EFeatureDataType::Long: {
@@ -190,11 +234,22 @@ bool CFeatureOnDevmode_any::SetText(SettingsBlob blob, const char* text)
         return SetUnsigned(blob, std::strcmp(text, kFalseText) == 0 ? 0 : 1);
     case EFeatureDataType::Byte:
         if (IsByteArray()) {
-            std::vector<BYTE> bytes(m_record.ByteSize(), 0);
-            DWORD size = static_cast<DWORD>(bytes.size());
-            if (HexToBytes(text, bytes.data(), size) != S_OK)
+            // Two digits a byte (a last one alone); the bytes the text does not reach are cleared.
+            // Only the parsed bytes are held apart: such values run to kilobytes, their texts
+            // seldom.
+            const uint32_t size = m_record.ByteSize();
+            const size_t parsed = (std::strlen(text) + 1) / 2;
+            if (parsed > size)
                 return false;
-            return WriteRaw(blob, bytes.data(), static_cast<uint32_t>(bytes.size()));
+            std::vector<BYTE> bytes(parsed);
+            DWORD room = static_cast<DWORD>(parsed);
+            if (HexToBytes(text, bytes.data(), room) != S_OK || size == 0 || !Covers(blob.size()))
+                return false;
+            BYTE* value = blob.data() + m_record.offset;
+            std::memset(value, 0, size);
+            if (parsed != 0)
+                std::memcpy(value, bytes.data(), parsed);
+            return true;
         }
         [[fallthrough]];
     case EFeatureDataType::Bit:
@@ -206,6 +261,21 @@ bool CFeatureOnDevmode_any::SetText(SettingsBlob blob, const char* text)
     case EFeatureDataType::Str: {
         if (m_record.count == 0)
             return false;
+        // Nearly always ASCII, which goes in unit for unit: the units, cut to count - 1, then NUL,
+        // as far as the value reaches, and the value's other bytes cleared.
+        const size_t length = std::strlen(text);
+        if (std::all_of(text, text + length,
+                        [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            if (!Covers(blob.size()))
+                return false;
+            const size_t size = m_record.ByteSize();
+            BYTE* value = blob.data() + m_record.offset;
+            std::memset(value, 0, size);
+            const size_t units = std::min(length, size_t{m_record.count} - 1);
+            for (size_t i = 0; i < units && 2 * i < size; ++i)
+                value[2 * i] = static_cast<BYTE>(text[i]);
+            return true;
+        }
         std::u16string wide = Utf8ToWide(text);
         if (wide.size() > size_t{m_record.count} - 1)
             wide.resize(size_t{m_record.count} - 1);

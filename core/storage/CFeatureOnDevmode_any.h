@@ -18,7 +18,8 @@ class CFeatureOnDevmode_any : public CFeatureOnDevmode
 {
 public:
     CFeatureOnDevmode_any(const CDeviceDescription_PlugIn* description,
-                          const FeatureLayoutRecord& record);
+                          const FeatureLayoutRecord& record, const CSettingTable* table = nullptr,
+                          int32_t slot = -1);
     ~CFeatureOnDevmode_any() override;
 
     [[nodiscard]] bool IsPickOne() const override { return false; }
@@ -33,6 +34,8 @@ public:
     [[nodiscard]] bool IsByteArray() const override;
 
 private:
+    // The text of every type but BOOL into `text` (left as it was on false).
+    [[nodiscard]] bool FormatText(ConstSettingsBlob blob, std::string& text);
     // The kept copy of the text, alive as long as the accessor.
     [[nodiscard]] const char* InternText(std::string text);
 

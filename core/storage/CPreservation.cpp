@@ -2,7 +2,9 @@
 #include "core/storage/CPreservation.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "core/description/CDeviceDescription_PlugIn.h"
@@ -121,13 +123,13 @@ void CPreservation::SaveAll(HANDLE printer, StoreMode mode)
         if (changesOnly && accessor->GetState() != ValueState::Changed)
             continue;
         std::string text;
-        if (FAILED(GetValue({}, keyword.c_str(), text)))
+        if (FAILED(GetValue({}, keyword, text)))
             continue;
         // Encrypted values leave the object only in their scrambled form. The scrambling is an
         // obfuscation with a fixed key, not protection.
         if (accessor->IsEncrypted())
             text = ScrambleToBase64(text);
-        if (SaveValue(mode, keyword.c_str(), text) && changesOnly)
+        if (SaveValue(mode, keyword, text) && changesOnly)
             accessor->SetState(ValueState::Loaded);
     }
 }
@@ -151,7 +153,7 @@ void CPreservation::LoadMissingValues()
 {
     for (const auto& [keyword, accessor] : m_accessors) {
         if (!accessor->IsLoaded())
-            static_cast<void>(LoadValueInto(m_storeMode, keyword.c_str(), accessor.get()));
+            static_cast<void>(LoadValueInto(m_storeMode, keyword, accessor.get()));
     }
 }
 
@@ -328,6 +330,14 @@ void CPreservation::SetContextValue(const std::u16string& name, const std::u16st
             return;
         }
     }
+    // Values are only ever added or replaced, so a place once found stays.
+    constexpr std::u16string_view kNames[] = {u"SettingName", u"DocPropFileName",
+                                              u"PrinterPreference"};
+    static_assert(std::size(kNames) == std::tuple_size_v<decltype(m_contextIndex)>);
+    for (size_t i = 0; i < std::size(kNames); ++i) {
+        if (name == kNames[i])
+            m_contextIndex[i] = static_cast<int32_t>(m_contextValues.size());
+    }
     m_contextValues.emplace_back(name, text);
 }
 
@@ -347,6 +357,12 @@ const std::u16string* CPreservation::FindContextValue(std::u16string_view name) 
             return &value;
     }
     return nullptr;
+}
+
+const std::u16string* CPreservation::FindContextValue(EContextValue name) const
+{
+    const int32_t at = m_contextIndex[static_cast<size_t>(name)];
+    return at < 0 ? nullptr : &m_contextValues[static_cast<size_t>(at)].second;
 }
 
 CFeatureOnDevmode* CPreservation::FindAccessor(const char* keyword) const

@@ -2,6 +2,7 @@
 // accessor per feature, loads values lazily from a store and saves them back.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -28,7 +29,8 @@ struct CFeatureClassRow;
 
 namespace Internal {
 struct CStoredKeys;
-}
+class CStoredValues;
+} // namespace Internal
 
 // Every byte of a blob stored as a binary value is XORed with this, in both plug-ins and in
 // every store. It hides nothing; it only keeps the bytes from reading as plain settings.
@@ -44,6 +46,14 @@ using MigratedValues = std::map<std::string, std::string>;
 // Values the settings container hands to a storage object ("SettingName", "DocPropFileName",
 // "PrinterPreference"): a few, asked for by every value a load reads, so a short list.
 using ContextValues = std::vector<std::pair<std::u16string, std::u16string>>;
+
+// The context values the container hands over, by the names it gives them.
+enum class EContextValue
+{
+    SettingName,       // u"SettingName"
+    DocPropFileName,   // u"DocPropFileName"
+    PrinterPreference, // u"PrinterPreference"
+};
 
 // How the last load got its values: 0 a default was used, 1 from the store, 3 not loaded yet.
 using LoadOutcome = ValueState;
@@ -207,6 +217,13 @@ public:
     // Whether "FeatureDataCache_ID" is the description's stamp, as the settings container read
     // it once for all its storage objects; nothing (the default) reads it at each question.
     void SetLayoutIdCurrent(std::optional<bool> current) { m_layoutIdCurrent = current; }
+    // The values of printer data's own key as the settings container read them once for the
+    // layout caches of all its storage objects; null (the default) reads each cache by itself.
+    // Initialize forgets them (for all) once it may write printer data.
+    void SetLayoutCaches(std::optional<Internal::CStoredValues>* caches)
+    {
+        m_layoutCaches = caches;
+    }
 
     // The unchanging table of the current layout's settings; null while there are none.
     [[nodiscard]] const std::shared_ptr<const CSettingTable>& SettingTable() const
@@ -222,6 +239,9 @@ public:
     [[nodiscard]] bool GetContextValue(std::u16string_view name, std::u16string& text) const;
     // The context value in place; null when none of that name was handed over.
     [[nodiscard]] const std::u16string* FindContextValue(std::u16string_view name) const;
+    // The same for a name the container gives, without comparing names: loads ask for them once
+    // per value.
+    [[nodiscard]] const std::u16string* FindContextValue(EContextValue name) const;
 
 protected:
     // The previous layout's accessors, found by keyword without making a string of it.
@@ -266,14 +286,17 @@ protected:
     // object loads dozens of values of one key, most of them not stored at all. Other reads, and
     // a key that cannot be enumerated, read the value itself.
     [[nodiscard]] bool ReadPrinterDataString(const std::u16string& section,
-                                             const std::u16string& name, std::u16string& value);
+                                             std::u16string_view name, std::u16string& value);
     // The same for the string value in the sub key of the printer's per-user key, as
     // ReadPerPrinterUserString reads it.
-    [[nodiscard]] bool ReadUserString(const std::u16string& section, const std::u16string& name,
+    [[nodiscard]] bool ReadUserString(const std::u16string& section, std::u16string_view name,
                                       std::u16string& value);
     // The next load enumerates again, and so sees the store as it is then (another program's
     // change too): at every Load, reset of the values, new printer handle and write.
     void ForgetStoredStrings();
+    // Moves whenever the keys read are forgotten (Internal::CStoredKeys::Generation): what values
+    // loading derive from them holds while it stays.
+    [[nodiscard]] uint64_t StoredKeysGeneration() const;
 
     // The accessor of the current layout; null for an unknown or null keyword.
     CFeatureOnDevmode* FindAccessor(const char* keyword) const;
@@ -296,9 +319,12 @@ protected:
     uint32_t m_cachedLayoutSize = 65536;
     uint32_t m_layoutSize = 65536;
     ContextValues m_contextValues;
+    // Where each EContextValue is in m_contextValues; -1 while it was not handed over.
+    std::array<int32_t, 3> m_contextIndex{-1, -1, -1};
     int32_t m_storeKind = 10;
     bool m_defaultUsed = false; // the last LoadValue fell back to the description's default
     std::optional<bool> m_layoutIdCurrent;
+    std::optional<Internal::CStoredValues>* m_layoutCaches = nullptr;
     bool m_loadingValues = false; // inside LoadValueInto
     // The keyword and accessor LoadValueInto was given, while it runs.
     const char* m_loadingKeyword = nullptr;

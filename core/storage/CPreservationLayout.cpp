@@ -18,6 +18,7 @@
 #include "core/description/FeatureDataCacheValues.h"
 #include "core/storage/CAttributeCache_Singleton.h"
 #include "core/storage/CPrinterDriverSettings.h"
+#include "core/storage/internal/CStoredStrings.h"
 #include "core/util/CByteReader.h"
 #include "core/util/CByteWriter.h"
 #include "core/util/CoreDriverKind.h"
@@ -342,13 +343,19 @@ bool CPreservation::Initialize(const CDeviceDescription_PlugIn* description, HAN
     // A cache value exists only for the description whose stamp "FeatureDataCache_ID" holds, so
     // its node indexes are valid here.
     const WCHAR* cacheName = GetCacheValueNameEx(classKeyword, featureType, featureProperty);
-    if (cacheName != nullptr) {
-        DWORD size = 0;
-        const std::unique_ptr<BYTE[]> value =
-            IsLayoutCacheStale() ? nullptr : GetPrinterDataAlloc(m_printer, cacheName, size);
-        if (value != nullptr) {
-            const std::optional<CParsedCache> cache =
-                ParseCurrentCache(std::span<const BYTE>(value.get(), size));
+    if (cacheName != nullptr && !IsLayoutCacheStale()) {
+        std::unique_ptr<BYTE[]> read;
+        std::span<const BYTE> value;
+        if (m_layoutCaches != nullptr && *m_layoutCaches) {
+            value = (*m_layoutCaches)->Find(cacheName);
+        } else {
+            DWORD size = 0;
+            read = GetPrinterDataAlloc(m_printer, cacheName, size);
+            if (read != nullptr)
+                value = std::span<const BYTE>(read.get(), size);
+        }
+        if (!value.empty()) {
+            const std::optional<CParsedCache> cache = ParseCurrentCache(value);
             if (cache) {
                 CreateAccessors(cache->records);
                 m_layoutSize = cache->layoutSize;
@@ -356,6 +363,9 @@ bool CPreservation::Initialize(const CDeviceDescription_PlugIn* description, HAN
             }
         }
     }
+    // What follows may write printer data: the caches still to be read are read as they are then.
+    if (m_layoutCaches != nullptr)
+        m_layoutCaches->reset();
 
     // Only a layout that starts at 0 is shared: a second Initialize of a held description goes on
     // from where the first left the size.

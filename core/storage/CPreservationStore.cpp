@@ -25,7 +25,6 @@ namespace {
 // What GetPrivateProfileStringW gives back for a key the file does not have.
 constexpr char16_t kIniNoData[] = u"NoData";
 
-
 // The keyword's text from the string read(name, value) finds, else what otherwise() answers;
 // false for no keyword.
 template <class TRead, class TOtherwise>
@@ -34,7 +33,8 @@ bool ReadKeywordText(const char* keyword, std::string& text, TRead&& read, TOthe
     if (keyword == nullptr)
         return false;
     std::u16string value;
-    if (read(Internal::KeywordName(keyword), value)) {
+    const Internal::CKeywordName name(keyword);
+    if (read(name.View(), value)) {
         text = WideToUtf8(value);
         return true;
     }
@@ -45,7 +45,7 @@ bool ReadKeywordText(const char* keyword, std::string& text, TRead&& read, TOthe
 // nothing when it cannot, and then direct() reads the one string.
 template <class TRead, class TDirect>
 bool FindStoredString(Internal::CStoredKeys::Sections& stored, const std::u16string& section,
-                      const std::u16string& name, std::u16string& value, TRead&& read,
+                      std::u16string_view name, std::u16string& value, TRead&& read,
                       TDirect&& direct)
 {
     Internal::CStoredKeys::Sections::Entry* found = stored.Find(section);
@@ -67,7 +67,7 @@ bool CPreservation::ReadIniValue(const std::u16string& section, const char* keyw
                                  std::string& text)
 {
     // Asked for every value a load reads: the file name is looked at where it is kept.
-    const std::u16string* fileName = FindContextValue(u"DocPropFileName");
+    const std::u16string* fileName = FindContextValue(EContextValue::DocPropFileName);
     if (keyword == nullptr || fileName == nullptr || !IsPlainFilePath(*fileName))
         return ReadUserValue(section, keyword, text);
     const std::u16string& path = *fileName;
@@ -99,7 +99,7 @@ bool CPreservation::ReadUserValue(const std::u16string& section, const char* key
 {
     return ReadKeywordText(
         keyword, text,
-        [&](const std::u16string& name, std::u16string& value) {
+        [&](std::u16string_view name, std::u16string& value) {
             return ReadUserString(section, name, value);
         },
         [&] { return ReadPrinterDataValue(section, keyword, text); });
@@ -110,7 +110,7 @@ bool CPreservation::ReadUserValueOrDefault(const std::u16string& section, const 
 {
     return ReadKeywordText(
         keyword, text,
-        [&](const std::u16string& name, std::u16string& value) {
+        [&](std::u16string_view name, std::u16string& value) {
             return ReadUserString(section, name, value);
         },
         [&] { return GetDefaultText(keyword, text); });
@@ -121,16 +121,18 @@ bool CPreservation::ReadPrinterDataValue(const std::u16string& section, const ch
 {
     return ReadKeywordText(
         keyword, text,
-        [&](const std::u16string& name, std::u16string& value) {
+        [&](std::u16string_view name, std::u16string& value) {
             return ReadPrinterDataString(section, name, value);
         },
         [&] { return GetDefaultText(keyword, text); });
 }
 
-bool CPreservation::ReadPrinterDataString(const std::u16string& section, const std::u16string& name,
+bool CPreservation::ReadPrinterDataString(const std::u16string& section, std::u16string_view name,
                                           std::u16string& value)
 {
-    const auto direct = [&] { return GetPrinterDataString(m_printer, section, name, value); };
+    const auto direct = [&] {
+        return GetPrinterDataString(m_printer, section, std::u16string(name), value);
+    };
     if (!m_loadingValues)
         return direct();
     return FindStoredString(
@@ -138,10 +140,12 @@ bool CPreservation::ReadPrinterDataString(const std::u16string& section, const s
         [&] { return Internal::CStoredStrings::Read(m_printer, section); }, direct);
 }
 
-bool CPreservation::ReadUserString(const std::u16string& section, const std::u16string& name,
+bool CPreservation::ReadUserString(const std::u16string& section, std::u16string_view name,
                                    std::u16string& value)
 {
-    const auto direct = [&] { return ReadPerPrinterUserString(m_printer, section, name, value); };
+    const auto direct = [&] {
+        return ReadPerPrinterUserString(m_printer, section, std::u16string(name), value);
+    };
     if (!m_loadingValues)
         return direct();
     return FindStoredString(
@@ -160,6 +164,11 @@ bool CPreservation::ReadUserString(const std::u16string& section, const std::u16
 void CPreservation::ForgetStoredStrings()
 {
     m_storedKeys->Forget();
+}
+
+uint64_t CPreservation::StoredKeysGeneration() const
+{
+    return m_storedKeys->Generation();
 }
 
 bool CPreservation::WriteIniValue(const std::u16string& section, const char* keyword,

@@ -119,7 +119,7 @@ bool CPreservation_NonDev::ReadUserValue(const std::u16string& section, const ch
     if (keyword == nullptr)
         return false;
     // The DEVMODE decides whether the user's own values apply at all.
-    const std::u16string* preference = FindContextValue(u"PrinterPreference");
+    const std::u16string* preference = FindContextValue(EContextValue::PrinterPreference);
     if (preference == nullptr || *preference != u"True")
         return ReadPrinterDataValue(section, keyword, text);
 

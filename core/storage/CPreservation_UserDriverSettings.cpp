@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <iterator>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "core/description/CDeviceDescription_PlugIn.h"
 #include "core/description/FeatureDataCacheValues.h"
@@ -106,6 +109,18 @@ uint32_t ReadDecimal(std::string_view digits)
         value = std::min<uint64_t>(value * 10 + static_cast<uint64_t>(c - '0'), UINT32_MAX);
     }
     return static_cast<uint32_t>(value);
+}
+
+// The keyword's text before `digit`, then the tray number in decimal.
+std::string WithTrayNumber(const std::string& keyword, size_t digit, uint32_t tray)
+{
+    char number[12];
+    const auto written = std::to_chars(std::begin(number), std::end(number), tray);
+    std::string text;
+    text.reserve(digit + static_cast<size_t>(written.ptr - number));
+    text.append(keyword, 0, digit);
+    text.append(number, written.ptr);
+    return text;
 }
 
 } // namespace
@@ -294,13 +309,13 @@ bool CPreservation_UserDriverSettings::LoadValue(StoreMode mode, const char* key
         std::string fromPrinterData;
         const bool found = LoadPrinterDataValue(keyword, fromPrinterData);
         std::u16string fromUser;
-        if (ReadUserString(m_subKey, Internal::KeywordName(keyword), fromUser) &&
+        if (ReadUserString(m_subKey, Internal::CKeywordName(keyword).View(), fromUser) &&
             (m_userCopyCurrent || !found)) {
             text = WideToUtf8(fromUser);
             return true;
         }
         if (found)
-            text = fromPrinterData;
+            text = std::move(fromPrinterData);
         return found;
     }
     case StoreMode::Defaults:
@@ -418,14 +433,41 @@ bool CPreservation_UserDriverSettings::IsUserCacheStale(HANDLE printer, uint32_t
 
 std::string CPreservation_UserDriverSettings::RemapTrayKeyword(const std::string& keyword)
 {
-    const size_t digit = keyword.find_first_of("0123456789");
-    if (digit == std::string::npos)
+    const auto first =
+        std::find_if(keyword.begin(), keyword.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (first == keyword.end())
         return keyword;
+    const auto digit = static_cast<size_t>(first - keyword.begin());
     uint32_t tray = ReadDecimal(std::string_view(keyword).substr(digit));
-    std::string composition;
-    if (LoadValue(StoreMode::PrinterDataMirrored, "TrayComposition", composition))
-        tray = MapTrayNumber(composition, tray);
-    return keyword.substr(0, digit) + std::to_string(tray);
+    // A load asks this for each of its tray values: while the keys it reads stay the same, so
+    // does the answer, and taking the default again has the same effect again.
+    const uint64_t generation = StoredKeysGeneration();
+    if (!m_loadingValues || !m_trayComposition || m_trayComposition->generation != generation ||
+        m_trayComposition->userCopyCurrent != m_userCopyCurrent) {
+        CTrayComposition read;
+        read.generation = generation;
+        read.userCopyCurrent = m_userCopyCurrent;
+        const bool defaultUsed = std::exchange(m_defaultUsed, false);
+        read.found = LoadValue(StoreMode::PrinterDataMirrored, "TrayComposition", read.text);
+        read.defaultTaken = m_defaultUsed;
+        m_defaultUsed = defaultUsed || read.defaultTaken;
+        // The reads may have forgotten the keys (another printer handle): keep only what the
+        // keys read now gave.
+        if (m_loadingValues && StoredKeysGeneration() == generation)
+            m_trayComposition = read;
+        else
+            m_trayComposition.reset();
+        if (read.found)
+            tray = MapTrayNumber(read.text, tray);
+        return WithTrayNumber(keyword, digit, tray);
+    }
+    if (m_trayComposition->defaultTaken) {
+        m_loadOutcome = ValueState::LoadedDefault;
+        m_defaultUsed = true;
+    }
+    if (m_trayComposition->found)
+        tray = MapTrayNumber(m_trayComposition->text, tray);
+    return WithTrayNumber(keyword, digit, tray);
 }
 
 bool CPreservation_UserDriverSettings::ReadUnmaskedBlob(HANDLE printer, const std::u16string& name,
@@ -474,15 +516,19 @@ bool CPreservation_UserDriverSettings::ReadCurrentBlob(std::span<BYTE> target)
 bool CPreservation_UserDriverSettings::LoadPrinterDataValue(const char* keyword, std::string& text)
 {
     std::u16string value;
-    if (ReadPrinterDataString(m_subKey, Internal::KeywordName(keyword), value) && !value.empty()) {
+    if (ReadPrinterDataString(m_subKey, Internal::CKeywordName(keyword).View(), value) &&
+        !value.empty()) {
         text = WideToUtf8(value);
         return true;
     }
     // Some families keep tray settings in "DriverSettings" under the device's tray numbers.
-    std::string lookup = keyword;
-    if (m_description != nullptr && IsTrayKeyword(lookup) && HasStorageModelFamily())
-        lookup = RemapTrayKeyword(lookup);
-    if (ReadPrinterDataString(kDriverSettings, Internal::KeywordName(lookup.c_str()), value) &&
+    std::string remapped;
+    const char* lookup = keyword;
+    if (m_description != nullptr && IsTrayKeyword(keyword) && HasStorageModelFamily()) {
+        remapped = RemapTrayKeyword(keyword);
+        lookup = remapped.c_str();
+    }
+    if (ReadPrinterDataString(kDriverSettings, Internal::CKeywordName(lookup).View(), value) &&
         !value.empty()) {
         text = WideToUtf8(value);
         return true;

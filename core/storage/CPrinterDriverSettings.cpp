@@ -6,7 +6,7 @@
 #include <new>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "core/description/CCriticalSection2.h"
 #include "core/description/CDeviceDescription_PlugIn.h"
@@ -20,6 +20,7 @@
 #include "core/storage/CPreservation_UserInfo_UserOnly.h"
 #include "core/storage/internal/CStoredStrings.h"
 #include "core/storage/internal/KeptShared.h"
+#include "core/storage/internal/KeywordText.h"
 #include "core/util/CByteReader.h"
 #include "core/util/CoreDriverKind.h"
 #include "core/util/HexText.h"
@@ -44,7 +45,26 @@ struct CKeywordSlots
 struct CKeywordRows
 {
     std::array<std::shared_ptr<const CSettingTable>, kStorageRowCount> tables;
-    std::unordered_map<std::string_view, CKeywordSlots> rows; // views of the tables' keywords
+    std::vector<std::pair<std::string_view, CKeywordSlots>> rows; // views of the tables' keywords
+    // Open addressing by keyword hash: index into rows + 1, 0 for a free place; a power of two
+    // long, at least twice the rows.
+    std::vector<int32_t> index;
+
+    // Null for an unknown keyword.
+    [[nodiscard]] const CKeywordSlots* Find(std::string_view keyword) const
+    {
+        if (index.empty())
+            return nullptr;
+        const size_t mask = index.size() - 1;
+        for (size_t place = Internal::KeywordHash(keyword) & mask;; place = (place + 1) & mask) {
+            const int32_t held = index[place];
+            if (held == 0)
+                return nullptr;
+            const auto& [name, slots] = rows[static_cast<size_t>(held - 1)];
+            if (name == keyword)
+                return &slots;
+        }
+    }
 };
 
 namespace {
@@ -173,12 +193,30 @@ KeywordRowsOf(const std::array<std::unique_ptr<CPreservation>, kStorageRowCount>
     if (auto kept = KeptKeywordRows().Find(
             [&](const CKeywordRows& rows) { return rows.tables == made->tables; }))
         return kept;
+    size_t total = 0;
+    for (const auto& table : made->tables)
+        total += table != nullptr ? table->Slots().size() : 0;
+    size_t places = 1;
+    while (places < total * 2)
+        places *= 2;
+    made->index.assign(total == 0 ? 0 : places, 0);
+    made->rows.reserve(total);
+    const size_t mask = places - 1;
     for (int32_t row = 0; row < kStorageRowCount; ++row) {
         if (made->tables[row] == nullptr)
             continue;
         const auto slots = made->tables[row]->Slots();
         for (size_t slot = 0; slot < slots.size(); ++slot) {
-            CKeywordSlots& entry = made->rows[slots[slot].keyword];
+            const std::string_view keyword = slots[slot].keyword;
+            size_t place = Internal::KeywordHash(keyword) & mask;
+            while (made->index[place] != 0 &&
+                   made->rows[static_cast<size_t>(made->index[place] - 1)].first != keyword)
+                place = (place + 1) & mask;
+            if (made->index[place] == 0) {
+                made->rows.emplace_back(keyword, CKeywordSlots{});
+                made->index[place] = static_cast<int32_t>(made->rows.size());
+            }
+            CKeywordSlots& entry = made->rows[static_cast<size_t>(made->index[place] - 1)].second;
             entry.rows |= uint32_t{1} << row;
             entry.slots[row] = static_cast<int32_t>(slot);
         }
@@ -250,14 +288,20 @@ void CPrinterDriverSettings::Initialize(const CDeviceDescription_PlugIn* descrip
     // the identifier before all of them are initialised.
     const uint32_t stamp = static_cast<uint32_t>(description->GetStamp());
     const bool layoutIdCurrent = IsFeatureDataCacheIdCurrent(printer, stamp);
+    // Current caches are read in one enumeration of the key that holds them all.
+    std::optional<Internal::CStoredValues> caches;
+    if (layoutIdCurrent)
+        caches = Internal::CStoredValues::Read(printer);
     for (const StorageClassRow& row : kStorageClassTable) {
         CPreservation& storage = *m_storage[row.row];
         storage.SetLayoutIdCurrent(layoutIdCurrent);
+        storage.SetLayoutCaches(&caches);
         (void)storage.Initialize(description, printer, row.classKeyword, row.featureType,
                                  row.featureProperty, true);
         // Row 0 works on the private DEVMODE part; the others on memory of their own, even when
         // their layout could not be made.
         storage.SetLayoutIdCurrent(std::nullopt);
+        storage.SetLayoutCaches(nullptr);
         if (row.row == 0)
             continue;
         CPreservingMemory& blob = m_blobs[row.row];
@@ -336,13 +380,17 @@ const CKeywordSlots* CPrinterDriverSettings::RowsOf(const char* keyword)
 {
     if (keyword == nullptr)
         return nullptr;
-    bool current = m_keywordRows != nullptr;
-    for (int32_t row = 0; current && row < kStorageRowCount; ++row)
-        current = m_keywordRows->tables[row] == m_storage[row]->SettingTable();
-    if (!current)
-        m_keywordRows = KeywordRowsOf(m_storage);
-    const auto found = m_keywordRows->rows.find(keyword);
-    return found == m_keywordRows->rows.end() ? nullptr : &found->second;
+    // Asked for every value read or written: the tables are compared only after any changed.
+    const uint64_t changes = CSettingAccessors::TableChanges();
+    if (m_keywordRows == nullptr || changes != m_tablesCheckedAt) {
+        bool current = m_keywordRows != nullptr;
+        for (int32_t row = 0; current && row < kStorageRowCount; ++row)
+            current = m_keywordRows->tables[row] == m_storage[row]->SettingTable();
+        if (!current)
+            m_keywordRows = KeywordRowsOf(m_storage);
+        m_tablesCheckedAt = changes;
+    }
+    return m_keywordRows->Find(keyword);
 }
 
 HRESULT CPrinterDriverSettings::GetValue(const DEVMODEW* devmode, DWORD devmodeSize,

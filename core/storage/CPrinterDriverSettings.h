@@ -148,6 +148,8 @@ private:
     uint64_t m_changeCount = 0;
     // Made again whenever a storage object's table is no longer the one it was made from.
     std::shared_ptr<const CKeywordRows> m_keywordRows;
+    // CSettingAccessors::TableChanges() when the tables were last found to be those.
+    uint64_t m_tablesCheckedAt = 0;
 };
 
 } // namespace Qvpf

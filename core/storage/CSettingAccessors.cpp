@@ -2,6 +2,7 @@
 #include "core/storage/CSettingAccessors.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <utility>
 
@@ -9,10 +10,17 @@
 #include "core/storage/CFeatureOnDevmode_any.h"
 #include "core/storage/CFeatureOnDevmode_pickOne.h"
 #include "core/storage/internal/KeptShared.h"
+#include "core/storage/internal/KeywordText.h"
 
 namespace Qvpf {
 
 namespace {
+
+// A slot's default looked up and found missing; only its address counts.
+constexpr char kNoDefault[] = "";
+
+// Moves whenever any accessors' table is replaced or dropped.
+std::atomic<uint64_t> g_tableChanges{0};
 
 // Enough for the nine storage classes of a few descriptions.
 Internal::CKeptShared<CSettingTable, 64>& KeptTables()
@@ -51,20 +59,72 @@ CSettingTable::CSettingTable(const CDeviceDescription_PlugIn& description,
                              std::span<const FeatureLayoutRecord> records)
     : m_serial(description.Serial()), m_records(records.begin(), records.end())
 {
-    std::unordered_map<std::string_view, size_t> seen;
-    m_slots.reserve(records.size());
-    for (const FeatureLayoutRecord& record : records) {
+    // Every process builds its tables once, the rendering side in its first CreateDCW: the
+    // keywords are sorted as views of the description's texts and copied into one buffer.
+    // A keyword's first eight bytes as a number that sorts as they do (NUL after a shorter one)
+    // settle most comparisons.
+    struct CNamed
+    {
+        uint64_t prefix;
+        std::string_view keyword;
+        uint32_t order;
+    };
+    std::vector<CNamed> named;
+    named.reserve(records.size());
+    size_t bytes = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
         // A node that names no entry has no keyword to be found by.
-        const char* keyword = description.GetValueByIndex(record.node);
-        if (keyword != nullptr && seen.emplace(keyword, seen.size()).second)
-            m_slots.push_back({keyword, record});
+        const char* keyword = description.GetValueByIndex(records[i].node);
+        if (keyword == nullptr)
+            continue;
+        const std::string_view text(keyword);
+        uint64_t prefix = 0;
+        for (size_t at = 0; at < 8; ++at)
+            prefix = prefix << 8 | (at < text.size() ? static_cast<unsigned char>(text[at]) : 0u);
+        named.push_back({prefix, text, static_cast<uint32_t>(i)});
+        bytes += text.size() + 1;
     }
-    std::stable_sort(m_slots.begin(), m_slots.end(),
-                     [](const CSlot& a, const CSlot& b) { return a.keyword < b.keyword; });
-    m_index.reserve(m_slots.size());
-    for (size_t slot = 0; slot < m_slots.size(); ++slot)
-        m_index.emplace(m_slots[slot].keyword, static_cast<int32_t>(slot));
+    // Of two records of one keyword the first counts: equal keywords sort by record order.
+    std::sort(named.begin(), named.end(), [](const CNamed& a, const CNamed& b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        const int order = a.keyword.compare(b.keyword);
+        return order != 0 ? order < 0 : a.order < b.order;
+    });
+    m_keywords = std::make_unique_for_overwrite<char[]>(bytes == 0 ? 1 : bytes);
+    char* at = m_keywords.get();
+    m_slots.reserve(named.size());
+    for (size_t i = 0; i < named.size(); ++i) {
+        if (i > 0 && named[i].keyword == named[i - 1].keyword)
+            continue;
+        const std::string_view keyword = named[i].keyword;
+        std::copy(keyword.begin(), keyword.end(), at);
+        at[keyword.size()] = '\0';
+        m_slots.push_back({std::string_view(at, keyword.size()), records[named[i].order]});
+        at += keyword.size() + 1;
+    }
+
+    if (!m_slots.empty()) {
+        size_t places = 1;
+        while (places < m_slots.size() * 2)
+            places *= 2;
+        m_index.assign(places, 0);
+        for (size_t slot = 0; slot < m_slots.size(); ++slot) {
+            size_t place = Internal::KeywordHash(m_slots[slot].keyword) & (places - 1);
+            while (m_index[place] != 0)
+                place = (place + 1) & (places - 1);
+            m_index[place] = static_cast<int32_t>(slot) + 1;
+        }
+    }
+    m_options = std::make_unique<std::atomic<const CPickOneOptions*>[]>(m_slots.size());
+    m_defaults = std::make_unique<std::atomic<const char*>[]>(m_slots.size());
+    for (size_t slot = 0; slot < m_slots.size(); ++slot) {
+        m_options[slot].store(nullptr, std::memory_order_relaxed);
+        m_defaults[slot].store(nullptr, std::memory_order_relaxed);
+    }
 }
+
+CSettingTable::~CSettingTable() = default;
 
 std::shared_ptr<const CSettingTable> CSettingTable::Of(const CDeviceDescription_PlugIn& description,
                                                        std::span<const FeatureLayoutRecord> records)
@@ -80,8 +140,50 @@ std::shared_ptr<const CSettingTable> CSettingTable::Of(const CDeviceDescription_
 
 int32_t CSettingTable::Find(std::string_view keyword) const
 {
-    const auto found = m_index.find(keyword);
-    return found == m_index.end() ? -1 : found->second;
+    if (m_index.empty())
+        return -1;
+    const size_t mask = m_index.size() - 1;
+    for (size_t place = Internal::KeywordHash(keyword) & mask;; place = (place + 1) & mask) {
+        const int32_t held = m_index[place];
+        if (held == 0)
+            return -1;
+        if (m_slots[static_cast<size_t>(held - 1)].keyword == keyword)
+            return held - 1;
+    }
+}
+
+const char* CSettingTable::DefaultOf(int32_t slot,
+                                     const CDeviceDescription_PlugIn& description) const
+{
+    if (slot < 0 || static_cast<size_t>(slot) >= m_slots.size())
+        return nullptr;
+    std::atomic<const char*>& kept = m_defaults[static_cast<size_t>(slot)];
+    const char* text = kept.load(std::memory_order_acquire);
+    if (text == nullptr) {
+        text = CFeatureOnDevmode::DescriptionDefault(description,
+                                                     m_slots[static_cast<size_t>(slot)].record);
+        if (text == nullptr)
+            text = kNoDefault;
+        kept.store(text, std::memory_order_release);
+    }
+    return text == kNoDefault ? nullptr : text;
+}
+
+const CPickOneOptions* CSettingTable::OptionsOf(int32_t slot,
+                                                const CDeviceDescription_PlugIn& description) const
+{
+    if (slot < 0 || static_cast<size_t>(slot) >= m_slots.size())
+        return nullptr;
+    std::atomic<const CPickOneOptions*>& kept = m_options[static_cast<size_t>(slot)];
+    if (const CPickOneOptions* options = kept.load(std::memory_order_acquire))
+        return options;
+    CCriticalSectionLock lock(m_optionsLock);
+    if (const CPickOneOptions* options = kept.load(std::memory_order_relaxed))
+        return options;
+    m_madeOptions.push_back(
+        CPickOneOptions::Of(description, m_slots[static_cast<size_t>(slot)].record.node));
+    kept.store(m_madeOptions.back().get(), std::memory_order_release);
+    return m_madeOptions.back().get();
 }
 
 void CSettingAccessors::Add(const CDeviceDescription_PlugIn* description,
@@ -114,23 +216,26 @@ void CSettingAccessors::Add(const CDeviceDescription_PlugIn* description,
         const CSettingTable::CSlot& slot = table->Slots()[i];
         if (held[i] >= 0) {
             entries.push_back(
-                {slot.keyword, std::move(m_entries[static_cast<size_t>(held[i])].accessor)});
+                {slot.keyword.data(), std::move(m_entries[static_cast<size_t>(held[i])].accessor)});
             continue;
         }
         CFeatureOnDevmode* made = nullptr;
         if (slot.record.IsPickOne())
             made = std::construct_at(reinterpret_cast<CFeatureOnDevmode_pickOne*>(at), description,
-                                     slot.record);
+                                     slot.record, table.get(), static_cast<int32_t>(i));
         else
             made = std::construct_at(reinterpret_cast<CFeatureOnDevmode_any*>(at), description,
-                                     slot.record);
-        entries.push_back({slot.keyword, decltype(CSettingAccessor::accessor)(made)});
+                                     slot.record, table.get(), static_cast<int32_t>(i));
+        entries.push_back({slot.keyword.data(), decltype(CSettingAccessor::accessor)(made)});
         at += SlotSize(slot.record);
     }
     // The accessors made before hold the old block's memory: it stays until clear().
     m_blocks.push_back(std::move(block));
     m_entries = std::move(entries);
+    if (m_table)
+        m_earlierTables.push_back(std::move(m_table));
     m_table = std::move(table);
+    g_tableChanges.fetch_add(1, std::memory_order_relaxed);
 }
 
 void CSettingAccessors::clear()
@@ -138,6 +243,13 @@ void CSettingAccessors::clear()
     m_entries.clear();
     m_blocks.clear();
     m_table.reset();
+    m_earlierTables.clear();
+    g_tableChanges.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t CSettingAccessors::TableChanges()
+{
+    return g_tableChanges.load(std::memory_order_relaxed);
 }
 
 CFeatureOnDevmode* CSettingAccessors::Find(const char* keyword) const

@@ -2,16 +2,18 @@
 // every storage object of the process laid out alike, and the object's own accessors over it.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "core/description/CCriticalSection2.h"
 #include "core/storage/CFeatureOnDevmode.h"
+#include "core/storage/CFeatureOnDevmode_pickOne.h"
 #include "core/storage/FeatureLayoutRecord.h"
 
 namespace Qvpf {
@@ -19,14 +21,15 @@ namespace Qvpf {
 class CDeviceDescription_PlugIn;
 
 // A layout's settings by keyword: everything about them that does not depend on a container's
-// values. Made once per description and layout, never changed afterwards, so any thread may read
-// it.
+// values. Made once per description and layout, never changed afterwards but for what it makes on
+// first need (a slot's options, under its lock), so any thread may read it.
 class CSettingTable
 {
 public:
     struct CSlot
     {
-        std::string keyword; // the feature keyword of the record's node
+        // The feature keyword of the record's node, held by the table and followed by a NUL.
+        std::string_view keyword;
         FeatureLayoutRecord record;
     };
 
@@ -40,6 +43,7 @@ public:
                   std::span<const FeatureLayoutRecord> records);
     CSettingTable(const CSettingTable&) = delete;
     CSettingTable& operator=(const CSettingTable&) = delete;
+    ~CSettingTable();
 
     // Sorted by keyword (byte-wise).
     [[nodiscard]] std::span<const CSlot> Slots() const { return m_slots; }
@@ -48,12 +52,30 @@ public:
     // The records the table was made from, in their order.
     [[nodiscard]] std::span<const FeatureLayoutRecord> Records() const { return m_records; }
     [[nodiscard]] uint64_t Serial() const { return m_serial; }
+    // The options of a pick-one slot, read from the description (the table's own) the first time
+    // any accessor asks; valid as long as the table. Null for a slot out of range.
+    [[nodiscard]] const CPickOneOptions*
+    OptionsOf(int32_t slot, const CDeviceDescription_PlugIn& description) const;
+    // The slot's default text as the description gives it (CFeatureOnDevmode::DescriptionDefault),
+    // looked up the first time any accessor asks; null when there is none or the slot is out of
+    // range.
+    [[nodiscard]] const char* DefaultOf(int32_t slot,
+                                        const CDeviceDescription_PlugIn& description) const;
 
 private:
     uint64_t m_serial;
     std::vector<FeatureLayoutRecord> m_records;
+    std::unique_ptr<char[]> m_keywords; // every slot's keyword with its NUL, end to end
     std::vector<CSlot> m_slots;
-    std::unordered_map<std::string_view, int32_t> m_index; // views of the slots' keywords
+    // Open addressing by keyword hash: slot + 1, 0 for a free place; a power of two long.
+    std::vector<int32_t> m_index;
+    mutable CCriticalSection2 m_optionsLock;
+    // By slot: null until asked for; each set once, under the lock, and then never changed.
+    std::unique_ptr<std::atomic<const CPickOneOptions*>[]> m_options;
+    mutable std::vector<std::unique_ptr<const CPickOneOptions>> m_madeOptions; // under the lock
+    // By slot: null until looked up, then the text, or an empty text of the table's own for
+    // none. Every thread that looks one up finds the same, so no lock is needed.
+    std::unique_ptr<std::atomic<const char*>[]> m_defaults;
 };
 
 // The accessor class the record asks for (pick-one bit), over the description.
@@ -70,7 +92,7 @@ struct CInPlaceAccessorDelete
 // One setting of a storage object: the table's keyword and the object's accessor.
 struct CSettingAccessor
 {
-    const std::string& keyword;
+    const char* keyword; // the table's
     std::unique_ptr<CFeatureOnDevmode, CInPlaceAccessorDelete> accessor;
 };
 
@@ -91,6 +113,9 @@ public:
     [[nodiscard]] CFeatureOnDevmode* AtSlot(int32_t slot) const;
     // Null while there are no accessors.
     [[nodiscard]] const std::shared_ptr<const CSettingTable>& Table() const { return m_table; }
+    // A count that moves whenever the Table() of any accessors of the process changes: while it
+    // stays, every table is the one it was.
+    [[nodiscard]] static uint64_t TableChanges();
 
     [[nodiscard]] bool empty() const { return m_entries.empty(); }
     [[nodiscard]] size_t size() const { return m_entries.size(); }
@@ -99,6 +124,8 @@ public:
 
 private:
     std::shared_ptr<const CSettingTable> m_table;
+    // The tables of earlier Adds: the accessors kept from them still read their options there.
+    std::vector<std::shared_ptr<const CSettingTable>> m_earlierTables;
     // Every settings container makes hundreds of accessors: each Add makes its own in one block.
     // The blocks go after the accessors in them, so they are declared first.
     std::vector<std::unique_ptr<std::byte[]>> m_blocks;

@@ -2,14 +2,16 @@
 // reads dozens of values of that key one after the other.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
-#include <deque>
-#include <map>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/WinTypes.h"
 
@@ -38,10 +40,67 @@ public:
     [[nodiscard]] static std::optional<CStoredStrings> ReadUserKey(const std::u16string& path);
 
     // The value's text; false when the key held no such string value.
-    [[nodiscard]] bool Find(const std::u16string& name, std::u16string& value) const;
+    [[nodiscard]] bool Find(std::u16string_view name, std::u16string& value) const;
 
 private:
-    std::map<std::u16string, std::u16string, std::less<>> m_values; // by upper-case name
+    // A string value: its upper-case name in m_names, its text's units in m_data (little-endian,
+    // the last one of only a low byte when `halfUnit`).
+    struct CEntry
+    {
+        uint32_t nameAt;
+        uint32_t nameLength;
+        uint32_t dataAt;
+        uint32_t units;
+        bool halfUnit;
+    };
+
+    // The value of the name of `nameLength` UTF-16LE units at `name` read from `bytes` of `size`
+    // bytes: its units up to the first NUL, a final odd byte taken as a unit of its own when
+    // `oddByteCounts`. The bytes go into m_data.
+    void Add(const BYTE* name, size_t nameLength, const BYTE* bytes, size_t size,
+             bool oddByteCounts);
+    // Indexes the entries by name; of two of one name the first read stays.
+    void Index();
+    [[nodiscard]] std::u16string_view NameOf(const CEntry& entry) const
+    {
+        return std::u16string_view(m_names).substr(entry.nameAt, entry.nameLength);
+    }
+
+    // A key of hundreds of values is read at every load: its names and texts are kept end to end,
+    // not as a string each.
+    std::u16string m_names;
+    std::vector<BYTE> m_data;
+    std::vector<CEntry> m_entries; // in the order read
+    // Open addressing by name hash: entry + 1, 0 for a free place; a power of two long, at least
+    // twice the entries.
+    std::vector<uint32_t> m_index;
+};
+
+// Every value of printer data's own key with its bytes, read in one enumeration for the layout
+// caches that a container's storage objects read one after the other.
+class CStoredValues
+{
+public:
+    // Reads every value of "PrinterDriverData"; a missing key reads as one without values.
+    // Nothing (and each value is read by itself) on the same conditions as CStoredStrings::Read.
+    [[nodiscard]] static std::optional<CStoredValues> Read(HANDLE printer);
+
+    // The value's bytes as GetPrinterDataExW gives them, of any type; empty when the key held no
+    // such value or an empty one.
+    [[nodiscard]] std::span<const BYTE> Find(std::u16string_view name) const;
+
+private:
+    // A value's name (UTF-16LE units) and bytes, where the enumeration put them in m_buffer.
+    struct CEntry
+    {
+        uint32_t nameAt;
+        uint32_t nameLength;
+        uint32_t dataAt;
+        uint32_t size;
+    };
+
+    std::unique_ptr<BYTE[]> m_buffer; // the enumeration's own
+    std::vector<CEntry> m_entries;    // in the order read; the first of a name answers
 };
 
 // The keys read so far while values load, by section (a sub key of printer data, of the
@@ -55,15 +114,19 @@ struct CStoredKeys
     {
     public:
         using Entry = std::pair<std::u16string, std::shared_ptr<const CStoredStrings>>;
-        // Null for a section not read yet.
+        // Null for a section not read yet. Valid until the next Add.
         [[nodiscard]] Entry* Find(std::u16string_view section)
         {
+            // Asked once per value: compared as bytes, not unit by unit.
             for (Entry& entry : m_entries) {
-                if (entry.first == section)
+                if (entry.first.size() == section.size() &&
+                    std::memcmp(entry.first.data(), section.data(),
+                                section.size() * sizeof(char16_t)) == 0)
                     return &entry;
             }
             return nullptr;
         }
+        // Valid until the next Add.
         Entry& Add(std::u16string_view section, std::shared_ptr<const CStoredStrings> read)
         {
             return m_entries.emplace_back(section, std::move(read));
@@ -71,8 +134,12 @@ struct CStoredKeys
         void clear() { m_entries.clear(); }
 
     private:
-        std::deque<Entry> m_entries; // stays where it is as sections are added
+        // Every storage object makes its own before the container shares one: empty, it holds no
+        // memory.
+        std::vector<Entry> m_entries;
     };
+
+    CStoredKeys() : m_generation(NextGeneration()) {}
 
     // The sections of the printer, emptied when the handle is not the one they were read with.
     Sections& PrinterData(HANDLE printer) { return Of(printer).printerData; }
@@ -81,9 +148,19 @@ struct CStoredKeys
     {
         printerData.clear();
         user.clear();
+        m_generation = NextGeneration();
     }
+    // Changes whenever the keys read are forgotten, and no two objects of the process ever show
+    // the same number: what was derived from the keys read holds while it stays.
+    [[nodiscard]] uint64_t Generation() const { return m_generation; }
 
 private:
+    static uint64_t NextGeneration()
+    {
+        static std::atomic<uint64_t> last{0};
+        return last.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
+
     CStoredKeys& Of(HANDLE printer)
     {
         if (printer != m_printer)
@@ -93,6 +170,7 @@ private:
     }
 
     HANDLE m_printer = nullptr;
+    uint64_t m_generation;
     Sections printerData;
     Sections user;
 };

@@ -267,11 +267,73 @@ TEST(CFeatureOnDevmodeTest, BlobThatEndsBeforeTheValueIsNeverTouched)
     Bytes exact(10, kGuard);
     EXPECT_TRUE(accessor.SetText(exact, "1"));
 
-    // A byte array, whose text skips the accessor's own copy, is refused alike.
-    CFeatureOnDevmode_any bytes(nullptr, Record(T::Byte, 4, 0, 0, 6));
-    std::string copied = "unchanged";
-    EXPECT_FALSE(bytes.GetTextInto(Bytes(9, kGuard), copied));
-    EXPECT_EQ(copied, "unchanged");
+    // Every type's text, which GetTextInto makes in the caller's string, is refused alike.
+    const struct
+    {
+        T type;
+        uint16_t count;
+    } types[] = {{T::Char, 4}, {T::Short, 1}, {T::Long, 1}, {T::Float, 1}, {T::Double, 1},
+                 {T::Bool, 1}, {T::Byte, 1},  {T::Word, 1}, {T::Str, 4},   {T::Byte, 4}};
+    for (const auto& t : types) {
+        SCOPED_TRACE(static_cast<int>(t.type));
+        CFeatureOnDevmode_any other(nullptr, Record(t.type, t.count, 0, 0, 6));
+        std::string copied = "unchanged";
+        EXPECT_FALSE(other.GetTextInto(Bytes(6 + other.GetByteSize() - 1, kGuard), copied));
+        EXPECT_EQ(copied, "unchanged");
+    }
+}
+
+// A damaged layout cache may give a record any element size: texts are read and written inside
+// the value's bytes alone, as through buffers of the type's own size.
+TEST(CFeatureOnDevmodeTest, ElementSizesOtherThanTheTypesKeepEveryTextInsideTheValue)
+{
+    const struct
+    {
+        T type;
+        uint16_t count;
+        uint8_t elementSize;
+        Bytes stored;
+        const char* read;
+        const char* set;
+        bool written;
+        Bytes after;
+    } cases[] = {
+        {T::Str, 4, 1, {'a', 0, 'b', 0}, "ab", "wxyz", true, {'w', 0, 'x', 0}},
+        {T::Str, 3, 1, {'a', 0, 'b'}, "ab", "wxyz", true, {'w', 0, 'x'}},
+        {T::Str, 2, 3, {'a', 0, 'b', 0, 'c', 0}, "abc", "wxyz", true, {'w', 0, 0, 0, 0, 0}},
+        {T::Str, 2, 0, {}, "", "ab", true, {}},
+        {T::Char,
+         4,
+         2,
+         {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'},
+         "ABC",
+         "wxyz",
+         true,
+         {'w', 'x', 'y', 0, 0, 0, 0, 0}},
+        {T::Char, 4, 0, {}, "", "AB", true, {}},
+        {T::Byte, 2, 2, {1, 2, 3, 4}, "01020304", "0a0b0c", true, {0x0A, 0x0B, 0x0C, 0}},
+        {T::Byte, 4, 0, {}, "", "0a", false, {}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const auto& c = cases[i];
+        FeatureLayoutRecord record = Record(c.type, c.count);
+        record.elementSize = c.elementSize;
+        ASSERT_EQ(record.ByteSize(), c.stored.size());
+        CFeatureOnDevmode_any accessor(nullptr, record);
+        // The blob ends where the value does.
+        Bytes blob(kOffset, kGuard);
+        blob.insert(blob.end(), c.stored.begin(), c.stored.end());
+        const char* text = nullptr;
+        ASSERT_TRUE(accessor.GetText(blob, text));
+        EXPECT_STREQ(text, c.read);
+        std::string copied = "before";
+        ASSERT_TRUE(accessor.GetTextInto(blob, copied));
+        EXPECT_EQ(copied, c.read);
+        EXPECT_EQ(accessor.SetText(blob, c.set), c.written);
+        EXPECT_EQ(Bytes(blob.begin(), blob.begin() + kOffset), Bytes(kOffset, kGuard));
+        EXPECT_EQ(Bytes(blob.begin() + kOffset, blob.end()), c.written ? c.after : c.stored);
+    }
 }
 
 TEST(CFeatureOnDevmodeTest, RawCopiesClearTheRestAndRefuseLengthZero)
@@ -318,6 +380,9 @@ TEST(CFeatureOnDevmodeTest, LongTextsAreNotCutByBuffers)
     ASSERT_TRUE(charAccessor.SetText(blob, std::string(1500, 'x').c_str()));
     ASSERT_TRUE(charAccessor.GetText(blob, text));
     EXPECT_EQ(std::string(text), std::string(1023, 'x'));
+    std::string copied;
+    ASSERT_TRUE(charAccessor.GetTextInto(blob, copied));
+    EXPECT_EQ(copied, std::string(1023, 'x'));
 
     // "%lf" of 1e300 is 301 digits and six decimals.
     const FeatureLayoutRecord doubles = Record(T::Double, 1);

@@ -33,6 +33,13 @@ public:
         const auto found = m_cachedAccessors.find(keyword);
         return found == m_cachedAccessors.end() ? nullptr : found->second.get();
     }
+    std::vector<std::string> KeywordsInOrder() const
+    {
+        std::vector<std::string> keywords;
+        for (const auto& entry : m_accessors)
+            keywords.emplace_back(entry.keyword);
+        return keywords;
+    }
     std::set<std::string> Keywords() const
     {
         std::set<std::string> keywords;
@@ -234,6 +241,24 @@ TEST_F(CPreservationLayoutTest, ALayoutIsSharedOnlyByObjectsOfOneClassOverOneDes
     EXPECT_EQ(third.Keywords(), (std::set<std::string>{"Title"}));
 }
 
+// The accessors go in keyword order (byte by byte, a shorter keyword before those it begins),
+// whatever their places in the layout.
+TEST_F(CPreservationLayoutTest, AccessorsGoInKeywordOrderWhateverTheirPlaceInTheLayout)
+{
+    std::string text;
+    for (const char* keyword : {"PaperSizeB", "PaperSize", "PaperSizeAB", "Paper", "PaperSizeA",
+                                "Pa~", "PaperSize9", "B", "PaperSizeAA"})
+        text += std::string("*Feature: ") + keyword +
+                "\n{\n*OEMDataType: OEMDM\n*DataType: BYTE\n*DefaultOption: 1\n}\n";
+    const auto description = QvTest::MakeTextDescription(text);
+    description->SetStamp(kStamp);
+    CLayoutProbe object;
+    ASSERT_TRUE(object.Initialize(description.get(), Printer(), "OEMDM", nullptr, nullptr, false));
+    EXPECT_EQ(object.KeywordsInOrder(),
+              (std::vector<std::string>{"B", "Paper", "PaperSize", "PaperSize9", "PaperSizeA",
+                                        "PaperSizeAA", "PaperSizeAB", "PaperSizeB", "Pa~"}));
+}
+
 // A second class laid out into a held description goes on behind the first, and the settings
 // held keep their values and states.
 TEST_F(CPreservationLayoutTest, ASecondLayoutGoesBehindTheFirstAndKeepsItsValues)
@@ -260,6 +285,31 @@ TEST_F(CPreservationLayoutTest, ASecondLayoutGoesBehindTheFirstAndKeepsItsValues
     ASSERT_TRUE(other.Initialize(m_description.get(), nullptr, "OEMDM", nullptr, nullptr, false));
     EXPECT_EQ(other.GetValueState("Title"), ValueState::NotLoaded);
     EXPECT_EQ(other.Accessor("Duplex"), nullptr);
+}
+
+// A pick-one setting kept from the first layout still finds its options once the process no
+// longer keeps the table that layout was made with.
+TEST_F(CPreservationLayoutTest, AKeptPickOneOutlivesTheTableOfItsFirstLayout)
+{
+    CLayoutProbe object;
+    ASSERT_TRUE(
+        object.Initialize(m_description.get(), nullptr, "TEMPORARY", nullptr, nullptr, false));
+    ASSERT_TRUE(object.Initialize(m_description.get(), nullptr, "OEMDM", nullptr, nullptr, false));
+    Bytes blob(object.GetLayoutSize(), 0);
+    ASSERT_TRUE(object.AttachBlob(blob));
+    // More tables than the process keeps, each of a description of its own.
+    for (int i = 0; i < 80; ++i) {
+        const auto other = QvTest::MakeTextDescription(kDescription);
+        CLayoutProbe probe;
+        ASSERT_TRUE(probe.Initialize(other.get(), nullptr, "TEMPORARY", nullptr, nullptr, false));
+    }
+    std::string text;
+    for (const char* option : {"On", "Off"}) {
+        ASSERT_EQ(object.SetValue({}, "Duplex", option), S_OK);
+        ASSERT_EQ(object.GetValue({}, "Duplex", text), S_OK);
+        EXPECT_EQ(text, option);
+    }
+    EXPECT_EQ(object.SetValue({}, "Duplex", "Both"), E_FAIL);
 }
 
 TEST_F(CPreservationLayoutTest, RefusesLayoutsTheRecordsCannotHold)

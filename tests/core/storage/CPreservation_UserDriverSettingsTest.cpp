@@ -13,6 +13,7 @@
 #include "core/description/CDeviceDescription_PlugIn_bin.h"
 #include "core/storage/CCurrentUserRegAccess.h"
 #include "core/storage/PerPrinterUserKey.h"
+#include "core/util/CHandleOwner.h"
 #include "core/util/HexText.h"
 #include "core/util/PrinterData.h"
 #include "core/util/TextConvert.h"
@@ -514,6 +515,65 @@ TEST_F(CPreservation_UserDriverSettingsTest, TrayKeywordsOfStorageFamiliesReadTh
         settings.Load(Printer(), StoreMode::PrinterData);
         EXPECT_EQ(settings.Get("PaperSize_Tray5"), c.paperSize);
         EXPECT_EQ(settings.Get("PaperFeed5"), "Long") << "not a tray keyword";
+    }
+}
+
+// Every tray value of a load maps its tray by the composition as that load finds it stored, and
+// the next load finds another program's change of it.
+TEST_F(CPreservation_UserDriverSettingsTest, TrayValuesOfEachLoadFollowTheCompositionStoredThen)
+{
+    std::string text = "*ModelID: 0x805\n"
+                       "*Feature: TrayComposition\n{\n*OEMDataType: EXTERNAL_PRINTERDATA\n"
+                       "*InputType: PickOne\n*DefaultOption: 5Tray\n*Option: Standard\n"
+                       "*Option: 4TrayHC\n*Option: 5Tray\n}\n";
+    for (const char* tray : {"PaperSize_Tray5", "PaperType_Tray5", "PaperColor_Tray5"})
+        text += std::string("*Feature: ") + tray +
+                "\n{\n*OEMDataType: EXTERNAL_PRINTERDATA\n*DataType: STR(8)\n"
+                "*DefaultOption: Auto\n}\n";
+    const struct
+    {
+        const char16_t* keyword;
+        const char16_t* value;
+    } driverSettings[] = {
+        {u"PaperSize_Tray9", u"A4"},     {u"PaperType_Tray9", u"Plain"},
+        {u"PaperColor_Tray9", u"White"}, {u"PaperSize_Tray6", u"B5"},
+        {u"PaperType_Tray6", u"Thick"},  {u"PaperColor_Tray6", u"Blue"},
+    };
+    for (const auto& v : driverSettings)
+        ASSERT_TRUE(SetPrinterDataString(Printer(), u"DriverSettings", v.keyword, v.value));
+    CSettings settings(MakeDescription(text, 1), Printer());
+
+    const struct
+    {
+        const char16_t* composition; // null: none stored, the default 5Tray
+        const char* size;
+        const char* type;
+        const char* color;
+        ValueState outcome;
+    } loads[] = {
+        {nullptr, "A4", "Plain", "White", ValueState::LoadedDefault},
+        {u"4TrayHC", "B5", "Thick", "Blue", ValueState::Loaded},
+        {u"5Tray", "A4", "Plain", "White", ValueState::Loaded},
+        {nullptr, "A4", "Plain", "White", ValueState::LoadedDefault},
+    };
+    std::u16string name = kPrinterName;
+    CPrinterHandle other;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(name.data(), other.Out(), &defaults));
+    for (const auto& l : loads) {
+        SCOPED_TRACE(l.size);
+        if (l.composition != nullptr) {
+            ASSERT_TRUE(
+                SetPrinterDataString(other.Get(), kOptions, u"TrayComposition", l.composition));
+        } else {
+            static_cast<void>(DeletePrinterDataValue(other.Get(), kOptions, u"TrayComposition"));
+        }
+        settings.Load(Printer(), StoreMode::PrinterData, 8);
+        EXPECT_EQ(settings.Get("PaperSize_Tray5"), l.size);
+        EXPECT_EQ(settings.Get("PaperType_Tray5"), l.type);
+        EXPECT_EQ(settings.Get("PaperColor_Tray5"), l.color);
+        // A composition that came from the default makes the load's outcome a default one.
+        EXPECT_EQ(settings.Object().GetLoadOutcome(), l.outcome);
     }
 }
 

@@ -364,6 +364,68 @@ TEST_F(CPrinterDriverSettingsTest, LayoutIdentityIsRecordedOnlyWithRightsToPrint
     EXPECT_TRUE(IsFeatureDataCacheIdChecked(Printer()));
 }
 
+// The layout caches are read once for all rows when a container is made: each container lays its
+// rows out by the caches as they are then, whatever another program wrote since the last, in a
+// key that fits the first read and in one that does not.
+TEST_F(CPrinterDriverSettingsTest, EachContainerLaysItsRowsOutByTheCachesStoredWhenItIsMade)
+{
+    constexpr int32_t kOemdmRow = 5;
+    const std::u16string cacheName = u"FeatureDataCache_NonDev";
+    std::vector<BYTE> built;
+    {
+        auto settings = Make();
+        EXPECT_EQ(settings->Storage(kOemdmRow).GetLayoutSize(), 32u); // Watermark, STR(16)
+        ASSERT_TRUE(GetPrinterDataBinaryVector(Printer(), u"", cacheName, built));
+        ASSERT_EQ(built.size(), 8u + 12u);
+    }
+    // The same record with half the elements: a layout the description would not give.
+    std::vector<BYTE> halved = built;
+    halved[8 + 4] = 8;
+    const std::vector<BYTE> damaged(built.begin(), built.end() - 1);
+    for (const bool large : {false, true}) {
+        SCOPED_TRACE(large ? "large key" : "small key");
+        if (large) {
+            ASSERT_TRUE(
+                SetPrinterDataBinaryTop(Printer(), u"Padding", std::vector<BYTE>(64 * 1024, 0x5A)));
+        }
+        ASSERT_TRUE(SetPrinterDataBinaryTop(Printer(), cacheName.c_str(), halved));
+        EXPECT_EQ(Make()->Storage(kOemdmRow).GetLayoutSize(), 16u);
+        ASSERT_TRUE(SetPrinterDataBinaryTop(Printer(), cacheName.c_str(), damaged));
+        auto rebuilt = Make();
+        EXPECT_EQ(rebuilt->Storage(kOemdmRow).GetLayoutSize(), 32u);
+        std::vector<BYTE> stored;
+        ASSERT_TRUE(GetPrinterDataBinaryVector(Printer(), u"", cacheName, stored));
+        EXPECT_EQ(stored, built);
+        rebuilt->Load(Printer(), 1);
+        EXPECT_EQ(Get(*rebuilt, "Watermark"), "none");
+        EXPECT_EQ(Get(*rebuilt, "StatusMonitor"), "On");
+    }
+}
+
+// The container finds a keyword's row and slot in the tables its storage objects have now: one
+// laid out again over another description is asked by its new slots.
+TEST_F(CPrinterDriverSettingsTest, AStorageObjectLaidOutAgainIsAskedByItsNewSlots)
+{
+    constexpr int32_t kOemdmRow = 5;
+    auto settings = Make();
+    settings->Load(Printer(), 1);
+    EXPECT_EQ(Get(*settings, "Watermark"), "none");
+    // Banner sorts first but lies behind Watermark, outside the row's 32 bytes.
+    const auto other = QvTest::MakeTextDescription(
+        "*Feature: Watermark\n{\n*OEMDataType: OEMDM\n*DataType: STR(16)\n"
+        "*DefaultOption: fresh\n}\n"
+        "*Feature: Banner\n{\n*OEMDataType: OEMDM\n*DataType: STR(8)\n*DefaultOption: top\n}\n");
+    other->SetStamp(0x4321);
+    CPreservation& storage = settings->Storage(kOemdmRow);
+    ASSERT_TRUE(storage.Clear());
+    ASSERT_TRUE(storage.Initialize(other.get(), Printer(), "OEMDM", nullptr, nullptr, false));
+    EXPECT_EQ(Get(*settings, "Watermark"), "fresh");
+    std::string text;
+    EXPECT_EQ(settings->GetValue(nullptr, 0, "Banner", text), E_FAIL);
+    ASSERT_TRUE(storage.Clear());
+    EXPECT_EQ(settings->GetValue(nullptr, 0, "Watermark", text), E_FAIL);
+}
+
 TEST_F(CPrinterDriverSettingsTest, PrinterWideValuesCarryOverANewDescription)
 {
     SaveChanges({{"StatusMonitor", "Off"}, {"FinisherUnit", "Installed"}});
