@@ -141,10 +141,17 @@ std::span<const BYTE> CDevmodeHandler::CachedImage() const
     return {m_cache->data(), m_cacheBytes};
 }
 
+void CDevmodeHandler::EnsureCache()
+{
+    // Left uncleared: only bytes written by a read or a copy are looked at, and untouched pages
+    // of the room cost nothing.
+    if (!m_cache)
+        m_cache = std::make_unique_for_overwrite<std::array<BYTE, kDefaultImageCapacity>>();
+}
+
 std::span<const BYTE> CDevmodeHandler::ReadStoredDefaults()
 {
-    if (!m_cache)
-        m_cache = std::make_unique<std::array<BYTE, kDefaultImageCapacity>>();
+    EnsureCache();
     // The read overwrites the cached image: it is valid again only if this one is accepted.
     m_cacheValid = false;
     DWORD type = 0;
@@ -167,8 +174,7 @@ std::span<const BYTE> CDevmodeHandler::ReadDefaultsFile()
     CQvFile file;
     if (!file.Open(path, CQvFile::kModeRead))
         return {};
-    if (!m_cache)
-        m_cache = std::make_unique<std::array<BYTE, kDefaultImageCapacity>>();
+    EnsureCache();
     m_cacheValid = false;
     const uint32_t read = file.Read(std::as_writable_bytes(std::span(*m_cache)));
     if (!IsUsableDefaultImage({m_cache->data(), read}, LayoutPartSize()))
@@ -282,8 +288,7 @@ HRESULT CDevmodeHandler::CreateDefaultDevmode(OEMDMPARAM* param, IDeviceModelMgr
     ApplyDefaultOptions(*manager, whole, static_cast<DWORD>(combined.size()));
 
     std::memcpy(out.data(), combined.data() + publicBytes, size);
-    if (!m_cache)
-        m_cache = std::make_unique<std::array<BYTE, kDefaultImageCapacity>>();
+    EnsureCache();
     if (size <= kDefaultImageCapacity) {
         std::memcpy(m_cache->data(), out.data(), size);
         m_cacheBytes = size;

@@ -96,6 +96,7 @@ private:
     bool WriteStoredDefaults(std::span<const BYTE> part);
     bool WriteDefaultsFile(std::span<const BYTE> part);
     [[nodiscard]] std::span<const BYTE> CachedImage() const;
+    void EnsureCache();
     void ApplyDefaultOptions(IDeviceModelMgr& manager, DEVMODEW* combined, DWORD combinedSize);
     // Bytes of pOEMDMIn that may be read; 0 without one.
     [[nodiscard]] static size_t InputPartBytes(const OEMDMPARAM& param);
