@@ -265,26 +265,28 @@ void PutParts(CEntryWriter& out, const CCoreParts& parts)
     }
 }
 
+// A part the entry may lack: a flag, then the part when the flag is set.
+template <typename T, typename ReadPart>
+bool GetOptional(CEntryReader& in, std::optional<T>& part, ReadPart read)
+{
+    bool present = false;
+    if (!in.Flag(present))
+        return false;
+    if (!present)
+        return true;
+    T value{};
+    if (!read(value))
+        return false;
+    part = value;
+    return true;
+}
+
 bool GetOption(CEntryReader& in, CCoreOption& o)
 {
-    bool hasSize = false, hasArea = false;
-    if (!in.Text(o.keyword) || !in.Wide(o.displayName) || !in.Flag(hasSize))
-        return false;
-    if (hasSize) {
-        SIZE size{};
-        if (!in.I32(size.cx) || !in.I32(size.cy))
-            return false;
-        o.paperSize = size;
-    }
-    if (!in.Flag(hasArea))
-        return false;
-    if (hasArea) {
-        RECT area{};
-        if (!GetRect(in, area))
-            return false;
-        o.imageableArea = area;
-    }
-    return true;
+    return in.Text(o.keyword) && in.Wide(o.displayName) &&
+           GetOptional(in, o.paperSize,
+                       [&](SIZE& size) { return in.I32(size.cx) && in.I32(size.cy); }) &&
+           GetOptional(in, o.imageableArea, [&](RECT& area) { return GetRect(in, area); });
 }
 
 bool GetFeature(CEntryReader& in, CCoreFeature& f)
@@ -340,24 +342,15 @@ bool GetParts(CEntryReader& in, CCoreParts& parts)
             return false;
         d.baseAttributes[std::move(name)] = std::move(value);
     }
-    bool hasCustom = false, hasMargins = false;
-    if (!in.Flag(hasCustom))
-        return false;
-    if (hasCustom) {
-        std::array<CUSTOMSIZEPARAM, CUSTOMPARAM_MAX> params{};
+    const auto getParams = [&](std::array<CUSTOMSIZEPARAM, CUSTOMPARAM_MAX>& params) {
         for (CUSTOMSIZEPARAM& p : params)
             if (!in.I32(p.dwOrder) || !in.I32(p.lMinVal) || !in.I32(p.lMaxVal))
                 return false;
-        d.customSizeParams = params;
-    }
-    if (!in.Flag(hasMargins))
+        return true;
+    };
+    if (!GetOptional(in, d.customSizeParams, getParams) ||
+        !GetOptional(in, d.hwMargins, [&](RECT& margins) { return GetRect(in, margins); }))
         return false;
-    if (hasMargins) {
-        RECT margins{};
-        if (!GetRect(in, margins))
-            return false;
-        d.hwMargins = margins;
-    }
     if (!in.Count(fonts, kMaxCountedItems))
         return false;
     for (size_t i = 0; i < fonts; ++i) {

@@ -28,6 +28,16 @@ protected:
                                     static_cast<DWORD>(bytes.size())),
                   ERROR_SUCCESS);
     }
+    // Each name is answered as the printer's own read answers it, and a miss leaves the value.
+    void ExpectAnsweredAsRead(const Internal::CStoredStrings& read, const std::u16string& name)
+    {
+        SCOPED_TRACE(std::string(name.begin(), name.end()));
+        std::u16string expected;
+        const bool found = GetPrinterDataString(Printer(), u"Sub", name, expected);
+        std::u16string value = u"untouched";
+        EXPECT_EQ(read.Find(name, value), found);
+        EXPECT_EQ(value, found ? expected : u"untouched");
+    }
 };
 
 TEST_F(CStoredStringsTest, EveryNameReadsAsItsOwnRead)
@@ -43,14 +53,8 @@ TEST_F(CStoredStringsTest, EveryNameReadsAsItsOwnRead)
     const auto read = Internal::CStoredStrings::Read(Printer(), u"Sub");
     ASSERT_TRUE(read.has_value());
     for (const std::u16string name : {u"Plain", u"PLAIN", u"nonul", u"OddSize", u"Cut", u"OneNul",
-                                      u"Empty", u"Number", u"Wide", u"Missing"}) {
-        SCOPED_TRACE(std::string(name.begin(), name.end()));
-        std::u16string expected;
-        const bool found = GetPrinterDataString(Printer(), u"Sub", name, expected);
-        std::u16string value = u"untouched";
-        EXPECT_EQ(read->Find(name, value), found);
-        EXPECT_EQ(value, found ? expected : u"untouched");
-    }
+                                      u"Empty", u"Number", u"Wide", u"Missing"})
+        ExpectAnsweredAsRead(*read, name);
 }
 
 // A key of hundreds of values, with long and non-ASCII names, answers each of them in any case.
@@ -83,14 +87,8 @@ TEST_F(CStoredStringsTest, ManyValuesAreFoundByTheirNamesInAnyCase)
         asked.push_back(other);
     }
     asked.insert(asked.end(), {u"Setting1000", u"GR\u00D6\u00DFE", u"\u00C9T\u00C9", u""});
-    for (const std::u16string& name : asked) {
-        SCOPED_TRACE(std::string(name.begin(), name.end()));
-        std::u16string expected;
-        const bool found = GetPrinterDataString(Printer(), u"Sub", name, expected);
-        std::u16string value = u"untouched";
-        EXPECT_EQ(read->Find(name, value), found);
-        EXPECT_EQ(value, found ? expected : u"untouched");
-    }
+    for (const std::u16string& name : asked)
+        ExpectAnsweredAsRead(*read, name);
 }
 
 // The user's key keeps empty and odd-sized strings as its own read does.
