@@ -289,90 +289,82 @@ bool GetOption(CEntryReader& in, CCoreOption& o)
            GetOptional(in, o.imageableArea, [&](RECT& area) { return GetRect(in, area); });
 }
 
+// A counted list: its count, at most bound, then each item as read adds it.
+template <typename ReadItem>
+bool GetList(CEntryReader& in, size_t bound, ReadItem read)
+{
+    size_t count = 0;
+    if (!in.Count(count, bound))
+        return false;
+    for (size_t i = 0; i < count; ++i)
+        if (!read())
+            return false;
+    return true;
+}
+
 bool GetFeature(CEntryReader& in, CCoreFeature& f)
 {
     bool isText = false;
     uint64_t defaultIndex = 0;
-    size_t options = 0;
     if (!in.Text(f.keyword) || !in.Wide(f.displayName) || !in.Text(f.uiType) ||
         !in.Text(f.openGroup) || !in.Flag(isText) || !in.Text(f.defaultOption) ||
-        !in.U64(defaultIndex) || !in.Text(f.defaultText) || !in.Flag(f.synthetic) ||
-        !in.Count(options, kMaxCoreOptions))
+        !in.U64(defaultIndex) || !in.Text(f.defaultText) || !in.Flag(f.synthetic))
         return false;
     f.kind = isText ? ECoreValueKind::Text : ECoreValueKind::PickOne;
     f.defaultIndex = static_cast<size_t>(std::min<uint64_t>(defaultIndex, kMaxCoreOptions));
-    for (size_t i = 0; i < options; ++i)
-        if (!GetOption(in, f.options.emplace_back()))
-            return false;
-    return true;
+    return GetList(in, kMaxCoreOptions, [&] { return GetOption(in, f.options.emplace_back()); });
 }
 
 bool GetParts(CEntryReader& in, CCoreParts& parts)
 {
     CCoreDescription& d = parts.description;
     uint32_t kind = 0;
-    size_t features = 0, constraints = 0, attributes = 0, fonts = 0, texts = 0;
-    if (!in.U32(kind) || kind != static_cast<uint32_t>(QvEmu::EPrintCoreKind::Unidrv) ||
-        !in.Count(features, kMaxCoreFeatures))
+    if (!in.U32(kind) || kind != static_cast<uint32_t>(QvEmu::EPrintCoreKind::Unidrv))
         return false;
     d.kind = QvEmu::EPrintCoreKind::Unidrv;
-    for (size_t i = 0; i < features; ++i)
-        if (!GetFeature(in, d.features.emplace_back()))
-            return false;
-    if (!in.Count(constraints, kMaxCoreConstraints))
-        return false;
-    for (size_t i = 0; i < constraints; ++i) {
-        size_t members = 0;
-        if (!in.Count(members, kMaxConstraintMembers))
-            return false;
+    const auto getFeature = [&] { return GetFeature(in, d.features.emplace_back()); };
+    const auto getConstraint = [&] {
         CCoreConstraint& c = d.constraints.emplace_back();
-        for (size_t m = 0; m < members; ++m) {
+        return GetList(in, kMaxConstraintMembers, [&] {
             uint64_t feature = 0, option = 0;
-            if (!in.U64(feature) || !in.U64(option) || feature >= features ||
+            if (!in.U64(feature) || !in.U64(option) || feature >= d.features.size() ||
                 option >= kMaxCoreOptions)
                 return false;
             c.members.emplace_back(static_cast<size_t>(feature), static_cast<size_t>(option));
-        }
-    }
-    if (!in.Count(attributes, kMaxCountedItems))
-        return false;
-    for (size_t i = 0; i < attributes; ++i) {
+            return true;
+        });
+    };
+    const auto getAttribute = [&] {
         std::string name, value;
         if (!in.Text(name) || !in.Text(value))
             return false;
         d.baseAttributes[std::move(name)] = std::move(value);
-    }
+        return true;
+    };
     const auto getParams = [&](std::array<CUSTOMSIZEPARAM, CUSTOMPARAM_MAX>& params) {
         for (CUSTOMSIZEPARAM& p : params)
             if (!in.I32(p.dwOrder) || !in.I32(p.lMinVal) || !in.I32(p.lMaxVal))
                 return false;
         return true;
     };
-    if (!GetOptional(in, d.customSizeParams, getParams) ||
-        !GetOptional(in, d.hwMargins, [&](RECT& margins) { return GetRect(in, margins); }))
-        return false;
-    if (!in.Count(fonts, kMaxCountedItems))
-        return false;
-    for (size_t i = 0; i < fonts; ++i) {
-        std::u16string trueType, device;
-        if (!in.Wide(trueType) || !in.Wide(device))
-            return false;
-        d.fontSubstitutions.emplace_back(std::move(trueType), std::move(device));
-    }
-    if (!in.Count(texts, kMaxCoreConstraints))
-        return false;
-    for (size_t i = 0; i < texts; ++i) {
-        size_t members = 0;
-        if (!in.Count(members, kMaxConstraintMembers))
-            return false;
+    const auto getFont = [&] {
+        auto& [trueType, device] = d.fontSubstitutions.emplace_back();
+        return in.Wide(trueType) && in.Wide(device);
+    };
+    const auto getConstraintText = [&] {
         CCoreConstraintText& text = parts.constraints.emplace_back();
-        for (size_t m = 0; m < members; ++m) {
+        return GetList(in, kMaxConstraintMembers, [&] {
             auto& [feature, option] = text.members.emplace_back();
-            if (!in.Text(feature) || !in.Text(option))
-                return false;
-        }
-    }
-    return true;
+            return in.Text(feature) && in.Text(option);
+        });
+    };
+    return GetList(in, kMaxCoreFeatures, getFeature) &&
+           GetList(in, kMaxCoreConstraints, getConstraint) &&
+           GetList(in, kMaxCountedItems, getAttribute) &&
+           GetOptional(in, d.customSizeParams, getParams) &&
+           GetOptional(in, d.hwMargins, [&](RECT& margins) { return GetRect(in, margins); }) &&
+           GetList(in, kMaxCountedItems, getFont) &&
+           GetList(in, kMaxCoreConstraints, getConstraintText);
 }
 
 // An include name as a parse takes it: a file beside the including one.
