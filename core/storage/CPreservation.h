@@ -294,9 +294,6 @@ protected:
     // The next load enumerates again, and so sees the store as it is then (another program's
     // change too): at every Load, reset of the values, new printer handle and write.
     void ForgetStoredStrings();
-    // Moves whenever the keys read are forgotten (Internal::CStoredKeys::Generation): what values
-    // loading derive from them holds while it stays.
-    [[nodiscard]] uint64_t StoredKeysGeneration() const;
 
     // The accessor of the current layout; null for an unknown or null keyword.
     CFeatureOnDevmode* FindAccessor(const char* keyword) const;

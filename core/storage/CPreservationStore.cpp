@@ -166,11 +166,6 @@ void CPreservation::ForgetStoredStrings()
     m_storedKeys->Forget();
 }
 
-uint64_t CPreservation::StoredKeysGeneration() const
-{
-    return m_storedKeys->Generation();
-}
-
 bool CPreservation::WriteIniValue(const std::u16string& section, const char* keyword,
                                   const std::string& text)
 {

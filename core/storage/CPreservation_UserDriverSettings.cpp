@@ -439,34 +439,9 @@ std::string CPreservation_UserDriverSettings::RemapTrayKeyword(const std::string
         return keyword;
     const auto digit = static_cast<size_t>(first - keyword.begin());
     uint32_t tray = ReadDecimal(std::string_view(keyword).substr(digit));
-    // A load asks this for each of its tray values: while the keys it reads stay the same, so
-    // does the answer, and taking the default again has the same effect again.
-    const uint64_t generation = StoredKeysGeneration();
-    if (!m_loadingValues || !m_trayComposition || m_trayComposition->generation != generation ||
-        m_trayComposition->userCopyCurrent != m_userCopyCurrent) {
-        CTrayComposition read;
-        read.generation = generation;
-        read.userCopyCurrent = m_userCopyCurrent;
-        const bool defaultUsed = std::exchange(m_defaultUsed, false);
-        read.found = LoadValue(StoreMode::PrinterDataMirrored, "TrayComposition", read.text);
-        read.defaultTaken = m_defaultUsed;
-        m_defaultUsed = defaultUsed || read.defaultTaken;
-        // The reads may have forgotten the keys (another printer handle): keep only what the
-        // keys read now gave.
-        if (m_loadingValues && StoredKeysGeneration() == generation)
-            m_trayComposition = read;
-        else
-            m_trayComposition.reset();
-        if (read.found)
-            tray = MapTrayNumber(read.text, tray);
-        return WithTrayNumber(keyword, digit, tray);
-    }
-    if (m_trayComposition->defaultTaken) {
-        m_loadOutcome = ValueState::LoadedDefault;
-        m_defaultUsed = true;
-    }
-    if (m_trayComposition->found)
-        tray = MapTrayNumber(m_trayComposition->text, tray);
+    std::string composition;
+    if (LoadValue(StoreMode::PrinterDataMirrored, "TrayComposition", composition))
+        tray = MapTrayNumber(composition, tray);
     return WithTrayNumber(keyword, digit, tray);
 }
 

@@ -142,18 +142,6 @@ private:
     MigratedValues m_migratedPrinterData;
     MigratedValues m_migratedUser;
     std::optional<std::pair<uint64_t, bool>> m_storageFamily; // description serial, answer
-    // "TrayComposition" as the tray values of one load read it, for each of them: the keys read
-    // (their generation) and the per-user copy's pairing it was read with, whether it was found,
-    // and whether its reading fell back to the default (a step with effects of its own).
-    struct CTrayComposition
-    {
-        uint64_t generation = 0;
-        bool userCopyCurrent = false;
-        bool found = false;
-        bool defaultTaken = false;
-        std::string text;
-    };
-    std::optional<CTrayComposition> m_trayComposition;
 };
 
 } // namespace Qvpf

@@ -2,7 +2,6 @@
 // reads dozens of values of that key one after the other.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -139,8 +138,6 @@ struct CStoredKeys
         std::vector<Entry> m_entries;
     };
 
-    CStoredKeys() : m_generation(NextGeneration()) {}
-
     // The sections of the printer, emptied when the handle is not the one they were read with.
     Sections& PrinterData(HANDLE printer) { return Of(printer).printerData; }
     Sections& User(HANDLE printer) { return Of(printer).user; }
@@ -148,19 +145,9 @@ struct CStoredKeys
     {
         printerData.clear();
         user.clear();
-        m_generation = NextGeneration();
     }
-    // Changes whenever the keys read are forgotten, and no two objects of the process ever show
-    // the same number: what was derived from the keys read holds while it stays.
-    [[nodiscard]] uint64_t Generation() const { return m_generation; }
 
 private:
-    static uint64_t NextGeneration()
-    {
-        static std::atomic<uint64_t> last{0};
-        return last.fetch_add(1, std::memory_order_relaxed) + 1;
-    }
-
     CStoredKeys& Of(HANDLE printer)
     {
         if (printer != m_printer)
@@ -170,7 +157,6 @@ private:
     }
 
     HANDLE m_printer = nullptr;
-    uint64_t m_generation;
     Sections printerData;
     Sections user;
 };
