@@ -328,7 +328,7 @@ bool GetParts(CEntryReader& in, CCoreParts& parts)
         return GetList(in, kMaxConstraintMembers, [&] {
             uint64_t feature = 0, option = 0;
             if (!in.U64(feature) || !in.U64(option) || feature >= d.features.size() ||
-                option >= kMaxCoreOptions)
+                option >= d.features[feature].options.size())
                 return false;
             c.members.emplace_back(static_cast<size_t>(feature), static_cast<size_t>(option));
             return true;

@@ -710,6 +710,30 @@ TEST(PrintCoreTest, CachedGpdEntriesRoundTripAndRefuseEveryTruncation)
         ASSERT_FALSE(QvPlatform::ParseCoreCache(bytes.substr(0, length), "/m/a.gpd")) << length;
 }
 
+// A constraint member is an option the entry's own feature has: one past its options, or a
+// feature past the entry's, makes the entry none.
+TEST(PrintCoreTest, CachedGpdEntryNamingAnOptionItLacksIsNoEntry)
+{
+    std::string error;
+    auto parts = QvPlatform::ReadGpdParts(Sample("QVVantorC7.gpd"), "QVVantorC7.gpd", {}, error);
+    ASSERT_TRUE(parts) << error;
+    const size_t options = parts->description.features[0].options.size();
+    const size_t features = parts->description.features.size();
+    const struct
+    {
+        size_t feature;
+        size_t option;
+        bool kept;
+    } cases[] = {{0, options - 1, true}, {0, options, false}, {features, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.feature) + "/" + std::to_string(c.option));
+        QvPlatform::CCoreParts damaged = *parts;
+        damaged.description.constraints.push_back({{{0, 0}, {c.feature, c.option}}});
+        const std::string bytes = QvPlatform::SerializeCoreCache("/m/a.gpd", {{"", 1, 2}}, damaged);
+        EXPECT_EQ(QvPlatform::ParseCoreCache(bytes, "/m/a.gpd").has_value(), c.kept);
+    }
+}
+
 TEST(PrintCoreUI2Test, RefusesListsNotEndedWithinTheBytesSent)
 {
     const auto core = SampleCore(EPrintCoreKind::PostScript);
