@@ -1,5 +1,8 @@
 #include "core/features/FeatureFactory.h"
 
+#include <algorithm>
+#include <span>
+
 #include "core/features/CFeature_AccountingSystem.h"
 #include "core/features/CFeature_CustomSize.h"
 #include "core/features/CFeature_DefaultSource.h"
@@ -45,8 +48,8 @@ struct MakerRow
     FeatureMaker make;
 };
 
-// One row per feature class with its own code; each class takes the description feature's
-// constructor arguments.
+// One row per feature class with its own code, sorted by class name in byte order (checked
+// below); each class takes the description feature's constructor arguments.
 constexpr MakerRow kMakers[] = {
     {"CFeature_AccountingSystem", &Make<CFeature_AccountingSystem>},
     {"CFeature_CustomSize", &Make<CFeature_CustomSize>},
@@ -83,15 +86,24 @@ constexpr MakerRow kMakers[] = {
     {"CFeature_wmPreviewPaperSize", &Make<CFeature_wmPreviewPaperSize>},
 };
 
+constexpr bool IsSortedByClassName(std::span<const MakerRow> rows)
+{
+    for (size_t i = 1; i < rows.size(); ++i) {
+        if (!(rows[i - 1].className < rows[i].className))
+            return false;
+    }
+    return true;
+}
+static_assert(IsSortedByClassName(kMakers));
+
 } // namespace
 
 FeatureMaker FindFeatureMaker(std::string_view className)
 {
-    for (const MakerRow& row : kMakers) {
-        if (row.className == className)
-            return row.make;
-    }
-    return nullptr;
+    const auto* row = std::lower_bound(
+        std::begin(kMakers), std::end(kMakers), className,
+        [](const MakerRow& r, std::string_view wanted) { return r.className < wanted; });
+    return row != std::end(kMakers) && row->className == className ? row->make : nullptr;
 }
 
 } // namespace Qvpf

@@ -2,7 +2,6 @@
 #include "core/manager/CDeviceModelMgr.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -84,44 +83,13 @@ constexpr bool IsSortedByKeyword(std::span<const FeatureClassRow> rows)
 }
 static_assert(IsSortedByKeyword(kFeatureClasses));
 
-// Where the rows of each first byte begin in the sorted table; the next entry is where they end.
-constexpr std::array<uint8_t, 257> kFirstByteStarts = [] {
-    std::array<uint8_t, 257> starts{};
-    size_t row = 0;
-    for (size_t byte = 0; byte <= 256; ++byte) {
-        while (row < std::size(kFeatureClasses) &&
-               static_cast<unsigned char>(kFeatureClasses[row].keyword[0]) < byte)
-            ++row;
-        starts[byte] = static_cast<uint8_t>(row);
-    }
-    return starts;
-}();
-static_assert(std::size(kFeatureClasses) < 256);
-
-// The row of the keyword; null when it has none. Most keywords have no row: the rows of their
-// first byte are few, and a row of another length is passed over without comparing bytes.
+// The row of the keyword; null when it has none.
 const FeatureClassRow* FindFeatureClassRow(std::string_view keyword)
 {
-    if (keyword.empty())
-        return nullptr;
-    const auto first = static_cast<unsigned char>(keyword[0]);
-    for (size_t row = kFirstByteStarts[first]; row < kFirstByteStarts[first + 1]; ++row) {
-        if (kFeatureClasses[row].keyword == keyword)
-            return &kFeatureClasses[row];
-    }
-    return nullptr;
-}
-
-// The constructor of each row's class, looked up once for the process.
-FeatureMaker MakerOfRow(const FeatureClassRow& row)
-{
-    static const auto makers = [] {
-        std::array<FeatureMaker, std::size(kFeatureClasses)> found{};
-        for (size_t i = 0; i < found.size(); ++i)
-            found[i] = FindFeatureMaker(kFeatureClasses[i].className);
-        return found;
-    }();
-    return makers[static_cast<size_t>(&row - std::begin(kFeatureClasses))];
+    const auto* row = std::lower_bound(
+        std::begin(kFeatureClasses), std::end(kFeatureClasses), keyword,
+        [](const FeatureClassRow& r, std::string_view wanted) { return r.keyword < wanted; });
+    return row != std::end(kFeatureClasses) && row->keyword == keyword ? row : nullptr;
 }
 
 // Features reset to their defaults after a load of store kind 7 or 8, with the storage class
@@ -395,13 +363,7 @@ std::string_view CDeviceModelMgr::FeatureClassOf(std::string_view keyword, bool 
 std::unique_ptr<CFeature> CDeviceModelMgr::CreateFeature(const char* keyword,
                                                          const DxdNodeRef& entry)
 {
-    const std::string_view name(keyword);
-    FeatureMaker make = nullptr;
-    if (name == "PaperSize" || name == "TrueTypeFont") {
-        make = FindFeatureMaker(FeatureClassOf(name, m_container.IsUnidrvCore()));
-    } else if (const FeatureClassRow* row = FindFeatureClassRow(name)) {
-        make = MakerOfRow(*row);
-    }
+    const FeatureMaker make = FindFeatureMaker(FeatureClassOf(keyword, m_container.IsUnidrvCore()));
     if (make != nullptr)
         return make(this, &m_container, keyword, entry);
     return std::make_unique<CFeature_PlugIn>(this, &m_container, keyword, entry, false);

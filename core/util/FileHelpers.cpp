@@ -149,7 +149,7 @@ bool HasFileExtension(std::u16string_view path, std::u16string_view extension)
     return EqualsAsciiNoCase(path.substr(dot), extension);
 }
 
-std::u16string FindDependentFile(HANDLE printer, std::u16string extension)
+std::u16string FindDependentFile(HANDLE printer, std::u16string_view extension, size_t maxChars)
 {
     const CDriverInfo3 driver(printer);
     const DRIVER_INFO_3W* info = driver.Get();
@@ -158,7 +158,7 @@ std::u16string FindDependentFile(HANDLE printer, std::u16string extension)
     // A list of NUL-terminated names ended by an empty one.
     for (const WCHAR* entry = info->pDependentFiles; *entry;) {
         const std::u16string_view name(entry);
-        if (HasFileExtension(name, extension))
+        if (name.size() < maxChars && HasFileExtension(name, extension))
             return std::u16string(name);
         entry += name.size() + 1;
     }

@@ -31,8 +31,9 @@ namespace Qvpf {
 [[nodiscard]] bool HasFileExtension(std::u16string_view path, std::u16string_view extension);
 
 // The first of the printer driver's dependent files (as the spooler names it, normally a full
-// path) with the extension; empty when there is none.
-[[nodiscard]] std::u16string FindDependentFile(HANDLE printer, std::u16string extension);
+// path) with the extension and shorter than maxChars; empty when there is none.
+[[nodiscard]] std::u16string FindDependentFile(HANDLE printer, std::u16string_view extension,
+                                               size_t maxChars = SIZE_MAX);
 
 // A name from a description or a resource that can only name a file in one folder: not empty,
 // no folder part ('\\', '/', ':') and no "..".

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/util/CDriverInfo.h"
 #include "platform/WinMemory.h"
 #include "platform/WinString.h"
 
@@ -233,25 +232,6 @@ BYTE* GetPrinterDriverInfo(HANDLE printer, DWORD level)
             &block) != ETwoCall::Ok)
         return nullptr;
     return block;
-}
-
-std::u16string FindDriverDependentFile(HANDLE printer, std::u16string_view extension,
-                                       size_t maxChars)
-{
-    const CDriverInfo3 driver(printer);
-    const DRIVER_INFO_3W* info = driver.Get();
-    if (info == nullptr)
-        return {};
-    const std::u16string wanted(extension);
-    for (const WCHAR* file = info->pDependentFiles; file != nullptr && *file != 0;
-         file += std::char_traits<char16_t>::length(file) + 1) {
-        const std::u16string_view path(file);
-        const size_t dot = path.rfind(u'.');
-        if (path.size() < maxChars && dot != std::u16string_view::npos &&
-            lstrcmpiW(file + dot, wanted.c_str()) == 0)
-            return std::u16string(path);
-    }
-    return {};
 }
 
 } // namespace Qvpf

@@ -52,9 +52,5 @@ uint16_t GetPrinterFormSize(HANDLE printer, LPCWSTR name, DWORD position, Printe
 // The driver information block of the level (default environment), or null.
 [[nodiscard]] BYTE* GetPrinterDriverInfo(HANDLE printer, DWORD level);
 
-// The full path of the first dependent file of the printer's driver whose extension (from its
-// last ".") is `extension`, any case, and that is shorter than `maxChars`; empty when none.
-[[nodiscard]] std::u16string FindDriverDependentFile(HANDLE printer, std::u16string_view extension,
-                                                     size_t maxChars);
 
 } // namespace Qvpf

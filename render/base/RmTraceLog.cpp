@@ -164,7 +164,7 @@ void ReadFlagsLocked(CTraceState& s)
         return;
     const bool whole = ReadIdListLocked(s, section);
     GlobalFree(section);
-    if (!whole && (s.flags & kTraceOn) != 0) {
+    if (!whole) {
         char line[kMaxFormatted + 1] = {};
         std::snprintf(line, sizeof(line),
                       "LOGOUT.DDMID: only the first %zu entries of section LOG were read",
@@ -221,7 +221,7 @@ void TraceCallLine(const char* prefix, bool starts, const char* format, va_list 
 
 int LoadTraceConfig(HANDLE printer)
 {
-    const std::u16string found = FindDriverDependentFile(printer, u".cfg", kConfigPathChars);
+    const std::u16string found = FindDependentFile(printer, u".cfg", kConfigPathChars);
     CTraceState& s = State();
     std::lock_guard guard(s.lock);
     s.configPath = found;

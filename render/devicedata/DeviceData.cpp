@@ -1,9 +1,8 @@
 // Finding, loading and freeing the device-data set of a printer.
 #include "render/devicedata/DeviceData.h"
 
-#include <limits>
-
 #include "core/util/CHandleOwner.h"
+#include "core/util/FileHelpers.h"
 #include "render/devicedata/DdObject.h"
 #include "render/base/RmTraceLog.h"
 #include "render/base/RmForms.h"
@@ -21,8 +20,7 @@ constexpr size_t kCfgPathChars = 264; // with the terminator
 
 std::optional<std::u16string> FindDeviceDataFile(HANDLE printer)
 {
-    std::u16string path =
-        FindDriverDependentFile(printer, u".ddd", std::numeric_limits<size_t>::max());
+    std::u16string path = FindDependentFile(printer, u".ddd");
     if (path.empty())
         return std::nullopt;
     return path;
