@@ -3,10 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <limits>
 
-#include "core/description/CCriticalSection2.h"
+#include "core/description/CKeptLast.h"
 #include "core/description/CDeviceDescription_PlugIn.h"
 #include "core/util/DeviceCodes.h"
 #include "core/util/NumberText.h"
@@ -47,25 +46,12 @@ const char* FirstChildValue(const CDeviceDescription_PlugIn& description, const 
 // The item tables of the last few descriptions, by the description's serial (never reused, so a
 // later description at the same address is not taken for an earlier one) and the PDLKind choice.
 // A table's feature names point into its description, which is only read while it lives.
-struct CKeptItemTable
-{
-    uint64_t serial = 0;
-    bool postScript = false;
-    std::shared_ptr<const std::map<DdmItemId, DdmFeatureEntry>> items;
-};
+using ItemTableKey = std::pair<uint64_t, bool>;
 
-constexpr size_t kKeptItemTables = 4;
-
-// Made as a function-local static: destroyed when the module unloads, its list before its lock.
-struct CKeptItemTables
+auto& ItemTables()
 {
-    CCriticalSection2 lock;
-    std::deque<CKeptItemTable> kept; // oldest first
-};
-
-CKeptItemTables& ItemTables()
-{
-    static CKeptItemTables tables;
+    static CKeptLast<ItemTableKey, std::shared_ptr<const std::map<DdmItemId, DdmFeatureEntry>>, 4>
+        tables;
     return tables;
 }
 
@@ -74,13 +60,7 @@ CKeptItemTables& ItemTables()
 std::shared_ptr<const CDdmFeature::ItemTable>
 CDdmFeature::KeptItemTable(const CDeviceDescription_PlugIn& description, bool postScript)
 {
-    CKeptItemTables& tables = ItemTables();
-    CCriticalSectionLock lock(tables.lock);
-    for (const CKeptItemTable& kept : tables.kept) {
-        if (kept.serial == description.Serial() && kept.postScript == postScript)
-            return kept.items;
-    }
-    return nullptr;
+    return ItemTables().Find({description.Serial(), postScript}).value_or(nullptr);
 }
 
 std::shared_ptr<const CDdmFeature::ItemTable>
@@ -88,13 +68,8 @@ CDdmFeature::KeepItemTable(const CDeviceDescription_PlugIn& description, bool po
                            std::shared_ptr<const ItemTable> items)
 {
     // A table that maps nothing is built again at the next use, as it would be unshared.
-    if (items->empty())
-        return items;
-    CKeptItemTables& tables = ItemTables();
-    CCriticalSectionLock lock(tables.lock);
-    if (tables.kept.size() == kKeptItemTables)
-        tables.kept.pop_front();
-    tables.kept.push_back({description.Serial(), postScript, items});
+    if (!items->empty())
+        ItemTables().Keep({description.Serial(), postScript}, items);
     return items;
 }
 
