@@ -47,15 +47,11 @@ CDxdFileInfo::CDxdFileInfo(HANDLE printer) : m_printer(printer)
         std::vector<std::u16string_view> settings;
         for (size_t i = 0; i < m_names.size(); ++i) {
             const std::u16string_view file = Name(i);
-            const size_t dot = file.rfind(u'.');
-            if (dot == std::u16string_view::npos)
-                continue;
-            const std::u16string_view extension = file.substr(dot);
-            if (HasFileExtension(extension, u".dxdb") || HasFileExtension(extension, u".dxd"))
+            if (HasFileExtension(file, u".dxdb") || HasFileExtension(file, u".dxd"))
                 m_files.emplace_back(file);
-            else if (HasFileExtension(extension, u".dxdt"))
+            else if (HasFileExtension(file, u".dxdt"))
                 templates.push_back(file);
-            else if (HasFileExtension(extension, u".dxds"))
+            else if (HasFileExtension(file, u".dxds"))
                 settings.push_back(file);
         }
         for (const auto* group : {&templates, &settings})
