@@ -15,7 +15,7 @@
 
 namespace Qvpf {
 
-uint32_t GetFileSizeByName(std::u16string path)
+uint32_t GetFileSizeByName(const std::u16string& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileFacts(path, data))

@@ -10,7 +10,7 @@
 namespace Qvpf {
 
 // The low 32 bits of the file's size; 0 when it does not exist.
-[[nodiscard]] uint32_t GetFileSizeByName(std::u16string path);
+[[nodiscard]] uint32_t GetFileSizeByName(const std::u16string& path);
 
 // The file's find data; false (data untouched) when it does not exist.
 [[nodiscard]] bool GetFileFindData(std::u16string path, WIN32_FIND_DATAW& data);
