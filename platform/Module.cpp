@@ -22,6 +22,7 @@
 
 #include "platform/NoDestructor.h"
 #include "platform/WinNls.h"
+#include "platform/internal/HostFiles.h"
 #include "platform/internal/Machine.h"
 #include "platform/internal/MissingModules.h"
 #include "platform/internal/ModuleTable.h"
@@ -299,23 +300,6 @@ ULONG_PTR BaseOf(void* dl)
         },
         &query);
     return query.base;
-}
-
-// Reads up to count bytes from the start of an open file; how many it got, or -1.
-ssize_t ReadUpTo(int fd, void* buffer, size_t count)
-{
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::read(fd, static_cast<char*>(buffer) + done, count - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
 }
 
 // The whole file in one read. Through the descriptor rather than a stream: setting up a stream

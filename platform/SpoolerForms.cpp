@@ -68,9 +68,25 @@ std::optional<CForm> Decode(const CHiveValue& value)
     return CForm{value.name, static_cast<DWORD>(n[6]), {n[0], n[1]}, {n[2], n[3], n[4], n[5]}};
 }
 
-CForm BuiltinForm(const QvPlatform::CBuiltinForm& f)
+// A form's record, its name packed behind the records.
+void PackForm(FORM_INFO_1W& r, CInfoPacker& pack, DWORD flags, std::u16string_view name,
+              const SIZEL& size, const RECTL& area)
 {
-    return {std::u16string(f.name), FORM_BUILTIN, {f.width, f.height}, {0, 0, f.width, f.height}};
+    r.Flags = flags;
+    r.pName = pack.String(name);
+    r.Size = size;
+    r.ImageableArea = area;
+}
+
+void PackForm(FORM_INFO_1W& r, CInfoPacker& pack, const CForm& f)
+{
+    PackForm(r, pack, f.flags, f.name, f.size, f.area);
+}
+
+// A built-in form's record, from its table without a copy: the whole sheet is its imageable area.
+void PackForm(FORM_INFO_1W& r, CInfoPacker& pack, const QvPlatform::CBuiltinForm& f)
+{
+    PackForm(r, pack, FORM_BUILTIN, f.name, {f.width, f.height}, {0, 0, f.width, f.height});
 }
 
 // The added forms in the order they were added.
@@ -86,12 +102,18 @@ std::vector<CForm> AddedForms()
     return forms;
 }
 
-// The first form of AllForms of the name: a built-in one is found without reading the added ones.
-std::optional<CForm> FindForm(std::u16string_view name)
+// The built-in form of the name, which is looked for before the added ones; null when none is.
+const QvPlatform::CBuiltinForm* FindBuiltinForm(std::u16string_view name)
 {
     for (const auto& f : QvPlatform::BuiltinForms())
         if (QvPlatform::EqualsNoCase(f.name, name))
-            return BuiltinForm(f);
+            return &f;
+    return nullptr;
+}
+
+// The first added form of the name.
+std::optional<CForm> FindAddedForm(std::u16string_view name)
+{
     for (CForm& form : AddedForms())
         if (QvPlatform::EqualsNoCase(form.name, name))
             return std::move(form);
@@ -195,19 +217,10 @@ BOOL WINAPI EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, 
     const DWORD error = QvPlatform::PackRecords<FORM_INFO_1W>(
         count,
         [&](size_t i, FORM_INFO_1W& r, CInfoPacker& pack) {
-            if (i < builtins.size()) {
-                const QvPlatform::CBuiltinForm& f = builtins[i];
-                r.Flags = FORM_BUILTIN;
-                r.pName = pack.String(f.name);
-                r.Size = {f.width, f.height};
-                r.ImageableArea = {0, 0, f.width, f.height};
-                return;
-            }
-            const CForm& f = added[i - builtins.size()];
-            r.Flags = f.flags;
-            r.pName = pack.String(f.name);
-            r.Size = f.size;
-            r.ImageableArea = f.area;
+            if (i < builtins.size())
+                PackForm(r, pack, builtins[i]);
+            else
+                PackForm(r, pack, added[i - builtins.size()]);
         },
         pForm, cbBuf, pcbNeeded);
     if (error != ERROR_SUCCESS)
@@ -225,16 +238,18 @@ BOOL WINAPI GetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pFor
         return Fail(error);
     if (Level != 1)
         return Fail(ERROR_INVALID_LEVEL);
-    const std::optional<CForm> form = FindForm(QvPlatform::ArgText(pFormName));
-    if (!form)
+    const std::u16string_view name = QvPlatform::ArgText(pFormName);
+    const QvPlatform::CBuiltinForm* builtin = FindBuiltinForm(name);
+    const std::optional<CForm> added = builtin ? std::nullopt : FindAddedForm(name);
+    if (!builtin && !added)
         return Fail(ERROR_INVALID_FORM_NAME);
     const DWORD error = QvPlatform::PackRecords<FORM_INFO_1W>(
         1,
         [&](size_t, FORM_INFO_1W& r, CInfoPacker& pack) {
-            r.Flags = form->flags;
-            r.pName = pack.String(form->name);
-            r.Size = form->size;
-            r.ImageableArea = form->area;
+            if (builtin)
+                PackForm(r, pack, *builtin);
+            else
+                PackForm(r, pack, *added);
         },
         pForm, cbBuf, pcbNeeded);
     return error == ERROR_SUCCESS ? TRUE : Fail(error);

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <bit>
 #include <chrono>
 #include <cstdlib>
@@ -16,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 #if defined(__x86_64__) || defined(__i386__)
@@ -28,6 +26,7 @@
 #include "platform/WinModule.h"
 #include "platform/emu/EmuSystem.h"
 #include "platform/emu/EmuTime.h"
+#include "platform/internal/HostFiles.h"
 #include "platform/internal/Machine.h"
 #include "platform/internal/ProcessTable.h"
 
@@ -83,30 +82,12 @@ std::u16string QuoteArgument(std::u16string_view arg)
     return out;
 }
 
-// The whole of a file the kernel makes up as it is read (its status tells no size): read by the
-// block to its end, not a character at a time through a stream.
-std::string ReadProcFile(const char* path)
-{
-    std::string bytes;
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return bytes;
-    char block[4096];
-    while (true) {
-        const ssize_t n = ::read(fd, block, sizeof(block));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        bytes.append(block, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
-}
-
 std::u16string HostCommandLine()
 {
-    const std::string raw = ReadProcFile("/proc/self/cmdline");
+    // The kernel makes the file up as it is read and its status tells no size: read to its end.
+    DWORD error = 0;
+    const std::string raw =
+        QvPlatform::ReadRegularFile("/proc/self/cmdline", error).value_or(std::string());
     std::vector<std::string> args;
     size_t pos = 0;
     while (pos < raw.size()) {

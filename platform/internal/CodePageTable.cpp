@@ -97,9 +97,9 @@ constexpr std::array<UINT, kCodePageCount> kKnownCodePages = MakeKnownList();
 
 } // namespace
 
-// Each table is a view of the generated data: nothing is converted when a page is first used.
-// The tables are built while compiling and each is filled at its page's first use, so a process
-// touches the room of the pages it uses only.
+// Each table is a view of the data generated while compiling. A page's first use fills its table
+// with pointers into that data and its lead bytes, nothing converted, so a process touches the
+// room of the pages it uses only.
 struct CCodePageTables
 {
     std::array<CCodePageTable, kCodePageCount> tables{};
@@ -135,10 +135,6 @@ struct CCodePageTables
 namespace {
 
 constinit CCodePageTables g_tables;
-
-} // namespace
-
-namespace {
 
 uint16_t UnitOf(const CCodePageSpan& span, uint8_t index, uint16_t none)
 {

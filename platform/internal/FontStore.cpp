@@ -28,6 +28,7 @@
 #include "platform/NoDestructor.h"
 #include "platform/WinGdi.h"
 #include "platform/internal/HostFiles.h"
+#include "platform/internal/LeCodec.h"
 #include "platform/internal/Machine.h"
 
 namespace fs = std::filesystem;
@@ -344,76 +345,6 @@ fs::path FontCachePath()
     return MachineRoot() / "fonts" / "faces.cache";
 }
 
-class CCacheWriter
-{
-public:
-    void Unsigned(uint64_t value, int bytes)
-    {
-        for (int i = 0; i < bytes; ++i)
-            m_bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-    }
-    void Text(std::u16string_view text)
-    {
-        Unsigned(text.size(), 4);
-        for (char16_t c : text)
-            Unsigned(c, 2);
-    }
-    void Block(const std::vector<BYTE>& block)
-    {
-        Unsigned(block.size(), 4);
-        m_bytes.append(reinterpret_cast<const char*>(block.data()), block.size());
-    }
-    std::string m_bytes{kCacheMagic};
-};
-
-class CCacheReader
-{
-public:
-    explicit CCacheReader(std::string_view bytes) : m_bytes(bytes) {}
-    [[nodiscard]] bool Unsigned(uint64_t& value, int bytes)
-    {
-        if (m_bytes.size() - m_at < static_cast<size_t>(bytes))
-            return false;
-        value = 0;
-        for (int i = 0; i < bytes; ++i)
-            value |= uint64_t{static_cast<uint8_t>(m_bytes[m_at + i])} << (8 * i);
-        m_at += static_cast<size_t>(bytes);
-        return true;
-    }
-    template <typename T> [[nodiscard]] bool Field(T& value, int bytes)
-    {
-        uint64_t read = 0;
-        if (!Unsigned(read, bytes))
-            return false;
-        value = static_cast<T>(read);
-        return true;
-    }
-    [[nodiscard]] bool Text(std::u16string& text)
-    {
-        uint32_t length = 0;
-        if (!Field(length, 4) || length > kMaxCachedText || (m_bytes.size() - m_at) / 2 < length)
-            return false;
-        text.resize(length);
-        for (char16_t& c : text)
-            (void)Field(c, 2);
-        return true;
-    }
-    [[nodiscard]] bool Block(std::vector<BYTE>& block)
-    {
-        uint32_t length = 0;
-        if (!Field(length, 4) || length > kMaxCachedMetrics || m_bytes.size() - m_at < length)
-            return false;
-        block.assign(m_bytes.begin() + static_cast<ptrdiff_t>(m_at),
-                     m_bytes.begin() + static_cast<ptrdiff_t>(m_at + length));
-        m_at += length;
-        return true;
-    }
-
-private:
-    std::string_view m_bytes;
-    size_t m_at = kCacheMagic.size();
-};
-
 // An IFIMETRICS block the engine can hand out: its size recorded, each name inside it and ended.
 bool IsWholeMetrics(const std::vector<BYTE>& block)
 {
@@ -453,9 +384,9 @@ std::map<std::u16string, CCachedFace> ReadFontCache()
         ReadRegularFile(FontCachePath(), error, kMaxCachedFaces * uint64_t{kMaxCachedMetrics});
     if (!bytes || !bytes->starts_with(kCacheMagic))
         return faces;
-    CCacheReader reader(*bytes);
+    CLeReader reader(std::string_view(*bytes).substr(kCacheMagic.size()));
     uint32_t count = 0;
-    if (!reader.Field(count, 4) || count > kMaxCachedFaces)
+    if (!reader.U32(count) || count > kMaxCachedFaces)
         return faces;
     for (uint32_t i = 0; i < count; ++i) {
         auto f = std::make_shared<CFontFace>();
@@ -463,14 +394,15 @@ std::map<std::u16string, CCachedFace> ReadFontCache()
         uint8_t flags = 0;
         std::vector<BYTE> metrics;
         std::u16string name;
-        if (!reader.Text(name) || !reader.Text(f->file) || !reader.Field(record.stamp.size, 8) ||
-            !reader.Field(record.stamp.written, 8) || !reader.Text(f->family) ||
-            !reader.Text(f->style) || !reader.Text(f->fullName) || !reader.Field(flags, 1) ||
-            !reader.Field(f->pitchAndFamily, 1) || !reader.Field(f->weight, 2) ||
-            !reader.Field(f->unitsPerEm, 4) || !reader.Field(f->ascender, 4) ||
-            !reader.Field(f->descender, 4) || !reader.Field(f->averageWidth, 4) ||
-            !reader.Field(f->maxAdvance, 4) || !reader.Block(metrics) || f->unitsPerEm <= 0 ||
-            !IsWholeMetrics(metrics))
+        if (!reader.Wide(name, kMaxCachedText) || !reader.Wide(f->file, kMaxCachedText) ||
+            !reader.U64(record.stamp.size) || !reader.I64(record.stamp.written) ||
+            !reader.Wide(f->family, kMaxCachedText) || !reader.Wide(f->style, kMaxCachedText) ||
+            !reader.Wide(f->fullName, kMaxCachedText) || !reader.U8(flags) ||
+            !reader.U8(f->pitchAndFamily) || !reader.U16(f->weight) ||
+            !reader.I32(f->unitsPerEm) || !reader.I32(f->ascender) ||
+            !reader.I32(f->descender) || !reader.I32(f->averageWidth) ||
+            !reader.I32(f->maxAdvance) || !reader.Block(metrics, kMaxCachedMetrics) ||
+            f->unitsPerEm <= 0 || !IsWholeMetrics(metrics))
             return {};
         f->bold = (flags & 1) != 0;
         f->italic = (flags & 2) != 0;
@@ -486,29 +418,29 @@ std::map<std::u16string, CCachedFace> ReadFontCache()
 // one; a cache that cannot be written is no error, the next process opens the files again.
 void WriteFontCache(const std::vector<std::pair<CFileStamp, std::shared_ptr<CFontFace>>>& faces)
 {
-    CCacheWriter writer;
-    writer.Unsigned(faces.size(), 4);
+    std::string bytes{kCacheMagic};
+    CLeWriter writer(bytes);
+    writer.U32(static_cast<uint32_t>(faces.size()));
     for (const auto& [stamp, f] : faces) {
         const IFIMETRICS* metrics = f->Metrics();
-        writer.Text(Utf8ToUtf16(fs::path(f->hostFile).filename().string()));
-        writer.Text(f->file);
-        writer.Unsigned(stamp.size, 8);
-        writer.Unsigned(static_cast<uint64_t>(stamp.written), 8);
-        writer.Text(f->family);
-        writer.Text(f->style);
-        writer.Text(f->fullName);
-        writer.Unsigned((f->bold ? 1 : 0) | (f->italic ? 2 : 0) | (f->fixedPitch ? 4 : 0), 1);
-        writer.Unsigned(f->pitchAndFamily, 1);
-        writer.Unsigned(f->weight, 2);
-        writer.Unsigned(static_cast<uint32_t>(f->unitsPerEm), 4);
-        writer.Unsigned(static_cast<uint32_t>(f->ascender), 4);
-        writer.Unsigned(static_cast<uint32_t>(f->descender), 4);
-        writer.Unsigned(static_cast<uint32_t>(f->averageWidth), 4);
-        writer.Unsigned(static_cast<uint32_t>(f->maxAdvance), 4);
-        const auto* bytes = reinterpret_cast<const BYTE*>(metrics);
-        writer.Block(std::vector<BYTE>(bytes, bytes + metrics->cjThis));
+        writer.Wide(Utf8ToUtf16(fs::path(f->hostFile).filename().string()));
+        writer.Wide(f->file);
+        writer.U64(stamp.size);
+        writer.U64(static_cast<uint64_t>(stamp.written));
+        writer.Wide(f->family);
+        writer.Wide(f->style);
+        writer.Wide(f->fullName);
+        writer.U8((f->bold ? 1 : 0) | (f->italic ? 2 : 0) | (f->fixedPitch ? 4 : 0));
+        writer.U8(f->pitchAndFamily);
+        writer.U16(f->weight);
+        writer.I32(f->unitsPerEm);
+        writer.I32(f->ascender);
+        writer.I32(f->descender);
+        writer.I32(f->averageWidth);
+        writer.I32(f->maxAdvance);
+        writer.Block({reinterpret_cast<const BYTE*>(metrics), metrics->cjThis});
     }
-    (void)QvPlatform::WriteFileAtomically(FontCachePath(), writer.m_bytes);
+    (void)QvPlatform::WriteFileAtomically(FontCachePath(), bytes);
 }
 
 // The font files of the folder, sorted.

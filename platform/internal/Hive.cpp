@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/internal/FileLock.h"
+#include "platform/internal/LeCodec.h"
 #include "platform/internal/Machine.h"
 
 namespace fs = std::filesystem;
@@ -25,148 +26,58 @@ constexpr uint32_t kFlagVolatile = 1;
 // Windows refuses keys deeper than 512 levels; a file claiming more is corrupt.
 constexpr int kMaxParseDepth = 520;
 
-void PutU32(std::string& out, uint32_t v)
+void PutKey(CLeWriter& out, const CHiveKey& key)
 {
-    for (int i = 0; i < 4; ++i)
-        out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-void PutU64(std::string& out, uint64_t v)
-{
-    for (int i = 0; i < 8; ++i)
-        out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-void PutName(std::string& out, std::u16string_view name)
-{
-    PutU32(out, static_cast<uint32_t>(name.size()));
-    for (char16_t c : name) {
-        out += static_cast<char>(c & 0xFF);
-        out += static_cast<char>(c >> 8);
-    }
-}
-
-void PutKey(std::string& out, const CHiveKey& key)
-{
-    PutName(out, key.name);
-    PutU64(out, key.id);
-    PutU32(out, key.isVolatile ? kFlagVolatile : 0);
-    PutU64(out, key.lastWriteTime);
-    PutU32(out, static_cast<uint32_t>(key.values.size()));
+    out.Wide(key.name);
+    out.U64(key.id);
+    out.U32(key.isVolatile ? kFlagVolatile : 0);
+    out.U64(key.lastWriteTime);
+    out.U32(static_cast<uint32_t>(key.values.size()));
     for (const CHiveValue& v : key.values) {
-        PutName(out, v.name);
-        PutU32(out, v.type);
-        PutU32(out, static_cast<uint32_t>(v.data.size()));
-        out.append(reinterpret_cast<const char*>(v.data.data()), v.data.size());
+        out.Wide(v.name);
+        out.U32(v.type);
+        out.Block(v.data);
     }
-    PutU32(out, static_cast<uint32_t>(key.subKeys.size()));
+    out.U32(static_cast<uint32_t>(key.subKeys.size()));
     for (const auto& sub : key.subKeys)
         PutKey(out, *sub);
 }
 
-// Bounded reader over the file's bytes.
-class CHiveReader
+// A key and the keys under it; names and data are bounded by the bytes left alone.
+[[nodiscard]] bool GetKey(CLeReader& in, CHiveKey& key, int depth, uint64_t& maxId)
 {
-public:
-    explicit CHiveReader(std::string_view bytes) : m_bytes(bytes) {}
-
-    size_t Remaining() const { return m_bytes.size() - m_pos; }
-
-    [[nodiscard]] bool U32(uint32_t& v)
-    {
-        if (Remaining() < 4)
+    uint32_t flags = 0, valueCount = 0, subCount = 0;
+    if (depth > kMaxParseDepth || !in.Wide(key.name, CLeReader::kAnyCount) || !in.U64(key.id) ||
+        !in.U32(flags) || !in.U64(key.lastWriteTime) || !in.U32(valueCount))
+        return false;
+    key.isVolatile = (flags & kFlagVolatile) != 0;
+    maxId = std::max(maxId, key.id);
+    // Every value takes at least 12 bytes, every key at least 32: refuse counts that the
+    // rest of the file cannot hold before reserving anything.
+    if (valueCount > in.Remaining() / 12)
+        return false;
+    key.values.resize(valueCount);
+    for (CHiveValue& v : key.values) {
+        if (!in.Wide(v.name, CLeReader::kAnyCount) || !in.U32(v.type) ||
+            !in.Block(v.data, CLeReader::kAnyCount))
             return false;
-        v = 0;
-        for (int i = 0; i < 4; ++i)
-            v |= static_cast<uint32_t>(static_cast<unsigned char>(m_bytes[m_pos + i])) << (8 * i);
-        m_pos += 4;
-        return true;
     }
-
-    [[nodiscard]] bool U64(uint64_t& v)
-    {
-        if (Remaining() < 8)
+    if (!in.U32(subCount) || subCount > in.Remaining() / 32)
+        return false;
+    key.subKeys.reserve(subCount);
+    for (uint32_t i = 0; i < subCount; ++i) {
+        auto sub = std::make_unique<CHiveKey>();
+        if (!GetKey(in, *sub, depth + 1, maxId))
             return false;
-        v = 0;
-        for (int i = 0; i < 8; ++i)
-            v |= static_cast<uint64_t>(static_cast<unsigned char>(m_bytes[m_pos + i])) << (8 * i);
-        m_pos += 8;
-        return true;
+        key.subKeys.push_back(std::move(sub));
     }
-
-    [[nodiscard]] bool Name(std::u16string& name)
-    {
-        uint32_t n = 0;
-        if (!U32(n) || n > Remaining() / 2)
+    std::sort(key.subKeys.begin(), key.subKeys.end(),
+              [](const auto& a, const auto& b) { return CompareNoCase(a->name, b->name) < 0; });
+    for (size_t i = 1; i < key.subKeys.size(); ++i)
+        if (CompareNoCase(key.subKeys[i - 1]->name, key.subKeys[i]->name) == 0)
             return false;
-        name.resize(n);
-        for (uint32_t i = 0; i < n; ++i) {
-            const auto lo = static_cast<unsigned char>(m_bytes[m_pos + 2 * i]);
-            const auto hi = static_cast<unsigned char>(m_bytes[m_pos + 2 * i + 1]);
-            name[i] = static_cast<char16_t>(lo | (hi << 8));
-        }
-        m_pos += 2 * static_cast<size_t>(n);
-        return true;
-    }
-
-    [[nodiscard]] bool Bytes(std::vector<BYTE>& data)
-    {
-        uint32_t n = 0;
-        if (!U32(n) || n > Remaining())
-            return false;
-        data.assign(m_bytes.begin() + static_cast<ptrdiff_t>(m_pos),
-                    m_bytes.begin() + static_cast<ptrdiff_t>(m_pos + n));
-        m_pos += n;
-        return true;
-    }
-
-    [[nodiscard]] bool Key(CHiveKey& key, int depth, uint64_t& maxId)
-    {
-        uint32_t flags = 0, valueCount = 0, subCount = 0;
-        if (depth > kMaxParseDepth || !Name(key.name) || !U64(key.id) || !U32(flags) ||
-            !U64(key.lastWriteTime) || !U32(valueCount))
-            return false;
-        key.isVolatile = (flags & kFlagVolatile) != 0;
-        maxId = std::max(maxId, key.id);
-        // Every value takes at least 12 bytes, every key at least 32: refuse counts that the
-        // rest of the file cannot hold before reserving anything.
-        if (valueCount > Remaining() / 12)
-            return false;
-        key.values.resize(valueCount);
-        for (CHiveValue& v : key.values) {
-            if (!Name(v.name) || !U32(v.type) || !Bytes(v.data))
-                return false;
-        }
-        if (!U32(subCount) || subCount > Remaining() / 32)
-            return false;
-        key.subKeys.reserve(subCount);
-        for (uint32_t i = 0; i < subCount; ++i) {
-            auto sub = std::make_unique<CHiveKey>();
-            if (!Key(*sub, depth + 1, maxId))
-                return false;
-            key.subKeys.push_back(std::move(sub));
-        }
-        std::sort(key.subKeys.begin(), key.subKeys.end(),
-                  [](const auto& a, const auto& b) { return CompareNoCase(a->name, b->name) < 0; });
-        for (size_t i = 1; i < key.subKeys.size(); ++i)
-            if (CompareNoCase(key.subKeys[i - 1]->name, key.subKeys[i]->name) == 0)
-                return false;
-        return true;
-    }
-
-    [[nodiscard]] bool Header(uint64_t& nextId)
-    {
-        uint32_t version = 0;
-        if (Remaining() < sizeof(kMagic) || std::memcmp(m_bytes.data(), kMagic, sizeof(kMagic)))
-            return false;
-        m_pos = sizeof(kMagic);
-        return U32(version) && version == kFormatVersion && U64(nextId);
-    }
-
-private:
-    std::string_view m_bytes;
-    size_t m_pos = 0;
-};
+    return true;
+}
 
 } // namespace
 
@@ -391,19 +302,24 @@ void CHive::ResetContent()
 
 std::string CHive::Serialize(const CHiveKey& root, uint64_t nextId)
 {
-    std::string out(kMagic, sizeof(kMagic));
-    PutU32(out, kFormatVersion);
-    PutU64(out, nextId);
+    std::string bytes(kMagic, sizeof(kMagic));
+    CLeWriter out(bytes);
+    out.U32(kFormatVersion);
+    out.U64(nextId);
     PutKey(out, root);
-    return out;
+    return bytes;
 }
 
 bool CHive::Parse(std::string_view bytes, CHiveKey& root, uint64_t& nextId)
 {
-    CHiveReader reader(bytes);
+    if (bytes.size() < sizeof(kMagic) || std::memcmp(bytes.data(), kMagic, sizeof(kMagic)) != 0)
+        return false;
+    CLeReader in(bytes.substr(sizeof(kMagic)));
+    uint32_t version = 0;
     uint64_t maxId = 0;
     CHiveKey parsed;
-    if (!reader.Header(nextId) || !reader.Key(parsed, 0, maxId) || reader.Remaining() != 0)
+    if (!in.U32(version) || version != kFormatVersion || !in.U64(nextId) ||
+        !GetKey(in, parsed, 0, maxId) || in.Remaining() != 0)
         return false;
     nextId = std::max(nextId, maxId + 1);
     root = std::move(parsed);

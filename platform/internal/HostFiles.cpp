@@ -221,6 +221,22 @@ std::optional<CFileFacts> FactsOfDescriptor(int fd)
     return FactsOf(st);
 }
 
+ssize_t ReadUpTo(int fd, void* buffer, size_t count)
+{
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::read(fd, static_cast<char*>(buffer) + done, count - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
 std::optional<std::string> ReadRegularFile(const fs::path& path, DWORD& error, uint64_t maxBytes)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -247,31 +263,28 @@ std::optional<std::string> ReadRegularFile(const fs::path& path, DWORD& error, u
         if (done == bytes.size()) {
             if (done >= maxBytes) {
                 char probe = 0;
-                const ssize_t more = ::read(fd, &probe, 1);
-                if (more == 0)
-                    break;
+                const ssize_t more = ReadUpTo(fd, &probe, 1);
                 if (more > 0) {
                     ::close(fd);
                     error = ERROR_FILE_TOO_LARGE;
                     return std::nullopt;
                 }
-                if (errno == EINTR)
-                    continue;
-                err = errno;
+                if (more < 0)
+                    err = errno;
                 break;
             }
             // The file may have grown since its status.
             bytes.resize(static_cast<size_t>(std::min<uint64_t>(done + 4096, maxBytes)));
         }
-        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
+        const size_t wanted = bytes.size() - done;
+        const ssize_t n = ReadUpTo(fd, bytes.data() + done, wanted);
+        if (n < 0) {
             err = errno;
             break;
         }
+        done += static_cast<size_t>(n);
+        if (static_cast<size_t>(n) < wanted)
+            break; // the end of the file
     }
     ::close(fd);
     if (err != 0) {

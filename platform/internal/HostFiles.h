@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+
 #include "platform/WinFile.h"
 
 struct stat;
@@ -54,6 +56,10 @@ struct CFileFacts
 [[nodiscard]] std::optional<CFileFacts> FactsOfPath(const std::filesystem::path& path, int& err);
 // Facts of an open host descriptor.
 [[nodiscard]] std::optional<CFileFacts> FactsOfDescriptor(int fd);
+
+// Reads count bytes from an open descriptor, fewer only at its end, retrying interrupted reads;
+// how many it got, or -1 with errno.
+[[nodiscard]] ssize_t ReadUpTo(int fd, void* buffer, size_t count);
 
 // The whole content of a regular file of at most `maxBytes` bytes, through one descriptor opened
 // without blocking so that a FIFO or device in its place cannot hang the caller. Nothing with the

@@ -108,16 +108,16 @@ bool IsAsciiLetter(char16_t c)
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
 }
 
-// Whether an entry (of any type, links not followed) is at the host path.
-bool EntryExists(const std::string& path)
-{
-    struct stat st = {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
+// Whether an entry (of any type, links not followed) is at the host path, with its status.
 bool EntryExists(const std::string& path, struct stat& st)
 {
     return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool EntryExists(const std::string& path)
+{
+    struct stat st = {};
+    return EntryExists(path, st);
 }
 
 // Appends the entry of dir whose name equals name without regard to case to dir, the folder's

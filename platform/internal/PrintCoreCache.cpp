@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/internal/HostFiles.h"
+#include "platform/internal/LeCodec.h"
 #include "platform/internal/Machine.h"
 
 namespace fs = std::filesystem;
@@ -80,110 +81,20 @@ const std::optional<CLibraryStamp>& LibraryStamp()
     return stamp;
 }
 
-class CEntryWriter
+// Every text of an entry is bounded as one value of a description is.
+class CEntryReader : public CLeReader
 {
 public:
-    void U8(uint8_t v) { m_bytes += static_cast<char>(v); }
-    void U32(uint32_t v) { Put(v, 4); }
-    void U64(uint64_t v) { Put(v, 8); }
-    void I32(int32_t v) { Put(static_cast<uint32_t>(v), 4); }
-    void Text(std::string_view text)
-    {
-        U32(static_cast<uint32_t>(text.size()));
-        m_bytes += text;
-    }
-    void Wide(std::u16string_view text)
-    {
-        U32(static_cast<uint32_t>(text.size()));
-        for (const char16_t c : text)
-            Put(c, 2);
-    }
-    std::string& Bytes() { return m_bytes; }
+    using CLeReader::CLeReader;
 
-private:
-    void Put(uint64_t v, int bytes)
+    [[nodiscard]] bool Text(std::string& text) { return CLeReader::Text(text, kMaxCoreValueBytes); }
+    [[nodiscard]] bool Wide(std::u16string& text)
     {
-        for (int i = 0; i < bytes; ++i)
-            m_bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
+        return CLeReader::Wide(text, kMaxCoreValueBytes);
     }
-
-    std::string m_bytes;
 };
 
-// Every read checks what is left; a count is checked against its bound before anything is made.
-class CEntryReader
-{
-public:
-    explicit CEntryReader(std::string_view bytes) : m_bytes(bytes) {}
-
-    bool U8(uint8_t& v)
-    {
-        uint64_t wide = 0;
-        return Get(wide, 1) && (v = static_cast<uint8_t>(wide), true);
-    }
-    bool U32(uint32_t& v)
-    {
-        uint64_t wide = 0;
-        return Get(wide, 4) && (v = static_cast<uint32_t>(wide), true);
-    }
-    bool U64(uint64_t& v) { return Get(v, 8); }
-    bool I32(LONG& v)
-    {
-        uint64_t wide = 0;
-        return Get(wide, 4) && (v = static_cast<int32_t>(static_cast<uint32_t>(wide)), true);
-    }
-    bool Flag(bool& v)
-    {
-        uint8_t byte = 0;
-        return U8(byte) && byte <= 1 && (v = byte == 1, true);
-    }
-    bool Count(size_t& count, size_t bound)
-    {
-        uint32_t n = 0;
-        return U32(n) && n <= bound && (count = n, true);
-    }
-    bool Text(std::string& text)
-    {
-        size_t n = 0;
-        if (!Count(n, kMaxCoreValueBytes) || n > Remaining())
-            return false;
-        text.assign(m_bytes.substr(m_pos, n));
-        m_pos += n;
-        return true;
-    }
-    bool Wide(std::u16string& text)
-    {
-        size_t n = 0;
-        if (!Count(n, kMaxCoreValueBytes) || n > Remaining() / 2)
-            return false;
-        text.resize(n);
-        for (size_t i = 0; i < n; ++i) {
-            const auto lo = static_cast<unsigned char>(m_bytes[m_pos + 2 * i]);
-            const auto hi = static_cast<unsigned char>(m_bytes[m_pos + 2 * i + 1]);
-            text[i] = static_cast<char16_t>(lo | (hi << 8));
-        }
-        m_pos += 2 * n;
-        return true;
-    }
-    size_t Remaining() const { return m_bytes.size() - m_pos; }
-
-private:
-    bool Get(uint64_t& v, int bytes)
-    {
-        if (Remaining() < static_cast<size_t>(bytes))
-            return false;
-        v = 0;
-        for (int i = 0; i < bytes; ++i)
-            v |= static_cast<uint64_t>(static_cast<unsigned char>(m_bytes[m_pos + i])) << (8 * i);
-        m_pos += static_cast<size_t>(bytes);
-        return true;
-    }
-
-    std::string_view m_bytes;
-    size_t m_pos = 0;
-};
-
-void PutRect(CEntryWriter& out, const RECT& r)
+void PutRect(CLeWriter& out, const RECT& r)
 {
     out.I32(r.left);
     out.I32(r.top);
@@ -198,7 +109,7 @@ bool GetRect(CEntryReader& in, RECT& r)
 
 // The parts, every field a reader sets; the name arrays and the constraint index are
 // FinishCoreDescription's and are made again after a read.
-void PutParts(CEntryWriter& out, const CCoreParts& parts)
+void PutParts(CLeWriter& out, const CCoreParts& parts)
 {
     const CCoreDescription& d = parts.description;
     out.U32(static_cast<uint32_t>(d.kind));
@@ -402,8 +313,8 @@ std::string SerializeCoreCache(const std::string& mainHostPath,
     const auto& library = LibraryStamp();
     if (!library)
         return {};
-    CEntryWriter out;
-    out.Bytes().append(kMagic, sizeof(kMagic));
+    std::string bytes(kMagic, sizeof(kMagic));
+    CLeWriter out(bytes);
     out.U32(kFormatVersion);
     out.U64(library->device);
     out.U64(library->inode);
@@ -417,7 +328,7 @@ std::string SerializeCoreCache(const std::string& mainHostPath,
         out.U64(source.hash);
     }
     PutParts(out, parts);
-    return std::move(out.Bytes());
+    return bytes;
 }
 
 std::optional<CCoreCacheEntry> ParseCoreCache(std::string_view bytes,

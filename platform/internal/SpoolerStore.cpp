@@ -153,25 +153,24 @@ std::shared_ptr<const CDriverRecord> ReadDriver(std::u16string_view name)
             CDriverRecord d;
             d.name = key->name;
             d.version = DwordOf(key->FindValue(u"Version"), 3);
-            d.driverPath = TextOf(*key, u"Driver");
-            d.dataFile = TextOf(*key, u"Data File");
-            d.configFile = TextOf(*key, u"Configuration File");
-            d.helpFile = TextOf(*key, u"Help File");
-            if (const CHiveValue* files = key->FindValue(u"Dependent Files"))
-                d.dependentFiles = RegTexts(*files);
             d.monitor = TextOf(*key, u"Monitor");
             d.datatype = TextOf(*key, u"Datatype");
-            auto fullPath = [](const std::u16string& file) {
+            // A declared file is kept as its full path; an empty name has none.
+            auto fullPath = [&](std::u16string_view valueName) {
+                const std::u16string file = TextOf(*key, valueName);
                 return file.empty() ? std::nullopt
                                     : std::optional<std::u16string>(DriverFilePath(file));
             };
-            d.driverFullPath = fullPath(d.driverPath);
-            d.dataFullPath = fullPath(d.dataFile);
-            d.configFullPath = fullPath(d.configFile);
-            d.helpFullPath = fullPath(d.helpFile);
-            if (!d.dependentFiles.empty()) {
+            d.driverFullPath = fullPath(u"Driver");
+            d.dataFullPath = fullPath(u"Data File");
+            d.configFullPath = fullPath(u"Configuration File");
+            d.helpFullPath = fullPath(u"Help File");
+            std::vector<std::u16string> dependentFiles;
+            if (const CHiveValue* files = key->FindValue(u"Dependent Files"))
+                dependentFiles = RegTexts(*files);
+            if (!dependentFiles.empty()) {
                 d.dependentFullPaths.emplace();
-                for (const auto& file : d.dependentFiles) {
+                for (const auto& file : dependentFiles) {
                     *d.dependentFullPaths += DriverFilePath(file);
                     *d.dependentFullPaths += u'\0';
                 }

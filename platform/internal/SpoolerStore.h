@@ -59,11 +59,6 @@ struct CDriverRecord
 {
     std::u16string name;
     DWORD version = 3;
-    std::u16string driverPath; // file names as declared
-    std::u16string dataFile;
-    std::u16string configFile;
-    std::u16string helpFile;
-    std::vector<std::u16string> dependentFiles;
     std::u16string monitor;
     std::u16string datatype;
 
