@@ -167,6 +167,19 @@ private:
     bool m_owned = false;
 };
 
+// IsFeatureDataCacheIdCurrent over the identifier's bytes as printer data holds them (empty when
+// missing or empty, which a read of the value takes as missing): its first 32 bits, little-endian,
+// are the stamp; none stands for 0.
+bool IsLayoutIdCurrent(std::span<const BYTE> value, uint32_t stamp)
+{
+    if (value.empty())
+        return stamp == 0;
+    if (value.size() < 4)
+        return false;
+    return (uint32_t{value[0]} | uint32_t{value[1]} << 8 | uint32_t{value[2]} << 16 |
+            uint32_t{value[3]} << 24) == stamp;
+}
+
 // Enough for the containers of a few descriptions.
 Internal::CKeptShared<CKeywordRows, 8>& KeptKeywordRows()
 {
@@ -271,12 +284,15 @@ void CPrinterDriverSettings::Initialize(const CDeviceDescription_PlugIn* descrip
 {
     // Every storage object asks whether the layout caches are the description's; nothing writes
     // the identifier before all of them are initialised.
+    // One enumeration of the key that holds the caches answers the identifier too; it is read by
+    // itself only when the key cannot be read whole. Stale caches are not handed on.
     const uint32_t stamp = static_cast<uint32_t>(description->GetStamp());
-    const bool layoutIdCurrent = IsFeatureDataCacheIdCurrent(printer, stamp);
-    // Current caches are read in one enumeration of the key that holds them all.
-    std::optional<Internal::CStoredValues> caches;
-    if (layoutIdCurrent)
-        caches = Internal::CStoredValues::Read(printer);
+    std::optional<Internal::CStoredValues> caches = Internal::CStoredValues::Read(printer);
+    const bool layoutIdCurrent =
+        caches ? IsLayoutIdCurrent(caches->Find(u"FeatureDataCache_ID"), stamp)
+               : IsFeatureDataCacheIdCurrent(printer, stamp);
+    if (!layoutIdCurrent)
+        caches.reset();
     for (const StorageClassRow& row : kStorageClassTable) {
         CPreservation& storage = *m_storage[row.row];
         storage.SetLayoutIdCurrent(layoutIdCurrent);
