@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstring>
 #include <stdexcept>
+#include <typeindex>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -58,11 +60,16 @@ bool Within(int32_t a, int32_t b)
 }
 
 // The private part's storage class laid out for its size alone: the handler reads no value, so
-// it makes no accessors (the settings containers make their own).
+// it makes no accessors (the settings containers make their own). Its layout is the containers'
+// own, and shared with theirs.
 class CPartLayout final : public CPreservation_Devmode
 {
 public:
     void CreateAccessors(std::span<const FeatureLayoutRecord> /*records*/) override {}
+    [[nodiscard]] std::type_index LayoutClass() const override
+    {
+        return typeid(CPreservation_Devmode);
+    }
 };
 
 } // namespace

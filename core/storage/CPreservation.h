@@ -11,6 +11,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -119,6 +121,10 @@ public:
     virtual bool BuildLayout(const CDeviceDescription_PlugIn* description, const char* classKeyword,
                              const char* featureType, const char* featureProperty,
                              std::vector<FeatureLayoutRecord>& records);
+    // The class whose steps lay this object out; objects of one such class share the layouts
+    // made from a description. Its own class here; a class that changes none of the layout steps
+    // gives the class it derives them from.
+    [[nodiscard]] virtual std::type_index LayoutClass() const;
     // Keep: nothing. Otherwise a new mode, or Favorite again, marks every value not loaded.
     virtual void SetStoreMode(StoreMode mode);
     // Forgets the description (true when there was one) and deletes all accessors.

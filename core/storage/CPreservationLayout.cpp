@@ -374,7 +374,7 @@ bool CPreservation::Initialize(const CDeviceDescription_PlugIn* description, HAN
         sharedKey = CSharedLayoutKey{m_description->Serial(),
                                      m_description->GetStamp(),
                                      IsPostScriptCore(),
-                                     typeid(*this),
+                                     LayoutClass(),
                                      classKeyword,
                                      OptionalText(featureType),
                                      OptionalText(featureProperty)};
@@ -405,6 +405,11 @@ bool CPreservation::Initialize(const CDeviceDescription_PlugIn* description, HAN
     CreateAccessors(records);
     WriteKeywordCache(m_printer, records);
     return true;
+}
+
+std::type_index CPreservation::LayoutClass() const
+{
+    return typeid(*this);
 }
 
 bool CPreservation::BuildCachedLayout(const CDeviceDescription_PlugIn* description,

@@ -46,24 +46,14 @@ struct CKeywordRows
 {
     std::array<std::shared_ptr<const CSettingTable>, kStorageRowCount> tables;
     std::vector<std::pair<std::string_view, CKeywordSlots>> rows; // views of the tables' keywords
-    // Open addressing by keyword hash: index into rows + 1, 0 for a free place; a power of two
-    // long, at least twice the rows.
-    std::vector<int32_t> index;
+    Internal::COpenIndex index;                                   // rows by keyword hash
 
     // Null for an unknown keyword.
     [[nodiscard]] const CKeywordSlots* Find(std::string_view keyword) const
     {
-        if (index.empty())
-            return nullptr;
-        const size_t mask = index.size() - 1;
-        for (size_t place = Internal::KeywordHash(keyword) & mask;; place = (place + 1) & mask) {
-            const int32_t held = index[place];
-            if (held == 0)
-                return nullptr;
-            const auto& [name, slots] = rows[static_cast<size_t>(held - 1)];
-            if (name == keyword)
-                return &slots;
-        }
+        const int32_t at = index.Find(Internal::KeywordHash(keyword),
+                                      [&](uint32_t row) { return rows[row].first == keyword; });
+        return at < 0 ? nullptr : &rows[static_cast<size_t>(at)].second;
     }
 };
 
@@ -177,6 +167,19 @@ private:
     bool m_owned = false;
 };
 
+// IsFeatureDataCacheIdCurrent over the identifier's bytes as printer data holds them (empty when
+// missing or empty, which a read of the value takes as missing): its first 32 bits, little-endian,
+// are the stamp; none stands for 0.
+bool IsLayoutIdCurrent(std::span<const BYTE> value, uint32_t stamp)
+{
+    if (value.empty())
+        return stamp == 0;
+    if (value.size() < 4)
+        return false;
+    return (uint32_t{value[0]} | uint32_t{value[1]} << 8 | uint32_t{value[2]} << 16 |
+            uint32_t{value[3]} << 24) == stamp;
+}
+
 // Enough for the containers of a few descriptions.
 Internal::CKeptShared<CKeywordRows, 8>& KeptKeywordRows()
 {
@@ -196,27 +199,22 @@ KeywordRowsOf(const std::array<std::unique_ptr<CPreservation>, kStorageRowCount>
     size_t total = 0;
     for (const auto& table : made->tables)
         total += table != nullptr ? table->Slots().size() : 0;
-    size_t places = 1;
-    while (places < total * 2)
-        places *= 2;
-    made->index.assign(total == 0 ? 0 : places, 0);
+    made->index = Internal::COpenIndex(total);
     made->rows.reserve(total);
-    const size_t mask = places - 1;
     for (int32_t row = 0; row < kStorageRowCount; ++row) {
         if (made->tables[row] == nullptr)
             continue;
         const auto slots = made->tables[row]->Slots();
         for (size_t slot = 0; slot < slots.size(); ++slot) {
+            // A keyword of several rows has one entry, made by the first.
             const std::string_view keyword = slots[slot].keyword;
-            size_t place = Internal::KeywordHash(keyword) & mask;
-            while (made->index[place] != 0 &&
-                   made->rows[static_cast<size_t>(made->index[place] - 1)].first != keyword)
-                place = (place + 1) & mask;
-            if (made->index[place] == 0) {
+            const auto next = static_cast<uint32_t>(made->rows.size());
+            const uint32_t at =
+                made->index.Claim(Internal::KeywordHash(keyword), next,
+                                  [&](uint32_t held) { return made->rows[held].first == keyword; });
+            if (at == next)
                 made->rows.emplace_back(keyword, CKeywordSlots{});
-                made->index[place] = static_cast<int32_t>(made->rows.size());
-            }
-            CKeywordSlots& entry = made->rows[static_cast<size_t>(made->index[place] - 1)].second;
+            CKeywordSlots& entry = made->rows[at].second;
             entry.rows |= uint32_t{1} << row;
             entry.slots[row] = static_cast<int32_t>(slot);
         }
@@ -286,12 +284,15 @@ void CPrinterDriverSettings::Initialize(const CDeviceDescription_PlugIn* descrip
 {
     // Every storage object asks whether the layout caches are the description's; nothing writes
     // the identifier before all of them are initialised.
+    // One enumeration of the key that holds the caches answers the identifier too; it is read by
+    // itself only when the key cannot be read whole. Stale caches are not handed on.
     const uint32_t stamp = static_cast<uint32_t>(description->GetStamp());
-    const bool layoutIdCurrent = IsFeatureDataCacheIdCurrent(printer, stamp);
-    // Current caches are read in one enumeration of the key that holds them all.
-    std::optional<Internal::CStoredValues> caches;
-    if (layoutIdCurrent)
-        caches = Internal::CStoredValues::Read(printer);
+    std::optional<Internal::CStoredValues> caches = Internal::CStoredValues::Read(printer);
+    const bool layoutIdCurrent =
+        caches ? IsLayoutIdCurrent(caches->Find(u"FeatureDataCache_ID"), stamp)
+               : IsFeatureDataCacheIdCurrent(printer, stamp);
+    if (!layoutIdCurrent)
+        caches.reset();
     for (const StorageClassRow& row : kStorageClassTable) {
         CPreservation& storage = *m_storage[row.row];
         storage.SetLayoutIdCurrent(layoutIdCurrent);

@@ -104,24 +104,14 @@ CSettingTable::CSettingTable(const CDeviceDescription_PlugIn& description,
         at += keyword.size() + 1;
     }
 
-    if (!m_slots.empty()) {
-        size_t places = 1;
-        while (places < m_slots.size() * 2)
-            places *= 2;
-        m_index.assign(places, 0);
-        for (size_t slot = 0; slot < m_slots.size(); ++slot) {
-            size_t place = Internal::KeywordHash(m_slots[slot].keyword) & (places - 1);
-            while (m_index[place] != 0)
-                place = (place + 1) & (places - 1);
-            m_index[place] = static_cast<int32_t>(slot) + 1;
-        }
-    }
+    // The keywords are unique by now: each takes the first free place.
+    m_index = Internal::COpenIndex(m_slots.size());
+    for (size_t slot = 0; slot < m_slots.size(); ++slot)
+        (void)m_index.Claim(Internal::KeywordHash(m_slots[slot].keyword),
+                            static_cast<uint32_t>(slot), [](uint32_t) { return false; });
+    // Value-initialised: every slot starts null.
     m_options = std::make_unique<std::atomic<const CPickOneOptions*>[]>(m_slots.size());
     m_defaults = std::make_unique<std::atomic<const char*>[]>(m_slots.size());
-    for (size_t slot = 0; slot < m_slots.size(); ++slot) {
-        m_options[slot].store(nullptr, std::memory_order_relaxed);
-        m_defaults[slot].store(nullptr, std::memory_order_relaxed);
-    }
 }
 
 CSettingTable::~CSettingTable() = default;
@@ -140,16 +130,8 @@ std::shared_ptr<const CSettingTable> CSettingTable::Of(const CDeviceDescription_
 
 int32_t CSettingTable::Find(std::string_view keyword) const
 {
-    if (m_index.empty())
-        return -1;
-    const size_t mask = m_index.size() - 1;
-    for (size_t place = Internal::KeywordHash(keyword) & mask;; place = (place + 1) & mask) {
-        const int32_t held = m_index[place];
-        if (held == 0)
-            return -1;
-        if (m_slots[static_cast<size_t>(held - 1)].keyword == keyword)
-            return held - 1;
-    }
+    return m_index.Find(Internal::KeywordHash(keyword),
+                        [&](uint32_t slot) { return m_slots[slot].keyword == keyword; });
 }
 
 const char* CSettingTable::DefaultOf(int32_t slot,

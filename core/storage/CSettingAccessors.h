@@ -15,6 +15,7 @@
 #include "core/storage/CFeatureOnDevmode.h"
 #include "core/storage/CFeatureOnDevmode_pickOne.h"
 #include "core/storage/FeatureLayoutRecord.h"
+#include "core/storage/internal/KeywordText.h"
 
 namespace Qvpf {
 
@@ -67,8 +68,7 @@ private:
     std::vector<FeatureLayoutRecord> m_records;
     std::unique_ptr<char[]> m_keywords; // every slot's keyword with its NUL, end to end
     std::vector<CSlot> m_slots;
-    // Open addressing by keyword hash: slot + 1, 0 for a free place; a power of two long.
-    std::vector<int32_t> m_index;
+    Internal::COpenIndex m_index; // slots by keyword hash
     mutable CCriticalSection2 m_optionsLock;
     // By slot: null until asked for; each set once, under the lock, and then never changed.
     std::unique_ptr<std::atomic<const CPickOneOptions*>[]> m_options;

@@ -210,25 +210,11 @@ void CStoredStrings::Add(const BYTE* name, size_t nameLength, const BYTE* bytes,
 
 void CStoredStrings::Index()
 {
-    if (m_entries.empty())
-        return;
-    size_t places = 1;
-    while (places < m_entries.size() * 2)
-        places *= 2;
-    m_index.assign(places, 0);
-    const size_t mask = places - 1;
+    m_index = COpenIndex(m_entries.size());
     for (size_t entry = 0; entry < m_entries.size(); ++entry) {
         const std::u16string_view name = NameOf(m_entries[entry]);
-        size_t place = NameHash(name) & mask;
-        bool held = false;
-        for (; m_index[place] != 0; place = (place + 1) & mask) {
-            if (NameOf(m_entries[m_index[place] - 1]) == name) {
-                held = true;
-                break;
-            }
-        }
-        if (!held)
-            m_index[place] = static_cast<uint32_t>(entry + 1);
+        (void)m_index.Claim(NameHash(name), static_cast<uint32_t>(entry),
+                            [&](uint32_t held) { return NameOf(m_entries[held]) == name; });
     }
 }
 
@@ -300,17 +286,11 @@ bool CStoredStrings::Find(std::u16string_view name, std::u16string& value) const
     char16_t buffer[64];
     std::u16string longName;
     const std::u16string_view folded = FoldName(name, buffer, longName);
-    const size_t mask = m_index.size() - 1;
-    const CEntry* found = nullptr;
-    for (size_t place = NameHash(folded) & mask; m_index[place] != 0; place = (place + 1) & mask) {
-        const CEntry& entry = m_entries[m_index[place] - 1];
-        if (NameOf(entry) == folded) {
-            found = &entry;
-            break;
-        }
-    }
-    if (found == nullptr)
+    const int32_t at = m_index.Find(
+        NameHash(folded), [&](uint32_t held) { return NameOf(m_entries[held]) == folded; });
+    if (at < 0)
         return false;
+    const CEntry* found = &m_entries[static_cast<size_t>(at)];
     const BYTE* bytes = m_data.data() + found->dataAt;
     value.resize(found->units);
     for (size_t i = 0; i < found->units; ++i) {

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/storage/internal/KeywordText.h"
+
 #include "platform/WinTypes.h"
 
 namespace Qvpf::Internal {
@@ -70,9 +72,7 @@ private:
     std::u16string m_names;
     std::vector<BYTE> m_data;
     std::vector<CEntry> m_entries; // in the order read
-    // Open addressing by name hash: entry + 1, 0 for a free place; a power of two long, at least
-    // twice the entries.
-    std::vector<uint32_t> m_index;
+    COpenIndex m_index;            // by name hash
 };
 
 // Every value of printer data's own key with its bytes, read in one enumeration for the layout

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/util/TextConvert.h"
 
@@ -75,5 +76,58 @@ private:
     hash *= 0xBF58476D1CE4E5B9ull;
     return static_cast<size_t>(hash ^ (hash >> 32));
 }
+
+// An open-addressed index of entries by hash: a power of two of places, at least twice the
+// entries, each holding an entry + 1 or 0 for a free place, probed linearly. The entries live
+// with the owner; `same(entry)` tells whether the entry held at a place is the one asked for.
+class COpenIndex
+{
+public:
+    COpenIndex() = default;
+    // Room for `entries` entries, none placed yet.
+    explicit COpenIndex(size_t entries)
+    {
+        if (entries == 0)
+            return;
+        size_t places = 1;
+        while (places < entries * 2)
+            places *= 2;
+        m_places.assign(places, 0);
+    }
+
+    // The entry that `same` accepts, or -1.
+    template <class TSame>
+    [[nodiscard]] int32_t Find(size_t hash, TSame&& same) const
+    {
+        if (m_places.empty())
+            return -1;
+        const size_t mask = m_places.size() - 1;
+        for (size_t place = hash & mask;; place = (place + 1) & mask) {
+            const uint32_t held = m_places[place];
+            if (held == 0)
+                return -1;
+            if (same(held - 1))
+                return static_cast<int32_t>(held - 1);
+        }
+    }
+
+    // Places `entry` unless `same` accepts an entry placed before it (the first of a name wins);
+    // the entry now placed for it. No more entries than the constructor was given.
+    template <class TSame>
+    uint32_t Claim(size_t hash, uint32_t entry, TSame&& same)
+    {
+        const size_t mask = m_places.size() - 1;
+        size_t place = hash & mask;
+        for (; m_places[place] != 0; place = (place + 1) & mask) {
+            if (same(m_places[place] - 1))
+                return m_places[place] - 1;
+        }
+        m_places[place] = entry + 1;
+        return entry;
+    }
+
+private:
+    std::vector<uint32_t> m_places;
+};
 
 } // namespace Qvpf::Internal
