@@ -26,9 +26,18 @@ std::optional<uint32_t> ReadId(HANDLE printer, const WCHAR* name, bool& exists)
 
 bool IsFeatureDataCacheIdCurrent(HANDLE printer, uint32_t id)
 {
-    bool exists = false;
-    const std::optional<uint32_t> stored = ReadId(printer, u"FeatureDataCache_ID", exists);
-    return exists ? stored == id : id == 0;
+    DWORD size = 0;
+    const std::unique_ptr<BYTE[]> data = GetPrinterDataAlloc(printer, u"FeatureDataCache_ID", size);
+    return IsFeatureDataCacheIdCurrent(
+        data != nullptr ? std::span<const BYTE>(data.get(), size) : std::span<const BYTE>(), id);
+}
+
+bool IsFeatureDataCacheIdCurrent(std::span<const BYTE> value, uint32_t id)
+{
+    if (value.empty())
+        return id == 0;
+    return value.size() >= 4 && (uint32_t{value[0]} | uint32_t{value[1]} << 8 |
+                                 uint32_t{value[2]} << 16 | uint32_t{value[3]} << 24) == id;
 }
 
 std::unique_ptr<BYTE[]> ReadFeatureDataCacheValue(HANDLE printer, const WCHAR* name, DWORD& size,

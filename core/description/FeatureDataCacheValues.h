@@ -21,6 +21,8 @@ inline constexpr uint32_t kFeatureDataCacheRecordSize = 12;
 // True when "FeatureDataCache_ID" starts with the 32-bit id, or is missing and id is 0. A value
 // shorter than 4 bytes equals no id.
 [[nodiscard]] bool IsFeatureDataCacheIdCurrent(HANDLE printer, uint32_t id);
+// The same over the identifier's bytes as a read of the key gave them (empty when missing).
+[[nodiscard]] bool IsFeatureDataCacheIdCurrent(std::span<const BYTE> value, uint32_t id);
 
 // A copy of the value (its size in `size`) when the identifier is current for id; else null and
 // `size` untouched. Null for a null name.

@@ -167,19 +167,6 @@ private:
     bool m_owned = false;
 };
 
-// IsFeatureDataCacheIdCurrent over the identifier's bytes as printer data holds them (empty when
-// missing or empty, which a read of the value takes as missing): its first 32 bits, little-endian,
-// are the stamp; none stands for 0.
-bool IsLayoutIdCurrent(std::span<const BYTE> value, uint32_t stamp)
-{
-    if (value.empty())
-        return stamp == 0;
-    if (value.size() < 4)
-        return false;
-    return (uint32_t{value[0]} | uint32_t{value[1]} << 8 | uint32_t{value[2]} << 16 |
-            uint32_t{value[3]} << 24) == stamp;
-}
-
 // Enough for the containers of a few descriptions.
 Internal::CKeptShared<CKeywordRows, 8>& KeptKeywordRows()
 {
@@ -289,7 +276,7 @@ void CPrinterDriverSettings::Initialize(const CDeviceDescription_PlugIn* descrip
     const uint32_t stamp = static_cast<uint32_t>(description->GetStamp());
     std::optional<Internal::CStoredValues> caches = Internal::CStoredValues::Read(printer);
     const bool layoutIdCurrent =
-        caches ? IsLayoutIdCurrent(caches->Find(u"FeatureDataCache_ID"), stamp)
+        caches ? IsFeatureDataCacheIdCurrent(caches->Find(u"FeatureDataCache_ID"), stamp)
                : IsFeatureDataCacheIdCurrent(printer, stamp);
     if (!layoutIdCurrent)
         caches.reset();
