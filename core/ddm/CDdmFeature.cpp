@@ -5,8 +5,8 @@
 #include <cstring>
 #include <limits>
 
-#include "core/description/CKeptLast.h"
 #include "core/description/CDeviceDescription_PlugIn.h"
+#include "core/description/CKeptShared.h"
 #include "core/util/DeviceCodes.h"
 #include "core/util/NumberText.h"
 
@@ -46,12 +46,16 @@ const char* FirstChildValue(const CDeviceDescription_PlugIn& description, const 
 // The item tables of the last few descriptions, by the description's serial (never reused, so a
 // later description at the same address is not taken for an earlier one) and the PDLKind choice.
 // A table's feature names point into its description, which is only read while it lives.
-using ItemTableKey = std::pair<uint64_t, bool>;
+struct CKeptItemTable
+{
+    uint64_t serial = 0;
+    bool postScript = false;
+    std::shared_ptr<const std::map<DdmItemId, DdmFeatureEntry>> items;
+};
 
 auto& ItemTables()
 {
-    static CKeptLast<ItemTableKey, std::shared_ptr<const std::map<DdmItemId, DdmFeatureEntry>>, 4>
-        tables;
+    static CKeptShared<CKeptItemTable, 4> tables;
     return tables;
 }
 
@@ -60,7 +64,10 @@ auto& ItemTables()
 std::shared_ptr<const CDdmFeature::ItemTable>
 CDdmFeature::KeptItemTable(const CDeviceDescription_PlugIn& description, bool postScript)
 {
-    return ItemTables().Find({description.Serial(), postScript}).value_or(nullptr);
+    const auto kept = ItemTables().Find([&](const CKeptItemTable& table) {
+        return table.serial == description.Serial() && table.postScript == postScript;
+    });
+    return kept != nullptr ? kept->items : nullptr;
 }
 
 std::shared_ptr<const CDdmFeature::ItemTable>
@@ -69,7 +76,8 @@ CDdmFeature::KeepItemTable(const CDeviceDescription_PlugIn& description, bool po
 {
     // A table that maps nothing is built again at the next use, as it would be unshared.
     if (!items->empty())
-        ItemTables().Keep({description.Serial(), postScript}, items);
+        ItemTables().Keep(std::make_shared<const CKeptItemTable>(
+            CKeptItemTable{description.Serial(), postScript, items}));
     return items;
 }
 

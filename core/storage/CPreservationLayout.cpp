@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -13,7 +12,7 @@
 #include <typeindex>
 #include <typeinfo>
 
-#include "core/description/CCriticalSection2.h"
+#include "core/description/CKeptShared.h"
 #include "core/description/CDeviceDescription_PlugIn.h"
 #include "core/description/FeatureDataCacheValues.h"
 #include "core/storage/CAttributeCache_Singleton.h"
@@ -200,19 +199,16 @@ std::optional<CParsedCache> ParseLegacyCache(std::span<const BYTE> value)
 // Descriptions whose rows are kept; the oldest beyond them is dropped.
 constexpr size_t kKeptClassDescriptions = 4;
 
-CCriticalSection2& ClassRowsLock()
-{
-    static CCriticalSection2 lock;
-    return lock;
-}
-
 // A description's serial and the core driver kind its rows were read for.
-using ClassRowsKey = std::pair<uint64_t, int32_t>;
-
-// Oldest first; made after the lock, so destroyed before it, when the module unloads.
-std::deque<std::pair<ClassRowsKey, std::shared_ptr<const FeatureClassRows>>>& ClassRowsKept()
+struct CKeptClassRows
 {
-    static std::deque<std::pair<ClassRowsKey, std::shared_ptr<const FeatureClassRows>>> kept;
+    std::pair<uint64_t, int32_t> key;
+    std::shared_ptr<const FeatureClassRows> rows;
+};
+
+CKeptShared<CKeptClassRows, kKeptClassDescriptions>& ClassRowsKept()
+{
+    static CKeptShared<CKeptClassRows, kKeptClassDescriptions> kept;
     return kept;
 }
 
@@ -247,30 +243,10 @@ std::optional<std::string> OptionalText(const char* text)
     return text != nullptr ? std::optional<std::string>(text) : std::nullopt;
 }
 
-// Oldest first; made after the lock, so destroyed before it, when the module unloads.
-std::deque<CSharedLayout>& SharedLayouts()
+CKeptShared<CSharedLayout, kKeptSharedLayouts>& SharedLayouts()
 {
-    static std::deque<CSharedLayout> kept;
+    static CKeptShared<CSharedLayout, kKeptSharedLayouts> kept;
     return kept;
-}
-
-std::optional<CSharedLayout> FindSharedLayout(const CSharedLayoutKey& key)
-{
-    CCriticalSectionLock lock(ClassRowsLock());
-    for (const CSharedLayout& layout : SharedLayouts()) {
-        if (layout.key == key)
-            return layout;
-    }
-    return std::nullopt;
-}
-
-void KeepSharedLayout(CSharedLayout layout)
-{
-    CCriticalSectionLock lock(ClassRowsLock());
-    auto& kept = SharedLayouts();
-    if (kept.size() == kKeptSharedLayouts)
-        kept.pop_front();
-    kept.push_back(std::move(layout));
 }
 
 // The current format starts with a 32-bit 0 and the 16-bit format 1.
@@ -379,17 +355,20 @@ bool CPreservation::Initialize(const CDeviceDescription_PlugIn* description, HAN
                                      OptionalText(featureType),
                                      OptionalText(featureProperty)};
     std::vector<FeatureLayoutRecord> records;
-    if (std::optional<CSharedLayout> shared =
-            sharedKey ? FindSharedLayout(*sharedKey) : std::nullopt) {
+    std::shared_ptr<const CSharedLayout> shared;
+    if (sharedKey)
+        shared = SharedLayouts().Find(
+            [&](const CSharedLayout& layout) { return layout.key == *sharedKey; });
+    if (shared != nullptr) {
         records = *shared->records;
         m_layoutSize = shared->layoutSize;
     } else {
         if (!BuildLayout(m_description, classKeyword, featureType, featureProperty, records))
             return false;
         if (sharedKey)
-            KeepSharedLayout({*sharedKey,
-                              std::make_shared<const std::vector<FeatureLayoutRecord>>(records),
-                              m_layoutSize});
+            SharedLayouts().Keep(std::make_shared<const CSharedLayout>(CSharedLayout{
+                *sharedKey, std::make_shared<const std::vector<FeatureLayoutRecord>>(records),
+                m_layoutSize}));
     }
     if (writeCache && cacheName != nullptr) {
         CByteWriter out;
@@ -478,14 +457,12 @@ CPreservation::ClassRowsOf(const CDeviceDescription_PlugIn* description)
     // Every storage class of every settings container walks all features for these: each
     // description's answers are read once.
     const int32_t core = IsPostScriptCore();
-    const ClassRowsKey key{description->Serial(), core};
+    const std::pair<uint64_t, int32_t> key{description->Serial(), core};
     const bool shared = description == m_description;
     if (shared) {
-        CCriticalSectionLock lock(ClassRowsLock());
-        for (const auto& [keptKey, rows] : ClassRowsKept()) {
-            if (keptKey == key)
-                return rows;
-        }
+        if (const auto kept = ClassRowsKept().Find(
+                [&](const CKeptClassRows& rows) { return rows.key == key; }))
+            return kept->rows;
     }
     const char* coreMapKeyword = core == kUnidrvCore ? "*GPDKeywordMap:" : "*PPDKeywordMap:";
     std::vector<DxdNodeRef> features;
@@ -500,11 +477,7 @@ CPreservation::ClassRowsOf(const CDeviceDescription_PlugIn* description)
                          GetAttributeCached(feature, coreMapKeyword)});
     if (!shared)
         return rows;
-    CCriticalSectionLock lock(ClassRowsLock());
-    auto& kept = ClassRowsKept();
-    if (kept.size() == kKeptClassDescriptions)
-        kept.pop_front();
-    kept.emplace_back(key, rows);
+    ClassRowsKept().Keep(std::make_shared<const CKeptClassRows>(CKeptClassRows{key, rows}));
     return rows;
 }
 

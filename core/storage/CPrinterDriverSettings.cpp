@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/description/CCriticalSection2.h"
 #include "core/description/CDeviceDescription_PlugIn.h"
+#include "core/description/CKeptShared.h"
 #include "core/description/FeatureDataCacheValues.h"
 #include "core/storage/CPreservation_Devmode.h"
 #include "core/storage/CPreservation_NonDev.h"
@@ -19,7 +19,6 @@
 #include "core/storage/CPreservation_UserInfo_DocProp.h"
 #include "core/storage/CPreservation_UserInfo_UserOnly.h"
 #include "core/storage/internal/CStoredStrings.h"
-#include "core/storage/internal/KeptShared.h"
 #include "core/storage/internal/KeywordText.h"
 #include "core/util/CByteReader.h"
 #include "core/util/CoreDriverKind.h"
@@ -168,9 +167,9 @@ private:
 };
 
 // Enough for the containers of a few descriptions.
-Internal::CKeptShared<CKeywordRows, 8>& KeptKeywordRows()
+CKeptShared<CKeywordRows, 8>& KeptKeywordRows()
 {
-    static Internal::CKeptShared<CKeywordRows, 8> kept;
+    static CKeptShared<CKeywordRows, 8> kept;
     return kept;
 }
 

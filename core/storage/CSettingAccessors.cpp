@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "core/description/CDeviceDescription_PlugIn.h"
+#include "core/description/CKeptShared.h"
 #include "core/storage/CFeatureOnDevmode_any.h"
 #include "core/storage/CFeatureOnDevmode_pickOne.h"
-#include "core/storage/internal/KeptShared.h"
 #include "core/storage/internal/KeywordText.h"
 
 namespace Qvpf {
@@ -23,9 +23,9 @@ constexpr char kNoDefault[] = "";
 std::atomic<uint64_t> g_tableChanges{0};
 
 // Enough for the nine storage classes of a few descriptions.
-Internal::CKeptShared<CSettingTable, 64>& KeptTables()
+CKeptShared<CSettingTable, 64>& KeptTables()
 {
-    static Internal::CKeptShared<CSettingTable, 64> kept;
+    static CKeptShared<CSettingTable, 64> kept;
     return kept;
 }
 

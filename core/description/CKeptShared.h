@@ -8,7 +8,7 @@
 
 #include "core/description/CCriticalSection2.h"
 
-namespace Qvpf::Internal {
+namespace Qvpf {
 
 // At most `Count` objects; the oldest beyond them is dropped. Made as a function-local static,
 // it is destroyed when the module unloads, its list before its lock.
@@ -42,4 +42,4 @@ private:
     std::deque<std::shared_ptr<const T>> m_kept; // oldest first
 };
 
-} // namespace Qvpf::Internal
+} // namespace Qvpf
