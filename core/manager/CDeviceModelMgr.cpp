@@ -2,6 +2,7 @@
 #include "core/manager/CDeviceModelMgr.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -33,6 +34,8 @@ struct FeatureClassRow
     std::string_view keyword;
     std::string_view className;
 };
+
+constexpr std::string_view kDescriptionFeatureClass = "CFeature_PlugIn";
 
 constexpr FeatureClassRow kFeatureClasses[] = {
     // sorted by keyword in byte order, checked below
@@ -83,13 +86,32 @@ constexpr bool IsSortedByKeyword(std::span<const FeatureClassRow> rows)
 }
 static_assert(IsSortedByKeyword(kFeatureClasses));
 
-// The row of the keyword; null when it has none.
+// Where the rows of each first byte begin in the sorted table; the next entry is where they end.
+constexpr std::array<uint8_t, 257> kFirstByteStarts = [] {
+    std::array<uint8_t, 257> starts{};
+    size_t row = 0;
+    for (size_t byte = 0; byte <= 256; ++byte) {
+        while (row < std::size(kFeatureClasses) &&
+               static_cast<unsigned char>(kFeatureClasses[row].keyword[0]) < byte)
+            ++row;
+        starts[byte] = static_cast<uint8_t>(row);
+    }
+    return starts;
+}();
+static_assert(std::size(kFeatureClasses) < 256);
+
+// The row of the keyword; null when it has none. Most keywords have no row: the rows of their
+// first byte are few, and a row of another length is passed over without comparing bytes.
 const FeatureClassRow* FindFeatureClassRow(std::string_view keyword)
 {
-    const auto* row = std::lower_bound(
-        std::begin(kFeatureClasses), std::end(kFeatureClasses), keyword,
-        [](const FeatureClassRow& r, std::string_view wanted) { return r.keyword < wanted; });
-    return row != std::end(kFeatureClasses) && row->keyword == keyword ? row : nullptr;
+    if (keyword.empty())
+        return nullptr;
+    const auto first = static_cast<unsigned char>(keyword[0]);
+    for (size_t row = kFirstByteStarts[first]; row < kFirstByteStarts[first + 1]; ++row) {
+        if (kFeatureClasses[row].keyword == keyword)
+            return &kFeatureClasses[row];
+    }
+    return nullptr;
 }
 
 // Features reset to their defaults after a load of store kind 7 or 8, with the storage class
@@ -357,13 +379,16 @@ std::string_view CDeviceModelMgr::FeatureClassOf(std::string_view keyword, bool 
     if (keyword == "TrueTypeFont" && unidrvCore)
         return "CFeature_TrueTypeFont";
     const FeatureClassRow* row = FindFeatureClassRow(keyword);
-    return row != nullptr ? row->className : "CFeature_PlugIn";
+    return row != nullptr ? row->className : kDescriptionFeatureClass;
 }
 
 std::unique_ptr<CFeature> CDeviceModelMgr::CreateFeature(const char* keyword,
                                                          const DxdNodeRef& entry)
 {
-    const FeatureMaker make = FindFeatureMaker(FeatureClassOf(keyword, m_container.IsUnidrvCore()));
+    // Most features are of the description feature class, which has no maker to look for.
+    const std::string_view className = FeatureClassOf(keyword, m_container.IsUnidrvCore());
+    const FeatureMaker make =
+        className != kDescriptionFeatureClass ? FindFeatureMaker(className) : nullptr;
     if (make != nullptr)
         return make(this, &m_container, keyword, entry);
     return std::make_unique<CFeature_PlugIn>(this, &m_container, keyword, entry, false);
