@@ -1,7 +1,6 @@
 #include "core/features/FeatureFactory.h"
 
 #include <algorithm>
-#include <span>
 
 #include "core/features/CFeature_AccountingSystem.h"
 #include "core/features/CFeature_CustomSize.h"
@@ -86,15 +85,8 @@ constexpr MakerRow kMakers[] = {
     {"CFeature_wmPreviewPaperSize", &Make<CFeature_wmPreviewPaperSize>},
 };
 
-constexpr bool IsSortedByClassName(std::span<const MakerRow> rows)
-{
-    for (size_t i = 1; i < rows.size(); ++i) {
-        if (!(rows[i - 1].className < rows[i].className))
-            return false;
-    }
-    return true;
-}
-static_assert(IsSortedByClassName(kMakers));
+static_assert(std::is_sorted(std::begin(kMakers), std::end(kMakers),
+                             [](const auto& a, const auto& b) { return a.className < b.className; }));
 
 } // namespace
 

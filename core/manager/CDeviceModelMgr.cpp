@@ -6,7 +6,6 @@
 #include <cstring>
 #include <iterator>
 #include <new>
-#include <span>
 #include <utility>
 
 #include "core/constraints/CCstHandler.h"
@@ -76,15 +75,8 @@ constexpr FeatureClassRow kFeatureClasses[] = {
     {"wmPreviewPaperSize", "CFeature_wmPreviewPaperSize"},
 };
 
-constexpr bool IsSortedByKeyword(std::span<const FeatureClassRow> rows)
-{
-    for (size_t i = 1; i < rows.size(); ++i) {
-        if (!(rows[i - 1].keyword < rows[i].keyword))
-            return false;
-    }
-    return true;
-}
-static_assert(IsSortedByKeyword(kFeatureClasses));
+static_assert(std::is_sorted(std::begin(kFeatureClasses), std::end(kFeatureClasses),
+                             [](const auto& a, const auto& b) { return a.keyword < b.keyword; }));
 
 // Where the rows of each first byte begin in the sorted table; the next entry is where they end.
 constexpr std::array<uint8_t, 257> kFirstByteStarts = [] {
