@@ -156,8 +156,9 @@ std::unique_ptr<CTarget> CTarget::CreateChild(const std::string& feature,
 
 namespace {
 
-// Limits met on this thread, by any target or nested macro evaluation.
-thread_local uint64_t t_limitHits = 0;
+// Limits met on this thread, by any target or nested macro evaluation; in the module's static TLS
+// (see CDriverInfo.cpp).
+[[gnu::tls_model("initial-exec")]] thread_local uint64_t t_limitHits = 0;
 
 } // namespace
 

@@ -11,7 +11,8 @@ namespace Qvpf {
 
 namespace {
 
-thread_local int t_evaluations = 0;
+// In the module's static TLS (see CDriverInfo.cpp).
+[[gnu::tls_model("initial-exec")]] thread_local int t_evaluations = 0;
 
 } // namespace
 

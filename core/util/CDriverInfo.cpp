@@ -18,8 +18,10 @@ void RaiseHint(DWORD size)
     }
 }
 
-// The scope in charge on this thread; null outside every scope.
-thread_local CDriverInfoScope* t_scope = nullptr;
+// The scope in charge on this thread; null outside every scope. In the module's static TLS, as
+// every thread-local of the core: a plug-in is unloaded while the host's threads live on, and
+// per-thread blocks made on demand would outlive it.
+[[gnu::tls_model("initial-exec")]] thread_local CDriverInfoScope* t_scope = nullptr;
 
 // A level is one of a few (1 to 8): more records than that are not kept.
 constexpr size_t kMaxScopeRecords = 8;
