@@ -5,8 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 #include "platform/WinSpool.h"
 #include "platform/WinTypes.h"
@@ -51,6 +49,5 @@ uint16_t GetPrinterFormSize(HANDLE printer, LPCWSTR name, DWORD position, Printe
 [[nodiscard]] PRINTER_INFO_5W* GetPrinterInfo5(HANDLE printer);
 // The driver information block of the level (default environment), or null.
 [[nodiscard]] BYTE* GetPrinterDriverInfo(HANDLE printer, DWORD level);
-
 
 } // namespace Qvpf
