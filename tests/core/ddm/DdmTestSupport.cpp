@@ -47,7 +47,9 @@ SamplesWith(std::u16string_view folder, std::string_view items,
                           std::filesystem::copy_options::recursive |
                               std::filesystem::copy_options::overwrite_existing);
     EditFile(copy / "QVVantorC7_Items.dxdi", [&](std::string& text) { text += items; });
-    for (const auto& [from, to] : replacements) {
+    for (const auto& replacement : replacements) {
+        const std::string& from = replacement.first;
+        const std::string& to = replacement.second;
         bool found = false;
         for (const auto& entry : std::filesystem::directory_iterator(copy)) {
             const std::string extension = entry.path().extension().string();

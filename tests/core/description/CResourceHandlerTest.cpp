@@ -83,7 +83,7 @@ TEST(CResourceHandlerTest, LanguageVariantFirstThenThePlainName)
 {
     ASSERT_TRUE(QvEmu::SetUiLanguage(0x0411));
     SaveModule(u"res.dll", {{1, u"plain"}});
-    CResourceHandler handler(std::u16string(QvTest::kDriverDir));
+    CResourceHandler handler{std::u16string(QvTest::kDriverDir)};
     EXPECT_EQ(StringOf(handler, u"res.dll", 1), u"plain");
     // A language variant that appears later is found: its absence is not remembered.
     SaveModule(u"res_1041.dll", {{1, u"japanese"}});
@@ -110,7 +110,7 @@ TEST(CResourceHandlerTest, MissingLanguageVariantIsLookedForAgainWhenItsFolderCh
     ASSERT_TRUE(QvEmu::SetUiLanguage(0x0411));
     SaveModule(u"res.dll", {{1, u"plain"}});
     SetDriverFolderDay(1);
-    CResourceHandler handler(std::u16string(QvTest::kDriverDir));
+    CResourceHandler handler{std::u16string(QvTest::kDriverDir)};
     EXPECT_EQ(StringOf(handler, u"res.dll", 1), u"plain");
     // While the folder keeps its write time the missing variant is not searched for again.
     SaveModule(u"res_1041.dll", {{1, u"japanese"}});
@@ -122,7 +122,7 @@ TEST(CResourceHandlerTest, MissingLanguageVariantIsLookedForAgainWhenItsFolderCh
 
 TEST(CResourceHandlerTest, MissingPlainNameIsRememberedForTheProcess)
 {
-    CResourceHandler handler(std::u16string(QvTest::kDriverDir));
+    CResourceHandler handler{std::u16string(QvTest::kDriverDir)};
     EXPECT_EQ(handler.FindModule(u"late.dll", 0, nullptr, 0x0409), nullptr);
     SaveModule(u"late.dll", {{1, u"late"}});
     EXPECT_EQ(handler.FindModule(u"late.dll", 0, nullptr, 0x0409), nullptr);
@@ -133,7 +133,7 @@ TEST(CResourceHandlerTest, ListsAreTriedInOrderWithBlanksTrimmed)
 {
     SaveModule(u"a.dll", {{1, u"a one"}});
     SaveModule(u"b.dll", {{1, u"b one"}, {2, u"b two"}});
-    CResourceHandler handler(std::u16string(QvTest::kDriverDir));
+    CResourceHandler handler{std::u16string(QvTest::kDriverDir)};
     EXPECT_EQ(StringOf(handler, u"  a.dll , b.dll ", 1), u"a one");
     EXPECT_EQ(StringOf(handler, u"  a.dll , b.dll ", 2), u"b two");
     EXPECT_EQ(StringOf(handler, u"a.dll,b.dll", 3), u"<none>");
@@ -152,7 +152,7 @@ TEST(CResourceHandlerTest, ListsAreTriedInOrderWithBlanksTrimmed)
 TEST(CResourceHandlerTest, LongStringsAreCutToTheBuffer)
 {
     SaveModule(u"long.dll", {{1, std::u16string(9000, u'x')}});
-    CResourceHandler handler(std::u16string(QvTest::kDriverDir));
+    CResourceHandler handler{std::u16string(QvTest::kDriverDir)};
     EXPECT_EQ(StringOf(handler, u"long.dll", 1).size(), 8191U);
 }
 

@@ -18,8 +18,10 @@ using namespace Qvpf;
 
 struct Extent
 {
-    int32_t width;
-    int32_t length;
+    int32_t width = 0;
+    int32_t length = 0;
+    Extent() = default;
+    Extent(int32_t w, int32_t l) : width(w), length(l) {}
     bool operator==(const Extent&) const = default;
 };
 
