@@ -387,6 +387,29 @@ TEST_F(DocEventRouteTest, ASideJobHasRendplugWriteTheMainJobsJobDataFile)
     EXPECT_EQ(JobDataFile(), block);
 }
 
+TEST_F(DocEventRouteTest, ASideJobIsAnEmfJobOfTheHighestPriorityNamedAfterThePrinter)
+{
+    Open(ESampleCore::Unidrv, true);
+    m_job = SpoolerJob();
+    HDC dc = CreateSideJobDC(Printer(), reinterpret_cast<const DEVMODEW*>(m_app.data()),
+                             CDocEvent::kKindUnidrv);
+    ASSERT_NE(dc, nullptr);
+    DWORD needed = 0;
+    DWORD count = 0;
+    EnumJobsW(Printer(), 0, 64, 1, nullptr, 0, &needed, &count);
+    std::vector<BYTE> jobs(needed);
+    ASSERT_TRUE(EnumJobsW(Printer(), 0, 64, 1, jobs.data(), needed, &needed, &count));
+    ASSERT_EQ(count, 2u);
+    const auto* queue = reinterpret_cast<const JOB_INFO_1W*>(jobs.data());
+    const JOB_INFO_1W& side = queue[0].JobId != m_job ? queue[0] : queue[1];
+    EXPECT_EQ(std::u16string(side.pDocument), GetPrinterName(Printer()));
+    EXPECT_EQ(std::u16string(side.pDatatype), u"NT EMF 1.008");
+    EXPECT_EQ(side.Priority, 99u);
+    EXPECT_GT(EndPage(dc), 0);
+    EXPECT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+}
+
 TEST_F(DocEventRouteTest, ACarrierPrintsNothingWhateverItDraws)
 {
     Open(ESampleCore::Unidrv, true);
