@@ -451,7 +451,7 @@ struct DOCINFOW
     int cbSize;
     LPCWSTR lpszDocName;
     LPCWSTR lpszOutput;   // a file the job goes to instead of the printer's port
-    LPCWSTR lpszDatatype; // "RAW" (the default) or null
+    LPCWSTR lpszDatatype; // "RAW" (the default, also for null) or "emf"
     DWORD fwType;
 };
 static_assert(sizeof(DOCINFOW) == 40);

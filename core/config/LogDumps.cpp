@@ -3,10 +3,11 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/util/AttributeText.h"
 #include "core/util/HexText.h"
 #include "core/util/TextConvert.h"
 #include "platform/WinPrintCore.h"
@@ -75,26 +76,20 @@ constexpr const char* kPrivateFeatures[] = {"OutputBin", "OutputMethod", "Output
                                             "BypassPaperType"};
 
 // An attribute's text; false when it cannot be read or is no text.
-bool AttributeText(const FeatureAttributeReader& read, const char* feature, const char* attribute,
+bool TextAttribute(const FeatureAttributeReader& read, const char* feature, const char* attribute,
                    std::string& text)
 {
     DWORD type = 0;
     const BYTE* data = nullptr;
     DWORD size = 0;
-    if (read(feature, attribute, &type, &data, &size) != S_OK || data == nullptr)
+    if (read(feature, attribute, &type, &data, &size) != S_OK || data == nullptr ||
+        (type != kADT_ASCII && type != kADT_UNICODE))
         return false;
-    if (type == kADT_ASCII) {
-        const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-        text = std::string(bytes.substr(0, bytes.find('\0')));
-        return true;
-    }
-    if (type == kADT_UNICODE) {
-        std::u16string wide(size / sizeof(char16_t), u'\0');
-        std::memcpy(wide.data(), data, wide.size() * sizeof(char16_t));
-        text = WideToUtf8(wide);
-        return true;
-    }
-    return false;
+    std::optional<std::string> value = AttributeText(type, data, size);
+    if (!value)
+        return false;
+    text = std::move(*value);
+    return true;
 }
 
 } // namespace
@@ -172,7 +167,7 @@ void DumpPrivateSettings(CLog& log, const CurrentOptionReader& readOption,
     for (const char* feature : kPrivateFeatures) {
         std::string text;
         if (std::string_view(feature) == "BypassPaperType" &&
-            AttributeText(readAttribute, "PDLKind", "DefaultOption", text) && text == "PS")
+            TextAttribute(readAttribute, "PDLKind", "DefaultOption", text) && text == "PS")
             continue;
         const char* option = nullptr;
         if (readOption(feature, &option) != S_OK || option == nullptr) {
@@ -181,7 +176,7 @@ void DumpPrivateSettings(CLog& log, const CurrentOptionReader& readOption,
         }
         // The log is a plain file: a setting kept encrypted shows only whether it has a value.
         std::string security;
-        if (AttributeText(readAttribute, feature, kSecurityAttribute, security) &&
+        if (TextAttribute(readAttribute, feature, kSecurityAttribute, security) &&
             IsEncryptedSecurity(security.c_str()))
             Line(log, feature, *option != '\0' ? "set" : "not set");
         else

@@ -19,6 +19,7 @@
 #include "core/model/CDriverCustomizeInfo.h"
 #include "core/model/CForm.h"
 #include "core/storage/CGmbInfo.h"
+#include "core/util/AttributeText.h"
 #include "core/util/CoreDriverKind.h"
 #include "core/util/FileHelpers.h"
 
@@ -546,9 +547,9 @@ void CDeviceModelMgr::ResetToDefault(const char* keyword)
     DWORD size = 0;
     if (feature->GetAttribute("DefaultOption", &type, &data, &size) != S_OK || data == nullptr)
         return;
-    const std::string value(reinterpret_cast<const char*>(data),
-                            strnlen(reinterpret_cast<const char*>(data), size));
-    (void)SetCurrentOptionString(keyword, value);
+    const std::optional<std::string> value = AttributeText(type, data, size);
+    if (value)
+        (void)SetCurrentOptionString(keyword, *value);
 }
 
 std::unique_ptr<SettingsSnapshot> CDeviceModelMgr::SnapshotSettings()

@@ -8,6 +8,7 @@
 #include "core/description/DescriptionKeyword.h"
 #include "core/features/CFeature.h"
 #include "core/manager/CDeviceModelMgr.h"
+#include "core/util/AttributeText.h"
 #include "core/util/HexText.h"
 #include "core/util/NumberText.h"
 #include "core/util/TextConvert.h"
@@ -15,15 +16,6 @@
 namespace Qvpf {
 
 namespace {
-
-// Attribute data as 8-bit text: up to the first zero, never past the size given.
-std::string DataText(const BYTE* data, DWORD size)
-{
-    if (data == nullptr)
-        return {};
-    const char* text = reinterpret_cast<const char*>(data);
-    return std::string(text, strnlen(text, size));
-}
 
 // Either keyword form names a text limit ("MinMaxSb" or "*MinMaxSb:").
 bool IsTextLimitAttribute(const std::string& attribute)
@@ -37,6 +29,17 @@ bool IsTextLimitAttribute(const std::string& attribute)
             return true;
     }
     return false;
+}
+
+// The answer as text by its type, appended; E_FAIL, nothing appended, when it cannot be read.
+HRESULT AppendAttributeText(DWORD type, const BYTE* data, DWORD size,
+                            std::vector<std::string>& values)
+{
+    std::optional<std::string> text = AttributeText(type, data, size);
+    if (!text)
+        return E_FAIL;
+    values.push_back(std::move(*text));
+    return S_OK;
 }
 
 int32_t ReadInt32(const BYTE* data, size_t index)
@@ -326,7 +329,7 @@ HRESULT CDeviceModelMgr::GetDescriptionValue(const std::string& keyword, std::st
         return status;
     if (type != kADT_ASCII)
         return E_INVALIDARG;
-    value = DataText(data, size);
+    value = AttributeText(type, data, size).value_or(std::string());
     (void)EvaluateMacroValue(value);
     return S_OK;
 }
@@ -396,8 +399,7 @@ HRESULT CDeviceModelMgr::GetFeatureAttribute(const std::string& keyword,
                                                                &type, &data, &size);
         if (status != S_OK)
             return status;
-        values.push_back(DataText(data, size));
-        return S_OK;
+        return AppendAttributeText(type, data, size, values);
     }
 
     if (IsTextLimitAttribute(attribute)) {
@@ -411,7 +413,10 @@ HRESULT CDeviceModelMgr::GetFeatureAttribute(const std::string& keyword,
     const HRESULT status = feature->GetAttribute(attribute.c_str(), &type, &data, &size);
     if (status != S_OK)
         return status;
-    std::string text = DataText(data, size);
+    std::optional<std::string> read = AttributeText(type, data, size);
+    if (!read)
+        return E_FAIL;
+    std::string text = std::move(*read);
 
     if (DescriptionKeyword(attribute) == "*Action:") {
         if (text != "OpenMenu" && text != "OpenDialog") {
@@ -458,7 +463,9 @@ HRESULT CDeviceModelMgr::GetFeatureAttribute(const std::string& keyword,
         if (GetFeatureAttributeRaw(keyword.c_str(), "*DataType:", &dataTypeType, &dataType,
                                    &dataTypeSize) == S_OK &&
             dataType != nullptr &&
-            m_description->SplitValue(DataText(dataType, dataTypeSize).c_str(), words) &&
+            m_description->SplitValue(
+                AttributeText(dataTypeType, dataType, dataTypeSize).value_or(std::string()).c_str(),
+                words) &&
             words.size() >= 2 && words.front() == "BYTE" && data != nullptr) {
             text = BytesToHex(std::as_bytes(std::span(data, size)));
         }
@@ -504,7 +511,10 @@ HRESULT CDeviceModelMgr::GetOptionAttribute(const std::string& keyword, const st
             feature->GetOptionAttribute(option.c_str(), "*Action:", &type, &data, &size, 0);
         if (status != S_OK)
             return status;
-        const std::string text = DataText(data, size);
+        const std::optional<std::string> read = AttributeText(type, data, size);
+        if (!read)
+            return E_FAIL;
+        const std::string& text = *read;
         if (text != "OpenDialog" && text != "OpenMenu") {
             values.push_back(text);
             return S_OK;
@@ -537,16 +547,11 @@ HRESULT CDeviceModelMgr::GetOptionAttribute(const std::string& keyword, const st
     if (GetOptionAttributeRaw(keyword.c_str(), option.c_str(), attribute.c_str(), &type, &data,
                               &size, 0) != S_OK)
         return E_FAIL;
-    std::string text;
-    if (type == kADT_DWORD && data != nullptr && size >= sizeof(uint32_t)) {
-        uint32_t number = 0;
-        std::memcpy(&number, data, sizeof(number));
-        text = std::to_string(number);
-    } else {
-        text = DataText(data, size);
-    }
-    (void)EvaluateMacroValue(text);
-    values.push_back(text);
+    std::optional<std::string> text = AttributeText(type, data, size);
+    if (!text)
+        return E_FAIL;
+    (void)EvaluateMacroValue(*text);
+    values.push_back(std::move(*text));
     return S_OK;
 }
 
@@ -683,8 +688,7 @@ HRESULT CDeviceModelMgr::GetDeviceFontAttribute(const std::string& deviceFont,
         GetDeviceFontAttributeRaw(deviceFont.c_str(), attribute.c_str(), &type, &data, &size);
     if (status != S_OK)
         return status;
-    values.push_back(DataText(data, size));
-    return S_OK;
+    return AppendAttributeText(type, data, size, values);
 }
 
 HRESULT CDeviceModelMgr::GetFontSubstitution(const WCHAR* trueTypeFont, const WCHAR** deviceFont)

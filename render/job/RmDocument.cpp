@@ -237,6 +237,9 @@ int EnsurePageStarted(RmPdev* pdev)
 {
     if (pdev == nullptr || Aborted(pdev) || (pdev->pageFlags & kPageDocumentStarted) == 0)
         return -1;
+    // Suppressed output starts no page; the document itself has not failed.
+    if ((pdev->shellFlags & kShellOutputSuppressed) != 0)
+        return -1;
     pdev->pageFlags |= kPageDrawingStarted;
     int result = 0;
     if ((pdev->pageFlags & kPageLogicalOpen) == 0)

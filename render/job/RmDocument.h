@@ -14,7 +14,8 @@ int RmStartDocOutput(RmPdev* pdev, LPCWSTR documentName);
 // The render halves of the page hooks: TRUE or FALSE.
 BOOL RmStartPage(RmPdev* pdev);
 BOOL RmSendPage(RmPdev* pdev);
-// Called before anything is drawn: 0 when drawing may go on.
+// Called before anything is drawn: 0 when drawing may go on; -1 without a page while output is
+// suppressed.
 int EnsurePageStarted(RmPdev* pdev);
 int StartPageOutput(RmPdev* pdev);
 int BeginJobOutput(RmPdev* pdev);

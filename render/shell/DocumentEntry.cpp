@@ -68,6 +68,10 @@ BOOL DocumentStartDoc(COemPDEVUni* oem, LPCWSTR documentName, DWORD jobId, SURFO
         return FALSE;
     }
     pdev->shellFlags |= kShellDocumentOpen;
+    // A carrier only hands another job its data: whatever it draws is thrown away, so that
+    // nothing of it reaches the printer.
+    if (oem != nullptr && oem->CreateJobMode() == 1)
+        pdev->shellFlags |= kShellOutputSuppressed;
     if (jobId != 0)
         pdev->jobId = jobId;
     if ((pdev->shellFlags & kShellTookOverJob) != 0)
@@ -103,8 +107,8 @@ BOOL DocumentEndDoc(COemPDEVUni* oem, FLONG flags)
         else if ((pdev->shellFlags & kShellJobHasPages) != 0)
             ended = EndJob(pdev);
         (void)CloseRenderJob(pdev);
-        pdev->shellFlags &=
-            ~(kShellDocumentOpen | kShellHotSettingsCached | kShellJobHasPages | kShellTookOverJob);
+        pdev->shellFlags &= ~(kShellDocumentOpen | kShellHotSettingsCached | kShellJobHasPages |
+                              kShellTookOverJob | kShellOutputSuppressed);
         // A job that could not be ended is not reported as printed.
         result = ended == 0 ? TRUE : FALSE;
         if (ended != 0)

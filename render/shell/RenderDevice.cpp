@@ -204,7 +204,9 @@ int RmResetPdev(RmPdev* old, RmPdev* next)
             MoveRenderJob(old, next);
             if (takesPaper)
                 TakeDevicePaper(old, next);
-            next->shellFlags |= kShellTookOverJob | (old->shellFlags & kResetCarriedFlags);
+            // A carrier's drawing stays thrown away on the new record.
+            next->shellFlags |= kShellTookOverJob |
+                                (old->shellFlags & (kResetCarriedFlags | kShellOutputSuppressed));
             old->shellFlags |= kShellHandedOverJob;
             next->pageFlags |= kPageLayoutChanged;
         }

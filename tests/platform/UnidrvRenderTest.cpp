@@ -342,3 +342,56 @@ TEST_F(UnidrvRenderTest, SpoolBufferWritesReportShortAndFailedWrites)
     EXPECT_EQ(lines[3], "SendPage");
     DeleteDC(dc);
 }
+
+TEST_F(UnidrvRenderTest, AJobIsRecordedInTheDataTypeGdiSpoolsIt)
+{
+    const struct
+    {
+        const char16_t* asked;
+        bool rawOnly;
+        const char16_t* recorded; // null: StartDoc fails
+    } cases[] = {
+        {nullptr, false, u"RAW"},
+        {u"emf", false, u"NT EMF 1.008"},
+        {u"EMF", false, u"NT EMF 1.008"},
+        // A printer without EMF spooling gets the job rendered at once.
+        {u"emf", true, u"RAW"},
+        {u"NT EMF 1.006", false, u"NT EMF 1.006"},
+        {u"bogus", false, nullptr},
+    };
+    std::u16string name(QvTest::kProbePrinter);
+    PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &access));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const auto& c = cases[i];
+        DWORD needed = 0;
+        GetPrinterW(printer, 2, nullptr, 0, &needed);
+        std::vector<BYTE> info(needed);
+        ASSERT_TRUE(GetPrinterW(printer, 2, info.data(), needed, &needed));
+        auto* record = reinterpret_cast<PRINTER_INFO_2W*>(info.data());
+        record->Attributes = c.rawOnly ? record->Attributes | PRINTER_ATTRIBUTE_RAW_ONLY
+                                       : record->Attributes & ~PRINTER_ATTRIBUTE_RAW_ONLY;
+        ASSERT_TRUE(SetPrinterW(printer, 2, info.data(), 0));
+
+        HDC dc = QvTest::CreateProbeDc();
+        ASSERT_NE(dc, nullptr);
+        DOCINFOW doc{sizeof(DOCINFOW), u"typed", nullptr, c.asked, 0};
+        const int job = StartDocW(dc, &doc);
+        if (c.recorded == nullptr) {
+            EXPECT_EQ(job, SP_ERROR);
+        } else {
+            ASSERT_GT(job, 0);
+            GetJobW(printer, static_cast<DWORD>(job), 1, nullptr, 0, &needed);
+            std::vector<BYTE> jobInfo(needed);
+            ASSERT_TRUE(
+                GetJobW(printer, static_cast<DWORD>(job), 1, jobInfo.data(), needed, &needed));
+            EXPECT_EQ(std::u16string(reinterpret_cast<JOB_INFO_1W*>(jobInfo.data())->pDatatype),
+                      c.recorded);
+            EXPECT_GT(EndDoc(dc), 0);
+        }
+        DeleteDC(dc);
+    }
+    ClosePrinter(printer);
+}

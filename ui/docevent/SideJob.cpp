@@ -91,8 +91,7 @@ HDC CreateSideJobDC(HANDLE printer, const DEVMODEW* devmode, int32_t driverKind)
     DOCINFOW doc{};
     doc.cbSize = sizeof(DOCINFOW);
     doc.lpszDocName = name.c_str();
-    // The spooler's own data type: a name its print processor does not know fails the StartDoc.
-    doc.lpszDatatype = nullptr;
+    doc.lpszDatatype = u"emf";
     const int jobId = StartDocW(dc, &doc);
     if (jobId < 1 || StartPage(dc) < 1) {
         DeleteDC(dc);

@@ -97,7 +97,11 @@ void CDdmQuerySession::LoadFontPairs()
 {
     if (!m_manager)
         return;
-    const std::unique_ptr<CFontSubstitute> fonts = CFontSubstitute::Create(m_data, m_printer);
+    // The defaults are saved and read back: the application's handle may not write printer
+    // data, and the table read would then be the one stored before.
+    const CPrinterHandle own = OpenPrinterWithFullAccess(m_printer);
+    const std::unique_ptr<CFontSubstitute> fonts =
+        CFontSubstitute::Create(m_data, own ? own.Get() : m_printer);
     if (!fonts)
         return;
     (void)fonts->SetDefaults();

@@ -31,6 +31,13 @@ Answer Text(const std::string& text)
     return answer;
 }
 
+Answer Wide(std::u16string_view text)
+{
+    Answer answer{kADT_UNICODE, std::vector<BYTE>((text.size() + 1) * sizeof(char16_t))};
+    std::memcpy(answer.data.data(), text.data(), text.size() * sizeof(char16_t));
+    return answer;
+}
+
 template <class T>
 Answer Binary(DWORD type, std::initializer_list<T> values)
 {
@@ -139,7 +146,10 @@ constexpr std::string_view kDescription = "*RegSubKey: AccessTest\r\n"
                                           "*Macro: CM_Target\r\n{\r\n"
                                           "    *Return: TargetDialog\r\n}\r\n"
                                           "*Macro: CM_Icon\r\n{\r\n"
-                                          "    *Return: IconId\r\n}\r\n";
+                                          "    *Return: IconId\r\n}\r\n"
+                                          "*DeviceFont: Helv\r\n{\r\n"
+                                          "    *Name: \"Helv (Gerät)\"\r\n"
+                                          "    *XFMName: \"HELV\"\r\n}\r\n";
 
 constexpr std::string_view kGpd = "*GPDSpecVersion: \"1.0\"\r\n"
                                   "*Feature: Core\r\n{\r\n    *DefaultOption: X\r\n"
@@ -230,6 +240,25 @@ TEST_F(CDeviceModelMgr_AccessTest, FeatureAttributesAreShapedByKind)
     EXPECT_EQ(values, (Strings{"QVRes.dll", "120", "single", "single", "TargetDialog"}));
     EXPECT_EQ(m_manager.GetFeatureAttribute("Stub", "*Missing:", values), E_FAIL);
     EXPECT_EQ(values.size(), 5u);
+}
+
+TEST_F(CDeviceModelMgr_AccessTest, AttributeAnswersAreTextByTheirType)
+{
+    // A device font's display name comes as wide text, its internal name as 8-bit text.
+    Strings values;
+    ASSERT_EQ(m_manager.GetDeviceFontAttribute("Helv", "DisplayName", values), S_OK);
+    ASSERT_EQ(m_manager.GetDeviceFontAttribute("Helv", "*XFMName:", values), S_OK);
+    EXPECT_EQ(values, (Strings{"Helv (Gerät)", "HELV"}));
+
+    StubState& stub = m_manager.stub;
+    stub.attributes["DisplayName"] = Wide(u"Two-sided");
+    stub.optionAttributes["A/DisplayName"] = Wide(u"Größe");
+    stub.optionAttributes["A/FormType"] = Binary<int32_t>(kADT_INT, {-1});
+    values.clear();
+    ASSERT_EQ(m_manager.GetFeatureAttribute("Stub", "DisplayName", values), S_OK);
+    ASSERT_EQ(m_manager.GetOptionAttribute("Stub", "A", "DisplayName", values), S_OK);
+    ASSERT_EQ(m_manager.GetOptionAttribute("Stub", "A", "FormType", values), S_OK);
+    EXPECT_EQ(values, (Strings{"Two-sided", "Größe", "-1"}));
 }
 
 TEST_F(CDeviceModelMgr_AccessTest, ActionsAppendTheirTargets)

@@ -14,12 +14,14 @@
 #include "core/jobcontrol/JobInfoBlock.h"
 #include "core/util/FileHelpers.h"
 #include "core/util/SpoolerInfo.h"
+#include "tests/support/TestFiles.h"
 #include "tests/ui/docevent/DocEventTestSupport.h"
 #include "tests/ui/fax/FaxTestSupport.h"
 #include "ui/docevent/CDocEventPCLRDK.h"
 #include "ui/docevent/CDocEventPS.h"
 #include "ui/docevent/SideJob.h"
 #include "platform/WinFile.h"
+#include "platform/WinGdi.h"
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuSystem.h"
 
@@ -365,19 +367,73 @@ TEST_F(DocEventRouteTest, AConnectionThatDespoolsOnTheServerGetsTheSideJob)
     EXPECT_FALSE(m_file.empty());
 }
 
+// A container of one 3-byte item, as a side job's document carries it to rendplug.dll.
+std::vector<BYTE> SideJobBlock(BYTE item = 'a')
+{
+    return {0xFE, 0xFF, 0xFF, 0xFF, 12,   0,    0,    0,    0, 0, 1, 0, 1, 0,
+            0,    0,    12,   0,    0,    0,    0x01, 0x20, 0, 0, 3, 0, 0, 0,
+            item, 0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+}
+
 TEST_F(DocEventRouteTest, ASideJobHasRendplugWriteTheMainJobsJobDataFile)
 {
     Open(ESampleCore::Unidrv, true);
     m_job = SpoolerJob();
-    // A container of one 3-byte item; the side job's document carries it to rendplug.dll.
-    const std::vector<BYTE> block = {
-        0xFE, 0xFF, 0xFF, 0xFF, 12, 0, 0, 0, 0,   0, 1, 0, 1,    0,    0,    0,    12, 0, 0, 0,
-        0x01, 0x20, 0,    0,    3,  0, 0, 0, 'a', 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0,  0, 0, 0};
+    const std::vector<BYTE> block = SideJobBlock();
     SideJobRequest request{Printer(), CDocEvent::kKindUnidrv, static_cast<int32_t>(m_job),
                            reinterpret_cast<const DEVMODEW*>(m_app.data())};
     EXPECT_EQ(SendJobDataBySideJob(request, static_cast<uint32_t>(block.size()), block.data()),
               S_OK);
     EXPECT_EQ(JobDataFile(), block);
+}
+
+TEST_F(DocEventRouteTest, ASideJobIsAnEmfJobOfTheHighestPriorityNamedAfterThePrinter)
+{
+    Open(ESampleCore::Unidrv, true);
+    m_job = SpoolerJob();
+    HDC dc = CreateSideJobDC(Printer(), reinterpret_cast<const DEVMODEW*>(m_app.data()),
+                             CDocEvent::kKindUnidrv);
+    ASSERT_NE(dc, nullptr);
+    DWORD needed = 0;
+    DWORD count = 0;
+    EnumJobsW(Printer(), 0, 64, 1, nullptr, 0, &needed, &count);
+    std::vector<BYTE> jobs(needed);
+    ASSERT_TRUE(EnumJobsW(Printer(), 0, 64, 1, jobs.data(), needed, &needed, &count));
+    ASSERT_EQ(count, 2u);
+    const auto* queue = reinterpret_cast<const JOB_INFO_1W*>(jobs.data());
+    const JOB_INFO_1W& side = queue[0].JobId != m_job ? queue[0] : queue[1];
+    EXPECT_EQ(std::u16string(side.pDocument), GetPrinterName(Printer()));
+    EXPECT_EQ(std::u16string(side.pDatatype), u"NT EMF 1.008");
+    EXPECT_EQ(side.Priority, 99u);
+    EXPECT_GT(EndPage(dc), 0);
+    EXPECT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+}
+
+TEST_F(DocEventRouteTest, ACarrierPrintsNothingWhateverItDraws)
+{
+    Open(ESampleCore::Unidrv, true);
+    m_job = SpoolerJob();
+    for (const bool draws : {false, true}) {
+        SCOPED_TRACE(draws);
+        HDC dc = CreateSideJobDC(Printer(), reinterpret_cast<const DEVMODEW*>(m_app.data()),
+                                 CDocEvent::kKindUnidrv);
+        ASSERT_NE(dc, nullptr);
+        if (draws) {
+            EXPECT_TRUE(PatBlt(dc, 100, 100, 400, 300, BLACKNESS));
+            EXPECT_TRUE(MoveToEx(dc, 100, 500, nullptr) && LineTo(dc, 600, 500));
+            EXPECT_TRUE(TextOutW(dc, 100, 700, u"Carrier", 7));
+        }
+        const std::vector<BYTE> block = SideJobBlock(draws ? 'b' : 'a');
+        EXPECT_EQ(SendSideJobData(Printer(), dc, static_cast<int32_t>(m_job),
+                                  static_cast<uint32_t>(block.size()), block.data()),
+                  S_OK);
+        EXPECT_GT(EndPage(dc), 0);
+        EXPECT_GT(EndDoc(dc), 0);
+        DeleteDC(dc);
+        EXPECT_EQ(QvTest::ReadHostFile(QvSample::kJobFile), "");
+        EXPECT_EQ(JobDataFile(), block);
+    }
 }
 
 TEST_F(DocEventTest, ASideJobsOwnDocumentNeitherTypesNorHandsOverAnything)

@@ -16,8 +16,11 @@
 #include "core/util/TextConvert.h"
 #include "tests/ui/options/AdcStandIn.h"
 #include "tests/ui/query/QueryTestSupport.h"
+#include "ui/fonts/FontSubTable.h"
 #include "platform/WinFile.h"
+#include "platform/WinGdi.h"
 #include "platform/WinSpool.h"
+#include "platform/emu/EmuFonts.h"
 #include "platform/emu/EmuSpooler.h"
 
 namespace {
@@ -63,6 +66,40 @@ TEST(DdmQueryCollectionsTest, FontPairsAreMergedIntoTheSessionsList)
     expected += '\0';
     EXPECT_EQ(Text(list.Data(), size.size), expected);
     EXPECT_EQ(printer.Send(2, 3, 0, size.size - 1).result, -5);
+}
+
+TEST(DdmQueryCollectionsTest, ALoadListsTheDeviceFontsDefaultsByTheirWholeNames)
+{
+    // A device font that stands in for Arial; its display name comes as wide text.
+    const std::string font = "*DeviceFont: Helv\n{\n    *Name: \"Helv (Device)\"\n"
+                             "    *XFMName: \"HELV\"\n    *SubstFont: Helv\n    {\n"
+                             "        *rcNameID: RESDLL.STR.50109\n    }\n}\n";
+    QvEmu::SetInstalledFonts(
+        std::vector<QvEmu::CListedFont>{{u"Arial", u"Arial", u"", TRUETYPE_FONTTYPE, 0},
+                                        {u"Verdana", u"Verdana", u"", TRUETYPE_FONTTYPE, 0}});
+    CQueryPrinter printer(ESampleCore::Unidrv, font);
+    ASSERT_TRUE(printer.Ok());
+    {
+        const CPrinterHandle own = OpenPrinterWithFullAccess(printer.Printer());
+        const std::vector<BYTE> before = BuildFontSubTable({{u"Verdana", u"HELV"}});
+        ASSERT_TRUE(SetPrinterDataBinaryVector(own.Get(), u"", u"FontSubTable", before));
+        ASSERT_TRUE(SetPrinterDataDword(own.Get(), u"", u"FontSubTableSize",
+                                        static_cast<DWORD>(before.size())));
+    }
+
+    // The load resets the table to the defaults of the fonts installed: the pair stored before
+    // is gone, although the application's handle cannot write printer data.
+    ASSERT_TRUE(printer.OpenAndLoad());
+    const std::string expected("Arial\0Helv (Device)\0\0", 21);
+    const QvTest::CQueryReply size = printer.Send(1, 3);
+    EXPECT_EQ(size.result, 1);
+    ASSERT_EQ(size.size, expected.size());
+    const QvTest::CQueryReply list = printer.Send(2, 3, 0, size.size);
+    EXPECT_EQ(list.result, 1);
+    EXPECT_EQ(Text(list.Data(), size.size), expected);
+    std::vector<BYTE> stored;
+    ASSERT_TRUE(GetPrinterDataBinaryVector(printer.Printer(), u"", u"FontSubTable", stored));
+    EXPECT_EQ(ParseFontSubTable(stored), (FontSubPairs{{u"Arial", u"HELV"}}));
 }
 
 // The entries' list (two of the sample's paper entries and the other sizes' one) and the other
