@@ -9,6 +9,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/ComObject.h"
@@ -120,8 +122,8 @@ std::vector<std::pair<std::u16string, std::u16string>> Filters(LPCWSTR list)
     return out;
 }
 
-// A dialog made from a template without items, for a caller's hook: the hook is its procedure,
-// so the dialog manager's rules (DWLP_MSGRESULT) hold for what it answers.
+// A dialog made from a template without items, for a caller's hook: the hook answers as its
+// procedure would, so the dialog manager's rules (DWLP_MSGRESULT) hold for what it answers.
 struct CBareTemplate
 {
     DWORD style;
@@ -143,11 +145,34 @@ HWND BareDialog(HWND parent, DWORD style, DLGPROC procedure, LPARAM param)
     return CreateDialogIndirectParamW(nullptr, &bare, parent, procedure, param);
 }
 
-template <class Hook>
-DLGPROC AsDialogProcedure(Hook hook)
+// The choosers' hooks answer UINT_PTR where a dialog procedure answers INT_PTR, so the hook's
+// dialog gets this procedure, which calls the hook by its own type. The hook waits in the
+// thread's slot until its dialog's first message moves it into a property of the dialog.
+using LPCHOOSERHOOKPROC = UINT_PTR(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
+static_assert(std::is_same_v<LPCHOOSERHOOKPROC, LPOFNHOOKPROC> &&
+              std::is_same_v<LPCHOOSERHOOKPROC, LPCCHOOKPROC> &&
+              std::is_same_v<LPCHOOSERHOOKPROC, LPCFHOOKPROC>);
+thread_local LPCHOOSERHOOKPROC t_hookBeingMade = nullptr;
+constexpr char16_t kHookProperty[] = u"QvChooserHook";
+
+INT_PTR CALLBACK HookProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    // The hooks answer UINT_PTR where a dialog procedure answers INT_PTR: the same register.
-    return reinterpret_cast<DLGPROC>(hook);
+    auto hook = reinterpret_cast<LPCHOOSERHOOKPROC>(GetPropW(dialog, kHookProperty));
+    if (hook == nullptr && t_hookBeingMade != nullptr) {
+        hook = std::exchange(t_hookBeingMade, nullptr);
+        (void)SetPropW(dialog, kHookProperty, reinterpret_cast<HANDLE>(hook));
+    }
+    if (message == WM_NCDESTROY)
+        (void)RemovePropW(dialog, kHookProperty);
+    return hook != nullptr ? static_cast<INT_PTR>(hook(dialog, message, wParam, lParam)) : FALSE;
+}
+
+HWND HookDialog(HWND parent, DWORD style, LPCHOOSERHOOKPROC hook, LPARAM param)
+{
+    t_hookBeingMade = hook;
+    const HWND dialog = BareDialog(parent, style, HookProcedure, param);
+    t_hookBeingMade = nullptr;
+    return dialog;
 }
 
 // ---- File dialogs
@@ -162,8 +187,7 @@ struct CFileHook
         if ((ofn.Flags & OFN_ENABLEHOOK) == 0)
             return;
         dialog = BareDialog(ofn.hwndOwner, WS_POPUP | DS_MODALFRAME, PlainDialog, 0);
-        hook = BareDialog(dialog, WS_CHILD | DS_CONTROL, AsDialogProcedure(ofn.lpfnHook),
-                          reinterpret_cast<LPARAM>(&ofn));
+        hook = HookDialog(dialog, WS_CHILD | DS_CONTROL, ofn.lpfnHook, reinterpret_cast<LPARAM>(&ofn));
     }
     ~CFileHook()
     {
@@ -343,10 +367,10 @@ struct CChooserHook
 {
     HWND dialog = nullptr;
 
-    CChooserHook(bool enabled, HWND owner, DLGPROC hook, LPARAM record)
+    CChooserHook(bool enabled, HWND owner, LPCHOOSERHOOKPROC hook, LPARAM record)
     {
         if (enabled)
-            dialog = BareDialog(owner, WS_POPUP | DS_MODALFRAME, hook, record);
+            dialog = HookDialog(owner, WS_POPUP | DS_MODALFRAME, hook, record);
     }
     ~CChooserHook()
     {
@@ -761,7 +785,7 @@ BOOL WINAPI ChooseColorW(LPCHOOSECOLORW cc)
     shown.customColours.assign(cc->lpCustColors, cc->lpCustColors + kCustomColours);
 
     const CChooserHook hook((cc->Flags & CC_ENABLEHOOK) != 0, cc->hwndOwner,
-                            AsDialogProcedure(cc->lpfnHook), reinterpret_cast<LPARAM>(cc));
+                            cc->lpfnHook, reinterpret_cast<LPARAM>(cc));
     const std::optional<CChooserAnswer> answer = NextAnswer(EChooser::Color);
     if (!answer || answer->cancel)
         return Finish(std::move(shown), FALSE, 0);
@@ -806,7 +830,7 @@ BOOL WINAPI ChooseFontW(LPCHOOSEFONTW cf)
     }
 
     const CChooserHook hook((cf->Flags & CF_ENABLEHOOK) != 0, cf->hwndOwner,
-                            AsDialogProcedure(cf->lpfnHook), reinterpret_cast<LPARAM>(cf));
+                            cf->lpfnHook, reinterpret_cast<LPARAM>(cf));
     for (size_t tries = 0; tries < kMaxTries; ++tries) {
         const std::optional<CChooserAnswer> answer = NextAnswer(EChooser::Font);
         if (!answer || answer->cancel)

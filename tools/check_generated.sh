@@ -5,6 +5,9 @@
 # Usage: check_generated.sh [ROOT]    checks the tree at ROOT (default: this repository)
 #        check_generated.sh --planted  checks that a copy of the tree with one edited output fails,
 #                                      for each output in turn, and that the copy unedited passes
+#        check_generated.sh ROOT --made DIR
+#                                      compares with what the generators wrote into DIR before
+#                                      (the row's number a file), running none of them
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 
@@ -21,7 +24,10 @@ if [ "${1:-}" = "--planted" ]; then
         cp "$root/$output" "$copy/$output"
         outputs+=("$output")
     done < "$root/tools/codegen/generated.txt"
-    if ! "$here/check_generated.sh" "$copy" > /dev/null 2> "$copy/log"; then
+    # The generators run once; each planted edit is compared with what they wrote.
+    made="$copy/made"
+    mkdir "$made"
+    if ! QVPF_GENERATED_KEEP="$made" "$here/check_generated.sh" "$copy" > /dev/null 2> "$copy/log"; then
         cat "$copy/log" >&2
         echo "the unedited copy fails" >&2
         exit 1
@@ -37,7 +43,8 @@ data = open(path, encoding='utf-8').read()
 at = next(i for i in range(len(data) // 2, len(data)) if data[i].isdigit())
 open(path, 'w', encoding='utf-8').write(data[:at] + str((int(data[at]) + 1) % 10) + data[at + 1:])
 PY
-        if "$here/check_generated.sh" "$copy" > /dev/null 2> "$copy/log" || ! grep -qF "$output" "$copy/log"; then
+        if "$here/check_generated.sh" "$copy" --made "$made" > /dev/null 2> "$copy/log" ||
+            ! grep -qF "$output" "$copy/log"; then
             echo "an edit of $output goes unnoticed" >&2
             status=1
         fi
@@ -48,6 +55,10 @@ PY
 fi
 
 root="$(cd "${1:-$here/..}" && pwd)"
+reuse=""
+if [ "${2:-}" = "--made" ]; then
+    reuse="$(cd "$3" && pwd)"
+fi
 cd "$root"
 list=tools/codegen/generated.txt
 if [ ! -f "$list" ]; then
@@ -67,11 +78,15 @@ while read -r output command; do
         continue
     fi
     made="$fresh/$rows"
-    if ! bash -c "$command" > "$made" 2> "$made.err"; then
+    if [ -n "$reuse" ]; then
+        made="$reuse/$rows"
+    elif ! bash -c "$command" > "$made" 2> "$made.err"; then
         echo "$output: the generator fails ($command):" >&2
         cat "$made.err" >&2
         status=1
-    elif [ ! -f "$output" ]; then
+        continue
+    fi
+    if [ ! -f "$output" ]; then
         echo "$output: missing; $command writes it" >&2
         status=1
     elif ! cmp -s "$made" "$output"; then
@@ -80,5 +95,9 @@ while read -r output command; do
         status=1
     fi
 done < "$list"
+# What the generators wrote stays for a caller that compares again (the planted check).
+if [ -n "${QVPF_GENERATED_KEEP:-}" ]; then
+    cp "$fresh"/* "$QVPF_GENERATED_KEEP"/
+fi
 ((status)) || echo "$rows generated files are current"
 exit $status

@@ -88,6 +88,9 @@ bool SavePng(const CPicture& picture, const std::filesystem::path& file)
 
 CPicture Resample(const CPicture& picture, int width, int height)
 {
+    // At its own size each pixel covers exactly itself.
+    if (width == picture.width && height == picture.height)
+        return picture;
     CPicture out = BlankPicture(width, height, 0);
     if (picture.Empty() || out.Empty())
         return out;

@@ -46,9 +46,11 @@ CPrintedPages PrintPages(const std::vector<std::function<void(HDC)>>& pages,
 QvEmu::CPicture OnSheetOf(const QvEmu::CPicture& reference, const QvEmu::CPicture& printed)
 {
     QvEmu::CPicture out = QvEmu::BlankPicture(printed.width, printed.height, printed.dpi);
-    for (int y = 0; y < std::min(out.height, reference.height); ++y)
-        for (int x = 0; x < std::min(out.width, reference.width); ++x)
-            out.pixels[static_cast<size_t>(y) * out.width + x] = reference.At(x, y);
+    const int width = std::min(out.width, reference.width);
+    for (int y = 0; y < std::min(out.height, reference.height); ++y) {
+        const auto row = reference.pixels.begin() + static_cast<ptrdiff_t>(y) * reference.width;
+        std::copy(row, row + width, out.pixels.begin() + static_cast<ptrdiff_t>(y) * out.width);
+    }
     return out;
 }
 

@@ -207,13 +207,20 @@ CPageDifference ComparePages(const QvEmu::CPicture& rendered, const QvEmu::CPict
         return d;
     }
     const QvEmu::CPicture expected = QvEmu::Resample(reference, rendered.width, rendered.height);
-    auto grey = [](const QvEmu::CPicture& p, int x, int y) {
-        return int(QvEmu::GreyOf(p.At(x, y)));
+    // Each pixel's grey value once: the search below reads every expected pixel up to nine times.
+    auto greys = [](const QvEmu::CPicture& p) {
+        std::vector<uint8_t> out(p.pixels.size());
+        std::transform(p.pixels.begin(), p.pixels.end(), out.begin(), QvEmu::GreyOf);
+        return out;
+    };
+    const std::vector<uint8_t> renderedGrey = greys(rendered), expectedGrey = greys(expected);
+    auto grey = [](const std::vector<uint8_t>& plane, int width, int x, int y) {
+        return int(plane[static_cast<size_t>(y) * static_cast<size_t>(width) + x]);
     };
     long left = rendered.width, top = rendered.height, right = -1, bottom = -1;
     for (int y = 0; y < rendered.height; ++y)
         for (int x = 0; x < rendered.width; ++x) {
-            const int r = grey(rendered, x, y);
+            const int r = grey(renderedGrey, rendered.width, x, y);
             int best = 256;
             for (int dy = -tolerance.shift; dy <= tolerance.shift && best > tolerance.greyDelta;
                  ++dy)
@@ -221,9 +228,9 @@ CPageDifference ComparePages(const QvEmu::CPicture& rendered, const QvEmu::CPict
                     const int ex = x + dx, ey = y + dy;
                     if (ex < 0 || ey < 0 || ex >= expected.width || ey >= expected.height)
                         continue;
-                    best = std::min(best, std::abs(r - grey(expected, ex, ey)));
+                    best = std::min(best, std::abs(r - grey(expectedGrey, expected.width, ex, ey)));
                 }
-            const int direct = std::abs(r - grey(expected, x, y));
+            const int direct = std::abs(r - grey(expectedGrey, expected.width, x, y));
             d.largest = std::max(d.largest, direct);
             if (best <= tolerance.greyDelta)
                 continue;

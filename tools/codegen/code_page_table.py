@@ -69,21 +69,24 @@ class Iconv:
             sys.exit('iconv cannot convert %s to %s' % (source, to))
         self.buffer = ctypes.create_string_buffer(32)
 
-    def convert(self, data):
-        """The whole input converted from the initial state, or None when iconv refuses it."""
+    def convert(self, data, room=32):
+        """The whole input converted from the initial state into at most `room` bytes, or None
+        when iconv refuses it."""
+        if len(self.buffer) < room:
+            self.buffer = ctypes.create_string_buffer(room)
         libc.iconv(self.cd, None, None, None, None)
         source = ctypes.create_string_buffer(data, len(data))
         in_ptr = ctypes.c_char_p(ctypes.addressof(source))
         in_left = ctypes.c_size_t(len(data))
         out_ptr = ctypes.c_char_p(ctypes.addressof(self.buffer))
-        out_left = ctypes.c_size_t(len(self.buffer))
+        out_left = ctypes.c_size_t(room)
         if libc.iconv(self.cd, ctypes.byref(in_ptr), ctypes.byref(in_left), ctypes.byref(out_ptr),
                       ctypes.byref(out_left)) == FAILED:
             return None
         if libc.iconv(self.cd, None, None, ctypes.byref(out_ptr),
                       ctypes.byref(out_left)) == FAILED:
             return None
-        return self.buffer.raw[:len(self.buffer) - out_left.value]
+        return self.buffer.raw[:room - out_left.value]
 
 
 def single_unit(utf16):
@@ -92,6 +95,30 @@ def single_unit(utf16):
         return NO_CHAR
     c = utf16[0] | utf16[1] << 8
     return NO_CHAR if 0xD800 <= c <= 0xDFFF else c
+
+
+def encoded(encoder):
+    """(character, its bytes) of every BMP character iconv converts, surrogates left out. The
+    characters go to iconv a block at a time, a line feed after each, and their bytes are what lies
+    between the line feeds: no code page here has a line feed byte inside another character. A
+    block iconv refuses is converted a character at a time."""
+    line_feed = ord('\n')
+    for start in range(0, 0x10000, 256):
+        block = [c for c in range(start, start + 256)
+                 if not 0xD800 <= c <= 0xDFFF and c != line_feed]
+        text = b''.join(bytes([c & 0xFF, c >> 8, line_feed, 0]) for c in block)
+        out = encoder.convert(text, len(text) * 4)
+        parts = out.split(b'\n')[:-1] if out is not None else []
+        if len(parts) == len(block):
+            yield from zip(block, parts)
+            continue
+        for c in block:
+            one = encoder.convert(bytes([c & 0xFF, c >> 8]))
+            if one is not None:
+                yield c, one
+    one = encoder.convert(bytes([line_feed, 0]))
+    if one is not None:
+        yield line_feed, one
 
 
 def build(name, holes, leads):
@@ -113,12 +140,7 @@ def build(name, holes, leads):
         if lead[first]:
             pairs[first] = [single_unit(decoder.convert(bytes([first, t]))) for t in range(256)]
     encode = [NO_BYTES] * 0x10000
-    for c in range(0x10000):
-        if 0xD800 <= c <= 0xDFFF:
-            continue
-        out = encoder.convert(bytes([c & 0xFF, c >> 8]))
-        if out is None:
-            continue
+    for c, out in encoded(encoder):
         value = NO_BYTES
         if len(out) == 1 and not lead[out[0]]:
             value = out[0]

@@ -3,7 +3,11 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/util/CHandleOwner.h"
@@ -41,21 +45,70 @@ fs::path DefaultOutsideDir()
 
 namespace {
 
-// True when both files hold the same bytes; read in blocks, as the driver's files include the
-// rendering plug-in's large module.
+// What a file looked like when its bytes were compared: a file rewritten since has another size
+// or write time.
+struct CFileLook
+{
+    fs::path path;
+    uintmax_t size = 0;
+    fs::file_time_type written;
+    bool operator<(const CFileLook& other) const
+    {
+        return std::tie(path, size, written) < std::tie(other.path, other.size, other.written);
+    }
+};
+
+std::optional<CFileLook> LookOf(const fs::path& path)
+{
+    std::error_code ec;
+    CFileLook look{path, fs::file_size(path, ec), {}};
+    if (!ec)
+        look.written = fs::last_write_time(path, ec);
+    if (ec)
+        return std::nullopt;
+    return look;
+}
+
+// Pairs of files found to hold the same bytes in this process, as they looked then: each test
+// installs the sample printer on a fresh machine, often more than once, and the plug-in modules
+// the driver files include are large.
+std::set<std::pair<CFileLook, CFileLook>>& SameFiles()
+{
+    static std::set<std::pair<CFileLook, CFileLook>> pairs;
+    return pairs;
+}
+
+void RememberSame(const fs::path& a, const fs::path& b)
+{
+    const auto first = LookOf(a);
+    const auto second = LookOf(b);
+    if (first && second)
+        SameFiles().emplace(*first, *second);
+}
+
+// True when both files hold the same bytes; read in blocks.
 bool SameContent(const fs::path& a, const fs::path& b)
 {
-    std::ifstream first(a, std::ios::binary);
-    std::ifstream second(b, std::ios::binary);
-    std::vector<char> x(1 << 16), y(1 << 16);
-    while (first && second) {
-        first.read(x.data(), static_cast<std::streamsize>(x.size()));
-        second.read(y.data(), static_cast<std::streamsize>(y.size()));
-        const std::streamsize n = first.gcount();
-        if (n != second.gcount() || !std::equal(x.begin(), x.begin() + n, y.begin()))
+    const auto first = LookOf(a);
+    const auto second = LookOf(b);
+    if (!first || !second || first->size != second->size)
+        return false;
+    if (SameFiles().count({*first, *second}) != 0)
+        return true;
+    std::ifstream x(a, std::ios::binary);
+    std::ifstream y(b, std::ios::binary);
+    std::vector<char> blockX(1 << 16), blockY(1 << 16);
+    while (x && y) {
+        x.read(blockX.data(), static_cast<std::streamsize>(blockX.size()));
+        y.read(blockY.data(), static_cast<std::streamsize>(blockY.size()));
+        const std::streamsize n = x.gcount();
+        if (n != y.gcount() || !std::equal(blockX.begin(), blockX.begin() + n, blockY.begin()))
             return false;
     }
-    return first.eof() && second.eof();
+    if (!x.eof() || !y.eof())
+        return false;
+    SameFiles().emplace(*first, *second);
+    return true;
 }
 
 // True when the driver folder holds every file with the same content.
@@ -65,10 +118,8 @@ bool DriverFilesCurrent(const std::vector<fs::path>& files)
     if (!folder)
         return false;
     return std::all_of(files.begin(), files.end(), [&](const fs::path& file) {
-        std::error_code ec;
         const fs::path installed = *folder / file.filename();
-        return fs::file_size(installed, ec) == fs::file_size(file, ec) && !ec &&
-               SameContent(installed, file);
+        return SameContent(installed, file);
     });
 }
 
@@ -83,7 +134,10 @@ DWORD PlaceFile(const fs::path& from, std::u16string_view to)
         return ERROR_SUCCESS;
     fs::create_directories(host->parent_path(), ec);
     fs::copy_file(from, *host, fs::copy_options::overwrite_existing, ec);
-    return ec ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+    if (ec)
+        return ERROR_ACCESS_DENIED;
+    RememberSame(from, *host);
+    return ERROR_SUCCESS;
 }
 
 // A string value of a key of HKEY_LOCAL_MACHINE; an empty name is the default value.
@@ -156,8 +210,13 @@ DWORD Install(std::vector<fs::path> files, std::u16string_view driverName,
             driver.dataFile = fileName;
         driver.dependentFiles.push_back(std::move(fileName));
     }
-    if (DWORD error = QvEmu::InstallDriver(driver); error != ERROR_SUCCESS || installed)
+    if (DWORD error = QvEmu::InstallDriver(driver); error != ERROR_SUCCESS)
         return error;
+    if (const auto folder = QvEmu::HostPathOf(QvEmu::DriverFolder()))
+        for (const auto& file : files)
+            RememberSame(*folder / file.filename(), file);
+    if (installed)
+        return ERROR_SUCCESS;
 
     // The port is a file: its folder is made with the printer.
     std::u16string folder(port.substr(0, port.find_last_of(u'\\')));
