@@ -446,9 +446,10 @@ int SetAlphaMeshBrush(RmPdev* pdev, int alpha)
     alpha = std::clamp(alpha, 0, 255);
     const AlphaMeshRow* mesh = std::find_if(std::begin(kAlphaMeshes), std::end(kAlphaMeshes),
                                             [&](const AlphaMeshRow& r) { return alpha <= r.upTo; });
-    if (mesh->patternResolution != 0 &&
-        SetRmSetting(kRmSettingPatternResolution, pdev, mesh->patternResolution) != kRmSettingOk)
-        return -1;
+    // A device that keeps no pattern resolution of its own still gets its mesh, at the scale
+    // the setting reads.
+    if (mesh->patternResolution != 0)
+        (void)SetRmSetting(kRmSettingPatternResolution, pdev, mesh->patternResolution);
     uint8_t rows[kMeshSize * 4] = {};
     for (int y = 0; y < kMeshSize; ++y)
         rows[y * 4] = mesh->row;
