@@ -150,8 +150,9 @@ HRESULT CDdmAdpt_OutputPaperSize::GetItemInt(DEVMODEW* devmode, DWORD devmodeSiz
     if (value == nullptr)
         return E_FAIL;
     std::string_view text;
+    // A printer without a fit-to-page choice prints on the document's own paper.
     if (SUCCEEDED(ReadOption(devmode, devmodeSize, "PDLKind", text)) && text != "RDK" &&
-        SUCCEEDED(ReadOption(devmode, devmodeSize, "FitToNewPage", text)) && text == "Off") {
+        (FAILED(ReadOption(devmode, devmodeSize, "FitToNewPage", text)) || text == "Off")) {
         *value = kSameAsPaperSize;
         return S_OK;
     }

@@ -42,6 +42,15 @@ HRESULT AppendAttributeText(DWORD type, const BYTE* data, DWORD size,
     return S_OK;
 }
 
+// Whether the block gives the limit at all. One it does not name is missing, not unreadable:
+// the caller then reads it where else the description may write it, and a limit written
+// nowhere is no limit.
+bool NamesLimit(const CDDAttribute& block, const std::string& attribute)
+{
+    std::string value;
+    return block.GetValue(DescriptionKeyword(attribute).c_str(), value) == S_OK;
+}
+
 int32_t ReadInt32(const BYTE* data, size_t index)
 {
     int32_t value = 0;
@@ -404,7 +413,8 @@ HRESULT CDeviceModelMgr::GetFeatureAttribute(const std::string& keyword,
 
     if (IsTextLimitAttribute(attribute)) {
         CDDAttribute block;
-        if (feature->GetAttributeReader("*CodeRange:", &block) == S_OK) {
+        if (feature->GetAttributeReader("*CodeRange:", &block) == S_OK &&
+            NamesLimit(block, attribute)) {
             (void)AppendCodeRangeStrings(block, attribute, values);
             return S_OK;
         }
@@ -483,13 +493,18 @@ HRESULT CDeviceModelMgr::GetOptionAttribute(const std::string& keyword, const st
     const BYTE* data = nullptr;
     DWORD size = 0;
 
-    if (attribute == "PaperDimension" || attribute == "ImageableArea") {
-        if (GetOptionAttributeRaw(keyword.c_str(), option.c_str(), attribute.c_str(), &type, &data,
-                                  &size, 0) != S_OK ||
+    // The paper sizes answer these as numbers under their bare names, whatever form is asked.
+    const std::string described = DescriptionKeyword(attribute);
+    const char* numbers = described == "*PaperDimension:"  ? "PaperDimension"
+                          : described == "*ImageableArea:" ? "ImageableArea"
+                                                           : nullptr;
+    if (numbers != nullptr) {
+        if (GetOptionAttributeRaw(keyword.c_str(), option.c_str(), numbers, &type, &data, &size,
+                                  0) != S_OK ||
             data == nullptr)
             return E_FAIL;
         // Answers shorter than the integers they must hold are refused, not read past.
-        if (attribute == "PaperDimension") {
+        if (numbers == std::string_view("PaperDimension")) {
             if (size < 2 * sizeof(int32_t))
                 return E_FAIL;
             values.push_back(std::to_string(ReadInt32(data, 0)));
@@ -504,7 +519,7 @@ HRESULT CDeviceModelMgr::GetOptionAttribute(const std::string& keyword, const st
     }
 
     CFeature* feature = FindFeature(keyword.c_str());
-    if (DescriptionKeyword(attribute) == "*Action:") {
+    if (described == "*Action:") {
         if (feature == nullptr)
             return S_OK;
         const HRESULT status =
@@ -533,12 +548,11 @@ HRESULT CDeviceModelMgr::GetOptionAttribute(const std::string& keyword, const st
     }
 
     // Limits live in the option's "*CodeRange:" block or, as most descriptions write them,
-    // directly in the option: a check that found neither would let every text through.
-    if (IsTextLimitAttribute(attribute)) {
-        if (feature == nullptr)
-            return S_OK;
+    // directly in the option. A feature the plug-in does not have is the core's to answer.
+    if (IsTextLimitAttribute(attribute) && feature != nullptr) {
         CDDAttribute block;
-        if (feature->GetOptionAttributeReader(option.c_str(), "*CodeRange:", &block) == S_OK) {
+        if (feature->GetOptionAttributeReader(option.c_str(), "*CodeRange:", &block) == S_OK &&
+            NamesLimit(block, attribute)) {
             (void)AppendCodeRangeStrings(block, attribute, values);
             return S_OK;
         }

@@ -640,6 +640,10 @@ CLineAttrs LineFor(const CDc& dc, const CGdiPen& pen)
         else if (style >= PS_DASH && style <= PS_DASHDOTDOT)
             for (LONG v : kCosmetic[style])
                 out.style.push_back(FLOAT_LONG{.l = v});
+        else if (style == PS_USERSTYLE)
+            // A cosmetic pen's own lengths are in style units, as the stock styles' are.
+            for (DWORD v : pen.userStyle)
+                out.style.push_back(FLOAT_LONG{.l = static_cast<LONG>(v)});
     } else {
         la.fl = LA_GEOMETRIC;
         la.elWidth.e = static_cast<FLOATL>(std::max<LONG>(pen.width, 1));

@@ -230,12 +230,9 @@ struct RmPdev
     RmJobInfoDefaults jobInfoDefaults;
     RmPescRecord pesc; // what the application escapes set
     // What the render escapes set: the header/footer store (null until the first record) and
-    // its page number, the page transform saved while a stamp covers the whole sheet, and the
-    // switch that keeps a form-creation job from saving its form file.
+    // the page transform saved while a stamp covers the whole sheet.
     std::unique_ptr<RmHeaderFooterStore> headerFooter;
-    uint16_t headerFooterPageNumber = 0;
     RmMatrix stampSavedCtm;
-    uint32_t formFileSwitch = 0;
     bool resourceHeld = false; // the record holds a reference on the resource DLL
     uint32_t closingMagic = 0;
 };

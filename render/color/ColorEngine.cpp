@@ -10,6 +10,7 @@
 #include "render/base/RmOwners.h"
 #include "render/base/RmPdev.h"
 #include "render/base/RmStampLayer.h"
+#include "render/base/RmTraceLog.h"
 #include "render/base/RmUtil.h"
 #include "render/devicedata/FontSubstitution.h"
 #include "render/settings/RmSettings.h"
@@ -108,6 +109,28 @@ bool FixedCorrectionMode(const RmPdev* pdev)
     return pdev->sheetColorState != 1 && pdev->specialColorMode != 0;
 }
 
+// Why a profile is left out, for the trace.
+const char* IccRefusal(int result)
+{
+    switch (result) {
+    case kIccRefusedPath:
+        return "its path is refused";
+    case kIccCannotOpen:
+        return "it cannot be opened";
+    case kIccNotAProfile:
+        return "it is no ICC profile";
+    case kIccNotRgbDisplayOrScanner:
+        return "it is no RGB display or scanner profile";
+    case kIccUnusable:
+        return "it has neither curves and a matrix nor a lut8 or lut16 lookup table (a version 4 "
+               "profile's lutAtoB table is not read)";
+    case kIccNoMemory:
+        return "there is no memory for it";
+    default:
+        return "it cannot be read";
+    }
+}
+
 int LoadProfile(ColorTable* table, const std::u16string& path)
 {
     LPSTR ansi = nullptr;
@@ -117,6 +140,8 @@ int LoadProfile(ColorTable* table, const std::u16string& path)
     int result = kIccRefusedPath;
     if (static_cast<size_t>(length) < kProfilePathBytes)
         result = LoadIccProfile(table, ansi);
+    if (result != 0)
+        (void)WriteTraceLine("ICC profile %.258s left out: %s.", ansi, IccRefusal(result));
     GlobalFree(ansi);
     return result;
 }
@@ -370,63 +395,88 @@ void RmColorEngineFree::operator()(RmColorEngine* engine) const
     (void)DestroyColorEngine(&engine);
 }
 
-int ConvertColors(RmColorEngine* engine, int colorResult, int colorKnown, RmPdev* pdev,
-                  const uint8_t* source, uint8_t* destination, uint32_t width, uint32_t height,
-                  int kind, bool solid)
-{
-    if (engine == nullptr || pdev == nullptr || source == nullptr || destination == nullptr ||
-        (kind != 0 && kind != 1))
-        return -1;
-    if (width > 65535 || height > 65535)
-        return -5;
-    const size_t count = static_cast<size_t>(width) * height;
+namespace {
 
-    // The plan of this call.
-    const bool monochrome = GetRmSettingValue(pdev, kRmSettingColorMode, kRmTypeUInt16) == 1;
+// One conversion call's settings, tables and steps.
+struct ConversionPlan
+{
+    bool monochrome = false;
+    bool greyAllowed = false;
+    bool blackOnly = false;
+    uint16_t flags = 0;
+    uint16_t* planFlags = nullptr; // the engine's word for the call's kind
+    const FixedLut* fixedLut = nullptr;
+    const ColorTable* colorTable = nullptr;
+    const ColorTable* profile1 = nullptr;
+    const ToneMatrix* tone = nullptr;
+    const GreyAdjust* greyPair = nullptr;
+};
+
+// The call's kind picks its tables; the settings, the pixels and the layer being drawn pick the
+// steps.
+ConversionPlan BuildConversionPlan(RmColorEngine* engine, int colorResult, int colorKnown,
+                                   RmPdev* pdev, const uint8_t* source, uint32_t width,
+                                   uint32_t height, int kind, bool solid)
+{
+    ConversionPlan plan;
+    plan.monochrome = GetRmSettingValue(pdev, kRmSettingColorMode, kRmTypeUInt16) == 1;
     const auto greyWanted =
         static_cast<uint8_t>(GetRmSettingValue(pdev, kSettingGreyAllowed, kRmTypeByte));
     const auto blackWanted =
         static_cast<uint8_t>(GetRmSettingValue(pdev, kSettingBlackOnly, kRmTypeByte));
     const uint8_t kindBit = kind == 1 ? 2 : 1;
-    const bool greyAllowed = !monochrome && (greyWanted & kindBit) != 0 && greyWanted <= 3;
-    const bool blackOnly = monochrome && (blackWanted & kindBit) != 0 && blackWanted <= 3;
-    const ToneMatrix* tone = kind == 1 ? engine->patternTone : engine->solidTone;
-    const GreyAdjust* greyPair = kind == 1 ? engine->patternGreyAdjust : engine->solidGreyAdjust;
-    const FixedLut* fixed = FixedCorrectionMode(pdev) ? engine->fixedLut : nullptr;
-    uint16_t& planFlags = kind == 1 ? engine->patternPlanFlags : engine->solidPlanFlags;
+    plan.greyAllowed = !plan.monochrome && (greyWanted & kindBit) != 0 && greyWanted <= 3;
+    plan.blackOnly = plan.monochrome && (blackWanted & kindBit) != 0 && blackWanted <= 3;
+    plan.tone = kind == 1 ? engine->patternTone : engine->solidTone;
+    plan.greyPair = kind == 1 ? engine->patternGreyAdjust : engine->solidGreyAdjust;
+    plan.fixedLut = FixedCorrectionMode(pdev) ? engine->fixedLut : nullptr;
+    plan.colorTable = engine->colorTable;
+    plan.profile1 = engine->profile1;
+    plan.planFlags = kind == 1 ? &engine->patternPlanFlags : &engine->solidPlanFlags;
 
     uint16_t flags = 0;
     if (IsStampOrHeaderMode(pdev) == 0) {
+        const size_t count = static_cast<size_t>(width) * height;
         bool grey = false;
-        if (greyAllowed) {
+        if (plan.greyAllowed) {
             if (colorResult == 2)
                 grey = true;
             else if (!(colorKnown == 1 && colorResult == 1))
                 grey = ScanRgbForColor(source, count * 3, width, height, 24, 1) == 2;
         }
         if (grey)
-            flags |= kPlanGrey | (greyPair != nullptr ? kPlanGreyGain : 0);
+            flags |= kPlanGrey | (plan.greyPair != nullptr ? kPlanGreyGain : 0);
         if (engine->bandSettings[3] != 0 && solid)
             flags |= kPlanLibrary;
-        if (monochrome ? !blackOnly : !grey) {
-            if (tone != nullptr)
+        if (plan.monochrome ? !plan.blackOnly : !grey) {
+            if (plan.tone != nullptr)
                 flags |= kPlanTone;
-            if (engine->colorTable != nullptr)
+            if (plan.colorTable != nullptr)
                 flags |= kPlanColorTable;
-            if (engine->profile1 != nullptr)
+            if (plan.profile1 != nullptr)
                 flags |= kPlanProfile;
         }
-        if (blackOnly)
+        if (plan.blackOnly)
             flags |= kPlanBlackOnly;
-        if (fixed != nullptr)
+        if (plan.fixedLut != nullptr)
             flags |= kPlanFixed;
     }
-    planFlags = flags;
+    plan.flags = *plan.planFlags = flags;
+    return plan;
+}
+
+// The plan's steps in their order on a copy of the pixels: 1 for RGB output, 2 for grey, or a
+// negative value.
+int ApplyConversionPlan(ConversionPlan& plan, RmColorEngine* engine, RmPdev* pdev,
+                        const uint8_t* source, uint8_t* destination, uint32_t width,
+                        uint32_t height)
+{
+    const size_t count = static_cast<size_t>(width) * height;
+    uint16_t flags = plan.flags;
     if (flags == 0) {
         std::memmove(destination, source, count * 3);
         return 1;
     }
-
     std::vector<uint8_t> work;
     try {
         work.assign(source, source + count * 3);
@@ -434,13 +484,13 @@ int ConvertColors(RmColorEngine* engine, int colorResult, int colorKnown, RmPdev
         return -2;
     }
     if ((flags & kPlanFixed) != 0) {
-        ApplyFixedLut(fixed->grid.data(), work.data(), work.data(), count);
+        ApplyFixedLut(plan.fixedLut->grid.data(), work.data(), work.data(), count);
         const int check = CheckImageForColor(pdev, work.data(), work.size(), width, height, nullptr,
                                              0, kBitmapFormatRgb, 24);
-        if (greyAllowed && (check == 2 || check == 3)) {
-            flags |= kPlanGrey | (greyPair != nullptr ? kPlanGreyGain : 0);
+        if (plan.greyAllowed && (check == 2 || check == 3)) {
+            flags |= kPlanGrey | (plan.greyPair != nullptr ? kPlanGreyGain : 0);
             flags &= static_cast<uint16_t>(~(kPlanTone | kPlanColorTable | kPlanProfile));
-            planFlags = flags;
+            plan.flags = *plan.planFlags = flags;
         }
     }
     if ((flags & kPlanGrey) != 0) {
@@ -451,13 +501,13 @@ int ConvertColors(RmColorEngine* engine, int colorResult, int colorKnown, RmPdev
                                  : static_cast<uint8_t>(((px[0] + px[2]) * 85 + px[1] * 86) / 256);
         }
         if ((flags & kPlanGreyGain) != 0)
-            ApplyGreyAdjust(greyPair, destination, destination, count);
+            ApplyGreyAdjust(plan.greyPair, destination, destination, count);
         return 2;
     }
     if ((flags & kPlanColorTable) != 0)
-        ApplyColorTable(engine->colorTable, work.data(), work.data(), count);
+        ApplyColorTable(plan.colorTable, work.data(), work.data(), count);
     if ((flags & kPlanProfile) != 0)
-        ApplyColorTable(engine->profile1, work.data(), work.data(), count);
+        ApplyColorTable(plan.profile1, work.data(), work.data(), count);
     if ((flags & kPlanLibrary) != 0 && engine->oskContext != 0 && count > 0) {
         uint16_t v[3] = {work[0], work[1], work[2]};
         if (engine->osk.wopaPkCorrect(engine->oskContext, &v[0], &v[1], &v[2]) != 0)
@@ -466,7 +516,7 @@ int ConvertColors(RmColorEngine* engine, int colorResult, int colorKnown, RmPdev
             work[i] = static_cast<uint8_t>(v[i]);
     }
     if ((flags & kPlanTone) != 0)
-        ApplyToneMatrix(tone, work.data(), work.data(), count);
+        ApplyToneMatrix(plan.tone, work.data(), work.data(), count);
     if ((flags & kPlanBlackOnly) != 0)
         for (size_t p = 0; p < count; ++p) {
             uint8_t* px = work.data() + p * 3;
@@ -475,6 +525,22 @@ int ConvertColors(RmColorEngine* engine, int colorResult, int colorKnown, RmPdev
         }
     std::memcpy(destination, work.data(), work.size());
     return 1;
+}
+
+} // namespace
+
+int ConvertColors(RmColorEngine* engine, int colorResult, int colorKnown, RmPdev* pdev,
+                  const uint8_t* source, uint8_t* destination, uint32_t width, uint32_t height,
+                  int kind, bool solid)
+{
+    if (engine == nullptr || pdev == nullptr || source == nullptr || destination == nullptr ||
+        (kind != 0 && kind != 1))
+        return -1;
+    if (width > 65535 || height > 65535)
+        return -5;
+    ConversionPlan plan = BuildConversionPlan(engine, colorResult, colorKnown, pdev, source, width,
+                                              height, kind, solid);
+    return ApplyConversionPlan(plan, engine, pdev, source, destination, width, height);
 }
 
 } // namespace Qvpf

@@ -1,5 +1,6 @@
-// Reading an ICC profile into a colour table: matrix and curves, or curves and a 17-point grid
-// adapted to D65. Every size the file states is checked against the bytes read first.
+// Reading an ICC profile into a colour table: matrix and curves, or curves and a 17-point grid,
+// from the connection space to sRGB. Every size the file states is checked against the bytes read
+// first.
 #include "render/color/ColorTables.h"
 
 #include <algorithm>
@@ -124,8 +125,53 @@ double Sample(const std::vector<double>& table, double x)
     return table[i] + (table[j] - table[i]) * (at - i);
 }
 
+// A parametric curve of a version 4 profile: function type 0 to 4 with its 1, 3, 4, 5 or 7
+// parameters (s15.16), sampled into the 256 entries.
+bool ReadParametricCurve(const uint8_t* tag, uint32_t size, uint16_t curve[256])
+{
+    constexpr uint32_t kParameters[] = {1, 3, 4, 5, 7};
+    if (size < 12)
+        return false;
+    const uint16_t type = U16(tag + 8);
+    if (type >= std::size(kParameters) || size < 12 + 4 * kParameters[type])
+        return false;
+    double p[7] = {1, 1, 0, 0, 0, 0, 0}; // g, a, b, c, d, e, f
+    for (uint32_t i = 0; i < kParameters[type]; ++i)
+        p[i] = static_cast<int32_t>(U32(tag + 12 + 4 * i)) / 65536.0;
+    const double g = p[0], a = p[1], b = p[2], c = p[3], d = p[4], e = p[5], f = p[6];
+    const auto power = [&](double x) {
+        const double base = a * x + b;
+        return base > 0 ? std::pow(base, g) : 0.0;
+    };
+    for (int v = 0; v < 256; ++v) {
+        const double x = v / 255.0;
+        double y = 0;
+        switch (type) {
+        case 0:
+            y = std::pow(x, g);
+            break;
+        case 1:
+            y = x >= -b / a ? power(x) : 0;
+            break;
+        case 2:
+            y = (x >= -b / a ? power(x) : 0) + c;
+            break;
+        case 3:
+            y = x >= d ? power(x) : c * x;
+            break;
+        default:
+            y = x >= d ? power(x) + e : c * x + f;
+            break;
+        }
+        curve[v] = static_cast<uint16_t>(std::clamp(y, 0.0, 1.0) * 65535);
+    }
+    return true;
+}
+
 bool ReadCurve(const uint8_t* tag, uint32_t size, uint16_t curve[256])
 {
+    if (size >= 4 && Is(tag, "para"))
+        return ReadParametricCurve(tag, size, curve);
     if (size < 12 || !Is(tag, "curv"))
         return false;
     const uint32_t n = U32(tag + 8);
@@ -166,35 +212,29 @@ bool ReadXyz(const uint8_t* tag, uint32_t size, double out[3])
     return true;
 }
 
-// From the white point's XYZ to D65, then XYZ to linear sRGB.
-bool Adaptation(const double white[3], double a[3][3])
+// From the connection space's XYZ to linear sRGB. A profile's colours are relative to the
+// connection space's D50 white, adapted there with the Bradford transform as the ICC asks (a
+// version 2 display profile's media white may be its screen's own): the same transform takes them
+// on to sRGB's D65, as LittleCMS reads them.
+void ConnectionToSrgb(double a[3][3])
 {
-    constexpr double kP[3][3] = {{0.7465, -5.9428, 0.1748},
-                                 {0.2535, 6.914, 0.0044},
-                                 {1 - 0.7465 - 0.2535, 1 + 5.9428 - 6.914, 1 - 0.1748 - 0.0044}};
+    constexpr double kBradford[3][3] = {
+        {0.8951, 0.2664, -0.1614}, {-0.7502, 1.7135, 0.0367}, {0.0389, -0.0685, 1.0296}};
+    constexpr double kD50[3] = {0.9642, 1.0, 0.8249};
     constexpr double kD65x = 0.3127035830618893, kD65y = 0.32902313032606195;
-    const double sum = white[0] + white[1] + white[2];
-    if (!(sum > 0))
-        return false;
-    const double x = white[0] / sum, y = white[1] / sum;
-    double inv[3][3];
-    if (!ColorMath::Invert(kP, inv))
-        return false;
-    double k[3][3] = {};
+    const double d65[3] = {kD65x / kD65y, 1.0, (1 - kD65x - kD65y) / kD65y};
+    double scale[3][3] = {};
     for (int r = 0; r < 3; ++r) {
-        const auto at = [&](double cx, double cy) {
-            return (inv[r][0] - inv[r][2]) * cx + (inv[r][1] - inv[r][2]) * cy + inv[r][2];
+        const auto cone = [&](const double(&xyz)[3]) {
+            return kBradford[r][0] * xyz[0] + kBradford[r][1] * xyz[1] + kBradford[r][2] * xyz[2];
         };
-        const double w = at(x, y);
-        if (w == 0)
-            return false;
-        k[r][r] = at(kD65x, kD65y) / w * y / kD65y;
+        scale[r][r] = cone(d65) / cone(kD50);
     }
-    double pk[3][3], pkInv[3][3];
-    ColorMath::Multiply(kP, k, pk);
-    ColorMath::Multiply(pk, inv, pkInv);
-    ColorMath::Multiply(ColorMath::kSrgbMatrix, pkInv, a);
-    return true;
+    double inverse[3][3], back[3][3], adapt[3][3];
+    (void)ColorMath::Invert(kBradford, inverse);
+    ColorMath::Multiply(inverse, scale, back);
+    ColorMath::Multiply(back, kBradford, adapt);
+    ColorMath::Multiply(ColorMath::kSrgbMatrix, adapt, a);
 }
 
 double LabF(double f)
@@ -221,8 +261,7 @@ int BuildGrid(ColorTable* table, const Tags& tags, bool lab)
             out[ch][i] = Sample(lut.out[ch], i / 4095.0);
     }
     double a[3][3];
-    if (!Adaptation(tags.white, a))
-        return kIccUnusable;
+    ConnectionToSrgb(a);
     const double g = kGridPoints - 1;
     size_t at = 0;
     for (int i = 0; i < kGridPoints; ++i)
@@ -244,9 +283,6 @@ int BuildGrid(ColorTable* table, const Tags& tags, bool lab)
                     for (int ch = 0; ch < 3; ++ch)
                         xyz[ch] = v[ch] / 32768;
                 }
-                xyz[1] *= tags.white[1];
-                xyz[0] *= tags.white[0] / 0.9642;
-                xyz[2] *= tags.white[2] / 0.8249;
                 for (int r = 0; r < 3; ++r) {
                     const double node =
                         (a[r][0] * xyz[0] + a[r][1] * xyz[1] + a[r][2] * xyz[2]) * 65535;
@@ -260,18 +296,11 @@ int BuildGrid(ColorTable* table, const Tags& tags, bool lab)
 int BuildMatrix(ColorTable* table, const Tags& tags)
 {
     double m[3][3];
-    for (int row = 0; row < 3; ++row) {
-        double sum = 0;
+    for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col)
-            sum += m[row][col] = tags.primaries[col][row];
-        if (sum == 0)
-            return kIccUnusable;
-        for (auto& value : m[row])
-            value *= tags.white[row] / sum;
-    }
+            m[row][col] = tags.primaries[col][row];
     double a[3][3], am[3][3];
-    if (!Adaptation(tags.white, a))
-        return kIccUnusable;
+    ConnectionToSrgb(a);
     ColorMath::Multiply(a, m, am);
     for (int i = 0; i < 9; ++i) {
         const double v = std::clamp(65536 * am[i / 3][i % 3], -2147483647.0, 2147483647.0);

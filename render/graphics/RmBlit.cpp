@@ -2,6 +2,7 @@
 #include "render/graphics/RmBlit.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "render/base/RmDrawingAnswer.h"
 #include "render/base/RmPdev.h"
@@ -123,6 +124,18 @@ bool PrepareFill(RmPdev* pdev, CLIPOBJ* clip, const RECTL* destRect, const RECTL
     return SetClipForObject(pdev, clip, &rect, nullptr) == 1;
 }
 
+// The fill is the grey level itself; the job's conversion only says in which colour space the
+// page goes on.
+bool WriteSolidFillColor(RmPdev* pdev, BrushColor color)
+{
+    if (WriteXlSetColorSpace(pdev, kXlGray) != 0 || WriteXlBrushGray(pdev, color.red) != 0 ||
+        WriteXlNullPen(pdev) != 0)
+        return false;
+    uint8_t converted[3] = {};
+    const int output = ConvertColorsForOutput(pdev, &color.blue, 1, 1, 0, converted);
+    return output != 0 && WriteXlSetColorSpace(pdev, output == 2 ? kXlGray : kXlRgb) == 0;
+}
+
 BOOL SolidFill(RmPdev* pdev, CLIPOBJ* clip, const RECTL* destRect, const RECTL* sourceRect,
                bool white)
 {
@@ -132,7 +145,7 @@ BOOL SolidFill(RmPdev* pdev, CLIPOBJ* clip, const RECTL* destRect, const RECTL* 
         return FALSE;
     if (empty)
         return TRUE;
-    const bool ok = SetSolidColor(pdev, white ? kBrushWhite : kBrushBlack, kBrushTargetBrush) == 0 &&
+    const bool ok = WriteSolidFillColor(pdev, white ? kBrushWhite : kBrushBlack) &&
                     WriteXlSetFillMode(pdev, kFillMode) == 0 && WriteXlNullPen(pdev) == 0 &&
                     WriteXlSetRop(pdev, kRopFill) == 0 && WriteModes(pdev, kTxOpaque) &&
                     WriteXlRectangle(pdev, rect.left, rect.top, rect.right, rect.bottom) == 0;
@@ -358,6 +371,11 @@ int PrepareConstantAlpha(RmPdev* pdev, const BLENDOBJ* blend, ROP4* rop4)
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
+    if (const std::optional<BOOL> answer = DrawingAnswerWithoutOutput(*pdev))
+        return *answer != FALSE ? 1 : 0;
+    // The blend's ROP and mesh belong to the page it draws on, after the image bands before it.
+    if (EnsurePageStarted(pdev) != 0 || FlushPendingBands(pdev, 0) != 0)
+        return 0;
     if (f.SourceConstantAlpha == 255) {
         *rop4 = 0xCCCC;
         return WriteXlSetRop(pdev, 0xCC) == 0 ? 1 : 0;

@@ -215,21 +215,21 @@ int WriteMonoPatternOnce(RmPdev* pdev, int target, int opacity, BrushColor zero,
 }
 
 // The colour table of a record, or null when it has fewer than `needed` entries.
-const uint32_t* BrushColorTable(const DeviceBrushRecord& record, uint32_t needed)
+const uint32_t* BrushColorTable(const RmRealizedBrush& record, uint32_t needed)
 {
-    if (record.colorCount < needed || record.colorTableOffset < sizeof(DeviceBrushRecord))
+    if (record.colorCount < needed || record.colorTableOffset < sizeof(RmRealizedBrush))
         return nullptr;
     return reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(&record) +
                                              record.colorTableOffset);
 }
 
-const uint8_t* PatternRows(const DeviceBrushRecord& record)
+const uint8_t* PatternRows(const RmRealizedBrush& record)
 {
-    return reinterpret_cast<const uint8_t*>(&record) + sizeof(DeviceBrushRecord);
+    return reinterpret_cast<const uint8_t*>(&record) + sizeof(RmRealizedBrush);
 }
 
 int WriteIndexedPattern(RmPdev* pdev, int target, const POINTL* origin,
-                        const DeviceBrushRecord& record, uint32_t bits)
+                        const RmRealizedBrush& record, uint32_t bits)
 {
     const auto width = static_cast<uint32_t>(record.width);
     const auto height = static_cast<uint32_t>(record.height);
@@ -280,7 +280,7 @@ int WriteIndexedPattern(RmPdev* pdev, int target, const POINTL* origin,
     return WritePattern(pdev, target, pattern, origin);
 }
 
-int WriteRgbPattern(RmPdev* pdev, int target, const POINTL* origin, const DeviceBrushRecord& record)
+int WriteRgbPattern(RmPdev* pdev, int target, const POINTL* origin, const RmRealizedBrush& record)
 {
     const auto width = static_cast<uint32_t>(record.width);
     const auto height = static_cast<uint32_t>(record.height);
@@ -331,7 +331,7 @@ int WriteRgbPattern(RmPdev* pdev, int target, const POINTL* origin, const Device
     return WritePattern(pdev, target, pattern, origin);
 }
 
-bool PatternSizeFits(const DeviceBrushRecord& record)
+bool PatternSizeFits(const RmRealizedBrush& record)
 {
     return record.width > 0 && record.height > 0 &&
            static_cast<uint32_t>(record.width) <= kMaxPatternSide &&
@@ -402,7 +402,7 @@ int WriteMonoPatternBrush(RmPdev* pdev, int target, int opacity, BrushColor zero
 }
 
 int WriteBitmapPatternBrush(RmPdev* pdev, int target, const POINTL* origin,
-                            const DeviceBrushRecord& record)
+                            const RmRealizedBrush& record)
 {
     if (!PatternSizeFits(record))
         return -1;
@@ -446,9 +446,10 @@ int SetAlphaMeshBrush(RmPdev* pdev, int alpha)
     alpha = std::clamp(alpha, 0, 255);
     const AlphaMeshRow* mesh = std::find_if(std::begin(kAlphaMeshes), std::end(kAlphaMeshes),
                                             [&](const AlphaMeshRow& r) { return alpha <= r.upTo; });
-    if (mesh->patternResolution != 0 &&
-        SetRmSetting(kRmSettingPatternResolution, pdev, mesh->patternResolution) != kRmSettingOk)
-        return -1;
+    // A device that keeps no pattern resolution of its own still gets its mesh, at the scale
+    // the setting reads.
+    if (mesh->patternResolution != 0)
+        (void)SetRmSetting(kRmSettingPatternResolution, pdev, mesh->patternResolution);
     uint8_t rows[kMeshSize * 4] = {};
     for (int y = 0; y < kMeshSize; ++y)
         rows[y * 4] = mesh->row;
@@ -499,7 +500,7 @@ int SetupBrush(RmPdev* pdev, int role, const POINTL* origin, BRUSHOBJ* brush, co
                    : 0;
     }
 
-    const auto* record = static_cast<const DeviceBrushRecord*>(BRUSHOBJ_pvGetRbrush(brush));
+    const auto* record = static_cast<const RmRealizedBrush*>(BRUSHOBJ_pvGetRbrush(brush));
     if (record == nullptr)
         return 0;
     const int opacity = transparentBackground ? kPatternTransparent : kPatternOpaque;

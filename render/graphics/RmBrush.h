@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "render/base/DeviceBrushRecord.h"
+#include "render/base/RmRealizedBrush.h"
 
 #include "platform/WinDdi.h"
 
@@ -70,7 +70,7 @@ int WriteMonoPatternBrush(RmPdev* pdev, int target, int opacity, BrushColor zero
 // colour when it has one colour). 0, or -1 for a size past 16 bits, an indexed pattern without
 // a colour table, another format, or a failed allocation, conversion or write.
 int WriteBitmapPatternBrush(RmPdev* pdev, int target, const POINTL* origin,
-                            const DeviceBrushRecord& record);
+                            const RmRealizedBrush& record);
 
 // The quarter-density mesh of a see-through stamp: the first pass darkens the mesh points, the
 // second ORs the brush's solid colour into them. 0, or -1.

@@ -13,6 +13,12 @@ namespace Qvpf {
 
 namespace {
 
+// The header/footer record to the render device: true only when its escape answers 1.
+bool SetHeaderFooter(const RenderEscapeRoute& route, std::span<BYTE> record)
+{
+    return route.surface != nullptr && route.Call(kRdkEscSetHeaderFooter, record) == 1;
+}
+
 // One item's effect: false when it failed.
 bool ApplyItem(DocumentInfoUni& info, IDeviceModelMgr* model, uint32_t tag, std::span<BYTE> data,
                const RenderEscapeRoute& route)
@@ -30,7 +36,7 @@ bool ApplyItem(DocumentInfoUni& info, IDeviceModelMgr* model, uint32_t tag, std:
     case kJobDataTagFaxCover:
         return record.CopyInto(EJobInfoSide::FaxCoverSheet, data);
     case kJobDataTagHeaderFooter:
-        return route.surface != nullptr && route.Call(kRdkEscSetHeaderFooter, data) == 1;
+        return SetHeaderFooter(route, data);
     case kJobDataTagMarkingA:
         return record.CopyInto(EJobInfoSide::MarkingData, data);
     case kJobDataTagMarkingB:

@@ -451,9 +451,7 @@ void MoveRenderJob(RmPdev* from, RmPdev* to)
     to->jobInfoDefaults = from->jobInfoDefaults;
     to->jobInfo = std::move(from->jobInfo);
     to->headerFooter = std::move(from->headerFooter);
-    to->headerFooterPageNumber = from->headerFooterPageNumber;
     to->stampSavedCtm = from->stampSavedCtm;
-    to->formFileSwitch = from->formFileSwitch;
     // The old record's heap goes at its DisablePDEV: what moves lives outside it, and the
     // successor's own blocks of the same kind are freed first.
     (void)FreeJobSink(to);

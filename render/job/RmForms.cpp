@@ -567,21 +567,22 @@ int EmitSpooledJob(RmPdev* pdev)
     const RmJobOptions& o = pdev->jobOptions;
     int result = EndSpooledPage(pdev);
     XlOutputSink* sink = pdev->outputSink.get();
-    // The form goes to its file or nowhere: never to the printer as a print job.
-    if (!o.formFileDisabled) {
+    // A form the job may save goes to its file or nowhere; one it may not save goes to the
+    // printer, which keeps it itself.
+    const bool toFile = o.formFileDisabled == 0;
+    if (toFile)
         result |= OpenFormFileOutput(pdev);
-        if (sink->file != INVALID_HANDLE_VALUE) {
-            result |= BeginXlJob(pdev, 0);
-            if ((pdev->pageFlags & kPageJobOpen) != 0 && (pdev->spoolFlags & kSpoolActive) != 0) {
-                const uint16_t first = sink->firstSpooledPage;
-                for (uint16_t n = 0; n < sink->spooledPageCount; ++n)
-                    result |= ReplaySpooledSheet(pdev, static_cast<uint16_t>(first + n),
-                                                 kReplayPageBegins, nullptr, kNoSpooledPage, false,
-                                                 -1);
-            }
-            result |= EndXlJob(pdev);
-            result |= CloseSinkFile(sink);
+    if (!toFile || sink->file != INVALID_HANDLE_VALUE) {
+        result |= BeginXlJob(pdev, 0);
+        if ((pdev->pageFlags & kPageJobOpen) != 0 && (pdev->spoolFlags & kSpoolActive) != 0) {
+            const uint16_t first = sink->firstSpooledPage;
+            for (uint16_t n = 0; n < sink->spooledPageCount; ++n)
+                result |= ReplaySpooledSheet(pdev, static_cast<uint16_t>(first + n),
+                                             kReplayPageBegins, nullptr, kNoSpooledPage, false, -1);
         }
+        result |= EndXlJob(pdev);
+        if (toFile)
+            result |= CloseSinkFile(sink);
     }
     result |= CloseIntermediateSpool(pdev);
     return result != 0 ? -1 : 0;

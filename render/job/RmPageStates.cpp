@@ -21,6 +21,7 @@
 #include "render/base/DocumentInfoUni.h"
 #include "render/base/RenderBridge.h"
 #include "render/xl/XlPageFrames.h"
+#include "render/xl/XlPosterMarks.h"
 #include "render/layout/RmJobLayout.h"
 
 namespace Qvpf {
@@ -341,8 +342,10 @@ int EndPhysicalPage(RmPdev* pdev)
         return -1;
     const RmJobOptions& o = pdev->jobOptions;
     bool ok = true;
+    if (o.poster && o.posterMarks)
+        ok = DrawPosterMarks(pdev) == 0;
     if (GetRmSettingValue(pdev, kRmSettingPageFrames, kRmTypeBool) != 0)
-        ok = DrawPageFrames(pdev) == 0;
+        ok = DrawPageFrames(pdev) == 0 && ok;
     if (!o.formCreation)
         ok = WriteXlEndPage(pdev) == 0 && WriteSpoolMarker(pdev) == 0 && ok;
     ok = WriteProgressComment(pdev, u"EndPage of Physical", kProgressElapsed) == 0 && ok;

@@ -215,6 +215,20 @@ int ReplayPageBegin(RmPdev* pdev, XlOutputSink* sink, const SpoolRecordHeader& r
     return o.booklet && o.formOverlay && formSize != 0 ? ExecuteFormStream(pdev) : 0;
 }
 
+int ComputeNupReplayMatrix(RmMatrix* out, const RmMatrix& m, float paperHeight, float q, float sx,
+                           float sy)
+{
+    // y -> H - y, then y -> q - y: together y + q - H; then the shift.
+    const RmMatrix flipSheet{1, 0, 0, -1, 0, paperHeight};
+    const RmMatrix flipReference{1, 0, 0, -1, 0, q};
+    const RmMatrix shift = Translation(sx, sy);
+    return out != nullptr && MultiplyMatrix(out, &m, &flipSheet) == 0 &&
+                   MultiplyMatrix(out, out, &flipReference) == 0 &&
+                   MultiplyMatrix(out, out, &shift) == 0
+               ? 0
+               : -1;
+}
+
 int ReplayLogicalPageCtm(RmPdev* pdev, XlOutputSink* sink, const SpoolRecordHeader& record,
                          bool write, const RmMatrix* matrices)
 {
@@ -263,14 +277,8 @@ int ReplayLogicalPageCtm(RmPdev* pdev, XlOutputSink* sink, const SpoolRecordHead
     float sx = dots(logical.centredLeft), sy = dots(logical.centredTop);
     if (!markB && turned)
         std::swap(sx, sy);
-    // y -> H - y, then y -> q - y: together y + q - H; then the shift.
-    const RmMatrix flipSheet{1, 0, 0, -1, 0, paperHeight};
-    const RmMatrix flipReference{1, 0, 0, -1, 0, q};
-    const RmMatrix shift = Translation(sx, sy);
     RmMatrix placed;
-    if (MultiplyMatrix(&placed, &m, &flipSheet) != 0 ||
-        MultiplyMatrix(&placed, &placed, &flipReference) != 0 ||
-        MultiplyMatrix(&placed, &placed, &shift) != 0)
+    if (ComputeNupReplayMatrix(&placed, m, paperHeight, q, sx, sy) != 0)
         return -1;
     return SetPageCtm(&pdev->pageState, placed);
 }

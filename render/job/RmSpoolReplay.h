@@ -48,6 +48,10 @@ int ReplayPageBegin(RmPdev* pdev, XlOutputSink* sink, const SpoolRecordHeader& r
                     uint32_t colourClass, int32_t bin);
 int ReplayLogicalPageCtm(RmPdev* pdev, XlOutputSink* sink, const SpoolRecordHeader& record,
                          bool write, const RmMatrix* matrices);
+// A two-up booklet page's matrix: `m` with y turned about the sheet's paper height and then
+// about the vertical reference `q`, then moved by (sx, sy); 0, or -1 without an output.
+int ComputeNupReplayMatrix(RmMatrix* out, const RmMatrix& m, float paperHeight, float q, float sx,
+                           float sy);
 
 // The colour code of a sheet of up to two spooled pages (kNoSpooledPage for none): 3 when
 // forced, 1 monochrome, 2 colour, with the colour count in the high four bits when the pages'

@@ -100,17 +100,17 @@ BOOL RealizeDeviceBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURF
     }
     const bool hasTable = (xlate->flXlate & XO_TABLE) != 0 && xlate->pulXlate != nullptr;
     const uint64_t colorCount = hasTable ? xlate->cEntries : 0;
-    const uint64_t size = sizeof(DeviceBrushRecord) + patternBytes + 4 * colorCount;
+    const uint64_t size = sizeof(RmRealizedBrush) + patternBytes + 4 * colorCount;
     if (size > kMaxBrushRecordBytes)
         return FALSE;
     auto* bytes = static_cast<BYTE*>(BRUSHOBJ_pvAllocRbrush(brush, static_cast<ULONG>(size)));
     if (bytes == nullptr)
         return FALSE;
     std::memset(bytes, 0, static_cast<size_t>(size));
-    DeviceBrushRecord record{};
+    RmRealizedBrush record{};
     record.hatch = hatch;
     record.colorCount = static_cast<uint32_t>(colorCount);
-    record.colorTableOffset = static_cast<uint32_t>(sizeof(DeviceBrushRecord) + patternBytes);
+    record.colorTableOffset = static_cast<uint32_t>(sizeof(RmRealizedBrush) + patternBytes);
     if (colorCount != 0)
         std::memcpy(bytes + record.colorTableOffset, xlate->pulXlate, 4 * colorCount);
     if (!standardHatch) {
@@ -119,7 +119,7 @@ BOOL RealizeDeviceBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURF
         record.format = pattern->iBitmapFormat <= BMF_8BPP ? pattern->iBitmapFormat : BMF_24BPP;
         record.flags = pattern->fjBitmap | BMF_TOPDOWN;
         WritePatternBits(*pattern, xlate, static_cast<uint32_t>(rowBytes),
-                         bytes + sizeof(DeviceBrushRecord));
+                         bytes + sizeof(RmRealizedBrush));
     }
     std::memcpy(bytes, &record, sizeof(record));
     brush->pvRbrush = bytes;

@@ -2,7 +2,7 @@
 // record the PCL XL brush writer reads.
 #pragma once
 
-#include "render/base/DeviceBrushRecord.h"
+#include "render/base/RmRealizedBrush.h"
 
 #include "platform/WinDdi.h"
 

@@ -131,9 +131,16 @@ ULONG FindWhiteIndex(ULONG format, XLATEOBJ* xlate)
 
 bool CMaskedBlitSurfaces::Make(const SURFOBJ& source)
 {
+    if (!CopySurfaceBits(source) || !MakeOpaqueMask(source.sizlBitmap))
+        return false;
+    MakeMonoXlate();
+    return true;
+}
+
+bool CMaskedBlitSurfaces::CopySurfaceBits(const SURFOBJ& source)
+{
     const uint32_t bits = BitsPerPixel(source.iBitmapFormat);
     const LONG width = source.sizlBitmap.cx;
-    const LONG height = source.sizlBitmap.cy;
     const uint64_t rowBytes = (static_cast<uint64_t>(std::max(width, LONG{0})) * bits + 7) / 8;
     // The copy takes the source's bits whole: every row must lie inside them.
     if (bits == 0 || width <= 0 || source.pvBits == nullptr || !RowsLieInBits(source, rowBytes))
@@ -141,33 +148,42 @@ bool CMaskedBlitSurfaces::Make(const SURFOBJ& source)
     const auto* base = static_cast<const BYTE*>(source.pvBits);
     const int64_t first = static_cast<const BYTE*>(source.pvScan0) - base;
     m_copyBits.Reset(static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, source.cjBits)));
-    const uint64_t maskRow = (static_cast<uint64_t>(width) + 7) / 8;
-    const uint64_t maskBytes = maskRow * static_cast<uint64_t>(height);
-    m_maskBits.Reset(static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, maskBytes)));
-    if (!m_copyBits || !m_maskBits)
+    if (!m_copyBits)
         return false;
     std::memcpy(m_copyBits.Get(), base, source.cjBits);
     m_copy = source;
     m_copy.pvBits = m_copyBits.Get();
     m_copy.pvScan0 = m_copyBits.Get() + first;
+    return true;
+}
 
+bool CMaskedBlitSurfaces::MakeOpaqueMask(SIZEL size)
+{
+    const uint64_t maskRow = (static_cast<uint64_t>(std::max(size.cx, LONG{0})) + 7) / 8;
+    const uint64_t maskBytes = maskRow * static_cast<uint64_t>(std::max(size.cy, LONG{0}));
+    m_maskBits.Reset(static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, maskBytes)));
+    if (!m_maskBits)
+        return false;
     std::memset(m_maskBits.Get(), 0xFF, maskBytes);
     m_mask = SURFOBJ{};
-    m_mask.sizlBitmap = source.sizlBitmap;
+    m_mask.sizlBitmap = size;
     m_mask.cjBits = static_cast<ULONG>(maskBytes);
     m_mask.pvBits = m_mask.pvScan0 = m_maskBits.Get();
     m_mask.lDelta = static_cast<LONG>(maskRow);
     m_mask.iBitmapFormat = BMF_1BPP;
     m_mask.iType = STYPE_BITMAP;
     m_mask.fjBitmap = BMF_TOPDOWN;
+    return true;
+}
 
+void CMaskedBlitSurfaces::MakeMonoXlate()
+{
     m_mono = XLATEOBJ{};
     m_mono.flXlate = XO_TABLE;
     m_mono.iSrcType = PAL_INDEXED;
     m_mono.iDstType = PAL_RGB;
     m_mono.cEntries = 2;
     m_mono.pulXlate = m_monoTable;
-    return true;
 }
 
 ULONG CMaskedBlitSurfaces::CopyPixel(LONG x, LONG y) const

@@ -40,6 +40,12 @@ public:
     [[nodiscard]] bool MaskBit(LONG x, LONG y) const;
 
 private:
+    // The source's descriptor over a copy of its bits.
+    [[nodiscard]] bool CopySurfaceBits(const SURFOBJ& source);
+    // The all-ones mask of the size.
+    [[nodiscard]] bool MakeOpaqueMask(SIZEL size);
+    // The mask's black-and-white colour table.
+    void MakeMonoXlate();
     void SetCopyPixel(LONG x, LONG y, ULONG value);
     void ClearMaskBit(LONG x, LONG y);
     template <class Hidden>

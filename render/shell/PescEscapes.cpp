@@ -126,7 +126,8 @@ struct CBlitRequest
     uint32_t rop = 0;
 };
 
-bool ReadBlitRequest(ULONG cjIn, PVOID pvIn, CBlitRequest& r)
+// 0 when the request reads, else its escape result.
+ULONG ReadBlitRequest(ULONG cjIn, PVOID pvIn, CBlitRequest& r)
 {
     constexpr uint32_t kRopAt = 28;
     CByteReader in(pvIn, cjIn);
@@ -136,15 +137,18 @@ bool ReadBlitRequest(ULONG cjIn, PVOID pvIn, CBlitRequest& r)
     if (!in.ReadU32LE(size) || !in.ReadU32LE(reserved) || !in.ReadU32LE(description) ||
         !in.ReadU32LE(r.total) || !in.ReadU32LE(r.chunkOffset) || !in.ReadU32LE(r.chunkBytes) ||
         !in.ReadU16LE(sequence))
-        return false;
+        return kPescMalformed;
     r.sequence = sequence;
-    if ((size >= 1 && size <= 3) || size > cjIn)
-        return false;
+    if (size >= 1 && size <= 3)
+        return kPescMalformed;
+    // A request claiming more than the caller handed over: refused as the image writer refuses it.
+    if (size > cjIn)
+        return kPescNotAllowed;
     // The description lies inside both the stated size and the buffer given.
     const uint64_t limit = size != 0 ? size : cjIn;
     if (description == 0 || uint64_t{description} + kRopAt + 4 > limit)
-        return false;
-    return in.Seek(description + kRopAt) && in.ReadU32LE(r.rop);
+        return kPescMalformed;
+    return in.Seek(description + kRopAt) && in.ReadU32LE(r.rop) ? 0 : kPescMalformed;
 }
 
 // The sequence step: 0 when the chunk is accepted (with its sequence number), else refused.
@@ -175,8 +179,8 @@ ULONG DirectBlt(RmPdev* pdev, ULONG cjIn, PVOID pvIn)
 {
     constexpr uint32_t kSrcCopy = 0x00CC0020;
     CBlitRequest request;
-    if (!ReadBlitRequest(cjIn, pvIn, request))
-        return kPescMalformed;
+    if (const ULONG refused = ReadBlitRequest(cjIn, pvIn, request); refused != 0)
+        return refused;
     if (!Supported(pdev, kPescFeatureDirectBlt) || request.rop != kSrcCopy ||
         (pdev->sheetColorState != 1 && pdev->jobOptions.dualColor != 0))
         return kNotAvailable;

@@ -504,7 +504,7 @@ ULONG EscGetHeaderFooter(RmPdev* pdev, ULONG cjOut, void* out)
     StoreU32(record, static_cast<uint32_t>(o.HeaderFooterItemsSet));
     for (int i = 0; i < 6; ++i)
         StoreU16(record + 4 + 2 * i, static_cast<uint16_t>(o.HeaderFooterItems[i]));
-    StoreU16(record + kHeaderFooterPageNumberAt, pdev->headerFooterPageNumber);
+    StoreU16(record + kHeaderFooterPageNumberAt, pdev->physicalPageNumber);
     for (const int item : kHeldItems) {
         uint8_t* to = record + kHeaderFooterItemAt[item];
         if (static_cast<uint16_t>(o.HeaderFooterItems[item]) == 0xFFFF) {
@@ -527,7 +527,8 @@ ULONG EscGetHeaderFooterPageNum(RmPdev* pdev, ULONG cjOut, void* out)
 {
     if (out == nullptr || cjOut < 4)
         return kEscFailed;
-    StoreU32(out, pdev->headerFooterPageNumber);
+    // The number printed is that of the sheet being drawn, counted from 1.
+    StoreU32(out, pdev->physicalPageNumber);
     return 1;
 }
 
@@ -557,7 +558,8 @@ ULONG EscDisableFormFile(RmPdev* pdev, ULONG cjIn, const void* in)
 {
     if (in == nullptr || cjIn != 4)
         return kEscFailed;
-    pdev->formFileSwitch = LoadU32(in);
+    // The job's own option: the spooled form then goes to the printer instead of its file.
+    pdev->jobOptions.formFileDisabled = static_cast<int32_t>(LoadU32(in));
     return 1;
 }
 

@@ -666,9 +666,10 @@ int InitJobInfoDefaults(RmPdev* pdev)
     const uint32_t version = StreamVersion(pdev);
     d.streamVersion = GetSettingLong(pdev, kRmSettingStreamVersionOn) != 0 ? version : kXlVersion20;
     d.setting4103 = static_cast<uint32_t>(GetSettingLong(pdev, kRmSettingKeptInPdev));
-    // The application escapes start closed, with nothing overridden, at the job's version.
+    // The application escapes start closed, with nothing overridden, at the version the job's
+    // stream is written in: a feature query answers for the stream the printer gets.
     pdev->pesc = RmPescRecord{};
-    pdev->pesc.xlVersion = d.streamVersion;
+    pdev->pesc.xlVersion = version;
     uint8_t kind = 0;
     if (GetColorDeviceKind(pdev, &kind) != 0)
         return -1;

@@ -127,6 +127,22 @@ TEST_F(DdiObjectsTest, PensBecomeLineAttributesUnderTheWorldTransform)
               "(300,0)-(300,300) clip=trivial brush=solid(0x0) mix=0xD0D");
 }
 
+// A cosmetic pen's own dash lengths reach the driver, in style units as the stock styles'.
+TEST_F(DdiObjectsTest, AUserStyledCosmeticPenHandsItsStyleToTheDriver)
+{
+    Open();
+    const LOGBRUSH black{BS_SOLID, RGB(0, 0, 0), 0};
+    const DWORD style[] = {40, 20, 5, 20};
+    HPEN pen = ExtCreatePen(PS_COSMETIC | PS_USERSTYLE, 1, &black, 4, style);
+    ASSERT_NE(pen, nullptr);
+    HGDIOBJ old = SelectObject(m_dc, pen);
+    MoveToEx(m_dc, 0, 0, nullptr);
+    EXPECT_TRUE(Has(Only("DrvStrokePath", [&] { LineTo(m_dc, 254, 0); }),
+                    "line=cosmetic w=1 style=[40 20 5 20]"));
+    SelectObject(m_dc, old);
+    DeleteObject(pen);
+}
+
 TEST_F(DdiObjectsTest, ClipsAreTheRegionsOfTheDcInDevicePixels)
 {
     Open();

@@ -49,7 +49,7 @@ bool ShowHatchFill()
     // The engine's record of a cross hatch: entry 0 the background, entry 1 the lines.
     struct
     {
-        DeviceBrushRecord header{0, 0, 0, 0, 2, sizeof(DeviceBrushRecord), 4, {}};
+        RmRealizedBrush header{0, 0, 0, 0, 2, sizeof(RmRealizedBrush), 4, {}};
         uint32_t table[2] = {0xFFFFFF, 0x0000FF};
     } record;
     BRUSHOBJ brush{kBrushNotSolid, &record, 0};

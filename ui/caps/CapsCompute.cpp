@@ -174,18 +174,19 @@ protected:
         const bool ok = this->Compute(capability, output, oldValue, result);
         if (!ok || this->m_cache == nullptr)
             return ok;
-        if (WriteAll(*result, kind) && kind == kCapsRefreshPrinter)
+        (void)WriteAllLongTime(*result, kind);
+        if (kind == kCapsRefreshPrinter) {
             (void)WriteNamesAllLanguages(*result);
-        if (kind == kCapsRefreshPrinter)
             (void)this->m_cache->WritePrinterFormsTime();
-        else if (kind == kCapsRefreshUser)
+        } else if (kind == kCapsRefreshUser) {
             this->m_cache->WriteUserFormsTime();
+        }
         this->m_cache->WriteUserLanguage(capability);
         return ok;
     }
 
 private:
-    bool FillAndWrite(WORD capability, DWORD count, DWORD kind, LANGID language)
+    bool FillAndWriteLongTime(WORD capability, DWORD count, DWORD kind, LANGID language)
     {
         std::vector<BYTE> buffer(T::GetItemBytes(capability, count));
         if (buffer.empty())
@@ -193,10 +194,10 @@ private:
         (void)this->m_compute.FillOutput(capability, buffer.data());
         return this->WriteLongTime(capability, buffer.data(), count, kind, language);
     }
-    bool WriteAll(DWORD count, DWORD kind)
+    bool WriteAllLongTime(DWORD count, DWORD kind)
     {
         for (const WORD capability : {kDcPapers, kDcPaperSize, kDcPaperNames})
-            if (!FillAndWrite(capability, count, kind, 0))
+            if (!FillAndWriteLongTime(capability, count, kind, 0))
                 return false;
         return true;
     }
@@ -206,7 +207,7 @@ private:
         bool written = false;
         for (const LANGID language : kPaperSizeLanguages) {
             this->m_compute.LoadNamesOfLanguage(language);
-            written = FillAndWrite(kDcPaperNames, count, kCapsRefreshPrinter, language);
+            written = FillAndWriteLongTime(kDcPaperNames, count, kCapsRefreshPrinter, language);
         }
         this->m_compute.Restore(std::move(kept));
         return written;

@@ -263,7 +263,7 @@ int32_t PrepareAccounting(CDocEvent& event)
     CPrintTimeMessageContext context(event);
     int32_t result = 1;
     // An earlier document's cover sheet must not go in front of this one.
-    event.FaxCoverSheet() = {};
+    SafeDelete(event.FaxCoverSheet());
     const std::string jobType = event.JobInfo().GetText(JobInfoId::kJobType);
     if (jobType == "Fax" && !TakeFaxDestinationsFromFile(event)) {
         bool cancelled = false;

@@ -120,11 +120,18 @@ uint32_t CDocEvent::SetDevmode(const DEVMODEW* devmode, bool keep)
     // The model must not keep the old copy's private part.
     m_model.SetPrivateDevmode({});
     m_model.SetPublicDevmode(DevmodeCopy());
-    if (keep)
-        return size;
-    if (GetPrivateDevmodeSize() < devmode->dmDriverExtra)
-        m_privatePart = GetPrivateDevmode();
+    if (!keep)
+        LocateHeldPrivatePart();
     return size;
+}
+
+void CDocEvent::LocateHeldPrivatePart()
+{
+    if (m_devmode.empty())
+        return;
+    const auto& held = *reinterpret_cast<const DEVMODEW*>(m_devmode.data());
+    if (GetPrivateDevmodeSize() < held.dmDriverExtra)
+        m_privatePart = GetPrivateDevmode();
 }
 
 BYTE* CDocEvent::LocatePrivatePart(uint32_t coreSize)
@@ -168,22 +175,34 @@ int32_t CDocEvent::BindModel()
     return initialized < 0 ? -1 : 1;
 }
 
-void CDocEvent::FetchRendererDevmode(bool keep)
+std::vector<BYTE> CDocEvent::AskRendererDevmode()
 {
     const uint32_t query[2] = {GetDriverKind(), 0};
     const int size = SendEscape(kEscapeQpdMode, sizeof(query), query, 0, nullptr);
     if (size < static_cast<int>(kPublicDevmodeSize) ||
         static_cast<uint32_t>(size) > kMaxRendererDevmode)
-        return;
+        return {};
     std::vector<BYTE> buffer(static_cast<size_t>(size), 0);
     if (SendEscape(kEscapeQpdMode, sizeof(query), query, size, buffer.data()) != size)
-        return;
+        return {};
     const auto* devmode = reinterpret_cast<const DEVMODEW*>(buffer.data());
     // The answer must hold the DEVMODE its own sizes describe.
     if (devmode->dmSize < offsetof(DEVMODEW, dmDriverExtra) + 2 ||
         DevmodeBytes(*devmode) > static_cast<uint32_t>(size))
+        return {};
+    return buffer;
+}
+
+void CDocEvent::FetchRendererDevmode(bool keep)
+{
+    if (const std::vector<BYTE> answer = AskRendererDevmode(); !answer.empty()) {
+        (void)SetDevmode(reinterpret_cast<const DEVMODEW*>(answer.data()), keep);
         return;
-    (void)SetDevmode(devmode, keep);
+    }
+    // A refused fetch leaves the copy held (that of CREATEDCPRE before any fetch); its settings
+    // still serve the document, as a fetched copy's would.
+    if (!keep && m_privatePart == nullptr)
+        LocateHeldPrivatePart();
 }
 
 void CDocEvent::TakeRendererSettings()

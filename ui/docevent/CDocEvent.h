@@ -171,6 +171,10 @@ protected:
 
 private:
     [[nodiscard]] bool IsTextSettingValid(const std::string& feature);
+    // The renderer's DEVMODE when both requests answer one whose own sizes fit; else empty.
+    [[nodiscard]] std::vector<BYTE> AskRendererDevmode();
+    // Finds the plug-in's part in the copy held, when its private bytes hold one.
+    void LocateHeldPrivatePart();
 
     BYTE* m_privatePart = nullptr;
     std::vector<BYTE> m_devmode;

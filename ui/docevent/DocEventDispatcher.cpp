@@ -40,7 +40,7 @@ DocEventMap& Map()
 }
 
 // Index = event number - 1: PostScript, Unidrv. Rows 1, 10 and 11 are decided elsewhere.
-constexpr bool kFilterTable[14][2] = {
+constexpr bool DocEventFilterTable[14][2] = {
     {true, true},   // CREATEDCPRE
     {false, false}, // CREATEDCPOST
     {false, false}, // RESETDCPRE
@@ -91,7 +91,7 @@ int32_t AnswerQueryFilter(ULONG outSize, PVOID out, int32_t driverKind)
         else if (event == DOCUMENTEVENT_ESCAPE)
             take = IsDdmMutexHeld(driverKind);
         else
-            take = kFilterTable[event - 1][column];
+            take = DocEventFilterTable[event - 1][column];
         if (!take)
             continue;
         ++wanted;

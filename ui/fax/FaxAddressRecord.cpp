@@ -70,9 +70,15 @@ std::vector<std::u16string> FaxCoverSheetData::List() const
     return SplitFaxMultiString({list, n});
 }
 
+void SafeDelete(FaxCoverSheetData& holder)
+{
+    holder.block.reset();
+    holder.size = 0;
+}
+
 bool CopyFaxAddressRecord(const BYTE* record, FaxCoverSheetData& holder)
 {
-    holder = {};
+    SafeDelete(holder);
     if (record == nullptr)
         return true;
     size_t lengths[kFaxPointerCount] = {};

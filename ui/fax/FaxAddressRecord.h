@@ -68,6 +68,9 @@ struct FaxCoverSheetData
     [[nodiscard]] std::vector<std::u16string> List() const;
 };
 
+// Frees the held block and empties the holder; an empty holder stays as it is.
+void SafeDelete(FaxCoverSheetData& holder);
+
 // Copies the library's record (null: nothing) with its strings into `holder`, replacing what it
 // held; false (holder emptied) when the block cannot be allocated.
 bool CopyFaxAddressRecord(const BYTE* record, FaxCoverSheetData& holder);

@@ -68,14 +68,14 @@ BOOL CAdcClient::SetAdcLibraryPath(const char* path)
 {
     if (path == nullptr)
         return FALSE;
-    if (m_path[0] == 0) {
+    if (m_adcLibraryPath[0] == 0) {
         const size_t length = std::strlen(path);
         if (length >= kAdcPathBytes)
             return FALSE;
-        std::memcpy(m_path, path, length + 1);
+        std::memcpy(m_adcLibraryPath, path, length + 1);
         return TRUE;
     }
-    return std::strcmp(m_path, path) == 0 ? TRUE : FALSE;
+    return std::strcmp(m_adcLibraryPath, path) == 0 ? TRUE : FALSE;
 }
 
 bool CAdcClient::ResolveLoader()
@@ -99,9 +99,9 @@ bool CAdcClient::ResolveLoader()
 
 HMODULE CAdcClient::Load()
 {
-    if (m_path[0] == 0 || !ResolveLoader())
+    if (m_adcLibraryPath[0] == 0 || !ResolveLoader())
         return nullptr;
-    return m_load(m_path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return m_load(m_adcLibraryPath, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
 template <class R, class... A>

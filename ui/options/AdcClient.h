@@ -63,7 +63,7 @@ public:
     // The first path set stays; a later one must be the same. A path without room is refused
     // rather than cut, as a cut path can name another library.
     BOOL SetAdcLibraryPath(const char* path);
-    const char* LibraryPath() const { return m_path; }
+    const char* AdcLibraryPath() const { return m_adcLibraryPath; }
 
     AdcDevice AdcOpenDevice(const char* resourceLibrary, const char* deviceLibrary);
     int32_t AdcCloseDevice(AdcDevice device);
@@ -91,7 +91,7 @@ private:
     template <class R, class... A>
     R Call(const char* entry, R missing, A... args);
 
-    char m_path[kAdcPathBytes] = {};
+    char m_adcLibraryPath[kAdcPathBytes] = {};
     LoadProc m_load = nullptr;
     FreeProc m_free = nullptr;
     ProcAddressProc m_procAddress = nullptr;

@@ -274,7 +274,27 @@ LONG_PTR IOemUI::Sheets(PPROPSHEETUI_INFO info, LPARAM lParam, bool document)
     }
     if (!m_sheet)
         return 0;
-    return PropSheetCallback(*m_sheet, info, lParam);
+    const bool dumped = document && IsLogEntryOn(kLogUiDocumentSheets);
+    if (dumped)
+        DumpSheetState("<IOemUI::DocumentPropertySheets> in", info);
+    const LONG_PTR result = PropSheetCallback(*m_sheet, info, lParam);
+    if (dumped)
+        DumpSheetState("<IOemUI::DocumentPropertySheets> out", info);
+    return result;
+}
+
+void IOemUI::DumpSheetState(const char* title, PPROPSHEETUI_INFO info)
+{
+    const auto* sheet = info != nullptr && info->lParamInit != 0
+                            ? reinterpret_cast<const OEMUIPSPARAM*>(info->lParamInit)
+                            : nullptr;
+    CLog log;
+    log << title << '\n';
+    DumpDevmodeGroup(log, sheet != nullptr ? sheet->pPublicDM : nullptr);
+    if (IsLogEntryOn(kLogPrivateSettings)) {
+        DumpPrivateDevmode(log, m_manager);
+        log << '\n';
+    }
 }
 
 HRESULT STDMETHODCALLTYPE IOemUI::DevQueryPrintEx(POEMUIOBJ, PDEVQUERYPRINT_INFO, PDEVMODEW, PVOID)

@@ -99,6 +99,8 @@ private:
     void WriteLogEnablerFileName(HANDLE printer);
     void DumpDevmode(const char* title, HANDLE printer, const DEVMODEW* devmode, PVOID part,
                      DWORD partSize);
+    // The title, the sheet's public DEVMODE and the model's settings, as the log flags select.
+    void DumpSheetState(const char* title, PPROPSHEETUI_INFO info);
     [[nodiscard]] IPrintCoreHelper* CoreHelper() const;
 
     // Members go in reverse: the data manager first, then what it points at.

@@ -9,6 +9,7 @@
 
 #include "platform/emu/EmuNls.h"
 #include "tests/core/jobcontrol/JobSettingsMgr.h"
+#include "tests/core/jobcontrol/SampleJobFixture.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ TEST(CCheckStringCodeTest, SingleByteRangesAndTheirLists)
         {{{"*MinMaxSb:", "20,7E"}, {"*InhibitCharsSb:", "22,5C"}}, u"a\"b", false},
         {{{"*MinMaxSb:", "20,7E"}, {"*InhibitCharsSb:", "22,5C"}}, u"a/b", true},
         {{{"*MinMaxSb:", "zz,20,7E"}}, u"ok", true}, // a piece without a number adds nothing
+        {{{"*MinMaxSb:", "zz"}}, u"ok", false},      // a limit named but unreadable refuses
         // A character without a form in the code page is refused outright.
         {{{"*MinMaxSb:", "00,FF"}}, u"\u4E00", false},
         // Only double-byte ranges: every single byte is refused.
@@ -115,6 +117,23 @@ TEST(CCheckStringCodeTest, FeatureLevelListsComeFromTheFeaturesOwnAttributes)
             settings.featureAttributes["UserName/" + attribute] = {text};
         EXPECT_EQ(CCheckStringCode(&settings, "UserName").IsValid(c.value), c.valid);
     }
+}
+
+class CCheckStringCodeSampleTest : public QvTest::CSampleJobFixture
+{};
+
+// A limit of a feature or option the description does not have is not there to be read: no
+// limit, so every value passes; the sample's own limits still hold.
+TEST_F(CCheckStringCodeSampleTest, LimitsTheDescriptionDoesNotGiveLetEveryValueThrough)
+{
+    CDeviceModelMgr& manager = m_job.Manager();
+    std::vector<std::string> values;
+    EXPECT_NE(manager.GetOptionAttribute("NoSuchFeature", "ACNA", "*MinMaxSb:", values), S_OK);
+    EXPECT_TRUE(values.empty());
+    EXPECT_TRUE(CCheckStringCode(&manager, "NoSuchFeature", "ACNA").IsValid(u"Doc1"));
+    EXPECT_TRUE(CCheckStringCode(&manager, "PJLInfo", "NoSuchOption").IsValid(u"Doc1"));
+    EXPECT_TRUE(CCheckStringCode(&manager, "PJLInfo", "ACNA").IsValid(u"Doc1"));
+    EXPECT_FALSE(CCheckStringCode(&manager, "PJLInfo", "ACNA").IsValid(u"Doc\"1"));
 }
 
 } // namespace

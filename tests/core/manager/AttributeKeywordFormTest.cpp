@@ -73,4 +73,23 @@ TEST_F(AttributeKeywordFormTest, FeatureAndOptionQueriesAnswerEitherForm)
     }
 }
 
+// The paper sizes' dimensions and printable areas are numbers the core answers: every keyword
+// form gets them, as the trim line's paper-edge look-up needs.
+TEST_F(AttributeKeywordFormTest, PaperSizeNumbersAnswerEveryForm)
+{
+    CDeviceModelMgr& manager = m_job.Manager();
+    for (const char* bare : {"PaperDimension", "ImageableArea"}) {
+        Strings expected;
+        ASSERT_EQ(manager.GetOptionAttribute("PaperSize", "Letter", bare, expected), S_OK) << bare;
+        ASSERT_EQ(expected.size(), bare == std::string("PaperDimension") ? 2u : 4u);
+        for (const std::string& form :
+             {"*" + std::string(bare) + ":", std::string(bare) + ":", "*" + std::string(bare)}) {
+            SCOPED_TRACE(form);
+            Strings values;
+            EXPECT_EQ(manager.GetOptionAttribute("PaperSize", "Letter", form, values), S_OK);
+            EXPECT_EQ(values, expected);
+        }
+    }
+}
+
 } // namespace

@@ -277,10 +277,10 @@ TEST_F(CDeviceModelMgr_AccessTest, ActionsAppendTheirTargets)
     ASSERT_EQ(m_manager.GetOptionAttribute("Menu", "On", "*Action:", values), S_OK);
     EXPECT_EQ(values, (Strings{"Print"}));
 
-    // Unknown keywords: nothing appended, success.
+    // Unknown keywords: nothing appended; an action is none, a text limit is missing.
     values.clear();
     EXPECT_EQ(m_manager.GetOptionAttribute("Nope", "On", "*Action:", values), S_OK);
-    EXPECT_EQ(m_manager.GetOptionAttribute("Nope", "On", "*MinMaxSb:", values), S_OK);
+    EXPECT_NE(m_manager.GetOptionAttribute("Nope", "On", "*MinMaxSb:", values), S_OK);
     EXPECT_TRUE(values.empty());
 }
 

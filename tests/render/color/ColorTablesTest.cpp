@@ -27,13 +27,6 @@ Pixel Apply(const ColorTable& table, Pixel in)
     return out;
 }
 
-// An sRGB byte in linear light, 0 to 1.
-double Linear(uint8_t v)
-{
-    const double x = v / 255.0;
-    return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
-}
-
 const uint8_t* Bytes(const std::string& s)
 {
     return reinterpret_cast<const uint8_t*>(s.data());
@@ -162,23 +155,27 @@ TEST(ColorTablesTest, TetrahedralInterpolationIsExactOnALinearGrid)
     }
 }
 
-// Our tables against LittleCMS converting the same profile to sRGB (relative colorimetric). Our
-// adaptation to D65 is not LittleCMS's Bradford: its cross terms (up to 5 %) move a dark channel
-// beside a bright one by tens of 8-bit levels through the steep foot of the sRGB curve. So the
-// outputs are compared in linear light, with a tolerance per profile in 1/1000 of full scale.
+// Our tables against LittleCMS converting the same profile to sRGB (relative colorimetric), in
+// 8-bit levels: the largest and the mean difference over a spread of colours.
 TEST(ColorTablesTest, ProfilesMatchLittleCms)
 {
+    const cmsCIExyYTRIPLE wide = {{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}};
     const struct
     {
         const char* name;
         std::string bytes;
         int32_t mode;
-        int tolerance, meanTolerance; // the largest and the mean difference
+        int tolerance;
+        double meanTolerance;
     } cases[] = {
-        {"display, matrix and gamma 2.2", QvTest::DisplayProfile(), 0, 50, 9},
-        {"scanner, lut16 Lab", QvTest::ScannerProfile(true, true), 1, 50, 9},
-        {"scanner, lut8 Lab", QvTest::ScannerProfile(false, true), 1, 50, 9},
-        {"scanner, lut16 XYZ", QvTest::ScannerProfile(true, false), 1, 50, 9},
+        {"display, version 2", QvTest::DisplayProfile(), 0, 1, 0.1},
+        {"display, version 2, a screen's D65 white",
+         QvTest::WithD65MediaWhite(QvTest::DisplayProfile()), 0, 1, 0.1},
+        {"display, version 4, parametric curves", QvTest::DisplayProfile(2.2, 4.3), 0, 1, 0.1},
+        {"display, wide primaries, gamma 1.8", QvTest::DisplayProfile(1.8, 2.1, wide), 0, 1, 0.1},
+        {"scanner, lut16 Lab", QvTest::ScannerProfile(true, true), 1, 4, 0.3},
+        {"scanner, lut8 Lab", QvTest::ScannerProfile(false, true), 1, 4, 0.3},
+        {"scanner, lut16 XYZ", QvTest::ScannerProfile(true, false), 1, 4, 0.3},
     };
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
     for (const auto& c : cases) {
@@ -195,22 +192,27 @@ TEST(ColorTablesTest, ProfilesMatchLittleCms)
         double total = 0;
         int samples = 0;
         Pixel worstIn{}, worstOurs{}, worstTheirs{};
-        for (int v = 0; v < 4096; v += 7) {
-            const Pixel in = {static_cast<uint8_t>(v * 37), static_cast<uint8_t>(v * 11),
-                              static_cast<uint8_t>(v)};
+        const auto compare = [&](const Pixel& in) {
             Pixel theirs{};
             cmsDoTransform(transform, in.data(), theirs.data(), 1);
             const Pixel ours = Apply(table, in);
-            for (int ch = 0; ch < 3; ++ch, ++samples)
-                total += 1000 * std::fabs(Linear(ours[ch]) - Linear(theirs[ch]));
-            for (int ch = 0; ch < 3; ++ch)
-                if (const int d =
-                        std::lround(1000 * std::fabs(Linear(ours[ch]) - Linear(theirs[ch])));
-                    d > worst) {
+            for (int ch = 0; ch < 3; ++ch, ++samples) {
+                const int d = std::abs(ours[ch] - theirs[ch]);
+                total += d;
+                if (d > worst) {
                     worst = d;
                     worstIn = in, worstOurs = ours, worstTheirs = theirs;
                 }
-        }
+            }
+        };
+        for (int v = 0; v < 4096; v += 7)
+            compare({static_cast<uint8_t>(v * 37), static_cast<uint8_t>(v * 11),
+                     static_cast<uint8_t>(v)});
+        // The primaries and their mixtures, where a wrong adaptation shows most.
+        for (int corner = 1; corner < 8; ++corner)
+            compare({static_cast<uint8_t>(corner & 1 ? 255 : 0),
+                     static_cast<uint8_t>(corner & 2 ? 255 : 0),
+                     static_cast<uint8_t>(corner & 4 ? 255 : 0)});
         EXPECT_LE(worst, c.tolerance)
             << "at " << int(worstIn[0]) << "," << int(worstIn[1]) << "," << int(worstIn[2])
             << ": ours " << int(worstOurs[0]) << "," << int(worstOurs[1]) << ","

@@ -20,17 +20,21 @@ inline std::string SaveProfile(cmsHPROFILE profile)
     return bytes;
 }
 
-// sRGB primaries, D65 white and one gamma curve, as a version 2 display profile.
-inline std::string DisplayProfile(double gamma = 2.2)
+inline constexpr cmsCIExyYTRIPLE kSrgbPrimaries = {
+    {0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+
+// A display profile of the primaries with a D65 white and one gamma curve, in the version given
+// (4 writes parametric curves).
+inline std::string DisplayProfile(double gamma = 2.2, double version = 2.1,
+                                  const cmsCIExyYTRIPLE& primaries = kSrgbPrimaries)
 {
     cmsCIExyY white;
     cmsWhitePointFromTemp(&white, 6504);
-    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
     cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
     cmsToneCurve* curves[3] = {curve, curve, curve};
     cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
     cmsFreeToneCurve(curve);
-    cmsSetProfileVersion(profile, 2.1);
+    cmsSetProfileVersion(profile, version);
     return SaveProfile(profile);
 }
 
@@ -38,6 +42,28 @@ inline void PutU32(std::string& b, size_t at, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         b[at + i] = static_cast<char>(v >> (24 - 8 * i));
+}
+
+// The profile with its media white point tag holding D65, as version 2 display profiles often
+// give their screen's own white (their colours still relative to D50).
+inline std::string WithD65MediaWhite(std::string file)
+{
+    const auto u32 = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(file[at])) << 24 |
+               static_cast<uint32_t>(static_cast<uint8_t>(file[at + 1])) << 16 |
+               static_cast<uint32_t>(static_cast<uint8_t>(file[at + 2])) << 8 |
+               static_cast<uint8_t>(file[at + 3]);
+    };
+    for (uint32_t t = 0; t < u32(128); ++t) {
+        const size_t entry = 132 + 12 * size_t{t};
+        if (file.compare(entry, 4, "wtpt") != 0)
+            continue;
+        const size_t at = u32(entry + 4) + 8;
+        PutU32(file, at, static_cast<uint32_t>(0.9505 * 65536 + 0.5));
+        PutU32(file, at + 4, 0x10000);
+        PutU32(file, at + 8, static_cast<uint32_t>(1.0891 * 65536 + 0.5));
+    }
+    return file;
 }
 inline void AppendU16(std::string& b, uint16_t v)
 {

@@ -60,13 +60,13 @@ struct CBrushRecord
                  std::vector<uint8_t> rows, std::vector<uint32_t> table)
     {
         const size_t rowWords = (rows.size() + 3) / 4;
-        words.assign(sizeof(DeviceBrushRecord) / 4 + rowWords + table.size(), 0);
-        DeviceBrushRecord header{};
+        words.assign(sizeof(RmRealizedBrush) / 4 + rowWords + table.size(), 0);
+        RmRealizedBrush header{};
         header.width = width;
         header.height = height;
         header.format = format;
         header.colorCount = static_cast<uint32_t>(table.size());
-        header.colorTableOffset = static_cast<uint32_t>(sizeof(DeviceBrushRecord) + rowWords * 4);
+        header.colorTableOffset = static_cast<uint32_t>(sizeof(RmRealizedBrush) + rowWords * 4);
         header.hatch = hatch;
         std::memcpy(words.data(), &header, sizeof(header));
         if (!rows.empty())

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <map>
@@ -17,6 +18,7 @@
 #include "render/job/RmSpool.h"
 #include "render/job/RmSpoolReplay.h"
 #include "render/settings/RmSettings.h"
+#include "render/shell/RenderEscapes.h"
 #include "render/xl/XlEncoders.h"
 #include "render/xl/XlGeometry.h"
 #include "render/xl/XlOutputSink.h"
@@ -502,29 +504,56 @@ bool Dark(const QvEmu::CPicture& page, int x, int y)
     return (page.At(x, y) & 0xFF) < 128;
 }
 
+constexpr uint16_t kFormDpi = 300;
+
+// A form-creation job of one page, a bar across its top, spooled and emitted.
+void MakeForm(CFormFrame& maker)
+{
+    RmPdev* p = maker.Pdev();
+    maker.core.ints[336] = 1;
+    p->jobOptions.formCreation = 1;
+    ASSERT_EQ(StartIntermediateSpool(p, 0, 80), 0);
+    ASSERT_EQ(BeginSpooledPage(p, 0, 0, kSpoolKindCopies, 0, 0, 0), 0);
+    ASSERT_EQ(StoreSpoolSheetGeometry(p, p->layout, 0, 0), 0);
+    p->pageFlags |= kPagePhysicalOpen;
+    const float size[2] = {};
+    ASSERT_EQ(BeginXlPage(p, 1, -1, 2, size), 0);
+    ASSERT_EQ(WriteXlSetPageScale(p, 1.0f, 1.0f), 0); // the page's placement
+    ASSERT_EQ(DrawBar(p, 300, 300, 2100, 600), 0);    // 1 to 7 inches across, 1 to 2 down
+    ASSERT_EQ(EndSpooledPage(p), 0);
+    p->pageFlags &= ~kPagePhysicalOpen;
+    ASSERT_EQ(EmitSpooledJob(p), 0);
+    EXPECT_EQ(p->spoolFlags & kSpoolActive, 0u) << "the spool is closed";
+}
+
+TEST(RmFormCreationTest, AFormTheJobMayNotSaveGoesToThePrinter)
+{
+    (void)DeleteFileW(u"C:\\Forms\\logo.frm");
+    CFormFrame maker(kFormDpi);
+    ASSERT_TRUE(maker.AttachPrinter());
+    const uint8_t disable[4] = {1, 0, 0, 0};
+    ASSERT_EQ(EscDisableFormFile(maker.Pdev(), sizeof(disable), disable), 1u);
+    MakeForm(maker);
+    EXPECT_EQ(GetFileAttributesW(u"C:\\Forms\\logo.frm"), INVALID_FILE_ATTRIBUTES);
+    const std::string out = maker.FinishJob();
+    const size_t stream = out.find(") HP-PCL XL");
+    ASSERT_NE(stream, std::string::npos) << "the printer gets the form's stream";
+    EXPECT_NE(out.find("FormResoX=300", stream), std::string::npos);
+    const QvTest::XlStream ops = QvTest::ReadXlStream(out.substr(stream));
+    EXPECT_TRUE(ops.error.empty()) << ops.error;
+    EXPECT_TRUE(std::any_of(ops.operators.begin(), ops.operators.end(),
+                            [](const QvTest::XlOperator& op) { return op.op == 0xA0; }))
+        << "the bar";
+}
+
 TEST(RmFormCreationTest, AFormMadeByAJobPrintsUnderEveryPageOfAnother)
 {
-    constexpr uint16_t kFormDpi = 300;
     constexpr uint16_t kJobDpi = 150;
     (void)DeleteFileW(u"C:\\Forms\\logo.frm");
     {
         CFormFrame maker(kFormDpi);
-        RmPdev* p = maker.Pdev();
-        maker.core.ints[336] = 1;
-        p->jobOptions.formCreation = 1;
         ASSERT_EQ(CloseSinkFile(maker.Sink()), 0); // the sink writes to the printer, as in a job
-        ASSERT_EQ(StartIntermediateSpool(p, 0, 80), 0);
-        ASSERT_EQ(BeginSpooledPage(p, 0, 0, kSpoolKindCopies, 0, 0, 0), 0);
-        ASSERT_EQ(StoreSpoolSheetGeometry(p, p->layout, 0, 0), 0);
-        p->pageFlags |= kPagePhysicalOpen;
-        const float size[2] = {};
-        ASSERT_EQ(BeginXlPage(p, 1, -1, 2, size), 0);
-        ASSERT_EQ(WriteXlSetPageScale(p, 1.0f, 1.0f), 0); // the page's placement
-        ASSERT_EQ(DrawBar(p, 300, 300, 2100, 600), 0); // 1 to 7 inches across, 1 to 2 down
-        ASSERT_EQ(EndSpooledPage(p), 0);
-        p->pageFlags &= ~kPagePhysicalOpen;
-        ASSERT_EQ(EmitSpooledJob(p), 0);
-        EXPECT_EQ(p->spoolFlags & kSpoolActive, 0u) << "the spool is closed";
+        MakeForm(maker);
     }
     const std::string form = QvTest::ReadHostFile(u"C:\\Forms\\logo.frm");
     ASSERT_TRUE(form.starts_with(") HP-PCL XL")) << form.substr(0, 40);

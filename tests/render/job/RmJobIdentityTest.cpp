@@ -138,6 +138,13 @@ TEST_F(RmJobIdentityTest, TheDocumentNameKeepsToTheDevicesRanges)
         {"*MinMaxSb: \"zz\"", u"Cafe", nullptr},
         // A "*CodeRange:" block whose values are no resource strings gives no ranges.
         {"*CodeRange:\n        {\n            *MinMaxSb: \"20,7E\"\n        }", u"Cafe", nullptr},
+        // A block that names none of the ranges leaves them to the option's own.
+        {"*CodeRange:\n        {\n            *ErrMsgID: 1\n        }\n        *MinMaxSb: "
+         "\"20,7E\"",
+         u"Caf\u00E9", nullptr},
+        {"*CodeRange:\n        {\n            *ErrMsgID: 1\n        }\n        *MinMaxSb: "
+         "\"20,7E\"",
+         u"Cafe", "@PJL COMMENT DNAME=Cafe\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ranges != nullptr ? c.ranges : "as sampled");
@@ -156,6 +163,11 @@ TEST_F(RmJobIdentityTest, TheDocumentNameKeepsToTheDevicesRanges)
         else
             EXPECT_FALSE(Has(header, "DNAME=")) << header;
     }
+    // A description without the limits feature names no ranges: every name passes.
+    InstallVariant("*Feature: PJLInfo\n", "*Feature: NotDescribed\n",
+                   "QVVantorC7_JobIdentity.dxdi");
+    const std::string header = Header(PrintOnePage(u"Caf\u00E9"));
+    EXPECT_TRUE(Has(header, "@PJL COMMENT DNAME=Caf\xE9\n")) << header;
 }
 
 } // namespace

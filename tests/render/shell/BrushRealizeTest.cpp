@@ -111,7 +111,7 @@ TEST(BrushRealizeTest, PatternsOfOneToEightBitsAreCopiedRowByRow)
     ASSERT_EQ(
         RealizeDeviceBrush(monoBrush.get(), &device.surface, &monoPattern, nullptr, &two.xo, 6),
         TRUE);
-    const auto* record = static_cast<const Qvpf::DeviceBrushRecord*>(monoBrush->pvRbrush);
+    const auto* record = static_cast<const Qvpf::RmRealizedBrush*>(monoBrush->pvRbrush);
     EXPECT_EQ(record->format, uint32_t{BMF_1BPP});
     EXPECT_EQ(record->colorTableOffset, 40u + 32u);
     EXPECT_EQ(std::memcmp(record + 1, mono, sizeof(mono)), 0);
@@ -154,7 +154,7 @@ TEST(BrushRealizeTest, DeepPatternsGoAsTwentyFourBitsThroughTheTranslation)
     const auto brush32 = QvEmu::MakeBrushObject();
     ASSERT_EQ(RealizeDeviceBrush(brush32.get(), &device.surface, &p32, nullptr, &xlate.xo, 6),
               TRUE);
-    const auto* record = static_cast<const Qvpf::DeviceBrushRecord*>(brush32->pvRbrush);
+    const auto* record = static_cast<const Qvpf::RmRealizedBrush*>(brush32->pvRbrush);
     EXPECT_EQ(record->format, uint32_t{BMF_24BPP});
     EXPECT_EQ(record->colorTableOffset, 40u + 8 * 24);
     const auto* row1 = reinterpret_cast<const uint8_t*>(record + 1) + 24;

@@ -449,7 +449,7 @@ TEST_F(PescDirectBltTest, MalformedAndRefusedRequests)
         ULONG result;
     } cases[] = {
         {"H of 3", withSize(3), kErr4},
-        {"H beyond the input", withSize(kSize + 1), kErr4},
+        {"H beyond the input", withSize(kSize + 1), kErr5},
         {"H of 0: the input's size holds", withSize(0), 1},
         {"O of 0", withDescription(0), kErr4},
         {"O above H", withDescription(kSize + 1), kErr4},

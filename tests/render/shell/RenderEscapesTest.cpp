@@ -157,7 +157,7 @@ TEST(RenderEscapesTest, HeaderFooterRecordKeepsItsItems)
     std::copy(std::begin(items), std::end(items), p.jobOptions.HeaderFooterItems);
     std::u16string_view name = u"Report";
     name.copy(p.jobOptions.rawJobDocument, name.size());
-    p.headerFooterPageNumber = 4;
+    p.physicalPageNumber = 4; // the sheet being drawn
     std::vector<uint8_t> got(kHeaderFooterRecordBytes, 0xCC);
     EXPECT_EQ(EscGetHeaderFooter(&p, kHeaderFooterRecordBytes, got.data()), 1u);
     EXPECT_EQ(ReadU32(got.data()), 1u);

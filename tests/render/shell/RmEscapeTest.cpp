@@ -410,4 +410,51 @@ TEST_F(RmEscapeJobTest, HeaderFooterItemsAreDueAtThePageEnd)
     QVPF_EXPECT_PCL_RENDERS(EndJob());
 }
 
+// What an application asks while it draws: the header/footer record and the page number name
+// the sheet being drawn, a feature query answers for the stream the job is written in (PCL XL
+// 2.1 by item 8205, whatever item 1332 says of the job information), and a direct blit claiming
+// more than it hands over is refused as not allowed.
+TEST_F(RmEscapeJobTest, EscapesAskedWhileDrawingAnswerForThePageAndTheStream)
+{
+    TearDown();
+    Install("*Feature: XlStreamVersion\n{\n    *OEMDataType: TEMPORARY\n    *DataType: DWORD\n"
+            "    *InputType: Integer\n    *DdmMap: 8205\n    *MinValue: 0\n"
+            "    *MaxValue: 2147483647\n    *DefaultOption: 33619968\n}\n");
+    StartJob(u"Asked");
+    std::vector<uint8_t> record(kHeaderFooterRecordBytes, 0);
+    ASSERT_EQ(Escape(kEscSetHeaderFooter, record, 0).result, 1);
+    for (uint32_t page = 1; page <= 2; ++page) {
+        SCOPED_TRACE(page);
+        if (page > 1) {
+            ASSERT_GT(EndPage(m_dc), 0);
+            ASSERT_GT(StartPage(m_dc), 0);
+        }
+        EXPECT_TRUE(PatBlt(m_dc, 100, 100, 200, 200, BLACKNESS));
+        const CEscapeAnswer got = Escape(kEscGetHeaderFooter, {}, kHeaderFooterRecordBytes);
+        EXPECT_EQ(got.result, 1);
+        EXPECT_EQ(got.out[732] | got.out[733] << 8, static_cast<int>(page));
+        EXPECT_EQ(ReadU32(Escape(kEscGetHeaderFooterPageNum, {}, 4).out, 0), page);
+    }
+
+    // {u32 size; u16 function; u16 value}: open the gate, then ask for the direct blit's row.
+    const auto gate = [](uint16_t function, uint16_t value) {
+        std::vector<uint8_t> in = U32(8);
+        for (const uint16_t v : {function, value})
+            in.insert(in.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)});
+        return in;
+    };
+    constexpr ULONG kPrivateGate = 0x1071;
+    ASSERT_EQ(Escape(kPrivateGate, gate(1, 0), 0).result, 1);
+    const CEscapeAnswer row = Escape(kPrivateGate, gate(3, 0x1102), 18);
+    EXPECT_EQ(row.result, 1);
+    EXPECT_EQ(row.out[4] | row.out[5] << 8, 0x1072);
+    EXPECT_EQ(ReadU32(row.out, 6), 16u) << "the row of PCL XL 2.1";
+
+    // A request whose size field is one byte more than its 40 bytes.
+    std::vector<uint8_t> blit(40, 0);
+    blit[0] = 41;
+    EXPECT_EQ(Escape(0x1072, blit, 0).result, -5);
+    (void)EndJob();
+}
+
 } // namespace

@@ -125,6 +125,29 @@ TEST(UiCallTraceTest, NoTraceWithBit28Clear)
     EXPECT_FALSE(std::filesystem::exists(QvTest::HostPath(kTraceFile)));
 }
 
+// Bit 26: a document sheet writes the DEVMODE it was given before and after each of its calls.
+TEST(UiCallTraceTest, TheDocumentSheetDumpsItsStateAroundEachCall)
+{
+    auto driver = OpenWithLogFlags(u"0x4000001");
+    ASSERT_TRUE(driver);
+    (void)driver->Sheet(QvEmu::ESheetKind::Document);
+    std::vector<std::string> titles;
+    for (const std::string& line : Lines(kDebugLog))
+        if (line.starts_with("<IOemUI::DocumentPropertySheets>"))
+            titles.push_back(line);
+    ASSERT_FALSE(titles.empty());
+    EXPECT_EQ(titles.size() % 2, 0u);
+    for (size_t i = 0; i < titles.size(); ++i)
+        EXPECT_EQ(titles[i], i % 2 == 0 ? "<IOemUI::DocumentPropertySheets> in"
+                                        : "<IOemUI::DocumentPropertySheets> out");
+    const std::string log = QvTest::ReadHostFile(kDebugLog);
+    EXPECT_NE(log.find("<PublicDevmode>"), std::string::npos) << "the dump follows each title";
+    // The device sheet dumps nothing.
+    std::filesystem::remove(QvTest::HostPath(kDebugLog));
+    (void)driver->Sheet(QvEmu::ESheetKind::Device);
+    EXPECT_EQ(QvTest::ReadHostFile(kDebugLog).find("PropertySheets>"), std::string::npos);
+}
+
 // In this process: the switch is read when the first DEVMODE handler is made.
 TEST(UiCallTraceTest, NothingIsTracedBeforeTheFirstDevmodeHandler)
 {

@@ -123,8 +123,9 @@ TEST_F(DocEventTest, CreateDcCopiesTheDevmodeAndTheRenderersAnswersReplaceItOnly
         bool located;
     } cases[] = {
         {"whole", good, true, true},
-        {"219 bytes", std::vector<BYTE>(good.begin(), good.begin() + 219), false, false},
-        {"shorter than its sizes", std::vector<BYTE>(good.begin(), good.end() - 1), false, false},
+        // A refused answer keeps the copy held, whose own part is then found.
+        {"219 bytes", std::vector<BYTE>(good.begin(), good.begin() + 219), false, true},
+        {"shorter than its sizes", std::vector<BYTE>(good.begin(), good.end() - 1), false, true},
         {"no signature", badSignature, true, false},
         {"core part past the copy", coreTooLarge, true, false},
     };
@@ -136,6 +137,44 @@ TEST_F(DocEventTest, CreateDcCopiesTheDevmodeAndTheRenderersAnswersReplaceItOnly
         fetched.FetchRendererDevmode(false);
         EXPECT_EQ(fetched.Devmode(), c.taken ? c.answer : m_app);
         EXPECT_EQ(fetched.PrivatePart() != nullptr, c.located);
+    }
+}
+
+// However the renderer refuses its DEVMODE, the document's job data carries the feature pairs of
+// the DEVMODE the device context was made with, as when the renderer hands that one back.
+TEST_F(DocEventTest, ARefusedFetchKeepsTheFeaturePairsOfTheCreationsDevmode)
+{
+    std::vector<BYTE> app = Devmode();
+    std::vector<BYTE> claimsMore = app;
+    reinterpret_cast<DEVMODEW*>(claimsMore.data())->dmDriverExtra += 100;
+    const auto pairsOf = [&](const std::vector<BYTE>& answer, int shortBy) {
+        CScriptedEvent<CDocEventPCLRDK> event(Printer());
+        event.renderer.devmode = answer;
+        event.renderer.devmodeShortBy = shortBy;
+        EXPECT_EQ(event.CreateDc(app), 1);
+        EXPECT_EQ(event.StartDoc(), 1);
+        EXPECT_EQ(event.StartDocPost(9), 1);
+        EXPECT_EQ(event.Devmode(), app);
+        for (const auto& [tag, data] : QvTest::ContainerItems(LastJobData(event.renderer)))
+            if (tag == 0x2001)
+                return data;
+        return std::vector<BYTE>();
+    };
+    const std::vector<BYTE> handedBack = pairsOf(app, 0);
+    ASSERT_GT(handedBack.size(), 1u);
+    const struct
+    {
+        const char* name;
+        std::vector<BYTE> answer;
+        int shortBy;
+    } cases[] = {
+        {"a size of 219", std::vector<BYTE>(app.begin(), app.begin() + 219), 0},
+        {"a data answer one short", app, 1},
+        {"driver-extra bytes beyond the answer", claimsMore, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pairsOf(c.answer, c.shortBy), handedBack);
     }
 }
 

@@ -154,7 +154,7 @@ int CScriptRenderer::Answer(int escape, int inSize, const void* in, int outSize,
         if (sub == 6)
             return word(runningAnswer);
         if (sub == 3 || sub == 4)
-            return CopyOut(devmode, outSize, out);
+            return CopyOut(devmode, outSize, out) - (out != nullptr ? devmodeShortBy : 0);
         if (sub == 5)
             return CopyOut(settings, outSize, out);
         return -1;

@@ -60,6 +60,7 @@ struct CSentEscape
 struct CScriptRenderer
 {
     std::vector<BYTE> devmode;  // 'QPDm' 3 and 4
+    int devmodeShortBy = 0;     // the data request answers this many bytes fewer than the size
     uint32_t startedAnswer = 0; // 'QPDm' 2: 2 when the document has not started there
     uint32_t runningAnswer = 0; // 'QPDm' 6: 1 when a document runs there
     std::vector<BYTE> settings; // 'QPDm' 5

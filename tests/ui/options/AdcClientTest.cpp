@@ -43,7 +43,7 @@ TEST(AdcClientTest, TheFirstPathStaysAndAPathWithoutRoomIsRefused)
             ASSERT_EQ(client.SetAdcLibraryPath(c.setFirst), TRUE);
         }
         EXPECT_EQ(client.SetAdcLibraryPath(c.path), c.result);
-        EXPECT_STREQ(client.LibraryPath(), c.kept);
+        EXPECT_STREQ(client.AdcLibraryPath(), c.kept);
     }
 }
 

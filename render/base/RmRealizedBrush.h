@@ -9,7 +9,7 @@ namespace Qvpf {
 
 // The record's header; the pattern bits follow it (rows top first, each padded to 4 bytes),
 // then colorCount u32 entries at colorTableOffset from the record's start.
-struct DeviceBrushRecord
+struct RmRealizedBrush
 {
     int32_t width; // pixels; 0 for a standard hatch
     int32_t height;
@@ -20,6 +20,6 @@ struct DeviceBrushRecord
     uint32_t hatch; // below HS_DDI_MAX: a standard hatch, no pattern
     uint32_t reserved[3];
 };
-static_assert(sizeof(DeviceBrushRecord) == 40);
+static_assert(sizeof(RmRealizedBrush) == 40);
 
 } // namespace Qvpf
