@@ -297,21 +297,13 @@ int WriteXlBitmapFontHeader(RmPdev* pdev, uint16_t capacity, const TextRunAttrib
 
 namespace {
 
-int WriteTrueTypeCharAt(RmPdev* pdev, uint16_t glyph, uint16_t code,
-                        const TrueTypeTableSet& tables, bool classOne, uint32_t depth)
+int WriteTrueTypeCharData(RmPdev* pdev, uint16_t glyph, uint16_t code,
+                          const TrueTypeTableSet& tables, bool classOne)
 {
     std::vector<uint8_t> data;
-    std::span<const uint8_t> outline;
-    std::vector<uint16_t> components;
-    if (depth > kMaxComponentDepth || !BuildTrueTypeChar(tables, glyph, classOne, data) ||
-        !LocateGlyph(tables, glyph, outline) || !GlyphComponents(outline, components) ||
-        WriteXlReadChar(pdev, code, static_cast<uint32_t>(data.size()), data.data()) != 0)
+    if (!BuildTrueTypeChar(tables, glyph, classOne, data))
         return -1;
-    // Components go again with each composite: the printer keeps only the last under 0xFFFF.
-    for (uint16_t component : components)
-        if (WriteTrueTypeCharAt(pdev, component, kComponentCode, tables, classOne, depth + 1) != 0)
-            return -1;
-    return 0;
+    return WriteXlReadChar(pdev, code, static_cast<uint32_t>(data.size()), data.data());
 }
 
 } // namespace
@@ -320,10 +312,20 @@ int WriteXlTrueTypeChar(RmPdev* pdev, uint16_t glyph, uint16_t code,
                         const TextRunAttributes& attributes, const TrueTypeTableSet& tables)
 {
     (void)attributes;
-    // Cycles are refused before any byte of the glyph is written.
-    if (!IsUsableGlyph(tables, glyph))
+    // Cycles, deep nests and too many components are refused before any byte of the glyph is
+    // written.
+    std::vector<uint16_t> components;
+    if (!CollectGlyphComponents(tables, glyph, components))
         return -1;
-    return WriteTrueTypeCharAt(pdev, glyph, code, tables, HeaderWithoutMetrics(pdev), 0);
+    const bool classOne = HeaderWithoutMetrics(pdev);
+    if (WriteTrueTypeCharData(pdev, glyph, code, tables, classOne) != 0)
+        return -1;
+    // The components go again with each composite, each once however often it is referred to:
+    // the printer keeps only the last under 0xFFFF.
+    for (uint16_t component : components)
+        if (WriteTrueTypeCharData(pdev, component, kComponentCode, tables, classOne) != 0)
+            return -1;
+    return 0;
 }
 
 BoldMargins BoldMarginsOf(int64_t p)
