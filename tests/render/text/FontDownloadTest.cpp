@@ -500,6 +500,32 @@ TEST(DownloadListTest, FullFontsAreRemovedAndMadeAgainFromCodeZero)
     EXPECT_STREQ(p->xlState.font.fontName, "No Font");
 }
 
+// A full large font answers every glyph's code from its index, the glyphs spread over every block
+// of 256 identifiers (glyph 0 first); a new glyph past its capacity is refused.
+TEST(DownloadListTest, AFullFontFindsEachGlyphsCode)
+{
+    CTextDevice device;
+    RmPdev* p = device.Pdev();
+    bool existed = true;
+    constexpr uint32_t kGlyphs = 3000;
+    ASSERT_EQ(AddDownloadedFont(p, kRunTrueType, true, kGlyphs, "Full", &existed), 0);
+    XlFontEntry* font = p->downloadedFonts;
+    auto glyphAt = [](uint32_t i) { return static_cast<uint16_t>(i * 40503u % 65536u); };
+    uint16_t code = 0;
+    bool found = true;
+    for (uint32_t i = 0; i < kGlyphs; ++i) {
+        ASSERT_EQ(MapGlyphToCharCode(glyphAt(i), &code, &found, font), 0);
+        ASSERT_FALSE(found);
+        ASSERT_EQ(code, i);
+    }
+    EXPECT_EQ(MapGlyphToCharCode(glyphAt(kGlyphs), &code, &found, font), -1) << "full";
+    for (uint32_t i = kGlyphs; i-- > 0;) {
+        ASSERT_EQ(MapGlyphToCharCode(glyphAt(i), &code, &found, font), 0);
+        EXPECT_TRUE(found);
+        EXPECT_EQ(code, i);
+    }
+}
+
 TEST(DownloadListTest, ListMovesTheUsedFontToTheFront)
 {
     CTextDevice device;
