@@ -2,13 +2,12 @@
 // the user-interface object's default DEVMODE and a core helper bound to a copy of it.
 #pragma once
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzSetUp.h"
 #include "fuzz/PluginObject.h"
 #include "ui/shell/UiModule.h"
 #include "platform/WinModule.h"
@@ -29,37 +28,31 @@ struct CSample
     QvEmu::ComOwner<IPrintCoreHelper> helper;
 };
 
-[[noreturn]] inline void DieOfSample(const char* what)
-{
-    std::fprintf(stderr, "sample printer: %s\n", what);
-    std::abort();
-}
-
 inline CSample OpenSample(QvSample::ESampleCore core)
 {
     if (QvSample::InstallSamplePrinter(QvSample::DefaultSamplesDir(), QvSample::DefaultModulesDir(),
                                        core) != ERROR_SUCCESS)
-        DieOfSample("the sample printer cannot be installed");
+        SetUpFailed("the sample printer cannot be installed");
     CSample s;
     std::u16string name(QvSample::PrinterNameOf(core));
     PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
     if (!OpenPrinterW(name.data(), &s.printer, &access))
-        DieOfSample("the sample printer cannot be opened");
+        SetUpFailed("the sample printer cannot be opened");
     std::string error;
     s.core = QvEmu::CPrintCore::Open(s.printer, error);
     if (!s.core)
-        DieOfSample(error.c_str());
+        SetUpFailed(error.c_str());
     // The user-interface object's own default DEVMODE, as the core asks for it.
     IPrintOemUI2* ui =
         MakePluginObject<IPrintOemUI2>(Qvpf::UiGetClassObject, CLSID_OEMUI, IID_IPrintOemUI2);
     if (ui == nullptr)
-        DieOfSample("the user-interface object cannot be made");
+        SetUpFailed("the user-interface object cannot be made");
     QvEmu::ComOwner<IPrintOemUI2> owner(ui);
     OEMDMPARAM size{};
     size.cbSize = sizeof(size);
     size.hPrinter = s.printer;
     if (ui->DevMode(OEMDM_SIZE, &size) != S_OK)
-        DieOfSample("no private DEVMODE size");
+        SetUpFailed("no private DEVMODE size");
     s.defaults = s.core->DefaultDevmode(static_cast<WORD>(size.cbBufSize));
     s.bound = s.defaults;
     auto* bound = reinterpret_cast<DEVMODEW*>(s.bound.data());
@@ -73,7 +66,7 @@ inline CSample OpenSample(QvSample::ESampleCore core)
     }
     if (ui->PublishDriverInterface(s.helper.get()) != S_OK ||
         (coreUi && ui->PublishDriverInterface(coreUi.get()) != S_OK))
-        DieOfSample("the user-interface object refuses the core's interfaces");
+        SetUpFailed("the user-interface object refuses the core's interfaces");
     std::vector<BYTE> bare = s.core->DefaultDevmode(0);
     OEMDMPARAM param{sizeof(OEMDMPARAM),
                      nullptr,
@@ -85,7 +78,7 @@ inline CSample OpenSample(QvSample::ESampleCore core)
                      s.defaults.data() + s.defaults.size() - size.cbBufSize,
                      size.cbBufSize};
     if (ui->DevMode(OEMDM_DEFAULT, &param) != S_OK)
-        DieOfSample("no default DEVMODE");
+        SetUpFailed("no default DEVMODE");
     std::memcpy(s.bound.data(), s.defaults.data(), s.bound.size());
     return s;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/storage/PerPrinterUserKey.h"
+#include "fuzz/FuzzSetUp.h"
 #include "ui/caps/CDevCapsCache.h"
 #include "platform/WinReg.h"
 #include "platform/WinSpool.h"
@@ -49,12 +50,6 @@ struct CSession
 };
 CSession g_session;
 
-[[noreturn]] void Die(const char* what)
-{
-    std::fprintf(stderr, "caps_cache: %s\n", what);
-    std::abort();
-}
-
 void Store(bool printerWide, const std::u16string& entry, const char16_t* name, DWORD type,
            const uint8_t* bytes, DWORD size)
 {
@@ -81,14 +76,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     QvEmu::UseFreshMachine();
     QvEmu::SetClock(133800000000000000ull);
     if (QvSample::InstallSamplePrinter() != ERROR_SUCCESS)
-        Die("the sample printer cannot be installed");
+        QvFuzz::SetUpFailed("the sample printer cannot be installed");
     std::u16string name(QvSample::kPrinterName);
     PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
     if (!OpenPrinterW(name.data(), &g_session.printer, &access))
-        Die("the sample printer cannot be opened");
+        QvFuzz::SetUpFailed("the sample printer cannot be opened");
     if (!GetPerPrinterUserKey(g_session.printer, g_session.userKey) ||
         !EnsurePerPrinterUserKey(g_session.printer, g_session.userKey))
-        Die("no per-user key");
+        QvFuzz::SetUpFailed("no per-user key");
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fuzz/FuzzFile.h"
+#include "fuzz/FuzzSetUp.h"
 #include "platform/WinCommCtrl.h"
 #include "platform/emu/EmuMachine.h"
 #include "platform/emu/EmuWindows.h"
@@ -97,13 +98,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     (void)QvEmu::UseFreshMachine();
     INITCOMMONCONTROLSEX init{sizeof(init), ICC_TREEVIEW_CLASSES | ICC_LISTVIEW_CLASSES};
-    Require(InitCommonControlsEx(&init) != FALSE);
+    QvFuzz::RequireSetUp(InitCommonControlsEx(&init) != FALSE,
+                         "the common controls cannot be initialised");
     const HWND top = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300,
                                      nullptr, nullptr, nullptr, nullptr);
     const HWND tree = Child(top, WC_TREEVIEWW, TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT,
                             RECT{5, 5, 190, 120});
     const HWND view = Child(top, WC_LISTVIEWW, LVS_REPORT, RECT{200, 5, 390, 120});
-    Require(tree != nullptr && view != nullptr);
+    QvFuzz::RequireSetUp(top != nullptr && tree != nullptr && view != nullptr,
+                         "the controls cannot be made");
     for (int c = 0; c < 3; ++c) {
         LVCOLUMNW col{};
         col.mask = LVCF_WIDTH | LVCF_TEXT;

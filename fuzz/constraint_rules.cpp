@@ -20,6 +20,7 @@
 #include "core/description/CDeviceDescription_PlugIn_bin.h"
 #include "core/description/CDxdTree.h"
 #include "core/description/DxdImage.h"
+#include "fuzz/FuzzSetUp.h"
 #include "platform/emu/EmuMachine.h"
 #include "tests/core/constraints/CstTestModel.h"
 
@@ -56,6 +57,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     QvEmu::UseFreshMachine();
     const Qvpf::CDxdTree tree(SamplePath());
+    QvFuzz::RequireSetUp(tree.GetRoot()->GetNext() != nullptr,
+                         "the sample's description cannot be read");
     g_description =
         std::make_unique<Qvpf::CDeviceDescription_PlugIn_bin>(Qvpf::BuildDxdImage(tree));
     return 0;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/FuzzSetUp.h"
 #include "platform/WinUser.h"
 #include "platform/emu/EmuMachine.h"
 #include "platform/emu/EmuWindows.h"
@@ -64,8 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const HWND dialog = CreateWindowExW(0, u"#32770", u"Fuzz", WS_POPUP | WS_VISIBLE | WS_CAPTION,
                                         50, 50, 420, 300, nullptr, nullptr, nullptr, nullptr);
-    if (dialog == nullptr)
-        return 0;
+    QvFuzz::RequireSetUp(dialog != nullptr, "the dialog window cannot be made");
     const HWND edit = Child(dialog, u"Edit", ES_AUTOHSCROLL | WS_BORDER, 1, {10, 10, 200, 32});
     const HWND list =
         Child(dialog, u"ListBox", LBS_NOTIFY | WS_VSCROLL | WS_BORDER, 2, {10, 40, 200, 140});
@@ -74,6 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const HWND pick =
         Child(dialog, u"ComboBox", CBS_DROPDOWNLIST | WS_VSCROLL, 4, {210, 40, 400, 180});
     const HWND controls[] = {edit, list, combo, pick};
+    for (HWND control : controls)
+        QvFuzz::RequireSetUp(control != nullptr, "a control of the dialog cannot be made");
     (void)SendMessageW(edit, EM_LIMITTEXT, kEditLimit, 0);
     (void)SendMessageW(combo, CB_LIMITTEXT, kComboLimit, 0);
     Fill(list, LB_ADDSTRING);

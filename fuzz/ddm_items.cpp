@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/ddm/CDeviceModelMgrDdm.h"
+#include "fuzz/FuzzSetUp.h"
 #include "platform/emu/EmuMachine.h"
 #include "tools/sample/SampleRenderDevice.h"
 
@@ -32,12 +33,6 @@ struct CSession
 };
 
 CSession g_session;
-
-[[noreturn]] void Die(const char* what)
-{
-    std::fprintf(stderr, "ddm_items: %s\n", what);
-    std::abort();
-}
 
 uint32_t U32At(const uint8_t* data, size_t size, size_t offset)
 {
@@ -54,10 +49,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     QvEmu::UseFreshMachine();
     std::string error;
     if (!QvSample::OpenSampleRenderDevice(g_session.device, error))
-        Die(error.c_str());
+        QvFuzz::SetUpFailed(error.c_str());
     g_session.device.manager->GetDdmItemList(g_session.items);
     if (g_session.items.empty())
-        Die("the sample printer has no items");
+        QvFuzz::SetUpFailed("the sample printer has no items");
     // Registered after the storage's process-wide state exists, so the manager goes before it.
     std::atexit([] { g_session.device.manager.reset(); });
     return 0;

@@ -16,6 +16,7 @@
 #include "core/util/CoreDriverKind.h"
 #include "core/util/NoDestructor.h"
 #include "fuzz/FuzzFile.h"
+#include "fuzz/FuzzSetUp.h"
 #include "fuzz/SampleUiObject.h"
 #include "ui/docevent/CDocEventPCLRDK.h"
 #include "ui/docevent/CDocEventPS.h"
@@ -91,7 +92,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // The load reads the printer's defaults: an installed printer has the driver's.
     for (QvFuzz::CSample& sample : *g_samples) {
         PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW*>(sample.defaults.data())};
-        QvFuzz::Require(SetPrinterW(sample.printer, 8, reinterpret_cast<LPBYTE>(&info), 0));
+        QvFuzz::RequireSetUp(SetPrinterW(sample.printer, 8, reinterpret_cast<LPBYTE>(&info), 0),
+                             "the printer's defaults cannot be stored");
     }
     return 0;
 }

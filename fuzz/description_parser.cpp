@@ -12,6 +12,7 @@
 #include "core/description/CDxdTree.h"
 #include "core/description/DxdImage.h"
 #include "core/util/CQvFile.h"
+#include "fuzz/FuzzSetUp.h"
 #include "platform/WinFile.h"
 #include "platform/emu/EmuMachine.h"
 
@@ -39,7 +40,9 @@ void WriteFile(const char16_t* path, std::string_view bytes)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     QvEmu::UseFreshMachine();
-    (void)SHCreateDirectoryExW(nullptr, u"C:\\fuzz", nullptr);
+    const int made = SHCreateDirectoryExW(nullptr, u"C:\\fuzz", nullptr);
+    QvFuzz::RequireSetUp(made == ERROR_SUCCESS || made == ERROR_ALREADY_EXISTS,
+                         "the input's folder cannot be made");
     return 0;
 }
 

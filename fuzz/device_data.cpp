@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "fuzz/FuzzSetUp.h"
 #include "render/devicedata/DdFile.h"
 #include "render/devicedata/DdObject.h"
 #include "platform/WinFile.h"
@@ -66,9 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size -= 4;
     if (dddSize > size)
         return 0;
-    if (!WriteWhole(u"C:\\Fuzz\\model.DDD", data, dddSize) ||
-        !WriteWhole(u"C:\\Fuzz\\model.cdd", data + dddSize, size - dddSize))
-        return 0;
+    QvFuzz::RequireSetUp(WriteWhole(u"C:\\Fuzz\\model.DDD", data, dddSize) &&
+                             WriteWhole(u"C:\\Fuzz\\model.cdd", data + dddSize, size - dddSize),
+                         "the input files cannot be written");
     DdFile ddd;
     DdFile cdd;
     if (OpenDeviceDataFiles(u"C:\\Fuzz\\model.DDD", &ddd, &cdd) == kDdOk)
@@ -80,6 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    (void)CreateDirectoryW(u"C:\\Fuzz", nullptr);
+    QvFuzz::RequireSetUp(CreateDirectoryW(u"C:\\Fuzz", nullptr) != FALSE ||
+                             GetLastError() == ERROR_ALREADY_EXISTS,
+                         "the input's folder cannot be made");
     return 0;
 }

@@ -25,6 +25,7 @@
 #include "core/storage/PrivateDevmodePart.h"
 #include "core/util/CoreDriverKind.h"
 #include "core/util/NoDestructor.h"
+#include "fuzz/FuzzSetUp.h"
 #include "fuzz/PluginObject.h"
 #include "render/shell/RmModule.h"
 #include "ui/shell/UiModule.h"
@@ -65,22 +66,16 @@ struct CSession
 NoDestructor<std::vector<CSession>> g_sessionStore;
 std::vector<CSession>& g_sessions = *g_sessionStore;
 
-[[noreturn]] void Die(const char* what)
-{
-    std::fprintf(stderr, "devmode_handler: %s\n", what);
-    std::abort();
-}
-
 HANDLE OpenSample(QvSample::ESampleCore core)
 {
     if (QvSample::InstallSamplePrinter(QvSample::DefaultSamplesDir(), QvSample::DefaultModulesDir(),
                                        core) != ERROR_SUCCESS)
-        Die("the sample printer cannot be installed");
+        QvFuzz::SetUpFailed("the sample printer cannot be installed");
     std::u16string name(QvSample::PrinterNameOf(core));
     PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
     HANDLE printer = nullptr;
     if (!OpenPrinterW(name.data(), &printer, &access))
-        Die("the sample printer cannot be opened");
+        QvFuzz::SetUpFailed("the sample printer cannot be opened");
     return printer;
 }
 
@@ -95,7 +90,7 @@ CSession MakeSession(HANDLE printer, int32_t coreKind, int32_t callerKind)
     std::string error;
     s.core = QvEmu::CPrintCore::Open(printer, error);
     if (!s.core)
-        Die(error.c_str());
+        QvFuzz::SetUpFailed(error.c_str());
     const auto description = CDXDSingleton::GetInstance().Get(printer);
     s.handler = std::make_unique<CDevmodeHandler>(printer, callerKind, description);
     s.partSize = s.handler->GetDevmodeSize();
@@ -121,11 +116,11 @@ CSession MakeSession(HANDLE printer, int32_t coreKind, int32_t callerKind)
         if (manager.Initialize(callerKind == CDevmodeHandler::kCallerRender
                                    ? kInitModeRender
                                    : kInitModeUserInterface) != S_OK)
-            Die("the device model manager cannot be initialised");
+            QvFuzz::SetUpFailed("the device model manager cannot be initialised");
         manager.LoadSettings(printer, 0, false, false);
         param.pPublicDMIn = barePublic;
         if (s.handler->CreateDefaultDevmode(&param, &manager) != S_OK)
-            Die("the default DEVMODE cannot be made");
+            QvFuzz::SetUpFailed("the default DEVMODE cannot be made");
     }
     s.output = s.defaults;
     s.helper = s.core->Helper(reinterpret_cast<DEVMODEW*>(s.output.data()),
@@ -143,17 +138,17 @@ CSession MakeUiSession(HANDLE printer, int32_t coreKind)
     std::string error;
     s.core = QvEmu::CPrintCore::Open(printer, error);
     if (!s.core)
-        Die(error.c_str());
+        QvFuzz::SetUpFailed(error.c_str());
     IPrintOemUI2* ui = QvFuzz::MakePluginObject<IPrintOemUI2>(Qvpf::UiGetClassObject, CLSID_OEMUI,
                                                               IID_IPrintOemUI2);
     if (ui == nullptr)
-        Die("the user-interface object cannot be made");
+        QvFuzz::SetUpFailed("the user-interface object cannot be made");
     s.ui.reset(ui);
     OEMDMPARAM size{};
     size.cbSize = sizeof(size);
     size.hPrinter = printer;
     if (s.ui->DevMode(OEMDM_SIZE, &size) != S_OK)
-        Die("the user-interface object gives no private DEVMODE size");
+        QvFuzz::SetUpFailed("the user-interface object gives no private DEVMODE size");
     s.partSize = size.cbBufSize;
     s.defaults = s.core->DefaultDevmode(static_cast<WORD>(s.partSize));
     s.output = s.defaults;
@@ -167,7 +162,7 @@ CSession MakeUiSession(HANDLE printer, int32_t coreKind)
     }
     if (s.ui->PublishDriverInterface(s.helper.get()) != S_OK ||
         (s.coreUI && s.ui->PublishDriverInterface(s.coreUI.get()) != S_OK))
-        Die("the user-interface object refuses the core's interfaces");
+        QvFuzz::SetUpFailed("the user-interface object refuses the core's interfaces");
     std::vector<BYTE> bare = s.core->DefaultDevmode(0);
     OEMDMPARAM param{sizeof(OEMDMPARAM),
                      nullptr,
@@ -179,7 +174,7 @@ CSession MakeUiSession(HANDLE printer, int32_t coreKind)
                      s.defaults.data() + s.defaults.size() - s.partSize,
                      s.partSize};
     if (s.ui->DevMode(OEMDM_DEFAULT, &param) != S_OK)
-        Die("the user-interface object gives no default DEVMODE");
+        QvFuzz::SetUpFailed("the user-interface object gives no default DEVMODE");
     std::memcpy(s.output.data(), s.defaults.data(), s.output.size());
     return s;
 }
@@ -209,17 +204,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     IPrintOemUni3* oem = QvFuzz::MakePluginObject<IPrintOemUni3>(
         Qvpf::RmGetClassObject, CLSID_OEMRENDER, IID_IPrintOemUni3);
     if (oem == nullptr)
-        Die("the rendering plug-in object cannot be made");
+        QvFuzz::SetUpFailed("the rendering plug-in object cannot be made");
     shell.shell.reset(oem);
     shell.coreObject = QvEmu::NewUnidrvCoreObject(shell.core->HelperUni(
         reinterpret_cast<DEVMODEW*>(shell.output.data()), static_cast<DWORD>(shell.output.size())));
     if (shell.shell->PublishDriverInterface(shell.coreObject.get()) != S_OK)
-        Die("the rendering plug-in refuses the core's interfaces");
+        QvFuzz::SetUpFailed("the rendering plug-in refuses the core's interfaces");
     OEMDMPARAM size{};
     size.cbSize = sizeof(size);
     size.hPrinter = unidrv;
     if (shell.shell->DevMode(OEMDM_SIZE, &size) != S_OK || size.cbBufSize != shell.partSize)
-        Die("the rendering plug-in's private part has another size");
+        QvFuzz::SetUpFailed("the rendering plug-in's private part has another size");
     g_sessions.push_back(std::move(shell));
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "fuzz/FuzzSetUp.h"
 #include "platform/WinMemory.h"
 #include "platform/WinUser.h"
 #include "platform/emu/EmuMachine.h"
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     wc.style = CS_GLOBALCLASS;
     wc.lpfnWndProc = DefWindowProcW;
     wc.lpszClassName = u"F";
-    (void)RegisterClassExW(&wc);
+    QvFuzz::RequireSetUp(RegisterClassExW(&wc) != 0, "the items' class cannot be registered");
     return 0;
 }
 
@@ -36,8 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0 || size > 1 << 16)
         return 0;
     const HGLOBAL block = GlobalAlloc(GMEM_FIXED, size);
-    if (block == nullptr)
-        return 0;
+    QvFuzz::RequireSetUp(block != nullptr, "no memory block for the template");
     std::memcpy(block, data, size);
     if (const HWND dialog = CreateDialogIndirectParamW(nullptr, block, nullptr, Procedure, 0))
         (void)DestroyWindow(dialog);

@@ -21,6 +21,7 @@
 #include "core/util/CoreDriverKind.h"
 #include "core/util/NoDestructor.h"
 #include "fuzz/FuzzFile.h"
+#include "fuzz/FuzzSetUp.h"
 #include "fuzz/SampleUiObject.h"
 #include "ui/docevent/CDocEventPCLRDK.h"
 #include "ui/docevent/CDocEventPS.h"
@@ -178,6 +179,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     g_samples->push_back(OpenSample(QvSample::ESampleCore::Unidrv));
     g_samples->push_back(OpenSample(QvSample::ESampleCore::PostScript));
     g_dc = CreateCompatibleDC(nullptr);
+    QvFuzz::RequireSetUp(g_dc != nullptr, "no device context");
     return 0;
 }
 

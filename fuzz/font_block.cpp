@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "fuzz/FuzzSetUp.h"
 #include "render/base/RmPdev.h"
 #include "render/shell/DeviceFonts.h"
 #include "platform/WinMemory.h"
@@ -24,8 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     RmPdev pdev;
     pdev.heap = HeapCreate(0, 8192, 0);
-    if (pdev.heap == nullptr)
-        return 0;
+    QvFuzz::RequireSetUp(pdev.heap != nullptr, "no heap");
     (void)CreateDeviceFontInfo(&pdev, std::span<const uint8_t>(data, size));
     HeapDestroy(pdev.heap);
     return 0;

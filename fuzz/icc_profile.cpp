@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "fuzz/FuzzSetUp.h"
 #include "render/color/ColorTables.h"
 #include "fuzz/FuzzFile.h"
 
@@ -21,8 +22,10 @@ using QvFuzz::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > kIccMaxFileBytes || !QvFuzz::WriteWholeFile(kPath, data, size))
+    if (size > kIccMaxFileBytes)
         return 0;
+    QvFuzz::RequireSetUp(QvFuzz::WriteWholeFile(kPath, data, size),
+                         "the input file cannot be written");
     ColorTable table;
     const int result = LoadIccProfile(&table, "C:\\fuzz.icm");
     Require(result <= 0 && result >= kIccNoMemory);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fuzz/FuzzFile.h"
+#include "fuzz/FuzzSetUp.h"
 #include "tests/core/model/PaperTestManager.h"
 #include "ui/common/CCommCheckICCProFile.h"
 
@@ -51,8 +52,10 @@ int32_t Expected(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > kMaxFileBytes || !QvFuzz::WriteWholeFile(kPath, data, size))
+    if (size > kMaxFileBytes)
         return 0;
+    QvFuzz::RequireSetUp(QvFuzz::WriteWholeFile(kPath, data, size),
+                         "the input file cannot be written");
     QvTest::CPaperTestMgr manager;
     manager.featureAttributes["ICMProfile/*MaxLength:"] = {"260"};
     const std::string feature = "ICMProfile";

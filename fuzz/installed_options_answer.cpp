@@ -27,6 +27,7 @@
 
 #include "core/util/NumberText.h"
 #include "core/util/TextConvert.h"
+#include "fuzz/FuzzSetUp.h"
 #include "platform/WinModule.h"
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuMachine.h"
@@ -68,7 +69,7 @@ F Proc(const char* name)
 {
     const FARPROC proc = GetProcAddress(g_session.adc, name);
     if (proc == nullptr)
-        Die("the scripted library lacks", name);
+        QvFuzz::SetUpFailed(("the scripted library lacks " + std::string(name)).c_str());
     return reinterpret_cast<F>(reinterpret_cast<void (*)()>(proc));
 }
 
@@ -464,21 +465,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     driver.datatype = u"RAW";
     driver.dependentFiles = {u"QVZADC.dll"};
     if (QvEmu::InstallDriver(driver) != ERROR_SUCCESS)
-        Die("the driver cannot be installed");
+        QvFuzz::SetUpFailed("the driver cannot be installed");
     QvEmu::CPrinterSpec printer;
     printer.name = kPrinterName;
     printer.driverName = kDriverName;
     printer.port = u"IP_192.0.2.7";
     if (QvEmu::AddPrinter(printer) != ERROR_SUCCESS)
-        Die("the printer cannot be added");
+        QvFuzz::SetUpFailed("the printer cannot be added");
     std::u16string name(kPrinterName);
     if (!OpenPrinterW(name.data(), &g_session.printer, nullptr))
-        Die("the printer cannot be opened");
+        QvFuzz::SetUpFailed("the printer cannot be opened");
     // The fuzz target's own reference keeps the library loaded across the query's loads.
     const std::u16string library = QvEmu::DriverFolder() + u"\\QVZADC.dll";
     g_session.adc = LoadLibraryExW(library.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (g_session.adc == nullptr)
-        Die("the scripted library cannot be loaded");
+        QvFuzz::SetUpFailed("the scripted library cannot be loaded");
     g_session.script = Proc<void (*)(const unsigned char*, size_t)>("FuzzAdcScript");
     g_session.openDevices = Proc<int (*)()>("FuzzAdcOpenDevices");
     g_session.trayReads = Proc<int (*)()>("FuzzAdcTrayReads");

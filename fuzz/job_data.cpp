@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/util/FileHelpers.h"
+#include "fuzz/FuzzSetUp.h"
 #include "render/base/COemPDEV.h"
 #include "render/base/DocumentInfoUni.h"
 #include "render/job/CEscapeStreamData.h"
@@ -81,21 +82,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                       cjOut != 0 ? out.get() : nullptr);
     } else {
         std::u16string path;
-        if (!Qvpf::GetTempFolderPath(path))
-            return 0;
+        QvFuzz::RequireSetUp(Qvpf::GetTempFolderPath(path), "no temporary folder");
         path += u"fuzz.fif";
         HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE)
-            return 0;
+        QvFuzz::RequireSetUp(file != INVALID_HANDLE_VALUE, "the job-data file cannot be made");
         DWORD written = 0;
         const bool whole =
             (input.empty() ||
              WriteFile(file, in.get(), static_cast<DWORD>(input.size()), &written, nullptr)) &&
             written == input.size();
         CloseHandle(file);
-        if (!whole)
-            return 0;
+        QvFuzz::RequireSetUp(whole, "the job-data file cannot be written");
         const Qvpf::RenderEscapeRoute escapes{&surface, &CheckedEscape};
         const int32_t read =
             Qvpf::CEscapeStreamData().LoadFile(nullptr, *oem.GetDocumentInfo(), path, escapes);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 
+#include "fuzz/FuzzSetUp.h"
 #include "platform/WinFile.h"
 #include "platform/WinGdi.h"
 #include "platform/WinModule.h"
@@ -33,24 +34,26 @@ bool WritePicture(std::span<const uint8_t> bytes)
     return ok;
 }
 
+// The module holds any bytes: one that cannot be made or loaded is a failed set-up.
 HMODULE PictureModule(std::span<const uint8_t> bytes, bool icon)
 {
     QvEmu::CResourceModuleBuilder builder;
     const auto all = std::as_bytes(bytes);
+    bool added = true;
     if (icon) {
         const size_t half = bytes.size() / 2;
-        if (!builder.AddResource(MAKEINTRESOURCEW(14), MAKEINTRESOURCEW(1), 0, all.first(half)))
-            return nullptr;
+        added = builder.AddResource(MAKEINTRESOURCEW(14), MAKEINTRESOURCEW(1), 0, all.first(half));
         for (WORD id = 1; id <= 4; ++id)
-            if (!builder.AddResource(RT_ICON, MAKEINTRESOURCEW(id), 0, all.subspan(half)))
-                return nullptr;
-    } else if (!builder.AddResource(RT_BITMAP, MAKEINTRESOURCEW(1), 0, all)) {
-        return nullptr;
+            added =
+                added && builder.AddResource(RT_ICON, MAKEINTRESOURCEW(id), 0, all.subspan(half));
+    } else {
+        added = builder.AddResource(RT_BITMAP, MAKEINTRESOURCEW(1), 0, all);
     }
-    if (!builder.Save(kModule))
-        return nullptr;
-    return LoadLibraryExW(kModule, nullptr,
-                          LOAD_WITH_ALTERED_SEARCH_PATH | DONT_RESOLVE_DLL_REFERENCES);
+    QvFuzz::RequireSetUp(added && builder.Save(kModule), "the picture module cannot be made");
+    const HMODULE module = LoadLibraryExW(
+        kModule, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH | DONT_RESOLVE_DLL_REFERENCES);
+    QvFuzz::RequireSetUp(module != nullptr, "the picture module cannot be loaded");
+    return module;
 }
 
 void Draw(HANDLE picture, bool icon)
@@ -82,7 +85,9 @@ void Draw(HANDLE picture, bool icon)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     QvEmu::UseFreshMachine();
-    (void)CreateDirectoryW(u"C:\\Fuzz", nullptr);
+    QvFuzz::RequireSetUp(CreateDirectoryW(u"C:\\Fuzz", nullptr) != FALSE ||
+                             GetLastError() == ERROR_ALREADY_EXISTS,
+                         "the input's folder cannot be made");
     return 0;
 }
 
@@ -97,16 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     HANDLE picture = nullptr;
     if (resource) {
         const HMODULE module = PictureModule(bytes, icon);
-        if (module == nullptr)
-            return 0;
         picture = LoadImageW(module, MAKEINTRESOURCEW(1), type, icon ? 32 : 0, icon ? 32 : 0, 0);
         if (picture != nullptr)
             Draw(picture, icon);
         (void)FreeLibrary(module);
         return 0;
     }
-    if (!WritePicture(bytes))
-        return 0;
+    QvFuzz::RequireSetUp(WritePicture(bytes), "the picture file cannot be written");
     picture = LoadImageW(nullptr, kFile, type, 0, 0, LR_LOADFROMFILE);
     if (picture != nullptr)
         Draw(picture, icon);

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzSetUp.h"
 #include "fuzz/PluginObject.h"
 #include "render/base/COemPDEV.h"
 #include "render/base/DocumentInfoUni.h"
@@ -44,12 +45,6 @@ constexpr ULONG kCodes[] = {
     0x5029,     0x502B,     0x502E,     0x5033,     0x5034,     0x5043,     0x5044, 0x5002,
     0x5150446A, 0x5150446C, 0x5150446D, 0x5150446E, 0x5150446F, 0x51565056,
 };
-
-[[noreturn]] void Die(const char* what)
-{
-    std::fprintf(stderr, "render_escape: %s\n", what);
-    std::abort();
-}
 
 struct CDevice
 {
@@ -83,34 +78,34 @@ void EnableSampleDevice(CDevice& d)
     std::string parseError;
     if (!QvTools::ParseDdSource(source, writer, parseError) ||
         !writer.Write(modules / "QVVantorC7.DDD"))
-        Die("the device data cannot be written");
+        QvFuzz::SetUpFailed("the device data cannot be written");
     if (QvSample::InstallSamplePrinter(QvSample::DefaultSamplesDir(), modules) != ERROR_SUCCESS)
-        Die("the sample printer cannot be installed");
+        QvFuzz::SetUpFailed("the sample printer cannot be installed");
     std::u16string name(QvSample::kPrinterName);
     PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
     if (!OpenPrinterW(name.data(), &d.printer, &access))
-        Die("the sample printer cannot be opened");
+        QvFuzz::SetUpFailed("the sample printer cannot be opened");
     std::string error;
     d.core = QvEmu::CPrintCore::Open(d.printer, error);
     if (!d.core)
-        Die(error.c_str());
+        QvFuzz::SetUpFailed(error.c_str());
     Qvpf::RmProcessAttach(GetModuleHandleW(nullptr));
     IPrintOemUni3* oem = QvFuzz::MakePluginObject<IPrintOemUni3>(
         Qvpf::RmGetClassObject, CLSID_OEMRENDER, IID_IPrintOemUni3);
     if (oem == nullptr)
-        Die("the rendering plug-in object cannot be made");
+        QvFuzz::SetUpFailed("the rendering plug-in object cannot be made");
     d.oem.reset(oem);
     d.helperDevmode = d.core->DefaultDevmode(0x2000);
     d.coreObject = QvEmu::NewUnidrvCoreObject(
         d.core->HelperUni(reinterpret_cast<DEVMODEW*>(d.helperDevmode.data()),
                           static_cast<DWORD>(d.helperDevmode.size())));
     if (d.oem->PublishDriverInterface(d.coreObject.get()) != S_OK)
-        Die("the rendering plug-in refuses the core's interfaces");
+        QvFuzz::SetUpFailed("the rendering plug-in refuses the core's interfaces");
     OEMDMPARAM size{};
     size.cbSize = sizeof(size);
     size.hPrinter = d.printer;
     if (d.oem->DevMode(OEMDM_SIZE, &size) != S_OK || size.cbBufSize > 0x2000)
-        Die("no private DEVMODE size");
+        QvFuzz::SetUpFailed("no private DEVMODE size");
     const auto privateSize = static_cast<WORD>(size.cbBufSize);
     d.devmode = d.core->DefaultDevmode(privateSize);
     auto* dm = reinterpret_cast<DEVMODEW*>(d.devmode.data());
@@ -124,7 +119,7 @@ void EnableSampleDevice(CDevice& d)
     param.pOEMDMOut = part;
     param.cbBufSize = privateSize;
     if (d.oem->DevMode(OEMDM_DEFAULT, &param) != S_OK)
-        Die("no default private part");
+        QvFuzz::SetUpFailed("no default private part");
     d.devobj.dwSize = sizeof(DEVOBJ);
     d.devobj.hPrinter = d.printer;
     d.devobj.pPublicDM = dm;
@@ -147,20 +142,20 @@ void EnableSampleDevice(CDevice& d)
     if (d.oem->EnablePDEV(&d.devobj, name.data(), HS_DDI_MAX, d.patterns, sizeof(GDIINFO), &d.gdi,
                           sizeof(DEVINFO), &d.dev, &table, &pdev) != S_OK ||
         pdev == nullptr)
-        Die("the render device cannot be enabled");
+        QvFuzz::SetUpFailed("the render device cannot be enabled");
     d.devobj.pdevOEM = pdev;
     d.surface.dhpdev = reinterpret_cast<DHPDEV>(&d.devobj);
     auto* oemPdev = static_cast<Qvpf::COemPDEVUni*>(pdev);
     d.pdev = oemPdev->RenderPdev();
     if (!Qvpf::IsValidRmPdev(d.pdev))
-        Die("the render device is not valid");
+        QvFuzz::SetUpFailed("the render device is not valid");
     // The job data by escape and the packet land in a document's information.
     oemPdev->SetDocumentInfo(std::make_unique<Qvpf::DocumentInfoUni>());
     for (const DRVFN& fn : Qvpf::HookTable(true))
         if (fn.iFunc == INDEX_DrvEscape)
             d.escape = reinterpret_cast<PFN_DrvEscape>(fn.pfn);
     if (d.escape == nullptr)
-        Die("the hook table holds no DrvEscape");
+        QvFuzz::SetUpFailed("the hook table holds no DrvEscape");
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include "core/util/ComObject.h"
 #include "core/util/NoDestructor.h"
+#include "fuzz/FuzzSetUp.h"
 #include "fuzz/XmlInputText.h"
 #include "platform/WinNls.h"
 #include "platform/emu/EmuMsXml.h"
@@ -69,15 +70,15 @@ struct CBound
     {
         std::string error;
         core = QvEmu::CPrintCore::FromText(QvEmu::EPrintCoreKind::Unidrv, kGpd, error);
-        if (!core)
-            std::abort();
+        QvFuzz::RequireSetUp(core != nullptr, error.c_str());
         helper = core->Helper(nullptr, 0);
         void* made = nullptr;
-        if (Qvpf::CreateTicketProvider(IID_IPrintOemPrintTicketProvider, &made) != S_OK)
-            std::abort();
+        QvFuzz::RequireSetUp(Qvpf::CreateTicketProvider(IID_IPrintOemPrintTicketProvider, &made) ==
+                                 S_OK,
+                             "the ticket provider cannot be made");
         provider.reset(static_cast<IPrintOemPrintTicketProvider*>(made));
-        if (provider->PublishPrintTicketHelperInterface(helper.get()) != S_OK)
-            std::abort();
+        QvFuzz::RequireSetUp(provider->PublishPrintTicketHelperInterface(helper.get()) == S_OK,
+                             "the ticket provider refuses the core's helper");
     }
     std::shared_ptr<QvEmu::CPrintCore> core;
     CComOwner<IPrintCoreHelper> helper;

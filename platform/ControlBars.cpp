@@ -3,6 +3,7 @@
 // (UDN_DELTAPOS, which may refuse the step) and shows its position in its buddy with
 // UDS_SETBUDDYINT.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "platform/ControlParts.h"
@@ -75,12 +76,19 @@ std::pair<int, int> ChannelEnds(HWND w)
     return {margin, std::max(margin + 1, length - margin)};
 }
 
+// A range may span the whole of int: its differences are taken in 64 bits.
+int64_t Span(const CTrack& t)
+{
+    return int64_t{t.max} - t.min;
+}
+
 int OffsetOf(HWND w, const CTrack& t, int pos)
 {
     const auto [a, b] = ChannelEnds(w);
     if (t.max <= t.min)
         return a;
-    return a + static_cast<int>(static_cast<long long>(pos - t.min) * (b - a) / (t.max - t.min));
+    const int64_t along = std::clamp<int64_t>(int64_t{pos} - t.min, 0, Span(t));
+    return a + static_cast<int>(along * (b - a) / Span(t));
 }
 
 int PosAt(HWND w, const CTrack& t, int offset)
@@ -88,9 +96,8 @@ int PosAt(HWND w, const CTrack& t, int offset)
     const auto [a, b] = ChannelEnds(w);
     if (t.max <= t.min)
         return t.min;
-    const long long span = t.max - t.min;
-    const long long at = std::clamp(offset, a, b) - a;
-    return t.min + static_cast<int>((at * span + (b - a) / 2) / (b - a));
+    const int64_t at = std::clamp(offset, a, b) - a;
+    return static_cast<int>(t.min + (at * Span(t) + (b - a) / 2) / (b - a));
 }
 
 RECT ThumbRect(HWND w, const CTrack& t)
@@ -114,9 +121,11 @@ void TellParent(HWND w, int code, int pos)
                        reinterpret_cast<LPARAM>(w));
 }
 
-void MoveTo(HWND w, int pos)
+void MoveTo(HWND w, int64_t pos)
 {
-    WithTrack(w, [&](CTrack& t) { t.pos = std::clamp(pos, t.min, std::max(t.min, t.max)); });
+    WithTrack(w, [&](CTrack& t) {
+        t.pos = static_cast<int>(std::clamp<int64_t>(pos, t.min, std::max(t.min, t.max)));
+    });
     (void)InvalidateRect(w, nullptr, TRUE);
 }
 
@@ -124,7 +133,7 @@ void MoveTo(HWND w, int pos)
 void Step(HWND w, int code)
 {
     const CTrack t = WithTrack(w, [](CTrack& s) { return s; });
-    int pos = t.pos;
+    int64_t pos = t.pos;
     switch (code) {
     case TB_LINEUP:
         pos -= t.line;
@@ -160,7 +169,8 @@ void PaintTrack(HWND w, HDC dc)
     const bool vertical = Vertical(w);
     const auto [a, b] = ChannelEnds(w);
     const int mid = ScaledPixels(4) + ScaledPixels(21) / 2;
-    RECT channel = vertical ? RECT{mid - 2, a - 2, mid + 2, b + 2} : RECT{a - 2, mid - 2, b + 2, mid + 2};
+    RECT channel =
+        vertical ? RECT{mid - 2, a - 2, mid + 2, b + 2} : RECT{a - 2, mid - 2, b + 2, mid + 2};
     (void)FillRect(dc, &channel, GetSysColorBrush(COLOR_WINDOW));
     (void)DrawEdge(dc, &channel, EDGE_SUNKEN, BF_RECT);
     if ((style & TBS_NOTICKS) == 0) {
@@ -174,9 +184,9 @@ void PaintTrack(HWND w, HDC dc)
         tick(t.min, ScaledPixels(4));
         tick(t.max, ScaledPixels(4));
         if ((style & TBS_AUTOTICKS) != 0 && t.ticFreq > 0 && t.max > t.min &&
-            (t.max - t.min) / t.ticFreq <= 1000)
-            for (int p = t.min + t.ticFreq; p < t.max; p += t.ticFreq)
-                tick(p, ScaledPixels(3));
+            Span(t) / t.ticFreq <= 1000)
+            for (int64_t p = int64_t{t.min} + t.ticFreq; p < t.max; p += t.ticFreq)
+                tick(static_cast<int>(p), ScaledPixels(3));
     }
     RECT thumb = ThumbRect(w, t);
     (void)FillRect(dc, &thumb, GetSysColorBrush(COLOR_BTNFACE));
@@ -236,7 +246,8 @@ LRESULT CALLBACK TrackProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     case TBM_SETLINESIZE:
         return WithTrack(w, [&](CTrack& t) {
             int& field = message == TBM_SETPAGESIZE ? t.page : t.line;
-            return static_cast<LRESULT>(std::exchange(field, std::max(0, static_cast<int>(lParam))));
+            return static_cast<LRESULT>(
+                std::exchange(field, std::max(0, static_cast<int>(lParam))));
         });
     case TBM_GETTHUMBRECT: {
         auto* r = reinterpret_cast<RECT*>(lParam);
@@ -516,7 +527,8 @@ HWND SetBuddy(HWND w, HWND buddy)
             (void)SetWindowPos(w, nullptr, tl.x + buddyWidth, tl.y, width, height,
                                SWP_NOZORDER | SWP_NOACTIVATE);
         } else {
-            (void)SetWindowPos(w, nullptr, tl.x, tl.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+            (void)SetWindowPos(w, nullptr, tl.x, tl.y, width, height,
+                               SWP_NOZORDER | SWP_NOACTIVATE);
             (void)SetWindowPos(buddy, nullptr, tl.x + width, tl.y, buddyWidth, height,
                                SWP_NOZORDER | SWP_NOACTIVATE);
         }
@@ -573,7 +585,9 @@ LRESULT CALLBACK SpinProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case UDM_SETPOS32: {
         const int old = CurrentPos(w, nullptr);
-        WithSpin(w, [&](CSpin& s) { s.pos = std::clamp(static_cast<int>(lParam), Lowest(s), Highest(s)); });
+        WithSpin(w, [&](CSpin& s) {
+            s.pos = std::clamp(static_cast<int>(lParam), Lowest(s), Highest(s));
+        });
         ShowInBuddy(w);
         (void)InvalidateRect(w, nullptr, TRUE);
         return old;

@@ -52,6 +52,8 @@ bool IsComboEdit(HWND edit, bool* dropped);
 bool RegisterEditClass();
 bool RegisterListClasses();
 bool RegisterScrollBarClass();
+// The dialog class "#32770", there from the start as on Windows.
+bool RegisterDialogClass();
 
 // The common controls' classes, registered by InitCommonControlsEx.
 bool RegisterTreeViewClass();

@@ -691,7 +691,7 @@ bool EnsureSystemControls()
         return true;
     const bool ok = Register(kStatic, StaticProc, IDC_ARROW) &&
                     Register(kButton, ButtonProc, IDC_ARROW) && RegisterEditClass() &&
-                    RegisterListClasses() && RegisterScrollBarClass();
+                    RegisterListClasses() && RegisterScrollBarClass() && RegisterDialogClass();
     done->store(ok);
     return ok;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/BoundaryGuard.h"
+#include "platform/ControlParts.h"
 #include "platform/NoDestructor.h"
 #include "platform/WinModule.h"
 #include "platform/WinSystem.h"
@@ -90,18 +91,6 @@ std::shared_ptr<CDialogInfo> DialogOf(HWND dialog)
     return w ? w->dialog : nullptr;
 }
 
-bool EnsureDialogClass()
-{
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_SAVEBITS;
-    wc.lpfnWndProc = DefDlgProcW;
-    wc.cbWndExtra = DLGWINDOWEXTRA;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = kDialogClass;
-    return EnsureSystemClass(wc);
-}
-
 LPCWSTR NameArgument(const CTemplateName& name, std::u16string& keep)
 {
     if (name.ordinal != 0) {
@@ -172,7 +161,7 @@ HWND CreateFromTemplate(const CDialogTemplate& t, HINSTANCE instance, HWND paren
     LPCWSTR className = kDialogClass;
     if (t.className.ordinal != 0 || !t.className.text.empty())
         className = NameArgument(t.className, classKeep);
-    else if (!EnsureDialogClass())
+    else if (!EnsureSystemControls())
         return nullptr;
 
     DWORD exStyle = t.exStyle;
@@ -471,6 +460,18 @@ LRESULT DefaultDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 } // namespace
 
 namespace QvPlatform {
+
+bool RegisterDialogClass()
+{
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_SAVEBITS;
+    wc.lpfnWndProc = DefDlgProcW;
+    wc.cbWndExtra = DLGWINDOWEXTRA;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = kDialogClass;
+    return EnsureSystemClass(wc);
+}
 
 std::optional<std::span<const std::byte>> DialogTemplateResource(HINSTANCE instance, LPCWSTR name)
 {

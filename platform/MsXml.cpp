@@ -2,8 +2,10 @@
 #include "platform/emu/EmuMsXml.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -489,11 +491,56 @@ int DepthOf(xmlNodePtr root)
     }
 }
 
+// The most attributes one start tag of the text carries, counted by their "=" outside quoted
+// values, in one pass that skips comments, CDATA sections, processing instructions, declarations
+// and end tags: the parser checks each attribute against the element's others, so their count is
+// bounded before it runs.
+size_t MostAttributesOnAnElement(std::string_view text)
+{
+    size_t most = 0;
+    size_t at = 0;
+    const auto skipPast = [&](std::string_view end) {
+        const size_t found = text.find(end, at);
+        at = found == std::string_view::npos ? text.size() : found + end.size();
+    };
+    while ((at = text.find('<', at)) != std::string_view::npos) {
+        const std::string_view rest = text.substr(at);
+        if (rest.starts_with("<!--")) {
+            skipPast("-->");
+        } else if (rest.starts_with("<![CDATA[")) {
+            skipPast("]]>");
+        } else if (rest.starts_with("<?")) {
+            skipPast("?>");
+        } else if (rest.starts_with("<!") || rest.starts_with("</")) {
+            skipPast(">");
+        } else {
+            size_t attributes = 0;
+            char quote = 0;
+            for (++at; at < text.size() && (quote != 0 || text[at] != '>'); ++at) {
+                const char c = text[at];
+                if (quote != 0)
+                    quote = c == quote ? 0 : quote;
+                else if (c == '"' || c == '\'')
+                    quote = c;
+                else if (c == '=')
+                    ++attributes;
+            }
+            most = std::max(most, attributes);
+        }
+    }
+    return most;
+}
+
 CReadResult Read(const std::string& utf8)
 {
     CReadResult result;
     if (utf8.size() > kMaxXmlBytes) {
         result.reason = "the document is larger than " + std::to_string(kMaxXmlBytes) + " bytes";
+        return result;
+    }
+    if (MostAttributesOnAnElement(utf8) > kMaxXmlAttributes) {
+        result.reason = "an element has more than " + std::to_string(kMaxXmlAttributes) +
+                        " attributes (namespace declarations included)";
         return result;
     }
     std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> parser(xmlNewParserCtxt(),
@@ -639,8 +686,8 @@ public:
                  node = fDeep != VARIANT_FALSE ? node->parent : nullptr)
                 for (xmlNsPtr ns = node->nsDef; ns != nullptr; ns = ns->next) {
                     std::u16string prefix = Wide(ns->prefix);
-                    if (Find(scope, prefix) == nullptr)
-                        scope.push_back({std::move(prefix), Wide(ns->href)});
+                    if (scope.Find(prefix) == nullptr)
+                        scope.Declare(std::move(prefix), Wide(ns->href));
                 }
             m_scopes.push_back(std::move(scope));
             return S_OK;
@@ -658,12 +705,7 @@ public:
         return GuardHr([&]() -> HRESULT {
             if (namespaceURI == nullptr)
                 return E_INVALIDARG;
-            std::u16string name = prefix == nullptr ? u"" : prefix;
-            CScope& top = m_scopes.back();
-            if (auto* existing = FindMutable(top, name))
-                existing->uri = namespaceURI;
-            else
-                top.push_back({std::move(name), namespaceURI});
+            m_scopes.back().Declare(prefix == nullptr ? u"" : prefix, namespaceURI);
             return S_OK;
         });
     }
@@ -675,13 +717,12 @@ public:
                 return E_INVALIDARG;
             const std::u16string_view uri(pwszNamespaceURI);
             // A prefix counts once, in its nearest scope, and only there if it names the URI.
-            std::vector<std::u16string_view> seen;
+            std::set<std::u16string_view> seen;
             LONG index = 0;
             for (auto scope = m_scopes.rbegin(); scope != m_scopes.rend(); ++scope)
-                for (const CDeclaration& declaration : *scope) {
-                    if (std::find(seen.begin(), seen.end(), declaration.prefix) != seen.end())
+                for (const CDeclaration& declaration : scope->declarations) {
+                    if (!seen.insert(declaration.prefix).second)
                         continue;
-                    seen.push_back(declaration.prefix);
                     if (declaration.uri != uri || index++ != nIndex)
                         continue;
                     return Answer(declaration.prefix, pwchPrefix, pcchPrefix);
@@ -697,7 +738,7 @@ public:
             VariantInit(pUri);
             const std::u16string prefix = pwchPrefix == nullptr ? u"" : pwchPrefix;
             for (auto scope = m_scopes.rbegin(); scope != m_scopes.rend(); ++scope)
-                if (const CDeclaration* found = Find(*scope, prefix)) {
+                if (const CDeclaration* found = scope->Find(prefix)) {
                     const HRESULT hr = ReturnText(found->uri, &pUri->bstrVal);
                     if (SUCCEEDED(hr))
                         pUri->vt = VT_BSTR;
@@ -714,19 +755,27 @@ private:
         std::u16string prefix;
         std::u16string uri;
     };
-    using CScope = std::vector<CDeclaration>;
+    // The declarations in the order made, found by prefix through an index.
+    struct CScope
+    {
+        std::vector<CDeclaration> declarations;
+        std::map<std::u16string, size_t, std::less<>> byPrefix;
 
-    static const CDeclaration* Find(const CScope& scope, std::u16string_view prefix)
-    {
-        for (const CDeclaration& declaration : scope)
-            if (declaration.prefix == prefix)
-                return &declaration;
-        return nullptr;
-    }
-    static CDeclaration* FindMutable(CScope& scope, std::u16string_view prefix)
-    {
-        return const_cast<CDeclaration*>(Find(scope, prefix));
-    }
+        [[nodiscard]] const CDeclaration* Find(std::u16string_view prefix) const
+        {
+            const auto at = byPrefix.find(prefix);
+            return at != byPrefix.end() ? &declarations[at->second] : nullptr;
+        }
+        // A prefix declared again in the scope takes the new URI in its old place.
+        void Declare(std::u16string prefix, std::u16string uri)
+        {
+            const auto [at, fresh] = byPrefix.try_emplace(prefix, declarations.size());
+            if (fresh)
+                declarations.push_back({std::move(prefix), std::move(uri)});
+            else
+                declarations[at->second].uri = std::move(uri);
+        }
+    };
 
     static HRESULT Answer(std::u16string_view prefix, WCHAR* buffer, INT* units)
     {
@@ -745,7 +794,11 @@ private:
         return S_OK;
     }
 
-    void Fresh() { m_scopes.assign(1, {{u"xml", u"http://www.w3.org/XML/1998/namespace"}}); }
+    void Fresh()
+    {
+        m_scopes.assign(1, {});
+        m_scopes.back().Declare(u"xml", u"http://www.w3.org/XML/1998/namespace");
+    }
 
     std::vector<CScope> m_scopes;
 };

@@ -3,7 +3,8 @@
 //
 // A document reads text only: no network, no DTD (a document type declaration is refused, as
 // MSXML 6 prohibits DTDs by default), no entity but the five predefined ones and character
-// references; at most kMaxXmlBytes of UTF-8 and kMaxXmlDepth levels of elements.
+// references; at most kMaxXmlBytes of UTF-8, kMaxXmlDepth levels of elements and kMaxXmlAttributes
+// attributes on one element, namespace declarations included.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,7 @@
 
 inline constexpr size_t kMaxXmlBytes = size_t{8} << 20;
 inline constexpr int kMaxXmlDepth = 128;
+inline constexpr size_t kMaxXmlAttributes = 256;
 
 enum DOMNodeType : INT
 {

@@ -17,7 +17,7 @@ build/run/tools/qvhost/qvhost --samples "$PWD/samples" "$@"
 echo
 rend_out=build/run/rendhost.txt
 # A job rendhost could not print leaves no older job file behind for the interpreter.
-rm -f build/run/pages/{blank,proof,booklet,poster,colour-4up,escape,file,form,marked-1,marked-2}-job.prn
+rm -f build/run/pages/*-job.prn build/run/pages/jobs.txt
 build/run/tools/rendhost/rendhost --out "$PWD/build/run/pages" | tee "$rend_out"
 
 # The job file of a PCL XL job is rendered by the PCL XL interpreter beside the reference pictures.
@@ -43,17 +43,18 @@ else
     rm -rf "$pcl_dir"
 fi
 
-# The whole jobs of rendplug.dll: the interpreter's page count and the size of each page.
+# Every whole job of rendplug.dll that rendhost kept (build/run/pages/jobs.txt lists each with its
+# label): the interpreter's page count and the size of each page.
 render_job() {
     local label="$1" job="$2" dir
     if [ ! -f "$job" ]; then return; fi
     if [ ! -x "$pcl_render" ]; then
-        echo "The $label is not rendered: the PCL XL interpreter is not there ($pcl_render)."
+        echo "The job $(basename "$job") ($label) is not rendered: the PCL XL interpreter is not there ($pcl_render)."
         return
     fi
     dir="$(mktemp -d)"
     echo
-    echo "The $label through the PCL XL interpreter:"
+    echo "The job $(basename "$job") ($label) through the PCL XL interpreter:"
     if "$pcl_render" --dpi 100 "$job" "$dir" | tail -n 1; then
         python3 - "$dir"/page-*.png << 'PY'
 import re, struct, sys
@@ -64,20 +65,15 @@ for number, page in enumerate(pages, 1):
     print(f"page {number}: {width * 25.4 / 100:.0f} x {height * 25.4 / 100:.0f} mm")
 PY
     else
-        echo "The PCL XL interpreter reports an error in the $label's job (above)."
+        echo "The PCL XL interpreter reports an error in the job (above)."
     fi
     rm -rf "$dir"
 }
-render_job "blank document" "$PWD/build/run/pages/blank-job.prn"
-render_job "sample print" "$PWD/build/run/pages/proof-job.prn"
-render_job "booklet" "$PWD/build/run/pages/booklet-job.prn"
-render_job "poster" "$PWD/build/run/pages/poster-job.prn"
-render_job "4-up job in automatic colour" "$PWD/build/run/pages/colour-4up-job.prn"
-render_job "job of job data by escape" "$PWD/build/run/pages/escape-job.prn"
-render_job "job of job data by file" "$PWD/build/run/pages/file-job.prn"
-render_job "two-page job over the form" "$PWD/build/run/pages/form-job.prn"
-render_job "marked job's output 1 (the driver's job)" "$PWD/build/run/pages/marked-1-job.prn"
-render_job "marked job's output 2 (a RAW job)" "$PWD/build/run/pages/marked-2-job.prn"
+if [ -f build/run/pages/jobs.txt ]; then
+    while IFS=$'\t' read -r job label; do
+        render_job "$label" "$PWD/build/run/pages/$job"
+    done < build/run/pages/jobs.txt
+fi
 
 # The printer-management part: snmpsim serves the full data set on two loopback addresses, at a
 # free port that pswhost's --agent-port puts in place of the printers' port 161.

@@ -1,5 +1,5 @@
 // The plain theme's drawing of window frames and captions, and the system control classes
-// (the static, button, edit, list, combo and scroll-bar kinds) it registers.
+// (the static, button, edit, list, combo, scroll-bar and dialog kinds) it registers.
 #pragma once
 
 #include "platform/WinUser.h"

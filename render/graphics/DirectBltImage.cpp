@@ -1,6 +1,7 @@
 // The direct-blit escape's JPEG image.
 #include "render/graphics/DirectBltImage.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "render/base/RmPdev.h"
@@ -146,6 +147,28 @@ bool WriteClip(RmPdev* pdev, const DirectRequest& r)
     return SetClipForObject(pdev, &clip, nullptr, nullptr) == 1;
 }
 
+// The image's end, written after its last chunk, or when the sink ends it for another write: the
+// bytes it still owes as fill bytes FF and an end-of-image marker (the interpreter decodes a JPEG
+// cut short in its scan so), then EndImage and the page turned back.
+int EndImage(XlOutputSink* sink, uint32_t owed, uint32_t rotation)
+{
+    uint8_t fill[512];
+    std::memset(fill, 0xFF, sizeof(fill));
+    for (uint32_t left = owed; left > 1;) {
+        const uint32_t n = std::min<uint32_t>(left - 1, sizeof(fill));
+        if (WriteSinkBlock(sink, n, fill) != n)
+            return -1;
+        left -= n;
+    }
+    const uint8_t endOfImage = 0xD9;
+    const bool ended =
+        (owed == 0 || WriteSinkBlock(sink, 1, &endOfImage) == 1) &&
+        WriteXlByte(sink, kXlOpEndImage) == 0 &&
+        (rotation == 0 ||
+         WriteXlSetPageRotation(XlGraphicsTarget{sink}, static_cast<int32_t>(rotation)) == 0);
+    return ended ? 0 : -1;
+}
+
 bool BeginImage(RmPdev* pdev, const DirectRequest& r)
 {
     int components = 0;
@@ -160,7 +183,8 @@ bool BeginImage(RmPdev* pdev, const DirectRequest& r)
            WriteXlBeginImage(pdev, 0, kXlDepth8, r.sourceWidth, r.sourceHeight, r.width,
                              r.height) == 0 &&
            WriteXlReadImage(pdev, 0, r.sourceHeight, kXlCompressJpeg, kPadMultiple,
-                            r.totalBytes) == 0;
+                            r.totalBytes) == 0 &&
+           BeginSinkImage(pdev->outputSink.get(), r.totalBytes, EndImage, r.rotation) == 0;
 }
 
 bool IsFrameMarker(BYTE m)
@@ -225,14 +249,13 @@ int WriteDirectBltImage(RmPdev* pdev, const BYTE* request, const BYTE* header, U
         pdev->sheetColorState = 2;
     if (r.continuation == 0 && !BeginImage(pdev, r))
         return kDirectBltWriteFailed;
-    // A chunk past the announced limit still goes whole: ReadImage counted its bytes.
-    if (r.chunkBytes != 0 && WriteSinkBlock(pdev->outputSink.get(), r.chunkBytes, r.data) < 0)
+    // A chunk past the announced limit still goes whole: ReadImage counted its bytes. A chunk
+    // beyond the image's length, or after the sink ended it, is refused.
+    if (r.chunkBytes != 0 && WriteSinkImageData(pdev->outputSink.get(), r.chunkBytes, r.data) < 0)
         return kDirectBltWriteFailed;
     if (pdev->pesc.currentSequence != 0)
         return 0;
-    const bool ended = WriteXlByte(pdev, kXlOpEndImage) == 0 &&
-                       (r.rotation == 0 || WriteXlSetPageRotation(pdev, r.rotation) == 0);
-    return ended ? 0 : kDirectBltWriteFailed;
+    return EndSinkImage(pdev->outputSink.get()) == 0 ? 0 : kDirectBltWriteFailed;
 }
 
 } // namespace Qvpf

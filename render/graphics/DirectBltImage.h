@@ -19,9 +19,11 @@ inline constexpr int kDirectBltInvalid = -5;
 inline constexpr uint32_t kDirectBltChunkLimit = 65280;
 
 // Writes the request's chunk (`request` of `size` bytes as the escape received it, its header at
-// offset 4): the image's start with the first chunk, its end when no more chunks follow. 0;
+// offset 4): the image's start with the first chunk, its end when no more chunks follow. An image
+// left unfinished is ended by the next other write, its missing bytes filled. 0;
 // kDirectBltInvalid before anything is written for a request whose records, sizes or rotation are
-// invalid or pass its end; -1 for another format or a write failure.
+// invalid or pass its end; -1 for another format, a chunk past the image's length or after its
+// end, or a write failure.
 [[nodiscard]] int WriteDirectBltImage(RmPdev* pdev, const BYTE* request, const BYTE* header,
                                       ULONG size);
 

@@ -76,6 +76,10 @@ BOOL DocumentStartDoc(COemPDEVUni* oem, LPCWSTR documentName, DWORD jobId, SURFO
         pdev->jobId = jobId;
     if ((pdev->shellFlags & kShellTookOverJob) != 0)
         return TRUE;
+    // A create-job document only carries another job's data: its render job never starts, so
+    // no drawing of it can open a job that its EndDoc would cut off.
+    if (oem != nullptr && oem->CreateJobMode() == 1)
+        return TRUE;
     const int job = RmStartDocJob(pdev, pdev->printer);
     const int output = RmStartDocOutput(pdev, documentName);
     pdev->shellFlags &= ~(kShellJobHasPages | kShellPageOpen);

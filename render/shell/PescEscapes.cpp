@@ -20,6 +20,7 @@
 #include "render/job/RmPescDrawing.h"
 #include "render/settings/RmSettings.h"
 #include "render/xl/XlJobResources.h"
+#include "render/xl/XlOutputSink.h"
 
 namespace Qvpf {
 
@@ -186,6 +187,9 @@ ULONG DirectBlt(RmPdev* pdev, ULONG cjIn, PVOID pvIn)
         return kNotAvailable;
     if (EnsurePageStarted(pdev) != 0)
         return kPescFailed;
+    // An image the stream ended, padded for another write, takes no more chunks.
+    if (!SinkImageOpen(pdev->outputSink.get()))
+        pdev->pesc.currentSequence = 0;
     uint16_t sequence = 0;
     if (!AcceptChunk(pdev->pesc, request, sequence))
         return kPescMalformed;

@@ -29,8 +29,16 @@ HANDLE HeapOf(const RmPdev* pdev)
     return pdev->heap != nullptr ? pdev->heap : GetProcessHeap();
 }
 
+HANDLE BlockHeap(const XlFontEntry* entry)
+{
+    return entry->heap != nullptr ? entry->heap : GetProcessHeap();
+}
+
 void FreeEntry(RmPdev* pdev, XlFontEntry* entry)
 {
+    for (uint16_t* block : entry->codeBlocks)
+        if (block != nullptr)
+            (void)HeapFree(BlockHeap(entry), 0, block);
     if (entry->largeGlyphs != nullptr)
         (void)HeapFree(HeapOf(pdev), 0, entry->largeGlyphs);
     (void)HeapFree(HeapOf(pdev), 0, entry);
@@ -105,6 +113,7 @@ int AddDownloadedFont(RmPdev* pdev, int kind, bool large, uint32_t capacity,
     std::memcpy(entry->name, name.data(), name.size());
     entry->kind = static_cast<uint8_t>(kind);
     entry->capacity = kInlineGlyphs;
+    entry->heap = HeapOf(pdev);
     if (large) {
         entry->largeGlyphs = static_cast<uint16_t*>(
             HeapAlloc(HeapOf(pdev), HEAP_ZERO_MEMORY, std::max<size_t>(capacity, 1) * 2));
@@ -177,19 +186,25 @@ int MapGlyphToCharCode(uint16_t glyph, uint16_t* code, bool* found, XlFontEntry*
 {
     if (code == nullptr || found == nullptr || font == nullptr)
         return -1;
-    uint16_t* table = TableOf(font);
-    for (uint32_t i = 0; i < font->glyphCount; ++i) {
-        if (table[i] == glyph) {
-            *code = static_cast<uint16_t>(i);
-            *found = true;
-            return 0;
-        }
+    uint16_t*& block = font->codeBlocks[glyph >> 8];
+    const uint8_t low = glyph & 0xFF;
+    if (block != nullptr && block[low] != 0) {
+        *code = static_cast<uint16_t>(block[low] - 1);
+        *found = true;
+        return 0;
     }
     // The table is never written past its capacity.
     if (font->glyphCount >= font->capacity || font->glyphCount >= kMaxCodes)
         return -1;
-    table[font->glyphCount] = glyph;
+    if (block == nullptr) {
+        block = static_cast<uint16_t*>(
+            HeapAlloc(BlockHeap(font), HEAP_ZERO_MEMORY, 256 * sizeof(uint16_t)));
+        if (block == nullptr)
+            return -1;
+    }
+    TableOf(font)[font->glyphCount] = glyph;
     *code = font->glyphCount++;
+    block[low] = static_cast<uint16_t>(*code + 1);
     *found = false;
     return 0;
 }
@@ -297,21 +312,13 @@ int WriteXlBitmapFontHeader(RmPdev* pdev, uint16_t capacity, const TextRunAttrib
 
 namespace {
 
-int WriteTrueTypeCharAt(RmPdev* pdev, uint16_t glyph, uint16_t code,
-                        const TrueTypeTableSet& tables, bool classOne, uint32_t depth)
+int WriteTrueTypeCharData(RmPdev* pdev, uint16_t glyph, uint16_t code,
+                          const TrueTypeTableSet& tables, bool classOne)
 {
     std::vector<uint8_t> data;
-    std::span<const uint8_t> outline;
-    std::vector<uint16_t> components;
-    if (depth > kMaxComponentDepth || !BuildTrueTypeChar(tables, glyph, classOne, data) ||
-        !LocateGlyph(tables, glyph, outline) || !GlyphComponents(outline, components) ||
-        WriteXlReadChar(pdev, code, static_cast<uint32_t>(data.size()), data.data()) != 0)
+    if (!BuildTrueTypeChar(tables, glyph, classOne, data))
         return -1;
-    // Components go again with each composite: the printer keeps only the last under 0xFFFF.
-    for (uint16_t component : components)
-        if (WriteTrueTypeCharAt(pdev, component, kComponentCode, tables, classOne, depth + 1) != 0)
-            return -1;
-    return 0;
+    return WriteXlReadChar(pdev, code, static_cast<uint32_t>(data.size()), data.data());
 }
 
 } // namespace
@@ -320,10 +327,20 @@ int WriteXlTrueTypeChar(RmPdev* pdev, uint16_t glyph, uint16_t code,
                         const TextRunAttributes& attributes, const TrueTypeTableSet& tables)
 {
     (void)attributes;
-    // Cycles are refused before any byte of the glyph is written.
-    if (!IsUsableGlyph(tables, glyph))
+    // Cycles, deep nests and too many components are refused before any byte of the glyph is
+    // written.
+    std::vector<uint16_t> components;
+    if (!CollectGlyphComponents(tables, glyph, components))
         return -1;
-    return WriteTrueTypeCharAt(pdev, glyph, code, tables, HeaderWithoutMetrics(pdev), 0);
+    const bool classOne = HeaderWithoutMetrics(pdev);
+    if (WriteTrueTypeCharData(pdev, glyph, code, tables, classOne) != 0)
+        return -1;
+    // The components go again with each composite, each once however often it is referred to:
+    // the printer keeps only the last under 0xFFFF.
+    for (uint16_t component : components)
+        if (WriteTrueTypeCharData(pdev, component, kComponentCode, tables, classOne) != 0)
+            return -1;
+    return 0;
 }
 
 BoldMargins BoldMarginsOf(int64_t p)

@@ -30,6 +30,11 @@ struct XlFontEntry
     int32_t isLarge;
     uint32_t capacity;
     uint16_t* largeGlyphs; // null unless isLarge
+    // Each downloaded glyph's code + 1 (0: not downloaded), by the glyph's high byte, then its
+    // low one: a look-up costs the same however full the table. A block is made, in `heap`, with
+    // the first glyph of its 256.
+    HANDLE heap;
+    uint16_t* codeBlocks[256];
 };
 
 // The font state as after a page start: every font operator is sent again.

@@ -2,6 +2,7 @@
 #include "render/text/TrueTypeTables.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "platform/WinEng.h"
 
@@ -328,29 +329,78 @@ bool GlyphComponents(std::span<const uint8_t> data, std::vector<uint16_t>& compo
 
 namespace {
 
-bool UsableAt(const TrueTypeTableSet& set, uint16_t glyph, std::vector<uint16_t>& path)
+bool IsComposite(std::span<const uint8_t> data)
 {
-    if (path.size() > kMaxComponentDepth ||
-        std::find(path.begin(), path.end(), glyph) != path.end())
-        return false;
-    std::span<const uint8_t> data;
-    std::vector<uint16_t> components;
-    if (!LocateGlyph(set, glyph, data) || !GlyphComponents(data, components))
-        return false;
-    path.push_back(glyph);
-    for (uint16_t component : components)
-        if (!UsableAt(set, component, path))
-            return false;
-    path.pop_back();
-    return true;
+    return !data.empty() && (data[0] & 0x80) != 0;
 }
+
+// A walk over a composite's components that reads each glyph once: a glyph met again gives the
+// height found the first time, so shared components cost nothing more.
+class CComponentWalk
+{
+public:
+    CComponentWalk(const TrueTypeTableSet& set, std::vector<uint16_t>& order)
+        : m_set(set), m_order(order)
+    {}
+
+    // The glyph's height (0 for a simple glyph) met `depth` below the walk's glyph; -1 when it
+    // fails.
+    int Visit(uint16_t glyph, uint32_t depth)
+    {
+        if (depth > kMaxComponentDepth)
+            return -1;
+        const auto [at, fresh] = m_heights.try_emplace(glyph, kInProgress);
+        if (!fresh) {
+            const uint8_t height = at->second;
+            return height == kInProgress || depth + height > kMaxComponentDepth ? -1 : height;
+        }
+        if (depth != 0) {
+            if (m_order.size() >= kMaxGlyphComponents)
+                return -1;
+            m_order.push_back(glyph);
+        }
+        std::span<const uint8_t> data;
+        std::vector<uint16_t> components;
+        if (!LocateGlyph(m_set, glyph, data) || !GlyphComponents(data, components))
+            return -1;
+        int height = 0;
+        for (uint16_t component : components) {
+            const int below = Visit(component, depth + 1);
+            if (below < 0)
+                return -1;
+            height = std::max(height, below + 1);
+        }
+        m_heights[glyph] = static_cast<uint8_t>(height);
+        return height;
+    }
+
+private:
+    static constexpr uint8_t kInProgress = 0xFF;
+    const TrueTypeTableSet& m_set;
+    std::vector<uint16_t>& m_order;
+    std::unordered_map<uint16_t, uint8_t> m_heights;
+};
 
 } // namespace
 
+bool CollectGlyphComponents(const TrueTypeTableSet& set, uint16_t glyph,
+                            std::vector<uint16_t>& components)
+{
+    components.clear();
+    CComponentWalk walk(set, components);
+    return walk.Visit(glyph, 0) >= 0;
+}
+
 bool IsUsableGlyph(const TrueTypeTableSet& set, uint16_t glyph)
 {
-    std::vector<uint16_t> path;
-    return UsableAt(set, glyph, path);
+    // A simple glyph needs no walk.
+    std::span<const uint8_t> data;
+    if (!LocateGlyph(set, glyph, data))
+        return false;
+    if (!IsComposite(data))
+        return true;
+    std::vector<uint16_t> components;
+    return CollectGlyphComponents(set, glyph, components);
 }
 
 bool BuildTrueTypeChar(const TrueTypeTableSet& set, uint16_t glyph, bool classOne,

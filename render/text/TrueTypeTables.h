@@ -18,8 +18,10 @@ struct RmPdev;
 inline constexpr uint32_t kTrueTypeMaxTables = 19;
 inline constexpr uint32_t kTrueTypeEndTag = 0xFFFFFFFF;
 inline constexpr uint32_t kCollectionTag = 0x74746366; // "ttcf"
-// Composite glyphs nest at most this deep.
+// Composite glyphs nest at most this deep, and one glyph has at most this many distinct
+// components, components of components included.
 inline constexpr uint32_t kMaxComponentDepth = 8;
+inline constexpr uint32_t kMaxGlyphComponents = 256;
 
 [[nodiscard]] constexpr uint32_t TrueTypeTag(const char (&text)[5])
 {
@@ -71,8 +73,13 @@ int ReadTrueTypeTables(RmPdev* pdev, FONTOBJ* font, const WCHAR* face, TrueTypeT
 // The component glyphs of a composite glyph's data, in record order; false for a record past the
 // glyph's data. Empty for a simple glyph.
 [[nodiscard]] bool GlyphComponents(std::span<const uint8_t> data, std::vector<uint16_t>& components);
-// True when the glyph and all its components can be located, nesting at most kMaxComponentDepth
-// deep without a cycle.
+// The glyph's components and theirs, each once, in the order a depth-first walk first meets
+// them; each glyph is read once however often it is referred to. False when the glyph or a
+// component cannot be located, or they nest deeper than kMaxComponentDepth, form a cycle or
+// number more than kMaxGlyphComponents. Empty for a simple glyph.
+[[nodiscard]] bool CollectGlyphComponents(const TrueTypeTableSet& set, uint16_t glyph,
+                                          std::vector<uint16_t>& components);
+// True when CollectGlyphComponents takes the glyph.
 [[nodiscard]] bool IsUsableGlyph(const TrueTypeTableSet& set, uint16_t glyph);
 
 // A glyph's character data: class 0 (format 1, class, size, glyph, outline) or, without

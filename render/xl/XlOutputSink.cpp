@@ -113,7 +113,9 @@ void XlOutputSinkFree::operator()(XlOutputSink* sink) const
     FreeXlOutputSink(sink);
 }
 
-int64_t WriteSinkBlock(XlOutputSink* sink, uint32_t count, const void* bytes)
+namespace {
+
+int64_t WriteBlock(XlOutputSink* sink, uint32_t count, const void* bytes)
 {
     if (!IsOpen(sink))
         return -1;
@@ -147,6 +149,50 @@ int64_t WriteSinkBlock(XlOutputSink* sink, uint32_t count, const void* bytes)
     return Deliver(sink, data, count, true) ? static_cast<int64_t>(count) : -1;
 }
 
+} // namespace
+
+int64_t WriteSinkBlock(XlOutputSink* sink, uint32_t count, const void* bytes)
+{
+    if (!IsOpen(sink) || (count != 0 && EndSinkImage(sink) != 0))
+        return -1;
+    return WriteBlock(sink, count, bytes);
+}
+
+int BeginSinkImage(XlOutputSink* sink, uint32_t bytes,
+                   int (*end)(XlOutputSink*, uint32_t, uint32_t), uint32_t value)
+{
+    if (!IsOpen(sink) || end == nullptr || EndSinkImage(sink) != 0)
+        return -1;
+    sink->image = {bytes, end, value};
+    return 0;
+}
+
+int64_t WriteSinkImageData(XlOutputSink* sink, uint32_t count, const void* bytes)
+{
+    if (!SinkImageOpen(sink) || count > sink->image.owed)
+        return -1;
+    const int64_t written = WriteBlock(sink, count, bytes);
+    if (written > 0)
+        sink->image.owed -= count;
+    return written;
+}
+
+int EndSinkImage(XlOutputSink* sink)
+{
+    if (!SinkImageOpen(sink))
+        return 0;
+    if (sink->image.owed > kMaxSinkImagePadBytes)
+        return -1;
+    const SinkOpenImage image = sink->image;
+    sink->image = SinkOpenImage{};
+    return image.end(sink, image.owed, image.value);
+}
+
+bool SinkImageOpen(const XlOutputSink* sink)
+{
+    return sink != nullptr && sink->image.end != nullptr;
+}
+
 int FlushOutputSink(XlOutputSink* sink)
 {
     if (!IsOpen(sink))
@@ -163,9 +209,10 @@ int SetSinkMode(XlOutputSink* sink, int16_t mode)
 {
     if (sink == nullptr || !IsKnownMode(sink->mode) || !IsKnownMode(mode))
         return -1;
+    const int ended = sink->mode == kSinkClosed ? 0 : EndSinkImage(sink);
     const int flushed = sink->mode == kSinkClosed ? 0 : FlushOutputSink(sink);
     sink->mode = mode;
-    return flushed;
+    return ended != 0 ? -1 : flushed;
 }
 
 int OpenSinkFile(XlOutputSink* sink, LPCWSTR path)
@@ -191,12 +238,14 @@ int CloseSinkFile(XlOutputSink* sink)
 {
     if (sink == nullptr || sink->file == INVALID_HANDLE_VALUE)
         return -1;
+    const int ended = sink->mode == kSinkClosed ? 0 : EndSinkImage(sink);
     const int flushed = sink->mode == kSinkClosed ? 0 : FlushOutputSink(sink);
     (void)SeekRmFileEnd(sink->file);
     sink->mode = kSinkPrinter;
     const BOOL closed = CloseHandle(sink->file);
     sink->file = INVALID_HANDLE_VALUE;
-    if (closed == FALSE)
+    sink->image = SinkOpenImage{}; // one that could not be ended goes with the file
+    if (closed == FALSE || ended != 0)
         return -1;
     return flushed;
 }
@@ -208,8 +257,11 @@ int CloseOutputSink(XlOutputSink* sink)
     int result = 0;
     if (sink->mode == kSinkFile && CloseSinkFile(sink) != 0)
         result = -1;
+    if (IsOpen(sink) && EndSinkImage(sink) != 0)
+        result = -1;
     if (FlushOutputSink(sink) != 0)
         result = -1;
+    sink->image = SinkOpenImage{}; // one that could not be ended goes with the job
     if (sink->printer == nullptr)
         return -1;
     sink->printer = nullptr;
@@ -269,7 +321,7 @@ int BeginSpoolPage(XlOutputSink* sink, uint16_t page)
         return -1;
     if (static_cast<uint32_t>(sink->firstSpooledPage) + sink->spooledPageCount != page)
         return -1;
-    if (FlushOutputSink(sink) != 0)
+    if (EndSinkImage(sink) != 0 || FlushOutputSink(sink) != 0)
         return -1;
     const uint32_t index = sink->spooledPageCount;
     for (GrowArray* table : {&sink->sheets, &sink->extents}) {
@@ -296,7 +348,8 @@ int BeginSpoolPage(XlOutputSink* sink, uint16_t page)
 
 int EndSpoolPage(XlOutputSink* sink)
 {
-    if (sink == nullptr || sink->mode != kSinkSpool || FlushOutputSink(sink) != 0)
+    if (sink == nullptr || sink->mode != kSinkSpool || EndSinkImage(sink) != 0 ||
+        FlushOutputSink(sink) != 0)
         return -1;
     const uint32_t index = sink->spooledPageCount;
     uint8_t* record = GrowArrayRecord(&sink->extents, index);
@@ -397,7 +450,7 @@ uint8_t* SheetRecord(const XlOutputSink* sink, uint16_t page)
 
 int WriteSpoolRecord(XlOutputSink* sink, uint16_t kind, uint16_t bodyLength, const void* body)
 {
-    if (sink == nullptr || FlushOutputSink(sink) != 0)
+    if (sink == nullptr || EndSinkImage(sink) != 0 || FlushOutputSink(sink) != 0)
         return -1;
     return AppendSpoolRecord(&sink->cursor, &sink->spoolFile, kind, bodyLength, body);
 }

@@ -59,6 +59,21 @@ struct SpoolCursor
     uint32_t readPosition = 0;
 };
 
+struct XlOutputSink;
+
+// An image whose data the stream still owes, the length its ReadImage announced less what came:
+// any other write first ends it with `end`, which writes the bytes still owed and the operators
+// that close it.
+struct SinkOpenImage
+{
+    uint32_t owed = 0;
+    int (*end)(XlOutputSink* sink, uint32_t owed, uint32_t value) = nullptr; // null: none open
+    uint32_t value = 0;                                                      // passed to `end`
+};
+
+// The bytes an image may still owe when it is ended; one owing more fails every later write.
+inline constexpr uint32_t kMaxSinkImagePadBytes = 16u << 20;
+
 struct XlOutputSink
 {
     int16_t mode = kSinkClosed;
@@ -74,6 +89,7 @@ struct XlOutputSink
     uint32_t messageId = 0;             // text of the file-write message; 0 none
     GrowArray extents;                  // SpoolPageExtents, same index as the sheets
     SpoolCursor cursor;
+    SinkOpenImage image;
 };
 
 // A closed sink with empty page tables, or null when they cannot be reset.
@@ -81,10 +97,22 @@ struct XlOutputSink
 // Closes an output file, deletes the spool file, frees the tables and the sink.
 void FreeXlOutputSink(XlOutputSink* sink);
 
-// All return -1 on failure.
+// All return -1 on failure. Every write but an open image's data, the mode changes, the spooled
+// pages' edges and records, and the closes first end an open image (EndSinkImage).
 
 // The count; 0 for a count of 0; -1 for no bytes with a count, or a closed sink.
 int64_t WriteSinkBlock(XlOutputSink* sink, uint32_t count, const void* bytes);
+// An image's operators are written and its data of `bytes` follows: the sink holds it open until
+// the data came and `EndSinkImage`, or any other write, ends it. An image still open is ended
+// first.
+int BeginSinkImage(XlOutputSink* sink, uint32_t bytes,
+                   int (*end)(XlOutputSink*, uint32_t, uint32_t), uint32_t value);
+// Data of the open image: the count; -1 without an open image or for more than it still owes.
+int64_t WriteSinkImageData(XlOutputSink* sink, uint32_t count, const void* bytes);
+// Ends the open image (its `end`, no longer open while that writes): the ending's result; 0 with
+// no image open; -1, the image left open, when it owes more than kMaxSinkImagePadBytes.
+int EndSinkImage(XlOutputSink* sink);
+[[nodiscard]] bool SinkImageOpen(const XlOutputSink* sink);
 // 0 when the buffer was empty or delivered; the buffer is emptied whatever happened (except on a
 // closed sink).
 int FlushOutputSink(XlOutputSink* sink);

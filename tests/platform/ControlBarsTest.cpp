@@ -2,6 +2,7 @@
 // keys and drags, an up-down refused by its parent and its buddy's text, a refused tab change.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,8 @@ TEST(ControlBarsTest, TrackbarCodesFromKeysAndADrag)
         int pos;
     };
     const CCase cases[] = {
-        {VK_RIGHT, TB_LINEDOWN, 6}, {VK_LEFT, TB_LINEUP, 5},   {VK_NEXT, TB_PAGEDOWN, 8},
-        {VK_PRIOR, TB_PAGEUP, 5},   {VK_END, TB_BOTTOM, 10},   {VK_HOME, TB_TOP, 0},
+        {VK_RIGHT, TB_LINEDOWN, 6}, {VK_LEFT, TB_LINEUP, 5}, {VK_NEXT, TB_PAGEDOWN, 8},
+        {VK_PRIOR, TB_PAGEUP, 5},   {VK_END, TB_BOTTOM, 10}, {VK_HOME, TB_TOP, 0},
         {VK_UP, TB_LINEUP, 0},
     };
     for (const CCase& c : cases) {
@@ -91,6 +92,39 @@ TEST(ControlBarsTest, TrackbarCodesFromKeysAndADrag)
     EXPECT_EQ(Scrolls(f.parent, bar),
               (std::vector<CScroll>{{WM_HSCROLL, TB_PAGEDOWN, 0}, {WM_HSCROLL, TB_ENDTRACK, 0}}));
     EXPECT_EQ(SendMessageW(bar, TBM_GETPOS, 0, 0), 10);
+}
+
+// A range over the whole of int: every step, drag and drawing stays inside it.
+TEST(ControlBarsTest, ATrackbarOverTheWholeIntRangeMovesToBothEnds)
+{
+    CControlParent f;
+    const HWND bar = f.Make(TRACKBAR_CLASSW, TBS_AUTOTICKS, RECT{10, 10, 230, 50});
+    (void)SendMessageW(bar, TBM_SETRANGEMIN, FALSE, INT_MIN);
+    (void)SendMessageW(bar, TBM_SETRANGEMAX, TRUE, INT_MAX);
+    (void)SendMessageW(bar, TBM_SETPAGESIZE, 0, 1000);
+    (void)SendMessageW(bar, TBM_SETPOS, TRUE, INT_MAX - 10);
+    ASSERT_TRUE(QvEmu::FocusWindow(bar));
+    (void)QvEmu::PumpMessages();
+    const struct
+    {
+        UINT key;
+        int pos;
+    } steps[] = {{VK_NEXT, INT_MAX}, {VK_HOME, INT_MIN}, {VK_PRIOR, INT_MIN},
+                 {VK_LEFT, INT_MIN}, {VK_END, INT_MAX},  {VK_RIGHT, INT_MAX}};
+    for (const auto& step : steps) {
+        ASSERT_TRUE(QvEmu::PressKey(step.key));
+        (void)QvEmu::PumpMessages();
+        EXPECT_EQ(SendMessageW(bar, TBM_GETPOS, 0, 0), step.pos) << step.key;
+    }
+    RECT thumb{};
+    (void)SendMessageW(bar, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+    RECT client{};
+    (void)GetClientRect(bar, &client);
+    EXPECT_LE(thumb.right, client.right) << "the thumb at the top end stays on the bar";
+    ASSERT_TRUE(QvEmu::DragTrackbarThumb(bar, 0));
+    const int middle = static_cast<int>(SendMessageW(bar, TBM_GETPOS, 0, 0));
+    EXPECT_LT(middle, INT_MAX / 50);
+    EXPECT_GT(middle, INT_MIN / 50);
 }
 
 TEST(ControlBarsTest, AnUpDownAsksItsParentFirstAndShowsItsPositionInItsBuddy)
@@ -167,8 +201,8 @@ TEST(ControlBarsTest, ATabChangeAsksTheParentWhichMayRefuseIt)
     TCITEMW bad{};
     bad.mask = 0x0100u;
     EXPECT_EQ(SendMessageW(tabs, TCM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&bad)), -1);
-    EXPECT_EQ(QvEmu::ReadTabs(tabs).texts, (std::vector<std::u16string>{u"Basic", u"Paper",
-                                                                       u"Finishing"}));
+    EXPECT_EQ(QvEmu::ReadTabs(tabs).texts,
+              (std::vector<std::u16string>{u"Basic", u"Paper", u"Finishing"}));
     EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 0);
     EXPECT_EQ(SendMessageW(tabs, TCM_SETCURSEL, 7, 0), -1);
     RECT page{0, 0, 290, 190};

@@ -177,6 +177,18 @@ TEST(DialogTest, ClassicAndExtendedTemplatesOfOneDialogGiveOneTree)
     EXPECT_EQ(trees[0][2].exStyle, WS_EX_CLIENTEDGE | WS_EX_NOPARENTNOTIFY);
 }
 
+// As on Windows, the dialog class is there before the first dialog is made.
+TEST(DialogTest, TheDialogClassServesAWindowBeforeAnyDialog)
+{
+    const HWND window = CreateWindowExW(0, u"#32770", u"Plain", WS_POPUP, 0, 0, 100, 80, nullptr,
+                                        nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr) << GetLastError();
+    WCHAR name[16] = {};
+    EXPECT_EQ(GetClassNameW(window, name, 16), 6);
+    EXPECT_EQ(std::u16string(name), u"#32770");
+    EXPECT_TRUE(DestroyWindow(window));
+}
+
 TEST(DialogTest, ReaderTakesNothingPastTheBytes)
 {
     CDialogTemplate d = Sample();

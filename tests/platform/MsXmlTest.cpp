@@ -242,6 +242,19 @@ TEST(MsXmlTest, RefusedDocumentsSayWhy)
     }();
     const std::string deep129 = "<r>" + deep128 + "</r>";
     const std::string large = "<r>" + std::string(kMaxXmlBytes, 'x') + "</r>";
+    // Attributes and namespace declarations count together; an "=" or ">" in a value, a
+    // comment, a CDATA section or text counts for nothing.
+    const auto attributes = [](size_t declarations, size_t plain) {
+        std::string text = "<r";
+        for (size_t i = 0; i < declarations; ++i)
+            text += " xmlns:n" + std::to_string(i) + "='u=" + std::to_string(i) + ">'";
+        for (size_t i = 0; i < plain; ++i)
+            text += " a" + std::to_string(i) + "=\"v=>\"";
+        return text + "><!-- = = --><![CDATA[<x a=1 b=2>]]>a = b</r>";
+    };
+    const std::string bounded = attributes(200, kMaxXmlAttributes - 200);
+    const std::string oneMore = attributes(200, kMaxXmlAttributes - 199);
+    const std::string declarations = "<r><e/>" + attributes(kMaxXmlAttributes + 1, 0) + "</r>";
     const struct
     {
         std::string_view xml;
@@ -250,6 +263,9 @@ TEST(MsXmlTest, RefusedDocumentsSayWhy)
         {deep128, ""},
         {deep129, "deeper than 128 levels"},
         {large, "larger than 8388608 bytes"},
+        {bounded, ""},
+        {oneMore, "more than 256 attributes"},
+        {declarations, "more than 256 attributes"},
         {"", "Document is empty"},
         {"<a><b></a>", "Premature end of data"},
         {"<a>&undefined;</a>", "undefined"},
@@ -385,7 +401,13 @@ TEST(MsXmlTest, NamespaceManagerAnswersPrefixesInScope)
     ASSERT_EQ(manager->popContext(), S_OK);
     EXPECT_EQ(manager->popContext(), E_FAIL);
 
+    // A prefix declared again takes the new namespace in its old place.
+    ASSERT_EQ(manager->declarePrefix(u"x", u"urn:y"), S_OK);
+    ASSERT_EQ(manager->declarePrefix(u"w", u"urn:x"), S_OK);
     ASSERT_EQ(manager->declarePrefix(u"x", u"urn:x"), S_OK);
+    EXPECT_EQ(prefix(u"urn:x", 0), "x");
+    EXPECT_EQ(prefix(u"urn:x", 1), "w");
+    EXPECT_EQ(prefix(u"urn:y", 0), "<none>");
     VARIANT uri;
     VariantInit(&uri);
     ASSERT_EQ(manager->getURI(u"x", &uri), S_OK);

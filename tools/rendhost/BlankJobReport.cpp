@@ -14,6 +14,7 @@
 #include "core/model/CDeviceModel_PlugIn.h"
 #include "core/storage/PrivateDevmodePart.h"
 #include "tests/render/XlReader.h"
+#include "tools/rendhost/ReportFiles.h"
 #include "tools/sample/SamplePrinter.h"
 #include "platform/WinGdi.h"
 #include "platform/WinSpool.h"
@@ -173,10 +174,7 @@ std::string ReadJobFile()
 // Writes the job beside the pages for the interpreter and names it.
 void SaveJob(const fs::path& out, const char* name, const char* label, const std::string& job)
 {
-    std::error_code ec;
-    fs::create_directories(out, ec);
-    const fs::path saved = out / name;
-    std::ofstream(saved, std::ios::binary) << job;
+    const fs::path saved = QvRendhost::KeepJob({out, name, label}, job);
     std::printf("%s job file %s: %zu bytes\n", label, saved.string().c_str(), job.size());
 }
 

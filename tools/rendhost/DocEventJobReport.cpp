@@ -160,6 +160,13 @@ void ShowContainer(const std::vector<BYTE>& block, size_t width)
     }
 }
 
+// The job the sample printer's port last wrote, kept for the run command's interpreter.
+void KeepPortJob(const CKeptJob& kept)
+{
+    const std::string job = ReadWholeFile(QvSample::kJobFile);
+    std::printf("  Job file %s: %zu bytes\n", KeepJob(kept, job).string().c_str(), job.size());
+}
+
 // A document on the printer with uiplug.dll loaded as its core loads it, so that the plug-in
 // takes the document events: the sample document, or blank pages when `pages` is not 0; false
 // with a message when it does not print.
@@ -271,7 +278,7 @@ void ShowJobControlHeader(size_t width, const std::string& prefix)
 }
 
 // The sample document through uiplug.dll's events and rendplug.dll.
-bool ShowBothPlugins(size_t width)
+bool ShowBothPlugins(const std::filesystem::path& out, size_t width)
 {
     if (QvSample::InstallSamplePrinter() != ERROR_SUCCESS)
         return false;
@@ -279,6 +286,7 @@ bool ShowBothPlugins(size_t width)
     if (!PrintWithUiplug(printer, nullptr))
         return false;
     std::printf("\nThe sample document through uiplug.dll's document events and rendplug.dll:\n");
+    KeepPortJob({out, "docevent-job.prn", "sample document through the document events"});
     ShowEvents(width);
     std::printf("  Private escapes to rendplug.dll (with its answers):\n");
     std::string route = "none";
@@ -378,7 +386,7 @@ std::map<std::string, std::string> HeaderSettings()
 // The same from the print host to the Unidrv printer, a local one: the events write the job's
 // job-data file, and rendplug.dll, rendering the job afterwards as the spooler does, reads it at
 // its StartDoc. The header lines it gave, against the job rendered without it.
-bool ShowPrintHostFile(size_t width)
+bool ShowPrintHostFile(const std::filesystem::path& out, size_t width)
 {
     if (QvSample::InstallSamplePrinter() != ERROR_SUCCESS)
         return false;
@@ -440,6 +448,7 @@ bool ShowPrintHostFile(size_t width)
     };
     const std::string bytes = ReadWholeFile(file);
     const bool printed = print();
+    const std::string printedJob = ReadWholeFile(QvSample::kJobFile);
     const bool used = GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES;
     const auto withData = HeaderSettings();
     const bool printedAlone = print();
@@ -464,6 +473,9 @@ bool ShowPrintHostFile(size_t width)
         else if (was->second != line)
             std::printf("%s\n", Cut("    " + line + "  (was " + was->second + ")", width).c_str());
     }
+    const std::filesystem::path kept =
+        KeepJob({out, "print-host-job.prn", "print host's page rendered later"}, printedJob);
+    std::printf("  Job file %s: %zu bytes\n", kept.string().c_str(), printedJob.size());
     return true;
 }
 
@@ -659,11 +671,26 @@ bool InstallPrintTimePrinter(bool tool)
         return false;
     }
     const DWORD error = DeletePrinterDataExW(printer, u"PrinterDriverData", u"Default OEM DevMode");
-    ClosePrinter(printer);
     if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND) {
+        ClosePrinter(printer);
         std::fprintf(stderr,
                      "rendhost: the printer's stored defaults cannot be removed (error %u)\n",
                      error);
+        return false;
+    }
+    // The spooler's default DEVMODE of the printer, which a document without one of its own
+    // prints with, is made anew from the edition's defaults: one stored under another edition
+    // holds other features where this one reads its own.
+    std::string why;
+    auto driver = QvEmu::CUiDriver::Open(name, why);
+    std::vector<BYTE> defaults = driver ? driver->Devmode() : std::vector<BYTE>{};
+    PRINTER_INFO_8W stored{reinterpret_cast<DEVMODEW*>(defaults.data())};
+    const bool kept =
+        !defaults.empty() && SetPrinterW(printer, 8, reinterpret_cast<LPBYTE>(&stored), 0);
+    ClosePrinter(printer);
+    if (!kept) {
+        std::fprintf(stderr, "rendhost: the printer's default DEVMODE cannot be stored %s\n",
+                     why.c_str());
         return false;
     }
     return true;
@@ -713,7 +740,7 @@ bool ScriptFaxLibrary(const CFaxLibrary& fax)
 // A fax job of the sample printer: the stand-in chooses two destinations and a cover sheet. The
 // job goes through rendplug.dll for its job-control header; then the PostScript printer's job
 // goes to a scripted renderer, whose record shows its job data with the cover item.
-bool ShowFaxJob(size_t width)
+bool ShowFaxJob(const std::filesystem::path& out, size_t width)
 {
     std::vector<BYTE> devmode;
     if (!InstallFaxPrinter(QvSample::ESampleCore::Unidrv, devmode))
@@ -728,6 +755,7 @@ bool ShowFaxJob(size_t width)
     std::printf("\nA fax job of %s, the fax library's stand-in choosing two destinations and a "
                 "cover sheet:\n",
                 "QV Vantor Color 7");
+    KeepPortJob({out, "fax-job.prn", "fax job"});
     std::printf("  The fax library's calls:\n");
     const int calls = fax->Entry<QvOutsideCallCountProc>("QvOutsideCallCount")();
     for (int i = 0; i < calls; ++i) {
@@ -778,7 +806,7 @@ bool ShowFaxJob(size_t width)
 
 // A secure-print document whose passcode is shorter than the edition's minimum: the box, the
 // answer its script gives (OK: print as a normal job), and the job type the header carries.
-bool ShowSecurePrintJob(size_t width)
+bool ShowSecurePrintJob(const std::filesystem::path& out, size_t width)
 {
     if (!InstallPrintTimePrinter(false))
         return false;
@@ -810,13 +838,14 @@ bool ShowSecurePrintJob(size_t width)
         if (line.rfind("@PJL SET HOLD", 0) == 0)
             hold = line;
     std::printf("  Job type in the job-control header: %s\n", hold.c_str());
+    KeepPortJob({out, "secure-print-job.prn", "secure-print document without a passcode"});
     return true;
 }
 
 // A job on the printer once the outside accounting tool is installed: its credentials prompt
 // (the stand-in component, answered from its script) gets its field rules and the answer fills
 // the job's account record.
-bool ShowUseToolJob(size_t width)
+bool ShowUseToolJob(const std::filesystem::path& out, size_t width)
 {
     if (!InstallPrintTimePrinter(true))
         return false;
@@ -837,6 +866,8 @@ bool ShowUseToolJob(size_t width)
     QvEmu::UnregisterComClass(Qvpf::kAccountingComponentClsid);
     std::printf("\nA document with the outside accounting tool installed (\"UseTool\"): its "
                 "credentials prompt, the stand-in component, answered by its script:\n");
+    if (printed)
+        KeepPortJob({out, "use-tool-job.prn", "document with the accounting tool"});
     const int count = reinterpret_cast<QvOutsideCallCountProc>(proc("QvOutsideCallCount"))();
     for (int i = 0; i < count; ++i) {
         const char* entry = reinterpret_cast<QvOutsideCallEntryProc>(proc("QvOutsideCallEntry"))(i);
@@ -886,7 +917,7 @@ std::string FieldText(const std::vector<BYTE>& bytes, size_t at, size_t size)
 
 // The sample document with the document monitor and the web page turned on: the stand-in
 // client's calls, the job record it received and the address the shell was asked to open.
-bool ShowDocumentMonitor(size_t width)
+bool ShowDocumentMonitor(const std::filesystem::path& out, size_t width)
 {
     const auto samples = QvTest::SampleWithInclude(QvEmu::MachineRoot() / "docevent-sample",
                                                    QvTest::kDocEventFeatures);
@@ -925,6 +956,7 @@ bool ShowDocumentMonitor(size_t width)
         PrintWithUiplug(printer, reinterpret_cast<const DEVMODEW*>(devmode.data()));
     if (printed) {
         std::printf("\nThe sample document with UseDocumentMonitor and LaunchWebBrowser on:\n");
+        KeepPortJob({out, "monitor-job.prn", "sample document announced to the monitor"});
         std::printf("  Document-monitor client's calls (the stand-in's answers):\n");
         const int count = StandInProc<QvOutsideCallCountProc>(client, "QvOutsideCallCount")();
         std::vector<BYTE> record;
@@ -972,11 +1004,13 @@ bool ShowDocumentMonitor(size_t width)
 
 } // namespace
 
-bool ShowDocEventJobs(size_t width)
+bool ShowDocEventJobs(const std::filesystem::path& out, size_t width)
 {
-    bool shown = ShowBothPlugins(width) && ShowPrintHost(width) && ShowPrintHostFile(width);
-    shown = shown && ShowInjections(width) && ShowDocumentMonitor(width) && ShowFaxJob(width);
-    shown = shown && ShowSecurePrintJob(width) && ShowUseToolJob(width);
+    bool shown =
+        ShowBothPlugins(out, width) && ShowPrintHost(width) && ShowPrintHostFile(out, width);
+    shown =
+        shown && ShowInjections(width) && ShowDocumentMonitor(out, width) && ShowFaxJob(out, width);
+    shown = shown && ShowSecurePrintJob(out, width) && ShowUseToolJob(out, width);
     (void)QvSample::InstallSamplePrinter(QvSample::DefaultSamplesDir(),
                                          QvSample::DefaultModulesDir(),
                                          QvSample::ESampleCore::PostScript);

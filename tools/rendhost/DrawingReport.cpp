@@ -246,12 +246,13 @@ size_t DirectBltJpeg(HDC dc)
 
 } // namespace
 
-bool ShowDrawingReport(int width)
+bool ShowDrawingReport(const std::filesystem::path& out, int width)
 {
     std::printf("\nText and blits through rendplug.dll:\n");
     size_t jpegBytes = 0;
     SIZE photo{0, 0};
-    const std::optional<QvTest::XlStream> job = PrintSampleJob(u"Drawing", [&](HDC dc) {
+    const CKeptJob kept{out, "drawing-job.prn", "text and blits"};
+    const std::optional<QvTest::XlStream> job = PrintSampleJob(u"Drawing", kept, [&](HDC dc) {
         bool ok = true;
         for (size_t page = 0; page <= kTextPages; ++page) {
             ok = ok && StartPage(dc) > 0;

@@ -14,6 +14,7 @@
 #include "render/base/RenderBridge.h"
 #include "render/base/RmPescTypes.h"
 #include "tests/support/JobDataWriter.h"
+#include "tools/rendhost/ReportFiles.h"
 #include "tools/sample/SamplePrinter.h"
 #include "platform/WinFile.h"
 #include "platform/WinGdi.h"
@@ -121,12 +122,10 @@ std::string ReadJobFile()
     return bytes.str();
 }
 
-void SaveJob(const fs::path& out, const char* name, const std::string& job)
+void SaveJob(const fs::path& out, const char* name, const char* label, const std::string& job)
 {
-    std::error_code ec;
-    fs::create_directories(out, ec);
-    std::ofstream(out / name, std::ios::binary) << job;
-    std::printf("  job file %s: %zu bytes\n", (out / name).string().c_str(), job.size());
+    const fs::path saved = QvRendhost::KeepJob({out, name, label}, job);
+    std::printf("  job file %s: %zu bytes\n", saved.string().c_str(), job.size());
 }
 
 // The job's header lines by what each sets: the text before its value.
@@ -228,7 +227,7 @@ bool ShowEscapeDocument(const fs::path& out, const std::string& plain)
         return false;
     }
     ShowChangedLines(plain, bytes);
-    SaveJob(out, "escape-job.prn", bytes);
+    SaveJob(out, "escape-job.prn", "job of job data by escape", bytes);
     return true;
 }
 
@@ -301,7 +300,7 @@ bool ShowFileDocument(const fs::path& out, const std::string& plain)
         return false;
     }
     ShowChangedLines(plain, bytes);
-    SaveJob(out, "file-job.prn", bytes);
+    SaveJob(out, "file-job.prn", "job of job data by file", bytes);
     return true;
 }
 

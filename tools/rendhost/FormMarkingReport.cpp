@@ -174,10 +174,8 @@ size_t CountOf(const std::string& text, const std::string& what)
 
 void Save(const fs::path& out, const char* name, const char* label, const std::string& bytes)
 {
-    std::error_code ec;
-    fs::create_directories(out, ec);
-    std::ofstream(out / name, std::ios::binary) << bytes;
-    std::printf("  %s: %s, %zu bytes\n", label, (out / name).string().c_str(), bytes.size());
+    const fs::path saved = KeepJob({out, name, label}, bytes);
+    std::printf("  %s: %s, %zu bytes\n", label, saved.string().c_str(), bytes.size());
 }
 
 // The job marked with two outputs by the recording library, which makes each output as a copy

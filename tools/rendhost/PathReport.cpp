@@ -86,10 +86,11 @@ std::vector<CPaint> ReadPaints(const QvTest::XlStream& stream)
 
 } // namespace
 
-bool ShowPathReport(int width)
+bool ShowPathReport(const std::filesystem::path& out, int width)
 {
     std::printf("\nThe sample's vector art (pages 1 and 2) through rendplug.dll, per path call:\n");
-    const std::optional<QvTest::XlStream> job = PrintSampleJob(u"Vector art", [](HDC dc) {
+    const CKeptJob kept{out, "vector-art-job.prn", "vector art of the sample"};
+    const std::optional<QvTest::XlStream> job = PrintSampleJob(u"Vector art", kept, [](HDC dc) {
         bool ok = true;
         for (int page : kVectorPages) {
             ok = ok && StartPage(dc) > 0;

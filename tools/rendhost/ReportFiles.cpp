@@ -2,6 +2,7 @@
 #include "tools/rendhost/ReportFiles.h"
 
 #include <cstdio>
+#include <fstream>
 
 #include "tools/sample/SamplePrinter.h"
 #include "platform/WinFile.h"
@@ -25,8 +26,19 @@ std::string ReadWholeFile(std::u16string_view path)
     return bytes;
 }
 
-std::optional<QvTest::XlStream> PrintSampleJob(LPCWSTR document,
-                                               const std::function<bool(HDC)>& pages)
+std::filesystem::path KeepJob(const CKeptJob& kept, const std::string& job)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(kept.folder, ec);
+    const std::filesystem::path file = kept.folder / kept.name;
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << job;
+    std::ofstream(kept.folder / "jobs.txt", std::ios::app)
+        << kept.name << '\t' << kept.label << '\n';
+    return file;
+}
+
+std::optional<QvTest::XlStream>
+PrintSampleJob(LPCWSTR document, const CKeptJob& kept, const std::function<bool(HDC)>& pages)
 {
     if (QvSample::InstallSamplePrinter() != ERROR_SUCCESS)
         return std::nullopt;
@@ -43,7 +55,9 @@ std::optional<QvTest::XlStream> PrintSampleJob(LPCWSTR document,
         std::printf("  the pages could not be printed (error %u)\n", GetLastError());
         return std::nullopt;
     }
-    QvTest::XlStream stream = QvTest::ReadXlStream(ReadWholeFile(QvSample::kJobFile));
+    const std::string bytes = ReadWholeFile(QvSample::kJobFile);
+    std::printf("  job file %s: %zu bytes\n", KeepJob(kept, bytes).string().c_str(), bytes.size());
+    QvTest::XlStream stream = QvTest::ReadXlStream(bytes);
     if (stream.operators.empty()) {
         std::printf("  the job cannot be read: %s\n", stream.error.c_str());
         return std::nullopt;

@@ -350,6 +350,9 @@ int main(int argc, char** argv)
             return Usage();
     }
     std::printf("Machine %s\n", QvEmu::MachineRoot().string().c_str());
+    // The jobs this run keeps for the interpreter are listed anew.
+    std::error_code listError;
+    fs::remove(out / "jobs.txt", listError);
 
     // The sample printer prints through rendplug.dll once it gives a render device; until then
     // the probe printer takes the document.
@@ -463,11 +466,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "rendhost: the hatch fill cannot be written\n");
     if (built && !QvRendhost::ShowPhotoImages())
         std::fprintf(stderr, "rendhost: the photograph cannot be written as an image\n");
-    if (built && !QvRendhost::ShowPathReport(static_cast<int>(width)))
+    if (built && !QvRendhost::ShowPathReport(out, static_cast<int>(width)))
         std::fprintf(stderr, "rendhost: the sample's vector art cannot be printed\n");
-    if (built && !QvRendhost::ShowDrawingReport(static_cast<int>(width)))
+    if (built && !QvRendhost::ShowDrawingReport(out, static_cast<int>(width)))
         std::fprintf(stderr, "rendhost: the text and blits cannot be printed\n");
-    if (built && !QvRendhost::ShowDocEventJobs(width))
+    if (built && !QvRendhost::ShowDocEventJobs(out, width))
         std::fprintf(stderr, "rendhost: the document-event jobs cannot be printed\n");
     return 0;
 }

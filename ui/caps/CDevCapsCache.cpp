@@ -161,23 +161,24 @@ bool WriteEntry(CStore& store, const std::u16string& key, const void* data, DWOR
     return store.Write(key, kResult, REG_DWORD, &result, sizeof(result));
 }
 
-// "Result", then "Data" of exactly the bytes the result calls for.
+// "Result", then "Data" of exactly the bytes the result calls for. A list's count is served only
+// with its items, even to a count-only query: the application sizes the buffer of its next query
+// by that count, and that query must find the same items or compute them all.
 bool ReadEntry(const CStore& store, const std::u16string& key, void* output,
                const CapsDataBytes& bytes, DWORD& result)
 {
     const std::optional<DWORD> stored = ReadResult(store, key);
     if (!stored)
         return false;
-    if (output != nullptr) {
-        const uint64_t expected = bytes ? bytes(*stored) : 0;
-        if (expected > kMaxCapsDataBytes)
+    const uint64_t expected = bytes ? bytes(*stored) : 0;
+    if (expected > kMaxCapsDataBytes)
+        return false;
+    if (expected != 0) {
+        const auto data = store.Read(key, kData, static_cast<DWORD>(expected));
+        if (!data || data->type != REG_BINARY || data->bytes.size() != expected)
             return false;
-        if (expected != 0) {
-            const auto data = store.Read(key, kData, static_cast<DWORD>(expected));
-            if (!data || data->type != REG_BINARY || data->bytes.size() != expected)
-                return false;
+        if (output != nullptr)
             std::copy(data->bytes.begin(), data->bytes.end(), static_cast<BYTE*>(output));
-        }
     }
     result = *stored;
     return true;

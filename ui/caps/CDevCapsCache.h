@@ -31,9 +31,9 @@ public:
     // short-lived time stamp. False without the per-user key or when "Result" is not written.
     bool WriteUserEntry(const std::u16string& name, const void* data, DWORD size, DWORD result,
                         bool touch);
-    // With an output, the stored "Data" is copied into it only when it is REG_BINARY of exactly
-    // `bytes(result)` bytes (at most kMaxCapsDataBytes); anything else is a miss (false) and
-    // nothing is copied. Without an output, "Result" only. "Result" must be a 4-byte REG_DWORD.
+    // An entry serves only when its "Data" is REG_BINARY of exactly `bytes(result)` bytes (at
+    // most kMaxCapsDataBytes), with or without an output; anything else is a miss (false) and
+    // nothing is copied. "Result" must be a 4-byte REG_DWORD.
     [[nodiscard]] bool ReadUserEntry(const std::u16string& name, void* output,
                                      const CapsDataBytes& bytes, DWORD& result) const;
 

@@ -87,21 +87,28 @@ std::optional<std::u16string> CPrintSchemaDom::QualifiedName(std::u16string_view
 {
     if (namespaceUri.empty())
         return std::u16string(local);
-    if (FAILED(m_namespaces->pushNodeContext(m_root.get(), VARIANT_TRUE)))
-        return std::nullopt;
-    const std::u16string uri(namespaceUri);
-    std::optional<std::u16string> prefix;
-    INT units = 0;
-    if (m_namespaces->getPrefix(uri.c_str(), 0, nullptr, &units) == S_OK && units > 0 &&
-        units <= kMaxPrefixUnits) {
-        std::u16string text(static_cast<size_t>(units), u'\0');
-        if (m_namespaces->getPrefix(uri.c_str(), 0, text.data(), &units) == S_OK && units >= 0 &&
-            static_cast<size_t>(units) < text.size()) {
-            text.resize(static_cast<size_t>(units));
-            prefix = std::move(text);
+    // The root's declarations stay as they are while the helper lives: each namespace is looked
+    // up once.
+    auto known = m_prefixes.find(namespaceUri);
+    if (known == m_prefixes.end()) {
+        if (FAILED(m_namespaces->pushNodeContext(m_root.get(), VARIANT_TRUE)))
+            return std::nullopt;
+        const std::u16string uri(namespaceUri);
+        std::optional<std::u16string> prefix;
+        INT units = 0;
+        if (m_namespaces->getPrefix(uri.c_str(), 0, nullptr, &units) == S_OK && units > 0 &&
+            units <= kMaxPrefixUnits) {
+            std::u16string text(static_cast<size_t>(units), u'\0');
+            if (m_namespaces->getPrefix(uri.c_str(), 0, text.data(), &units) == S_OK &&
+                units >= 0 && static_cast<size_t>(units) < text.size()) {
+                text.resize(static_cast<size_t>(units));
+                prefix = std::move(text);
+            }
         }
+        (void)m_namespaces->popContext();
+        known = m_prefixes.emplace(uri, std::move(prefix)).first;
     }
-    (void)m_namespaces->popContext();
+    const std::optional<std::u16string>& prefix = known->second;
     if (!prefix)
         return std::nullopt;
     if (prefix->empty())

@@ -2,6 +2,8 @@
 // root, the qualified names its declarations give, and its features found and removed.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +50,8 @@ public:
     CComOwner<IXMLDOMDocument2> m_document;
     CComOwner<IMXNamespaceManager> m_namespaces;
     CComOwner<IXMLDOMElement> m_root;
+    // The prefix found for each namespace looked up; none for one the root does not declare.
+    mutable std::map<std::u16string, std::optional<std::u16string>, std::less<>> m_prefixes;
 };
 
 // The element wrapper over the root: opens the document helper and offers the root's edits.

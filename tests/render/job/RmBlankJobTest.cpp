@@ -12,6 +12,7 @@
 #include "tests/render/RmJobFixture.h"
 #include "tests/render/XlReader.h"
 #include "tests/support/PclInterpreter.h"
+#include "tests/support/SampleWithInclude.h"
 #include "tests/support/TestFiles.h"
 #include "tools/sample/SamplePrinter.h"
 #include "platform/WinGdi.h"
@@ -291,6 +292,33 @@ TEST_F(RmBlankJobTest, AJobThatCannotBeEndedFailsEndDoc)
 
     // The device prints the next document as usual.
     EXPECT_NE(PrintBlank(1).find("@PJL EOJ\n"), std::string::npos);
+}
+
+// A document whose DEVMODE marks it a create-job document only carries another job's data: what
+// it draws never reaches the printer, not even as a job its EndDoc cuts off.
+TEST_F(RmBlankJobTest, ACreateJobDocumentWritesNothingThoughItDraws)
+{
+    const auto samples = QvTest::SampleWithInclude(QvEmu::MachineRoot() / "carrier-sample",
+                                                   "*Feature: DocEventCreateJobType\n"
+                                                   "{\n"
+                                                   "    *OEMDataType: OEMDM_MUST\n"
+                                                   "    *DMOrder: 100\n"
+                                                   "    *DataType: BYTE\n"
+                                                   "    *InputType: Integer\n"
+                                                   "    *MinValue: 0\n"
+                                                   "    *MaxValue: 1\n"
+                                                   "    *DefaultOption: 1\n"
+                                                   "}\n");
+    ASSERT_EQ(QvSample::InstallSamplePrinter(samples), 0u);
+    HDC dc = StartDocument(u"Carrier");
+    ASSERT_NE(dc, nullptr);
+    EXPECT_GT(StartPage(dc), 0);
+    (void)Rectangle(dc, 100, 100, 900, 600);
+    (void)TextOutW(dc, 100, 700, u"Drawn in vain", 13);
+    EXPECT_GT(EndPage(dc), 0);
+    EXPECT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    EXPECT_EQ(ReadJob(), "");
 }
 
 // The sides a DEVMODE asks for reach the job: its header, its sheets and the interpreter's pages.

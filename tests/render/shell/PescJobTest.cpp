@@ -4,6 +4,7 @@
 // back as they were once the job closes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <cstring>
@@ -183,6 +184,70 @@ TEST_F(PescJobTest, DirectBlocksStartThePage)
         GTEST_SKIP() << "the PCL XL interpreter cannot run: " << run.report;
     EXPECT_EQ(run.result, QvTest::EPclResult::Rendered) << run.report;
     EXPECT_EQ(run.pages, 1) << run.report;
+}
+
+// An image the application leaves unfinished (a first chunk announcing more, then no chunk or one
+// of another sequence, another image or the page end) is padded to its length and ended before
+// anything else goes out: every page still prints, spooled pages too, and the image takes no
+// chunk once ended.
+TEST_F(PescJobTest, AnUnfinishedImageIsEndedBeforeAnythingElse)
+{
+    ASSERT_EQ(Escape(kPescPrivateGate, 1, 0), 1u);
+    const std::vector<uint8_t> jpeg = QvTest::MakeTestJpeg(3, 16, 8);
+    const auto total = static_cast<uint32_t>(jpeg.size());
+    // The first chunk ends inside the scan, where a JPEG cut short still decodes.
+    const uint8_t startOfScan[] = {0xFF, 0xDA};
+    const auto scan =
+        std::search(jpeg.begin(), jpeg.end(), std::begin(startOfScan), std::end(startOfScan));
+    ASSERT_NE(scan, jpeg.end());
+    const auto half = static_cast<size_t>((scan - jpeg.begin()) + (jpeg.end() - scan) / 2);
+    auto chunk = [&](size_t from, size_t to, uint16_t sequence) {
+        QvTest::CDirectBltRequest r(std::vector<uint8_t>(jpeg.begin() + from, jpeg.begin() + to),
+                                    total, static_cast<uint32_t>(from), sequence);
+        return RmPescEscape(m_pdev, kPescDirectBlt, static_cast<ULONG>(r.bytes.size()),
+                            r.bytes.data(), 0, nullptr, false);
+    };
+    const struct
+    {
+        const char* name;
+        uint16_t nup;
+        std::function<void()> page; // on the first page
+        int pages;
+    } cases[] = {
+        {"the first chunk alone", 1, [&] { EXPECT_EQ(chunk(0, half, 0), 1u); }, 3},
+        {"a chunk of another sequence", 1,
+         [&] {
+             EXPECT_EQ(chunk(0, half, 0), 1u);
+             EXPECT_EQ(chunk(half, jpeg.size(), 9), kPescMalformed);
+         },
+         3},
+        {"another image, then the first one's chunk", 1,
+         [&] {
+             const ULONG first = chunk(0, half, 0);
+             EXPECT_GT(first, 0u);
+             EXPECT_LT(first, 0x4000u);
+             EXPECT_GT(chunk(0, jpeg.size(), 0), 0u);
+             EXPECT_EQ(chunk(half, jpeg.size(), static_cast<uint16_t>(first)), kPescMalformed);
+         },
+         3},
+        {"spooled pages, 2-up", 2, [&] { EXPECT_EQ(chunk(0, half, 0), 1u); }, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_pdev->pesc.lastSequence = 0;
+        ASSERT_EQ(Escape(kPescLayout, 0x1304, c.nup), 1u);
+        bool first = true;
+        const std::string job = Print(3, [&] {
+            if (first)
+                c.page();
+            first = false;
+        });
+        const QvTest::PclRun run = QvTest::RenderPclJob(job);
+        if (run.result == QvTest::EPclResult::Unavailable)
+            GTEST_SKIP() << "the PCL XL interpreter cannot run: " << run.report;
+        EXPECT_EQ(run.result, QvTest::EPclResult::Rendered) << run.report;
+        EXPECT_EQ(run.pages, c.pages) << run.report;
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "render/text/TextRun.h"
 #include "render/text/XlFontOperators.h"
+#include "tests/render/text/CraftedFont.h"
 #include "tests/render/text/TextTestSupport.h"
 
 namespace {
@@ -257,6 +258,65 @@ TEST_F(TrueTypeFileTest, GlyphsAndComponentsAreCheckedAgainstTheirTables)
     EXPECT_EQ(U16(data, 4), a);
 }
 
+// Components shared along many paths are read once and sent once per download: glyph 0 of a nest
+// of 16 references a level is sent with glyphs 1 to 8 alone. The nesting limit holds along every
+// path however the walk first met a glyph, and a glyph of more components than the bound is
+// refused.
+TEST(CraftedFontTest, SharedComponentsAreCheckedAndSentOnce)
+{
+    TrueTypeTableSet set;
+    const std::vector<uint8_t> nest = QvTest::NestedCompositeFont(16);
+    ASSERT_EQ(ReadTrueTypeFile(nest, u"", &set), 0);
+    std::vector<uint16_t> components;
+    ASSERT_TRUE(CollectGlyphComponents(set, 0, components));
+    EXPECT_EQ(components, (std::vector<uint16_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    {
+        CTextDevice device;
+        const size_t mark = device.frame.Mark();
+        ASSERT_EQ(WriteXlTrueTypeChar(device.Pdev(), 0, 5, TextRunAttributes{}, set), 0);
+        const QvTest::XlStream s = device.Since(mark);
+        ASSERT_EQ(s.operators.size(), 9u);
+        for (size_t i = 0; i < s.operators.size(); ++i) {
+            EXPECT_EQ(s.operators[i].Number(XlFontAttr::CharCode), i == 0 ? 5 : 0xFFFF);
+            ASSERT_GE(s.operators[i].data.size(), 6u);
+            EXPECT_EQ(U16(s.operators[i].data, 4), i) << "the glyph in the character data";
+        }
+    }
+
+    std::vector<std::vector<uint16_t>> wide(258);
+    for (uint16_t g = 1; g < 258; ++g)
+        wide[0].push_back(g);
+    std::vector<std::vector<uint16_t>> bounded = wide;
+    bounded[0].pop_back();
+    // Glyph 0 refers to 8 directly and through 1 to 7: met first shallow, 8 is still 9 deep.
+    const std::vector<std::vector<uint16_t>> shortcut = {{8, 1}, {2}, {3}, {4}, {5},
+                                                         {6},    {7}, {8}, {9}, {}};
+    const struct
+    {
+        const char* name;
+        std::vector<uint8_t> font;
+        bool usable;
+    } cases[] = {
+        {"nesting 8 deep", QvTest::NestedCompositeFont(1, 8), true},
+        {"nesting 9 deep", QvTest::NestedCompositeFont(1, 9), false},
+        {"a component met first by a shortcut", QvTest::MakeCompositeFont(shortcut), false},
+        {"as many components as the bound", QvTest::MakeCompositeFont(bounded), true},
+        {"one component more", QvTest::MakeCompositeFont(wide), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(ReadTrueTypeFile(c.font, u"", &set), 0);
+        EXPECT_EQ(IsUsableGlyph(set, 0), c.usable);
+        EXPECT_TRUE(IsUsableGlyph(set, 1)) << "below the top, within every bound";
+        CTextDevice device;
+        const size_t mark = device.frame.Mark();
+        EXPECT_EQ(WriteXlTrueTypeChar(device.Pdev(), 0, 5, TextRunAttributes{}, set),
+                  c.usable ? 0 : -1);
+        if (!c.usable)
+            EXPECT_EQ(device.frame.Since(mark), "") << "nothing of a refused glyph is written";
+    }
+}
+
 // Glyphs past the font's long metrics take the last advance and a side bearing of their own.
 TEST_F(TrueTypeFileTest, ClassOneMetricsPastTheLongMetrics)
 {
@@ -438,6 +498,32 @@ TEST(DownloadListTest, FullFontsAreRemovedAndMadeAgainFromCodeZero)
     EXPECT_EQ(p->downloadedFontCount, 0u);
     EXPECT_EQ(p->downloadedFonts, nullptr);
     EXPECT_STREQ(p->xlState.font.fontName, "No Font");
+}
+
+// A full large font answers every glyph's code from its index, the glyphs spread over every block
+// of 256 identifiers (glyph 0 first); a new glyph past its capacity is refused.
+TEST(DownloadListTest, AFullFontFindsEachGlyphsCode)
+{
+    CTextDevice device;
+    RmPdev* p = device.Pdev();
+    bool existed = true;
+    constexpr uint32_t kGlyphs = 3000;
+    ASSERT_EQ(AddDownloadedFont(p, kRunTrueType, true, kGlyphs, "Full", &existed), 0);
+    XlFontEntry* font = p->downloadedFonts;
+    auto glyphAt = [](uint32_t i) { return static_cast<uint16_t>(i * 40503u % 65536u); };
+    uint16_t code = 0;
+    bool found = true;
+    for (uint32_t i = 0; i < kGlyphs; ++i) {
+        ASSERT_EQ(MapGlyphToCharCode(glyphAt(i), &code, &found, font), 0);
+        ASSERT_FALSE(found);
+        ASSERT_EQ(code, i);
+    }
+    EXPECT_EQ(MapGlyphToCharCode(glyphAt(kGlyphs), &code, &found, font), -1) << "full";
+    for (uint32_t i = kGlyphs; i-- > 0;) {
+        ASSERT_EQ(MapGlyphToCharCode(glyphAt(i), &code, &found, font), 0);
+        EXPECT_TRUE(found);
+        EXPECT_EQ(code, i);
+    }
 }
 
 TEST(DownloadListTest, ListMovesTheUsedFontToTheFront)

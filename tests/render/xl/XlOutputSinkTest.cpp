@@ -162,4 +162,38 @@ TEST(XlOutputSinkTest, AFullDiskInFileModeShowsTheFileWriteMessage)
     EXPECT_EQ(QvTest::ReadHostFile(QvTest::kFrameFile), "0123") << "what the disk took";
 }
 
+// An image the stream owes data of is ended (what it owes, then its end) before any other write
+// and at the close; data beyond its length is refused, and one owing more than the padding bound
+// fails every write until the close drops it.
+TEST(XlOutputSinkTest, AnOpenImageIsEndedBeforeAnyOtherWrite)
+{
+    CXlTestFrame frame;
+    ASSERT_TRUE(frame.AttachPrinter());
+    XlOutputSink* sink = frame.Sink();
+    auto end = [](XlOutputSink* s, uint32_t owed, uint32_t value) {
+        const std::string ending = std::string(owed, '.') + "|end " + std::to_string(value) + "|";
+        return WriteSinkBlock(s, static_cast<uint32_t>(ending.size()), ending.data()) > 0 ? 0 : -1;
+    };
+    EXPECT_EQ(WriteSinkImageData(sink, 1, "d"), -1) << "no image open";
+    ASSERT_EQ(BeginSinkImage(sink, 10, end, 1), 0);
+    EXPECT_EQ(WriteSinkImageData(sink, 4, "data"), 4);
+    EXPECT_EQ(WriteSinkImageData(sink, 7, "toolong"), -1) << "past the image's length";
+    EXPECT_EQ(WriteSinkBlock(sink, 0, nullptr), 0) << "nothing written ends nothing";
+    EXPECT_TRUE(SinkImageOpen(sink));
+    ASSERT_EQ(WriteSinkBlock(sink, 5, "after"), 5);
+    EXPECT_FALSE(SinkImageOpen(sink));
+    EXPECT_EQ(WriteSinkImageData(sink, 1, "d"), -1) << "ended";
+    ASSERT_EQ(BeginSinkImage(sink, 3, end, 2), 0);
+    ASSERT_EQ(BeginSinkImage(sink, 2, end, 3), 0) << "ends the one open";
+    ASSERT_EQ(WriteSinkImageData(sink, 2, "ab"), 2);
+    EXPECT_EQ(EndSinkImage(sink), 0);
+    ASSERT_EQ(BeginSinkImage(sink, kMaxSinkImagePadBytes + 1, end, 4), 0);
+    EXPECT_EQ(WriteSinkBlock(sink, 4, "lost"), -1) << "too much to pad";
+    EXPECT_EQ(SetSinkMode(sink, kSinkPrinter), -1);
+    EXPECT_TRUE(SinkImageOpen(sink));
+    EXPECT_EQ(CloseOutputSink(sink), -1);
+    EXPECT_FALSE(SinkImageOpen(sink)) << "gone with the job";
+    EXPECT_EQ(frame.FinishJob(), "data......|end 1|after...|end 2|ab|end 3|");
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <span>
+#include <vector>
 
 #include "core/manager/CDeviceModelMgr.h"
 #include "core/storage/PerPrinterUserKey.h"
@@ -126,8 +127,7 @@ protected:
         if (fails)
             return false;
         if (output != nullptr)
-            for (DWORD i = 0; i < items; ++i)
-                static_cast<WORD*>(output)[i] = static_cast<WORD>(100 + i);
+            Fill(static_cast<WORD*>(output));
         *result = items;
         return true;
     }
@@ -138,8 +138,11 @@ protected:
         if (m_cache == nullptr || !m_cache->IsLocalPrinter())
             return false;
         const bool ok = Compute(capability, output, oldValue, result);
+        // The items go with the count, as the lists store them.
+        std::vector<WORD> stored(items);
+        Fill(stored.data());
         if (ok)
-            (void)WriteLongTime(capability, output, *result, kind, 0);
+            (void)WriteLongTime(capability, stored.data(), *result, kind, 0);
         return ok;
     }
     bool GetCacheName(WORD capability, std::u16string& name) const override
@@ -157,6 +160,13 @@ protected:
         return written;
     }
     bool IsChangedFlagOn(WORD, DWORD) override { return IsSettingOn(kCapsPapersChanged); }
+
+private:
+    static void Fill(WORD* out)
+    {
+        for (DWORD i = 0; i < items; ++i)
+            out[i] = static_cast<WORD>(100 + i);
+    }
 };
 
 constexpr CCapsRow kTestRows[] = {

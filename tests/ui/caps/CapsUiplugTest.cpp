@@ -86,6 +86,20 @@ void SetUserResult(const std::u16string& key, const std::u16string& entry, DWORD
     RegCloseKey(open);
 }
 
+void SetUserEntry(const std::u16string& key, const std::u16string& entry, DWORD result,
+                  const std::vector<BYTE>& data)
+{
+    SetUserResult(key, entry, result);
+    const std::u16string path = key + u"\\DriverSettings\\Capabilities\\" + entry;
+    HKEY open = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, &open),
+              ERROR_SUCCESS);
+    EXPECT_EQ(
+        RegSetValueExW(open, u"Data", 0, REG_BINARY, data.data(), static_cast<DWORD>(data.size())),
+        ERROR_SUCCESS);
+    RegCloseKey(open);
+}
+
 template <class T>
 std::vector<BYTE> BytesOf(const std::vector<T>& items)
 {
@@ -225,11 +239,10 @@ TEST(CapsUiplugTest, TheUsersCopiesServeUntilAPrinterWideRebuild)
     EXPECT_EQ(driver->Capability(DC_PAPERS, nullptr), count);
     EXPECT_EQ(UserValue(key, u"", u"FormDBTime"), Le(At(7, 0, 0), 8));
     EXPECT_EQ(UserValue(key, u"", u"FormDBPaperLangID"), Le(GetUserDefaultUILanguage(), 4));
+    // A count without its items is not served: computed instead, and the copy made again.
     SetUserResult(key, u"DC_PAPERS_LONGTIME", count - 1);
-    EXPECT_EQ(driver->Capability(DC_PAPERS, nullptr), count - 1);
-    // With a buffer the stored items must match the planted count: computed instead.
-    std::vector<WORD> numbers(count);
-    EXPECT_EQ(driver->Capability(DC_PAPERS, numbers.data()), count);
+    EXPECT_EQ(driver->Capability(DC_PAPERS, nullptr), count);
+    EXPECT_EQ(UserValue(key, u"DC_PAPERS_LONGTIME", u"Result"), Le(count, 4));
 
     // The printer initialised again (by the spooler, on an object of its own) rebuilds the
     // printer-wide entries under a new stamp: the old copies are refused, answered by computing,
@@ -251,6 +264,73 @@ TEST(CapsUiplugTest, TheUsersCopiesServeUntilAPrinterWideRebuild)
     EXPECT_EQ(UserValue(key, u"DC_MAXEXTENT_LONGTIME", u"UpdateTime"), stamp);
     EXPECT_EQ(UserValue(key, u"DC_PAPERS_LONGTIME", u"UpdateTime"), stamp);
     EXPECT_EQ(driver->Capability(DC_MAXEXTENT, nullptr), max);
+}
+
+// An application asks for the count, makes a buffer of that many items and asks again: a stored
+// count whose items do not match it is never served, so the second call writes no more items
+// than the first answered, from either core's cache.
+TEST(CapsUiplugTest, ABufferSizedByTheCountTakesTheWholeAnswer)
+{
+    const struct
+    {
+        WORD capability;
+        const char16_t* entry;
+        size_t itemBytes;
+    } lists[] = {
+        {DC_PAPERS, u"DC_PAPERS_LONGTIME", 2},
+        {DC_PAPERSIZE, u"DC_PAPERSIZE_LONGTIME", 8},
+        {DC_PAPERNAMES, u"DC_PAPERNAMES_LONGTIME", 128},
+        {DC_BINS, u"DC_BINS_LONGTIME", 2},
+        {DC_BINNAMES, u"DC_BINNAMES_LONGTIME", 48},
+    };
+    for (ESampleCore kind : {ESampleCore::Unidrv, ESampleCore::PostScript}) {
+        const bool postScript = kind == ESampleCore::PostScript;
+        SCOPED_TRACE(postScript ? "PostScript" : "Unidrv");
+        auto driver = QvTest::OpenSampleUi(kind);
+        ASSERT_TRUE(driver);
+        {
+            const Qvpf::CPrinterHandle admin = Qvpf::OpenPrinterWithFullAccess(driver->Printer());
+            ASSERT_TRUE(admin);
+            QvEmu::SetClock(At(7, 0, 0));
+            FORM_INFO_1W form{
+                0, const_cast<LPWSTR>(u"Board 2"), {100000, 100000}, {0, 0, 100000, 100000}};
+            (void)AddFormW(admin.Get(), 1, reinterpret_cast<BYTE*>(&form));
+        }
+        QvEmu::SetClock(At(8, 0, 0));
+        ASSERT_EQ(driver->PrinterEvent(PRINTER_EVENT_INITIALIZE), S_OK);
+        const std::u16string key = MakeUserKey(driver->Printer());
+        QvEmu::SetClock(At(9, 0, 0));
+        for (const auto& list : lists) {
+            if (postScript && (list.capability == DC_BINS || list.capability == DC_BINNAMES))
+                continue;
+            SCOPED_TRACE(list.capability);
+            // The user's copy is made, then stamped with the form database's time: now it serves.
+            const DWORD count = driver->Capability(list.capability, nullptr);
+            ASSERT_GT(count, 1u);
+            ASSERT_LT(count, 256u);
+            EXPECT_EQ(driver->Capability(list.capability, nullptr), count);
+            EXPECT_EQ(driver->Capability(list.capability, nullptr), count);
+            const std::vector<BYTE> items = UserValue(key, list.entry, u"Data");
+            ASSERT_EQ(items.size(), count * list.itemBytes);
+
+            // A count planted without its items (a stale copy, or the user's own process).
+            SetUserResult(key, list.entry, 1);
+            const DWORD asked = driver->Capability(list.capability, nullptr);
+            EXPECT_EQ(asked, count);
+            std::vector<BYTE> buffer(asked * list.itemBytes);
+            EXPECT_EQ(driver->Capability(list.capability, buffer.data()), asked);
+            EXPECT_EQ(buffer, items);
+
+            // A count stored with its items is served, the same to both calls.
+            const std::vector<BYTE> first(items.begin(), items.begin() + list.itemBytes);
+            SetUserEntry(key, list.entry, 1, first);
+            ASSERT_EQ(driver->Capability(list.capability, nullptr), 1u);
+            std::vector<BYTE> one(list.itemBytes);
+            EXPECT_EQ(driver->Capability(list.capability, one.data()), 1u);
+            EXPECT_EQ(one, first);
+            SetUserEntry(key, list.entry, count, items);
+        }
+    }
 }
 
 // A connection to a printer elsewhere keeps no long-time paper answers: a query with a buffer is
@@ -300,12 +380,11 @@ TEST(CapsUiplugTest, ANetworkPrintersPapersAreServedShortLivedAfterTheNames)
     std::vector<WCHAR> names(size_t{count} * 64);
     ASSERT_EQ(remote->Capability(DC_PAPERNAMES, names.data()), count);
     EXPECT_EQ(UserValue(key, u"", u"FormDBPaperLangID"), Le(GetUserDefaultUILanguage(), 4));
-    SetUserResult(key, u"DC_PAPERS", 1);
+    SetUserEntry(key, u"DC_PAPERS", 1, {0x39, 0x05});
     EXPECT_EQ(remote->Capability(DC_PAPERS, nullptr), 1u) << "from the short-lived entry";
-    std::vector<WORD> again(count);
-    SetUserResult(key, u"DC_PAPERS", count);
-    EXPECT_EQ(remote->Capability(DC_PAPERS, again.data()), count);
-    EXPECT_EQ(again, numbers);
+    WORD one = 0;
+    EXPECT_EQ(remote->Capability(DC_PAPERS, &one), 1u);
+    EXPECT_EQ(one, 1337);
 
     QvEmu::SetClock(At(10, 20, 16));
     SetUserResult(key, u"DC_PAPERS", 1);
