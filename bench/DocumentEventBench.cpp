@@ -11,7 +11,7 @@
 #include "platform/emu/EmuDocEvents.h"
 #include "platform/emu/EmuMachine.h"
 #include "platform/emu/EmuRender.h"
-#include "tests/platform/DocEventProbe.h"
+#include "tests/platform/spooler/DocEventProbe.h"
 #include "tools/sample/SamplePrinter.h"
 
 namespace {

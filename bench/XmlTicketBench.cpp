@@ -9,7 +9,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include "platform/ComObject.h"
+#include "platform/base/ComObject.h"
 #include "platform/WinPrintTicket.h"
 #include "platform/emu/EmuMsXml.h"
 

@@ -10,7 +10,7 @@
 
 #include "core/jobcontrol/CMpifTicket.h"
 #include "tests/core/jobcontrol/MpifSettingsMgr.h"
-#include "platform/NoDestructor.h"
+#include "platform/base/NoDestructor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

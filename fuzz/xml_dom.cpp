@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/ComObject.h"
+#include "platform/base/ComObject.h"
 #include "fuzz/XmlInputText.h"
 #include "platform/WinNls.h"
 #include "platform/emu/EmuMsXml.h"

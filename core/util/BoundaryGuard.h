@@ -2,7 +2,7 @@
 // whose own COM objects use it too).
 #pragma once
 
-#include "platform/BoundaryGuard.h"
+#include "platform/base/BoundaryGuard.h"
 
 namespace Qvpf {
 

@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "platform/ComObject.h"
+#include "platform/base/ComObject.h"
 #include "platform/WinCom.h"
 
 namespace Qvpf {

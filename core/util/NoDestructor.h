@@ -2,7 +2,7 @@
 // whose machine state is built the same way).
 #pragma once
 
-#include "platform/NoDestructor.h"
+#include "platform/base/NoDestructor.h"
 
 namespace Qvpf {
 

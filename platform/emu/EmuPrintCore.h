@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ComObject.h"
 #include "platform/WinPrintCore.h"
 #include "platform/WinTypes.h"
+#include "platform/base/ComObject.h"
 
 namespace QvPlatform {
 class CPrintCoreState;

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Writes platform/internal/CaseFold.inc: each BMP character with a simple upper-case mapping in
-the BMP and that mapping, sorted by character, from the Unicode character database
+"""Writes platform/kernel/internal/CaseFold.inc: each BMP character with a simple upper-case
+mapping in the BMP and that mapping, sorted by character, from the Unicode character database
 (UnicodeData.txt, as Debian's unicode-data package installs it).
 
-Usage: case_table.py [UnicodeData.txt] > platform/internal/CaseFold.inc"""
+Usage: case_table.py [UnicodeData.txt] > platform/kernel/internal/CaseFold.inc"""
 import re
 import sys
 

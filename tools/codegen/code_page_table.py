@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Writes platform/internal/CodePageTable.inc: the conversion tables of the Windows code pages the
-platform layer knows, taken from the host's iconv (glibc, through ctypes) as the layer used to
-build them at run time: each single byte's character; each lead and trail byte pair's character;
-each BMP character's bytes, best-fit forms included (iconv's //TRANSLIT in the C.UTF-8 locale,
-only results of one character; '?' counts as none).
+"""Writes platform/kernel/internal/CodePageTable.inc: the conversion tables of the Windows code
+pages the platform layer knows, taken from the host's iconv (glibc, through ctypes) as the layer
+used to build them at run time: each single byte's character; each lead and trail byte pair's
+character; each BMP character's bytes, best-fit forms included (iconv's //TRANSLIT in the C.UTF-8
+locale, only results of one character; '?' counts as none).
 
-Usage: code_page_table.py > platform/internal/CodePageTable.inc"""
+Usage: code_page_table.py > platform/kernel/internal/CodePageTable.inc"""
 import ctypes
 import ctypes.util
 import sys

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes platform/internal/CodePageCompose.inc: the canonical compositions of a base character
-and one nonspacing mark into one BMP character, sorted by base and mark (WC_COMPOSITECHECK)."""
+"""Writes platform/kernel/internal/CodePageCompose.inc: the canonical compositions of a base
+character and one nonspacing mark into one BMP character, sorted by base and mark
+(WC_COMPOSITECHECK)."""
 import sys
 import unicodedata as u
 

@@ -10,7 +10,7 @@
 #include "ui/docevent/CDocEvent.h"
 #include "ui/docevent/CDocEventPCLRDK.h"
 #include "ui/docevent/CDocEventPS.h"
-#include "platform/NoDestructor.h"
+#include "platform/base/NoDestructor.h"
 #include "platform/WinDocEvent.h"
 #include "platform/WinModule.h"
 #include "platform/WinSync.h"

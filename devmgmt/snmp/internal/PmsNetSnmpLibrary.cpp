@@ -15,7 +15,7 @@
 #include "devmgmt/net/CPmcNetworkAddress.h"
 #include "devmgmt/snmp/PmsStatus.h"
 #include "devmgmt/snmp/v3RequestSession.h"
-#include "platform/NoDestructor.h"
+#include "platform/base/NoDestructor.h"
 #include "platform/WinSystem.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/WinGdi.h"
 #include "platform/emu/EmuDocEvents.h"
 #include "platform/emu/EmuRender.h"
-#include "tests/platform/DocEventProbe.h"
+#include "tests/platform/spooler/DocEventProbe.h"
 #include "tests/support/PclInterpreter.h"
 #include "tests/support/TestFiles.h"
 #include "tools/sample/SamplePrinter.h"

@@ -39,7 +39,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ComObject.h"
+#include "platform/base/ComObject.h"
 #include "platform/WinCom.h"
 #include "platform/WinDocEvent.h"
 #include "platform/WinMemory.h"
