@@ -2,7 +2,7 @@
 #include "platform/WinMemory.h"
 
 #include "platform/base/NoDestructor.h"
-#include "platform/user/internal/DialogTemplate.h"
+#include "platform/kernel/internal/MemoryBlocks.h"
 
 #include <cstdlib>
 #include <cstring>

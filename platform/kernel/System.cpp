@@ -26,7 +26,7 @@
 #include "platform/base/NoDestructor.h"
 #include "platform/emu/EmuSystem.h"
 #include "platform/emu/EmuTime.h"
-#include "platform/files/internal/HostFiles.h"
+#include "platform/kernel/internal/HostRead.h"
 #include "platform/kernel/internal/Machine.h"
 #include "platform/kernel/internal/ProcessTable.h"
 

@@ -16,6 +16,7 @@
 #include "platform/emu/EmuWindows.h"
 #include "platform/engine/internal/FontStore.h"
 #include "platform/kernel/internal/Machine.h"
+#include "platform/kernel/internal/MemoryBlocks.h"
 #include "platform/user/internal/ControlParts.h"
 #include "platform/user/internal/DialogTemplate.h"
 #include "platform/user/internal/Theme.h"

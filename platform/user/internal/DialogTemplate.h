@@ -71,8 +71,4 @@ std::string WriteDialogTemplateEx(const CDialogTemplate& dialog);
 // The name of a system control class atom ("Button" for 0x80, ...); empty for another.
 std::u16string SystemClassName(WORD atom);
 
-// The global or local memory block of this process holding the address, from the address to the
-// block's end; empty when the address lies in no such block (Memory.cpp).
-std::span<const std::byte> MemoryBlockFrom(const void* address);
-
 } // namespace QvPlatform
