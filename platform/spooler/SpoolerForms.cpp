@@ -24,6 +24,11 @@ namespace {
 // little-endian numbers, width, height, area left, top, right, bottom, and the flags.
 constexpr size_t kFormRecordSize = 7 * 4;
 
+// The forms database is a key of every installed system, even before a form is added (its
+// last-write time dates the forms).
+[[maybe_unused]] const bool kFormsKeySeeded =
+    (QvPlatform::AddMachineSeedKey(QvPlatform::kFormsKey), true);
+
 struct CForm
 {
     std::u16string name;

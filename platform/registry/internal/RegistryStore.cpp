@@ -9,7 +9,6 @@
 #include "platform/base/NoDestructor.h"
 #include "platform/emu/EmuSpooler.h"
 #include "platform/kernel/internal/Machine.h"
-#include "platform/spooler/internal/SpoolerStore.h"
 
 namespace fs = std::filesystem;
 
@@ -71,17 +70,33 @@ std::shared_ptr<CHive> HiveAt(const fs::path& file)
     return hive;
 }
 
-// Keys an installed system always has, whose absence no caller expects: the spooler's forms
-// database is one even before a form is added (its last-write time dates the forms).
+// The keys of AddMachineSeedKey, each split into its names.
+struct CSeedKeys
+{
+    std::mutex lock;
+    std::vector<std::vector<std::u16string>> paths;
+};
+
+CSeedKeys& SeedKeys()
+{
+    static QvPlatform::NoDestructor<CSeedKeys> keys;
+    return *keys;
+}
+
+// Keys an installed system always has, whose absence no caller expects.
 void SeedMachineKeys(CHive& hive)
 {
-    std::vector<std::u16string> path;
-    (void)SplitKeyPath(kFormsKey, path);
+    CSeedKeys& seeds = SeedKeys();
+    std::lock_guard guard(seeds.lock);
+    if (seeds.paths.empty())
+        return;
     (void)hive.Write([&](CHiveEdit& edit) -> LONG {
-        CHiveKey* key = &edit.Root();
-        for (const auto& name : path) {
-            CHiveKey* sub = key->FindSubKey(name);
-            key = sub ? sub : &edit.AddSubKey(*key, name, false);
+        for (const auto& path : seeds.paths) {
+            CHiveKey* key = &edit.Root();
+            for (const auto& name : path) {
+                CHiveKey* sub = key->FindSubKey(name);
+                key = sub ? sub : &edit.AddSubKey(*key, name, false);
+            }
         }
         return ERROR_SUCCESS;
     });
@@ -140,6 +155,16 @@ std::shared_ptr<CHive> MachineHive()
     NameHivesOf(s, root);
     s.machine = hive;
     return hive;
+}
+
+void AddMachineSeedKey(std::u16string_view path)
+{
+    std::vector<std::u16string> names;
+    if (!SplitKeyPath(path, names))
+        return;
+    CSeedKeys& seeds = SeedKeys();
+    std::lock_guard guard(seeds.lock);
+    seeds.paths.push_back(std::move(names));
 }
 
 std::shared_ptr<CHive> UserHive(std::u16string_view user)

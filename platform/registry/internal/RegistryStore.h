@@ -24,6 +24,12 @@ std::shared_ptr<CHive> UserHive(std::u16string_view user);
 // The users that have a hive file, folded names as UserHive keeps them.
 std::vector<std::u16string> UserHiveNames();
 
+// Adds a key an installed system always has, whose absence no caller expects (a relative path
+// such as "SYSTEM\Select"): the machine hive holds it, and its parents, from its first use on
+// every machine. The facility that owns the key adds it from a static of its own, before any
+// hive is opened.
+void AddMachineSeedKey(std::u16string_view path);
+
 // Whether the process runs as an administrator: QvEmu::SetAdministrator, else QVPF_ADMINISTRATOR
 // ("0" or "false": a normal user), else an administrator. Reset with the machine.
 bool IsAdministrator();
