@@ -13,12 +13,12 @@
 #include "platform/emu/EmuRender.h"
 #include "platform/engine/internal/DdiDescribe.h"
 #include "platform/engine/internal/DdiDevice.h"
+#include "platform/engine/internal/PrinterDriver.h"
 #include "platform/gdi/internal/GdiContext.h"
 #include "platform/gdi/internal/GdiFontList.h"
+#include "platform/gdi/internal/Screen.h"
 #include "platform/kernel/internal/Machine.h"
-#include "platform/printcore/internal/UnidrvRender.h"
 #include "platform/spooler/internal/DocEvents.h"
-#include "platform/user/internal/WindowSurface.h"
 
 using namespace QvPlatform;
 
@@ -179,7 +179,7 @@ HDC CreatePrinterDc(LPCWSTR driver, LPCWSTR device, const DEVMODEW* devMode, boo
     auto dc = std::make_shared<CDc>(CDc::EKind::Printer);
     dc->informationOnly = information;
     std::string why;
-    dc->printer = CUnidrvPrinter::Open(device, used, why);
+    dc->printer = OpenPrinterDriver(device, used, why);
     if (!dc->printer) {
         const DWORD error = GetLastError();
         dc->scripted = CScriptedRenderer::Open(device);
@@ -482,7 +482,7 @@ int WINAPI ExtEscape(HDC hdc, int escape, int inputSize, LPCSTR input, int outpu
         return SP_ERROR;
     if (dc->scripted)
         return dc->scripted->Escape(escape, inputSize, input, outputSize, output);
-    CUnidrvDevice& d = dc->printer->Device();
+    CPrinterDevice& d = dc->printer->Device();
     return static_cast<int>(d.ddi->Escape(d.so, static_cast<ULONG>(escape),
                                           static_cast<ULONG>(inputSize), const_cast<LPSTR>(input),
                                           static_cast<ULONG>(outputSize), output));
@@ -838,24 +838,15 @@ int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom)
 
 } // extern "C"
 
-// user32: the screen, for font enumeration and metrics.
-extern "C" {
-
-HWND WINAPI GetDesktopWindow()
+HDC QvPlatform::NewScreenDc()
 {
-    static int desktop = 0;
-    return reinterpret_cast<HWND>(&desktop);
-}
-
-HDC WINAPI GetDC(HWND window)
-{
-    // A window's DC draws on its surface; the desktop's serves metrics only.
-    if (window != nullptr && window != GetDesktopWindow())
-        return NewWindowDc(window, false);
     auto dc = std::make_shared<CDc>(CDc::EKind::Screen);
     SelectDefaults(*dc);
     return NewDc(std::move(dc));
 }
+
+// user32: the screen's DCs given back.
+extern "C" {
 
 int WINAPI ReleaseDC(HWND, HDC hdc)
 {

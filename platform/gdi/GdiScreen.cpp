@@ -1,14 +1,20 @@
-// GDI calls of the window system's DCs: compatible bitmaps, objects read back, the DC's colours.
+// GDI calls of the window system's DCs: compatible bitmaps, objects read back, the DC's colours,
+// and the screen's dots per inch.
 #include "platform/WinGdi.h"
 
 #include <algorithm>
 #include <utility>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
+#include "platform/base/NoDestructor.h"
+#include "platform/emu/EmuWindows.h"
 #include "platform/engine/internal/EngObjects.h"
 #include "platform/gdi/internal/GdiContext.h"
 #include "platform/gdi/internal/GdiObjects.h"
+#include "platform/gdi/internal/Screen.h"
+#include "platform/kernel/internal/Machine.h"
 
 using namespace QvPlatform;
 
@@ -420,3 +426,28 @@ int WINAPI GetBkMode(HDC hdc)
 }
 
 } // extern "C"
+
+namespace {
+
+// The screen's dots per inch, 96 again on each new machine.
+std::atomic<int>& Dpi()
+{
+    static NoDestructor<std::atomic<int>> dpi(
+        kSetUp, [](std::atomic<int>* d) { OnMachineReset([d] { d->store(96); }); }, 96);
+    return *dpi;
+}
+
+} // namespace
+
+int QvPlatform::ScreenDpi()
+{
+    return Dpi().load();
+}
+
+bool QvEmu::SetScreenDpi(int dpi)
+{
+    if (dpi != 96 && dpi != 120 && dpi != 144)
+        return false;
+    Dpi().store(dpi);
+    return true;
+}

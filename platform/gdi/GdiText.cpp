@@ -11,10 +11,10 @@
 #include "platform/engine/internal/DdiDevice.h"
 #include "platform/engine/internal/EngDraw.h"
 #include "platform/engine/internal/GlyphOutline.h"
+#include "platform/engine/internal/PrinterDriver.h"
 #include "platform/gdi/internal/GdiContext.h"
 #include "platform/gdi/internal/GdiFontList.h"
 #include "platform/kernel/internal/Machine.h"
-#include "platform/printcore/internal/UnidrvRender.h"
 
 using namespace QvPlatform;
 

@@ -33,7 +33,6 @@ CWindowSystem& WindowSystem()
             s->foreground = s->focus = s->capture = s->mouseTracked = nullptr;
             s->cursorPos = {};
             s->cursor = nullptr;
-            s->dpi = 96;
             s->activationFails = false;
         });
     });
@@ -95,10 +94,10 @@ RECT FrameInsets(const CWindow& w, int dpi)
 
 POINT ClientOrigin(CWindowSystem& s, const CWindow& w)
 {
-    const RECT insets = FrameInsets(w, s.dpi);
+    const RECT insets = FrameInsets(w, ScreenDpi());
     POINT origin{w.rect.left + insets.left, w.rect.top + insets.top};
     for (auto p = FindWindowRecord(s, w.parent); p; p = FindWindowRecord(s, p->parent)) {
-        const RECT pi = FrameInsets(*p, s.dpi);
+        const RECT pi = FrameInsets(*p, ScreenDpi());
         origin.x += p->rect.left + pi.left;
         origin.y += p->rect.top + pi.top;
     }
@@ -193,9 +192,9 @@ RECT ScreenRect(CWindowSystem& s, const CWindow& w)
                 w.rect.bottom + base.y};
 }
 
-SIZE ClientSize(CWindowSystem& s, const CWindow& w)
+SIZE ClientSize(CWindowSystem&, const CWindow& w)
 {
-    const RECT in = FrameInsets(w, s.dpi);
+    const RECT in = FrameInsets(w, ScreenDpi());
     return SIZE{std::max(0, w.rect.right - w.rect.left - in.left - in.right),
                 std::max(0, w.rect.bottom - w.rect.top - in.top - in.bottom)};
 }
@@ -610,7 +609,7 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
     if (!Locked(handle, [&](CWindowSystem& s, CWindow& w) {
             w.life = EWindowLife::Alive;
             client = ClientSize(s, w);
-            const RECT in = FrameInsets(w, s.dpi);
+            const RECT in = FrameInsets(w, ScreenDpi());
             origin = POINT{w.rect.left + in.left, w.rect.top + in.top};
         }))
         return nullptr;

@@ -323,7 +323,7 @@ std::vector<CWindowView> ListChildren(HWND parent)
             const POINT base = FindWindowRecord(s, c->parent) ? ClientOrigin(s, w) : POINT{};
             v.windowRect = RECT{c->rect.left + base.x, c->rect.top + base.y, c->rect.right + base.x,
                                 c->rect.bottom + base.y};
-            const RECT in = FrameInsets(*c, s.dpi);
+            const RECT in = FrameInsets(*c, ScreenDpi());
             v.clientRect =
                 RECT{v.windowRect.left + in.left, v.windowRect.top + in.top,
                      std::max(v.windowRect.left + in.left, v.windowRect.right - in.right),

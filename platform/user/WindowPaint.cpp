@@ -11,6 +11,7 @@
 #include "platform/emu/EmuWindows.h"
 #include "platform/engine/internal/EngObjects.h"
 #include "platform/gdi/internal/GdiContext.h"
+#include "platform/gdi/internal/Screen.h"
 #include "platform/kernel/internal/Machine.h"
 #include "platform/user/internal/IconStore.h"
 #include "platform/user/internal/Theme.h"
@@ -60,7 +61,7 @@ POINT SurfaceOrigin(CWindowSystem& s, const CWindow& w)
         auto p = FindWindowRecord(s, c->parent);
         if (!p)
             break;
-        const RECT in = FrameInsets(*p, s.dpi);
+        const RECT in = FrameInsets(*p, ScreenDpi());
         at.x += c->rect.left + in.left;
         at.y += c->rect.top + in.top;
         c = p.get();
@@ -71,7 +72,7 @@ POINT SurfaceOrigin(CWindowSystem& s, const CWindow& w)
 RECT ClientOnSurface(CWindowSystem& s, const CWindow& w)
 {
     const POINT at = SurfaceOrigin(s, w);
-    const RECT in = FrameInsets(w, s.dpi);
+    const RECT in = FrameInsets(w, ScreenDpi());
     return RECT{at.x + in.left, at.y + in.top, at.x + (w.rect.right - w.rect.left) - in.right,
                 at.y + (w.rect.bottom - w.rect.top) - in.bottom};
 }
@@ -157,9 +158,9 @@ void MarkPaint(CWindow& w)
     w.needsPaint = !w.update.empty() || w.internalPaint;
 }
 
-RECT ClientRectOf(CWindowSystem& s, const CWindow& w)
+RECT ClientRectOf(CWindowSystem&, const CWindow& w)
 {
-    const RECT in = FrameInsets(w, s.dpi);
+    const RECT in = FrameInsets(w, ScreenDpi());
     return RECT{0, 0, std::max<LONG>(0, w.rect.right - w.rect.left - in.left - in.right),
                 std::max<LONG>(0, w.rect.bottom - w.rect.top - in.top - in.bottom)};
 }
@@ -205,7 +206,7 @@ void Redraw(CWindowSystem& s, CWindow& w, const std::vector<RECT>* part, UINT fl
         if (!c)
             continue;
         std::vector<RECT> mapped;
-        const RECT in = FrameInsets(*c, s.dpi);
+        const RECT in = FrameInsets(*c, ScreenDpi());
         const LONG dx = -(c->rect.left + in.left), dy = -(c->rect.top + in.top);
         for (const RECT& r : area)
             mapped.push_back(Moved(r, dx, dy));
@@ -308,7 +309,8 @@ HDC NewWindowDc(HWND window, bool whole, const std::vector<RECT>* only)
         r = Moved(r, -origin.x, -origin.y);
     if (only != nullptr)
         visible = CombineRects(visible, *only, RGN_AND);
-    const HDC hdc = GetDC(nullptr);
+    // A screen DC with GDI's defaults, then what makes it the window's.
+    const HDC hdc = NewScreenDc();
     auto dc = FindDc(hdc);
     if (!dc)
         return nullptr;
@@ -590,6 +592,20 @@ BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint)
         return TRUE;
     (void)ReleaseDC(hWnd, lpPaint->hdc);
     return TRUE;
+}
+
+HWND WINAPI GetDesktopWindow()
+{
+    static int desktop = 0;
+    return reinterpret_cast<HWND>(&desktop);
+}
+
+HDC WINAPI GetDC(HWND window)
+{
+    // A window's DC draws on its surface; the desktop's serves metrics only.
+    if (window != nullptr && window != GetDesktopWindow())
+        return NewWindowDc(window, false);
+    return NewScreenDc();
 }
 
 HDC WINAPI GetWindowDC(HWND hWnd)

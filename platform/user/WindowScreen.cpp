@@ -128,13 +128,6 @@ thread_local std::vector<CActivation> t_activations;
 
 namespace QvPlatform {
 
-int ScreenDpi()
-{
-    CWindowSystem& s = WindowSystem();
-    std::lock_guard guard(s.lock);
-    return s.dpi;
-}
-
 int SystemMetric(int index, int dpi)
 {
     const auto* row = std::lower_bound(std::begin(kMetrics), std::end(kMetrics), index,
@@ -147,16 +140,6 @@ int SystemMetric(int index, int dpi)
 } // namespace QvPlatform
 
 namespace QvEmu {
-
-bool SetScreenDpi(int dpi)
-{
-    if (dpi != 96 && dpi != 120 && dpi != 144)
-        return false;
-    CWindowSystem& s = WindowSystem();
-    std::lock_guard guard(s.lock);
-    s.dpi = dpi;
-    return true;
-}
 
 void SetActivationFails(bool fails)
 {

@@ -12,11 +12,11 @@
 #include "platform/base/NoDestructor.h"
 #include "platform/engine/internal/DdiDevice.h"
 #include "platform/engine/internal/EngDraw.h"
+#include "platform/engine/internal/PrinterDriver.h"
+#include "platform/gdi/internal/Screen.h"
 #include "platform/kernel/internal/HandleSlots.h"
 #include "platform/kernel/internal/Machine.h"
-#include "platform/printcore/internal/UnidrvRender.h"
 #include "platform/spooler/internal/DocEvents.h"
-#include "platform/user/internal/WindowTree.h"
 
 namespace QvPlatform {
 namespace {
@@ -272,7 +272,7 @@ std::vector<CDcTarget> CDc::Targets()
 {
     std::vector<CDcTarget> targets;
     if (kind == EKind::Printer && printer) {
-        CUnidrvDevice& d = printer->Device();
+        CPrinterDevice& d = printer->Device();
         CDcTarget t;
         t.so = d.so;
         t.bounds = {0, 0, d.so->sizlBitmap.cx, d.so->sizlBitmap.cy};
@@ -324,7 +324,7 @@ const std::vector<CDc::CDeviceFont>& CDc::DeviceFonts()
     if (deviceFontsRead || kind != EKind::Printer || !printer)
         return deviceFonts;
     deviceFontsRead = true;
-    CUnidrvDevice& d = printer->Device();
+    CPrinterDevice& d = printer->Device();
     const ULONG count = std::min<ULONG>(d.dev.cFonts, 4096);
     for (ULONG face = 1; face <= count; ++face) {
         ULONG_PTR id = 0;

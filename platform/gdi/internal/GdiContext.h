@@ -18,8 +18,8 @@ namespace QvPlatform {
 
 class CDdiDevice;
 class CDocEvents;
+class CPrinterDriver;
 class CScriptedRenderer;
-class CUnidrvPrinter;
 
 // One surface a DC draws on. Device coordinates of the DC plus offset are the surface's.
 struct CDcTarget
@@ -122,9 +122,10 @@ public:
     bool pathOpen = false;
     bool pathDone = false;
     CFigures path;
-    // A printer DC: its rendering plug-in under Unidrv, or else the scripted renderer (which
-    // draws nothing); the document events of its printer's handler, if it has one.
-    std::unique_ptr<CUnidrvPrinter> printer;
+    // A printer DC: its printer's driver (the rendering plug-in under Unidrv), or else the
+    // scripted renderer (which draws nothing); the document events of its printer's handler, if
+    // it has one.
+    std::unique_ptr<CPrinterDriver> printer;
     std::unique_ptr<CScriptedRenderer> scripted;
     std::unique_ptr<CDocEvents> events;
     bool informationOnly = false; // CreateICW: no document

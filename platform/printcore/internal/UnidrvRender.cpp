@@ -220,6 +220,15 @@ std::string GuidText(REFGUID g)
     return Text(text);
 }
 
+// GDI opens a printer's driver through the engine's contract, set before any DC is made.
+std::unique_ptr<CPrinterDriver> OpenUnidrvPrinter(std::u16string_view printer,
+                                                  const DEVMODEW* devMode, std::string& why)
+{
+    return CUnidrvPrinter::Open(printer, devMode, why);
+}
+[[maybe_unused]] const bool kPrinterDriverOpenerSet =
+    (SetPrinterDriverOpener(&OpenUnidrvPrinter), true);
+
 } // namespace
 
 CUnidrvDevice::~CUnidrvDevice()

@@ -10,14 +10,14 @@
 #include "platform/WinDdi.h"
 #include "platform/WinOemUni.h"
 #include "platform/emu/EmuPrintCore.h"
-#include "platform/engine/internal/DdiDevice.h"
+#include "platform/engine/internal/PrinterDriver.h"
 
 namespace QvPlatform {
 
 class CUnidrvCoreObject;
 
-// One enabled device of the plug-in.
-class CUnidrvDevice
+// One enabled device of the plug-in: what GDI sees of it, and its own.
+class CUnidrvDevice final : public CPrinterDevice
 {
 public:
     CUnidrvDevice() = default;
@@ -26,11 +26,7 @@ public:
     CUnidrvDevice& operator=(const CUnidrvDevice&) = delete;
 
     DEVOBJ devobj{};
-    GDIINFO gdi{};
-    DEVINFO dev{};
-    std::unique_ptr<CDdiDevice> ddi;
     HSURF surface = nullptr;
-    SURFOBJ* so = nullptr; // locked while the device lives
     FLONG hooks = 0;
     HSURF patterns[HS_DDI_MAX] = {};
     uint32_t number = 0;
@@ -56,32 +52,33 @@ private:
     size_t m_size = 0;
 };
 
-class CUnidrvPrinter
+// GDI opens it through the engine's printer-driver contract.
+class CUnidrvPrinter final : public CPrinterDriver
 {
 public:
     // Opens the printer, loads its plug-in and enables its first device for the DEVMODE (null:
     // the user's, else the printer's); null with the reason in why (and the last error set).
     static std::unique_ptr<CUnidrvPrinter> Open(std::u16string_view printer,
                                                 const DEVMODEW* devMode, std::string& why);
-    ~CUnidrvPrinter();
+    ~CUnidrvPrinter() override;
     CUnidrvPrinter(const CUnidrvPrinter&) = delete;
     CUnidrvPrinter& operator=(const CUnidrvPrinter&) = delete;
 
-    [[nodiscard]] CUnidrvDevice& Device() { return *m_device; }
+    [[nodiscard]] CUnidrvDevice& Device() override { return *m_device; }
     [[nodiscard]] HANDLE Printer() const { return m_printer; }
     [[nodiscard]] bool InDocument() const { return m_jobId != 0; }
     [[nodiscard]] bool InPage() const { return m_inPage; }
 
     // The job: the spooler's document with the plug-in's document and page calls. StartDoc
     // answers the job id, 0 on failure.
-    DWORD StartDoc(LPCWSTR docName, LPCWSTR output, LPCWSTR datatype);
-    bool StartPage();
-    bool EndPage();
-    bool EndDoc();
-    bool AbortDoc();
+    DWORD StartDoc(LPCWSTR docName, LPCWSTR output, LPCWSTR datatype) override;
+    bool StartPage() override;
+    bool EndPage() override;
+    bool EndDoc() override;
+    bool AbortDoc() override;
     // A new device for the DEVMODE merged into the current one: EnablePDEV, ResetPDEV,
     // DisablePDEV of the old. False, the old device kept, when any step fails.
-    bool Reset(const DEVMODEW* devMode, std::string& why);
+    bool Reset(const DEVMODEW* devMode, std::string& why) override;
 
 private:
     CUnidrvPrinter() = default;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/WinUser.h"
+#include "platform/gdi/internal/Screen.h"
 
 namespace QvPlatform {
 
@@ -131,7 +132,6 @@ struct CWindowSystem
     HWND mouseTracked = nullptr;
     POINT cursorPos{};
     HCURSOR cursor = nullptr;
-    int dpi = 96;
     bool activationFails = false;
 };
 
@@ -150,8 +150,6 @@ RECT FrameInsets(const CWindow& w, int dpi);
 POINT ClientOrigin(CWindowSystem& s, const CWindow& w);
 // A system metric at the given dots per inch.
 int SystemMetric(int index, int dpi);
-// The screen's dots per inch (QvEmu::SetScreenDpi).
-int ScreenDpi();
 // The modifiers of the message last taken from this thread's queue.
 BYTE& CurrentModifiers();
 // The next window of the thread to get WM_PAINT, a parent before its children and children from
