@@ -202,7 +202,7 @@ int AlongAxis(HWND w, LPARAM at)
     return Vertical(w) ? GET_Y_LPARAM(at) : GET_X_LPARAM(at);
 }
 
-LRESULT CALLBACK TrackProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
+std::optional<LRESULT> TrackProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto redraw = [&](bool yes) {
         if (yes)
@@ -336,12 +336,8 @@ LRESULT CALLBACK TrackProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ENABLE:
         (void)InvalidateRect(w, nullptr, TRUE);
         return 0;
-    case WM_NCDESTROY: {
-        WindowStates<CTrack>().Erase(w);
-        break;
     }
-    }
-    return DefWindowProcW(w, message, wParam, lParam);
+    return std::nullopt;
 }
 
 // ---- up-down ----
@@ -558,7 +554,7 @@ void PaintSpin(HWND w, HDC dc)
     DrawScrollArrow(dc, down, vertical, false, enabled);
 }
 
-LRESULT CALLBACK SpinProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
+std::optional<LRESULT> SpinProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_CREATE:
@@ -646,11 +642,10 @@ LRESULT CALLBACK SpinProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_NCDESTROY: {
         Unhook(WithSpin(w, [](CSpin& s) { return s.buddy; }));
-        WindowStates<CSpin>().Erase(w);
         break;
     }
     }
-    return DefWindowProcW(w, message, wParam, lParam);
+    return std::nullopt;
 }
 
 } // namespace
@@ -659,12 +654,12 @@ namespace QvPlatform {
 
 bool RegisterTrackbarClass()
 {
-    return RegisterControlClass(kTrackbar, TrackProc, IDC_ARROW);
+    return RegisterControl<CTrack, TrackProc>(kTrackbar, IDC_ARROW);
 }
 
 bool RegisterUpDownClass()
 {
-    return RegisterControlClass(kUpDown, SpinProc, IDC_ARROW);
+    return RegisterControl<CSpin, SpinProc>(kUpDown, IDC_ARROW);
 }
 
 } // namespace QvPlatform

@@ -479,7 +479,7 @@ void Click(HWND w, int x)
     });
 }
 
-LRESULT CALLBACK PickerProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
+std::optional<LRESULT> PickerProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case DTM_GETSYSTEMTIME: {
@@ -551,12 +551,8 @@ LRESULT CALLBACK PickerProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ENABLE:
         (void)InvalidateRect(w, nullptr, TRUE);
         break;
-    case WM_NCDESTROY: {
-        WindowStates<CPicker>().Erase(w);
-        break;
     }
-    }
-    return DefWindowProcW(w, message, wParam, lParam);
+    return std::nullopt;
 }
 
 } // namespace
@@ -565,7 +561,7 @@ namespace QvPlatform {
 
 bool RegisterDatePickerClass()
 {
-    return RegisterControlClass(kDatePicker, PickerProc, IDC_ARROW);
+    return RegisterControl<CPicker, PickerProc>(kDatePicker, IDC_ARROW);
 }
 
 } // namespace QvPlatform

@@ -734,7 +734,7 @@ void ButtonDown(HWND w, LPARAM at, bool right)
     ChooseOnly(w, index);
 }
 
-LRESULT CALLBACK ViewProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
+std::optional<LRESULT> ViewProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case LVM_INSERTCOLUMNW:
@@ -917,11 +917,10 @@ LRESULT CALLBACK ViewProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_NCDESTROY: {
         (void)DeleteAll(w);
-        WindowStates<CView>().Erase(w);
         break;
     }
     }
-    return DefWindowProcW(w, message, wParam, lParam);
+    return std::nullopt;
 }
 
 } // namespace
@@ -930,7 +929,7 @@ namespace QvPlatform {
 
 bool RegisterListViewClass()
 {
-    return RegisterControlClass(kListView, ViewProc, IDC_ARROW);
+    return RegisterControl<CView, ViewProc>(kListView, IDC_ARROW);
 }
 
 } // namespace QvPlatform

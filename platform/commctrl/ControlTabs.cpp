@@ -136,7 +136,7 @@ void PaintTabs(HWND w, HDC dc)
     }
 }
 
-LRESULT CALLBACK TabProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
+std::optional<LRESULT> TabProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case TCM_INSERTITEMW: {
@@ -286,12 +286,8 @@ LRESULT CALLBACK TabProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ENABLE:
         (void)InvalidateRect(w, nullptr, TRUE);
         return 0;
-    case WM_NCDESTROY: {
-        WindowStates<CTabs>().Erase(w);
-        break;
     }
-    }
-    return DefWindowProcW(w, message, wParam, lParam);
+    return std::nullopt;
 }
 
 } // namespace
@@ -300,7 +296,7 @@ namespace QvPlatform {
 
 bool RegisterTabClass()
 {
-    return RegisterControlClass(kTabControl, TabProc, IDC_ARROW);
+    return RegisterControl<CTabs, TabProc>(kTabControl, IDC_ARROW);
 }
 
 } // namespace QvPlatform

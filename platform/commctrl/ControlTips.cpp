@@ -451,7 +451,7 @@ LRESULT ToolMessage(HWND tip, UINT message, WPARAM wParam, const TOOLINFOW* info
     return 0;
 }
 
-LRESULT CALLBACK TipProc(HWND tip, UINT message, WPARAM wParam, LPARAM lParam)
+std::optional<LRESULT> TipProc(HWND tip, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case TTM_ADDTOOLW:
@@ -518,11 +518,10 @@ LRESULT CALLBACK TipProc(HWND tip, UINT message, WPARAM wParam, LPARAM lParam)
         for (const CTool& tool : tools)
             if ((tool.flags & TTF_SUBCLASS) != 0)
                 Unwatch(tip, WatchedWindow(tool));
-        WindowStates<CTip>().Erase(tip);
         break;
     }
     }
-    return DefWindowProcW(tip, message, wParam, lParam);
+    return std::nullopt;
 }
 
 } // namespace
@@ -531,7 +530,7 @@ namespace QvPlatform {
 
 bool RegisterTooltipClass()
 {
-    return RegisterControlClass(kTooltips, TipProc, IDC_ARROW);
+    return RegisterControl<CTip, TipProc>(kTooltips, IDC_ARROW);
 }
 
 } // namespace QvPlatform

@@ -922,7 +922,7 @@ void Click(HWND w, LPARAM at, bool twice)
     (void)SelectCaret(w, id, TVC_BYMOUSE);
 }
 
-LRESULT CALLBACK TreeProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
+std::optional<LRESULT> TreeProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case TVM_INSERTITEMW:
@@ -1068,11 +1068,10 @@ LRESULT CALLBACK TreeProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_NCDESTROY: {
         (void)Delete(w, TVI_ROOT);
-        WindowStates<CTree>().Erase(w);
         break;
     }
     }
-    return DefWindowProcW(w, message, wParam, lParam);
+    return std::nullopt;
 }
 
 } // namespace
@@ -1081,7 +1080,7 @@ namespace QvPlatform {
 
 bool RegisterTreeViewClass()
 {
-    return RegisterControlClass(kTreeView, TreeProc, IDC_ARROW);
+    return RegisterControl<CTree, TreeProc>(kTreeView, IDC_ARROW);
 }
 
 } // namespace QvPlatform

@@ -452,7 +452,7 @@ void PaintEdit(HWND w, HDC dc)
     (void)DrawTextW(dc, visible.c_str() + b, static_cast<int>(visible.size() - b), &after, format);
 }
 
-LRESULT CALLBACK EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
+std::optional<LRESULT> EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_CREATE: {
@@ -643,12 +643,8 @@ LRESULT CALLBACK EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         if (!IsReadOnly(w))
             (void)Replace(w, {}, false, true, false);
         return 0;
-    case WM_NCDESTROY: {
-        WindowStates<CEditState>().Erase(w);
-        break;
     }
-    }
-    return DefWindowProcW(w, message, wParam, lParam);
+    return std::nullopt;
 }
 
 } // namespace
@@ -657,7 +653,7 @@ namespace QvPlatform {
 
 bool RegisterEditClass()
 {
-    return RegisterControlClass(kEdit, EditProc, IDC_IBEAM);
+    return RegisterControl<CEditState, EditProc>(kEdit, IDC_IBEAM);
 }
 
 } // namespace QvPlatform

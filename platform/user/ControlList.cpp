@@ -638,7 +638,7 @@ int ItemAt(HWND list, POINT p)
     return i < static_cast<int>(st.items.size()) ? i : -1;
 }
 
-LRESULT CALLBACK ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
+std::optional<LRESULT> ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
 {
     LRESULT result = 0;
     if (ListMessage(list, message, wParam, lParam, result))
@@ -719,12 +719,8 @@ LRESULT CALLBACK ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_KEYDOWN:
         ListKey(list, wParam);
         return 0;
-    case WM_NCDESTROY: {
-        WindowStates<CListState>().Erase(list);
-        break;
     }
-    }
-    return DefWindowProcW(list, message, wParam, lParam);
+    return std::nullopt;
 }
 
 // ---- The combo ----------------------------------------------------------------------------------
@@ -956,7 +952,7 @@ LRESULT ForwardToList(HWND combo, UINT lbMessage, WPARAM wParam, LPARAM lParam)
     return list != nullptr ? SendMessageW(list, lbMessage, wParam, lParam) : CB_ERR;
 }
 
-LRESULT CALLBACK ComboProc(HWND combo, UINT message, WPARAM wParam, LPARAM lParam)
+std::optional<LRESULT> ComboProc(HWND combo, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_CREATE: {
@@ -1209,12 +1205,8 @@ LRESULT CALLBACK ComboProc(HWND combo, UINT message, WPARAM wParam, LPARAM lPara
         return TRUE;
     case CB_GETDROPPEDSTATE:
         return ComboOf(combo).dropped ? TRUE : FALSE;
-    case WM_NCDESTROY: {
-        WindowStates<CComboState>().Erase(combo);
-        break;
     }
-    }
-    return DefWindowProcW(combo, message, wParam, lParam);
+    return std::nullopt;
 }
 
 } // namespace
@@ -1223,9 +1215,9 @@ namespace QvPlatform {
 
 bool RegisterListClasses()
 {
-    return RegisterControlClass(kListBox, ListProc, IDC_ARROW) &&
-           RegisterControlClass(kComboList, ListProc, IDC_ARROW) &&
-           RegisterControlClass(kComboBox, ComboProc, IDC_ARROW);
+    return RegisterControl<CListState, ListProc>(kListBox, IDC_ARROW) &&
+           RegisterControl<CListState, ListProc>(kComboList, IDC_ARROW) &&
+           RegisterControl<CComboState, ComboProc>(kComboBox, IDC_ARROW);
 }
 
 bool IsComboEdit(HWND edit, bool* dropped)

@@ -83,7 +83,7 @@ void PaintScrollBar(HWND w, HDC dc)
     DrawScrollBar(dc, r, IsVerticalControl(w), si, IsWindowEnabled(w) != FALSE);
 }
 
-LRESULT CALLBACK ScrollBarProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
+std::optional<LRESULT> ScrollBarProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_PAINT:
@@ -131,7 +131,7 @@ LRESULT CALLBACK ScrollBarProc(HWND w, UINT message, WPARAM wParam, LPARAM lPara
         break;
     }
     }
-    return DefWindowProcW(w, message, wParam, lParam);
+    return std::nullopt;
 }
 
 } // namespace
@@ -234,7 +234,7 @@ int ScrollPartAt(const RECT& r, bool vertical, const SCROLLINFO& si, POINT p)
 
 bool RegisterScrollBarClass()
 {
-    return RegisterControlClass(kScrollBar, ScrollBarProc, IDC_ARROW);
+    return RegisterControl<void, ScrollBarProc>(kScrollBar, IDC_ARROW);
 }
 
 } // namespace QvPlatform

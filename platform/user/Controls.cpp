@@ -40,11 +40,6 @@ auto Change(HWND w, F&& f)
     return WindowStates<CControlState>().With(w, std::forward<F>(f));
 }
 
-void Forget(HWND w)
-{
-    WindowStates<CControlState>().Erase(w);
-}
-
 DWORD StyleOf(HWND w)
 {
     return static_cast<DWORD>(GetWindowLongPtrW(w, GWL_STYLE));
@@ -461,7 +456,7 @@ bool PlainControlMessage(HWND w, UINT message, WPARAM wParam, LPARAM lParam,
     return false;
 }
 
-LRESULT CALLBACK StaticProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
+std::optional<LRESULT> StaticProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 {
     LRESULT result = 0;
     if (PlainControlMessage(w, message, wParam, lParam, PaintStatic, DLGC_STATIC, result))
@@ -474,14 +469,11 @@ LRESULT CALLBACK StaticProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     case STM_GETIMAGE:
     case STM_GETICON:
         return reinterpret_cast<LRESULT>(StateOf(w).image);
-    case WM_NCDESTROY:
-        Forget(w);
-        break;
     }
-    return DefWindowProcW(w, message, wParam, lParam);
+    return std::nullopt;
 }
 
-LRESULT CALLBACK ButtonProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
+std::optional<LRESULT> ButtonProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_PAINT:
@@ -582,11 +574,8 @@ LRESULT CALLBACK ButtonProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         (void)InvalidateRect(w, nullptr, TRUE);
         return r;
     }
-    case WM_NCDESTROY:
-        Forget(w);
-        break;
     }
-    return DefWindowProcW(w, message, wParam, lParam);
+    return std::nullopt;
 }
 
 bool Register(const char16_t* name, WNDPROC proc, LPCWSTR cursor)
@@ -689,9 +678,10 @@ bool EnsureSystemControls()
         kSetUp, [](std::atomic<bool>* d) { OnMachineReset([d] { d->store(false); }); });
     if (done->load())
         return true;
-    const bool ok = Register(kStatic, StaticProc, IDC_ARROW) &&
-                    Register(kButton, ButtonProc, IDC_ARROW) && RegisterEditClass() &&
-                    RegisterListClasses() && RegisterScrollBarClass() && RegisterDialogClass();
+    const bool ok = RegisterControl<CControlState, StaticProc>(kStatic, IDC_ARROW) &&
+                    RegisterControl<CControlState, ButtonProc>(kButton, IDC_ARROW) &&
+                    RegisterEditClass() && RegisterListClasses() && RegisterScrollBarClass() &&
+                    RegisterDialogClass();
     done->store(ok);
     return ok;
 }

@@ -2,9 +2,12 @@
 // the font they draw with, and the registration of each control file's classes.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <type_traits>
 
 #include "platform/WinUser.h"
+#include "platform/user/internal/WindowStates.h"
 
 namespace QvPlatform {
 
@@ -44,6 +47,32 @@ int ScrollPartAt(const RECT& r, bool vertical, const SCROLLINFO& si, POINT p);
 
 // A system control class: global, double clicks, the parent's DC.
 bool RegisterControlClass(const char16_t* name, WNDPROC proc, LPCWSTR cursor);
+
+// A control's own handling of a message: its answer, or nothing to leave the message to the tail
+// every control shares.
+using ControlHandler = std::optional<LRESULT> (*)(HWND w, UINT message, WPARAM wParam,
+                                                  LPARAM lParam);
+
+// The window procedure of a control class that keeps a TState for each of its windows (void: it
+// keeps none in WindowStates): Handle answers what it handles; at WM_NCDESTROY, once Handle has
+// seen it, the window's state goes; what Handle leaves goes to DefWindowProcW.
+template <class TState, ControlHandler Handle>
+LRESULT CALLBACK ControlProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const std::optional<LRESULT> answer = Handle(w, message, wParam, lParam);
+    if constexpr (!std::is_void_v<TState>) {
+        if (message == WM_NCDESTROY)
+            WindowStates<TState>().Erase(w);
+    }
+    return answer ? *answer : DefWindowProcW(w, message, wParam, lParam);
+}
+
+// Registers the control class with ControlProc<TState, Handle> as its procedure.
+template <class TState, ControlHandler Handle>
+bool RegisterControl(const char16_t* name, LPCWSTR cursor)
+{
+    return RegisterControlClass(name, &ControlProc<TState, Handle>, cursor);
+}
 
 // Whether the edit is a drop-down combo's own, and whether the combo's list is open.
 bool IsComboEdit(HWND edit, bool* dropped);
