@@ -12,7 +12,7 @@
 #include "core/description/CDXDSingleton.h"
 #include "core/devmode/CDevmodeHandler.h"
 #include "core/manager/CDeviceModelMgr.h"
-#include "core/util/ComObject.h"
+#include "platform/base/ComObject.h"
 #include "core/util/CoreDriverKind.h"
 #include "ui/shell/UiModule.h"
 #include "platform/WinModule.h"

@@ -14,7 +14,7 @@
 #include "core/layout/CLayoutHandler.h"
 #include "core/manager/CDeviceModelMgr.h"
 #include "core/util/FileHelpers.h"
-#include "core/util/NoDestructor.h"
+#include "platform/base/NoDestructor.h"
 #include "platform/WinModule.h"
 #include "platform/emu/EmuMachine.h"
 #include "tools/outside/OutsideRecorder.h"

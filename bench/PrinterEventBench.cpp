@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/util/ComObject.h"
+#include "platform/base/ComObject.h"
 #include "ui/shell/UiModule.h"
 #include "platform/WinModule.h"
 #include "platform/WinOemUI.h"

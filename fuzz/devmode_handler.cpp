@@ -24,7 +24,7 @@
 #include "core/manager/CDeviceModelMgr.h"
 #include "core/storage/PrivateDevmodePart.h"
 #include "core/util/CoreDriverKind.h"
-#include "core/util/NoDestructor.h"
+#include "platform/base/NoDestructor.h"
 #include "fuzz/FuzzSetUp.h"
 #include "fuzz/PluginObject.h"
 #include "render/shell/RmModule.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/util/CoreDriverKind.h"
-#include "core/util/NoDestructor.h"
+#include "platform/base/NoDestructor.h"
 #include "fuzz/FuzzFile.h"
 #include "fuzz/FuzzSetUp.h"
 #include "fuzz/SampleUiObject.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/util/ComObject.h"
-#include "core/util/NoDestructor.h"
+#include "platform/base/ComObject.h"
+#include "platform/base/NoDestructor.h"
 #include "fuzz/FuzzSetUp.h"
 #include "fuzz/XmlInputText.h"
 #include "platform/WinNls.h"

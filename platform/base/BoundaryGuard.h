@@ -46,3 +46,12 @@ template <class TWork>
 }
 
 } // namespace QvPlatform
+
+// The plug-ins' COM methods, exports and hooks use the same guard.
+namespace Qvpf {
+
+using QvPlatform::GuardBool;
+using QvPlatform::GuardHr;
+using QvPlatform::GuardResult;
+
+} // namespace Qvpf

@@ -50,3 +50,11 @@ private:
 };
 
 } // namespace QvPlatform
+
+// The driver code above the layer builds its process-wide objects the same way.
+namespace Qvpf {
+
+using QvPlatform::kSetUp;
+using QvPlatform::NoDestructor;
+
+} // namespace Qvpf

@@ -12,7 +12,7 @@
 #include "core/description/CDeviceDescription_PlugIn_bin.h"
 #include "core/devmode/CDevmodeHandler.h"
 #include "core/model/CDeviceModel_PlugIn.h"
-#include "core/util/BoundaryGuard.h"
+#include "platform/base/BoundaryGuard.h"
 #include "core/util/CDriverInfo.h"
 #include "core/util/CoreDriverKind.h"
 #include "render/job/DdiTrace.h"

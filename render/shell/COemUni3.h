@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "core/util/ComObject.h"
+#include "platform/base/ComObject.h"
 #include "core/util/OemGetInfo.h"
 #include "render/base/COemPDEV.h"
 #include "render/shell/OemPdevEnable.h"

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "core/util/BoundaryGuard.h"
+#include "platform/base/BoundaryGuard.h"
 #include "render/job/DdiTrace.h"
 #include "render/job/RmDocument.h"
 #include "render/base/RmPdev.h"

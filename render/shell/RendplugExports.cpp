@@ -1,5 +1,5 @@
 // The exports of rendplug.dll: the DLL entry and the COM class object of the OEM rendering class.
-#include "core/util/BoundaryGuard.h"
+#include "platform/base/BoundaryGuard.h"
 #include "render/shell/RmModule.h"
 
 #include "platform/WinModule.h"

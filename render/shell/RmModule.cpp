@@ -5,7 +5,7 @@
 #include <clocale>
 #include <cstring>
 
-#include "core/util/ComObject.h"
+#include "platform/base/ComObject.h"
 #include "render/job/DdiTrace.h"
 #include "core/marking/MarkingBridge.h"
 #include "render/base/RmUtil.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/util/NoDestructor.h"
+#include "platform/base/NoDestructor.h"
 
 namespace Qvpf {
 

@@ -14,7 +14,7 @@
 #include "core/devmode/CDevmodeHandler.h"
 #include "core/model/CDeviceModel_PlugIn.h"
 #include "core/model/CDriverCustomizeInfo.h"
-#include "core/util/BoundaryGuard.h"
+#include "platform/base/BoundaryGuard.h"
 #include "core/util/CHandleOwner.h"
 #include "core/util/CoreDriverKind.h"
 #include "core/util/OemGetInfo.h"

@@ -12,7 +12,7 @@
 #include "core/description/CResourceHandler.h"
 #include "core/layout/CLayoutHandler.h"
 #include "core/manager/CDeviceModelMgr.h"
-#include "core/util/ComObject.h"
+#include "platform/base/ComObject.h"
 #include "ui/caps/CDevCapsHandler.h"
 #include "ui/shell/CPropSheet.h"
 #include "ui/shell/UiModule.h"

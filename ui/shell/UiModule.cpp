@@ -4,7 +4,7 @@
 #include <atomic>
 #include <clocale>
 
-#include "core/util/ComObject.h"
+#include "platform/base/ComObject.h"
 #include "core/util/CoreDriverKind.h"
 #include "core/util/HostInfo.h"
 #include "ui/docevent/DocEventDispatcher.h"

@@ -1,6 +1,6 @@
 // The exports of uiplug.dll: the DLL entry, the class object of both classes, the unload query
 // and the marker export.
-#include "core/util/BoundaryGuard.h"
+#include "platform/base/BoundaryGuard.h"
 #include "ui/shell/UiModule.h"
 
 #include "platform/WinModule.h"

@@ -1,7 +1,7 @@
 // The print-ticket provider's methods.
 #include "ui/ticket/COemPTProvider.h"
 
-#include "core/util/BoundaryGuard.h"
+#include "platform/base/BoundaryGuard.h"
 #include "platform/WinCom.h"
 #include "platform/WinOleAuto.h"
 #include "ui/ticket/CPrintSchemaDom.h"

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "core/util/ComObject.h"
+#include "platform/base/ComObject.h"
 #include "ui/common/UiLiveObject.h"
 #include "platform/WinPrintCore.h"
 #include "platform/WinPrintTicket.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/util/ComObject.h"
+#include "platform/base/ComObject.h"
 #include "platform/WinMsXml.h"
 #include "platform/WinPrintCore.h"
 

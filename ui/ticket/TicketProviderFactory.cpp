@@ -1,7 +1,7 @@
 // The class factory's way to the print-ticket provider.
 #include "ui/ticket/TicketProviderFactory.h"
 
-#include "core/util/ComObject.h"
+#include "platform/base/ComObject.h"
 #include "ui/ticket/COemPTProvider.h"
 
 namespace Qvpf {

@@ -9,7 +9,7 @@
 
 #include "core/description/CDeviceDescription_PlugIn.h"
 #include "core/devmode/CDevmodeHandler.h"
-#include "core/util/ComObject.h"
+#include "platform/base/ComObject.h"
 #include "platform/WinOemDm.h"
 #include "platform/WinPrintCore.h"
 #include "platform/emu/EmuPrintCore.h"

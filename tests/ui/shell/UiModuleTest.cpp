@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "core/util/ComObject.h"
+#include "platform/base/ComObject.h"
 #include "tests/ui/UiplugDriver.h"
 #include "platform/WinModule.h"
 #include "platform/WinOemUI.h"

@@ -18,7 +18,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "core/util/ComObject.h"
+#include "platform/base/ComObject.h"
 #include "platform/WinCom.h"
 #include "platform/WinDdi.h"
 #include "platform/WinEng.h"

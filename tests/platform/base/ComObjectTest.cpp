@@ -1,5 +1,5 @@
 // The one IUnknown, the class factory and the COM owner.
-#include "core/util/ComObject.h"
+#include "platform/base/ComObject.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The immortal statics' one form.
-#include "core/util/NoDestructor.h"
+#include "platform/base/NoDestructor.h"
 
 #include <gtest/gtest.h>
 

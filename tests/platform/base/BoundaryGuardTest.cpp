@@ -1,5 +1,5 @@
 // The boundary guard's forms and what each makes of an exception.
-#include "core/util/BoundaryGuard.h"
+#include "platform/base/BoundaryGuard.h"
 
 #include <functional>
 #include <new>
