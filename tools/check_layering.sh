@@ -2,8 +2,9 @@
 # Fails, naming each file and line, when a file includes a folder its row of tools/layers.txt
 # does not allow (a folder above its own), or when code outside platform/ (and its tests in
 # tests/platform/) includes a POSIX or Linux header or a graphics engine's (pixman, cairo,
-# FreeType), tests the host system (__linux__, _WIN32, __unix__) or includes platform/internal/:
-# only the platform layer knows it runs on Linux and what it draws with.
+# FreeType), tests the host system (__linux__, _WIN32, __unix__) or includes a platform room's
+# internal/ (platform/<room>/internal/): only the platform layer knows it runs on Linux, what it
+# draws with and how its rooms are built.
 # Usage: check_layering.sh [ROOT] checks the tree at ROOT (default: this repository) against
 # ROOT/tools/layers.txt.
 set -euo pipefail
@@ -26,14 +27,14 @@ patterns=(
     "${include}(${posix})\\.h[>\"]"
     "${include}(${folders})/"
     "${include}(${engines})\\.h[>\"]"
-    "${include}platform/internal/"
+    "${include}platform/([^/\"]+/)*internal/"
     "^[[:space:]]*#[[:space:]]*(if|ifdef|ifndef|elif|elifdef|elifndef)\\b.*\\b(${hosts})\\b"
 )
 reasons=(
     "includes a POSIX or Linux header"
     "includes a POSIX or Linux header"
     "includes a graphics engine's header"
-    "includes platform/internal/"
+    "includes" # the internal/ folder it names follows
     "tests the host system"
 )
 
@@ -55,13 +56,17 @@ host=0
 for i in "${!patterns[@]}"; do
     # file:line:text for every hit, with file names that may hold ':' kept whole by -Z.
     while IFS= read -r -d '' file && IFS= read -r hit; do
-        echo "${file}:${hit%%:*}: ${reasons[$i]}: ${hit#*:}" >&2
+        reason="${reasons[$i]}"
+        if [[ "$reason" == includes && "$hit" =~ (platform/([^/\"]+/)*internal/) ]]; then
+            reason="includes ${BASH_REMATCH[1]}"
+        fi
+        echo "${file}:${hit%%:*}: ${reason}: ${hit#*:}" >&2
         status=1
         host=1
     done < <(((${#files[@]})) && grep -nHZE -- "${patterns[$i]}" "${files[@]}" || true)
 done
 if ((host)); then
-    echo "Only platform/ and tests/platform/ may use the host's headers, the graphics engines and platform/internal/." >&2
+    echo "Only platform/ and tests/platform/ may use the host's headers, the graphics engines and the platform rooms' internal/." >&2
 fi
 
 # The direction table: each row's folder, block, allowed tokens and line.

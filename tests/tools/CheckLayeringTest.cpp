@@ -70,6 +70,23 @@ TEST(CheckLayeringTest, PlantedFilesPassOrFailByTheTable)
         {"core/util/Posix.cpp", "#include <unistd.h>\n", "1: includes a POSIX or Linux header"},
         {"tools/qvhost/Internal.cpp", "#include \"platform/internal/Machine.h\"\n",
          "1: includes platform/internal/"},
+        // The platform's rooms: each includes the surface, the shared helpers and the rooms
+        // below it, never one above; code above the layer reaches no room but the helpers.
+        {"platform/gdi/Up.cpp", "#include \"platform/user/internal/WindowTree.h\"\n",
+         "1: platform/gdi may not include platform/user"},
+        {"platform/kernel/internal/Up.h", "#include \"platform/registry/internal/Hive.h\"\n",
+         "1: platform/kernel may not include platform/registry"},
+        {"platform/user/Down.cpp",
+         "#include \"platform/WinUser.h\"\n#include \"platform/base/NoDestructor.h\"\n"
+         "#include \"platform/emu/EmuWindows.h\"\n#include \"platform/gdi/internal/Screen.h\"\n",
+         nullptr},
+        {"platform/WinUp.h", "#include \"platform/emu/EmuMachine.h\"\n",
+         "1: platform may not include platform/emu"},
+        {"core/util/Base.cpp", "#include \"platform/base/NoDestructor.h\"\n", nullptr},
+        {"core/util/Room.cpp", "#include \"platform/kernel/Machine.h\"\n",
+         "1: core/util may not include platform/kernel"},
+        {"ui/shell/RoomInternal.cpp", "#include \"platform/gdi/internal/GdiContext.h\"\n",
+         "1: includes platform/gdi/internal/"},
     };
     const QvTest::CCommandRun run = CheckPlanted(cases);
     EXPECT_EQ(run.code, 1);
