@@ -68,17 +68,14 @@ BOOL DocumentStartDoc(COemPDEVUni* oem, LPCWSTR documentName, DWORD jobId, SURFO
         return FALSE;
     }
     pdev->shellFlags |= kShellDocumentOpen;
-    // A carrier only hands another job its data: whatever it draws is thrown away, so that
-    // nothing of it reaches the printer.
-    if (oem != nullptr && oem->CreateJobMode() == 1)
+    // A carrier only hands another job its data: its render job never starts and whatever it
+    // draws is thrown away, so nothing of it reaches the printer and no EndDoc cuts a job off.
+    const bool carrier = oem != nullptr && oem->CreateJobMode() == 1;
+    if (carrier)
         pdev->shellFlags |= kShellOutputSuppressed;
     if (jobId != 0)
         pdev->jobId = jobId;
-    if ((pdev->shellFlags & kShellTookOverJob) != 0)
-        return TRUE;
-    // A create-job document only carries another job's data: its render job never starts, so
-    // no drawing of it can open a job that its EndDoc would cut off.
-    if (oem != nullptr && oem->CreateJobMode() == 1)
+    if ((pdev->shellFlags & kShellTookOverJob) != 0 || carrier)
         return TRUE;
     const int job = RmStartDocJob(pdev, pdev->printer);
     const int output = RmStartDocOutput(pdev, documentName);
