@@ -6,8 +6,9 @@
 // A file name without a folder lives in "C:\Windows"; a null one is "win.ini" there. A file's
 // parse is kept while its identity, size, times and the ANSI code page stay, so a change by any
 // writer is seen at the next call. Files are written whole through a temporary file, with CRLF
-// line ends, in the encoding they were read in (see platform/internal/IniFile.h: UTF-16LE or UTF-8
-// with their byte-order marks, else the machine's ANSI code page; new files in the ANSI code page).
+// line ends, in the encoding they were read in (see platform/files/internal/IniFile.h: UTF-16LE
+// or UTF-8 with their byte-order marks, else the machine's ANSI code page; new files in the ANSI
+// code page).
 // An edit holds a lock across processes from its read to its write, so that no process loses
 // another's edit. Section and key names compare without regard to case; a missing value leaves
 // ERROR_FILE_NOT_FOUND as the last error, a file that exists but cannot be read (or is no regular

@@ -16,7 +16,7 @@
 // 4. A file loaded before answers with the same handle and one more reference. Otherwise the file
 //    is either an ELF shared object, loaded with dlopen (its exported DllMain, if any, called for
 //    DLL_PROCESS_ATTACH and, at the last FreeLibrary, DLL_PROCESS_DETACH), or a resource module
-//    in the layer's format (platform/internal/ResourceImage.h; written by
+//    in the layer's format (platform/modules/internal/ResourceImage.h; written by
 //    platform/emu/EmuResources.h), which holds resources and no code. Other files fail with
 //    ERROR_BAD_EXE_FORMAT, a name that finds no file with ERROR_MOD_NOT_FOUND.
 // ELF objects export no ordinals and carry no resources, unless they hold a resource image of the

@@ -5,7 +5,7 @@
 
 // Every function here returns its Win32 error code and leaves the thread's last error alone.
 //
-// Emulation notes (see platform/internal/RegistryStore.h for where hives live):
+// Emulation notes (see platform/registry/internal/RegistryStore.h for where hives live):
 // - Names of keys and values compare without regard to case; a value keeps the case it was
 //   first written with. RegEnumKeyExW lists sub keys sorted by their case-folded names, as
 //   Windows does; RegEnumValueW lists values in creation order (a rewrite keeps the place).

@@ -1,5 +1,5 @@
-// Writing resource modules (the format of platform/internal/ResourceImage.h) for tests, tools and
-// the sample printer, from code or from a small text source.
+// Writing resource modules (the format of platform/modules/internal/ResourceImage.h) for tests,
+// tools and the sample printer, from code or from a small text source.
 //
 // The text source, one statement a line; '#' starts a comment outside quotes:
 //

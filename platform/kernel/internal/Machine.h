@@ -40,7 +40,7 @@ void AppendUtf8(std::string& out, std::u16string_view text);
 
 // Case folding as Windows compares names (registry keys and values, files, printers, forms,
 // printer data): each UTF-16 unit becomes its simple upper-case form (Unicode's simple case
-// mapping, from platform/internal/CaseFold.inc); surrogates stay as they are.
+// mapping, from platform/kernel/internal/CaseFold.inc); surrogates stay as they are.
 char16_t FoldCase(char16_t c);
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
 // Orders names as the registry and resource tables do: by the folded units, then by length.
