@@ -2,8 +2,9 @@
 # Runs the main job on the bundled sample printer of a persistent emulated machine
 # (build/run/machine): installs the printer on first use and takes it through the driver code;
 # then prints the sample application's document through the render side (reference pictures in
-# build/run/pages and the calls the rendering plug-in received; a PCL XL job rendered there by
-# the PCL XL interpreter beside them); then finds and shows a
+# build/run/pages and the calls the rendering plug-in received; its PCL XL job rendered there by
+# the PCL XL interpreter, each page beside its reference with a line of how far they part); then
+# finds and shows a
 # simulated printer of the family on loopback through the PSW interface.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,23 +21,22 @@ rend_out=build/run/rendhost.txt
 rm -f build/run/pages/*-job.prn build/run/pages/jobs.txt
 build/run/tools/rendhost/rendhost --out "$PWD/build/run/pages" | tee "$rend_out"
 
-# The job file of a PCL XL job is rendered by the PCL XL interpreter beside the reference pictures.
-job_line="$(grep '^Job file ' "$rend_out" || true)"
-job_file="$(sed -E 's/^Job file (.*) \([^)]*\): [0-9]+ bytes$/\1/' <<< "$job_line")"
+# The document's job is rendered by the PCL XL interpreter at the printer's 600 dpi, and each
+# page put beside its reference picture: reference | print | difference as page-N-compare.png,
+# with a line per page (compared at 150 dpi).
 pcl_render="${QVPF_PCL_TOOLS:-$PWD/../shared/tools/pcl}/render"
+document_job="$PWD/build/run/pages/document-job.prn"
 echo
-if [[ "$job_line" != *"(PCL XL)"* ]]; then
+if [ ! -f "$document_job" ]; then
     echo "The sample document's job is the probe plug-in's call list, not PCL XL: the interpreter renders the blank document below."
 elif [ ! -x "$pcl_render" ]; then
-    echo "The PCL XL interpreter is not there ($pcl_render): the job file is not rendered."
+    echo "The PCL XL interpreter is not there ($pcl_render): the document's job is not rendered."
 else
     pcl_dir="$(mktemp -d)"
-    if "$pcl_render" --dpi 300 "$job_file" "$pcl_dir"; then
-        for page in "$pcl_dir"/page-*.png; do
-            name="$(basename "$page" .png)-interpreter.png"
-            mv "$page" "$PWD/build/run/pages/$name"
-            echo "  $PWD/build/run/pages/$name"
-        done
+    echo "The sample document's pages as the PCL XL interpreter prints them, beside their references:"
+    if "$pcl_render" --dpi 600 --color "$document_job" "$pcl_dir" > /dev/null; then
+        build/run/tools/rendhost/rendhost --compare "$pcl_dir" 600 --out "$PWD/build/run/pages" \
+            || echo "A page could not be compared (above)."
     else
         echo "The PCL XL interpreter reports an error in the job (above)."
     fi

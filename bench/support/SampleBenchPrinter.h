@@ -1,5 +1,5 @@
-// The sample printer of a benchmark program: installed on a fresh machine and opened once; or
-// both cores' sample printers, each with its plug-in loaded.
+// The sample printer of a benchmark program: installed on a fresh machine and opened once, or
+// its device context made once; or both cores' sample printers, each with its plug-in loaded.
 #pragma once
 
 #include <filesystem>
@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "tools/sample/SamplePrinter.h"
+#include "platform/WinGdi.h"
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuMachine.h"
+#include "platform/emu/EmuRender.h"
 #include "platform/emu/EmuUiDriver.h"
 
 #include "bench/support/BenchPrinter.h"
@@ -29,6 +31,23 @@ inline HANDLE OpenedSamplePrinter()
         return p;
     }();
     return printer;
+}
+
+// The sample printer's device context, as an application's: no render record kept.
+inline HDC SamplePrinterDC()
+{
+    static const HDC dc = [] {
+        QvEmu::UseFreshMachine();
+        if (QvSample::InstallSamplePrinter() != ERROR_SUCCESS)
+            Die("cannot install the sample printer");
+        QvEmu::SetRenderRecording(false);
+        const std::u16string name(QvSample::kPrinterName);
+        HDC made = CreateDCW(u"WINSPOOL", name.c_str(), nullptr, nullptr);
+        if (made == nullptr)
+            Die("the sample printer gives no device context");
+        return made;
+    }();
+    return dc;
 }
 
 // Both cores' sample printers from the folder of samples: installing one replaces driver files

@@ -138,12 +138,7 @@ std::string Quoted(LPCWSTR text)
 // Ends the job unfinished, in the renderer and in the spooler.
 bool AbortJob(CDc& dc)
 {
-    if (dc.referenceSo != nullptr) {
-        EngUnlockSurface(dc.referenceSo);
-        EngDeleteSurface(dc.referenceSheet);
-        dc.referenceSo = nullptr;
-        dc.referenceSheet = nullptr;
-    }
+    dc.DropReferencePage();
     return dc.printer ? dc.printer->AbortDoc() : dc.scripted->AbortDoc();
 }
 

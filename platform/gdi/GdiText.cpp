@@ -434,7 +434,7 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, L
                               (f.metrics->flInfo & FM_INFO_CONSTANT_WIDTH);
     const BOOL result = DrawOnTargets(targets, [&](const CDcTarget& t) {
         // On the engine's sheet a device font is drawn by a face of the machine at the same
-        // places.
+        // places, scaled to the device font's capital height.
         std::unique_ptr<CEngFont> font;
         std::vector<HGLYPH> glyphs = run.glyphs;
         if (f.face) {
@@ -443,6 +443,16 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, L
             font = DeviceFont(*dc, f, t.device);
         } else if (auto substitute = SubstituteFace(f)) {
             CRealFont sub = f;
+            // Its capitals as tall as the device font's, where both faces give their height.
+            const IFIMETRICS* standIn = substitute->Metrics();
+            if (standIn != nullptr && standIn->fwdCapHeight > 0 && f.metrics->fwdCapHeight > 0 &&
+                f.unitsPerEm > 0 && substitute->unitsPerEm > 0) {
+                const double scale =
+                    (static_cast<double>(f.metrics->fwdCapHeight) / f.unitsPerEm) /
+                    (static_cast<double>(standIn->fwdCapHeight) / substitute->unitsPerEm);
+                sub.ppemX *= scale;
+                sub.ppemY *= scale;
+            }
             sub.simBold = f.simBold || (f.metrics->usWinWeight >= 600 && substitute->weight < 600);
             sub.simItalic = f.simItalic;
             font = TrueTypeFont(*dc, sub, substitute);

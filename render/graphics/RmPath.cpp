@@ -130,9 +130,15 @@ bool SetPenDash(RmPdev* pdev, const LINEATTRS& line, double scale, bool geometri
         return geometric ? static_cast<double>(v.e) : static_cast<double>(v.l);
     };
     const uint32_t count = std::min<ULONG>(line.cstyle, 0xFFFF);
+    // Whole pixels of the ends of the dashes and gaps along the style: rounding each length
+    // alone would let the rounding add up along a long line.
     std::vector<uint16_t> lengths(count);
-    for (uint32_t i = 0; i < count; ++i)
-        lengths[i] = Clamp16(value(line.pstyle[i]) * scale);
+    double end = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const double start = end;
+        end += value(line.pstyle[i]) * scale;
+        lengths[i] = Clamp16(std::round(end) - std::round(start));
+    }
     double state = value(line.elStyleState);
     // PCL XL dashes start with a dash: a style that starts with a gap begins with its last dash,
     // already drawn.
@@ -427,9 +433,19 @@ BOOL StrokeFillPath(RmPdev* pdev, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform,
         first.points[1].y == first.points[3].y)
         pen.iJoin = JOIN_ROUND;
     const PenTransform transform = PenTransformOf(line, xform, kind);
-    if (transform.widen)
-        pen.elWidth.e =
-            std::floor(pen.elWidth.e * (transform.matrix.a + transform.matrix.d) / 2 + 0.5f);
+    std::vector<FLOAT_LONG> dashes;
+    if (transform.widen) {
+        const float factor = (transform.matrix.a + transform.matrix.d) / 2;
+        pen.elWidth.e = std::floor(pen.elWidth.e * factor + 0.5f);
+        // Dashes are lengths along the line as the width is across it: the same scale.
+        if (pen.cstyle != 0 && pen.pstyle != nullptr) {
+            dashes.assign(pen.pstyle, pen.pstyle + pen.cstyle);
+            for (FLOAT_LONG& dash : dashes)
+                dash.e *= factor;
+            pen.pstyle = dashes.data();
+            pen.elStyleState.e *= factor;
+        }
+    }
     const LINEATTRS* attributes = kind != kXlFill ? &pen : nullptr;
     const bool cut = clipped == EPathClip::CutByHand;
     if (!SetupPenAndBrush(pdev, strokeBrush, attributes, fillBrush, brushOrigin, mix, fillOptions,

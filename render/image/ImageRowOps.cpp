@@ -78,26 +78,42 @@ void TranslateRow(const uint8_t* source, uint8_t* out, uint32_t width, uint32_t 
                   XLATEOBJ* xlate, ETranslation how)
 {
     const uint32_t step = bitsPerPixel / 8;
-    for (uint32_t x = 0; x < width; ++x) {
-        const uint8_t* p = source + static_cast<size_t>(x) * step;
-        uint8_t* o = out + static_cast<size_t>(x) * 3;
-        if (how == ETranslation::SwapRedBlue && step >= 3) {
+    if (how == ETranslation::SwapRedBlue && step >= 3) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint8_t* p = source + static_cast<size_t>(x) * step;
+            uint8_t* o = out + static_cast<size_t>(x) * 3;
             o[0] = p[2];
             o[1] = p[1];
             o[2] = p[0];
-        } else if (how == ETranslation::DropFourth && step == 4) {
+        }
+        return;
+    }
+    if (how == ETranslation::DropFourth && step == 4) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint8_t* p = source + static_cast<size_t>(x) * step;
+            uint8_t* o = out + static_cast<size_t>(x) * 3;
             o[0] = p[0];
             o[1] = p[1];
             o[2] = p[2];
-        } else {
-            ULONG value = 0;
-            for (uint32_t i = 0; i < step; ++i)
-                value |= static_cast<ULONG>(p[i]) << (8 * i);
-            const ULONG c = Translate(xlate, value);
-            o[0] = static_cast<uint8_t>(c);
-            o[1] = static_cast<uint8_t>(c >> 8);
-            o[2] = static_cast<uint8_t>(c >> 16);
         }
+        return;
+    }
+    // A run of one value is translated once.
+    ULONG last = 0;
+    ULONG c = 0;
+    for (uint32_t x = 0; x < width; ++x) {
+        const uint8_t* p = source + static_cast<size_t>(x) * step;
+        uint8_t* o = out + static_cast<size_t>(x) * 3;
+        ULONG value = 0;
+        for (uint32_t i = 0; i < step; ++i)
+            value |= static_cast<ULONG>(p[i]) << (8 * i);
+        if (x == 0 || value != last) {
+            c = Translate(xlate, value);
+            last = value;
+        }
+        o[0] = static_cast<uint8_t>(c);
+        o[1] = static_cast<uint8_t>(c >> 8);
+        o[2] = static_cast<uint8_t>(c >> 16);
     }
 }
 

@@ -198,12 +198,11 @@ BOOL APIENTRY HookQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ* font, ULONG mode, H
         if (xform == nullptr || !XFORMOBJ_bApplyXform(xform, XF_LTOL, 1, &unit, &scaled))
             return FALSE;
         const int64_t scale = IntVectorLength(scaled.x, scaled.y);
-        // 28.4 advances rounded to whole pixels.
+        // The engine reads 28.4 advances: the width in pixels times 16, rounded to whole pixels.
         auto* out = static_cast<BYTE*>(widths);
         for (ULONG i = 0; i < count; ++i) {
             const int64_t width = DeviceGlyphWidth(pdev, font->iFace, glyphs[i]);
-            const auto advance =
-                static_cast<uint16_t>((((width * scale) >> 12) + 8) & ~int64_t{15});
+            const auto advance = static_cast<uint16_t>((((width * scale) >> 8) + 8) & ~int64_t{15});
             std::memcpy(out + i * sizeof(uint16_t), &advance, sizeof(advance));
         }
         return TRUE;

@@ -709,13 +709,20 @@ int LoadDeviceFonts(RmPdev* pdev)
     uint32_t nameCount = 0;
     for (const FontElement& element : elements) {
         const auto& font = std::get<DdFontObject>(element.object->body);
-        if (font.values.size() > 1 && font.values[0].type == 6) {
-            std::string text = WideToAnsi(font.values[0].text);
-            std::memset(ansiName, ' ', sizeof(ansiName));
-            std::memcpy(ansiName, text.data(), std::min(text.size(), sizeof(ansiName)));
-            if (font.values[1].type == 3) {
+        // The name and the number are items of their types wherever the list holds them: the
+        // printer knows its fonts only by that name.
+        if (font.values.size() > 1) {
+            auto ofType = [&](uint16_t type) {
+                return std::find_if(font.values.begin(), font.values.end(),
+                                    [&](const DdTypedValue& v) { return v.type == type; });
+            };
+            if (const auto name = ofType(6); name != font.values.end()) {
+                const std::string text = WideToAnsi(name->text);
+                std::memset(ansiName, ' ', sizeof(ansiName));
+                std::memcpy(ansiName, text.data(), std::min(text.size(), sizeof(ansiName)));
                 uint16_t value = 0;
-                std::memcpy(&value, font.values[1].inlineValue, sizeof(value));
+                if (const auto set = ofType(3); set != font.values.end())
+                    std::memcpy(&value, set->inlineValue, sizeof(value));
                 number = value != 0 ? static_cast<int16_t>(value) : int16_t{590};
             }
         }

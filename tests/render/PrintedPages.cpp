@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/emu/EmuRender.h"
+#include "tests/support/PageCompare.h"
 #include "tests/support/TestFiles.h"
 #include "tools/sample/SamplePrinter.h"
 
@@ -13,7 +14,7 @@ namespace QvTest {
 
 CPrintedPages PrintPages(const std::vector<std::function<void(HDC)>>& pages,
                          const char16_t* document, const char16_t* jobFile,
-                         const std::filesystem::path& samples, bool color)
+                         const std::filesystem::path& samples, bool color, int keepDpi)
 {
     CPrintedPages out;
     EXPECT_EQ(samples.empty() ? QvSample::InstallSamplePrinter()
@@ -37,9 +38,12 @@ CPrintedPages PrintPages(const std::vector<std::function<void(HDC)>>& pages,
     const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
     out.reference = QvEmu::TakeReferencePictures(dc);
     DeleteDC(dc);
+    if (keepDpi > 0)
+        for (QvEmu::CPicture& page : out.reference)
+            page = PictureAt(page, keepDpi);
     out.job = ReadHostFile(QvSample::kJobFile);
     WriteHostFile(jobFile, out.job);
-    out.printed = RenderPclPages(HostPath(jobFile), dpi, color);
+    out.printed = RenderPclPages(HostPath(jobFile), dpi, color, keepDpi);
     return out;
 }
 

@@ -22,10 +22,12 @@ struct CPrintedPages
 
 // Each function draws one page of the document; the job is kept under jobFile (a host path such
 // as u"C:\\Jobs\\paths.pxl") and printed at the device's resolution, in colour with `color`.
-// The sample printer is installed from `samples` (a description variant) when it is given.
+// The sample printer is installed from `samples` (a description variant) when it is given. With
+// keepDpi the printed pages and the references are brought to that resolution.
 CPrintedPages PrintPages(const std::vector<std::function<void(HDC)>>& pages,
                          const char16_t* document, const char16_t* jobFile,
-                         const std::filesystem::path& samples = {}, bool color = false);
+                         const std::filesystem::path& samples = {}, bool color = false,
+                         int keepDpi = 0);
 
 // The reference on a sheet of the printed page's size (they may differ by a pixel or two at the
 // same resolution), its pixels where they were: a resampled reference would smear its edges.

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/emu/EmuMachine.h"
+#include "tests/support/PageCompare.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestProcess.h"
 
@@ -158,7 +159,7 @@ std::string BlankPclXlSession()
            std::string(reinterpret_cast<const char*>(kSession), sizeof kSession);
 }
 
-CPclRendering RenderPclPages(const std::filesystem::path& job, int dpi, bool color)
+CPclRendering RenderPclPages(const std::filesystem::path& job, int dpi, bool color, int keepDpi)
 {
     CPclRendering result;
     const auto folder = FindPclInterpreter(result.report);
@@ -180,7 +181,7 @@ CPclRendering RenderPclPages(const std::filesystem::path& job, int dpi, bool col
             return result;
         }
         picture->dpi = dpi;
-        result.pages.push_back(std::move(*picture));
+        result.pages.push_back(keepDpi > 0 ? PictureAt(*picture, keepDpi) : std::move(*picture));
     }
     result.ok = run.code == 0 && !result.pages.empty();
     return result;

@@ -46,8 +46,9 @@ std::optional<std::filesystem::path> FindPclInterpreter(std::string& reason);
 [[nodiscard]] std::string BlankPclXlSession();
 
 // The job file's pages as the interpreter renders them in grey (in colour with `color`) at the
-// resolution. ok is false, with the interpreter's report, when it found an error in the job or
-// made no page.
+// resolution, each brought to keepDpi as it is read when that is given (a fine rendering of many
+// pages need not be held whole). ok is false, with the interpreter's report, when it found an
+// error in the job or made no page.
 struct CPclRendering
 {
     bool ok = false;
@@ -55,7 +56,7 @@ struct CPclRendering
     std::vector<QvEmu::CPicture> pages;
 };
 [[nodiscard]] CPclRendering RenderPclPages(const std::filesystem::path& job, int dpi,
-                                           bool color = false);
+                                           bool color = false, int keepDpi = 0);
 
 // How far a rendered page may stray from its reference: a pixel counts as different when its
 // grey value is more than greyDelta from the reference's and from every reference pixel within

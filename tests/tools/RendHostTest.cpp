@@ -22,7 +22,8 @@ TEST(RendHostTest, PrintsTheSampleDocumentAndShowsItsPagesAndCalls)
                            QVPF_RENDHOST + "' --out '" + pages.string() + "'");
     const std::string& out = run.out;
     ASSERT_EQ(run.code, 0) << out << run.err;
-    EXPECT_NE(out.find("goes to the probe plug-in"), std::string::npos);
+    // The document prints through rendplug.dll; the probe printer is not needed.
+    EXPECT_EQ(out.find("goes to the probe plug-in"), std::string::npos);
     // rendplug.dll under the core first: its load, its answers for both kinds of host, its model.
     for (const char* line :
          {"rendplug.dll under the Unidrv core\n", "  GetInfo(mode=1 size=4) -> S_OK 0x51565046\n",
@@ -67,11 +68,10 @@ TEST(RendHostTest, PrintsTheSampleDocumentAndShowsItsPagesAndCalls)
           "28 of 56 state operators skipped as unchanged\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line;
     // The colour plans: a warmer grey at 5000 K, the display profile's grey, white kept.
-    for (const char* line :
-         {"  init flags 0x0480: colour table (matrix, white kept);",
-          "  RGB 128 128 128 -> RGB 139 128 111  (steps: colour table)\n",
-          "  RGB 128 128 128 -> RGB 129 129 129  (steps: profile)\n",
-          "  RGB 255 255 255 -> RGB 255 255 255  (steps: profile)\n"})
+    for (const char* line : {"  init flags 0x0480: colour table (matrix, white kept);",
+                             "  RGB 128 128 128 -> RGB 139 128 111  (steps: colour table)\n",
+                             "  RGB 128 128 128 -> RGB 129 129 129  (steps: profile)\n",
+                             "  RGB 255 255 255 -> RGB 255 255 255  (steps: profile)\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line;
     // The private escapes the sample supports: direct blits at 2.0 by their own row, page colour
     // modes from 2.1 only, the layout row with its two-sided flags.
@@ -80,7 +80,8 @@ TEST(RendHostTest, PrintsTheSampleDocumentAndShowsItsPagesAndCalls)
           "    0x1102 PESC_DIRECT_BLT         escape 0x1072, from 2.0, flags 0x0, limits 0, 0\n",
           "    0x1103 PESC_SET_PAGE_COLORMODE not supported\n",
           "    0x1103 PESC_SET_PAGE_COLORMODE escape 0x1073, from 2.1, flags 0x1F, limits 0, 0\n",
-          "    0x1104 PESC_LAYOUT             escape 0x1074, from 2.0, flags 0x31F, limits 139, 0\n"})
+          "    0x1104 PESC_LAYOUT             escape 0x1074, from 2.0, flags 0x31F, limits 139, "
+          "0\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line;
     // The photograph in each image setting, and the blits by how each was sent.
     for (const char* line :
@@ -162,19 +163,20 @@ TEST(RendHostTest, PrintsTheSampleDocumentAndShowsItsPagesAndCalls)
         EXPECT_NE(out.find(line), std::string::npos) << line;
     for (const char* job : {"escape-job.prn", "file-job.prn"})
         EXPECT_TRUE(fs::exists(pages / job)) << job;
-    // The probe's job follows every job printed before it, so only its page count is fixed.
+    // The document's job follows every job printed before it, so only its page count is fixed.
     EXPECT_TRUE(std::regex_search(out, std::regex("\nJob [0-9]+: 3 pages\n")));
-    // The job's file is named for the run command's interpreter, with its size.
-    const fs::path jobFile = folder / "machine" / "drive_c" / "Jobs" / "QVVantorC7Probe.prn";
+    // Its PCL XL job is kept beside the other jobs for the run command's interpreter, with its
+    // size.
+    const fs::path jobFile = pages / "document-job.prn";
     std::error_code ec;
-    EXPECT_NE(out.find("Job file " + jobFile.string() + " (the probe's call list): " +
-                       std::to_string(fs::file_size(jobFile, ec)) + " bytes"),
+    EXPECT_NE(out.find("Job file " + jobFile.string() +
+                       " (PCL XL): " + std::to_string(fs::file_size(jobFile, ec)) + " bytes"),
               std::string::npos)
         << out.substr(0, 600);
     for (const char* page : {"page-1", "page-2", "page-3"}) {
         SCOPED_TRACE(page);
         const fs::path png = pages / (std::string(page) + "-reference.png");
-        EXPECT_NE(out.find(png.string() + "  2481x3508 at 300 dpi"), std::string::npos);
+        EXPECT_NE(out.find(png.string() + "  4961x7016 at 600 dpi"), std::string::npos);
         std::string error;
         const auto picture = QvEmu::LoadPng(png, error);
         ASSERT_TRUE(picture) << error;
@@ -216,12 +218,12 @@ TEST(RendHostTest, PrintsTheSampleDocumentAndShowsItsPagesAndCalls)
           "JOBATTR=\"@JCID="})
         EXPECT_NE(out.find(line), std::string::npos) << line;
     // Then the document's events as a handler asking for all of them gets them, and the escape
-    // with the plug-in's answer.
+    // with rendplug.dll's answer: QUERYESCSUPPORT is not among the escapes it lists.
     const size_t events = out.find("\nDocument events (a handler asking for every event;");
     ASSERT_NE(events, std::string::npos);
     for (const char* line : {"  QUERYFILTER(allocated=16) -> 1\n", "  CREATEDCPRE(bIC=0) -> 1\n",
                              "  STARTDOC(doc=\"QV Vantor Color 7 sample\") -> 1\n",
-                             "  ESCAPE(escape=0x8 in=4 out=0) -> 1; DrvEscape -> 1\n",
+                             "  ESCAPE(escape=0x8 in=4 out=0) -> 1; DrvEscape -> 0\n",
                              "  ENDDOCPOST() -> 1\n", "  DELETEDC() -> 1\n"})
         EXPECT_NE(out.find(line, events), std::string::npos) << line;
     // The sample document announced to the document monitor's stand-in, and the web page.

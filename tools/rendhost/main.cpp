@@ -3,13 +3,16 @@
 // files, and the calls the rendering plug-in received for it. First it shows rendplug.dll under
 // the Unidrv stand-in: its signature, version, hook table and hook flags for a plain and a listed
 // host program, and the settings its OEM PDEV's model holds. Whole jobs follow, among them two
-// documents whose job data comes by escape and by file. Until rendplug.dll gives a render
-// device the document goes to the probe printer, whose plug-in reports what it receives.
+// documents whose job data comes by escape and by file. The document prints through rendplug.dll
+// and its PCL XL job is kept as document-job.prn beside the pictures; where rendplug.dll is not
+// built it goes to the probe printer, whose plug-in reports what it receives.
 // Then it writes a 4-up PCL XL sheet through the output sink and lists its decoded operators;
 // then the colour engine's plans for the default settings and two changed ones; last, a
 // cross-hatched box through the brush writer as decoded operators.
 //
 // Usage: rendhost [--out <folder>] [--width <columns>]
+//        rendhost --compare <interpreter's pages> <dpi> [--out <folder>]: the document's printed
+//        pages beside their references (see PageCompareReport.h).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +45,7 @@
 #include "tools/rendhost/EscapeSupportReport.h"
 #include "tools/rendhost/FormMarkingReport.h"
 #include "tools/rendhost/ImageReport.h"
+#include "tools/rendhost/PageCompareReport.h"
 #include "tools/rendhost/PathReport.h"
 #include "tools/rendhost/RenderDeviceReport.h"
 #include "tools/rendhost/XlOutputReport.h"
@@ -51,9 +55,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The sample printer's documents go to rendplug.dll once it draws what they hold.
-constexpr bool kRendplugPrintsDocuments = false;
 
 std::string Utf8(std::u16string_view text)
 {
@@ -331,7 +332,9 @@ void ShowDeviceDataAndTrace(size_t width)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: rendhost [--out <folder>] [--width <columns>]\n");
+    std::fprintf(stderr,
+                 "usage: rendhost [--out <folder>] [--width <columns>]\n"
+                 "       rendhost --compare <interpreter's pages> <dpi> [--out <folder>]\n");
     return 2;
 }
 
@@ -341,21 +344,30 @@ int main(int argc, char** argv)
 {
     fs::path out = "pages";
     size_t width = 160;
+    fs::path printedPages;
+    int printedDpi = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
             out = argv[++i];
-        else if (std::strcmp(argv[i], "--width") == 0 && i + 1 < argc)
+        else if (std::strcmp(argv[i], "--compare") == 0 && i + 2 < argc) {
+            printedPages = argv[++i];
+            printedDpi = std::atoi(argv[++i]);
+            if (printedDpi <= 0)
+                return Usage();
+        } else if (std::strcmp(argv[i], "--width") == 0 && i + 1 < argc)
             width = static_cast<size_t>(std::max(40, std::atoi(argv[++i])));
         else
             return Usage();
     }
+    if (!printedPages.empty())
+        return QvRendhost::ComparePrintedPages(out, printedPages, printedDpi);
     std::printf("Machine %s\n", QvEmu::MachineRoot().string().c_str());
     // The jobs this run keeps for the interpreter are listed anew.
     std::error_code listError;
     fs::remove(out / "jobs.txt", listError);
 
-    // The sample printer prints through rendplug.dll once it gives a render device; until then
-    // the probe printer takes the document.
+    // The sample printer prints through rendplug.dll; without it the probe printer takes the
+    // document.
     const bool built = fs::exists(QvSample::DefaultModulesDir() / "rendplug.dll");
     if (built && QvSample::InstallSamplePrinter() != ERROR_SUCCESS) {
         std::fprintf(stderr, "rendhost: the sample printer cannot be installed\n");
@@ -386,8 +398,7 @@ int main(int argc, char** argv)
         (void)ShowEscapeJobs(out);
         (void)QvRendhost::ShowFormAndMarkingJobs(out);
     }
-    // Documents go to rendplug.dll once it draws what they hold.
-    const bool rendplug = rendplugShown && kRendplugPrintsDocuments;
+    const bool rendplug = rendplugShown;
     const std::u16string printer(rendplug ? QvSample::kPrinterName : QvSample::kProbePrinterName);
     const DWORD installed =
         rendplug ? QvSample::InstallSamplePrinter() : QvSample::InstallProbePrinter();
@@ -398,7 +409,7 @@ int main(int argc, char** argv)
     if (!rendplug)
         std::printf("%s: the document goes to the probe plug-in (qvprobe.dll), which reports what "
                     "it receives.\n",
-                    built ? "rendplug.dll writes blank pages only"
+                    built ? "rendplug.dll gives no device context"
                           : "rendplug.dll is not built yet");
     std::printf("Printer %s\n", Utf8(printer).c_str());
 
@@ -423,12 +434,23 @@ int main(int argc, char** argv)
     const auto jobFile = QvEmu::HostPathOf(rendplug ? QvSample::kJobFile : QvSample::kProbeJobFile);
     std::error_code sizeError;
     const auto jobBytes = jobFile ? fs::file_size(*jobFile, sizeError) : 0;
-    std::printf("Job file %s (%s): %ju bytes\n\n", jobFile ? jobFile->string().c_str() : "?",
+    std::error_code ec;
+    fs::create_directories(out, ec);
+    // Later jobs reuse the printer's job file: the document's job is kept beside the others.
+    fs::path keptJob;
+    if (rendplug && jobFile) {
+        keptJob = out / "document-job.prn";
+        fs::copy_file(*jobFile, keptJob, fs::copy_options::overwrite_existing, ec);
+        if (ec)
+            keptJob.clear();
+    }
+    std::printf("Job file %s (%s): %ju bytes\n\n",
+                !keptJob.empty() ? keptJob.string().c_str()
+                : jobFile        ? jobFile->string().c_str()
+                                 : "?",
                 rendplug ? "PCL XL" : "the probe's call list",
                 static_cast<uintmax_t>(sizeError ? 0 : jobBytes));
 
-    std::error_code ec;
-    fs::create_directories(out, ec);
     std::printf("Reference pictures (what each page must show):\n");
     for (size_t i = 0; i < pictures.size(); ++i) {
         const fs::path file = out / ("page-" + std::to_string(i + 1) + "-reference.png");

@@ -483,6 +483,78 @@ bool DrawSamplePage(HDC dc, int page, int dpi)
     return p.ok();
 }
 
+std::vector<CSampleObject> SampleObjects(int page)
+{
+    std::vector<CSampleObject> objects;
+    auto add = [&](const char* name, RECT area, bool photo = false) {
+        objects.push_back({name, area, photo});
+    };
+    static const char* const kNumbered[][6] = {
+        {"hatch 1", "hatch 2", "hatch 3", "hatch 4", "hatch 5", "hatch 6"},
+        {"1-bit DIB", "4-bit DIB", "8-bit DIB", "16-bit DIB", "24-bit DIB", "32-bit DIB"},
+        {"1-bit label", "4-bit label", "8-bit label", "16-bit label", "24-bit label",
+         "32-bit label"},
+        {"black line", "red line", "green line", "blue line", "", ""},
+        {"dashes", "dots", "dash-dots", "dash-dot-dots", "", ""},
+    };
+    switch (page) {
+    case 0:
+        add("title", {130, 130, 1100, 230});
+        add("serif line 1", {130, 280, 2000, 334});
+        add("serif line 2", {130, 335, 2000, 389});
+        add("serif line 3", {130, 390, 2000, 445});
+        add("mono line", {130, 480, 1250, 535});
+        add("underlined and struck out", {130, 545, 1250, 605});
+        add("device font 1", {130, 630, 1250, 697});
+        add("device font 2", {130, 698, 1250, 760});
+        add("turned text", {1270, 440, 1750, 725});
+        add("cosmetic line", {130, 835, 1970, 865});
+        for (LONG i = 0; i < 4; ++i) {
+            const LONG y = 920 + i * 50;
+            add(kNumbered[3][i], {120, y - 24, 980, y + 24});
+            add(kNumbered[4][i], {1130, y - 20, 1970, y + 20});
+        }
+        add("user-styled line", {130, 1130, 1970, 1170});
+        add("Bezier wave", {130, 1240, 1970, 1560});
+        add("filled Bezier shape", {80, 1580, 920, 2320});
+        add("ellipse", {1080, 1680, 1920, 2320});
+        break;
+    case 1:
+        add("title", {130, 130, 1200, 230});
+        for (LONG h = 0; h < 6; ++h)
+            add(kNumbered[0][h], {140 + 300 * h, 290, 410 + 300 * h, 560});
+        add("hatch over colour", {140, 640, 960, 960});
+        add("1-bit pattern", {1140, 640, 1510, 960});
+        add("colour pattern", {1590, 640, 1960, 960});
+        add("star, alternate", {140, 1040, 660, 1460});
+        add("star, winding", {740, 1040, 1260, 1460});
+        add("rectangle clip", {1340, 1040, 1960, 1360});
+        add("region clip", {140, 1590, 1360, 2210});
+        add("path clip", {1440, 1590, 1960, 2260});
+        add("XOR lines", {130, 2380, 1970, 2820});
+        break;
+    case 2:
+        add("title", {130, 130, 800, 230});
+        for (LONG i = 0; i < 6; ++i) {
+            add(kNumbered[1][i], {140 + 310 * i, 290, 440 + 310 * i, 520});
+            add(kNumbered[2][i], {140 + 310 * i, 525, 440 + 310 * i, 575});
+        }
+        add("photograph", {140, 640, 1280, 1360}, true);
+        add("photograph label", {130, 1365, 1300, 1420});
+        add("blends over stripes", {1340, 640, 1960, 1410});
+        add("transparent sprite", {140, 1490, 560, 1910});
+        add("parallelogram", {590, 1540, 1110, 2010});
+        add("gradient across", {140, 2040, 960, 2275});
+        add("gradient down", {140, 2285, 960, 2510});
+        add("gradient triangle", {1140, 1990, 1960, 2510});
+        add("escape answer", {130, 2610, 1300, 2665});
+        break;
+    default:
+        break;
+    }
+    return objects;
+}
+
 int PrintSampleDocument(HDC dc, const std::u16string& title)
 {
     DOCINFOW info{sizeof(DOCINFOW), title.c_str(), nullptr, nullptr, 0};

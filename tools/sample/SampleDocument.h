@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/WinGdi.h"
 
@@ -21,6 +22,18 @@ std::filesystem::path SamplePhotoFile();
 // inch (0: the DC's own resolution). False when a drawing call failed. The DC's map mode and
 // attributes are left as the page left them.
 bool DrawSamplePage(HDC dc, int page, int dpi = 0);
+
+// One object of a page as the page draws it: its name and the area it lies in, in 0.1 mm on the
+// sheet with a margin around it; photo: a photograph, whose pixels a printer may recompress.
+struct CSampleObject
+{
+    const char* name;
+    RECT area;
+    bool photo = false;
+};
+
+// The objects of page 0 to kSamplePages - 1, apart from each other; empty for another page.
+std::vector<CSampleObject> SampleObjects(int page);
 
 // Prints the document on a printer DC as one job; answers the job id, 0 when a step failed.
 int PrintSampleDocument(HDC dc, const std::u16string& title = u"QV Vantor Color 7 sample");

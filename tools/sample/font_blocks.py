@@ -7,7 +7,8 @@ import sys
 
 
 def block(key, name, pitch_family, charset, weight, first, last, widths, kerning, number,
-          ascender=750, value_d=700, value_l=800, max_inc=1000, avg=0):
+          ascender=750, value_d=700, value_l=800, max_inc=1000, avg=0, cap_height=720,
+          x_height=520):
     names_at, descriptor_at, widths_at = 0x60, 0x90, 0xD0
     kerning_at = widths_at + 2 * (last - first + 1)
     number_at = kerning_at + 2 + 4 * len(kerning)
@@ -27,7 +28,7 @@ def block(key, name, pitch_family, charset, weight, first, last, widths, kerning
     text = key.encode() + b'\0' + name.encode() + b'\0'
     b[names_at:names_at + len(text)] = text
     # Descriptor: cap height, x-height, height, underscore and strikeout sizes.
-    struct.pack_into('<hhh', b, descriptor_at + 0x0E, 720, 520, 700)
+    struct.pack_into('<hhh', b, descriptor_at + 0x0E, cap_height, x_height, 700)
     struct.pack_into('<h', b, descriptor_at + 0x22, 50)
     struct.pack_into('<h', b, descriptor_at + 0x2E, 50)
     for i, w in enumerate(widths):
@@ -39,9 +40,18 @@ def block(key, name, pitch_family, charset, weight, first, last, widths, kerning
     return b.hex().upper()
 
 
-sans = [278 if c == 32 else 556 for c in range(32, 127)]
+# Helvetica's advance widths (1000 units to the em) for codes 32 to 126 of Windows code page
+# 1252, the widths a printer's Helvetica (or a face metric-compatible with it) draws with.
+sans = [278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278,  # 32-47
+        556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556,  # 48-63
+        1015, 667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833, 722, 778,  # 64-79
+        667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278, 278, 278, 469, 556,  # 80-95
+        333, 556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556,  # 96-111
+        556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584]  # 112-126
+assert len(sans) == 95
 print('sans', block('Helvetica', 'Helvetica', 0x22, 0, 400, 32, 126, sans,
                     [(ord('A'), ord('V'), -70), (ord('T'), ord('o'), -80)], '4148'))
 print('mono', block('Courier', 'Courier', 0x30, 0, 400, 32, 126, [600] * 95, [], '1003',
-                    ascender=800, value_d=800, value_l=800, max_inc=600))
+                    ascender=800, value_d=800, value_l=800, max_inc=600, cap_height=562,
+                    x_height=426))
 sys.exit(0)

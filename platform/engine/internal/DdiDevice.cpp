@@ -259,6 +259,27 @@ CDdiDevice* Hooked(const SURFOBJ* pso, FLONG hook, ULONG index)
     return device != nullptr && device->Has(index) ? device : nullptr;
 }
 
+// A call the engine draws on the surface in the driver's stead.
+class CEngineCall
+{
+public:
+    explicit CEngineCall(SURFOBJ* pso) : m_surface(SurfaceOf(pso))
+    {
+        if (m_surface != nullptr)
+            m_surface->engineCall = true;
+    }
+    CEngineCall(const CEngineCall&) = delete;
+    CEngineCall& operator=(const CEngineCall&) = delete;
+    ~CEngineCall()
+    {
+        if (m_surface != nullptr)
+            m_surface->engineCall = false;
+    }
+
+private:
+    CEngSurface* m_surface;
+};
+
 } // namespace
 
 BOOL StrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
@@ -412,6 +433,7 @@ BOOL PlgBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMsk, CLIPOBJ* pco, XLA
                              DescribeClip(pco)});
             },
             psoTrg, psoSrc, psoMsk, pco, pxlo, pca, pptlBrushOrg, pptfx, prcl, pptl, iMode);
+    const CEngineCall call(psoTrg);
     return EngPlgBlt(psoTrg, psoSrc, psoMsk, pco, pxlo, pca, pptlBrushOrg, pptfx, prcl, pptl,
                      iMode);
 }
@@ -431,6 +453,7 @@ BOOL AlphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,
                              DescribeClip(pco)});
             },
             psoDest, psoSrc, pco, pxlo, prclDest, prclSrc, pBlendObj);
+    const CEngineCall call(psoDest);
     return EngAlphaBlend(psoDest, psoSrc, pco, pxlo, prclDest, prclSrc, pBlendObj);
 }
 
@@ -446,6 +469,7 @@ BOOL TransparentBlt(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* px
                              "transparent=" + Hex(iTransColor), DescribeClip(pco)});
             },
             psoDst, psoSrc, pco, pxlo, prclDst, prclSrc, iTransColor, ulReserved);
+    const CEngineCall call(psoDst);
     return EngTransparentBlt(psoDst, psoSrc, pco, pxlo, prclDst, prclSrc, iTransColor, ulReserved);
 }
 
@@ -462,6 +486,7 @@ BOOL GradientFill(SURFOBJ* psoDest, CLIPOBJ* pco, XLATEOBJ* pxlo, TRIVERTEX* pVe
                              DescribeClip(pco)});
             },
             psoDest, pco, pxlo, pVertex, nVertex, pMesh, nMesh, prclExtents, pptlDitherOrg, ulMode);
+    const CEngineCall call(psoDest);
     return EngGradientFill(psoDest, pco, pxlo, pVertex, nVertex, pMesh, nMesh, prclExtents,
                            pptlDitherOrg, ulMode);
 }

@@ -148,6 +148,57 @@ bool PatternOf(const BRUSHOBJ* pbo, const POINTL* origin, const CDrawTarget& t, 
     return true;
 }
 
+namespace {
+
+// Runs of coverage: a pixel at 128 or more is painted. Eight pixels are looked at at once.
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+LONG NextCovered(const uint8_t* cover, LONG i, LONG n)
+{
+    for (uint64_t w = 0; i + 8 <= n && (std::memcpy(&w, cover + i, 8), (w & kHighBits) == 0);)
+        i += 8;
+    while (i < n && cover[i] < 128)
+        ++i;
+    return i;
+}
+
+LONG NextUncovered(const uint8_t* cover, LONG i, LONG n)
+{
+    for (uint64_t w = 0;
+         i + 8 <= n && (std::memcpy(&w, cover + i, 8), (w & kHighBits) == kHighBits);)
+        i += 8;
+    while (i < n && cover[i] >= 128)
+        ++i;
+    return i;
+}
+
+// Calls paint(y, first, end) for each run of painted pixels of the area within the target's
+// clip (bitmap coordinates; every pixel when there is no coverage).
+template <class F>
+void ForEachRun(const CDrawTarget& t, const CArea& area, const uint8_t* coverage, F&& paint)
+{
+    for (const RECTL& c : t.clip) {
+        const RECTL r = Intersect(c, area.rect);
+        if (IsEmpty(r))
+            continue;
+        const LONG n = r.right - r.left;
+        for (LONG y = r.top; y < r.bottom; ++y) {
+            if (coverage == nullptr) {
+                paint(y, r.left, r.right);
+                continue;
+            }
+            const uint8_t* cover = coverage + area.Index(r.left, y);
+            for (LONG i = NextCovered(cover, 0, n); i < n;) {
+                const LONG end = NextUncovered(cover, i, n);
+                paint(y, r.left + i, r.left + end);
+                i = NextCovered(cover, end, n);
+            }
+        }
+    }
+}
+
+} // namespace
+
 void PaintArea(CDrawTarget& t, const CArea& area, const uint8_t* coverage, const uint32_t* source,
                const CPattern& pattern, ROP4 rop4, const uint8_t* mask)
 {
@@ -157,61 +208,100 @@ void PaintArea(CDrawTarget& t, const CArea& area, const uint8_t* coverage, const
     const bool needPattern = UsesPattern(foreground) || (twoRops && UsesPattern(background));
     const bool solidPattern =
         pattern.brush == nullptr || pattern.brush->kind == CEngBrush::EKind::Solid;
-    std::vector<uint32_t> row;
+    std::vector<uint32_t> row(static_cast<size_t>(std::max<LONG>(area.Width(), 0)));
     if (!twoRops && !UsesSource(foreground) && !UsesDestination(foreground) &&
         (solidPattern || !needPattern)) {
-        // One value for every pixel painted: rows are filled, not computed pixel by pixel.
-        const uint32_t value = t.format.FromRgb(Rop3(foreground, pattern.rgb, 0, 0));
-        for (const RECTL& c : t.clip) {
-            const RECTL r = Intersect(c, area.rect);
-            if (IsEmpty(r))
-                continue;
-            const LONG n = r.right - r.left;
-            row.assign(static_cast<size_t>(n), value);
-            for (LONG y = r.top; y < r.bottom; ++y) {
-                if (coverage != nullptr) {
-                    ReadRow(t.so, y, r.left, n, row.data());
-                    const uint8_t* cover = coverage + area.Index(r.left, y);
-                    for (LONG i = 0; i < n; ++i)
-                        if (cover[i] >= 128)
-                            row[static_cast<size_t>(i)] = value;
-                }
-                WriteRow(t.so, y, r.left, n, row.data());
-            }
-        }
+        // One value for every pixel painted: runs are written, not computed pixel by pixel.
+        std::fill(row.begin(), row.end(), t.format.FromRgb(Rop3(foreground, pattern.rgb, 0, 0)));
+        ForEachRun(t, area, coverage, [&](LONG y, LONG first, LONG end) {
+            WriteRow(t.so, y, first, end - first, row.data());
+        });
         return;
     }
-    for (const RECTL& c : t.clip) {
-        const RECTL r = Intersect(c, area.rect);
-        if (IsEmpty(r))
-            continue;
-        row.resize(static_cast<size_t>(r.right - r.left));
-        for (LONG y = r.top; y < r.bottom; ++y) {
-            ReadRow(t.so, y, r.left, r.right - r.left, row.data());
-            bool changed = false;
-            for (LONG x = r.left; x < r.right; ++x) {
-                const size_t i = area.Index(x, y);
-                if (coverage != nullptr && coverage[i] < 128)
-                    continue;
-                BYTE rop3 = foreground;
-                if (twoRops) {
-                    const bool front = mask != nullptr ? mask[i] != 0 : pattern.Foreground(t, x, y);
-                    rop3 = front ? foreground : background;
-                }
-                if (rop3 == 0xAA)
-                    continue;
-                uint32_t& raw = row[static_cast<size_t>(x - r.left)];
-                const uint32_t d = t.format.ToRgb(raw);
-                const uint32_t p =
-                    needPattern ? (solidPattern ? pattern.rgb : pattern.At(t, x, y)) : 0;
-                const uint32_t s = source != nullptr ? source[i] : 0;
-                raw = t.format.FromRgb(Rop3(rop3, p, s, d));
-                changed = true;
-            }
-            if (changed)
-                WriteRow(t.so, y, r.left, r.right - r.left, row.data());
-        }
+    if (!twoRops && foreground == 0xCC && source != nullptr) {
+        // The source copied: nothing beneath is read.
+        const bool plain = t.format.SameAs(CColorFormat::Bgr()); // values are the colours
+        ForEachRun(t, area, coverage, [&](LONG y, LONG first, LONG end) {
+            const uint32_t* from = source + area.Index(first, y);
+            for (LONG i = 0; i < end - first; ++i)
+                row[static_cast<size_t>(i)] =
+                    plain ? from[i] & 0xFFFFFF : t.format.FromRgb(from[i]);
+            WriteRow(t.so, y, first, end - first, row.data());
+        });
+        return;
     }
+    // A tiled brush's row is looked up once for the row: its colours and which are foreground.
+    const CEngSurface* tile = solidPattern ? nullptr : pattern.tile;
+    const bool tileLookups = tile != nullptr && (needPattern || (twoRops && mask == nullptr));
+    const LONG tileWidth = tile != nullptr ? std::max<LONG>(tile->so.sizlBitmap.cx, 1) : 1;
+    std::vector<uint32_t> tileColors(static_cast<size_t>(tileWidth));
+    std::vector<uint8_t> tileFront(static_cast<size_t>(tileWidth));
+    // Where each ROP either keeps the pixel or paints what the pattern alone gives, the tile's
+    // row gives each column's pixel value once for the row.
+    auto patternOnly = [](BYTE rop3) {
+        return rop3 == 0xAA || (!UsesSource(rop3) && !UsesDestination(rop3));
+    };
+    const bool tileValues = tileLookups && mask == nullptr && source == nullptr &&
+                            patternOnly(foreground) && patternOnly(background);
+    std::vector<uint32_t> tileValue(static_cast<size_t>(tileWidth));
+    LONG tileRow = 0;
+    bool tileLoaded = false;
+    ForEachRun(t, area, coverage, [&](LONG y, LONG first, LONG end) {
+        if (tileLookups && (!tileLoaded || tileRow != y)) {
+            for (LONG k = 0; k < tileWidth; ++k) {
+                const LONG x = k + t.dx + pattern.origin.x;
+                const size_t at = static_cast<size_t>(k);
+                tileColors[at] = pattern.At(t, x, y);
+                tileFront[at] = pattern.Foreground(t, x, y) ? 1 : 0;
+                const BYTE rop3 = !twoRops || tileFront[at] != 0 ? foreground : background;
+                if (tileValues)
+                    tileValue[at] =
+                        rop3 == 0xAA ? 0 : t.format.FromRgb(Rop3(rop3, tileColors[at], 0, 0));
+                if (tileValues && rop3 == 0xAA)
+                    tileFront[at] = 2; // kept
+            }
+            tileRow = y;
+            tileLoaded = true;
+        }
+        ReadRow(t.so, y, first, end - first, row.data());
+        const size_t columns = static_cast<size_t>(tileWidth);
+        size_t column =
+            tileLookups
+                ? static_cast<size_t>(
+                      (((first - t.dx - pattern.origin.x) % tileWidth) + tileWidth) % tileWidth)
+                : 0;
+        if (tileValues) {
+            for (LONG x = first; x < end; ++x, column = column + 1 == columns ? 0 : column + 1)
+                if (tileFront[column] != 2)
+                    row[static_cast<size_t>(x - first)] = tileValue[column];
+            WriteRow(t.so, y, first, end - first, row.data());
+            return;
+        }
+        bool changed = false;
+        for (LONG x = first; x < end; ++x, column = column + 1 == columns ? 0 : column + 1) {
+            const size_t i = area.Index(x, y);
+            BYTE rop3 = foreground;
+            if (twoRops) {
+                const bool front = mask != nullptr ? mask[i] != 0
+                                   : tileLookups   ? tileFront[column] != 0
+                                                   : pattern.Foreground(t, x, y);
+                rop3 = front ? foreground : background;
+            }
+            if (rop3 == 0xAA)
+                continue;
+            uint32_t& raw = row[static_cast<size_t>(x - first)];
+            const uint32_t d = t.format.ToRgb(raw);
+            const uint32_t p = !needPattern   ? 0
+                               : solidPattern ? pattern.rgb
+                               : tileLookups  ? tileColors[column]
+                                              : pattern.At(t, x, y);
+            const uint32_t s = source != nullptr ? source[i] : 0;
+            raw = t.format.FromRgb(Rop3(rop3, p, s, d));
+            changed = true;
+        }
+        if (changed)
+            WriteRow(t.so, y, first, end - first, row.data());
+    });
 }
 
 // Coverage of paths.
@@ -363,7 +453,6 @@ std::vector<uint32_t> SampleSource(const CDrawTarget& t, const CArea& area, cons
                                    XLATEOBJ* pxlo, const RECTL& dst, const RECTL& srcRect,
                                    std::vector<uint32_t>* rawValues)
 {
-    std::vector<uint32_t> out(area.Size(), 0);
     if (rawValues != nullptr)
         rawValues->assign(area.Size(), 0);
     const RECTL d = Ordered(dst);
@@ -371,7 +460,7 @@ std::vector<uint32_t> SampleSource(const CDrawTarget& t, const CArea& area, cons
     const RECTL bounds{0, 0, src->sizlBitmap.cx, src->sizlBitmap.cy};
     const RECTL have = Intersect(s, bounds);
     if (IsEmpty(d) || IsEmpty(s) || IsEmpty(have) || area.Empty() || !HasBits(src))
-        return out;
+        return std::vector<uint32_t>(area.Size(), 0);
     // The source pixels as they are.
     const int sw = have.right - have.left;
     const int sh = have.bottom - have.top;
@@ -416,17 +505,31 @@ std::vector<uint32_t> SampleSource(const CDrawTarget& t, const CArea& area, cons
         pixman_image_unref(source);
         return sampled;
     };
-    const std::vector<uint32_t> low = pass(0);
-    const std::vector<uint32_t> top = wide ? pass(24) : std::vector<uint32_t>();
     const CColorFormat srcFormat = FormatOf(src);
     const CTranslation translate = TranslationOf(pxlo);
+    auto colorOf = [&](uint32_t value) {
+        return pxlo != nullptr ? t.format.ToRgb(translate(value)) : srcFormat.ToRgb(value);
+    };
+    if (rawValues == nullptr && raw.size() <= area.Size()) {
+        // No more source pixels than the area has: each source pixel's colour is found once and
+        // the colours sampled.
+        for (uint32_t& value : raw)
+            value = colorOf(value);
+        std::vector<uint32_t> colors = pass(0);
+        for (uint32_t& c : colors)
+            c = (c >> 24) != 0 ? c & 0xFFFFFF : 0;
+        return colors;
+    }
+    std::vector<uint32_t> out(area.Size(), 0);
+    const std::vector<uint32_t> low = pass(0);
+    const std::vector<uint32_t> top = wide ? pass(24) : std::vector<uint32_t>();
     for (size_t i = 0; i < low.size(); ++i) {
         if ((low[i] >> 24) == 0)
             continue; // outside the source
         const uint32_t value = (low[i] & 0xFFFFFF) | (wide ? (top[i] & 0xFF) << 24 : 0);
         if (rawValues != nullptr)
             (*rawValues)[i] = value;
-        out[i] = pxlo != nullptr ? t.format.ToRgb(translate(value)) : srcFormat.ToRgb(value);
+        out[i] = colorOf(value);
     }
     return out;
 }
@@ -457,6 +560,69 @@ QvEmu::CPicture PictureOf(const SURFOBJ* so, const CColorFormat& format)
             picture.pixels[static_cast<size_t>(y) * picture.width + x] = format.ToRgb(row[x]);
     }
     return picture;
+}
+
+// The band (the device surface's pixels at bounds) as the page holds them: read from the
+// engine's sheet of the page when the surface has one; else the driver copies them back.
+BOOL ReadBand(CDdiDevice* device, SURFOBJ* pso, SURFOBJ* bandSo, const RECTL& bounds,
+              CEngXlate& same)
+{
+    const CEngSurface* own = SurfaceOf(pso);
+    const LONG w = bounds.right - bounds.left;
+    if (own == nullptr || own->pageSheet == nullptr) {
+        RECTL bandRect{0, 0, w, bounds.bottom - bounds.top};
+        POINTL origin{bounds.left, bounds.top};
+        return device->CopyBits(bandSo, pso, nullptr, &same.xo, &bandRect, &origin);
+    }
+    const SURFOBJ* sheet = own->pageSheet;
+    const CColorFormat sheetFormat = FormatOf(sheet);
+    const CColorFormat& bandFormat = device->Palette();
+    const bool convert = !sheetFormat.SameAs(bandFormat);
+    const uint32_t white = bandFormat.FromRgb(0xFFFFFF);
+    const LONG sx = bounds.left + own->pageSheetOffset.x;
+    const LONG x0 = std::max<LONG>(sx, 0);
+    const LONG x1 = std::min<LONG>(sx + w, sheet->sizlBitmap.cx);
+    std::vector<uint32_t> row(static_cast<size_t>(w));
+    for (LONG y = bounds.top; y < bounds.bottom; ++y) {
+        std::fill(row.begin(), row.end(), white);
+        const LONG sy = y + own->pageSheetOffset.y;
+        if (sy >= 0 && sy < sheet->sizlBitmap.cy && x0 < x1) {
+            uint32_t* part = row.data() + (x0 - sx);
+            ReadRow(sheet, sy, x0, x1 - x0, part);
+            if (convert)
+                for (LONG i = 0; i < x1 - x0; ++i)
+                    part[i] = bandFormat.FromRgb(sheetFormat.ToRgb(part[i]));
+        }
+        WriteRow(bandSo, y - bounds.top, 0, w, row.data());
+    }
+    return TRUE;
+}
+
+// The band's pixels within the clip onto the surface's sheet of the page.
+void WriteBandToSheet(const CEngSurface& own, const SURFOBJ* bandSo, const CColorFormat& bandFormat,
+                      const std::vector<RECTL>& clip, const RECTL& bounds)
+{
+    SURFOBJ* sheet = own.pageSheet;
+    const CColorFormat sheetFormat = FormatOf(sheet);
+    const bool convert = !sheetFormat.SameAs(bandFormat);
+    const RECTL sheetRect{-own.pageSheetOffset.x, -own.pageSheetOffset.y,
+                          sheet->sizlBitmap.cx - own.pageSheetOffset.x,
+                          sheet->sizlBitmap.cy - own.pageSheetOffset.y};
+    std::vector<uint32_t> row;
+    for (const RECTL& c : clip) {
+        const RECTL r = Intersect(c, sheetRect);
+        if (IsEmpty(r))
+            continue;
+        row.resize(static_cast<size_t>(r.right - r.left));
+        for (LONG y = r.top; y < r.bottom; ++y) {
+            ReadRow(bandSo, y - bounds.top, r.left - bounds.left, r.right - r.left, row.data());
+            if (convert)
+                for (uint32_t& v : row)
+                    v = sheetFormat.FromRgb(bandFormat.ToRgb(v));
+            WriteRow(sheet, y + own.pageSheetOffset.y, r.left + own.pageSheetOffset.x,
+                     r.right - r.left, row.data());
+        }
+    }
 }
 
 double StyleUnitOf(const SURFOBJ* pso)
@@ -495,7 +661,8 @@ BOOL OnSurface(const char* name, SURFOBJ* pso, CLIPOBJ* pco, RECTL bounds,
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    // A device surface: GDI reads the band back from the driver, draws it and sends it back.
+    // A device surface: GDI reads the band back (from its sheet of the page, or else from the
+    // driver), draws it and sends it back.
     CDdiDevice* device = HookingDevice(pso, HOOK_COPYBITS);
     if (device == nullptr) {
         if (RecordingOn())
@@ -521,8 +688,7 @@ BOOL OnSurface(const char* name, SURFOBJ* pso, CLIPOBJ* pco, RECTL bounds,
         SurfaceOf(bandSo)->styleUnit = own->styleUnit;
     CEngXlate same(device->Palette(), device->Palette());
     RECTL bandRect{0, 0, size.cx, size.cy};
-    POINTL origin{bounds.left, bounds.top};
-    BOOL result = device->CopyBits(bandSo, pso, nullptr, &same.xo, &bandRect, &origin);
+    BOOL result = ReadBand(device, pso, bandSo, bounds, same);
     if (result) {
         CDrawTarget t;
         t.so = bandSo;
@@ -543,6 +709,12 @@ BOOL OnSurface(const char* name, SURFOBJ* pso, CLIPOBJ* pco, RECTL bounds,
         RECTL target = bounds;
         result = device->CopyBits(pso, bandSo, pco, &same.xo, &target, &zero);
     }
+    if (result)
+        if (CEngSurface* own = SurfaceOf(pso); own != nullptr && own->pageSheet != nullptr &&
+                                               own->sheetTakesBands && own->engineCall) {
+            WriteBandToSheet(*own, bandSo, device->Palette(), ClipRects(pco, bounds), bounds);
+            own->sheetFed = true;
+        }
     if (RecordingOn())
         RecordEngineCall(name, describe(), BoolText(result), std::move(picture),
                          RECT{bounds.left, bounds.top, bounds.right, bounds.bottom});
@@ -816,9 +988,10 @@ BOOL APIENTRY EngAlphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLA
     };
     return OnSurface(
         "EngAlphaBlend", psoDest, pco, *prclDest, describe, [&](CDrawTarget& t, const CArea& area) {
+            // The raw values only for their alpha.
             std::vector<uint32_t> raw;
             std::vector<uint32_t> colors =
-                SampleSource(t, area, psoSrc, pxlo, *prclDest, *prclSrc, &raw);
+                SampleSource(t, area, psoSrc, pxlo, *prclDest, *prclSrc, perPixel ? &raw : nullptr);
             // Premultiplied source over the destination, the constant alpha as a solid mask.
             std::vector<uint32_t> source(area.Size());
             for (size_t i = 0; i < source.size(); ++i) {
@@ -922,9 +1095,33 @@ BOOL APIENTRY EngGradientFill(SURFOBJ* psoDest, CLIPOBJ* pco, XLATEOBJ*, TRIVERT
                                        static_cast<double>(c.x - b.x) * (a.y - c.y);
                     if (det == 0)
                         continue;
-                    for (LONG y = area.rect.top; y < area.rect.bottom; ++y)
-                        for (LONG x = area.rect.left; x < area.rect.right; ++x) {
-                            const double px = x - t.dx + 0.5, py = y - t.dy + 0.5;
+                    for (LONG y = area.rect.top; y < area.rect.bottom; ++y) {
+                        // The row's columns that may lie inside: each weight is linear along
+                        // the row; a pixel more on either side, the test below deciding.
+                        const double py = y - t.dy + 0.5;
+                        double low = area.rect.left, high = area.rect.right;
+                        auto keep = [&](double slope, double at0) {
+                            // weight = slope * px + at0 >= 0, px = x - dx + 0.5
+                            if (slope > 0)
+                                low = std::max(low, -at0 / slope + t.dx - 0.5 - 1);
+                            else if (slope < 0)
+                                high = std::min(high, -at0 / slope + t.dx - 0.5 + 2);
+                            else if (at0 < 0)
+                                high = low;
+                        };
+                        const double sa = (b.y - c.y) / det;
+                        const double ka = ((b.y - c.y) * -c.x + (c.x - b.x) * (py - c.y)) / det;
+                        const double sb = (c.y - a.y) / det;
+                        const double kb = ((c.y - a.y) * -c.x + (a.x - c.x) * (py - c.y)) / det;
+                        keep(sa, ka);
+                        keep(sb, kb);
+                        keep(-sa - sb, 1 - ka - kb);
+                        const LONG first = static_cast<LONG>(std::max<double>(
+                            area.rect.left, std::floor(std::min(low, double(area.rect.right)))));
+                        const LONG last = static_cast<LONG>(std::min<double>(
+                            area.rect.right, std::ceil(std::max(high, double(area.rect.left)))));
+                        for (LONG x = first; x < last; ++x) {
+                            const double px = x - t.dx + 0.5;
                             const double wa =
                                 ((b.y - c.y) * (px - c.x) + (c.x - b.x) * (py - c.y)) / det;
                             const double wb =
@@ -940,6 +1137,7 @@ BOOL APIENTRY EngGradientFill(SURFOBJ* psoDest, CLIPOBJ* pco, XLATEOBJ*, TRIVERT
                                     wc * channel(c.Green),
                                 wa * channel(a.Blue) + wb * channel(b.Blue) + wc * channel(c.Blue));
                         }
+                    }
                     continue;
                 }
                 const auto& rect = static_cast<const GRADIENT_RECT*>(pMesh)[m];

@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <sys/mman.h>
+
 #include "platform/WinEng.h"
 #include "platform/base/NoDestructor.h"
 #include "platform/engine/internal/DdiDevice.h"
@@ -30,6 +32,19 @@ struct CRegistry
     std::unordered_map<const void*, std::shared_ptr<CEngPalette>> palettes;
     QvEmu::CEngineObjects totals;
 };
+
+// Counts the objects that went: a thread's last answer for a kind stands until one goes.
+std::atomic<uint64_t> g_removals{0};
+
+// A thread's last object found live, per kind, and the registry's removals then.
+struct CLastFound
+{
+    const void* object = nullptr;
+    uint64_t removals = 0;
+};
+constexpr int kObjectKinds = static_cast<int>(EEngObject::String) + 1;
+// The library is loaded with its program: its thread-local data is the fast kind.
+[[gnu::tls_model("initial-exec")]] thread_local CLastFound lastFound[kObjectKinds];
 
 CRegistry& Registry()
 {
@@ -169,7 +184,6 @@ bool CColorFormat::SameAs(const CColorFormat& other) const
     return true;
 }
 
-
 LONG RowBytesOf(ULONG bitmapFormat, LONG width)
 {
     const int64_t bits = static_cast<int64_t>(BitsOfFormat(bitmapFormat)) * width;
@@ -189,17 +203,25 @@ void UnregisterObject(EEngObject kind, const void* object)
 {
     CRegistry& r = Registry();
     std::lock_guard guard(r.lock);
-    r.live[static_cast<int>(kind)].erase(object);
+    if (r.live[static_cast<int>(kind)].erase(object) != 0)
+        g_removals.fetch_add(1, std::memory_order_release);
 }
 
 bool IsObject(EEngObject kind, const void* object)
 {
     if (object == nullptr)
         return false;
+    // Drivers ask about the same object for every pixel (XLATEOBJ_iXlate).
+    CLastFound& last = lastFound[static_cast<int>(kind)];
+    if (last.object == object && last.removals == g_removals.load(std::memory_order_acquire))
+        return true;
     CRegistry& r = Registry();
     std::lock_guard guard(r.lock);
     const auto it = r.live.find(static_cast<int>(kind));
-    return it != r.live.end() && it->second.count(object) != 0;
+    if (it == r.live.end() || it->second.count(object) == 0)
+        return false;
+    last = {object, g_removals.load(std::memory_order_relaxed)};
+    return true;
 }
 
 void CountRealization(bool made)
@@ -316,8 +338,55 @@ void ReadRow(const SURFOBJ* pso, LONG y, LONG x, LONG count, uint32_t* values)
     }
 }
 
+namespace {
+
+constexpr int kWatchedBitmaps = 4;
+std::atomic<CWrittenRows*> g_watched[kWatchedBitmaps];
+std::atomic<int> g_watchedCount{0};
+
+void NoteWrite(const SURFOBJ* pso, LONG y, LONG x, LONG count)
+{
+    if (g_watchedCount.load(std::memory_order_acquire) == 0 || count <= 0)
+        return;
+    for (std::atomic<CWrittenRows*>& slot : g_watched) {
+        CWrittenRows* written = slot.load(std::memory_order_acquire);
+        if (written == nullptr || written->so != pso)
+            continue;
+        if (y >= 0 && static_cast<size_t>(y) < written->rows.size()) {
+            std::pair<LONG, LONG>& r = written->rows[static_cast<size_t>(y)];
+            r = r.first < r.second ? std::pair{std::min(r.first, x), std::max(r.second, x + count)}
+                                   : std::pair{x, x + count};
+        }
+        return;
+    }
+}
+
+} // namespace
+
+bool WatchWrites(CWrittenRows& written)
+{
+    for (std::atomic<CWrittenRows*>& slot : g_watched) {
+        CWrittenRows* none = nullptr;
+        if (slot.compare_exchange_strong(none, &written)) {
+            g_watchedCount.fetch_add(1);
+            return true;
+        }
+    }
+    return false;
+}
+
+void StopWatchingWrites(CWrittenRows& written)
+{
+    for (std::atomic<CWrittenRows*>& slot : g_watched) {
+        CWrittenRows* mine = &written;
+        if (slot.compare_exchange_strong(mine, nullptr))
+            g_watchedCount.fetch_sub(1);
+    }
+}
+
 void WriteRow(SURFOBJ* pso, LONG y, LONG x, LONG count, const uint32_t* values)
 {
+    NoteWrite(pso, y, x, count);
     BYTE* row = RowOf(pso, y);
     switch (pso->iBitmapFormat) {
     case BMF_1BPP:
@@ -362,6 +431,34 @@ void WriteRow(SURFOBJ* pso, LONG y, LONG x, LONG count, const uint32_t* values)
     }
 }
 
+COwnBits::~COwnBits()
+{
+    if (m_map != nullptr)
+        munmap(m_map, m_mapBytes);
+}
+
+BYTE* COwnBits::Allocate(size_t bytes)
+{
+    constexpr size_t kHugePage = size_t{2} << 20;
+    if (bytes < 2 * kHugePage) {
+        m_small.assign(bytes, 0);
+        return m_small.data();
+    }
+    // Mapped a huge page more than asked, so that the bits may start on a huge page's boundary;
+    // fresh anonymous memory is zero.
+    const size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    const size_t mapBytes = rounded + kHugePage;
+    void* map = mmap(nullptr, mapBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED)
+        return nullptr;
+    m_map = map;
+    m_mapBytes = mapBytes;
+    const auto start = (reinterpret_cast<uintptr_t>(map) + kHugePage - 1) & ~(kHugePage - 1);
+    auto* bits = reinterpret_cast<BYTE*>(start);
+    (void)madvise(bits, rounded, MADV_HUGEPAGE);
+    return bits;
+}
+
 namespace {
 
 CEngSurface* NewSurface()
@@ -394,10 +491,8 @@ bool SetBits(CEngSurface& s, SIZEL size, LONG rowBytes, ULONG format, FLONG flag
     if (total > (size_t{1} << 31))
         return false;
     BYTE* data = static_cast<BYTE*>(bits);
-    if (data == nullptr) {
-        s.ownBits.assign(total, 0);
-        data = s.ownBits.data();
-    }
+    if (data == nullptr && (data = s.ownBits.Allocate(total)) == nullptr)
+        return false;
     s.so.sizlBitmap = size;
     s.so.cjBits = static_cast<ULONG>(total);
     s.so.pvBits = data;
@@ -1071,7 +1166,24 @@ ULONG APIENTRY BRUSHOBJ_ulGetBrushColor(BRUSHOBJ* pbo)
 
 ULONG APIENTRY XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor)
 {
-    return TranslateColor(pxlo, iColor);
+    // Drivers translate pixel by pixel, runs of one colour among them: a thread's last answer
+    // for one of the engine's translations stands while no engine object has gone.
+    struct CLast
+    {
+        const XLATEOBJ* xlo = nullptr;
+        uint64_t removals = 0;
+        ULONG color = 0;
+        ULONG translated = 0;
+    };
+    [[gnu::tls_model("initial-exec")]] static thread_local CLast last;
+    const uint64_t removals = g_removals.load(std::memory_order_acquire);
+    if (pxlo != nullptr && last.xlo == pxlo && last.removals == removals && last.color == iColor)
+        return last.translated;
+    const CTranslation translation = TranslationOf(pxlo);
+    const ULONG translated = translation(iColor);
+    if (translation.own != nullptr)
+        last = {pxlo, removals, iColor, translated};
+    return translated;
 }
 
 ULONG APIENTRY XLATEOBJ_cGetPalette(XLATEOBJ* pxlo, ULONG iPal, ULONG cPal, ULONG* pPal)

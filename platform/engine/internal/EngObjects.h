@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/WinDdi.h"
@@ -57,15 +58,44 @@ struct CEngPalette
 };
 std::shared_ptr<const CEngPalette> FindPalette(HPALETTE palette);
 
+// Zeroed bits the engine allocates for a bitmap: a page-sized one mapped on its own, in huge
+// pages where the system gives them, so that it costs a few faults rather than thousands.
+class COwnBits
+{
+public:
+    COwnBits() = default;
+    COwnBits(const COwnBits&) = delete;
+    COwnBits& operator=(const COwnBits&) = delete;
+    ~COwnBits();
+    // Null when the memory cannot be had.
+    BYTE* Allocate(size_t bytes);
+
+private:
+    std::vector<BYTE> m_small;
+    void* m_map = nullptr;
+    size_t m_mapBytes = 0;
+};
+
 // A surface: an engine bitmap with its bits, or a device surface of a driver.
 class CEngSurface
 {
 public:
     SURFOBJ so{}; // first: a SURFOBJ* of the engine is this object
     CColorFormat format;
-    std::vector<BYTE> ownBits; // unless the creator gave the bits
-    FLONG hooks = 0;           // EngAssociateSurface
-    double styleUnit = 1;      // pixels of a cosmetic line's style unit
+    COwnBits ownBits;     // unless the creator gave the bits
+    FLONG hooks = 0;      // EngAssociateSurface
+    double styleUnit = 1; // pixels of a cosmetic line's style unit
+    // A printer's device surface: the engine's own sheet of the page, which every drawing call
+    // of the page reaches as well, and where the surface's pixel (0, 0) lies on it. What the
+    // engine composes on the surface itself starts from what the sheet holds there.
+    SURFOBJ* pageSheet = nullptr;
+    POINTL pageSheetOffset{};
+    // When no reference picture is kept, what the engine composes on the surface for a call GDI
+    // gives the engine itself (the driver not hooking it) goes to the sheet as well, which then
+    // need not draw that call again.
+    bool sheetTakesBands = false;
+    bool engineCall = false; // such a call is under way
+    bool sheetFed = false;   // a band of the call went to the sheet
     uint32_t locks = 0;
     bool deletePending = false;
 };
@@ -83,6 +113,18 @@ HSURF NewHatchBitmap(ULONG hatch, const CColorFormat& format);
 // columns inside the surface.
 void ReadRow(const SURFOBJ* pso, LONG y, LONG x, LONG count, uint32_t* values);
 void WriteRow(SURFOBJ* pso, LONG y, LONG x, LONG count, const uint32_t* values);
+
+// The columns WriteRow wrote on each row of a watched bitmap, [first, end) (empty when first is
+// not below end): what must be cleared for the bitmap to be blank again.
+struct CWrittenRows
+{
+    const SURFOBJ* so = nullptr;
+    std::vector<std::pair<LONG, LONG>> rows;
+};
+// Starts WriteRow's notes on the bitmap (false when too many are watched: nothing is noted)
+// and ends them.
+bool WatchWrites(CWrittenRows& written);
+void StopWatchingWrites(CWrittenRows& written);
 // Whether a SURFOBJ has bits the engine can read and write.
 bool HasBits(const SURFOBJ* pso);
 

@@ -172,6 +172,17 @@ std::vector<BYTE> MetricsOf(const CFontFace& f, FT_Face face)
         std::memcpy(m.achVendId, os2->achVendID, 4);
         std::memcpy(&m.panose, os2->panose, sizeof(m.panose));
     }
+    // A face whose OS/2 table is too old to hold them: the heights of its 'H' and 'x'.
+    auto heightOf = [&](char32_t c) -> FWORD {
+        const FT_UInt glyph = face != nullptr ? FT_Get_Char_Index(face, c) : 0;
+        if (glyph == 0 || !f.LoadUnscaledGlyph(glyph, FT_LOAD_NO_HINTING))
+            return 0;
+        return Fword(face->glyph->metrics.horiBearingY);
+    };
+    if (m.fwdCapHeight == 0)
+        m.fwdCapHeight = heightOf(U'H');
+    if (m.fwdXHeight == 0)
+        m.fwdXHeight = heightOf(U'x');
     m.fwdAveCharWidth = Fword(f.averageWidth);
     m.fwdMaxCharInc = Fword(f.maxAdvance);
     if (post != nullptr) {
@@ -334,8 +345,9 @@ std::optional<CFileStamp> FileStampOf(const fs::path& host)
                       static_cast<int64_t>(written.time_since_epoch().count())};
 }
 
-// The machine's font cache: one record a face, with the face's IFIMETRICS, all little-endian.
-constexpr std::string_view kCacheMagic{"QVFONTS1", 8};
+// The machine's font cache: one record a face, with the face's IFIMETRICS, all little-endian;
+// the magic changes with the way the metrics are made, so that older ones are made again.
+constexpr std::string_view kCacheMagic{"QVFONTS2", 8};
 constexpr uint32_t kMaxCachedFaces = 1024;
 constexpr uint32_t kMaxCachedText = 1024; // UTF-16 units
 constexpr uint32_t kMaxCachedMetrics = 64 * 1024;

@@ -1,4 +1,4 @@
-// GDI's device contexts: coordinates, targets, realized fonts, reference sheets and the DDI
+// GDI's device contexts: coordinates, targets, realized fonts, page sheets and the DDI
 // objects of one call.
 #include "platform/gdi/internal/GdiContext.h"
 
@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/WinEng.h"
 #include "platform/base/NoDestructor.h"
@@ -85,11 +86,8 @@ CDc::~CDc()
         if (own && own->selections == 0)
             RemoveGdiObject(defaultBitmap);
     }
+    DropReferencePage();
     printer.reset();
-    if (referenceSo != nullptr)
-        EngUnlockSurface(referenceSo);
-    if (referenceSheet != nullptr)
-        EngDeleteSurface(referenceSheet);
 }
 
 std::shared_ptr<CDc> FindDc(HDC dc)
@@ -280,6 +278,9 @@ std::vector<CDcTarget> CDc::Targets()
         t.device = d.ddi.get();
         t.beziers = (d.dev.flGraphicsCaps & GCAPS_BEZIERS) != 0;
         targets.push_back(std::move(t));
+        // The page's sheet from its first drawing call on: a page left blank needs none.
+        if (sheetPending)
+            MakeReferenceSheet();
         if (referenceSo != nullptr) {
             CDcTarget r;
             r.so = referenceSo;
@@ -389,37 +390,127 @@ CRealFont CDc::RealizeFont()
 
 void CDc::BeginReferencePage()
 {
-    if (!keepReferences || kind != EKind::Printer || !printer || referenceSheet != nullptr)
+    sheetPending = false;
+    if (kind != EKind::Printer || !printer || referenceSheet != nullptr || getenv("QV_NOSHEET"))
         return;
-    const SIZEL sheet = printer->Device().gdi.szlPhysSize;
-    if (sheet.cx <= 0 || sheet.cy <= 0 || sheet.cx > 0x8000 || sheet.cy > 0x8000)
+    CUnidrvDevice& device = printer->Device();
+    // A surface with bits of its own holds the page already.
+    if (!keepReferences && HasBits(device.so))
         return;
-    referenceSheet = NewEngineBitmap(sheet, BMF_24BPP, true, CColorFormat::Bgr());
-    referenceSo = referenceSheet != nullptr ? EngLockSurface(referenceSheet) : nullptr;
+    const SIZEL sheet = device.gdi.szlPhysSize;
+    sheetPending = sheet.cx > 0 && sheet.cy > 0 && sheet.cx <= 0x8000 && sheet.cy <= 0x8000;
+}
+
+void CDc::MakeReferenceSheet()
+{
+    sheetPending = false;
+    CUnidrvDevice& device = printer->Device();
+    // The sheet of the DC's last page serves again.
+    if (spareSo != nullptr && spareSo->sizlBitmap.cx == device.gdi.szlPhysSize.cx &&
+        spareSo->sizlBitmap.cy == device.gdi.szlPhysSize.cy) {
+        std::swap(referenceSheet, spareSheet);
+        std::swap(referenceSo, spareSo);
+        std::swap(referenceWritten, spareWritten);
+        // Blank again where the last page wrote on it, or throughout when that is not known.
+        if (referenceWritten != nullptr) {
+            auto* bits = static_cast<BYTE*>(referenceSo->pvScan0);
+            for (size_t y = 0; y < referenceWritten->rows.size(); ++y) {
+                std::pair<LONG, LONG>& r = referenceWritten->rows[y];
+                if (r.first < r.second)
+                    std::memset(bits + static_cast<ptrdiff_t>(y) * referenceSo->lDelta +
+                                    3 * static_cast<ptrdiff_t>(r.first),
+                                0xFF, 3 * static_cast<size_t>(r.second - r.first));
+                r = {0, 0};
+            }
+        } else {
+            std::memset(referenceSo->pvBits, 0xFF, referenceSo->cjBits);
+        }
+    } else {
+        referenceSheet =
+            NewEngineBitmap(device.gdi.szlPhysSize, BMF_24BPP, true, CColorFormat::Bgr());
+        referenceSo = referenceSheet != nullptr ? EngLockSurface(referenceSheet) : nullptr;
+        if (referenceSo == nullptr)
+            return;
+        std::memset(referenceSo->pvBits, 0xFF, referenceSo->cjBits);
+        referenceWritten = std::make_unique<CWrittenRows>();
+        referenceWritten->so = referenceSo;
+        referenceWritten->rows.assign(static_cast<size_t>(referenceSo->sizlBitmap.cy), {0, 0});
+        if (!WatchWrites(*referenceWritten))
+            referenceWritten.reset();
+    }
     if (referenceSo == nullptr)
         return;
-    std::memset(referenceSo->pvBits, 0xFF, referenceSo->cjBits);
+    CEngSurface* own = SurfaceOf(device.so);
     if (CEngSurface* s = SurfaceOf(referenceSo))
-        s->styleUnit = SurfaceOf(printer->Device().so)->styleUnit;
+        s->styleUnit = own != nullptr ? own->styleUnit : 1;
+    if (own != nullptr && !HasBits(device.so)) {
+        own->pageSheet = referenceSo;
+        own->pageSheetOffset = device.gdi.ptlPhysOffset;
+        own->sheetTakesBands = !keepReferences;
+    }
 }
 
 void CDc::EndReferencePage()
 {
-    if (referenceSo == nullptr)
+    if (referenceSo == nullptr && !sheetPending)
         return;
-    QvEmu::CPicture picture =
-        QvEmu::BlankPicture(referenceSo->sizlBitmap.cx, referenceSo->sizlBitmap.cy, DpiX());
-    std::vector<uint32_t> row(static_cast<size_t>(picture.width));
-    for (int y = 0; y < picture.height; ++y) {
-        ReadRow(referenceSo, y, 0, picture.width, row.data());
-        std::copy(row.begin(), row.end(),
-                  picture.pixels.begin() + static_cast<ptrdiff_t>(y) * picture.width);
+    if (keepReferences) {
+        // A page nothing was drawn on is the blank sheet.
+        const SIZEL sheet =
+            referenceSo != nullptr ? referenceSo->sizlBitmap : printer->Device().gdi.szlPhysSize;
+        QvEmu::CPicture picture = QvEmu::BlankPicture(sheet.cx, sheet.cy, DpiX());
+        std::vector<uint32_t> row(static_cast<size_t>(picture.width));
+        for (int y = 0; referenceSo != nullptr && y < picture.height; ++y) {
+            ReadRow(referenceSo, y, 0, picture.width, row.data());
+            std::copy(row.begin(), row.end(),
+                      picture.pixels.begin() + static_cast<ptrdiff_t>(y) * picture.width);
+        }
+        pictures.push_back(std::move(picture));
     }
-    pictures.push_back(std::move(picture));
-    EngUnlockSurface(referenceSo);
-    EngDeleteSurface(referenceSheet);
-    referenceSo = nullptr;
+    const HSURF sheet = referenceSheet;
+    SURFOBJ* so = referenceSo;
+    std::unique_ptr<CWrittenRows> written = std::move(referenceWritten);
     referenceSheet = nullptr;
+    referenceSo = nullptr;
+    DropReferencePage();
+    spareSheet = sheet;
+    spareSo = so;
+    spareWritten = std::move(written);
+}
+
+void CDc::DropReferencePage()
+{
+    sheetPending = false;
+    if (printer && referenceSo != nullptr)
+        if (CEngSurface* own = SurfaceOf(printer->Device().so);
+            own && own->pageSheet == referenceSo)
+            own->pageSheet = nullptr;
+    for (std::unique_ptr<CWrittenRows>* written : {&referenceWritten, &spareWritten})
+        if (*written != nullptr) {
+            StopWatchingWrites(**written);
+            written->reset();
+        }
+    for (SURFOBJ** so : {&referenceSo, &spareSo})
+        if (*so != nullptr)
+            EngUnlockSurface(*so);
+    for (HSURF* sheet : {&referenceSheet, &spareSheet})
+        if (*sheet != nullptr)
+            EngDeleteSurface(*sheet);
+    referenceSo = spareSo = nullptr;
+    referenceSheet = spareSheet = nullptr;
+}
+
+void StartSheetFeed(const CDcTarget& t)
+{
+    if (t.device != nullptr)
+        if (CEngSurface* own = SurfaceOf(t.so))
+            own->sheetFed = false;
+}
+
+bool SheetFed(const CDcTarget& t)
+{
+    const CEngSurface* own = t.device != nullptr ? SurfaceOf(t.so) : nullptr;
+    return own != nullptr && own->sheetFed;
 }
 
 std::unique_ptr<CEngClip> ClipFor(const CDc& dc, const CDcTarget& t, const RECTL& objectBounds)

@@ -1,6 +1,7 @@
 // GDI's device contexts: their attributes and coordinates, the surfaces their drawing goes to
-// (a printer's device surface and, for reference pictures, a sheet drawn by the engine alone;
-// or a memory DC's bitmap), and the DDI objects GDI builds for one call on one of them.
+// (a printer's device surface and a sheet of the page drawn by the engine alone, for reference
+// pictures and what the engine composes on the device; or a memory DC's bitmap), and the DDI
+// objects GDI builds for one call on one of them.
 #pragma once
 
 #include <memory>
@@ -30,7 +31,7 @@ struct CDcTarget
     CColorFormat format;
     CDdiDevice* device = nullptr; // the driver of a printer's surface
     bool beziers = true;          // paths may carry Béziers (DEVINFO's GCAPS_BEZIERS)
-    bool reference = false;       // the engine's sheet of a printer DC
+    bool reference = false;       // the engine's sheet of a printer DC's page
 };
 
 // A path as GDI builds it, in device pixels (28.4).
@@ -130,8 +131,14 @@ public:
     std::unique_ptr<CDocEvents> events;
     bool informationOnly = false; // CreateICW: no document
     bool keepReferences = false;
+    bool sheetPending = false; // a page is open whose sheet its first drawing call makes
     HSURF referenceSheet = nullptr;
     SURFOBJ* referenceSo = nullptr;
+    HSURF spareSheet = nullptr; // the last page's, for the next page the DC prints
+    SURFOBJ* spareSo = nullptr;
+    // What was written on each sheet (null when its writes are not watched).
+    std::unique_ptr<CWrittenRows> referenceWritten;
+    std::unique_ptr<CWrittenRows> spareWritten;
     std::vector<QvEmu::CPicture> pictures;
     struct CDeviceFont
     {
@@ -170,21 +177,40 @@ public:
     const std::vector<CDeviceFont>& DeviceFonts();
     // The selected font realized for the DC.
     CRealFont RealizeFont();
-    // Starts and ends the engine's sheet of a page kept for reference.
+    // Starts and ends the engine's sheet of a page: the page as the engine draws it alone, kept
+    // as a reference picture when asked, and on a device surface without bits what the engine
+    // reads back for what it composes there itself. The page's first drawing call makes it
+    // (Targets); End keeps it for the DC's next page, Drop ends it without a picture and frees
+    // it.
     void BeginReferencePage();
     void EndReferencePage();
+    void DropReferencePage();
+    void MakeReferenceSheet();
 };
+
+// Whether the engine's bands of a call on the target went to its sheet of the page as well
+// (EngObjects.h, CEngSurface::sheetTakesBands); Start forgets the last call's.
+void StartSheetFeed(const CDcTarget& t);
+bool SheetFed(const CDcTarget& t);
 
 // Draws on each target (draw answers a BOOL for one); the answer is the DC's own surface's, what
 // the reference sheet gets being a record only.
+// A reference sheet that took the engine's bands of the call on the DC's surface draws nothing.
 template <class F>
 BOOL DrawOnTargets(const std::vector<CDcTarget>& targets, F&& draw)
 {
     BOOL result = TRUE;
+    bool fed = false;
     for (const CDcTarget& t : targets) {
-        const BOOL r = draw(t);
+        if (t.reference && fed)
+            continue;
         if (!t.reference)
+            StartSheetFeed(t);
+        const BOOL r = draw(t);
+        if (!t.reference) {
             result = r;
+            fed = SheetFed(t);
+        }
     }
     return result;
 }

@@ -1,9 +1,10 @@
 // What the plug-in does not hook goes as GDI sends it: lines as paths, and gradients, blends,
-// transparent and parallelogram blits and text drawn by the engine into a band that the
-// plug-in's DrvCopyBits reads back and takes again.
+// transparent and parallelogram blits and text drawn by the engine into a band that starts from
+// the engine's own sheet of the page and goes to the plug-in's DrvCopyBits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include "platform/WinDdi.h"
@@ -63,10 +64,10 @@ protected:
         const bool inked = std::any_of(call->band->pixels.begin(), call->band->pixels.end(),
                                        [](uint32_t p) { return p != 0xFFFFFF; });
         EXPECT_TRUE(inked);
+        // Read from the page's sheet, not back from the device: one copy, to the device.
         const auto copies = CallsNamed("DrvCopyBits");
-        ASSERT_EQ(copies.size(), 2u);
-        EXPECT_EQ(copies[0].arguments.rfind("bitmap(", 0), 0u); // read back into the band
-        EXPECT_EQ(copies[1].arguments.rfind("device(", 0), 0u); // sent back to the device
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(copies[0].arguments.rfind("device(", 0), 0u);
         EXPECT_EQ(copies[0].depth, 1);
     }
     HDC m_dc = nullptr;
@@ -122,6 +123,41 @@ TEST_F(RenderFallbackTest, UnhookedDrawingIsDrawnByTheEngineInABandSentByDrvCopy
     StartPage(m_dc);
 }
 
+// A blend composes over what the page already holds: a black box the plug-in filled, not the
+// white a device surface would read back; and a second blend over the first.
+TEST_F(RenderFallbackTest, TheBandHoldsWhatThePageHoldsBeneath)
+{
+    Open(kReduced);
+    SelectObject(m_dc, GetStockObject(BLACK_BRUSH));
+    SelectObject(m_dc, GetStockObject(NULL_PEN));
+    ASSERT_TRUE(Rectangle(m_dc, 0, 0, 30, 60));
+    const auto blendBand = [&]() -> QvEmu::CPicture {
+        QvEmu::ClearRenderRecord();
+        // Half of the source's 0x204080.
+        EXPECT_TRUE(
+            AlphaBlend(m_dc, 10, 10, 40, 40, m_memory, 0, 0, 20, 20, {AC_SRC_OVER, 0, 128, 0}));
+        const auto calls = QvEmu::EngineCalls();
+        const auto blend = std::find_if(calls.begin(), calls.end(),
+                                        [](const auto& c) { return c.name == "EngAlphaBlend"; });
+        return blend != calls.end() && blend->band ? *blend->band : QvEmu::CPicture{};
+    };
+    const auto near = [](uint32_t got, uint32_t want) {
+        for (int shift = 0; shift < 24; shift += 8)
+            if (std::abs(int((got >> shift) & 0xFF) - int((want >> shift) & 0xFF)) > 2)
+                return false;
+        return true;
+    };
+    // Over black on the left, over white on the right.
+    const QvEmu::CPicture first = blendBand();
+    ASSERT_EQ(first.width, 40);
+    EXPECT_PRED2(near, first.At(30 - 10 - 5, 20), 0x102040u);
+    EXPECT_PRED2(near, first.At(30 - 10 + 5, 20), 0x8F9FBFu);
+    const QvEmu::CPicture second = blendBand();
+    ASSERT_EQ(second.width, 40);
+    EXPECT_PRED2(near, second.At(30 - 10 - 5, 20), 0x183060u);
+    EXPECT_PRED2(near, second.At(30 - 10 + 5, 20), 0x576F9Fu);
+}
+
 TEST_F(RenderFallbackTest, TextWithoutTheHookIsDrawnByTheEngine)
 {
     Open(kReduced & ~HOOK_TEXTOUT);
@@ -163,6 +199,6 @@ TEST_F(RenderFallbackTest, EngineCallsOfThePluginAreRecordedWithTheirBands)
     ASSERT_TRUE(line->band.has_value());
     EXPECT_EQ(line->bandRect.top, 3); // the line's row, with the engine's margin
     const auto copies = CallsNamed("DrvCopyBits");
-    ASSERT_EQ(copies.size(), 2u);
+    ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0].depth, 2); // inside DrvLineTo
 }

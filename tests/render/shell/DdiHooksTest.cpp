@@ -365,18 +365,19 @@ TEST_F(FontQueryTest, AdvanceWidthsAreRoundedTwentyEightFourValues)
 {
     const auto widths = Hook<PFN_DrvQueryAdvanceWidths>(INDEX_DrvQueryAdvanceWidths);
     HGLYPH glyphs[] = {'A', 'i', ' ', 0xFFFF};
-    // Courier's 600 units and Helvetica's own widths (556, 278 and 553 for these handles),
-    // scaled by the transform's length of (4096, 0) and rounded to whole 28.4 pixels.
+    // Courier's 600 units and Helvetica's own widths (667, 222, 278 and the average 527 for
+    // these handles), scaled by the transform's length of (4096, 0): pixels in 28.4, rounded to
+    // whole pixels.
     const struct
     {
         ULONG face;
         double ppem; // 1000: the notional units as they are (scale 4096)
         uint16_t widths[4];
     } cases[] = {
-        {2, 1000, {608, 608, 608, 608}},
-        {1, 1000, {560, 560, 272, 560}},
-        {1, 100, {48, 48, 32, 48}}, // scale 410
-        {2, 24, {16, 16, 16, 16}},  // scale 99: 14 + 8 rounds down
+        {2, 1000, {9600, 9600, 9600, 9600}},
+        {1, 1000, {10672, 3552, 4448, 8432}},
+        {1, 100, {1072, 352, 448, 848}}, // scale 410: 66.8, 22.2, 27.8 and 52.7 pixels
+        {2, 24, {224, 224, 224, 224}},   // scale 98: 14.4 pixels, 14 whole
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "face " << c.face << " at " << c.ppem);

@@ -406,19 +406,19 @@ TEST_F(FontDataTest, GlyphDataOfEachFaceAndTurn)
         POINTL direction;
         FIX inkTop, inkBottom;
     } cases[] = {
-        // Helvetica: 556 units of 1000 at 100 pixels are 55.6 pixels, 56 whole; ascender 750,
+        // Helvetica: 667 units of 1000 at 100 pixels are 66.7 pixels, 67 whole; ascender 750,
         // descender 950.
-        {"a letter", 1, 0, 'A', 56 * 16, {1, 0}, 75 * 16, -95 * 16},
+        {"a letter", 1, 0, 'A', 67 * 16, {1, 0}, 75 * 16, -95 * 16},
         {"the space", 1, 0, ' ', 28 * 16, {1, 0}, 75 * 16, -95 * 16},
-        {"a code it has no width for: the average 553",
+        {"a code it has no width for: the average 527",
          1,
          0,
          0x2000,
-         55 * 16,
+         53 * 16,
          {1, 0},
          75 * 16,
          -95 * 16},
-        {"turned a quarter", 1, kQuarterTurn, 'A', 56 * 16, {0, -1}, 75 * 16, -95 * 16},
+        {"turned a quarter", 1, kQuarterTurn, 'A', 67 * 16, {0, -1}, 75 * 16, -95 * 16},
         // Courier: 600 units, ascender 800, descender 1000.
         {"fixed pitch", 2, 0, 'i', 60 * 16, {1, 0}, 80 * 16, -100 * 16},
     };

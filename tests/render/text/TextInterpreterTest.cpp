@@ -1,8 +1,8 @@
 // Pages of text read back by the PCL XL interpreter and compared with the engine's own pictures of
-// the same pages: the sample printer's resident fonts standing in for faces of several sizes,
-// weights, slants and turns and a vertical face, and TrueType and bitmap downloads of sizes,
-// faces, a bold face, a simulated slant, accented letters and turned lines; and the job's TrueType
-// option turning the resident fonts off.
+// the same pages: faces of several sizes, weights, slants and turns and a vertical face as the
+// sample printer's defaults send them (downloaded, its resident fonts standing in only where the
+// substitution table says so), and TrueType and bitmap downloads of sizes, faces, a bold face, a
+// simulated slant, accented letters and turned lines; and the job's TrueType option.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,7 +68,7 @@ void VerticalPage(HDC dc)
     Line(dc, 300, 300, 80, 0, FW_NORMAL, false, u"DejaVu Sans", u"Beside it");
 }
 
-TEST(TextInterpreterTest, SubstitutedPagesPrintAsTheirReference)
+TEST(TextInterpreterTest, FacesPrintAsTheirReference)
 {
     QVPF_SKIP_WITHOUT_PCL_INTERPRETER();
     const QvTest::CPrintedPages pages =
@@ -76,8 +76,9 @@ TEST(TextInterpreterTest, SubstitutedPagesPrintAsTheirReference)
     ASSERT_TRUE(pages.printed.ok) << pages.printed.report;
     ASSERT_EQ(pages.printed.pages.size(), 2u);
     ASSERT_EQ(pages.reference.size(), 2u);
-    // The sample printer substitutes its resident fonts for the faces.
-    EXPECT_NE(pages.job.find("Courier"), std::string::npos);
+    // With an empty substitution table the faces go as themselves.
+    EXPECT_EQ(pages.job.find("Courier"), std::string::npos);
+    EXPECT_NE(pages.job.find(":OL"), std::string::npos);
     for (const QvEmu::CPicture& page : pages.printed.pages)
         EXPECT_GT(std::count_if(page.pixels.begin(), page.pixels.end(),
                                 [](uint32_t p) { return (p & 0xFF) < 128; }),
