@@ -17,7 +17,7 @@
 #include "render/job/RmSubJobs.h"
 #include "render/settings/RmSettings.h"
 #include "render/shell/DocumentEntry.h"
-#include "render/shell/HeaderPageFonts.h"
+#include "render/device/HeaderPageFonts.h"
 #include "render/xl/XlGeometry.h"
 #include "render/xl/XlPageWriter.h"
 #include "render/xl/XlStateCache.h"
