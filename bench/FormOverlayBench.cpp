@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "render/base/RmPdev.h"
-#include "render/job/RmForms.h"
+#include "render/job/RmFormOverlays.h"
 #include "render/xl/XlOutputSink.h"
 #include "platform/WinFile.h"
 

@@ -9,7 +9,7 @@
 
 #include "fuzz/FuzzSetUp.h"
 #include "render/base/RmPdev.h"
-#include "render/shell/DeviceFonts.h"
+#include "render/device/DeviceFonts.h"
 #include "platform/WinMemory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

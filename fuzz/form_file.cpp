@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "render/job/RmForms.h"
+#include "render/job/RmFormOverlays.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -19,7 +19,7 @@
 #include "render/base/COemPDEV.h"
 #include "render/base/DocumentInfoUni.h"
 #include "render/job/CEscapeStreamData.h"
-#include "render/shell/CEscapeBase.h"
+#include "render/escape/CEscapeBase.h"
 #include "platform/WinFile.h"
 
 namespace {

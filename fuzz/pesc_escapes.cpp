@@ -13,7 +13,7 @@
 
 #include "render/base/RmPdev.h"
 #include "render/job/RmPageSettingOverrides.h"
-#include "render/shell/PescEscapes.h"
+#include "render/escape/PescEscapes.h"
 #include "tests/render/RmJobFixture.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "render/base/DocumentInfoUni.h"
 #include "render/base/RmPdev.h"
 #include "render/shell/DdiHooks.h"
-#include "render/shell/RenderEscapes.h"
+#include "render/escape/RenderEscapes.h"
 #include "render/shell/RmModule.h"
 #include "platform/WinDdi.h"
 #include "platform/WinModule.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "render/base/RmForms.h"
+#include "render/base/RmSpoolerForms.h"
 #include "platform/WinEnv.h"
 #include "platform/WinFile.h"
 #include "platform/WinMemory.h"

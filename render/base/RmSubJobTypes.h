@@ -22,7 +22,7 @@ struct HeaderFont
     std::function<int(uint16_t code)> width;
 };
 // The device font of a font kind (2 the second, any other the first); false when the device
-// has none. The shell supplies it, as the fonts' tables are its own.
+// has none. The render device supplies it, as the fonts' tables are its own.
 using HeaderFontSource = bool (*)(RmPdev* pdev, int16_t fontKind, HeaderFont& font);
 
 // Header graphic modes.

@@ -15,7 +15,7 @@
 #include "core/util/CHandleOwner.h"
 #include "core/util/FileHelpers.h"
 #include "core/util/TextConvert.h"
-#include "render/base/RmForms.h"
+#include "render/base/RmSpoolerForms.h"
 #include "render/base/RmIniKeys.h"
 #include "render/base/RmUtil.h"
 #include "platform/WinFile.h"

@@ -5,7 +5,7 @@
 #include "core/util/FileHelpers.h"
 #include "render/devicedata/DdObject.h"
 #include "render/base/RmTraceLog.h"
-#include "render/base/RmForms.h"
+#include "render/base/RmSpoolerForms.h"
 #include "render/base/RmResourceModule.h"
 #include "platform/WinFile.h"
 

@@ -8,7 +8,7 @@
 
 #include "render/devicedata/DdObject.h"
 #include "render/devicedata/DeviceData.h"
-#include "render/base/RmForms.h"
+#include "render/base/RmSpoolerForms.h"
 #include "render/base/RmUtil.h"
 #include "platform/WinMemory.h"
 #include "platform/WinSpool.h"

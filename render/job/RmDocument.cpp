@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "render/job/RmForms.h"
+#include "render/job/RmFormOverlays.h"
 #include "render/job/RmJobInfo.h"
 #include "render/job/RmJobStream.h"
 #include "render/job/RmMarkingHandOff.h"

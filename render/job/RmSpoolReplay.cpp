@@ -8,7 +8,7 @@
 
 #include "render/base/RmPdev.h"
 #include "render/base/RmUtil.h"
-#include "render/job/RmForms.h"
+#include "render/job/RmFormOverlays.h"
 #include "render/job/RmPageWriter.h"
 #include "render/job/RmSpool.h"
 #include "render/settings/RmSettings.h"

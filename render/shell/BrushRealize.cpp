@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "render/shell/SurfaceBits.h"
-#include "render/shell/SurfacePdev.h"
+#include "render/device/SurfacePdev.h"
 #include "platform/WinEng.h"
 
 namespace Qvpf {

@@ -20,7 +20,7 @@
 #include "render/base/RmUtil.h"
 #include "render/shell/DdiHooks.h"
 #include "render/base/DocumentInfoUni.h"
-#include "render/shell/RenderDevice.h"
+#include "render/device/RenderDevice.h"
 #include "render/shell/RmModule.h"
 #include "platform/WinEng.h"
 

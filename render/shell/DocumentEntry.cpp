@@ -13,8 +13,8 @@
 #include "render/base/RmPdev.h"
 #include "render/base/COemPDEV.h"
 #include "render/base/DocumentInfoUni.h"
-#include "render/shell/RenderDevice.h"
-#include "render/shell/RmEscape.h"
+#include "render/device/RenderDevice.h"
+#include "render/escape/RmEscape.h"
 #include "render/settings/RmSettings.h"
 
 namespace Qvpf {

@@ -7,7 +7,7 @@
 
 #include "render/shell/RmDrawing.h"
 #include "render/shell/SurfaceBits.h"
-#include "render/shell/SurfacePdev.h"
+#include "render/device/SurfacePdev.h"
 #include "platform/DdiFormats.h"
 #include "platform/WinEng.h"
 #include "platform/WinMemory.h"

@@ -22,7 +22,7 @@
 #include "render/base/RmUtil.h"
 #include "render/base/COemPDEV.h"
 #include "render/base/DocumentInfoUni.h"
-#include "render/shell/RenderDevice.h"
+#include "render/device/RenderDevice.h"
 #include "render/shell/RmModule.h"
 #include "platform/WinSync.h"
 

@@ -4,8 +4,8 @@
 #include "render/graphics/RmBlit.h"
 #include "render/graphics/RmPath.h"
 #include "render/job/RmDocument.h"
-#include "render/shell/SurfacePdev.h"
-#include "render/shell/TextFonts.h"
+#include "render/device/SurfacePdev.h"
+#include "render/device/TextFonts.h"
 
 namespace Qvpf {
 

@@ -11,6 +11,7 @@
 #include "render/base/RmUtil.h"
 #include "render/shell/COemUni3.h"
 #include "render/base/RenderBridge.h"
+#include "render/device/GlyphSets.h"
 #include "platform/WinMemory.h"
 #include "platform/WinModule.h"
 #include "platform/WinOemUni.h"
@@ -23,9 +24,6 @@ namespace {
 constexpr DWORD kSpinCount = 4000;
 
 CRITICAL_SECTION g_spareLock{};
-CRITICAL_SECTION g_glyphSetLock{};
-void* g_sharedGlyphSet = nullptr;
-void* g_shiftJisGlyphSet = nullptr;
 DWORD g_pdevTlsSlot = kNoTlsSlot;
 std::atomic<uint32_t> g_objectCount{0};
 std::atomic<int32_t> g_serverLockCount{0};
@@ -58,7 +56,7 @@ void RmProcessAttach(HINSTANCE instance)
 {
     CreateRmLocks();
     (void)InitializeCriticalSectionAndSpinCount(&g_spareLock, kSpinCount);
-    (void)InitializeCriticalSectionAndSpinCount(&g_glyphSetLock, kSpinCount);
+    (void)InitializeCriticalSectionAndSpinCount(&GlyphSetLock(), kSpinCount);
     SetRmModuleHandle(instance);
     // The C runtime's character classes and conversions follow the user's default locale, as
     // the core's own modules have them.
@@ -71,17 +69,17 @@ void RmProcessDetach()
     ResetTraceState();
     ForgetMarkingLibrary();
     ForgetModuleFolder();
-    EnterCriticalSection(&g_glyphSetLock);
-    for (void** set : {&g_sharedGlyphSet, &g_shiftJisGlyphSet}) {
+    EnterCriticalSection(&GlyphSetLock());
+    for (void** set : {&SharedGlyphSet(), &ShiftJisGlyphSet()}) {
         if (*set != nullptr) {
             GlobalFree(*set);
             *set = nullptr;
         }
     }
-    LeaveCriticalSection(&g_glyphSetLock);
+    LeaveCriticalSection(&GlyphSetLock());
     DeleteRmLocks();
     DeleteCriticalSection(&g_spareLock);
-    DeleteCriticalSection(&g_glyphSetLock);
+    DeleteCriticalSection(&GlyphSetLock());
     if (g_pdevTlsSlot != kNoTlsSlot) {
         TlsFree(g_pdevTlsSlot);
         g_pdevTlsSlot = kNoTlsSlot;
@@ -91,21 +89,6 @@ void RmProcessDetach()
 DWORD GetPdevTlsSlot()
 {
     return g_pdevTlsSlot;
-}
-
-CRITICAL_SECTION& GlyphSetLock()
-{
-    return g_glyphSetLock;
-}
-
-void*& SharedGlyphSet()
-{
-    return g_sharedGlyphSet;
-}
-
-void*& ShiftJisGlyphSet()
-{
-    return g_shiftJisGlyphSet;
 }
 
 HRESULT RmGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* object)

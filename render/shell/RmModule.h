@@ -1,6 +1,6 @@
 // The rendering plug-in's module level: what the DLL entry sets up and tears down (the numbered
-// locks and the resource DLL of base/ among them), the per-thread PDEV slot, the shared glyph
-// set and the class factory.
+// locks and the resource DLL of base/ among them, and the device fonts' glyph sets), the
+// per-thread PDEV slot and the class factory.
 #pragma once
 
 #include <cstdint>
@@ -22,12 +22,6 @@ void RmProcessDetach();
 // The per-thread slot where a prepared OEM PDEV waits for the next EnablePDEV; kNoTlsSlot when
 // none was allocated.
 [[nodiscard]] DWORD GetPdevTlsSlot();
-
-// The guard of the glyph sets (made on first demand by the device fonts, freed at detach) and
-// their pointers: the shared one of the 256-code range and the Shift-JIS one.
-[[nodiscard]] CRITICAL_SECTION& GlyphSetLock();
-[[nodiscard]] void*& SharedGlyphSet();
-[[nodiscard]] void*& ShiftJisGlyphSet();
 
 // The exports' work.
 HRESULT RmGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* object);

@@ -58,6 +58,13 @@ TEST(CheckLayeringTest, PlantedFilesPassOrFailByTheTable)
         {"render/xl/Down.cpp", "#include \"core/jobcontrol/B.h\"\n", nullptr},
         {"core/jobcontrol/Up.cpp", "#include \"render/shell/B.h\"\n",
          "1: core/jobcontrol may not include render"},
+        // The render plug-in's top rooms: the device under the escapes, both under the shell.
+        {"render/device/Up.cpp", "#include \"render/escape/B.h\"\n",
+         "1: render/device may not include render/escape"},
+        {"render/escape/Up.h", "#include \"render/shell/B.h\"\n",
+         "1: render/escape may not include render/shell"},
+        {"render/shell/Down.cpp",
+         "#include \"render/escape/B.h\"\n#include \"render/device/B.h\"\n", nullptr},
         {"platform/Up.cpp", "#include \"core/util/B.h\"\n",
          "1: platform may not include core/util"},
         {"core/newfolder/A.cpp", "#include \"core/util/B.h\"\n", "1: its folder has no row"},

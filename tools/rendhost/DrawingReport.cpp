@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "render/shell/PescEscapes.h"
+#include "render/escape/PescEscapes.h"
 #include "render/text/XlFontOperators.h"
 #include "tests/render/graphics/DirectBltRequest.h"
 #include "tests/render/XlReader.h"

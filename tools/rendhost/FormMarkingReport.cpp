@@ -10,7 +10,7 @@
 #include "core/util/TextConvert.h"
 #include "render/base/RmFileIo.h"
 #include "render/base/RmPdev.h"
-#include "render/job/RmForms.h"
+#include "render/job/RmFormOverlays.h"
 #include "core/marking/MarkingBridge.h"
 #include "render/job/RmMarkingHandOff.h"
 #include "render/job/RmMarkingSetup.h"

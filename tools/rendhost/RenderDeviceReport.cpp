@@ -8,10 +8,10 @@
 #include "core/util/TextConvert.h"
 #include "render/base/RmPdev.h"
 #include "render/base/COemPDEV.h"
-#include "render/shell/DeviceFonts.h"
+#include "render/device/DeviceFonts.h"
 #include "render/base/DocumentInfoUni.h"
 #include "render/base/RenderBridge.h"
-#include "render/shell/RenderPaper.h"
+#include "render/device/RenderPaper.h"
 
 namespace QvRendhost {
 

@@ -9,7 +9,7 @@
 
 #include <jpeglib.h>
 
-#include "render/shell/PescEscapes.h"
+#include "render/escape/PescEscapes.h"
 #include "tests/render/PrintedPages.h"
 #include "tests/render/RendplugHarness.h"
 #include "tests/render/graphics/DirectBltRequest.h"

@@ -9,7 +9,7 @@
 #include "render/devicedata/DdObject.h"
 #include "render/devicedata/DeviceData.h"
 #include "render/base/RmFileIo.h"
-#include "render/base/RmForms.h"
+#include "render/base/RmSpoolerForms.h"
 #include "render/shell/RmModule.h"
 #include "tests/render/RendplugHarness.h"
 #include "tests/support/TestFiles.h"

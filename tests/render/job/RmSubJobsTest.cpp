@@ -17,7 +17,7 @@
 #include "render/job/RmSubJobs.h"
 #include "render/settings/RmSettings.h"
 #include "render/shell/DocumentEntry.h"
-#include "render/shell/HeaderPageFonts.h"
+#include "render/device/HeaderPageFonts.h"
 #include "render/xl/XlGeometry.h"
 #include "render/xl/XlPageWriter.h"
 #include "render/xl/XlStateCache.h"
@@ -74,7 +74,7 @@ protected:
         m_oem = static_cast<COemPDEVUni*>(QvTest::CRendplug::OemPdev(*m_device));
         m_pdev = m_oem->RenderPdev();
         ASSERT_TRUE(IsValidRmPdev(m_pdev));
-        EXPECT_EQ(m_pdev->subJobs.fonts, &LookupHeaderFont) << "the shell's fonts";
+        EXPECT_EQ(m_pdev->subJobs.fonts, &LookupHeaderFont) << "the render device's fonts";
         m_pdev->directFax = 1;
         m_pdev->subJobs.split = 1;
         m_pdev->subJobs.count = 3;

@@ -11,7 +11,7 @@
 
 #include "render/base/COemPDEV.h"
 #include "render/shell/DdiHooks.h"
-#include "render/shell/DeviceFonts.h"
+#include "render/device/DeviceFonts.h"
 #include "render/shell/MaskedBlits.h"
 #include "render/base/RmTraceLog.h"
 #include "render/shell/RmModule.h"

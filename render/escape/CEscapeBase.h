@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "render/job/JobDataContainer.h"
-#include "render/shell/RmEscape.h"
+#include "render/escape/RmEscape.h"
 #include "platform/WinDdi.h"
 #include "platform/WinOemUni.h"
 

@@ -1,13 +1,13 @@
 // The render device's escape dispatch: the support query, the trace of each escape by its name,
 // and the handlers.
-#include "render/shell/RmEscape.h"
+#include "render/escape/RmEscape.h"
 
 #include "render/base/COemPDEV.h"
 #include "render/base/RmPdev.h"
 #include "render/base/RmTraceLog.h"
 #include "render/settings/RmSettings.h"
-#include "render/shell/PescEscapes.h"
-#include "render/shell/RenderEscapes.h"
+#include "render/escape/PescEscapes.h"
+#include "render/escape/RenderEscapes.h"
 #include "platform/WinOemUni.h"
 
 namespace Qvpf {

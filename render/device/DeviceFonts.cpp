@@ -1,5 +1,5 @@
 // The device fonts of the render device.
-#include "render/shell/DeviceFonts.h"
+#include "render/device/DeviceFonts.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,7 +14,8 @@
 #include "render/settings/RmSettingReaders.h"
 #include "render/settings/RmSettings.h"
 #include "render/base/RenderBridge.h"
-#include "render/shell/RmModule.h"
+#include "render/base/RmResourceModule.h"
+#include "render/device/GlyphSets.h"
 #include "platform/WinEng.h"
 #include "platform/WinGdi.h"
 #include "platform/WinSync.h"

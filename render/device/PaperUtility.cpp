@@ -1,5 +1,5 @@
 // The paper utility over the device model manager.
-#include "render/shell/PaperUtility.h"
+#include "render/device/PaperUtility.h"
 
 #include <cstdlib>
 #include <cstring>

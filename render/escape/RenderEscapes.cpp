@@ -1,5 +1,5 @@
 // The render-device escapes.
-#include "render/shell/RenderEscapes.h"
+#include "render/escape/RenderEscapes.h"
 
 #include <algorithm>
 #include <cmath>

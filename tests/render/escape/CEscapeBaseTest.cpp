@@ -1,7 +1,7 @@
 // The private escapes between the plug-ins: a table per code (sizes, states, answers), the
 // DEVMODE image kept inside its blocks, the job data by escape with the held status, the
 // create-job file, and the user-interface plug-in's whole sequence over a real device.
-#include "render/shell/CEscapeBase.h"
+#include "render/escape/CEscapeBase.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The text hooks' side of the render device.
-#include "render/shell/TextFonts.h"
+#include "render/device/TextFonts.h"
 
 #include <cstring>
 
 #include "render/base/RmPdev.h"
-#include "render/shell/DeviceFonts.h"
-#include "render/shell/SurfacePdev.h"
+#include "render/device/DeviceFonts.h"
+#include "render/device/SurfacePdev.h"
 #include "render/text/FontDownload.h"
 #include "render/text/TextRun.h"
 

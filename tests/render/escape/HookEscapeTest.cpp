@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "render/base/RmPescTypes.h"
-#include "render/shell/CEscapeBase.h"
-#include "render/shell/PescEscapes.h"
-#include "render/shell/RenderEscapes.h"
+#include "render/escape/CEscapeBase.h"
+#include "render/escape/PescEscapes.h"
+#include "render/escape/RenderEscapes.h"
 #include "tests/support/JobDataWriter.h"
 #include "tests/support/PclInterpreter.h"
 #include "tests/support/TestFiles.h"

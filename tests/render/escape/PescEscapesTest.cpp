@@ -14,7 +14,7 @@
 #include "render/job/RmPageSettingOverrides.h"
 #include "render/job/RmPescDrawing.h"
 #include "render/settings/RmSettings.h"
-#include "render/shell/PescEscapes.h"
+#include "render/escape/PescEscapes.h"
 #include "render/xl/XlOutputSink.h"
 #include "render/xl/XlStateCache.h"
 #include "tests/render/graphics/DirectBltRequest.h"

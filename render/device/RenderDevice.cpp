@@ -1,12 +1,12 @@
 // The render device's enable, reset and disable.
-#include "render/shell/RenderDevice.h"
+#include "render/device/RenderDevice.h"
 
 #include <cstring>
 #include <memory>
 #include <new>
 
 #include "render/job/DdiTrace.h"
-#include "render/shell/HeaderPageFonts.h"
+#include "render/device/HeaderPageFonts.h"
 #include "render/devicedata/FontSubstitution.h"
 #include "render/job/RmDocument.h"
 #include "render/job/RmPageSettingOverrides.h"
@@ -14,11 +14,12 @@
 #include "render/settings/RmSettings.h"
 #include "render/base/RmUtil.h"
 #include "render/base/COemPDEV.h"
-#include "render/shell/DeviceFonts.h"
-#include "render/shell/PaperUtility.h"
+#include "render/device/DeviceFonts.h"
+#include "render/device/PaperUtility.h"
 #include "render/base/RenderBridge.h"
-#include "render/shell/RenderPaper.h"
-#include "render/shell/RmModule.h"
+#include "render/device/RenderPaper.h"
+#include "render/base/RmLocks.h"
+#include "render/base/RmResourceModule.h"
 #include "platform/WinEng.h"
 #include "platform/WinMemory.h"
 #include "render/devicedata/DeviceData.h"

@@ -16,7 +16,7 @@
 #include "render/job/RmDocument.h"
 #include "render/settings/RmSettings.h"
 #include "render/shell/DocumentEntry.h"
-#include "render/shell/PescEscapes.h"
+#include "render/escape/PescEscapes.h"
 #include "render/shell/RmModule.h"
 #include "tests/render/RendplugHarness.h"
 #include "tests/render/graphics/DirectBltRequest.h"

@@ -1,5 +1,5 @@
 // The private escapes between the plug-ins.
-#include "render/shell/CEscapeBase.h"
+#include "render/escape/CEscapeBase.h"
 
 #include <algorithm>
 #include <cstring>

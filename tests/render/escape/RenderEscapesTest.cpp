@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "render/shell/RenderEscapes.h"
+#include "render/escape/RenderEscapes.h"
 #include "tests/render/RmJobFixture.h"
 #include "tests/render/XlReader.h"
 #include "tests/render/xl/XlTestFrame.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "render/shell/RenderEscapes.h"
+#include "render/escape/RenderEscapes.h"
 #include "tests/render/RendplugHarness.h"
 #include "tests/render/XlReader.h"
 #include "tests/support/PclInterpreter.h"

@@ -13,7 +13,7 @@
 #include "render/job/DdiTrace.h"
 #include "render/devicedata/DeviceData.h"
 #include "render/base/RmPdev.h"
-#include "render/shell/DeviceFonts.h"
+#include "render/device/DeviceFonts.h"
 #include "core/util/PrinterData.h"
 #include "render/base/COemPDEV.h"
 #include "render/shell/RmModule.h"

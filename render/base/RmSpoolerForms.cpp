@@ -1,5 +1,5 @@
 // Forms and spooler information blocks through the spooler's two-call pattern.
-#include "render/base/RmForms.h"
+#include "render/base/RmSpoolerForms.h"
 
 #include <cstring>
 #include <functional>

@@ -1,7 +1,7 @@
 // Form overlays: the form reader's copies and rescaling, malformed forms, the page begin with the
 // "MACRO" stream, the form paths, and a form made by a form-creation job printed under a
 // two-page job by the interpreter.
-#include "render/job/RmForms.h"
+#include "render/job/RmFormOverlays.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include "render/job/RmSpool.h"
 #include "render/job/RmSpoolReplay.h"
 #include "render/settings/RmSettings.h"
-#include "render/shell/RenderEscapes.h"
+#include "render/escape/RenderEscapes.h"
 #include "render/xl/XlEncoders.h"
 #include "render/xl/XlGeometry.h"
 #include "render/xl/XlOutputSink.h"

@@ -1,6 +1,6 @@
 // The application escapes: the gate and feature query, direct image blocks, the page colour
 // mode, the layout overrides, the marking data and the job owner and account texts.
-#include "render/shell/PescEscapes.h"
+#include "render/escape/PescEscapes.h"
 
 #include <algorithm>
 #include <cstring>

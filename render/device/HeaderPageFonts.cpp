@@ -1,5 +1,5 @@
 // Header page fonts from the device data.
-#include "render/shell/HeaderPageFonts.h"
+#include "render/device/HeaderPageFonts.h"
 
 #include <memory>
 #include <vector>
@@ -7,7 +7,7 @@
 #include "render/base/RmPdev.h"
 #include "render/devicedata/DdFile.h"
 #include "render/devicedata/DdObject.h"
-#include "render/shell/DeviceFonts.h"
+#include "render/device/DeviceFonts.h"
 
 namespace Qvpf {
 

@@ -1,5 +1,5 @@
 // The form file's reader and copier, the "MACRO" stream, the form paths and the form output.
-#include "render/job/RmForms.h"
+#include "render/job/RmFormOverlays.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,5 +1,5 @@
 // Paper selection and surface geometry of the render device.
-#include "render/shell/RenderPaper.h"
+#include "render/device/RenderPaper.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,11 +7,11 @@
 
 #include "core/util/TextConvert.h"
 #include "render/devicedata/DdObject.h"
-#include "render/base/RmForms.h"
+#include "render/base/RmSpoolerForms.h"
 #include "render/settings/RmSettingReaders.h"
 #include "render/settings/RmSettings.h"
 #include "render/base/RmUtil.h"
-#include "render/shell/PaperUtility.h"
+#include "render/device/PaperUtility.h"
 #include "render/base/RenderBridge.h"
 #include "platform/WinMemory.h"
 
