@@ -36,9 +36,9 @@ CSocketPtr OpenSocket()
     return CSocketPtr(socket);
 }
 
-std::unique_ptr<IPmcNetworkAddress> Loopback(uint16_t port)
+std::unique_ptr<IPmcNetworkAddress> Loopback(uint16_t port, const char* host = "127.0.0.1")
 {
-    return std::unique_ptr<IPmcNetworkAddress>(pmc_create_network_address("127.0.0.1", port));
+    return std::unique_ptr<IPmcNetworkAddress>(pmc_create_network_address(host, port));
 }
 
 // What a scripted agent does with each request it hears: answers (bytes) sent back from a socket
@@ -134,12 +134,13 @@ private:
     std::thread m_thread;
 };
 
-Owned<CPmsCommunityTarget> TargetAt(uint16_t port, int32_t timeout_ms, int32_t retries)
+Owned<CPmsCommunityTarget> TargetAt(uint16_t port, int32_t timeout_ms, int32_t retries,
+                                    const char* host = "127.0.0.1")
 {
     Owned<CPmsCommunityTarget> target = community_target();
     target->set_timeout(timeout_ms);
     target->set_retries(retries);
-    EXPECT_EQ(target->set_address(Loopback(port).get()), 0);
+    EXPECT_EQ(target->set_address(Loopback(port, host).get()), 0);
     return target;
 }
 
@@ -227,13 +228,7 @@ TEST(RequestSessionTest, AnswerCountsOnlyFromTheAddressAndPortTheRequestWentTo)
                 {.bytes = AnswerTo(in, 1), .from = c.from, .fromPort = c.from_port},
                 {.bytes = AnswerTo(in, 2)}};
         }));
-        Owned<CPmsCommunityTarget> target = community_target();
-        target->set_timeout(2000);
-        target->set_retries(0);
-        ASSERT_EQ(
-            target->set_address(
-                std::unique_ptr<IPmcNetworkAddress>(pmc_create_network_address(c.to, kPort)).get()),
-            0);
+        Owned<CPmsCommunityTarget> target = TargetAt(kPort, 2000, 0, c.to);
         Owned<IPmsPdu> pdu = pdu_of(kPmsPduGet, 0, {"1.3.6.1.2.1.1.7.0"});
         auto dispatcher = Dispatcher();
         // Twice on one session: the second request goes to the destination resolved before.
@@ -262,13 +257,7 @@ TEST(RequestSessionTest, RequestsOfOneSessionGoWhereTheirTargetsNameNow)
     auto dispatcher = Dispatcher();
     Owned<IPmsPdu> pdu = pdu_of(kPmsPduGet, 0, {"1.3.6.1.2.1.1.7.0"});
     for (const auto& a : {agents[0], agents[1], agents[0], agents[2]}) {
-        Owned<CPmsCommunityTarget> target = community_target();
-        target->set_timeout(2000);
-        target->set_retries(0);
-        ASSERT_EQ(target->set_address(std::unique_ptr<IPmcNetworkAddress>(
-                                          pmc_create_network_address(a.host, a.port))
-                                          .get()),
-                  0);
+        Owned<CPmsCommunityTarget> target = TargetAt(a.port, 2000, 0, a.host);
         ASSERT_EQ(dispatcher->send_sync(pdu.get(), target.get()), 0);
         EXPECT_EQ(ValueOf(*pdu), std::to_string(a.value)) << a.host << ":" << a.port;
     }
