@@ -46,7 +46,7 @@ public:
                             IPmcNetworkAddress** from);
     // The binary form of an address as send would send to it: 0, or -2 for one it cannot send
     // to.
-    int32_t resolve(const IPmcNetworkAddress& address, CPmcSocketAddress* out);
+    [[nodiscard]] int32_t resolve(const IPmcNetworkAddress& address, CPmcSocketAddress* out);
     // Sends to an address resolve gave for the address named (which the log line shows); as
     // send otherwise.
     int32_t send_to(const uint8_t* bytes, int32_t length, const IPmcNetworkAddress& named,
@@ -56,7 +56,7 @@ public:
     int32_t receive_from(uint8_t* buffer, int32_t size, int32_t timeout_ms, int32_t* length,
                          CPmcSocketAddress* from);
     // The address object receive would give for a binary source; false when it cannot be made.
-    bool make_address(const CPmcSocketAddress& from, CPmcNetworkAddress& out);
+    [[nodiscard]] bool make_address(const CPmcSocketAddress& from, CPmcNetworkAddress& out);
     // The bound address and port, lent.
     [[nodiscard]] virtual const IPmcNetworkAddress* get_local_address() const;
     // SO_BROADCAST for IPv4 and IPX sockets (others: 0, nothing done); -1 when refused.
