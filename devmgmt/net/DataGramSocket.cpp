@@ -34,6 +34,92 @@ int last_error()
     return api().wsa_get_last_error();
 }
 
+// The binary form of a socket address of a known family; false for another.
+bool binary_of(const sockaddr* address, CPmcSocketAddress& out)
+{
+    out = {};
+    switch (address->sa_family) {
+    case AF_INET: {
+        const auto* in = reinterpret_cast<const sockaddr_in*>(address);
+        std::memcpy(out.bytes, &in->sin_addr, 4);
+        out.port = api().ntohs(in->sin_port);
+        break;
+    }
+    case AF_INET6: {
+        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(address);
+        std::memcpy(out.bytes, in6->sin6_addr.u.Byte, 16);
+        out.scope = in6->sin6_scope_id;
+        out.port = api().ntohs(in6->sin6_port);
+        break;
+    }
+    case AF_IPX: {
+        const auto* ipx = reinterpret_cast<const sockaddr_ipx*>(address);
+        std::memcpy(out.bytes, ipx->sa_netnum, 4);
+        std::memcpy(out.bytes + 4, ipx->sa_nodenum, 6);
+        out.port = api().ntohs(ipx->sa_socket);
+        break;
+    }
+    default:
+        return false;
+    }
+    out.family = address->sa_family;
+    return true;
+}
+
+// The socket address of a binary form, into a zeroed buffer of kAddressBuffer bytes.
+void sockaddr_of(const CPmcSocketAddress& address, sockaddr* out)
+{
+    switch (address.family) {
+    case AF_INET: {
+        auto* in = reinterpret_cast<sockaddr_in*>(out);
+        in->sin_family = AF_INET;
+        in->sin_port = api().htons(address.port);
+        std::memcpy(&in->sin_addr, address.bytes, 4);
+        break;
+    }
+    case AF_INET6: {
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(out);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = api().htons(address.port);
+        std::memcpy(in6->sin6_addr.u.Byte, address.bytes, 16);
+        in6->sin6_scope_id = address.scope;
+        break;
+    }
+    case AF_IPX: {
+        auto* ipx = reinterpret_cast<sockaddr_ipx*>(out);
+        ipx->sa_family = AF_IPX;
+        std::memcpy(ipx->sa_netnum, address.bytes, 4);
+        std::memcpy(ipx->sa_nodenum, address.bytes + 4, 6);
+        ipx->sa_socket = api().htons(address.port);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// One datagram to a socket address; null for one the socket could not make of the address named.
+int32_t send_datagram(SOCKET socket, int local, const uint8_t* bytes, int32_t length,
+                      const IPmcNetworkAddress& named, const sockaddr* address)
+{
+    const int remote = named.get_port();
+    (void)logger()->write(
+        kPmcLogDebug, "[DataGramSocket::send] send packet. port:%d(0x%x) -> %s:%d(0x%x).", local,
+        local, named.get_text() != nullptr ? named.get_text() : "", remote, remote);
+    if (address == nullptr)
+        return kPmcBadArgument;
+    const int sent = api().sendto(socket, reinterpret_cast<const char*>(bytes), length, 0, address,
+                                  kAddressBuffer);
+    if (sent == SOCKET_ERROR) {
+        (void)logger()->write(kPmcLogError, "fail send(). WSAGetLastError()=%d", last_error());
+        return kPmcSendFailed;
+    }
+    if (sent != length)
+        (void)logger()->write(kPmcLogWarn,
+                              "send(). size of sended bytes is not same that of buffer.");
+    return kPmcOk;
+}
+
 class CIpv4Socket : public DataGramSocket
 {
 protected:
@@ -233,32 +319,48 @@ int32_t DataGramSocket::send(const uint8_t* bytes, int32_t length, const IPmcNet
 {
     if (bytes == nullptr || to == nullptr || length < 0)
         return kPmcBadArgument;
-    const int local = m_local_address.get_port();
-    const int remote = to->get_port();
-    (void)logger()->write(
-        kPmcLogDebug, "[DataGramSocket::send] send packet. port:%d(0x%x) -> %s:%d(0x%x).", local,
-        local, to->get_text() != nullptr ? to->get_text() : "", remote, remote);
     alignas(8) char address[kAddressBuffer] = {};
-    if (!to_sockaddr(*to, reinterpret_cast<sockaddr*>(address)))
-        return kPmcBadArgument;
-    const int sent = api().sendto(m_socket, reinterpret_cast<const char*>(bytes), length, 0,
-                                  reinterpret_cast<sockaddr*>(address), kAddressBuffer);
-    if (sent == SOCKET_ERROR) {
-        (void)logger()->write(kPmcLogError, "fail send(). WSAGetLastError()=%d", last_error());
-        return kPmcSendFailed;
-    }
-    if (sent != length)
-        (void)logger()->write(kPmcLogWarn,
-                              "send(). size of sended bytes is not same that of buffer.");
-    return kPmcOk;
+    const bool usable = to_sockaddr(*to, reinterpret_cast<sockaddr*>(address));
+    return send_datagram(m_socket, m_local_address.get_port(), bytes, length, *to,
+                         usable ? reinterpret_cast<sockaddr*>(address) : nullptr);
 }
 
-int32_t DataGramSocket::receive(uint8_t* buffer, int32_t size, int32_t timeout_ms, int32_t* length,
-                                IPmcNetworkAddress** from)
+int32_t DataGramSocket::send_to(const uint8_t* bytes, int32_t length,
+                                const IPmcNetworkAddress& named, const CPmcSocketAddress& to)
+{
+    if (bytes == nullptr || length < 0)
+        return kPmcBadArgument;
+    alignas(8) char address[kAddressBuffer] = {};
+    sockaddr_of(to, reinterpret_cast<sockaddr*>(address));
+    return send_datagram(m_socket, m_local_address.get_port(), bytes, length, named,
+                         to.family != 0 ? reinterpret_cast<sockaddr*>(address) : nullptr);
+}
+
+int32_t DataGramSocket::resolve(const IPmcNetworkAddress& address, CPmcSocketAddress* out)
+{
+    if (out == nullptr)
+        return kPmcBadArgument;
+    *out = {};
+    alignas(8) char buffer[kAddressBuffer] = {};
+    return to_sockaddr(address, reinterpret_cast<sockaddr*>(buffer)) &&
+                   binary_of(reinterpret_cast<sockaddr*>(buffer), *out)
+               ? kPmcOk
+               : kPmcBadArgument;
+}
+
+bool DataGramSocket::make_address(const CPmcSocketAddress& from, CPmcNetworkAddress& out)
+{
+    alignas(8) char address[kAddressBuffer] = {};
+    sockaddr_of(from, reinterpret_cast<sockaddr*>(address));
+    return from.family != 0 && to_network_address(reinterpret_cast<sockaddr*>(address), out);
+}
+
+int32_t DataGramSocket::receive_from(uint8_t* buffer, int32_t size, int32_t timeout_ms,
+                                     int32_t* length, CPmcSocketAddress* from)
 {
     if (buffer == nullptr || length == nullptr || from == nullptr || size < 0)
         return kPmcBadArgument;
-    *from = nullptr;
+    *from = {};
     fd_set read_set{};
     read_set.fd_count = 1;
     read_set.fd_array[0] = m_socket;
@@ -286,32 +388,51 @@ int32_t DataGramSocket::receive(uint8_t* buffer, int32_t size, int32_t timeout_m
         (void)logger()->write(kPmcLogError, "fail recvfrom(). WSAGetLastError()=%d", error);
         // Windows still names the sender of a datagram longer than the buffer: a stranger's
         // must not pass for the peer's.
-        if (error == WSAEMSGSIZE) {
-            CPmcOwned<CPmcNetworkAddress> address(new (std::nothrow) CPmcNetworkAddress);
-            if (address != nullptr &&
-                to_network_address(reinterpret_cast<sockaddr*>(source), *address)) {
-                *length = size;
-                *from = address.release();
-            }
-        }
+        if (error == WSAEMSGSIZE && binary_of(reinterpret_cast<sockaddr*>(source), *from))
+            *length = size;
         return kPmcReceiveFailed;
     }
     *length = received;
-    CPmcOwned<CPmcNetworkAddress> address(new (std::nothrow) CPmcNetworkAddress);
-    if (address == nullptr)
-        return kPmcNoMemory;
-    if (!to_network_address(reinterpret_cast<sockaddr*>(source), *address)) {
+    if (!binary_of(reinterpret_cast<sockaddr*>(source), *from)) {
         (void)logger()->write(kPmcLogError, "[DataGramSocket::receive] fail create "
                                             "CPmcNetworkAddress ( success recvfrom() ).");
         return kPmcSocketFailed;
     }
-    const int local = m_local_address.get_port();
-    const int remote = address->get_port();
-    (void)logger()->write(kPmcLogDebug,
-                          "[DataGramSocket::receive] receive packet port:%d(0x%x) <- %s:%d(0x%x).",
-                          local, local, address->get_text(), remote, remote);
-    *from = address.release();
+    // The source's text only for a line that is written.
+    if ((logger()->get_level_mask() & kPmcLogDebug) != 0) {
+        CPmcNetworkAddress address;
+        (void)make_address(*from, address);
+        const int local = m_local_address.get_port();
+        const int remote = from->port;
+        (void)logger()->write(
+            kPmcLogDebug, "[DataGramSocket::receive] receive packet port:%d(0x%x) <- %s:%d(0x%x).",
+            local, local, address.get_text() != nullptr ? address.get_text() : "", remote, remote);
+    }
     return kPmcOk;
+}
+
+int32_t DataGramSocket::receive(uint8_t* buffer, int32_t size, int32_t timeout_ms, int32_t* length,
+                                IPmcNetworkAddress** from)
+{
+    if (buffer == nullptr || length == nullptr || from == nullptr || size < 0)
+        return kPmcBadArgument;
+    *from = nullptr;
+    CPmcSocketAddress source;
+    const int32_t status = receive_from(buffer, size, timeout_ms, length, &source);
+    if (source.family == 0)
+        return status;
+    CPmcOwned<CPmcNetworkAddress> address(new (std::nothrow) CPmcNetworkAddress);
+    if (address == nullptr)
+        return status == kPmcOk ? kPmcNoMemory : status;
+    if (!make_address(source, *address)) {
+        if (status != kPmcOk)
+            return status;
+        (void)logger()->write(kPmcLogError, "[DataGramSocket::receive] fail create "
+                                            "CPmcNetworkAddress ( success recvfrom() ).");
+        return kPmcSocketFailed;
+    }
+    *from = address.release();
+    return status;
 }
 
 const IPmcNetworkAddress* DataGramSocket::get_local_address() const

@@ -13,6 +13,18 @@ constexpr int32_t kPmcReceiveTimeout = -203;
 constexpr int32_t kPmcReceiveFailed = -204; // select or recvfrom failed
 constexpr int32_t kPmcSendFailed = -205;
 
+// A socket address in binary form, as sendto takes it and recvfrom gives it: two are the same
+// peer when every field matches.
+struct CPmcSocketAddress
+{
+    int32_t family = 0;     // AF_INET, AF_INET6 or AF_IPX; 0: none
+    uint8_t bytes[16] = {}; // IPv4 4, IPv6 16, IPX network 4 then node 6; the rest 0
+    uint32_t scope = 0;     // the IPv6 zone
+    uint16_t port = 0;      // host byte order (IPX: the socket number)
+
+    friend bool operator==(const CPmcSocketAddress&, const CPmcSocketAddress&) = default;
+};
+
 // Made by pmc_create_datagram_socket, open and bound until destroy. Belongs to one session at a
 // time; not locked.
 class DataGramSocket
@@ -32,6 +44,19 @@ public:
     // length is still given out); -2 for null arguments; -3 out of memory.
     virtual int32_t receive(uint8_t* buffer, int32_t size, int32_t timeout_ms, int32_t* length,
                             IPmcNetworkAddress** from);
+    // The binary form of an address as send would send to it: 0, or -2 for one it cannot send
+    // to.
+    [[nodiscard]] int32_t resolve(const IPmcNetworkAddress& address, CPmcSocketAddress* out);
+    // Sends to an address resolve gave for the address named (which the log line shows); as
+    // send otherwise.
+    int32_t send_to(const uint8_t* bytes, int32_t length, const IPmcNetworkAddress& named,
+                    const CPmcSocketAddress& to);
+    // As receive, the source given in binary form (family 0 where receive gives none) and no
+    // address object made: -3 never.
+    int32_t receive_from(uint8_t* buffer, int32_t size, int32_t timeout_ms, int32_t* length,
+                         CPmcSocketAddress* from);
+    // The address object receive would give for a binary source; false when it cannot be made.
+    [[nodiscard]] bool make_address(const CPmcSocketAddress& from, CPmcNetworkAddress& out);
     // The bound address and port, lent.
     [[nodiscard]] virtual const IPmcNetworkAddress* get_local_address() const;
     // SO_BROADCAST for IPv4 and IPX sockets (others: 0, nothing done); -1 when refused.

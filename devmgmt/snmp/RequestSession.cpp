@@ -6,9 +6,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "devmgmt/log/CPmcLogCategoryHandle.h"
 #include "devmgmt/log/CPmcLogTracer.h"
+#include "devmgmt/net/CPmcNetworkAddress.h"
 #include "devmgmt/snmp/CPmsTarget.h"
 #include "devmgmt/snmp/CPmsTranslator.h"
 #include "devmgmt/snmp/CPmsVarBindList.h"
@@ -37,11 +39,13 @@ const char* text_of(const IPmcNetworkAddress* address)
     return text != nullptr ? text : "";
 }
 
-// The same host, protocol and port as asked: the only source a unicast answer may come from.
-bool is_asked_source(const IPmcNetworkAddress* destination, const IPmcNetworkAddress* source)
+// A source's text for a debug line, made only when such lines are written.
+std::string debug_text_of(DataGramSocket& socket, const CPmcSocketAddress& source)
 {
-    return source != nullptr && destination->equals(source) &&
-           source->get_port() == destination->get_port();
+    CPmcNetworkAddress address;
+    if ((logger()->get_level_mask() & kPmcLogDebug) != 0)
+        (void)socket.make_address(source, address);
+    return text_of(&address);
 }
 
 // Budget bookkeeping of one try: what is left after the time spent since the last reading.
@@ -84,6 +88,7 @@ int32_t RequestSession::open_socket(EProtocol kind, uint16_t local_port)
     m_socket.reset(socket);
     m_socket_kind = kind;
     m_socket_port = local_port;
+    m_peer = {};
     return code;
 }
 
@@ -117,20 +122,32 @@ int32_t RequestSession::send_raw(CPmsRawPacket* buffer, const IPmcNetworkAddress
                           destination);
 }
 
-CPmcOwned<CPmsRawPacket> RequestSession::receive_raw(int32_t timeout_ms,
-                                                     CPmcOwned<IPmcNetworkAddress>* source,
+const CPmcSocketAddress* RequestSession::peer_of(const IPmcNetworkAddress& destination)
+{
+    const char* text = text_of(&destination);
+    if (m_peer.family != 0 && m_peer_kind == destination.get_protocol() &&
+        m_peer_port == destination.get_port() && m_peer_text == text)
+        return &m_peer;
+    m_peer = {};
+    if (m_socket->resolve(destination, &m_peer) != kPmcOk)
+        return nullptr;
+    m_peer_text = text;
+    m_peer_kind = destination.get_protocol();
+    m_peer_port = destination.get_port();
+    return &m_peer;
+}
+
+CPmcOwned<CPmsRawPacket> RequestSession::receive_raw(int32_t timeout_ms, CPmcSocketAddress* source,
                                                      int32_t* code)
 {
-    source->reset();
+    *source = {};
     auto* block = static_cast<uint8_t*>(std::malloc(kReceiveBlock));
     if (block == nullptr) {
         *code = kPmsNoMemory;
         return nullptr;
     }
     int32_t length = 0;
-    IPmcNetworkAddress* from = nullptr;
-    *code = m_socket->receive(block, kReceiveBlock, timeout_ms, &length, &from);
-    source->reset(from);
+    *code = m_socket->receive_from(block, kReceiveBlock, timeout_ms, &length, source);
     if (*code != kPmsOk || length <= 0) {
         if (*code == kPmsOk)
             *code = kPmsMalformed; // an empty datagram is no message
@@ -138,7 +155,7 @@ CPmcOwned<CPmsRawPacket> RequestSession::receive_raw(int32_t timeout_ms,
         // The sender of a datagram too long for the block stays: the caller tells its own
         // peer's from a stranger's.
         if (*code != kPmcReceiveFailed)
-            source->reset();
+            *source = {};
         return nullptr;
     }
     if (auto* shrunk = static_cast<uint8_t*>(std::realloc(block, static_cast<size_t>(length))))
@@ -146,7 +163,7 @@ CPmcOwned<CPmsRawPacket> RequestSession::receive_raw(int32_t timeout_ms,
     CPmcOwned<CPmsRawPacket> buffer(pms_create_raw_packet(code));
     if (buffer == nullptr) {
         std::free(block);
-        source->reset();
+        *source = {};
         return nullptr;
     }
     buffer->attach(block, static_cast<uint64_t>(length), kRawPacketCrt);
@@ -214,6 +231,7 @@ int32_t RequestSession::send_and_receive(IPmsPdu* pdu, IPmsSnmpTarget* target, u
     (void)logger()->write(kPmcLogInfo, "_send_and_receive(): timeout= %d, retries=%d",
                           target->get_timeout(), target->get_retries());
     ++m_requests;
+    const CPmcSocketAddress* peer = peer_of(*destination);
 
     code = kPmcReceiveTimeout;
     bool ended = false;
@@ -221,7 +239,10 @@ int32_t RequestSession::send_and_receive(IPmsPdu* pdu, IPmsSnmpTarget* target, u
          !ended && attempt < static_cast<uint32_t>(target->get_retries()) + 1u; ++attempt) {
         (void)logger()->write(kPmcLogDebug, "_send_and_receive(): try %d, destination=%s",
                               static_cast<int>(attempt), text_of(destination));
-        code = send_raw(request.get(), destination);
+        code = peer != nullptr ? m_socket->send_to(request->get_data_start(),
+                                                   static_cast<int32_t>(request->get_data_length()),
+                                                   *destination, *peer)
+                               : send_raw(request.get(), destination);
         if (code != kPmsOk)
             break;
         // A try that only heard strays ends with what made it drop the last one.
@@ -229,7 +250,7 @@ int32_t RequestSession::send_and_receive(IPmsPdu* pdu, IPmsSnmpTarget* target, u
         int32_t remaining = target->get_timeout();
         DWORD start = GetTickCount();
         while (remaining > 0) {
-            CPmcOwned<IPmcNetworkAddress> source;
+            CPmcSocketAddress source;
             int32_t received = kPmsOk;
             const CPmcOwned<CPmsRawPacket> answer = receive_raw(remaining, &source, &received);
             if (received == kPmcReceiveTimeout) {
@@ -238,8 +259,9 @@ int32_t RequestSession::send_and_receive(IPmsPdu* pdu, IPmsSnmpTarget* target, u
             }
             // Only the address and port asked may answer; any other sender is stray, whatever
             // the size of its datagram.
-            const bool asked = is_asked_source(destination, source.get());
-            if (answer == nullptr && received != kPmsMalformed && (asked || source == nullptr)) {
+            const bool heard = source.family != 0;
+            const bool asked = heard && peer != nullptr && source == *peer;
+            if (answer == nullptr && received != kPmsMalformed && (asked || !heard)) {
                 (void)logger()->write(kPmcLogError, "_send_and_receive(): error=%d.", received);
                 code = received;
                 ended = true;
@@ -247,7 +269,7 @@ int32_t RequestSession::send_and_receive(IPmsPdu* pdu, IPmsSnmpTarget* target, u
             }
             if (answer != nullptr) {
                 (void)logger()->write(kPmcLogDebug, "_send_and_receive(): receive from %s",
-                                      text_of(source.get()));
+                                      debug_text_of(*m_socket, source).c_str());
                 code = asked ? check_received_raw_packet(pdu, target, answer.get())
                              : kPmsOtherRequestId;
                 if (code == kPmsTooBig) {
@@ -259,7 +281,7 @@ int32_t RequestSession::send_and_receive(IPmsPdu* pdu, IPmsSnmpTarget* target, u
                     ended = code != kPmsMalformed;
                 }
             } else {
-                code = source != nullptr ? kPmsOtherRequestId : received;
+                code = heard ? kPmsOtherRequestId : received;
             }
             if (ended)
                 break;
@@ -363,21 +385,28 @@ int32_t RequestSession::send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget* targe
         int32_t remaining = target->get_timeout();
         DWORD start = GetTickCount();
         while (remaining > 0) {
-            CPmcOwned<IPmcNetworkAddress> source;
+            CPmcSocketAddress heard;
             int32_t received = kPmsOk;
-            const CPmcOwned<CPmsRawPacket> answer = receive_raw(remaining, &source, &received);
+            const CPmcOwned<CPmsRawPacket> answer = receive_raw(remaining, &heard, &received);
             if (received == kPmcReceiveTimeout) {
                 code = received;
                 break;
             }
+            CPmcOwned<CPmcNetworkAddress> source;
+            if (heard.family != 0) {
+                source.reset(new (std::nothrow) CPmcNetworkAddress);
+                if (source != nullptr && !m_socket->make_address(heard, *source))
+                    source.reset();
+            }
             // A datagram too long for the block is no well-formed answer, whoever sent it.
-            if (answer == nullptr && received != kPmsMalformed && source == nullptr) {
+            if (answer == nullptr && received != kPmsMalformed && heard.family == 0) {
                 code = received;
                 ended = true;
                 break;
             }
             // Only answers to this request count: a foreign request-id is a stray datagram.
-            if (answer != nullptr && is_acceptable_source(destination, source.get()) &&
+            if (answer != nullptr && source != nullptr &&
+                is_acceptable_source(destination, source.get()) &&
                 check_received_raw_packet(pdu, target, answer.get()) != kPmsOtherRequestId) {
                 bool known = false;
                 int32_t searched = kPmsOk;

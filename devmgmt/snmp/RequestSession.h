@@ -2,6 +2,8 @@
 // sockets, with tries and a time budget per try, and broadcast collection.
 #pragma once
 
+#include <string>
+
 #include "devmgmt/log/CPmcLock.h"
 #include "devmgmt/net/DataGramSocket.h"
 #include "devmgmt/net/PmcOwned.h"
@@ -46,9 +48,12 @@ private:
     CPmcOwned<CPmsRawPacket> encode_request(IPmsPdu* pdu, IPmsSnmpTarget* target, int32_t* code,
                                             uint64_t* fitted);
     int32_t send_raw(CPmsRawPacket* buffer, const IPmcNetworkAddress* destination);
-    // A datagram and its source; on failure none, but the source of a datagram too long for
-    // the block stays (-204).
-    CPmcOwned<CPmsRawPacket> receive_raw(int32_t timeout_ms, CPmcOwned<IPmcNetworkAddress>* source,
+    // The binary form of the destination, resolved once while the socket and the destination
+    // stay; null when the socket cannot send to it.
+    const CPmcSocketAddress* peer_of(const IPmcNetworkAddress& destination);
+    // A datagram and its source in binary form; on failure none (family 0), but the source of a
+    // datagram too long for the block stays (-204).
+    CPmcOwned<CPmsRawPacket> receive_raw(int32_t timeout_ms, CPmcSocketAddress* source,
                                          int32_t* code);
     int32_t decode_answer(CPmsRawPacket* buffer, IPmsPdu* pdu, IPmsSnmpTarget* target);
     int32_t send_and_receive(IPmsPdu* pdu, IPmsSnmpTarget* target, uint64_t* fragments);
@@ -68,6 +73,12 @@ private:
     IPmcNetworkAddress::EProtocol m_socket_kind = IPmcNetworkAddress::EProtocol::IPv4;
     uint16_t m_socket_port = 0;
     bool m_reusable = false; // the socket serves the session's next request
+    // The last destination resolved on the current socket: its text, kind and port, and its
+    // binary form.
+    std::string m_peer_text;
+    IPmcNetworkAddress::EProtocol m_peer_kind = IPmcNetworkAddress::EProtocol::None;
+    uint16_t m_peer_port = 0;
+    CPmcSocketAddress m_peer;
     uint64_t m_requests = 0;
 };
 

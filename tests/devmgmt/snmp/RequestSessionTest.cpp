@@ -17,6 +17,7 @@
 #include "devmgmt/net/PmcOwned.h"
 #include "devmgmt/snmp/CPmsVarBind.h"
 #include "devmgmt/snmp/PmsStatus.h"
+#include "platform/emu/EmuSock.h"
 #include "platform/emu/EmuTime.h"
 #include "tests/devmgmt/snmp/CodecTestSupport.h"
 
@@ -35,9 +36,9 @@ CSocketPtr OpenSocket()
     return CSocketPtr(socket);
 }
 
-std::unique_ptr<IPmcNetworkAddress> Loopback(uint16_t port)
+std::unique_ptr<IPmcNetworkAddress> Loopback(uint16_t port, const char* host = "127.0.0.1")
 {
-    return std::unique_ptr<IPmcNetworkAddress>(pmc_create_network_address("127.0.0.1", port));
+    return std::unique_ptr<IPmcNetworkAddress>(pmc_create_network_address(host, port));
 }
 
 // What a scripted agent does with each request it hears: answers (bytes) sent back from a socket
@@ -133,12 +134,13 @@ private:
     std::thread m_thread;
 };
 
-Owned<CPmsCommunityTarget> TargetAt(uint16_t port, int32_t timeout_ms, int32_t retries)
+Owned<CPmsCommunityTarget> TargetAt(uint16_t port, int32_t timeout_ms, int32_t retries,
+                                    const char* host = "127.0.0.1")
 {
     Owned<CPmsCommunityTarget> target = community_target();
     target->set_timeout(timeout_ms);
     target->set_retries(retries);
-    EXPECT_EQ(target->set_address(Loopback(port).get()), 0);
+    EXPECT_EQ(target->set_address(Loopback(port, host).get()), 0);
     return target;
 }
 
@@ -173,6 +175,94 @@ TEST(RequestSessionTest, OnlyTheAnswerFromTheAddressAskedWithItsRequestIdIsTaken
     // The target still names the agent asked.
     EXPECT_EQ(target->get_address()->get_port(), agent.port());
     EXPECT_STREQ(target->get_address()->get_text(), "127.0.0.1");
+}
+
+namespace {
+
+// An answer to a GET of the datagram heard, every binding the value.
+Bytes AnswerTo(const QvEmu::CSwitchDatagram& in, int32_t value)
+{
+    Owned<IPmsPdu> pdu(pms_create_pdu(nullptr));
+    Owned<CPmsCommunityTarget> target = community_target();
+    Owned<CPmsRawPacket> raw = datagram(in.bytes);
+    EXPECT_EQ(CPmsTranslator::instance().decode_pdu(raw.get(), pdu.get(), target.get(), 0), 0);
+    Owned<IPmsPdu> answer = pdu_of(kPmsPduResponse, pdu->get_request_id());
+    const CPmsVarBindList* binds = pdu->get_var_binds();
+    for (uint64_t i = 0; binds != nullptr && i < binds->count(); ++i)
+        EXPECT_EQ(answer->add(pms_create_oid(text_of(*binds->at(i)->get_oid()).c_str(), nullptr),
+                              pms_create_value_int(value, kPmsInteger, nullptr)),
+                  0);
+    Bytes bytes;
+    EXPECT_EQ(encode(answer.get(), target.get(), &bytes), 0);
+    return bytes;
+}
+
+} // namespace
+
+TEST(RequestSessionTest, AnswerCountsOnlyFromTheAddressAndPortTheRequestWentTo)
+{
+    // The agent answers each request twice: first (1) from the sender of the case, then (2)
+    // itself. The first is taken only from the address and port asked, however it is written.
+    constexpr uint16_t kPort = 16100;
+    const struct
+    {
+        const char* to;    // the destination's text
+        const char* agent; // where the agent listens
+        const char* from;  // the first answer's sender; empty: the agent
+        uint16_t from_port;
+        bool taken;
+    } cases[] = {
+        {"127.0.0.31", "127.0.0.31", "", 0, true},
+        {"::1", "::1", "", 0, true},
+        {"0:0:0:0:0:0:0:1", "::1", "", 0, true},
+        {"127.0.0.31", "127.0.0.31", "127.0.0.32", 0, false},
+        {"127.0.0.31", "127.0.0.31", "", kPort + 1, false},
+        {"::1", "::1", "::2", 0, false},
+        {"::1", "::1", "", kPort + 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.to) + " answered from " + c.from + ":" +
+                     std::to_string(c.from_port));
+        ASSERT_TRUE(QvEmu::AddSwitchAgent(c.agent, kPort, [&c](const QvEmu::CSwitchDatagram& in) {
+            return std::vector<QvEmu::CSwitchReply>{
+                {.bytes = AnswerTo(in, 1), .from = c.from, .fromPort = c.from_port},
+                {.bytes = AnswerTo(in, 2)}};
+        }));
+        Owned<CPmsCommunityTarget> target = TargetAt(kPort, 2000, 0, c.to);
+        Owned<IPmsPdu> pdu = pdu_of(kPmsPduGet, 0, {"1.3.6.1.2.1.1.7.0"});
+        auto dispatcher = Dispatcher();
+        // Twice on one session: the second request goes to the destination resolved before.
+        for (int request = 0; request < 2; ++request) {
+            ASSERT_EQ(dispatcher->send_sync(pdu.get(), target.get()), 0);
+            EXPECT_EQ(ValueOf(*pdu), c.taken ? "1" : "2");
+        }
+        QvEmu::RemoveSwitchAgent(c.agent, kPort);
+    }
+}
+
+TEST(RequestSessionTest, RequestsOfOneSessionGoWhereTheirTargetsNameNow)
+{
+    // Three agents of one kind, the last on another port of the first's host.
+    constexpr uint16_t kPort = 16100;
+    const struct
+    {
+        const char* host;
+        uint16_t port;
+        int32_t value;
+    } agents[] = {{"127.0.0.31", kPort, 1}, {"127.0.0.33", kPort, 3}, {"127.0.0.31", kPort + 1, 4}};
+    for (const auto& a : agents)
+        ASSERT_TRUE(QvEmu::AddSwitchAgent(a.host, a.port, [&a](const QvEmu::CSwitchDatagram& in) {
+            return std::vector<QvEmu::CSwitchReply>{{.bytes = AnswerTo(in, a.value)}};
+        }));
+    auto dispatcher = Dispatcher();
+    Owned<IPmsPdu> pdu = pdu_of(kPmsPduGet, 0, {"1.3.6.1.2.1.1.7.0"});
+    for (const auto& a : {agents[0], agents[1], agents[0], agents[2]}) {
+        Owned<CPmsCommunityTarget> target = TargetAt(a.port, 2000, 0, a.host);
+        ASSERT_EQ(dispatcher->send_sync(pdu.get(), target.get()), 0);
+        EXPECT_EQ(ValueOf(*pdu), std::to_string(a.value)) << a.host << ":" << a.port;
+    }
+    for (const auto& a : agents)
+        QvEmu::RemoveSwitchAgent(a.host, a.port);
 }
 
 TEST(RequestSessionTest, SilentAgentHearsEveryTryWithOneRequestIdThenTimeOut)
