@@ -18,6 +18,8 @@ done
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export QVPF_MACHINE_ROOT="$work/machine"
+# The emulated GDI's reference picture of each page is the tests' aid, not the printing's work.
+export QV_NOSHEET=1
 "$program" photo # installs the sample printer; the measured runs find it there
 "$program" --ps photo 1 "$work/photo.ps"
 "$program" --ps greek 100 "$work/greek.ps"
