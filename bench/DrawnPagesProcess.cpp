@@ -1,9 +1,11 @@
 // Drawn pages through rendplug.dll as a whole process, on the machine that QVPF_MACHINE_ROOT
 // names (the sample printer installed when the machine lacks it), for bench/drawn_pages.sh to set
 // beside Ghostscript's pxlcolor on the same pages:
-//   photo        a 2100 x 1500 photograph at 300 dpi (7 x 5 inches) on one A4 page
+//   photo RGB    a 2100 x 1500 photograph at 300 dpi (7 x 5 inches) on one A4 page, its pixels
+//                read from the file RGB (red, green, blue, rows top down)
 //   greek PAGES  pages of 10-point Greek text in DejaVu Sans, sent as downloaded outlines
-//   --ps photo|greek PAGES FILE  writes Ghostscript's copy of those pages as PostScript
+//   --rgb RGB    writes the photograph's pixels
+//   --ps photo RGB FILE | --ps greek PAGES FILE  writes Ghostscript's copy of the pages
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -25,7 +27,7 @@ constexpr int kLines = 60, kLetters = 90; // a page of text: 60 lines 12 points 
 constexpr int kDpi = 600;
 
 // A photograph's worth of detail: smooth light over the frame, edges and fine grain.
-std::vector<uint8_t> PhotoRgb()
+std::vector<uint8_t> MakePhotoRgb()
 {
     std::vector<uint8_t> rgb(size_t{3} * kPhotoWidth * kPhotoHeight);
     uint32_t seed = 89;
@@ -45,6 +47,27 @@ std::vector<uint8_t> PhotoRgb()
         }
     }
     return rgb;
+}
+
+bool WriteFile(const char* path, const std::vector<uint8_t>& bytes)
+{
+    FILE* out = std::fopen(path, "wb");
+    if (out == nullptr)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    return std::fclose(out) == 0 && written;
+}
+
+// The photograph's pixels from the file; empty when it is not whole.
+std::vector<uint8_t> PhotoRgb(const char* path)
+{
+    std::vector<uint8_t> rgb(size_t{3} * kPhotoWidth * kPhotoHeight);
+    FILE* in = std::fopen(path, "rb");
+    if (in == nullptr)
+        return {};
+    const bool whole = std::fread(rgb.data(), 1, rgb.size(), in) == rgb.size();
+    std::fclose(in);
+    return whole ? rgb : std::vector<uint8_t>{};
 }
 
 // Greek words of two to nine letters, a line of about kLetters; final sigma at a word's end.
@@ -68,15 +91,18 @@ std::u16string GreekLine(uint32_t& seed)
     return line;
 }
 
-bool PrintPages(HDC dc, bool photo, int pages)
+bool PrintPages(HDC dc, const char* photoFile, int pages)
 {
+    const bool photo = photoFile != nullptr;
     DOCINFOW info{sizeof(DOCINFOW), photo ? u"Photograph" : u"Greek text", nullptr, nullptr, 0};
     if (StartDocW(dc, &info) <= 0)
         return false;
     std::vector<uint8_t> bits;
     HFONT font = nullptr;
     if (photo) {
-        const std::vector<uint8_t> rgb = PhotoRgb();
+        const std::vector<uint8_t> rgb = PhotoRgb(photoFile);
+        if (rgb.empty())
+            return false;
         // A bottom-up 24-bit DIB: blue, green, red, rows padded to four bytes.
         const size_t stride = (size_t{3} * kPhotoWidth + 3) / 4 * 4;
         bits.assign(stride * kPhotoHeight, 0);
@@ -128,14 +154,17 @@ bool PrintPages(HDC dc, bool photo, int pages)
 
 // The same pages for Ghostscript: the photograph's pixels after the image operator, the text in
 // DejaVu Sans re-encoded for ISO 8859-7.
-bool WritePostScript(bool photo, int pages, const char* path)
+bool WritePostScript(const char* photoFile, int pages, const char* path)
 {
+    const bool photo = photoFile != nullptr;
+    const std::vector<uint8_t> rgb = photo ? PhotoRgb(photoFile) : std::vector<uint8_t>{};
+    if (photo && rgb.empty())
+        return false;
     FILE* out = std::fopen(path, "wb");
     if (out == nullptr)
         return false;
     std::fprintf(out, "%%!PS\n<< /PageSize [595 842] >> setpagedevice\n");
     if (photo) {
-        const std::vector<uint8_t> rgb = PhotoRgb();
         // The top of the page is 842 points; the image's top 72 points below it.
         std::fprintf(out,
                      "gsave 72 %d translate %d %d scale /DeviceRGB setcolorspace\n"
@@ -185,13 +214,22 @@ bool WritePostScript(bool photo, int pages, const char* path)
 
 int main(int argc, char** argv)
 {
-    if (argc == 5 && std::strcmp(argv[1], "--ps") == 0)
-        return WritePostScript(std::strcmp(argv[2], "photo") == 0, std::atoi(argv[3]), argv[4]) ? 0
-                                                                                                : 1;
-    const bool photo = argc > 1 && std::strcmp(argv[1], "photo") == 0;
-    const int pages = photo ? 1 : argc > 2 ? std::atoi(argv[2]) : 100;
-    if ((!photo && (argc < 2 || std::strcmp(argv[1], "greek") != 0)) || pages < 1) {
-        std::fprintf(stderr, "usage: %s photo | greek PAGES | --ps photo|greek PAGES FILE\n",
+    const auto is = [&](int i, const char* word) {
+        return argc > i && std::strcmp(argv[i], word) == 0;
+    };
+    if (argc == 3 && is(1, "--rgb"))
+        return WriteFile(argv[2], MakePhotoRgb()) ? 0 : 1;
+    if (argc == 5 && is(1, "--ps"))
+        return WritePostScript(is(2, "photo") ? argv[3] : nullptr,
+                               is(2, "photo") ? 1 : std::atoi(argv[3]), argv[4])
+                   ? 0
+                   : 1;
+    const char* photo = argc == 3 && is(1, "photo") ? argv[2] : nullptr;
+    const int pages = photo != nullptr ? 1 : argc == 3 && is(1, "greek") ? std::atoi(argv[2]) : 0;
+    if (pages < 1) {
+        std::fprintf(stderr,
+                     "usage: %s photo RGB | greek PAGES | --rgb RGB | --ps photo RGB FILE | --ps "
+                     "greek PAGES FILE\n",
                      argv[0]);
         return 2;
     }
