@@ -1,11 +1,11 @@
 // Drawn pages through rendplug.dll as a whole process, on the machine that QVPF_MACHINE_ROOT
 // names (the sample printer installed when the machine lacks it), for bench/drawn_pages.sh to set
 // beside Ghostscript's pxlcolor on the same pages:
-//   photo RGB    a 2100 x 1500 photograph at 300 dpi (7 x 5 inches) on one A4 page, its pixels
-//                read from the file RGB (red, green, blue, rows top down)
+//   photo BITS   a 2100 x 1500 photograph at 300 dpi (7 x 5 inches) on one A4 page, its pixels
+//                read from the file BITS as the application holds them: a 24-bit DIB's bits
 //   greek PAGES  pages of 10-point Greek text in DejaVu Sans, sent as downloaded outlines
-//   --rgb RGB    writes the photograph's pixels
-//   --ps photo RGB FILE | --ps greek PAGES FILE  writes Ghostscript's copy of the pages
+//   --bits BITS  writes the photograph's pixels
+//   --ps photo BITS FILE | --ps greek PAGES FILE  writes Ghostscript's copy of the pages
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -26,10 +26,12 @@ constexpr int kPhotoWidth = 2100, kPhotoHeight = 1500;
 constexpr int kLines = 60, kLetters = 90; // a page of text: 60 lines 12 points apart
 constexpr int kDpi = 600;
 
-// A photograph's worth of detail: smooth light over the frame, edges and fine grain.
-std::vector<uint8_t> MakePhotoRgb()
+// A photograph's worth of detail: smooth light over the frame, edges and fine grain; as a
+// bottom-up 24-bit DIB holds it (blue, green, red; its rows need no padding).
+static_assert(kPhotoWidth * 3 % 4 == 0);
+std::vector<uint8_t> MakePhotoBits()
 {
-    std::vector<uint8_t> rgb(size_t{3} * kPhotoWidth * kPhotoHeight);
+    std::vector<uint8_t> bits(size_t{3} * kPhotoWidth * kPhotoHeight);
     uint32_t seed = 89;
     for (int y = 0; y < kPhotoHeight; ++y) {
         for (int x = 0; x < kPhotoWidth; ++x) {
@@ -42,11 +44,11 @@ std::vector<uint8_t> MakePhotoRgb()
                                  static_cast<int>(150 * light + 60 * std::sin(v)),
                                  static_cast<int>(90 + 120 * (1 - light)) - (edge ? 30 : 0)};
             for (int c = 0; c < 3; ++c)
-                rgb[3 * (size_t{kPhotoWidth} * y + x) + c] =
+                bits[3 * (size_t{kPhotoWidth} * (kPhotoHeight - 1 - y) + x) + 2 - c] =
                     static_cast<uint8_t>(std::clamp(base[c] + grain, 0, 255));
         }
     }
-    return rgb;
+    return bits;
 }
 
 bool WriteFile(const char* path, const std::vector<uint8_t>& bytes)
@@ -59,7 +61,7 @@ bool WriteFile(const char* path, const std::vector<uint8_t>& bytes)
 }
 
 // The photograph's pixels from the file; empty when it is not whole.
-std::vector<uint8_t> PhotoRgb(const char* path)
+std::vector<uint8_t> PhotoBits(const char* path)
 {
     std::vector<uint8_t> rgb(size_t{3} * kPhotoWidth * kPhotoHeight);
     FILE* in = std::fopen(path, "rb");
@@ -100,17 +102,9 @@ bool PrintPages(HDC dc, const char* photoFile, int pages)
     std::vector<uint8_t> bits;
     HFONT font = nullptr;
     if (photo) {
-        const std::vector<uint8_t> rgb = PhotoRgb(photoFile);
-        if (rgb.empty())
+        bits = PhotoBits(photoFile);
+        if (bits.empty())
             return false;
-        // A bottom-up 24-bit DIB: blue, green, red, rows padded to four bytes.
-        const size_t stride = (size_t{3} * kPhotoWidth + 3) / 4 * 4;
-        bits.assign(stride * kPhotoHeight, 0);
-        for (int y = 0; y < kPhotoHeight; ++y)
-            for (int x = 0; x < kPhotoWidth; ++x)
-                for (int c = 0; c < 3; ++c)
-                    bits[stride * (kPhotoHeight - 1 - y) + 3 * x + c] =
-                        rgb[3 * (size_t{kPhotoWidth} * y + x) + 2 - c];
     } else {
         LOGFONTW logFont{};
         logFont.lfHeight = -10 * kDpi / 72;
@@ -157,9 +151,12 @@ bool PrintPages(HDC dc, const char* photoFile, int pages)
 bool WritePostScript(const char* photoFile, int pages, const char* path)
 {
     const bool photo = photoFile != nullptr;
-    const std::vector<uint8_t> rgb = photo ? PhotoRgb(photoFile) : std::vector<uint8_t>{};
+    std::vector<uint8_t> rgb = photo ? PhotoBits(photoFile) : std::vector<uint8_t>{};
     if (photo && rgb.empty())
         return false;
+    // Red first; the rows stay bottom up, as the image matrix says.
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+        std::swap(rgb[i], rgb[i + 2]);
     FILE* out = std::fopen(path, "wb");
     if (out == nullptr)
         return false;
@@ -169,10 +166,9 @@ bool WritePostScript(const char* photoFile, int pages, const char* path)
         std::fprintf(out,
                      "gsave 72 %d translate %d %d scale /DeviceRGB setcolorspace\n"
                      "<< /ImageType 1 /Width %d /Height %d /BitsPerComponent 8 /Decode [0 1 0 1 "
-                     "0 1] /ImageMatrix [%d 0 0 -%d 0 %d] /DataSource currentfile >> image\n",
+                     "0 1] /ImageMatrix [%d 0 0 %d 0 0] /DataSource currentfile >> image\n",
                      842 - 72 - kPhotoHeight * 72 / 300, kPhotoWidth * 72 / 300,
-                     kPhotoHeight * 72 / 300, kPhotoWidth, kPhotoHeight, kPhotoWidth, kPhotoHeight,
-                     kPhotoHeight);
+                     kPhotoHeight * 72 / 300, kPhotoWidth, kPhotoHeight, kPhotoWidth, kPhotoHeight);
         std::fwrite(rgb.data(), 1, rgb.size(), out);
         std::fprintf(out, "\ngrestore showpage\n");
         return std::fclose(out) == 0;
@@ -217,8 +213,8 @@ int main(int argc, char** argv)
     const auto is = [&](int i, const char* word) {
         return argc > i && std::strcmp(argv[i], word) == 0;
     };
-    if (argc == 3 && is(1, "--rgb"))
-        return WriteFile(argv[2], MakePhotoRgb()) ? 0 : 1;
+    if (argc == 3 && is(1, "--bits"))
+        return WriteFile(argv[2], MakePhotoBits()) ? 0 : 1;
     if (argc == 5 && is(1, "--ps"))
         return WritePostScript(is(2, "photo") ? argv[3] : nullptr,
                                is(2, "photo") ? 1 : std::atoi(argv[3]), argv[4])
@@ -227,10 +223,11 @@ int main(int argc, char** argv)
     const char* photo = argc == 3 && is(1, "photo") ? argv[2] : nullptr;
     const int pages = photo != nullptr ? 1 : argc == 3 && is(1, "greek") ? std::atoi(argv[2]) : 0;
     if (pages < 1) {
-        std::fprintf(stderr,
-                     "usage: %s photo RGB | greek PAGES | --rgb RGB | --ps photo RGB FILE | --ps "
-                     "greek PAGES FILE\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s photo BITS | greek PAGES | --bits BITS | --ps photo BITS FILE | --ps "
+            "greek PAGES FILE\n",
+            argv[0]);
         return 2;
     }
     std::u16string printer(QvSample::kPrinterName);

@@ -20,12 +20,12 @@ trap 'rm -rf "$work"' EXIT
 export QVPF_MACHINE_ROOT="$work/machine"
 # The emulated GDI's reference picture of each page is the tests' aid, not the printing's work.
 export QV_NOSHEET=1
-"$program" --rgb "$work/photo.rgb"
-"$program" photo "$work/photo.rgb" # installs the sample printer; the measured runs find it there
-"$program" --ps photo "$work/photo.rgb" "$work/photo.ps"
+"$program" --bits "$work/photo.bits"
+"$program" photo "$work/photo.bits" # installs the sample printer; the measured runs find it there
+"$program" --ps photo "$work/photo.bits" "$work/photo.ps"
 "$program" --ps greek 100 "$work/greek.ps"
 
 gs_pxl="gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=pxlcolor -r600 -sFONTPATH=/usr/share/fonts/truetype/dejavu"
 hyperfine -N --warmup 2 --runs "${RUNS:-10}" \
-    -n "rendplug photo" "$program photo $work/photo.rgb" -n "gs photo" "$gs_pxl -sOutputFile=$work/photo.pxl $work/photo.ps" \
+    -n "rendplug photo" "$program photo $work/photo.bits" -n "gs photo" "$gs_pxl -sOutputFile=$work/photo.pxl $work/photo.ps" \
     -n "rendplug greek" "$program greek 100" -n "gs greek" "$gs_pxl -sOutputFile=$work/greek.pxl $work/greek.ps"
