@@ -15,6 +15,7 @@ namespace Qvpf {
 
 struct ImageBandList;
 struct ImageSpoolFile;
+struct FontSubstitutes;
 struct RmColorEngine;
 struct RotationBuffer;
 struct XlOutputSink;
@@ -40,12 +41,17 @@ struct RotationBufferFree
 {
     void operator()(RotationBuffer* buffer) const;
 };
+struct FontSubstitutesFree
+{
+    void operator()(FontSubstitutes* substitutes) const;
+};
 
 using CXlOutputSinkOwner = std::unique_ptr<XlOutputSink, XlOutputSinkFree>;
 using CImageSpoolOwner = std::unique_ptr<ImageSpoolFile, ImageSpoolFileFree>;
 using CImageBandsOwner = std::unique_ptr<ImageBandList, ImageBandListFree>;
 using CColorEngineOwner = std::unique_ptr<RmColorEngine, RmColorEngineFree>;
 using CRotationBufferOwner = std::unique_ptr<RotationBuffer, RotationBufferFree>;
+using CFontSubstitutesOwner = std::unique_ptr<FontSubstitutes, FontSubstitutesFree>;
 
 namespace HandleTraits {
 

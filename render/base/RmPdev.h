@@ -222,6 +222,8 @@ struct RmPdev
     uint32_t fontNameCount = 0;
     CHeapBlock<uint16_t> fontElements; // private heap: the kind-11 index of each offered font
     CGlobalMemory<WCHAR> fontSubstitutionTable;
+    // The device-font substitute of each TrueType font of the job, found on its first run.
+    CFontSubstitutesOwner fontSubstitutes;
     MarginRecord userMargins;
     uint32_t userMarginsValid = 0;
     uint32_t outputColorEnforced = 0;

@@ -37,6 +37,22 @@ ULONG Translate(XLATEOBJ* xlate, ULONG color)
     return xlate != nullptr ? XLATEOBJ_iXlate(xlate, color) : color;
 }
 
+// Whether the translation gives each probe's colour as the row pass would: unit colours, low
+// bits that a narrower field would lose, and a fourth byte that must not reach the colour.
+bool MovesBytes(XLATEOBJ* xlate, uint32_t bitsPerPixel, bool swapRedBlue)
+{
+    constexpr ULONG kProbes[] = {0xFF, 0xFF00, 0xFF0000, 0x010203, 0x7F80C1, 0xA5FF5A00};
+    for (ULONG probe : kProbes) {
+        if (bitsPerPixel == 24)
+            probe &= 0xFFFFFF;
+        const ULONG c = probe & 0xFFFFFF;
+        const ULONG wanted = swapRedBlue ? (c & 0xFF) << 16 | (c & 0xFF00) | c >> 16 : c;
+        if ((Translate(xlate, probe) & 0xFFFFFF) != wanted)
+            return false;
+    }
+    return true;
+}
+
 void ShiftRowLeft(uint8_t* row, size_t bytes, uint32_t bits)
 {
     if (bits == 0)
@@ -63,14 +79,18 @@ uint32_t ImageBitsPerPixel(uint8_t kind, uint8_t colorDepth)
 
 ETranslation ClassifyTranslation(XLATEOBJ* xlate, uint32_t bitsPerPixel)
 {
-    if (bitsPerPixel != 24 && bitsPerPixel != 32)
+    constexpr FLONG kNotByteMoves =
+        XO_TABLE | XO_TO_MONO | XO_FROM_CMYK | XO_DEVICE_ICM | XO_HOST_ICM;
+    if ((bitsPerPixel != 24 && bitsPerPixel != 32) ||
+        (xlate != nullptr && (xlate->flXlate & kNotByteMoves) != 0))
         return ETranslation::PerPixel;
-    const ULONG b = Translate(xlate, 0xFF), g = Translate(xlate, 0xFF00),
-                r = Translate(xlate, 0xFF0000), a = Translate(xlate, 0xFF000000);
-    if (b == 0xFF0000 && g == 0xFF00 && r == 0xFF && a == 0)
+    const ETranslation copy = bitsPerPixel == 24 ? ETranslation::Copy : ETranslation::DropFourth;
+    if (xlate == nullptr || (xlate->flXlate & XO_TRIVIAL) != 0)
+        return copy;
+    if (MovesBytes(xlate, bitsPerPixel, false))
+        return copy;
+    if (MovesBytes(xlate, bitsPerPixel, true))
         return ETranslation::SwapRedBlue;
-    if (bitsPerPixel == 32 && b == 0xFF && g == 0xFF00 && r == 0xFF0000 && a == 0)
-        return ETranslation::DropFourth;
     return ETranslation::PerPixel;
 }
 
@@ -78,6 +98,10 @@ void TranslateRow(const uint8_t* source, uint8_t* out, uint32_t width, uint32_t 
                   XLATEOBJ* xlate, ETranslation how)
 {
     const uint32_t step = bitsPerPixel / 8;
+    if (how == ETranslation::Copy && step == 3) {
+        std::memcpy(out, source, static_cast<size_t>(width) * 3);
+        return;
+    }
     if (how == ETranslation::SwapRedBlue && step >= 3) {
         for (uint32_t x = 0; x < width; ++x) {
             const uint8_t* p = source + static_cast<size_t>(x) * step;
@@ -232,11 +256,11 @@ bool GetSourceBits(const SURFOBJ* source, const POINTL& point, uint32_t width, u
 uint32_t TranslationPalette(XLATEOBJ* xlate, uint32_t bitsPerPixel, uint8_t* palette)
 {
     const uint32_t count = 1u << bitsPerPixel;
+    // A table answers every index: the indices past its end translate to 0.
+    const bool table =
+        xlate != nullptr && (xlate->flXlate & XO_TABLE) != 0 && xlate->pulXlate != nullptr;
     for (uint32_t i = 0; i < count; ++i) {
-        const ULONG c = xlate != nullptr && (xlate->flXlate & XO_TABLE) != 0 &&
-                                xlate->pulXlate != nullptr && i < xlate->cEntries
-                            ? xlate->pulXlate[i]
-                            : Translate(xlate, i);
+        const ULONG c = !table ? Translate(xlate, i) : i < xlate->cEntries ? xlate->pulXlate[i] : 0;
         palette[3 * i] = static_cast<uint8_t>(c);
         palette[3 * i + 1] = static_cast<uint8_t>(c >> 8);
         palette[3 * i + 2] = static_cast<uint8_t>(c >> 16);

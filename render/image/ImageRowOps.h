@@ -12,6 +12,7 @@ namespace Qvpf {
 // How a 24- or 32-bit source reaches blue, green, red triples.
 enum class ETranslation
 {
+    Copy,        // 24-bit identity: the row copied
     SwapRedBlue, // the bytes copied with the first and third swapped
     DropFourth,  // 32-bit identity: the first three bytes copied
     PerPixel     // each pixel through the translation
@@ -23,6 +24,8 @@ enum class ETranslation
 // RGB, 8 for gray.
 [[nodiscard]] uint32_t ImageBitsPerPixel(uint8_t kind, uint8_t colorDepth);
 
+// A row pass where the translation only moves whole bytes (no table, colour management or
+// reduction, and its unit colours land on unit colours); else each pixel through it.
 [[nodiscard]] ETranslation ClassifyTranslation(XLATEOBJ* xlate, uint32_t bitsPerPixel);
 // One row of `width` 16-, 24- or 32-bit pixels into blue, green, red triples.
 void TranslateRow(const uint8_t* source, uint8_t* out, uint32_t width, uint32_t bitsPerPixel,

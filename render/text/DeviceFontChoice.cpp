@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
+#include <string>
 
 #include "render/base/RmLocks.h"
 #include "render/base/RmPdev.h"
@@ -12,9 +14,56 @@
 
 namespace Qvpf {
 
+// The substitutes found in a job, for the device fonts they were chosen among. A font is known by
+// what the choice reads of it, as the engine realises it again for each string.
+struct FontSubstitutes
+{
+    struct CFont
+    {
+        std::u16string face;
+        FLONG italic = 0; // FO_SIM_ITALIC of the font type
+        uint16_t weight = 0;
+        uint16_t selection = 0;
+        uint8_t charSet = 0;
+        uint8_t pitchAndFamily = 0;
+        int16_t mode = 0;
+        uint16_t index = 0xFFFF;
+
+        bool operator==(const CFont& o) const
+        {
+            return italic == o.italic && weight == o.weight && selection == o.selection &&
+                   charSet == o.charSet && pitchAndFamily == o.pitchAndFamily && mode == o.mode &&
+                   face == o.face;
+        }
+    };
+    struct CEntry
+    {
+        std::u16string name;
+        uint16_t weight = 0;
+        uint8_t pitchAndFamily = 0;
+        uint8_t charSet = 0;
+        bool italic = false;
+
+        bool operator==(const TextDeviceFont& e) const
+        {
+            return weight == e.weight && pitchAndFamily == e.pitchAndFamily &&
+                   charSet == e.charSet && italic == e.italic && name == e.displayName;
+        }
+    };
+    std::vector<CEntry> entries;
+    std::vector<CFont> fonts;
+};
+
+void FontSubstitutesFree::operator()(FontSubstitutes* substitutes) const
+{
+    std::default_delete<FontSubstitutes>()(substitutes);
+}
+
 namespace {
 
 constexpr uint16_t kSubstitutionMode = 292;
+// Past this many fonts in a job the others are chosen again at each run.
+constexpr size_t kKnownSubstitutes = 256;
 constexpr int16_t kTableThenAuto = 0;
 constexpr int16_t kTableOnly = 2;
 
@@ -137,6 +186,46 @@ bool AnyUnnamed(std::span<const TextDeviceFont> entries)
 {
     return std::any_of(entries.begin(), entries.end(),
                        [](const TextDeviceFont& e) { return e.displayName.empty(); });
+}
+
+// The table's choice, then the automatic one unless the mode is the table's only; failures
+// are found again on the next run.
+int ChooseSubstitute(RmPdev* pdev, FONTOBJ* font, std::u16string_view face,
+                     std::span<const TextDeviceFont> entries, int16_t mode, uint16_t* index)
+{
+    uint16_t found = 0;
+    const int table = MatchSubstitutionTable(pdev, font, face, entries, &found);
+    if (table == kMatchFound) {
+        *index = found;
+        return 0;
+    }
+    if (table != kMatchNotFound)
+        return -1;
+    if (mode == kTableOnly)
+        return 0;
+    if (MatchDeviceFontAuto(pdev, font, face, entries, &found) != kMatchFound)
+        return -1;
+    *index = found;
+    return 0;
+}
+
+// The job's substitutes for these device fonts, emptied when the fonts are others; null without
+// a device record.
+FontSubstitutes* KnownSubstitutes(RmPdev* pdev, std::span<const TextDeviceFont> entries)
+{
+    if (!IsValidRmPdev(pdev))
+        return nullptr;
+    if (!pdev->fontSubstitutes)
+        pdev->fontSubstitutes.reset(std::make_unique<FontSubstitutes>().release());
+    FontSubstitutes& known = *pdev->fontSubstitutes;
+    if (!std::equal(known.entries.begin(), known.entries.end(), entries.begin(), entries.end())) {
+        known.fonts.clear();
+        known.entries.clear();
+        for (const TextDeviceFont& e : entries)
+            known.entries.push_back(
+                {std::u16string(e.displayName), e.weight, e.pitchAndFamily, e.charSet, e.italic});
+    }
+    return &known;
 }
 
 } // namespace
@@ -283,19 +372,27 @@ int FindSubstituteDeviceFont(RmPdev* pdev, FONTOBJ* font, const TextDeviceFonts&
     // Any other mode means no substitution at all.
     if (mode != kTableOnly && mode != kTableThenAuto)
         return 0;
-    uint16_t found = 0;
-    const int table = MatchSubstitutionTable(pdev, font, face, fonts.entries, &found);
-    if (table == kMatchFound) {
-        *index = found;
-        return 0;
+    FontSubstitutes::CFont key{std::u16string(face),
+                               font->flFontType & FO_SIM_ITALIC,
+                               metrics->usWinWeight,
+                               metrics->fsSelection,
+                               metrics->jWinCharSet,
+                               metrics->jWinPitchAndFamily,
+                               mode};
+    FontSubstitutes* known = KnownSubstitutes(pdev, fonts.entries);
+    if (known != nullptr) {
+        const auto it = std::find(known->fonts.begin(), known->fonts.end(), key);
+        if (it != known->fonts.end()) {
+            *index = it->index;
+            return 0;
+        }
     }
-    if (table != kMatchNotFound)
+    if (ChooseSubstitute(pdev, font, face, fonts.entries, mode, index) != 0)
         return -1;
-    if (mode == kTableOnly)
-        return 0;
-    if (MatchDeviceFontAuto(pdev, font, face, fonts.entries, &found) != kMatchFound)
-        return -1;
-    *index = found;
+    if (known != nullptr && known->fonts.size() < kKnownSubstitutes) {
+        key.index = *index;
+        known->fonts.push_back(std::move(key));
+    }
     return 0;
 }
 

@@ -180,6 +180,8 @@ void DiscardDownloadedFonts(RmPdev* pdev)
     }
     pdev->downloadedFontCount = 0;
     ResetFontState(pdev);
+    // The next job finds its fonts' substitutes again.
+    pdev->fontSubstitutes.reset();
 }
 
 int MapGlyphToCharCode(uint16_t glyph, uint16_t* code, bool* found, XlFontEntry* font)
