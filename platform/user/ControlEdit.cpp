@@ -1,6 +1,7 @@
 // The "Edit" control: single and multi-line text with a selection and caret, a limit, one undo
 // step, read-only and password forms, and the notifications its parent hears as on Windows.
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -25,7 +26,8 @@ struct CEditState
     size_t anchor = 0;
     size_t caret = 0;
     size_t limit = kDefaultLimit;
-    std::u16string undo;
+    // Shared, not copied, as the state is read: a keystroke costs the same in a long text.
+    std::shared_ptr<const std::u16string> undo;
     bool canUndo = false;
     bool typing = false; // a run of typed characters is one undo step
     char16_t password = 0;
@@ -113,10 +115,36 @@ void KeepCaretInView(HWND w, const std::u16string& text, CEditState& st)
     const RECT f = FormatRect(w, st);
     const int width = std::max<int>(1, f.right - f.left);
     const std::u16string shown = Shown(text, st, ControlStyle(w));
-    st.first = std::min(st.first, st.caret);
-    while (st.first < st.caret && ControlTextWidth(w, std::u16string_view(shown).substr(
-                                                          st.first, st.caret - st.first)) > width)
-        ++st.first;
+    // The first character at or after the old first from which the text up to the caret fits
+    // (the fewer characters, the narrower). A step on is the common case; a caret far ahead is
+    // found back from it, doubling then halving, at the cost of the visible text, not the whole.
+    const size_t oldFirst = std::min(st.first, st.caret);
+    auto fits = [&](size_t from) {
+        return ControlTextWidth(w, std::u16string_view(shown).substr(from, st.caret - from)) <=
+               width;
+    };
+    if (fits(oldFirst)) {
+        st.first = oldFirst;
+        return;
+    }
+    if (oldFirst + 1 >= st.caret || fits(oldFirst + 1)) {
+        st.first = oldFirst + 1;
+        return;
+    }
+    size_t bad = oldFirst + 1; // does not fit
+    size_t good = st.caret;    // fits
+    for (size_t step = 1; good - bad > step; step *= 2) {
+        if (!fits(good - step)) {
+            bad = good - step;
+            break;
+        }
+        good -= step;
+    }
+    while (good - bad > 1) {
+        const size_t mid = bad + (good - bad) / 2;
+        (fits(mid) ? good : bad) = mid;
+    }
+    st.first = good;
 }
 
 void Changed(HWND w)
@@ -172,7 +200,7 @@ bool Replace(HWND w, std::u16string insert, bool user, bool canUndo, bool typed)
     }
     Change(w, [&](CEditState& s) {
         if (canUndo && !(typed && s.typing)) {
-            s.undo = old;
+            s.undo = std::make_shared<const std::u16string>(old);
             s.canUndo = true;
         }
         s.typing = typed;
@@ -240,8 +268,8 @@ void Undo(HWND w)
     const bool can = Change(w, [&](CEditState& s) {
         if (!s.canUndo)
             return false;
-        before = s.undo;
-        s.undo = now;
+        before = s.undo != nullptr ? *s.undo : std::u16string();
+        s.undo = std::make_shared<const std::u16string>(now);
         s.typing = false;
         s.anchor = s.caret = before.size();
         KeepCaretInView(w, before, s);
@@ -480,7 +508,7 @@ std::optional<LRESULT> EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lPar
         const LRESULT r = DefWindowProcW(w, message, wParam, lParam);
         Change(w, [](CEditState& s) {
             s.anchor = s.caret = s.first = 0;
-            s.undo.clear();
+            s.undo = nullptr;
             s.canUndo = false;
             s.typing = false;
             s.modified = false;
@@ -574,7 +602,7 @@ std::optional<LRESULT> EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lPar
     }
     case EM_EMPTYUNDOBUFFER:
         Change(w, [](CEditState& s) {
-            s.undo.clear();
+            s.undo = nullptr;
             s.canUndo = false;
             s.typing = false;
         });
@@ -673,7 +701,7 @@ CEditView ReadEdit(HWND edit)
     v.readOnly = IsReadOnly(edit);
     v.passwordChar = (ControlStyle(edit) & ES_PASSWORD) != 0 ? st.password : 0;
     v.canUndo = st.canUndo;
-    v.undoText = st.undo;
+    v.undoText = st.undo != nullptr ? *st.undo : std::u16string();
     v.limit = st.limit;
     return v;
 }
