@@ -1,7 +1,8 @@
 // A blank document of N pages (default 1,000) through rendplug.dll as a whole process, with the
 // platform's defaults (its call record on), on the machine that QVPF_MACHINE_ROOT names; the
-// sample printer is installed when the machine lacks it. For bench/blank_memory.sh, which sets
-// the peak memory of 1,000 pages beside that of 100,000.
+// sample printer is installed when the machine lacks it; "off" after the count turns the record
+// off, to tell its share from the rest. For bench/blank_memory.sh, which sets the peak memory of
+// 1,000 pages beside that of 100,000.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,6 +20,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: blank_pages_process [pages]\n");
         return 2;
     }
+    if (argc > 2 && std::string(argv[2]) == "off")
+        QvEmu::SetRenderRecording(false);
     std::u16string printer(QvSample::kPrinterName);
     HANDLE handle = nullptr;
     if (OpenPrinterW(printer.data(), &handle, nullptr))

@@ -527,16 +527,16 @@ BOOL TextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prc
                 for (const RECTL* r = prclExtra;
                      r != nullptr && (r->left | r->top | r->right | r->bottom); ++r)
                     extra += (extra.empty() ? "extra=" : "") + DescribeRect(r);
-                std::string rest = Join({"fore:" + DescribeBrush(pboFore),
-                                         prclOpaque != nullptr ? "opaque=" +
-                                                                     DescribeRect(prclOpaque) +
-                                                                     ":" + DescribeBrush(pboOpaque)
-                                                               : std::string(),
-                                         extra, DescribeMix(mix)});
+                std::string rest =
+                    Join({"fore:" + DescribeBrush(pboFore),
+                          prclOpaque != nullptr ? "opaque=" + DescribeRect(prclOpaque) + ":" +
+                                                      DescribeBrush(pboOpaque)
+                                                : std::string(),
+                          extra, DescribeMix(mix)});
                 return [string = CaptureString(pstro), font = CaptureFont(pfo),
                         clip = CaptureClip(pco), rest = std::move(rest)] {
-                    return Join({DescribeString(string), DescribeFont(font), DescribeClip(clip),
-                                 rest});
+                    return Join(
+                        {DescribeString(string), DescribeFont(font), DescribeClip(clip), rest});
                 };
             },
             pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);

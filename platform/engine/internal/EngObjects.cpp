@@ -838,7 +838,8 @@ CRowColors::CRowColors(const XLATEOBJ* pxlo, int sourceBits, const CColorFormat&
         m_way = order == 0 ? EWay::Low24 : EWay::Swap24;
         return;
     }
-    if (sourceBits >= 1 && (sourceBits <= 8 || (sourceBits <= 16 && pixels >= (2u << sourceBits)))) {
+    if (sourceBits >= 1 &&
+        (sourceBits <= 8 || (sourceBits <= 16 && pixels >= (2u << sourceBits)))) {
         m_table.resize(size_t{1} << sourceBits);
         for (uint32_t value = 0; value < m_table.size(); ++value)
             m_table[value] = (*this)(value);

@@ -84,7 +84,7 @@ CPluginCallScope::CPluginCallScope(uint32_t device, const char* name, CDescribe 
 }
 
 void CPluginCallScope::Begin(uint32_t device, const char* name, std::string arguments,
-                              CDescribe describe)
+                             CDescribe describe)
 {
     ++t_depth;
     // The record keeps the error the call leaves, not one from before it.

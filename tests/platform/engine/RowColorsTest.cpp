@@ -67,7 +67,8 @@ TEST(RowColorsTest, RowAnswersThePerPixelPathForEverySourceFormatAndTranslation)
         {"16bpp 565", 16, CColorFormat::Bitfields(0xF800, 0x07E0, 0x001F)},
         {"24bpp BGR", 24, CColorFormat::Bgr()},
         {"32bpp BGR", 32, CColorFormat::Bgr()},
-        {"32bpp RGB", 32, [] {
+        {"32bpp RGB", 32,
+         [] {
              CColorFormat f;
              f.mode = PAL_RGB;
              return f;
@@ -106,8 +107,7 @@ TEST(RowColorsTest, RowAnswersThePerPixelPathForEverySourceFormatAndTranslation)
                 SCOPED_TRACE(std::string(source.name) + " to " + target.name + ", " + kind);
                 // A one-pixel call (no table) and a whole one (a table where it pays).
                 for (size_t pixels : {size_t{1}, values.size() * 4}) {
-                    const CRowColors colors(xlo, source.bits, source.format, target.format,
-                                            pixels);
+                    const CRowColors colors(xlo, source.bits, source.format, target.format, pixels);
                     std::vector<uint32_t> row = values;
                     colors.Convert(row.data(), row.size());
                     for (size_t i = 0; i < values.size(); ++i) {

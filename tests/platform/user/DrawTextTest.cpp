@@ -219,7 +219,8 @@ TEST(DrawTextTest, WordBreaksAreThoseOfMeasuringEachCandidateLine)
                     ++best;
                 if (split) {
                     size_t fit = start + 1;
-                    while (fit < best && measure(para.substr(start, fit + 1 - start), tabs) <= width)
+                    while (fit < best &&
+                           measure(para.substr(start, fit + 1 - start), tabs) <= width)
                         ++fit;
                     best = fit;
                 }
@@ -255,20 +256,20 @@ TEST(DrawTextTest, WordBreaksAreThoseOfMeasuringEachCandidateLine)
         TEXTMETRICW tm{};
         ASSERT_TRUE(GetTextMetricsW(t.dc, &tm));
         tabStop = 8 * tm.tmAveCharWidth;
-    for (const std::u16string& text : texts) {
-        for (int width : {1, 25, 60, 97, 150, 400}) {
-            for (UINT extra : {0u, UINT{DT_EDITCONTROL}, UINT{DT_EXPANDTABS}}) {
-                SCOPED_TRACE(std::to_string(width) + " " + std::to_string(extra) +
-                             (scaled ? " scaled" : ""));
-                RECT r{0, 0, width, 0};
-                const int height =
-                    DrawTextW(t.dc, text.c_str(), -1, &r, DT_WORDBREAK | DT_CALCRECT | extra);
-                const auto [lines, widest] = expected(text, width, (extra & DT_EDITCONTROL) != 0,
-                                                      (extra & DT_EXPANDTABS) != 0);
-                EXPECT_EQ(height, lines * tm.tmHeight);
-                EXPECT_EQ(r.right, widest);
+        for (const std::u16string& text : texts) {
+            for (int width : {1, 25, 60, 97, 150, 400}) {
+                for (UINT extra : {0u, UINT{DT_EDITCONTROL}, UINT{DT_EXPANDTABS}}) {
+                    SCOPED_TRACE(std::to_string(width) + " " + std::to_string(extra) +
+                                 (scaled ? " scaled" : ""));
+                    RECT r{0, 0, width, 0};
+                    const int height =
+                        DrawTextW(t.dc, text.c_str(), -1, &r, DT_WORDBREAK | DT_CALCRECT | extra);
+                    const auto [lines, widest] = expected(
+                        text, width, (extra & DT_EDITCONTROL) != 0, (extra & DT_EXPANDTABS) != 0);
+                    EXPECT_EQ(height, lines * tm.tmHeight);
+                    EXPECT_EQ(r.right, widest);
+                }
             }
         }
-    }
     }
 }

@@ -1,8 +1,10 @@
 // A 60-control dialog's snapshot written as a PNG beside a plain zlib writer of the same pixels
 // (its RGB rows deflated at zlib's default level into a file); a character typed and taken back
-// in a single-line edit holding 100 characters beside one holding 10,000.
+// in a single-line edit holding 100 characters beside one holding 10,000; DrawTextW's word breaks
+// of 1,000 strings (DT_CALCRECT: breaking, not drawing) beside GetTextExtentPoint32W on them.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include <zlib.h>
 
+#include "platform/WinGdi.h"
 #include "platform/WinModule.h"
 #include "platform/WinUser.h"
 #include "platform/emu/EmuMachine.h"
@@ -124,10 +127,9 @@ void CharacterTypedIntoEditHolding(benchmark::State& state)
     (void)QvEmu::UseFreshMachine();
     const HWND top = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300,
                                      nullptr, nullptr, nullptr, nullptr);
-    const HWND edit =
-        CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | WS_BORDER, 10,
-                        10, 200, 24, top, reinterpret_cast<HMENU>(static_cast<intptr_t>(1)),
-                        nullptr, nullptr);
+    const HWND edit = CreateWindowExW(
+        0, u"Edit", u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | WS_BORDER, 10, 10, 200, 24, top,
+        reinterpret_cast<HMENU>(static_cast<intptr_t>(1)), nullptr, nullptr);
     (void)SendMessageW(edit, EM_LIMITTEXT, 0, 0);
     std::u16string text;
     for (int64_t i = 0; i < state.range(0); ++i)
@@ -143,6 +145,70 @@ void CharacterTypedIntoEditHolding(benchmark::State& state)
     (void)DestroyWindow(top);
 }
 BENCHMARK(CharacterTypedIntoEditHolding)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// Sentences of 14 words, each paragraph broken into three or four lines of 150 pixels.
+std::vector<std::u16string> Sentences()
+{
+    std::vector<std::u16string> out;
+    for (int i = 0; i < 1000; ++i)
+        out.push_back(u"Print on both sides of paper number " +
+                      std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                      u" with staples at the top left corner");
+    return out;
+}
+
+// A memory DC with 8-point DejaVu Sans selected.
+struct CTextDc
+{
+    CTextDc()
+    {
+        (void)QvEmu::UseFreshMachine();
+        screen = GetDC(nullptr);
+        dc = CreateCompatibleDC(screen);
+        LOGFONTW lf{};
+        lf.lfHeight = -11;
+        const std::u16string face = u"DejaVu Sans";
+        std::copy(face.begin(), face.end(), lf.lfFaceName);
+        font = CreateFontIndirectW(&lf);
+        old = SelectObject(dc, font);
+    }
+    ~CTextDc()
+    {
+        (void)SelectObject(dc, old);
+        (void)DeleteObject(font);
+        (void)DeleteDC(dc);
+        (void)ReleaseDC(nullptr, screen);
+    }
+    HDC screen, dc;
+    HFONT font;
+    HGDIOBJ old;
+};
+
+void WordBreaksOfAThousandStrings(benchmark::State& state)
+{
+    CTextDc t;
+    const auto strings = Sentences();
+    for (auto _ : state)
+        for (const auto& s : strings) {
+            RECT r{0, 0, 150, 200};
+            benchmark::DoNotOptimize(DrawTextW(t.dc, s.c_str(), static_cast<int>(s.size()), &r,
+                                               DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT));
+        }
+}
+BENCHMARK(WordBreaksOfAThousandStrings)->Unit(benchmark::kMillisecond);
+
+void ExtentsOfTheSameStrings(benchmark::State& state)
+{
+    CTextDc t;
+    const auto strings = Sentences();
+    for (auto _ : state)
+        for (const auto& s : strings) {
+            SIZE size{};
+            benchmark::DoNotOptimize(
+                GetTextExtentPoint32W(t.dc, s.c_str(), static_cast<int>(s.size()), &size));
+        }
+}
+BENCHMARK(ExtentsOfTheSameStrings)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
