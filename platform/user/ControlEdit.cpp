@@ -5,12 +5,14 @@
 #include <mutex>
 #include <string>
 
+#include "platform/base/BoundaryGuard.h"
 #include "platform/base/NoDestructor.h"
 #include "platform/emu/EmuWindows.h"
 #include "platform/kernel/internal/Machine.h"
 #include "platform/user/internal/ControlParts.h"
 #include "platform/user/internal/Theme.h"
 #include "platform/user/internal/WindowStates.h"
+#include "platform/user/internal/WindowTree.h"
 
 using namespace QvPlatform;
 
@@ -75,10 +77,26 @@ bool IsReadOnly(HWND w)
     return (ControlStyle(w) & ES_READONLY) != 0;
 }
 
-// Keeps the text in the window record without coming back through this procedure.
+// The text in the window record, read as the control's own storage: one copy, no message.
+std::u16string EditText(HWND w)
+{
+    CWindowSystem& s = WindowSystem();
+    std::lock_guard guard(s.lock);
+    const auto record = FindWindowRecord(s, w);
+    return record != nullptr ? record->text : std::u16string();
+}
+
+// Keeps the text in the window record without coming back through this procedure, its length
+// known: a keystroke does not count the whole text again.
 void StoreText(HWND w, const std::u16string& text)
 {
-    (void)DefWindowProcW(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    CWindowSystem& s = WindowSystem();
+    std::lock_guard guard(s.lock);
+    if (const auto record = FindWindowRecord(s, w))
+        (void)GuardBool([&] {
+            record->text = text;
+            return TRUE;
+        });
 }
 
 RECT FormatRect(HWND w, const CEditState& st)
@@ -173,7 +191,7 @@ bool Replace(HWND w, std::u16string insert, bool user, bool canUndo, bool typed)
         else if ((style & ES_LOWERCASE) != 0 && c >= u'A' && c <= u'Z')
             c = static_cast<char16_t>(c + 0x20);
     }
-    const std::u16string old = ControlText(w);
+    const std::u16string old = EditText(w);
     CEditState st = StateOf(w);
     const size_t lo = std::min({st.anchor, st.caret, old.size()});
     const size_t hi = std::min(std::max(st.anchor, st.caret), old.size());
@@ -217,7 +235,7 @@ bool Replace(HWND w, std::u16string insert, bool user, bool canUndo, bool typed)
 
 void Select(HWND w, size_t anchor, size_t caret)
 {
-    const std::u16string text = ControlText(w);
+    const std::u16string text = EditText(w);
     Change(w, [&](CEditState& s) {
         s.anchor = std::min(anchor, text.size());
         s.caret = std::min(caret, text.size());
@@ -229,7 +247,7 @@ void Select(HWND w, size_t anchor, size_t caret)
 
 std::u16string Selected(HWND w)
 {
-    const std::u16string text = ControlText(w);
+    const std::u16string text = EditText(w);
     const CEditState st = StateOf(w);
     const size_t lo = std::min({st.anchor, st.caret, text.size()});
     const size_t hi = std::min(std::max(st.anchor, st.caret), text.size());
@@ -263,7 +281,7 @@ void Paste(HWND w)
 
 void Undo(HWND w)
 {
-    const std::u16string now = ControlText(w);
+    const std::u16string now = EditText(w);
     std::u16string before;
     const bool can = Change(w, [&](CEditState& s) {
         if (!s.canUndo)
@@ -286,7 +304,7 @@ void Erase(HWND w, bool backward)
 {
     const CEditState st = StateOf(w);
     if (st.anchor == st.caret) {
-        const size_t size = ControlText(w).size();
+        const size_t size = EditText(w).size();
         if (backward && st.caret == 0)
             return;
         if (!backward && st.caret >= size)
@@ -326,7 +344,7 @@ bool KeyDown(HWND w, WPARAM key)
         return true;
     }
     const CEditState st = StateOf(w);
-    const size_t size = ControlText(w).size();
+    const size_t size = EditText(w).size();
     switch (key) {
     case VK_LEFT:
         MoveCaret(w, st.caret > 0 ? st.caret - 1 : 0);
@@ -366,7 +384,7 @@ void Char(HWND w, char16_t c)
     const bool readOnly = IsReadOnly(w);
     switch (c) {
     case 0x01: // Ctrl+A
-        Select(w, 0, ControlText(w).size());
+        Select(w, 0, EditText(w).size());
         return;
     case 0x03: // Ctrl+C
         Copy(w);
@@ -404,7 +422,7 @@ void Char(HWND w, char16_t c)
 // The character nearest a point of a single-line edit.
 size_t CharAt(HWND w, int x)
 {
-    const std::u16string text = ControlText(w);
+    const std::u16string text = EditText(w);
     const CEditState st = StateOf(w);
     const std::u16string shown = Shown(text, st, ControlStyle(w));
     const RECT f = FormatRect(w, st);
@@ -432,7 +450,7 @@ void PaintEdit(HWND w, HDC dc)
     if ((style & WS_BORDER) != 0)
         (void)DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
     CControlFont font(w, dc);
-    const std::u16string text = Shown(ControlText(w), st, style);
+    const std::u16string text = Shown(EditText(w), st, style);
     if (!IsWindowEnabled(w))
         (void)SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
     (void)SetBkMode(dc, TRANSPARENT);
@@ -568,7 +586,7 @@ std::optional<LRESULT> EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lPar
             MAKELONG(std::min<DWORD>(lo, 0xFFFF), std::min<DWORD>(hi, 0xFFFF)));
     }
     case EM_SETSEL: {
-        const size_t size = ControlText(w).size();
+        const size_t size = EditText(w).size();
         const auto start = static_cast<int>(wParam);
         const auto end = static_cast<int>(lParam);
         if (start < 0) {
@@ -649,7 +667,7 @@ std::optional<LRESULT> EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lPar
         Change(w, [&](CEditState& s) { s.modified = wParam != 0; });
         return 0;
     case EM_GETLINECOUNT: {
-        const std::u16string text = ControlText(w);
+        const std::u16string text = EditText(w);
         if (!IsMultiLine(w))
             return 1;
         return 1 + static_cast<LRESULT>(std::count(text.begin(), text.end(), u'\n'));
