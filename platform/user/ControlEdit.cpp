@@ -123,6 +123,25 @@ std::u16string Shown(const std::u16string& text, const CEditState& st, DWORD sty
     return text;
 }
 
+// The same as a view: of the text itself unless a mask stands for it (kept in `mask`).
+std::u16string_view ShownView(const std::u16string& text, const CEditState& st, DWORD style,
+                              std::u16string& mask)
+{
+    if ((style & ES_PASSWORD) != 0 && st.password != 0) {
+        mask.assign(text.size(), st.password);
+        return mask;
+    }
+    return text;
+}
+
+size_t EditLength(HWND w)
+{
+    CWindowSystem& s = WindowSystem();
+    std::lock_guard guard(s.lock);
+    const auto record = FindWindowRecord(s, w);
+    return record != nullptr ? record->text.size() : 0;
+}
+
 // Moves the first shown character of a single-line edit so the caret stays in view.
 void KeepCaretInView(HWND w, const std::u16string& text, CEditState& st)
 {
@@ -132,14 +151,14 @@ void KeepCaretInView(HWND w, const std::u16string& text, CEditState& st)
     }
     const RECT f = FormatRect(w, st);
     const int width = std::max<int>(1, f.right - f.left);
-    const std::u16string shown = Shown(text, st, ControlStyle(w));
+    std::u16string mask;
+    const std::u16string_view shown = ShownView(text, st, ControlStyle(w), mask);
     // The first character at or after the old first from which the text up to the caret fits
     // (the fewer characters, the narrower). A step on is the common case; a caret far ahead is
     // found back from it, doubling then halving, at the cost of the visible text, not the whole.
     const size_t oldFirst = std::min(st.first, st.caret);
     auto fits = [&](size_t from) {
-        return ControlTextWidth(w, std::u16string_view(shown).substr(from, st.caret - from)) <=
-               width;
+        return ControlTextWidth(w, shown.substr(from, st.caret - from)) <= width;
     };
     if (fits(oldFirst)) {
         st.first = oldFirst;
@@ -202,12 +221,18 @@ bool Replace(HWND w, std::u16string insert, bool user, bool canUndo, bool typed)
         insert.resize(room);
         maxed = true;
     }
-    std::u16string text = old.substr(0, lo) + insert + old.substr(hi);
+    auto joined = [&] {
+        std::u16string t;
+        t.reserve(lo + insert.size() + (old.size() - hi));
+        t.append(old, 0, lo).append(insert).append(old, hi);
+        return t;
+    };
+    std::u16string text = joined();
     if (user && (style & (ES_MULTILINE | ES_AUTOHSCROLL)) == 0) {
         const RECT f = FormatRect(w, st);
         while (!insert.empty() && ControlTextWidth(w, Shown(text, st, style)) > f.right - f.left) {
             insert.pop_back();
-            text = old.substr(0, lo) + insert + old.substr(hi);
+            text = joined();
             maxed = true;
         }
     }
@@ -304,7 +329,7 @@ void Erase(HWND w, bool backward)
 {
     const CEditState st = StateOf(w);
     if (st.anchor == st.caret) {
-        const size_t size = EditText(w).size();
+        const size_t size = EditLength(w);
         if (backward && st.caret == 0)
             return;
         if (!backward && st.caret >= size)
@@ -344,7 +369,7 @@ bool KeyDown(HWND w, WPARAM key)
         return true;
     }
     const CEditState st = StateOf(w);
-    const size_t size = EditText(w).size();
+    const size_t size = EditLength(w);
     switch (key) {
     case VK_LEFT:
         MoveCaret(w, st.caret > 0 ? st.caret - 1 : 0);
@@ -384,7 +409,7 @@ void Char(HWND w, char16_t c)
     const bool readOnly = IsReadOnly(w);
     switch (c) {
     case 0x01: // Ctrl+A
-        Select(w, 0, EditText(w).size());
+        Select(w, 0, EditLength(w));
         return;
     case 0x03: // Ctrl+C
         Copy(w);
@@ -450,7 +475,9 @@ void PaintEdit(HWND w, HDC dc)
     if ((style & WS_BORDER) != 0)
         (void)DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
     CControlFont font(w, dc);
-    const std::u16string text = Shown(EditText(w), st, style);
+    const std::u16string whole = EditText(w);
+    std::u16string mask;
+    const std::u16string_view text = ShownView(whole, st, style, mask);
     if (!IsWindowEnabled(w))
         (void)SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
     (void)SetBkMode(dc, TRANSPARENT);
@@ -460,7 +487,7 @@ void PaintEdit(HWND w, HDC dc)
         f.bottom = r.bottom;
     }
     if ((style & ES_MULTILINE) != 0) {
-        (void)DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &f,
+        (void)DrawTextW(dc, text.data(), static_cast<int>(text.size()), &f,
                         DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS);
         return;
     }
@@ -469,7 +496,7 @@ void PaintEdit(HWND w, HDC dc)
         align = DT_CENTER;
     else if ((style & 3u) == ES_RIGHT)
         align = DT_RIGHT;
-    const std::u16string visible = text.substr(std::min(st.first, text.size()));
+    const std::u16string visible(text.substr(std::min(st.first, text.size())));
     const size_t lo = std::min(st.anchor, st.caret);
     const size_t hi = std::max(st.anchor, st.caret);
     const bool showSel =
@@ -586,7 +613,7 @@ std::optional<LRESULT> EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lPar
             MAKELONG(std::min<DWORD>(lo, 0xFFFF), std::min<DWORD>(hi, 0xFFFF)));
     }
     case EM_SETSEL: {
-        const size_t size = EditText(w).size();
+        const size_t size = EditLength(w);
         const auto start = static_cast<int>(wParam);
         const auto end = static_cast<int>(lParam);
         if (start < 0) {
