@@ -20,6 +20,7 @@ rend_out=build/run/rendhost.txt
 # A job rendhost could not print leaves no older job file behind for the interpreter.
 rm -f build/run/pages/*-job.prn build/run/pages/jobs.txt
 build/run/tools/rendhost/rendhost --out "$PWD/build/run/pages" | tee "$rend_out"
+echo; echo "The platform's call record keeps the last $(sed -n 's/.*kDefaultRenderRecordBound = \([0-9]*\);.*/\1/p' platform/emu/EmuRender.h) calls of each kind (plug-in calls, engine calls, document events), a setting of the emulated machine."
 
 # The document's job is rendered by the PCL XL interpreter at the printer's 600 dpi, and each
 # page put beside its reference picture: reference | print | difference as page-N-compare.png,

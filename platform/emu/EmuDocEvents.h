@@ -29,8 +29,8 @@ void ClearDocumentEventHandlers();
 // answers a larger cElementsNeeded is asked once more with that many (at most 64).
 void SetDocumentEventFilterSize(UINT elements);
 
-// One event delivered. SetRenderRecording(false) keeps these records, and the scripted
-// renderer's, from growing too.
+// One event delivered. These records, and the scripted renderer's, keep the last
+// RenderRecordBound() each; SetRenderRecording(false) keeps them from growing at all.
 struct CDocumentEventCall
 {
     uint64_t sequence = 0;

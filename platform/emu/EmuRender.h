@@ -3,6 +3,7 @@
 // reference pictures of the pages a printer DC prints.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -42,12 +43,18 @@ struct CEngineCall
     RECT bandRect{};
 };
 
+// The last calls of each record, oldest first: at most RenderRecordBound() of each.
 std::vector<CPluginCall> PluginCalls();
 std::vector<CEngineCall> EngineCalls();
 // Forgets both records (the machine's switch does too).
 void ClearRenderRecord();
 // Recording is on by default; off, nothing is kept and no arguments are written out.
 void SetRenderRecording(bool on);
+// How many calls each record keeps, a setting of the machine: past it the oldest go. At least 1;
+// the machine's switch restores the default.
+constexpr size_t kDefaultRenderRecordBound = 4096;
+void SetRenderRecordBound(size_t calls);
+size_t RenderRecordBound();
 
 // The engine's live objects, and totals since the machine started.
 struct CEngineObjects

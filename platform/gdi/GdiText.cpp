@@ -246,6 +246,26 @@ bool AddOutlines(CDc& dc, const CFontFace& face, const FD_XFORM& m, bool italic,
 
 } // namespace
 
+bool QvPlatform::TextAdvances(HDC hdc, std::u16string_view text, CTextAdvances& out)
+{
+    auto dc = Dc(hdc);
+    if (!dc)
+        return false;
+    const CRealFont f = dc->RealizeFont();
+    if (f.metrics == nullptr)
+        return false;
+    std::unique_ptr<CEngFont> deviceFont;
+    if (f.deviceFace != 0 && dc->printer)
+        deviceFont = DeviceFont(*dc, f, dc->printer->Device().ddi.get());
+    CRun run = Layout(*dc, f, deviceFont.get(), text.data(), static_cast<UINT>(text.size()),
+                      nullptr, false);
+    out.advances = std::move(run.advances);
+    out.deviceX = std::max(1e-9, dc->DeviceX(1));
+    out.height =
+        static_cast<LONG>(std::lround((run.ascent + run.descent) / std::max(1e-9, dc->DeviceY(1))));
+    return true;
+}
+
 extern "C" {
 
 HFONT WINAPI CreateFontIndirectW(const LOGFONTW* logFont)
@@ -526,23 +546,17 @@ BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR text, int count)
 
 BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, SIZE* size)
 {
-    auto dc = Dc(hdc);
-    if (!dc || size == nullptr || count < 0 || (text == nullptr && count > 0))
+    if (size == nullptr || count < 0 || (text == nullptr && count > 0))
         return FALSE;
-    const CRealFont f = dc->RealizeFont();
-    if (f.metrics == nullptr)
+    QvPlatform::CTextAdvances run;
+    if (!QvPlatform::TextAdvances(hdc, std::u16string_view(text != nullptr ? text : u"", count),
+                                  run))
         return FALSE;
-    std::unique_ptr<CEngFont> deviceFont;
-    if (f.deviceFace != 0 && dc->printer)
-        deviceFont = DeviceFont(*dc, f, dc->printer->Device().ddi.get());
-    const CRun run =
-        Layout(*dc, f, deviceFont.get(), text, static_cast<UINT>(count), nullptr, false);
     double width = 0;
     for (double a : run.advances)
         width += a;
-    size->cx = static_cast<LONG>(std::lround(width / std::max(1e-9, dc->DeviceX(1))));
-    size->cy =
-        static_cast<LONG>(std::lround((run.ascent + run.descent) / std::max(1e-9, dc->DeviceY(1))));
+    size->cx = static_cast<LONG>(std::lround(width / run.deviceX));
+    size->cy = run.height;
     return TRUE;
 }
 

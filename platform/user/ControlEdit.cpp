@@ -1,15 +1,18 @@
 // The "Edit" control: single and multi-line text with a selection and caret, a limit, one undo
 // step, read-only and password forms, and the notifications its parent hears as on Windows.
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <string>
 
+#include "platform/base/BoundaryGuard.h"
 #include "platform/base/NoDestructor.h"
 #include "platform/emu/EmuWindows.h"
 #include "platform/kernel/internal/Machine.h"
 #include "platform/user/internal/ControlParts.h"
 #include "platform/user/internal/Theme.h"
 #include "platform/user/internal/WindowStates.h"
+#include "platform/user/internal/WindowTree.h"
 
 using namespace QvPlatform;
 
@@ -25,7 +28,8 @@ struct CEditState
     size_t anchor = 0;
     size_t caret = 0;
     size_t limit = kDefaultLimit;
-    std::u16string undo;
+    // Shared, not copied, as the state is read: a keystroke costs the same in a long text.
+    std::shared_ptr<const std::u16string> undo;
     bool canUndo = false;
     bool typing = false; // a run of typed characters is one undo step
     char16_t password = 0;
@@ -73,10 +77,26 @@ bool IsReadOnly(HWND w)
     return (ControlStyle(w) & ES_READONLY) != 0;
 }
 
-// Keeps the text in the window record without coming back through this procedure.
+// The text in the window record, read as the control's own storage: one copy, no message.
+std::u16string EditText(HWND w)
+{
+    CWindowSystem& s = WindowSystem();
+    std::lock_guard guard(s.lock);
+    const auto record = FindWindowRecord(s, w);
+    return record != nullptr ? record->text : std::u16string();
+}
+
+// Keeps the text in the window record without coming back through this procedure, its length
+// known: a keystroke does not count the whole text again.
 void StoreText(HWND w, const std::u16string& text)
 {
-    (void)DefWindowProcW(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    CWindowSystem& s = WindowSystem();
+    std::lock_guard guard(s.lock);
+    if (const auto record = FindWindowRecord(s, w))
+        (void)GuardBool([&] {
+            record->text = text;
+            return TRUE;
+        });
 }
 
 RECT FormatRect(HWND w, const CEditState& st)
@@ -103,6 +123,25 @@ std::u16string Shown(const std::u16string& text, const CEditState& st, DWORD sty
     return text;
 }
 
+// The same as a view: of the text itself unless a mask stands for it (kept in `mask`).
+std::u16string_view ShownView(const std::u16string& text, const CEditState& st, DWORD style,
+                              std::u16string& mask)
+{
+    if ((style & ES_PASSWORD) != 0 && st.password != 0) {
+        mask.assign(text.size(), st.password);
+        return mask;
+    }
+    return text;
+}
+
+size_t EditLength(HWND w)
+{
+    CWindowSystem& s = WindowSystem();
+    std::lock_guard guard(s.lock);
+    const auto record = FindWindowRecord(s, w);
+    return record != nullptr ? record->text.size() : 0;
+}
+
 // Moves the first shown character of a single-line edit so the caret stays in view.
 void KeepCaretInView(HWND w, const std::u16string& text, CEditState& st)
 {
@@ -112,11 +151,37 @@ void KeepCaretInView(HWND w, const std::u16string& text, CEditState& st)
     }
     const RECT f = FormatRect(w, st);
     const int width = std::max<int>(1, f.right - f.left);
-    const std::u16string shown = Shown(text, st, ControlStyle(w));
-    st.first = std::min(st.first, st.caret);
-    while (st.first < st.caret && ControlTextWidth(w, std::u16string_view(shown).substr(
-                                                          st.first, st.caret - st.first)) > width)
-        ++st.first;
+    std::u16string mask;
+    const std::u16string_view shown = ShownView(text, st, ControlStyle(w), mask);
+    // The first character at or after the old first from which the text up to the caret fits
+    // (the fewer characters, the narrower). A step on is the common case; a caret far ahead is
+    // found back from it, doubling then halving, at the cost of the visible text, not the whole.
+    const size_t oldFirst = std::min(st.first, st.caret);
+    auto fits = [&](size_t from) {
+        return ControlTextWidth(w, shown.substr(from, st.caret - from)) <= width;
+    };
+    if (fits(oldFirst)) {
+        st.first = oldFirst;
+        return;
+    }
+    if (oldFirst + 1 >= st.caret || fits(oldFirst + 1)) {
+        st.first = oldFirst + 1;
+        return;
+    }
+    size_t bad = oldFirst + 1; // does not fit
+    size_t good = st.caret;    // fits
+    for (size_t step = 1; good - bad > step; step *= 2) {
+        if (!fits(good - step)) {
+            bad = good - step;
+            break;
+        }
+        good -= step;
+    }
+    while (good - bad > 1) {
+        const size_t mid = bad + (good - bad) / 2;
+        (fits(mid) ? good : bad) = mid;
+    }
+    st.first = good;
 }
 
 void Changed(HWND w)
@@ -145,7 +210,7 @@ bool Replace(HWND w, std::u16string insert, bool user, bool canUndo, bool typed)
         else if ((style & ES_LOWERCASE) != 0 && c >= u'A' && c <= u'Z')
             c = static_cast<char16_t>(c + 0x20);
     }
-    const std::u16string old = ControlText(w);
+    const std::u16string old = EditText(w);
     CEditState st = StateOf(w);
     const size_t lo = std::min({st.anchor, st.caret, old.size()});
     const size_t hi = std::min(std::max(st.anchor, st.caret), old.size());
@@ -156,12 +221,18 @@ bool Replace(HWND w, std::u16string insert, bool user, bool canUndo, bool typed)
         insert.resize(room);
         maxed = true;
     }
-    std::u16string text = old.substr(0, lo) + insert + old.substr(hi);
+    auto joined = [&] {
+        std::u16string t;
+        t.reserve(lo + insert.size() + (old.size() - hi));
+        t.append(old, 0, lo).append(insert).append(old, hi);
+        return t;
+    };
+    std::u16string text = joined();
     if (user && (style & (ES_MULTILINE | ES_AUTOHSCROLL)) == 0) {
         const RECT f = FormatRect(w, st);
         while (!insert.empty() && ControlTextWidth(w, Shown(text, st, style)) > f.right - f.left) {
             insert.pop_back();
-            text = old.substr(0, lo) + insert + old.substr(hi);
+            text = joined();
             maxed = true;
         }
     }
@@ -172,7 +243,7 @@ bool Replace(HWND w, std::u16string insert, bool user, bool canUndo, bool typed)
     }
     Change(w, [&](CEditState& s) {
         if (canUndo && !(typed && s.typing)) {
-            s.undo = old;
+            s.undo = std::make_shared<const std::u16string>(old);
             s.canUndo = true;
         }
         s.typing = typed;
@@ -189,7 +260,7 @@ bool Replace(HWND w, std::u16string insert, bool user, bool canUndo, bool typed)
 
 void Select(HWND w, size_t anchor, size_t caret)
 {
-    const std::u16string text = ControlText(w);
+    const std::u16string text = EditText(w);
     Change(w, [&](CEditState& s) {
         s.anchor = std::min(anchor, text.size());
         s.caret = std::min(caret, text.size());
@@ -201,7 +272,7 @@ void Select(HWND w, size_t anchor, size_t caret)
 
 std::u16string Selected(HWND w)
 {
-    const std::u16string text = ControlText(w);
+    const std::u16string text = EditText(w);
     const CEditState st = StateOf(w);
     const size_t lo = std::min({st.anchor, st.caret, text.size()});
     const size_t hi = std::min(std::max(st.anchor, st.caret), text.size());
@@ -235,13 +306,13 @@ void Paste(HWND w)
 
 void Undo(HWND w)
 {
-    const std::u16string now = ControlText(w);
+    const std::u16string now = EditText(w);
     std::u16string before;
     const bool can = Change(w, [&](CEditState& s) {
         if (!s.canUndo)
             return false;
-        before = s.undo;
-        s.undo = now;
+        before = s.undo != nullptr ? *s.undo : std::u16string();
+        s.undo = std::make_shared<const std::u16string>(now);
         s.typing = false;
         s.anchor = s.caret = before.size();
         KeepCaretInView(w, before, s);
@@ -258,7 +329,7 @@ void Erase(HWND w, bool backward)
 {
     const CEditState st = StateOf(w);
     if (st.anchor == st.caret) {
-        const size_t size = ControlText(w).size();
+        const size_t size = EditLength(w);
         if (backward && st.caret == 0)
             return;
         if (!backward && st.caret >= size)
@@ -298,7 +369,7 @@ bool KeyDown(HWND w, WPARAM key)
         return true;
     }
     const CEditState st = StateOf(w);
-    const size_t size = ControlText(w).size();
+    const size_t size = EditLength(w);
     switch (key) {
     case VK_LEFT:
         MoveCaret(w, st.caret > 0 ? st.caret - 1 : 0);
@@ -338,7 +409,7 @@ void Char(HWND w, char16_t c)
     const bool readOnly = IsReadOnly(w);
     switch (c) {
     case 0x01: // Ctrl+A
-        Select(w, 0, ControlText(w).size());
+        Select(w, 0, EditLength(w));
         return;
     case 0x03: // Ctrl+C
         Copy(w);
@@ -376,7 +447,7 @@ void Char(HWND w, char16_t c)
 // The character nearest a point of a single-line edit.
 size_t CharAt(HWND w, int x)
 {
-    const std::u16string text = ControlText(w);
+    const std::u16string text = EditText(w);
     const CEditState st = StateOf(w);
     const std::u16string shown = Shown(text, st, ControlStyle(w));
     const RECT f = FormatRect(w, st);
@@ -404,7 +475,9 @@ void PaintEdit(HWND w, HDC dc)
     if ((style & WS_BORDER) != 0)
         (void)DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
     CControlFont font(w, dc);
-    const std::u16string text = Shown(ControlText(w), st, style);
+    const std::u16string whole = EditText(w);
+    std::u16string mask;
+    const std::u16string_view text = ShownView(whole, st, style, mask);
     if (!IsWindowEnabled(w))
         (void)SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
     (void)SetBkMode(dc, TRANSPARENT);
@@ -414,7 +487,7 @@ void PaintEdit(HWND w, HDC dc)
         f.bottom = r.bottom;
     }
     if ((style & ES_MULTILINE) != 0) {
-        (void)DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &f,
+        (void)DrawTextW(dc, text.data(), static_cast<int>(text.size()), &f,
                         DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS);
         return;
     }
@@ -423,7 +496,7 @@ void PaintEdit(HWND w, HDC dc)
         align = DT_CENTER;
     else if ((style & 3u) == ES_RIGHT)
         align = DT_RIGHT;
-    const std::u16string visible = text.substr(std::min(st.first, text.size()));
+    const std::u16string visible(text.substr(std::min(st.first, text.size())));
     const size_t lo = std::min(st.anchor, st.caret);
     const size_t hi = std::max(st.anchor, st.caret);
     const bool showSel =
@@ -480,7 +553,7 @@ std::optional<LRESULT> EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lPar
         const LRESULT r = DefWindowProcW(w, message, wParam, lParam);
         Change(w, [](CEditState& s) {
             s.anchor = s.caret = s.first = 0;
-            s.undo.clear();
+            s.undo = nullptr;
             s.canUndo = false;
             s.typing = false;
             s.modified = false;
@@ -540,7 +613,7 @@ std::optional<LRESULT> EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lPar
             MAKELONG(std::min<DWORD>(lo, 0xFFFF), std::min<DWORD>(hi, 0xFFFF)));
     }
     case EM_SETSEL: {
-        const size_t size = ControlText(w).size();
+        const size_t size = EditLength(w);
         const auto start = static_cast<int>(wParam);
         const auto end = static_cast<int>(lParam);
         if (start < 0) {
@@ -574,7 +647,7 @@ std::optional<LRESULT> EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lPar
     }
     case EM_EMPTYUNDOBUFFER:
         Change(w, [](CEditState& s) {
-            s.undo.clear();
+            s.undo = nullptr;
             s.canUndo = false;
             s.typing = false;
         });
@@ -621,7 +694,7 @@ std::optional<LRESULT> EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lPar
         Change(w, [&](CEditState& s) { s.modified = wParam != 0; });
         return 0;
     case EM_GETLINECOUNT: {
-        const std::u16string text = ControlText(w);
+        const std::u16string text = EditText(w);
         if (!IsMultiLine(w))
             return 1;
         return 1 + static_cast<LRESULT>(std::count(text.begin(), text.end(), u'\n'));
@@ -673,7 +746,7 @@ CEditView ReadEdit(HWND edit)
     v.readOnly = IsReadOnly(edit);
     v.passwordChar = (ControlStyle(edit) & ES_PASSWORD) != 0 ? st.password : 0;
     v.canUndo = st.canUndo;
-    v.undoText = st.undo;
+    v.undoText = st.undo != nullptr ? *st.undo : std::u16string();
     v.limit = st.limit;
     return v;
 }

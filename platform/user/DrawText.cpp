@@ -2,8 +2,11 @@
 #include "platform/WinUser.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
+
+#include "platform/gdi/internal/GdiContext.h"
 
 namespace {
 
@@ -57,6 +60,8 @@ public:
     }
     // The x of each tab-separated piece, for drawing.
     [[nodiscard]] int TabAfter(int x) const { return (x / m_tab + 1) * m_tab; }
+    [[nodiscard]] HDC Dc() const { return m_dc; }
+    [[nodiscard]] bool ExpandTabs() const { return (m_format & DT_EXPANDTABS) != 0; }
     [[nodiscard]] int Plain(std::u16string_view s) const
     {
         if (s.empty())
@@ -73,6 +78,58 @@ private:
     TEXTMETRICW m_tm{};
     bool m_ok = false;
     int m_tab = 64;
+};
+
+// The widths of a paragraph's pieces from one layout of it: Width(from, to) is the measure's
+// Width of the piece, without laying the piece out again.
+class CParagraphWidths
+{
+public:
+    CParagraphWidths(const CMeasure& m, std::u16string_view para) : m_measure(m), m_para(para)
+    {
+        QvPlatform::CTextAdvances run;
+        m_ok = QvPlatform::TextAdvances(m.Dc(), para, run) && run.advances.size() == para.size();
+        if (!m_ok)
+            return;
+        m_deviceX = run.deviceX;
+        m_sums.resize(para.size() + 1, 0);
+        for (size_t i = 0; i < para.size(); ++i)
+            m_sums[i + 1] = m_sums[i] + run.advances[i];
+    }
+
+    [[nodiscard]] int Width(size_t from, size_t to) const
+    {
+        if (!m_ok)
+            return m_measure.Width(m_para.substr(from, to - from));
+        if (!m_measure.ExpandTabs())
+            return Plain(from, to);
+        int x = 0;
+        size_t start = from;
+        for (size_t i = from; i <= to; ++i) {
+            if (i < to && m_para[i] != u'\t')
+                continue;
+            x += Plain(start, i);
+            if (i < to)
+                x = m_measure.TabAfter(x);
+            start = i + 1;
+        }
+        return x;
+    }
+
+private:
+    // Advances are whole device pixels: their sums are exact, as GetTextExtentPoint32W's.
+    [[nodiscard]] int Plain(size_t from, size_t to) const
+    {
+        if (to <= from)
+            return 0;
+        return static_cast<int>(std::lround((m_sums[to] - m_sums[from]) / m_deviceX));
+    }
+
+    const CMeasure& m_measure;
+    std::u16string_view m_para;
+    bool m_ok = false;
+    double m_deviceX = 1;
+    std::vector<double> m_sums; // advances before each character, device pixels
 };
 
 // Takes the prefix marks out of the text: the index of the last marked character, or -1.
@@ -129,19 +186,21 @@ void Ellipsize(CLine& line, const CMeasure& m, int width, bool wordEllipsis)
         line.underline = -1;
 }
 
-// Breaks one paragraph (no line ends in it) into lines of at most width.
+// Breaks one paragraph (no line ends in it) into lines of at most width: each word is measured
+// at most twice, from one layout of the paragraph.
 void Break(std::u16string_view para, int underline, const CMeasure& m, int width, bool wordBreak,
            bool breakWords, std::vector<CLine>& out)
 {
+    const CParagraphWidths widths(m, para);
     auto emit = [&](size_t from, size_t to) {
         CLine line;
         line.text.assign(para.substr(from, to - from));
         if (underline >= static_cast<int>(from) && underline < static_cast<int>(to))
             line.underline = underline - static_cast<int>(from);
-        line.width = m.Width(line.text);
+        line.width = widths.Width(from, to);
         out.push_back(std::move(line));
     };
-    if (!wordBreak || m.Width(para) <= width) {
+    if (!wordBreak || widths.Width(0, para.size()) <= width) {
         emit(0, para.size());
         return;
     }
@@ -154,7 +213,7 @@ void Break(std::u16string_view para, int underline, const CMeasure& m, int width
             size_t end = i;
             while (end < para.size() && !IsSpace(para[end]))
                 ++end;
-            if (m.Width(para.substr(start, end - start)) > width && end > start)
+            if (widths.Width(start, end) > width && end > start)
                 break;
             best = end;
             while (end < para.size() && IsSpace(para[end]))
@@ -170,7 +229,7 @@ void Break(std::u16string_view para, int underline, const CMeasure& m, int width
                 ++end;
             if (breakWords) {
                 size_t fit = start + 1;
-                while (fit < end && m.Width(para.substr(start, fit + 1 - start)) <= width)
+                while (fit < end && widths.Width(start, fit + 1) <= width)
                     ++fit;
                 end = fit;
             }

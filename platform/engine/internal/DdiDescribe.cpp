@@ -77,17 +77,33 @@ std::string DescribePath(PATHOBJ* ppo)
     return text + "}";
 }
 
+CClipCapture CaptureClip(CLIPOBJ* pco)
+{
+    CClipCapture c;
+    if (pco == nullptr || pco->iDComplexity == DC_TRIVIAL)
+        return c;
+    c.complexity = pco->iDComplexity;
+    c.bounds = pco->rclBounds;
+    if (c.complexity != DC_RECT)
+        c.rects = ClipRects(pco, pco->rclBounds);
+    return c;
+}
+
+std::string DescribeClip(const CClipCapture& c)
+{
+    if (c.complexity == DC_TRIVIAL)
+        return "clip=trivial";
+    if (c.complexity == DC_RECT)
+        return "clip=rect" + DescribeRect(&c.bounds);
+    std::string text = "clip=complex{";
+    for (size_t i = 0; i < c.rects.size(); ++i)
+        text += (i ? " " : "") + DescribeRect(&c.rects[i]);
+    return text + "}";
+}
+
 std::string DescribeClip(CLIPOBJ* pco)
 {
-    if (pco == nullptr || pco->iDComplexity == DC_TRIVIAL)
-        return "clip=trivial";
-    if (pco->iDComplexity == DC_RECT)
-        return "clip=rect" + DescribeRect(&pco->rclBounds);
-    std::string text = "clip=complex{";
-    const auto rects = ClipRects(pco, pco->rclBounds);
-    for (size_t i = 0; i < rects.size(); ++i)
-        text += (i ? " " : "") + DescribeRect(&rects[i]);
-    return text + "}";
+    return DescribeClip(CaptureClip(pco));
 }
 
 std::string DescribeBrush(BRUSHOBJ* pbo)
@@ -177,64 +193,101 @@ std::string DescribeSurface(const SURFOBJ* pso)
            ")";
 }
 
-std::string DescribeString(STROBJ* pstro)
+CStringCapture CaptureString(STROBJ* pstro)
 {
+    CStringCapture s;
     if (pstro == nullptr)
-        return "string=null";
-    std::string text = "glyphs=" + std::to_string(pstro->cGlyphs) + " flags=" + Hex(pstro->flAccel);
-    if (pstro->ulCharInc != 0)
-        text += " inc=" + std::to_string(pstro->ulCharInc);
-    if (pstro->pwszOrg != nullptr)
-        text +=
-            " text=\"" + Utf16ToUtf8(std::u16string_view(pstro->pwszOrg, pstro->cGlyphs)) + "\"";
-    text += " pos=[";
+        return s;
+    s.null = false;
+    s.glyphs = pstro->cGlyphs;
+    s.flags = pstro->flAccel;
+    s.increment = pstro->ulCharInc;
+    s.hasText = pstro->pwszOrg != nullptr;
+    if (s.hasText)
+        s.text.assign(pstro->pwszOrg, pstro->cGlyphs);
     STROBJ_vEnumStart(pstro);
     bool more = true;
-    bool first = true;
     while (more) {
         ULONG count = 0;
         GLYPHPOS* positions = nullptr;
         more = STROBJ_bEnum(pstro, &count, &positions) != FALSE;
-        for (ULONG i = 0; i < count; ++i) {
-            text += (first ? "" : " ") + std::to_string(positions[i].hg) + "@" +
-                    DescribePoint(&positions[i].ptl);
-            first = false;
-        }
+        for (ULONG i = 0; i < count; ++i)
+            s.positions.emplace_back(positions[i].hg, positions[i].ptl);
         if (count == 0)
             break;
     }
     STROBJ_vEnumStart(pstro);
+    return s;
+}
+
+std::string DescribeString(const CStringCapture& s)
+{
+    if (s.null)
+        return "string=null";
+    std::string text = "glyphs=" + std::to_string(s.glyphs) + " flags=" + Hex(s.flags);
+    if (s.increment != 0)
+        text += " inc=" + std::to_string(s.increment);
+    if (s.hasText)
+        text += " text=\"" + Utf16ToUtf8(s.text) + "\"";
+    text += " pos=[";
+    for (size_t i = 0; i < s.positions.size(); ++i)
+        text += (i ? " " : "") + std::to_string(s.positions[i].first) + "@" +
+                DescribePoint(&s.positions[i].second);
     return text + "]";
 }
 
-std::string DescribeFont(FONTOBJ* pfo)
+std::string DescribeString(STROBJ* pstro)
 {
+    return DescribeString(CaptureString(pstro));
+}
+
+CFontCapture CaptureFont(FONTOBJ* pfo)
+{
+    CFontCapture f;
     if (pfo == nullptr)
+        return f;
+    f.null = false;
+    f.type = pfo->flFontType;
+    f.face = pfo->iFace;
+    if (const IFIMETRICS* ifi = FONTOBJ_pifi(pfo); ifi != nullptr && ifi->dpwszFaceName > 0) {
+        f.name = reinterpret_cast<const char16_t*>(reinterpret_cast<const BYTE*>(ifi) +
+                                                   ifi->dpwszFaceName);
+        f.hasName = true;
+    }
+    f.hasXform = XFORMOBJ_iGetXform(FONTOBJ_pxoGetXform(pfo), &f.xform) != DDI_ERROR;
+    return f;
+}
+
+std::string DescribeFont(const CFontCapture& f)
+{
+    if (f.null)
         return "font=null";
     std::string text = "font=";
-    if (pfo->flFontType & FO_TYPE_DEVICE)
-        text += "device:" + std::to_string(pfo->iFace);
-    else if (pfo->flFontType & FO_TYPE_TRUETYPE)
+    if (f.type & FO_TYPE_DEVICE)
+        text += "device:" + std::to_string(f.face);
+    else if (f.type & FO_TYPE_TRUETYPE)
         text += "truetype";
     else
-        text += Hex(pfo->flFontType);
-    if (const IFIMETRICS* ifi = FONTOBJ_pifi(pfo); ifi != nullptr && ifi->dpwszFaceName > 0) {
-        const auto* name = reinterpret_cast<const char16_t*>(reinterpret_cast<const BYTE*>(ifi) +
-                                                             ifi->dpwszFaceName);
-        text += " \"" + Utf16ToUtf8(name) + "\"";
-    }
-    if (pfo->flFontType & FO_SIM_BOLD)
+        text += Hex(f.type);
+    if (f.hasName)
+        text += " \"" + Utf16ToUtf8(f.name) + "\"";
+    if (f.type & FO_SIM_BOLD)
         text += " bold";
-    if (pfo->flFontType & FO_SIM_ITALIC)
+    if (f.type & FO_SIM_ITALIC)
         text += " italic";
-    XFORML m{};
-    if (XFORMOBJ_iGetXform(FONTOBJ_pxoGetXform(pfo), &m) != DDI_ERROR) {
+    if (f.hasXform) {
+        const XFORML& m = f.xform;
         char xform[96];
         std::snprintf(xform, sizeof(xform), " xform=(%.4f %.4f %.4f %.4f)", m.eM11, m.eM12, m.eM21,
                       m.eM22);
         text += xform;
     }
     return text;
+}
+
+std::string DescribeFont(FONTOBJ* pfo)
+{
+    return DescribeFont(CaptureFont(pfo));
 }
 
 std::string DescribeMix(MIX mix)

@@ -3,10 +3,47 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/WinDdi.h"
 
 namespace QvPlatform {
+
+// What a call's objects say, copied at the call so that their text can be written when the
+// record is read; the objects themselves go with the call.
+struct CStringCapture
+{
+    bool null = true;
+    ULONG glyphs = 0;
+    FLONG flags = 0;
+    ULONG increment = 0;
+    bool hasText = false;
+    std::u16string text;
+    std::vector<std::pair<HGLYPH, POINTL>> positions;
+};
+struct CFontCapture
+{
+    bool null = true;
+    FLONG type = 0;
+    ULONG face = 0;
+    std::u16string name;
+    bool hasName = false;
+    bool hasXform = false;
+    XFORML xform{};
+};
+struct CClipCapture
+{
+    BYTE complexity = DC_TRIVIAL;
+    RECTL bounds{};
+    std::vector<RECTL> rects; // DC_COMPLEX
+};
+CStringCapture CaptureString(STROBJ* pstro);
+CFontCapture CaptureFont(FONTOBJ* pfo);
+CClipCapture CaptureClip(CLIPOBJ* pco);
+std::string DescribeString(const CStringCapture& s);
+std::string DescribeFont(const CFontCapture& f);
+std::string DescribeClip(const CClipCapture& c);
 
 std::string DescribeRect(const RECTL* r);
 std::string DescribePoint(const POINTL* p);

@@ -41,13 +41,23 @@ std::string ResultText(R value)
         return BoolText(value);
 }
 
-// Calls the driver's function with the call recorded around it.
-template <class F, bool Numeric = false, class... A>
-auto CallDriver(const CDdiDevice& device, ULONG index, const char* name,
-                const std::function<std::string()>& describe, A... args)
+// Calls the driver's function with the call recorded around it. `describe` writes the arguments
+// at the call, or, answering a CDescribe, keeps what it needs of them for the record to write
+// when it is read.
+template <class F, bool Numeric = false, class D, class... A>
+auto CallDriver(const CDdiDevice& device, ULONG index, const char* name, const D& describe,
+                A... args)
 {
     const F function = FromPfn<F>(device.Function(index));
-    CPluginCallScope scope(device.Number(), name, RecordingOn() ? describe() : std::string());
+    auto begin = [&] {
+        if constexpr (std::is_same_v<std::invoke_result_t<const D&>, CDescribe>)
+            return CPluginCallScope(device.Number(), name,
+                                    RecordingOn() ? describe() : CDescribe());
+        else
+            return CPluginCallScope(device.Number(), name,
+                                    RecordingOn() ? describe() : std::string());
+    };
+    CPluginCallScope scope = begin();
     auto result = function(args...);
     scope.SetResult(ResultText<Numeric>(result));
     return result;
@@ -114,9 +124,10 @@ BOOL CDdiDevice::StartDoc(SURFOBJ* pso, LPWSTR docName, DWORD jobId)
         return TRUE;
     return CallDriver<PFN_DrvStartDoc>(
         *this, INDEX_DrvStartDoc, "DrvStartDoc",
-        [&] {
-            return "doc=\"" + (docName != nullptr ? Utf16ToUtf8(docName) : std::string()) +
-                   "\" job=" + std::to_string(jobId);
+        [&]() -> CDescribe {
+            return [doc = std::u16string(docName != nullptr ? docName : u""), jobId] {
+                return "doc=\"" + Utf16ToUtf8(doc) + "\" job=" + std::to_string(jobId);
+            };
         },
         pso, docName, jobId);
 }
@@ -126,7 +137,8 @@ BOOL CDdiDevice::EndDoc(SURFOBJ* pso, FLONG fl)
     if (!Has(INDEX_DrvEndDoc))
         return TRUE;
     return CallDriver<PFN_DrvEndDoc>(
-        *this, INDEX_DrvEndDoc, "DrvEndDoc", [&] { return "flags=" + Hex(fl); }, pso, fl);
+        *this, INDEX_DrvEndDoc, "DrvEndDoc",
+        [&]() -> CDescribe { return [fl] { return "flags=" + Hex(fl); }; }, pso, fl);
 }
 
 BOOL CDdiDevice::StartPage(SURFOBJ* pso)
@@ -151,9 +163,11 @@ ULONG CDdiDevice::Escape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG
         return 0;
     return CallDriver<PFN_DrvEscape, true>(
         *this, INDEX_DrvEscape, "DrvEscape",
-        [&] {
-            return "escape=" + Hex(iEsc) + " in=" + std::to_string(cjIn) +
-                   " out=" + std::to_string(cjOut);
+        [&]() -> CDescribe {
+            return [iEsc, cjIn, cjOut] {
+                return "escape=" + Hex(iEsc) + " in=" + std::to_string(cjIn) +
+                       " out=" + std::to_string(cjOut);
+            };
         },
         pso, iEsc, cjIn, pvIn, cjOut, pvOut);
 }
@@ -163,7 +177,8 @@ IFIMETRICS* CDdiDevice::QueryFont(ULONG iFace, ULONG_PTR* id)
     if (!Has(INDEX_DrvQueryFont))
         return nullptr;
     return CallDriver<PFN_DrvQueryFont>(
-        *this, INDEX_DrvQueryFont, "DrvQueryFont", [&] { return "face=" + std::to_string(iFace); },
+        *this, INDEX_DrvQueryFont, "DrvQueryFont",
+        [&]() -> CDescribe { return [iFace] { return "face=" + std::to_string(iFace); }; },
         m_dhpdev, ULONG_PTR{0}, iFace, id);
 }
 
@@ -173,7 +188,11 @@ PVOID CDdiDevice::QueryFontTree(ULONG iFace, ULONG iMode, ULONG_PTR* id)
         return nullptr;
     return CallDriver<PFN_DrvQueryFontTree>(
         *this, INDEX_DrvQueryFontTree, "DrvQueryFontTree",
-        [&] { return "face=" + std::to_string(iFace) + " mode=" + std::to_string(iMode); },
+        [&]() -> CDescribe {
+            return [iFace, iMode] {
+                return "face=" + std::to_string(iFace) + " mode=" + std::to_string(iMode);
+            };
+        },
         m_dhpdev, ULONG_PTR{0}, iFace, iMode, id);
 }
 
@@ -184,10 +203,11 @@ LONG CDdiDevice::QueryFontData(FONTOBJ* pfo, ULONG iMode, HGLYPH hg, GLYPHDATA* 
         return -1;
     return CallDriver<PFN_DrvQueryFontData, true>(
         *this, INDEX_DrvQueryFontData, "DrvQueryFontData",
-        [&] {
-            return "face=" + std::to_string(pfo != nullptr ? pfo->iFace : 0) +
-                   " mode=" + std::to_string(iMode) + " glyph=" + std::to_string(hg) +
-                   " size=" + std::to_string(cjSize);
+        [&]() -> CDescribe {
+            return [face = pfo != nullptr ? pfo->iFace : 0, iMode, hg, cjSize] {
+                return "face=" + std::to_string(face) + " mode=" + std::to_string(iMode) +
+                       " glyph=" + std::to_string(hg) + " size=" + std::to_string(cjSize);
+            };
         },
         m_dhpdev, pfo, iMode, hg, pgd, pv, cjSize);
 }
@@ -199,9 +219,11 @@ BOOL CDdiDevice::QueryAdvanceWidths(FONTOBJ* pfo, ULONG iMode, HGLYPH* phg, PVOI
         return FALSE;
     return CallDriver<PFN_DrvQueryAdvanceWidths>(
         *this, INDEX_DrvQueryAdvanceWidths, "DrvQueryAdvanceWidths",
-        [&] {
-            return "face=" + std::to_string(pfo != nullptr ? pfo->iFace : 0) +
-                   " mode=" + std::to_string(iMode) + " glyphs=" + std::to_string(cGlyphs);
+        [&]() -> CDescribe {
+            return [face = pfo != nullptr ? pfo->iFace : 0, iMode, cGlyphs] {
+                return "face=" + std::to_string(face) + " mode=" + std::to_string(iMode) +
+                       " glyphs=" + std::to_string(cGlyphs);
+            };
         },
         m_dhpdev, pfo, iMode, phg, pvWidths, cGlyphs);
 }
@@ -211,7 +233,8 @@ ULONG CDdiDevice::GetGlyphMode(FONTOBJ* pfo)
     if (!Has(INDEX_DrvGetGlyphMode))
         return FO_GLYPHBITS;
     return CallDriver<PFN_DrvGetGlyphMode, true>(
-        *this, INDEX_DrvGetGlyphMode, "DrvGetGlyphMode", [&] { return DescribeFont(pfo); },
+        *this, INDEX_DrvGetGlyphMode, "DrvGetGlyphMode",
+        [&]() -> CDescribe { return [font = CaptureFont(pfo)] { return DescribeFont(font); }; },
         m_dhpdev, pfo);
 }
 
@@ -497,17 +520,24 @@ BOOL TextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prc
     if (CDdiDevice* d = Hooked(pso, HOOK_TEXTOUT, INDEX_DrvTextOut))
         return CallDriver<PFN_DrvTextOut>(
             *d, INDEX_DrvTextOut, "DrvTextOut",
-            [&] {
+            [&]() -> CDescribe {
+                // The run's glyphs, font and clip are kept; brushes and rectangles are few
+                // words, written now.
                 std::string extra;
                 for (const RECTL* r = prclExtra;
                      r != nullptr && (r->left | r->top | r->right | r->bottom); ++r)
                     extra += (extra.empty() ? "extra=" : "") + DescribeRect(r);
-                return Join({DescribeString(pstro), DescribeFont(pfo), DescribeClip(pco),
-                             "fore:" + DescribeBrush(pboFore),
-                             prclOpaque != nullptr ? "opaque=" + DescribeRect(prclOpaque) + ":" +
-                                                         DescribeBrush(pboOpaque)
-                                                   : std::string(),
-                             extra, DescribeMix(mix)});
+                std::string rest =
+                    Join({"fore:" + DescribeBrush(pboFore),
+                          prclOpaque != nullptr ? "opaque=" + DescribeRect(prclOpaque) + ":" +
+                                                      DescribeBrush(pboOpaque)
+                                                : std::string(),
+                          extra, DescribeMix(mix)});
+                return [string = CaptureString(pstro), font = CaptureFont(pfo),
+                        clip = CaptureClip(pco), rest = std::move(rest)] {
+                    return Join(
+                        {DescribeString(string), DescribeFont(font), DescribeClip(clip), rest});
+                };
             },
             pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
     return EngTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg,

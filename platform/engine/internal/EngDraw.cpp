@@ -506,15 +506,11 @@ std::vector<uint32_t> SampleSource(const CDrawTarget& t, const CArea& area, cons
         return sampled;
     };
     const CColorFormat srcFormat = FormatOf(src);
-    const CTranslation translate = TranslationOf(pxlo);
-    auto colorOf = [&](uint32_t value) {
-        return pxlo != nullptr ? t.format.ToRgb(translate(value)) : srcFormat.ToRgb(value);
-    };
+    const int srcBits = BitsOfFormat(src->iBitmapFormat);
     if (rawValues == nullptr && raw.size() <= area.Size()) {
         // No more source pixels than the area has: each source pixel's colour is found once and
         // the colours sampled.
-        for (uint32_t& value : raw)
-            value = colorOf(value);
+        CRowColors(pxlo, srcBits, srcFormat, t.format, raw.size()).Convert(raw.data(), raw.size());
         std::vector<uint32_t> colors = pass(0);
         for (uint32_t& c : colors)
             c = (c >> 24) != 0 ? c & 0xFFFFFF : 0;
@@ -523,14 +519,19 @@ std::vector<uint32_t> SampleSource(const CDrawTarget& t, const CArea& area, cons
     std::vector<uint32_t> out(area.Size(), 0);
     const std::vector<uint32_t> low = pass(0);
     const std::vector<uint32_t> top = wide ? pass(24) : std::vector<uint32_t>();
+    std::vector<bool> reached(low.size());
     for (size_t i = 0; i < low.size(); ++i) {
-        if ((low[i] >> 24) == 0)
-            continue; // outside the source
-        const uint32_t value = (low[i] & 0xFFFFFF) | (wide ? (top[i] & 0xFF) << 24 : 0);
+        reached[i] = (low[i] >> 24) != 0; // else outside the source
+        if (!reached[i])
+            continue;
+        out[i] = (low[i] & 0xFFFFFF) | (wide ? (top[i] & 0xFF) << 24 : 0);
         if (rawValues != nullptr)
-            (*rawValues)[i] = value;
-        out[i] = colorOf(value);
+            (*rawValues)[i] = out[i];
     }
+    CRowColors(pxlo, srcBits, srcFormat, t.format, out.size()).Convert(out.data(), out.size());
+    for (size_t i = 0; i < out.size(); ++i)
+        if (!reached[i])
+            out[i] = 0;
     return out;
 }
 
@@ -953,13 +954,13 @@ BOOL APIENTRY EngPlgBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* pco
             std::vector<uint8_t> coverage(sampled.size());
             std::vector<uint32_t> colors(sampled.size());
             const CColorFormat srcFormat = FormatOf(psoSrc);
-            const CTranslation translate = TranslationOf(pxlo);
             for (size_t i = 0; i < sampled.size(); ++i) {
                 coverage[i] = (sampled[i] >> 24) != 0 ? 255 : 0;
-                const uint32_t value = sampled[i] & 0xFFFFFF;
-                colors[i] =
-                    pxlo != nullptr ? t.format.ToRgb(translate(value)) : srcFormat.ToRgb(value);
+                colors[i] = sampled[i] & 0xFFFFFF;
             }
+            CRowColors(pxlo, BitsOfFormat(psoSrc->iBitmapFormat), srcFormat, t.format,
+                       colors.size())
+                .Convert(colors.data(), colors.size());
             PaintArea(t, area, coverage.data(), colors.data(), CPattern{}, 0xCCCC);
             return TRUE;
         });

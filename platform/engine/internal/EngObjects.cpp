@@ -33,16 +33,18 @@ struct CRegistry
     QvEmu::CEngineObjects totals;
 };
 
-// Counts the objects that went: a thread's last answer for a kind stands until one goes.
-std::atomic<uint64_t> g_removals{0};
+constexpr int kObjectKinds = static_cast<int>(EEngObject::String) + 1;
 
-// A thread's last object found live, per kind, and the registry's removals then.
+// Counts the objects of each kind that went: a thread's last answer for a kind stands until one
+// of that kind goes (paths and clips come and go by the call, translations by the blit).
+std::atomic<uint64_t> g_removals[kObjectKinds];
+
+// A thread's last object found live, per kind, and the registry's removals of the kind then.
 struct CLastFound
 {
     const void* object = nullptr;
     uint64_t removals = 0;
 };
-constexpr int kObjectKinds = static_cast<int>(EEngObject::String) + 1;
 // The library is loaded with its program: its thread-local data is the fast kind.
 [[gnu::tls_model("initial-exec")]] thread_local CLastFound lastFound[kObjectKinds];
 
@@ -204,7 +206,7 @@ void UnregisterObject(EEngObject kind, const void* object)
     CRegistry& r = Registry();
     std::lock_guard guard(r.lock);
     if (r.live[static_cast<int>(kind)].erase(object) != 0)
-        g_removals.fetch_add(1, std::memory_order_release);
+        g_removals[static_cast<int>(kind)].fetch_add(1, std::memory_order_release);
 }
 
 bool IsObject(EEngObject kind, const void* object)
@@ -213,14 +215,15 @@ bool IsObject(EEngObject kind, const void* object)
         return false;
     // Drivers ask about the same object for every pixel (XLATEOBJ_iXlate).
     CLastFound& last = lastFound[static_cast<int>(kind)];
-    if (last.object == object && last.removals == g_removals.load(std::memory_order_acquire))
+    const std::atomic<uint64_t>& removals = g_removals[static_cast<int>(kind)];
+    if (last.object == object && last.removals == removals.load(std::memory_order_acquire))
         return true;
     CRegistry& r = Registry();
     std::lock_guard guard(r.lock);
     const auto it = r.live.find(static_cast<int>(kind));
     if (it == r.live.end() || it->second.count(object) == 0)
         return false;
-    last = {object, g_removals.load(std::memory_order_relaxed)};
+    last = {object, removals.load(std::memory_order_relaxed)};
     return true;
 }
 
@@ -779,6 +782,101 @@ ULONG TranslateColor(const XLATEOBJ* pxlo, ULONG value)
     return TranslationOf(pxlo)(value);
 }
 
+namespace {
+
+// How a direct format's values hold RGB: 0 the low 24 bits as they are, 1 red and blue swapped,
+// -1 another way (indexed, or channels of other widths).
+int ByteOrderOf(const CColorFormat& f)
+{
+    switch (f.mode) {
+    case PAL_INDEXED:
+        return -1;
+    case PAL_RGB:
+        return 1;
+    case PAL_BITFIELDS:
+        if (f.masks[0] == 0xFF0000 && f.masks[1] == 0xFF00 && f.masks[2] == 0xFF)
+            return 0;
+        if (f.masks[0] == 0xFF && f.masks[1] == 0xFF00 && f.masks[2] == 0xFF0000)
+            return 1;
+        return -1;
+    default:
+        return 0;
+    }
+}
+
+// The byte order of value -> RGB through the steps, or -1 when one step has none.
+int ChainOrder(std::initializer_list<int> steps)
+{
+    int swaps = 0;
+    for (int step : steps) {
+        if (step < 0)
+            return -1;
+        swaps ^= step;
+    }
+    return swaps;
+}
+
+} // namespace
+
+CRowColors::CRowColors(const XLATEOBJ* pxlo, int sourceBits, const CColorFormat& source,
+                       const CColorFormat& target, size_t pixels)
+    : m_xlo(pxlo), m_translate(TranslationOf(pxlo)), m_source(source), m_target(target)
+{
+    int order = -1;
+    if (pxlo == nullptr) {
+        order = ByteOrderOf(source);
+    } else if (const CEngXlate* own = m_translate.own; own != nullptr) {
+        if (own->source.mode != PAL_INDEXED)
+            order = (own->xo.flXlate & XO_TRIVIAL)
+                        ? ByteOrderOf(target)
+                        : ChainOrder({ByteOrderOf(own->source), ByteOrderOf(own->destination),
+                                      ByteOrderOf(target)});
+    } else if ((pxlo->flXlate & XO_TABLE) == 0 || pxlo->pulXlate == nullptr) {
+        order = ByteOrderOf(target); // a driver's translation without a table changes nothing
+    }
+    if (order >= 0) {
+        m_way = order == 0 ? EWay::Low24 : EWay::Swap24;
+        return;
+    }
+    if (sourceBits >= 1 &&
+        (sourceBits <= 8 || (sourceBits <= 16 && pixels >= (2u << sourceBits)))) {
+        m_table.resize(size_t{1} << sourceBits);
+        for (uint32_t value = 0; value < m_table.size(); ++value)
+            m_table[value] = (*this)(value);
+        m_way = EWay::Table;
+    }
+}
+
+uint32_t CRowColors::operator()(uint32_t value) const
+{
+    return m_xlo != nullptr ? m_target.ToRgb(m_translate(value)) : m_source.ToRgb(value);
+}
+
+void CRowColors::Convert(uint32_t* values, size_t count) const
+{
+    switch (m_way) {
+    case EWay::Low24:
+        for (size_t i = 0; i < count; ++i)
+            values[i] &= 0xFFFFFF;
+        return;
+    case EWay::Swap24:
+        for (size_t i = 0; i < count; ++i)
+            values[i] = RgbOfColorref(values[i]);
+        return;
+    case EWay::Table: {
+        const uint32_t* table = m_table.data();
+        const size_t size = m_table.size();
+        for (size_t i = 0; i < count; ++i)
+            values[i] = values[i] < size ? table[values[i]] : (*this)(values[i]);
+        return;
+    }
+    case EWay::PerPixel:
+        break;
+    }
+    for (size_t i = 0; i < count; ++i)
+        values[i] = (*this)(values[i]);
+}
+
 // Brushes.
 
 CEngBrush::CEngBrush()
@@ -1176,7 +1274,8 @@ ULONG APIENTRY XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor)
         ULONG translated = 0;
     };
     [[gnu::tls_model("initial-exec")]] static thread_local CLast last;
-    const uint64_t removals = g_removals.load(std::memory_order_acquire);
+    const uint64_t removals =
+        g_removals[static_cast<int>(EEngObject::Xlate)].load(std::memory_order_acquire);
     if (pxlo != nullptr && last.xlo == pxlo && last.removals == removals && last.color == iColor)
         return last.translated;
     const CTranslation translation = TranslationOf(pxlo);

@@ -218,6 +218,37 @@ struct CTranslation
 };
 CTranslation TranslationOf(const XLATEOBJ* pxlo);
 
+// Source pixel values to the RGB they stand for on a target: through the translation when the
+// call has one (its answers read in the target's format), else in the source's own format. A row
+// goes in one pass: a table for sources of up to 8 bits (and 16-bit ones of many pixels), the
+// identity and the red-blue swap of the byte orders without a call a pixel.
+class CRowColors
+{
+public:
+    // `pixels`: about how many values the call converts, for whether a table pays.
+    CRowColors(const XLATEOBJ* pxlo, int sourceBits, const CColorFormat& source,
+               const CColorFormat& target, size_t pixels);
+    // The values in place.
+    void Convert(uint32_t* values, size_t count) const;
+    // One value, the path the row's ways stand for.
+    [[nodiscard]] uint32_t operator()(uint32_t value) const;
+
+private:
+    enum class EWay
+    {
+        PerPixel,
+        Table,
+        Low24, // the value's low 24 bits are the RGB
+        Swap24 // the same with red and blue swapped
+    };
+    const XLATEOBJ* m_xlo;
+    CTranslation m_translate;
+    const CColorFormat& m_source;
+    const CColorFormat& m_target;
+    EWay m_way = EWay::PerPixel;
+    std::vector<uint32_t> m_table;
+};
+
 class CDdiDevice;
 
 // A brush of a call, with what the engine needs to draw it and to have the driver realize it.

@@ -23,6 +23,7 @@
 #include <cairo.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_ADVANCES_H
 #include FT_TRUETYPE_TABLES_H
 
 #include "platform/WinGdi.h"
@@ -606,9 +607,13 @@ bool CFontFace::LoadUnscaledGlyph(uint32_t glyph, int32_t flags) const
 int CFontFace::Advance(uint32_t glyph) const
 {
     std::lock_guard guard(FontLock());
-    if (!LoadUnscaledGlyph(glyph, FT_LOAD_NO_HINTING))
+    FT_Face face = static_cast<FT_Face>(FtFace());
+    // Unscaled, FreeType reads the advance from the metrics tables without the outline.
+    FT_Fixed advance = 0;
+    if (face == nullptr ||
+        FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING, &advance) != 0)
         return averageWidth;
-    return static_cast<int>(static_cast<FT_Face>(FtFace())->glyph->advance.x);
+    return static_cast<int>(advance);
 }
 
 std::recursive_mutex& FontLock()

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -15,13 +16,38 @@
 namespace QvPlatform {
 namespace {
 
+// The last `bound` calls of each kind: a long job holds no more than a short one.
 struct CRecordState
 {
     std::mutex lock;
     std::atomic<bool> on{true};
+    size_t bound = QvEmu::kDefaultRenderRecordBound;
     uint64_t sequence = 0;
-    std::vector<QvEmu::CPluginCall> plugin;
-    std::vector<QvEmu::CEngineCall> engine;
+    // A plug-in call with the function that writes its arguments until they are asked for.
+    struct CPluginEntry
+    {
+        QvEmu::CPluginCall call;
+        CDescribe describe;
+    };
+    std::deque<CPluginEntry> plugin;
+    uint64_t pluginDropped = 0; // plug-in calls gone from the front: the first one's number
+    std::deque<QvEmu::CEngineCall> engine;
+
+    void Trim()
+    {
+        while (plugin.size() > bound) {
+            plugin.pop_front();
+            ++pluginDropped;
+        }
+        while (engine.size() > bound)
+            engine.pop_front();
+    }
+    void Clear()
+    {
+        pluginDropped += plugin.size();
+        plugin.clear();
+        engine.clear();
+    }
 };
 
 CRecordState& Record()
@@ -30,9 +56,9 @@ CRecordState& Record()
     static QvPlatform::NoDestructor<CRecordState> state(QvPlatform::kSetUp, [](CRecordState* s) {
         OnMachineReset([s] {
             std::lock_guard guard(s->lock);
-            s->plugin.clear();
-            s->engine.clear();
+            s->Clear();
             s->on = true;
+            s->bound = QvEmu::kDefaultRenderRecordBound;
         });
     });
     return *state;
@@ -49,6 +75,17 @@ bool RecordingOn()
 
 CPluginCallScope::CPluginCallScope(uint32_t device, const char* name, std::string arguments)
 {
+    Begin(device, name, std::move(arguments), nullptr);
+}
+
+CPluginCallScope::CPluginCallScope(uint32_t device, const char* name, CDescribe describe)
+{
+    Begin(device, name, std::string(), std::move(describe));
+}
+
+void CPluginCallScope::Begin(uint32_t device, const char* name, std::string arguments,
+                             CDescribe describe)
+{
     ++t_depth;
     // The record keeps the error the call leaves, not one from before it.
     SetLastError(ERROR_SUCCESS);
@@ -56,26 +93,31 @@ CPluginCallScope::CPluginCallScope(uint32_t device, const char* name, std::strin
     if (!s.on)
         return;
     std::lock_guard guard(s.lock);
-    QvEmu::CPluginCall call;
+    CRecordState::CPluginEntry entry;
+    QvEmu::CPluginCall& call = entry.call;
     call.sequence = ++s.sequence;
     call.device = device;
     call.depth = t_depth;
     call.name = name;
     call.arguments = std::move(arguments);
-    m_index = s.plugin.size();
-    s.plugin.push_back(std::move(call));
+    entry.describe = std::move(describe);
+    m_index = s.pluginDropped + s.plugin.size();
+    s.plugin.push_back(std::move(entry));
+    s.Trim();
 }
 
 CPluginCallScope::~CPluginCallScope()
 {
     const DWORD error = GetLastError();
     --t_depth;
-    if (m_index != SIZE_MAX) {
+    if (m_index != UINT64_MAX) {
         CRecordState& s = Record();
         std::lock_guard guard(s.lock);
-        if (m_index < s.plugin.size()) {
-            s.plugin[m_index].result = std::move(m_result);
-            s.plugin[m_index].lastError = error;
+        // Calls made while this one ran may have pushed it out of the record.
+        if (m_index >= s.pluginDropped && m_index - s.pluginDropped < s.plugin.size()) {
+            QvEmu::CPluginCall& call = s.plugin[m_index - s.pluginDropped].call;
+            call.result = std::move(m_result);
+            call.lastError = error;
         }
     }
     SetLastError(error);
@@ -102,6 +144,7 @@ void RecordEngineCall(const char* name, std::string arguments, std::string resul
     call.band = std::move(band);
     call.bandRect = bandRect;
     s.engine.push_back(std::move(call));
+    s.Trim();
 }
 
 std::string HresultText(HRESULT hr)
@@ -144,27 +187,50 @@ std::vector<CPluginCall> PluginCalls()
 {
     auto& s = QvPlatform::Record();
     std::lock_guard guard(s.lock);
-    return s.plugin;
+    std::vector<CPluginCall> calls;
+    calls.reserve(s.plugin.size());
+    for (auto& entry : s.plugin) {
+        if (entry.describe) {
+            entry.call.arguments = entry.describe();
+            entry.describe = nullptr;
+        }
+        calls.push_back(entry.call);
+    }
+    return calls;
 }
 
 std::vector<CEngineCall> EngineCalls()
 {
     auto& s = QvPlatform::Record();
     std::lock_guard guard(s.lock);
-    return s.engine;
+    return {s.engine.begin(), s.engine.end()};
 }
 
 void ClearRenderRecord()
 {
     auto& s = QvPlatform::Record();
     std::lock_guard guard(s.lock);
-    s.plugin.clear();
-    s.engine.clear();
+    s.Clear();
 }
 
 void SetRenderRecording(bool on)
 {
     QvPlatform::Record().on = on;
+}
+
+void SetRenderRecordBound(size_t calls)
+{
+    auto& s = QvPlatform::Record();
+    std::lock_guard guard(s.lock);
+    s.bound = std::max<size_t>(calls, 1);
+    s.Trim();
+}
+
+size_t RenderRecordBound()
+{
+    auto& s = QvPlatform::Record();
+    std::lock_guard guard(s.lock);
+    return s.bound;
 }
 
 CEngineObjects EngineObjects()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -14,10 +15,15 @@ bool RecordingOn();
 
 // Marks the thread as inside a plug-in call for its lifetime and records the call: its place in
 // the order at the start, its result and the last error at the end.
+// Writes out a call's arguments from what it keeps of them, when the record is read.
+using CDescribe = std::function<std::string()>;
+
 class CPluginCallScope
 {
 public:
     CPluginCallScope(uint32_t device, const char* name, std::string arguments);
+    // The arguments written only if the record is read while it still holds the call.
+    CPluginCallScope(uint32_t device, const char* name, CDescribe describe);
     ~CPluginCallScope();
     CPluginCallScope(const CPluginCallScope&) = delete;
     CPluginCallScope& operator=(const CPluginCallScope&) = delete;
@@ -25,7 +31,9 @@ public:
     void SetResult(std::string result) { m_result = std::move(result); }
 
 private:
-    size_t m_index = SIZE_MAX;
+    void Begin(uint32_t device, const char* name, std::string arguments, CDescribe describe);
+
+    uint64_t m_index = UINT64_MAX;
     std::string m_result;
 };
 

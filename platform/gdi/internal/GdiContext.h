@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/WinGdi.h"
@@ -250,5 +251,17 @@ std::vector<RECTL> FiguresRegion(const CFigures& figures, FLONG fillMode, const 
 // The translation from a bitmap's colours to the target's; monochrome bitmaps take the DC's
 // text and background colours.
 std::unique_ptr<CEngXlate> XlateFor(const CDc& dc, const CDcTarget& t, const SURFOBJ* source);
+
+// The text's characters as the DC's font lays them out: each one's advance in device pixels
+// (whole ones), the device pixels of one logical unit across, and the logical height of a line.
+// GetTextExtentPoint32W of any piece is the sum of its advances over the unit, rounded: one
+// layout measures every piece of a text. False when the DC has no font.
+struct CTextAdvances
+{
+    std::vector<double> advances;
+    double deviceX = 1;
+    LONG height = 0;
+};
+bool TextAdvances(HDC dc, std::u16string_view text, CTextAdvances& out);
 
 } // namespace QvPlatform

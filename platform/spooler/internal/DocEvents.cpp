@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <vector>
 
 #include "platform/WinSpool.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/emu/EmuRender.h"
 #include "platform/engine/internal/RenderRecord.h"
 #include "platform/kernel/internal/Machine.h"
 #include "platform/spooler/internal/DcJob.h"
@@ -35,10 +37,10 @@ struct CUiSide
     std::vector<CDriverHandler> driverHandlers; // in the order they came
     uint64_t nextDriverHandler = 1;
     UINT filterSize = 16;
-    std::vector<QvEmu::CDocumentEventCall> calls;
+    std::deque<QvEmu::CDocumentEventCall> calls; // the last RenderRecordBound()
     uint64_t sequence = 0;
     std::vector<std::pair<std::u16string, std::map<int, QvEmu::CScriptedEscape>>> scripts;
-    std::vector<QvEmu::CScriptedEscapeCall> escapes;
+    std::deque<QvEmu::CScriptedEscapeCall> escapes; // the last RenderRecordBound()
 };
 
 CUiSide& Side()
@@ -194,6 +196,8 @@ int CDocEvents::Call(HDC dc, int event, ULONG inSize, PVOID in, ULONG outSize, P
     std::lock_guard guard(side.lock);
     side.calls.push_back(
         {++side.sequence, m_printer, dc, event, depth, std::move(detail), result, error});
+    if (side.calls.size() > QvEmu::RenderRecordBound())
+        side.calls.pop_front();
     return result;
 }
 
@@ -300,6 +304,8 @@ int CScriptedRenderer::Escape(int escape, int inputSize, const void* input, int 
     CUiSide& side = Side();
     std::lock_guard guard(side.lock);
     side.escapes.push_back(std::move(call));
+    if (side.escapes.size() > QvEmu::RenderRecordBound())
+        side.escapes.pop_front();
     return result;
 }
 
@@ -356,7 +362,7 @@ std::vector<CDocumentEventCall> DocumentEventCalls()
 {
     auto& side = QvPlatform::Side();
     std::lock_guard guard(side.lock);
-    return side.calls;
+    return {side.calls.begin(), side.calls.end()};
 }
 
 void ClearDocumentEventCalls()
@@ -393,7 +399,7 @@ std::vector<CScriptedEscapeCall> ScriptedEscapeCalls()
 {
     auto& side = QvPlatform::Side();
     std::lock_guard guard(side.lock);
-    return side.escapes;
+    return {side.escapes.begin(), side.escapes.end()};
 }
 
 void ClearScriptedEscapeCalls()

@@ -2,6 +2,7 @@
 // and password forms, and the notifications in order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -219,4 +220,74 @@ TEST(ControlEditTest, FocusLeavingForAMessageBoxTellsTheParentOnce)
     EXPECT_EQ(std::count(notes.begin(), notes.end(), EN_KILLFOCUS), 1);
     EXPECT_EQ(GetFocus(), f.edit);
     EXPECT_EQ(notes, (std::vector<WORD>{EN_KILLFOCUS, EN_SETFOCUS}));
+}
+
+// A single-line edit scrolls so that the caret stays in view: its first shown character is the
+// first one, at or after the one shown before, from which the text up to the caret fits the
+// format rectangle. A caret sent far ahead and one typed on a character at a time give it alike.
+TEST(ControlEditTest, TheFirstShownCharacterKeepsTheCaretJustInView)
+{
+    CEditFixture f;
+    RECT format{};
+    (void)SendMessageW(f.edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    const int width = format.right - format.left;
+    const HDC screen = GetDC(nullptr);
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(f.edit, WM_GETFONT, 0, 0));
+    const HGDIOBJ old = font != nullptr ? SelectObject(screen, font) : nullptr;
+    auto widthOf = [&](std::u16string_view s) {
+        SIZE size{};
+        EXPECT_TRUE(GetTextExtentPoint32W(screen, s.data(), static_cast<int>(s.size()), &size));
+        return static_cast<int>(size.cx);
+    };
+    // Widths only grow with the characters taken: counted back from the caret.
+    auto expectedFirst = [&](const std::u16string& text, size_t from, size_t caret) {
+        size_t first = caret;
+        while (first > std::min(from, caret) &&
+               widthOf(std::u16string_view(text).substr(first - 1, caret - first + 1)) <= width)
+            --first;
+        return first;
+    };
+    // The first shown character is where a click at the rectangle's left edge puts the caret.
+    auto shownFirst = [&] {
+        POINT at{format.left, (format.top + format.bottom) / 2};
+        (void)ClientToScreen(f.edit, &at);
+        EXPECT_TRUE(QvEmu::ClickAt(at));
+        (void)QvEmu::PumpMessages();
+        return QvEmu::ReadEdit(f.edit).caret;
+    };
+    const std::u16string texts[] = {
+        std::u16string(600, u'W'),
+        std::u16string(2000, u'i'),
+        [] {
+            std::u16string mixed;
+            for (int i = 0; i < 400; ++i)
+                mixed += u"Mil w\u00E9 ";
+            return mixed;
+        }(),
+    };
+    for (const std::u16string& text : texts) {
+        SCOPED_TRACE(std::string(text.begin(), text.begin() + 8));
+        (void)SetWindowTextW(f.edit, text.c_str());
+        // Far ahead at once.
+        (void)SendMessageW(f.edit, EM_SETSEL, text.size(), text.size());
+        size_t first = expectedFirst(text, 0, text.size());
+        EXPECT_EQ(shownFirst(), first);
+        // Typed on, a character at a time.
+        (void)SendMessageW(f.edit, EM_SETSEL, text.size(), text.size());
+        std::u16string now = text;
+        for (char16_t c : std::u16string(u"WiW m")) {
+            f.Type(std::u16string(1, c));
+            now += c;
+            first = expectedFirst(now, first, now.size());
+        }
+        EXPECT_EQ(shownFirst(), first);
+        // Back before the first shown character, and ahead again from there.
+        (void)SendMessageW(f.edit, EM_SETSEL, 10, 10);
+        EXPECT_EQ(shownFirst(), 10u);
+        (void)SendMessageW(f.edit, EM_SETSEL, 300, 300);
+        EXPECT_EQ(shownFirst(), expectedFirst(now, 10, 300));
+    }
+    if (old != nullptr)
+        (void)SelectObject(screen, old);
+    (void)ReleaseDC(nullptr, screen);
 }

@@ -163,3 +163,113 @@ TEST(DrawTextTest, EllipsesFitTheLineAndCalcRectDrawsNothing)
     params.cbSize = 4;
     EXPECT_EQ(DrawTextExW(t.dc, text.data(), -1, &margins, 0, &params), 0);
 }
+
+// Word breaks measured from one layout of the paragraph give the lines that measuring each
+// candidate line by GetTextExtentPoint32W gives: greedy lines of whole words, a word wider than
+// the line alone on its own (split by an edit control), tabs at their stops.
+TEST(DrawTextTest, WordBreaksAreThoseOfMeasuringEachCandidateLine)
+{
+    CTextDc t;
+    int tabStop = 0;
+    auto measure = [&](std::u16string_view s, bool tabs) {
+        if (!tabs)
+            return t.Width(s);
+        int x = 0;
+        size_t start = 0;
+        for (size_t i = 0; i <= s.size(); ++i) {
+            if (i < s.size() && s[i] != u'\t')
+                continue;
+            x += t.Width(s.substr(start, i - start));
+            if (i < s.size())
+                x = (x / tabStop + 1) * tabStop;
+            start = i + 1;
+        }
+        return x;
+    };
+    auto isSpace = [](char16_t c) { return c == u' ' || c == u'\t'; };
+    // The lines' count and the widest line, by the candidate lines themselves.
+    auto expected = [&](std::u16string_view para, int width, bool split, bool tabs) {
+        std::pair<int, int> result{0, 0};
+        auto line = [&](std::u16string_view s) {
+            ++result.first;
+            result.second = std::max(result.second, measure(s, tabs));
+        };
+        if (measure(para, tabs) <= width) {
+            line(para);
+            return result;
+        }
+        size_t start = 0;
+        while (start < para.size()) {
+            size_t end = start, best = start;
+            while (end < para.size()) {
+                size_t word = end;
+                while (word < para.size() && !isSpace(para[word]))
+                    ++word;
+                if (word > start && measure(para.substr(start, word - start), tabs) > width)
+                    break;
+                best = word;
+                while (word < para.size() && isSpace(para[word]))
+                    ++word;
+                end = word;
+                if (word == para.size())
+                    best = word;
+            }
+            if (best == start) {
+                while (best < para.size() && !isSpace(para[best]))
+                    ++best;
+                if (split) {
+                    size_t fit = start + 1;
+                    while (fit < best &&
+                           measure(para.substr(start, fit + 1 - start), tabs) <= width)
+                        ++fit;
+                    best = fit;
+                }
+            }
+            size_t lineEnd = best;
+            while (lineEnd > start && isSpace(para[lineEnd - 1]))
+                --lineEnd;
+            line(para.substr(start, lineEnd - start));
+            start = best;
+            while (start < para.size() && isSpace(para[start]))
+                ++start;
+        }
+        return result;
+    };
+    const std::u16string texts[] = {
+        u"The quick brown fox jumps over the lazy dog",
+        u"Paper  size   and  \t  orientation",
+        u"A4 Letter Legal Executive Tabloid Ledger Statement Folio Quarto",
+        u"Supercalifragilisticexpialidocious is long",
+        u"Ελληνικά κείμενα με τόνους και διαλυτικά ϊΰ",
+        u"col1\tcol2\tcolumn three\tfour",
+        u"  leading and trailing  ",
+        u"x",
+    };
+    // Device pixels as logical units, and two device pixels for three logical units, where each
+    // piece's width is rounded on its own.
+    for (bool scaled : {false, true}) {
+        if (scaled) {
+            ASSERT_NE(SetMapMode(t.dc, MM_ANISOTROPIC), 0);
+            ASSERT_TRUE(SetWindowExtEx(t.dc, 3, 3, nullptr));
+            ASSERT_TRUE(SetViewportExtEx(t.dc, 2, 2, nullptr));
+        }
+        TEXTMETRICW tm{};
+        ASSERT_TRUE(GetTextMetricsW(t.dc, &tm));
+        tabStop = 8 * tm.tmAveCharWidth;
+        for (const std::u16string& text : texts) {
+            for (int width : {1, 25, 60, 97, 150, 400}) {
+                for (UINT extra : {0u, UINT{DT_EDITCONTROL}, UINT{DT_EXPANDTABS}}) {
+                    SCOPED_TRACE(std::to_string(width) + " " + std::to_string(extra) +
+                                 (scaled ? " scaled" : ""));
+                    RECT r{0, 0, width, 0};
+                    const int height =
+                        DrawTextW(t.dc, text.c_str(), -1, &r, DT_WORDBREAK | DT_CALCRECT | extra);
+                    const auto [lines, widest] = expected(
+                        text, width, (extra & DT_EDITCONTROL) != 0, (extra & DT_EXPANDTABS) != 0);
+                    EXPECT_EQ(height, lines * tm.tmHeight);
+                    EXPECT_EQ(r.right, widest);
+                }
+            }
+        }
+    }
+}
