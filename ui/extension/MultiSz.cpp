@@ -1,5 +1,5 @@
 // The string lists.
-#include "ui/common/MultiSz.h"
+#include "ui/extension/MultiSz.h"
 
 #include <cstring>
 

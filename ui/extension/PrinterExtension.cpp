@@ -1,5 +1,5 @@
 // The printer extension loader and the extension trace.
-#include "ui/common/PrinterExtension.h"
+#include "ui/extension/PrinterExtension.h"
 
 #include <algorithm>
 #include <cstdarg>

@@ -1,5 +1,5 @@
 // The device-status program launcher and its settings.
-#include "ui/common/CBidiExe.h"
+#include "ui/outside/CBidiExe.h"
 
 #include <memory>
 #include <stdexcept>

@@ -1,5 +1,5 @@
 // The document-monitor client: finding, loading with its use count, and the wrappers.
-#include "ui/common/DocMonClient.h"
+#include "ui/outside/DocMonClient.h"
 
 #include <algorithm>
 #include <cstring>

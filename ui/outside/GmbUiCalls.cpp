@@ -1,5 +1,5 @@
 // The marking library's settings window and the settings button's sequence.
-#include "ui/common/GmbUiCalls.h"
+#include "ui/outside/GmbUiCalls.h"
 
 #include <string>
 

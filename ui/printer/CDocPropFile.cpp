@@ -1,5 +1,5 @@
 // Document-property temporary files and their clean-up.
-#include "ui/common/CDocPropFile.h"
+#include "ui/printer/CDocPropFile.h"
 
 #include <array>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The favourites' names of a printer, read from and deleted in the per-user registry.
-#include "ui/common/CFavoriteRegInfo.h"
+#include "ui/printer/CFavoriteRegInfo.h"
 
 #include <algorithm>
 #include <array>

@@ -1,11 +1,11 @@
 // The sheet's caller record.
-#include "ui/common/CSystemUIInfo.h"
+#include "ui/printer/CSystemUIInfo.h"
 
 #include <vector>
 
 #include "core/util/LanguageHelpers.h"
 #include "core/util/SpoolerInfo.h"
-#include "ui/common/PrinterState.h"
+#include "ui/printer/PrinterState.h"
 #include "platform/WinSpool.h"
 
 namespace Qvpf {

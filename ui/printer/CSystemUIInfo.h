@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ui/common/HostDetection.h"
+#include "ui/process/HostDetection.h"
 #include "platform/WinOemUI.h"
 #include "platform/WinTypes.h"
 

@@ -1,5 +1,5 @@
 // Per-printer state of the user interface: printer data, per-user keys and environment queries.
-#include "ui/common/PrinterState.h"
+#include "ui/printer/PrinterState.h"
 
 #include <array>
 

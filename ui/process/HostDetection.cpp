@@ -1,5 +1,5 @@
 // Host and process detection of the user interface.
-#include "ui/common/HostDetection.h"
+#include "ui/process/HostDetection.h"
 
 #include <array>
 #include <cstddef>

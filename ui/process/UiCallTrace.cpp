@@ -1,5 +1,5 @@
 // The user-interface plug-in's call trace.
-#include "ui/common/UiCallTrace.h"
+#include "ui/process/UiCallTrace.h"
 
 #include <atomic>
 #include <cstdarg>

@@ -1,4 +1,4 @@
-#include "ui/common/UiLiveObject.h"
+#include "ui/process/UiLiveObject.h"
 
 #include <atomic>
 

@@ -1,6 +1,6 @@
 // The colour-profile file check: length limit, then the ICC header's signature, colour spaces
 // and device class.
-#include "ui/common/CCommCheckICCProFile.h"
+#include "ui/settings/CCommCheckICCProFile.h"
 
 #include <array>
 #include <cstddef>

@@ -1,5 +1,5 @@
 // The user interface's public-DEVMODE reconciliation.
-#include "ui/common/CModifyDevmodeUi.h"
+#include "ui/settings/CModifyDevmodeUi.h"
 
 #include <cstring>
 #include <vector>

@@ -1,5 +1,5 @@
 // The secure-print rules.
-#include "ui/common/SecurePrintRules.h"
+#include "ui/settings/SecurePrintRules.h"
 
 #include <string>
 

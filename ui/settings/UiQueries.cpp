@@ -1,5 +1,5 @@
 // Small queries of the user interface over the data manager and the device model manager.
-#include "ui/common/UiQueries.h"
+#include "ui/settings/UiQueries.h"
 
 #include <algorithm>
 #include <array>

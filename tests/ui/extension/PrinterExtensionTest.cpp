@@ -1,6 +1,6 @@
 // The string lists of the credentials prompt, the printer extension's loading as a data file of
 // the plug-in's folder, and the extension trace with its threshold.
-#include "ui/common/PrinterExtension.h"
+#include "ui/extension/PrinterExtension.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/support/TestFiles.h"
-#include "ui/common/MultiSz.h"
+#include "ui/extension/MultiSz.h"
 #include "platform/WinFile.h"
 #include "platform/WinModule.h"
 #include "platform/emu/EmuMachine.h"

@@ -1,6 +1,6 @@
 // The device-status program launcher: what it needs to start, its command line, and the values
 // it leaves under "Printer Bidi", written in order up to the first that fails.
-#include "ui/common/CBidiExe.h"
+#include "ui/outside/CBidiExe.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The document-monitor client: found through the suite's key, loaded while sessions are open,
 // refused without a required entry, and the job record converted for an older client.
-#include "ui/common/DocMonClient.h"
+#include "ui/outside/DocMonClient.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/common/DocMonStandIn.h"
+#include "tests/ui/outside/DocMonStandIn.h"
 #include "platform/emu/EmuUser.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/common/DocMonClient.h"
+#include "ui/outside/DocMonClient.h"
 #include "platform/WinFile.h"
 #include "platform/WinModule.h"
 #include "platform/WinReg.h"

@@ -1,6 +1,6 @@
 // The marking library's settings window from the user interface: the two calls, their warning,
 // and the settings button's sequence with its stopping points.
-#include "ui/common/GmbUiCalls.h"
+#include "ui/outside/GmbUiCalls.h"
 
 #include <gtest/gtest.h>
 

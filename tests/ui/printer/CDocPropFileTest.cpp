@@ -1,6 +1,6 @@
 // Document-property temporary files: made and recorded with their window, and cleaned up on the
 // machine's settable clock by window and age.
-#include "ui/common/CDocPropFile.h"
+#include "ui/printer/CDocPropFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The favourites' names of a printer as the per-user registry holds them.
-#include "ui/common/CFavoriteRegInfo.h"
+#include "ui/printer/CFavoriteRegInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The sheet's caller record: what it takes from the core's sheet call, its host kind by sheet
 // kind and flags, and the print-time record made from a printer handle.
-#include "ui/common/CSystemUIInfo.h"
+#include "ui/printer/CSystemUIInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Per-printer state of the user interface: the customised-driver flag, the clean-up after a
 // deleted printer, the per-user keys below the driver's root, help files and the user's facts.
-#include "ui/common/PrinterState.h"
+#include "ui/printer/PrinterState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Host and process detection over the machine's window table, resource modules, the browser frame
 // library's stand-ins, the token's integrity level and the command line.
-#include "ui/common/HostDetection.h"
+#include "ui/process/HostDetection.h"
 
 #include <gtest/gtest.h>
 

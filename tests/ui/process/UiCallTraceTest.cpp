@@ -1,6 +1,6 @@
 // The user-interface plug-in's call trace through uiplug.dll, file line by line: the DevMode,
 // DeviceCapabilities and document-sheet lines, their switch in bit 28, and the debugger text.
-#include "ui/common/UiCallTrace.h"
+#include "ui/process/UiCallTrace.h"
 
 #include <gtest/gtest.h>
 

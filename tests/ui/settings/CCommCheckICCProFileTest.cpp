@@ -1,6 +1,6 @@
 // The colour-profile file check: the path's length against the feature's limit, files that are
 // no plain file, and the header's signature, colour spaces and class in their order.
-#include "ui/common/CCommCheckICCProFile.h"
+#include "ui/settings/CCommCheckICCProFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The user interface's public-DEVMODE reconciliation over a scripted manager, under both cores.
-#include "ui/common/CModifyDevmodeUi.h"
+#include "ui/settings/CModifyDevmodeUi.h"
 
 #include <gtest/gtest.h>
 

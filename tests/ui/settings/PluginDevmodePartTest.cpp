@@ -1,5 +1,5 @@
 // The plug-in's part of a DEVMODE is found only inside the DEVMODE's driver-extra bytes.
-#include "ui/common/PluginDevmodePart.h"
+#include "ui/settings/PluginDevmodePart.h"
 
 #include <gtest/gtest.h>
 

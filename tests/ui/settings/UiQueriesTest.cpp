@@ -1,6 +1,6 @@
 // The user interface's query helpers: unit and text conversions, driver switches, paper ids and
 // booklet signature papers over fixed settings.
-#include "ui/common/UiQueries.h"
+#include "ui/settings/UiQueries.h"
 
 #include <gtest/gtest.h>
 
