@@ -92,7 +92,8 @@ TEST(CheckLayeringTest, PlantedFilesPassOrFailByTheTable)
         {"ui/process/Up.h", "#include \"ui/printer/CSystemUIInfo.h\"\n",
          "1: ui/process may not include ui/printer"},
         {"ui/outside/Down.cpp",
-         "#include \"ui/settings/UiQueries.h\"\n#include \"ui/process/HostDetection.h\"\n", nullptr},
+         "#include \"ui/settings/UiQueries.h\"\n#include \"ui/process/HostDetection.h\"\n",
+         nullptr},
     };
     const QvTest::CCommandRun run = CheckPlanted(cases);
     EXPECT_EQ(run.code, 1);

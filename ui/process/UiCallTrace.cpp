@@ -129,6 +129,22 @@ std::string_view DevModeTraceText(DWORD mode)
     }
 }
 
+std::string UiTraceResultText(const CUiTracedCall& call, HRESULT hr)
+{
+    std::string text(call.name);
+    switch (call.result) {
+    case EUiTraceResult::RetValueOkFalse:
+        return text + (hr == S_OK ? " RetValue = S_OK" : " RetValue = S_FALSE");
+    case EUiTraceResult::IsOkFalse:
+        return text + (hr == S_OK ? " = S_OK" : " = S_FALSE");
+    case EUiTraceResult::RetValueHex:
+        break;
+    }
+    char hex[16];
+    std::snprintf(hex, sizeof(hex), "%x", static_cast<unsigned>(hr));
+    return text + " RetValue = 0X" + hex;
+}
+
 const char* CapabilityName(DWORD capability)
 {
     if (capability < 1 || capability > std::size(kCapabilityNames))
