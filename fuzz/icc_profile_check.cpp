@@ -12,7 +12,7 @@
 #include "fuzz/FuzzFile.h"
 #include "fuzz/FuzzSetUp.h"
 #include "tests/core/model/PaperTestManager.h"
-#include "ui/common/CCommCheckICCProFile.h"
+#include "ui/settings/CCommCheckICCProFile.h"
 
 namespace {
 

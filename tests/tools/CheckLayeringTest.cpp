@@ -94,6 +94,13 @@ TEST(CheckLayeringTest, PlantedFilesPassOrFailByTheTable)
          "1: core/util may not include platform/kernel"},
         {"ui/shell/RoomInternal.cpp", "#include \"platform/gdi/internal/GdiContext.h\"\n",
          "1: includes platform/gdi/internal/"},
+        // The user interface's lowest rooms: the process below the printer's state, the settings
+        // below the outside components.
+        {"ui/process/Up.h", "#include \"ui/printer/CSystemUIInfo.h\"\n",
+         "1: ui/process may not include ui/printer"},
+        {"ui/outside/Down.cpp",
+         "#include \"ui/settings/UiQueries.h\"\n#include \"ui/process/HostDetection.h\"\n",
+         nullptr},
     };
     const QvTest::CCommandRun run = CheckPlanted(cases);
     EXPECT_EQ(run.code, 1);

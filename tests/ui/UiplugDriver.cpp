@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/config/CLog.h"
-#include "ui/common/UiCallTrace.h"
+#include "ui/process/UiCallTrace.h"
 #include "ui/shell/UiModule.h"
 #include "platform/emu/EmuMachine.h"
 #include "platform/emu/EmuSpooler.h"

@@ -9,7 +9,7 @@
 #include "core/storage/PerPrinterUserKey.h"
 #include "core/util/TextConvert.h"
 #include "tools/qvhost/ReportSupport.h"
-#include "ui/common/CBidiExe.h"
+#include "ui/outside/CBidiExe.h"
 
 namespace QvHost {
 

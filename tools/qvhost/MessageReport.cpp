@@ -19,9 +19,9 @@
 #include "platform/emu/EmuUser.h"
 #include "tools/qvhost/ReportSupport.h"
 #include "tools/sample/SamplePrinter.h"
-#include "ui/common/CCommCheckICCProFile.h"
 #include "ui/messages/UiCstMessageCreators.h"
 #include "ui/messages/UiCstMessages.h"
+#include "ui/settings/CCommCheckICCProFile.h"
 
 namespace QvHost {
 namespace {

@@ -8,7 +8,7 @@
 #include "core/util/LanguageHelpers.h"
 #include "core/util/SpoolerInfo.h"
 #include "core/util/TextConvert.h"
-#include "ui/common/UiQueries.h"
+#include "ui/settings/UiQueries.h"
 #include "platform/WinGdi.h"
 #include "platform/WinReg.h"
 #include "platform/WinSpool.h"

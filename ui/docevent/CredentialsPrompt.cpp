@@ -5,10 +5,10 @@
 #include <cstring>
 #include <span>
 
-#include "ui/common/MultiSz.h"
-#include "ui/common/PrinterExtension.h"
 #include "ui/docevent/AccountingPrompts.h"
 #include "ui/docevent/CDocEvent.h"
+#include "ui/extension/MultiSz.h"
+#include "ui/extension/PrinterExtension.h"
 #include "platform/WinModule.h"
 #include "platform/WinString.h"
 

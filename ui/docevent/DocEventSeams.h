@@ -1,6 +1,8 @@
 // What the document events call of the parts of the user interface still to come: the sheet
 // framework's dialogs and the watermark, header and footer drawing. Each answers as the document
-// goes on without it: checks pass, nothing is shown or drawn, nothing is added.
+// goes on without it: checks pass, nothing is shown or drawn, nothing is added. Retired room by
+// room: the dialogs when ui/sheet/ arrives with its factories, the drawing, the marking items and
+// the PostScript watermark texts when ui/watermark/ does; the file goes with the last of them.
 #pragma once
 
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "ui/common/DocMonClient.h"
+#include "ui/outside/DocMonClient.h"
 #include "platform/WinTypes.h"
 
 namespace Qvpf {

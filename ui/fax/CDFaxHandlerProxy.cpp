@@ -15,8 +15,8 @@
 #include "core/util/FileHelpers.h"
 #include "core/util/LanguageHelpers.h"
 #include "core/util/TextConvert.h"
-#include "ui/common/CSystemUIInfo.h"
-#include "ui/common/UiQueries.h"
+#include "ui/printer/CSystemUIInfo.h"
+#include "ui/settings/UiQueries.h"
 #include "platform/WinFile.h"
 #include "platform/WinModule.h"
 

@@ -1,7 +1,8 @@
 // What the cover page calls of the drawing back-ends still to come: the screen's resolution, a
 // print DC whose back-end the page description's kind chooses, the graphics object over it, and
 // its font, brush and path. Until the back-ends draw, each one records the paths it is asked to
-// fill and writes nothing into the spooler, so the cover page holds only its frame.
+// fill and writes nothing into the spooler, so the cover page holds only its frame. Retired by
+// ui/watermark/, the room of the drawing layer and its back-ends.
 #pragma once
 
 #include <cstdint>

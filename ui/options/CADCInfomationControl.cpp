@@ -17,9 +17,9 @@
 #include "core/util/DeviceCodes.h"
 #include "core/util/NumberText.h"
 #include "core/util/TextConvert.h"
-#include "ui/common/UiQueries.h"
 #include "ui/messages/FixedTextMessages.h"
 #include "ui/options/OptionRules.h"
+#include "ui/settings/UiQueries.h"
 #include "platform/WinNls.h"
 #include "platform/WinSpool.h"
 

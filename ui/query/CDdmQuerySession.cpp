@@ -10,7 +10,7 @@
 #include "core/util/SpoolerInfo.h"
 #include "core/util/TextConvert.h"
 #include "ui/caps/CDevCapsHandler.h"
-#include "ui/common/PluginDevmodePart.h"
+#include "ui/settings/PluginDevmodePart.h"
 #include "platform/WinFile.h"
 #include "platform/WinGdi.h"
 #include "platform/WinSpool.h"

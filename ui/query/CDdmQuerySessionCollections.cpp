@@ -15,11 +15,11 @@
 #include "core/util/DeviceCodes.h"
 #include "core/util/SpoolerInfo.h"
 #include "core/util/TextConvert.h"
-#include "ui/common/PluginDevmodePart.h"
-#include "ui/common/UiQueries.h"
 #include "ui/fonts/CFontSubstitute.h"
 #include "ui/options/CADCInfomationControl.h"
 #include "ui/query/CDdmQuerySession.h"
+#include "ui/settings/PluginDevmodePart.h"
+#include "ui/settings/UiQueries.h"
 #include "platform/WinSpool.h"
 
 namespace Qvpf {

@@ -1,6 +1,6 @@
 // What the escape query service calls of the watermark catalogues and the current watermark's
-// record, until the watermark room exists: no watermark is predefined or stored, and no record is
-// read or kept, so the name list is empty and every apply finds no name.
+// record, until ui/watermark/ arrives and retires this file: no watermark is predefined or
+// stored, and no record is read or kept, so the name list is empty and every apply finds no name.
 #pragma once
 
 #include <array>

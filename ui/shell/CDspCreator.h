@@ -1,6 +1,7 @@
 // The sheet framework's maker of tabs by layout name, as the sheets reach it until the framework
 // itself is built: no name has a tab class yet, so sheets open without pages of their own. A
-// test or host may register the one tab class it stands in with.
+// test or host may register the one tab class it stands in with. Retired by ui/sheet/, whose
+// factories make the tabs.
 #pragma once
 
 #include <memory>

@@ -13,10 +13,10 @@
 #include "core/util/FileHelpers.h"
 #include "core/util/TextConvert.h"
 #include "ui/caps/CDevCapsHandler.h"
-#include "ui/common/CDocPropFile.h"
-#include "ui/common/CModifyDevmodeUi.h"
-#include "ui/common/HostDetection.h"
-#include "ui/common/PrinterState.h"
+#include "ui/printer/CDocPropFile.h"
+#include "ui/printer/PrinterState.h"
+#include "ui/process/HostDetection.h"
+#include "ui/settings/CModifyDevmodeUi.h"
 #include "platform/WinCom.h"
 
 namespace Qvpf {

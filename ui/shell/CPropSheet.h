@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/common/CSystemUIInfo.h"
+#include "ui/printer/CSystemUIInfo.h"
 #include "ui/shell/CDspCreator.h"
 #include "platform/WinOemUI.h"
 

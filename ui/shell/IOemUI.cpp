@@ -1,10 +1,10 @@
 // The user-interface plug-in object.
 #include "ui/shell/IOemUI.h"
 
-#include <cstdio>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "core/config/CLog.h"
 #include "core/config/LogDumps.h"
@@ -21,10 +21,10 @@
 #include "core/util/PrinterData.h"
 #include "core/util/SpoolerInfo.h"
 #include "core/util/TextConvert.h"
-#include "ui/common/PrinterState.h"
-#include "ui/common/UiCallTrace.h"
 #include "ui/docevent/DocEventDispatcher.h"
 #include "ui/fonts/CFontSubstitute.h"
+#include "ui/printer/PrinterState.h"
+#include "ui/process/UiCallTrace.h"
 #include "platform/WinDocEvent.h"
 #include "platform/WinNls.h"
 #include "platform/WinSpool.h"
@@ -47,11 +47,17 @@ std::mutex& DevModeLock()
     return lock;
 }
 
-std::string HexResult(HRESULT hr)
+// Every method answers through here, once: inside the boundary guard, so nothing thrown leaves
+// it, and for a traced method between its trace lines.
+template <class TWork>
+HRESULT Guarded(TWork&& work)
 {
-    char text[16];
-    std::snprintf(text, sizeof(text), "%x", static_cast<unsigned>(hr));
-    return text;
+    return GuardHr(std::forward<TWork>(work));
+}
+template <class TWork>
+HRESULT Guarded(const CUiTracedCall& call, TWork&& work)
+{
+    return GuardHr([&] { return TraceUiCall(call, work); });
 }
 
 } // namespace
@@ -73,14 +79,12 @@ IPrintCoreHelper* IOemUI::CoreHelper() const
 
 HRESULT STDMETHODCALLTYPE IOemUI::GetInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed)
 {
-    return GuardHr([&] { return AnswerOemGetInfo(mode, buffer, size, needed); });
+    return Guarded([&] { return AnswerOemGetInfo(mode, buffer, size, needed); });
 }
 
 HRESULT STDMETHODCALLTYPE IOemUI::PublishDriverInterface(IUnknown* core)
 {
-    if (core == nullptr)
-        return E_FAIL;
-    return GuardHr([&] { return Publish(*core); });
+    return Guarded([&] { return core != nullptr ? Publish(*core) : E_FAIL; });
 }
 
 HRESULT IOemUI::Publish(IUnknown& core)
@@ -129,7 +133,7 @@ CDevmodeHandler* IOemUI::EnsureDevmodeHandler(HANDLE printer)
 
 HRESULT STDMETHODCALLTYPE IOemUI::DevMode(DWORD mode, POEMDMPARAM param)
 {
-    return GuardHr([&]() -> HRESULT {
+    return Guarded([&]() -> HRESULT {
         const std::lock_guard hold(DevModeLock());
         if (param == nullptr) {
             SetLastError(ERROR_INVALID_PARAMETER);
@@ -137,18 +141,10 @@ HRESULT STDMETHODCALLTYPE IOemUI::DevMode(DWORD mode, POEMDMPARAM param)
         }
         if (EnsureDevmodeHandler(param->hPrinter) == nullptr)
             return S_OK;
-        const bool traced = IsUiTraceOn();
-        if (traced) {
-            TraceUiIn("IOemUI::DevMode");
-            TraceUiIn(DevModeTraceText(mode));
-        }
-        const HRESULT hr = ServeDevMode(mode, *param);
-        if (traced) {
-            TraceUiOut(hr == S_OK ? "IOemUI::DevMode RetValue = S_OK"
-                                  : "IOemUI::DevMode RetValue = S_FALSE");
-            TraceUiCallTime("IOemUI::DevMode");
-        }
-        return hr;
+        // The trace's switch is known once a handler exists: only the call's own work is traced.
+        const CUiTracedCall call{
+            "IOemUI::DevMode", {}, DevModeTraceText(mode), EUiTraceResult::RetValueOkFalse};
+        return TraceUiCall(call, [&] { return ServeDevMode(mode, *param); });
     });
 }
 
@@ -220,35 +216,27 @@ void IOemUI::DumpDevmode(const char* title, HANDLE printer, const DEVMODEW* devm
 
 HRESULT STDMETHODCALLTYPE IOemUI::CommonUIProp(DWORD mode, POEMCUIPPARAM param)
 {
-    if ((mode != 1 && mode != 2) || param == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return E_FAIL;
-    }
-    // The plug-in adds no items of its own.
-    if (param->pOEMOptItems == nullptr)
-        param->cOEMOptItems = 0;
-    return S_OK;
+    return Guarded([&]() -> HRESULT {
+        if ((mode != 1 && mode != 2) || param == nullptr) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return E_FAIL;
+        }
+        // The plug-in adds no items of its own.
+        if (param->pOEMOptItems == nullptr)
+            param->cOEMOptItems = 0;
+        return S_OK;
+    });
 }
 
 HRESULT STDMETHODCALLTYPE IOemUI::DocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam)
 {
-    return GuardHr([&]() -> HRESULT {
-        const bool traced = IsUiTraceOn();
-        if (traced)
-            TraceUiIn("IOemUI::DocumentPropertySheets");
-        const auto result = static_cast<HRESULT>(Sheets(info, lParam, true));
-        if (traced) {
-            TraceUiOut(result == S_OK ? "IOemUI::DocumentPropertySheets = S_OK"
-                                      : "IOemUI::DocumentPropertySheets = S_FALSE");
-            TraceUiCallTime("IOemUI::DocumentPropertySheets");
-        }
-        return result;
-    });
+    const CUiTracedCall call{"IOemUI::DocumentPropertySheets", {}, {}, EUiTraceResult::IsOkFalse};
+    return Guarded(call, [&] { return static_cast<HRESULT>(Sheets(info, lParam, true)); });
 }
 
 HRESULT STDMETHODCALLTYPE IOemUI::DevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam)
 {
-    return GuardHr([&] { return static_cast<HRESULT>(Sheets(info, lParam, false)); });
+    return Guarded([&] { return static_cast<HRESULT>(Sheets(info, lParam, false)); });
 }
 
 LONG_PTR IOemUI::Sheets(PPROPSHEETUI_INFO info, LPARAM lParam, bool document)
@@ -299,7 +287,7 @@ void IOemUI::DumpSheetState(const char* title, PPROPSHEETUI_INFO info)
 
 HRESULT STDMETHODCALLTYPE IOemUI::DevQueryPrintEx(POEMUIOBJ, PDEVQUERYPRINT_INFO, PDEVMODEW, PVOID)
 {
-    return E_NOTIMPL;
+    return Guarded([] { return E_NOTIMPL; });
 }
 
 HRESULT STDMETHODCALLTYPE IOemUI::DeviceCapabilities(POEMUIOBJ, HANDLE printer, PWSTR,
@@ -307,22 +295,15 @@ HRESULT STDMETHODCALLTYPE IOemUI::DeviceCapabilities(POEMUIOBJ, HANDLE printer, 
                                                      PDEVMODEW publicDevmode, PVOID privatePart,
                                                      DWORD oldValue, DWORD* result)
 {
-    return GuardHr([&]() -> HRESULT {
-        const bool traced = IsUiTraceOn();
-        if (traced) {
-            TraceUiIn("IOemUI::DeviceCapabilities");
-            const char* name = CapabilityName(capability);
-            TraceUiIn(std::string("Capability = ") + (name != nullptr ? name : "UNKNOWN"));
-        }
-        const HRESULT hr = IsCapabilityAnswered(capability, m_postScript)
-                               ? AnswerCapability(printer, capability, output, publicDevmode,
-                                                  privatePart, oldValue, result)
-                               : E_NOTIMPL;
-        if (traced) {
-            TraceUiOut("IOemUI::DeviceCapabilities RetValue = 0X" + HexResult(hr));
-            TraceUiCallTime("IOemUI::DeviceCapabilities");
-        }
-        return hr;
+    const char* name = CapabilityName(capability);
+    const CUiTracedCall call{"IOemUI::DeviceCapabilities",
+                             "Capability = ", name != nullptr ? name : "UNKNOWN",
+                             EUiTraceResult::RetValueHex};
+    return Guarded(call, [&] {
+        return IsCapabilityAnswered(capability, m_postScript)
+                   ? AnswerCapability(printer, capability, output, publicDevmode, privatePart,
+                                      oldValue, result)
+                   : E_NOTIMPL;
     });
 }
 
@@ -360,7 +341,7 @@ HRESULT IOemUI::AnswerCapability(HANDLE printer, WORD capability, PVOID output,
 
 HRESULT STDMETHODCALLTYPE IOemUI::UpgradePrinter(DWORD, PBYTE upgradeInfo)
 {
-    (void)GuardHr([&] {
+    (void)Guarded([&] {
         Upgrade(reinterpret_cast<const DRIVER_UPGRADE_INFO_1*>(upgradeInfo));
         return S_OK;
     });
@@ -387,7 +368,7 @@ HRESULT STDMETHODCALLTYPE IOemUI::PrinterEvent(PWSTR printerName, INT event, DWO
     if (event != PRINTER_EVENT_DELETE_CONNECTION && event != PRINTER_EVENT_DELETE &&
         event != PRINTER_EVENT_INITIALIZE)
         return E_NOTIMPL;
-    (void)GuardHr([&] {
+    (void)Guarded([&] {
         if (printerName == nullptr)
             return S_OK;
         CPrinterHandle printer;
@@ -445,29 +426,29 @@ void IOemUI::InitializePrinter(HANDLE printer)
 
 HRESULT STDMETHODCALLTYPE IOemUI::DriverEvent(DWORD, DWORD, LPBYTE, LPARAM)
 {
-    return E_NOTIMPL;
+    return Guarded([] { return E_NOTIMPL; });
 }
 
 HRESULT STDMETHODCALLTYPE IOemUI::QueryColorProfile(HANDLE, POEMUIOBJ, PDEVMODEW, PVOID, ULONG,
                                                     VOID*, ULONG*, FLONG*)
 {
-    return E_NOTIMPL;
+    return Guarded([] { return E_NOTIMPL; });
 }
 
 HRESULT STDMETHODCALLTYPE IOemUI::FontInstallerDlgProc(HWND, UINT, WPARAM, LPARAM)
 {
-    return E_NOTIMPL;
+    return Guarded([] { return E_NOTIMPL; });
 }
 
 HRESULT STDMETHODCALLTYPE IOemUI::UpdateExternalFonts(HANDLE, HANDLE, PWSTR)
 {
-    return E_NOTIMPL;
+    return Guarded([] { return E_NOTIMPL; });
 }
 
 HRESULT STDMETHODCALLTYPE IOemUI::QueryJobAttributes(HANDLE printer, PDEVMODEW devmode, DWORD level,
                                                      LPBYTE attributeInfo)
 {
-    return GuardHr([&] { return JobAttributes(printer, devmode, level, attributeInfo); });
+    return Guarded([&] { return JobAttributes(printer, devmode, level, attributeInfo); });
 }
 
 HRESULT IOemUI::JobAttributes(HANDLE printer, PDEVMODEW devmode, DWORD level, LPBYTE info)
@@ -513,7 +494,7 @@ HRESULT IOemUI::CheckCopiesByDevice(ATTRIBUTE_INFO_4* info)
 
 HRESULT STDMETHODCALLTYPE IOemUI::HideStandardUI(DWORD)
 {
-    return S_OK;
+    return Guarded([] { return S_OK; });
 }
 
 HRESULT STDMETHODCALLTYPE IOemUI::DocumentEvent(HANDLE printer, HDC dc, INT escape, ULONG inSize,
@@ -521,7 +502,7 @@ HRESULT STDMETHODCALLTYPE IOemUI::DocumentEvent(HANDLE printer, HDC dc, INT esca
 {
     // An event that throws fails the application's GDI call; the method itself answers S_OK.
     int32_t answer = DOCUMENTEVENT_FAILURE;
-    (void)GuardHr([&] {
+    (void)Guarded([&] {
         answer = DispatchDocumentEvent(printer, dc, escape, inSize, in, outSize, out, CoreHelper(),
                                        m_helperPS ? kDocEventKindPostScript : kDocEventKindUnidrv);
         return S_OK;

@@ -2,7 +2,7 @@
 // both classes, the counts DllCanUnloadNow answers from and the unload delay before 6.1.
 #pragma once
 
-#include "ui/common/UiLiveObject.h"
+#include "ui/process/UiLiveObject.h"
 
 #include <cstdint>
 
@@ -22,7 +22,7 @@ void UiProcessDetach();
 HRESULT UiGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* object);
 HRESULT UiCanUnloadNow();
 
-// The LockServer count (the live objects: ui/common/UiLiveObject.h).
+// The LockServer count (the live objects: ui/process/UiLiveObject.h).
 [[nodiscard]] int32_t UiServerLockCount();
 // True while the extra load reference of the unload delay is held.
 [[nodiscard]] bool IsUiUnloadPinned();

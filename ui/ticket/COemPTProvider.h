@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/base/ComObject.h"
-#include "ui/common/UiLiveObject.h"
+#include "ui/process/UiLiveObject.h"
 #include "platform/WinPrintCore.h"
 #include "platform/WinPrintTicket.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/jobcontrol/JobInfoBlock.h"
-#include "tests/ui/common/DocMonStandIn.h"
+#include "tests/ui/outside/DocMonStandIn.h"
 #include "tests/ui/docevent/DocEventTestSupport.h"
 #include "ui/docevent/CDocEventPCLRDK.h"
 #include "platform/WinTime.h"

@@ -14,7 +14,7 @@
 #include "tests/core/model/ModelTestSupport.h"
 #include "tests/support/TestFiles.h"
 #include "tests/ui/fax/FaxTestSupport.h"
-#include "ui/common/CSystemUIInfo.h"
+#include "ui/printer/CSystemUIInfo.h"
 #include "platform/WinFile.h"
 
 namespace {

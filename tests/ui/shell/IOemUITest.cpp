@@ -27,7 +27,7 @@
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuPrintCore.h"
 #include "platform/emu/EmuSpooler.h"
-#include "ui/common/PrinterState.h"
+#include "ui/printer/PrinterState.h"
 
 namespace {
 
