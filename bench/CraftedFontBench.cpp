@@ -9,8 +9,8 @@
 
 #include "render/base/RmPdev.h"
 #include "render/text/FontDownload.h"
-#include "render/text/TextRunAttributes.h"
-#include "render/text/TrueTypeTables.h"
+#include "render/xl/TextRunAttributes.h"
+#include "render/xl/TrueTypeTables.h"
 #include "tests/render/text/CraftedFont.h"
 
 #include "bench/support/SinkBenchJob.h"

@@ -14,7 +14,8 @@
 #include "render/settings/RmSettings.h"
 #include "render/text/FontDownload.h"
 #include "render/text/TextRun.h"
-#include "render/text/XlFontOperators.h"
+#include "render/xl/XlFontWriters.h"
+#include "render/xl/XlOperators.h"
 #include "tests/render/CoreAnswers.h"
 #include "tests/render/XlReader.h"
 #include "platform/WinFile.h"
@@ -125,9 +126,9 @@ CSkips CountSkips(const std::string& job)
     int written = 0;
     bool inHeader = true;
     for (const QvTest::XlOperator& op : stream.operators) {
-        if (op.op == XlFontOp::ReadFontHeader && inHeader)
+        if (op.op == XlOp::ReadFontHeader && inHeader)
             out.headerBytes += static_cast<double>(op.data.size());
-        if (op.op == XlFontOp::EndFontHeader)
+        if (op.op == XlOp::EndFontHeader)
             inHeader = false;
         for (uint8_t s : kSkippable)
             written += op.op == s ? 1 : 0;

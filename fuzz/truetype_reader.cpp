@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz/FuzzFile.h"
-#include "render/text/TrueTypeTables.h"
+#include "render/xl/TrueTypeTables.h"
 
 using QvFuzz::Require;
 

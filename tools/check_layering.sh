@@ -4,7 +4,8 @@
 # tests/platform/) includes a POSIX or Linux header or a graphics engine's (pixman, cairo,
 # FreeType), tests the host system (__linux__, _WIN32, __unix__) or includes a platform room's
 # internal/ (platform/<room>/internal/): only the platform layer knows it runs on Linux, what it
-# draws with and how its rooms are built.
+# draws with and how its rooms are built. It also fails when a function named WriteXl... is
+# defined outside render/xl, which holds every PCL XL writer.
 # Usage: check_layering.sh [ROOT] checks the tree at ROOT (default: this repository) against
 # ROOT/tools/layers.txt.
 set -euo pipefail
@@ -178,5 +179,44 @@ while IFS= read -r -d '' file && IFS= read -r hit; do
 done < <(((${#all[@]})) && grep -nHZE -- "${include}" "${all[@]}" || true)
 if ((direction)); then
     echo "Each folder includes only what its row of $table allows: the folders below it." >&2
+fi
+
+# Every PCL XL byte is written in render/xl: a function named WriteXl... defined (a body follows
+# its parameters) anywhere else fails; declarations and calls do not.
+outside=()
+for file in "${all[@]}"; do
+    [[ "$file" == render/xl/* ]] || outside+=("$file")
+done
+writers="$( ((${#outside[@]})) && awk '
+    FNR == 1 { text = "" }
+    text == "" && /^[A-Za-z_][A-Za-z0-9_:<>,*& ]*[ *&:]WriteXl[A-Za-z0-9_]*\(/ {
+        match($0, /WriteXl[A-Za-z0-9_]*\(/)
+        name = substr($0, RSTART, RLENGTH - 1)
+        line = FNR
+        text = substr($0, RSTART + RLENGTH - 1)
+        depth = 0
+        at = 1
+    }
+    text != "" {
+        if (FNR != line)
+            text = text " " $0
+        # After the parameter list closes, a "{" makes it a definition and a ";" a declaration.
+        for (; at <= length(text); at++) {
+            c = substr(text, at, 1)
+            if (c == "(") depth++
+            else if (c == ")") depth--
+            else if (depth == 0 && (c == "{" || c == ";")) {
+                if (c == "{")
+                    print FILENAME ":" line ": defines " name " outside render/xl"
+                text = ""
+                break
+            }
+        }
+    }
+' "${outside[@]}" || true)"
+if [ -n "$writers" ]; then
+    echo "$writers" >&2
+    echo "The PCL XL writers (WriteXl...) live in render/xl." >&2
+    status=1
 fi
 exit "$status"

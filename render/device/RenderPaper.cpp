@@ -13,6 +13,7 @@
 #include "render/base/RmUtil.h"
 #include "render/device/PaperUtility.h"
 #include "render/base/RenderBridge.h"
+#include "render/xl/XlOperators.h"
 #include "platform/WinMemory.h"
 
 namespace Qvpf {
@@ -25,9 +26,6 @@ constexpr uint32_t kFieldPaperLength = 0x4;
 constexpr uint32_t kFieldPaperWidth = 0x8;
 constexpr uint32_t kFieldScale = 0x10;
 constexpr uint32_t kFieldFormName = 0x10000;
-
-constexpr uint32_t kXlVersion20 = 0x2000000;
-constexpr uint32_t kXlVersion21 = 0x2010000;
 
 struct PaperGeometry
 {

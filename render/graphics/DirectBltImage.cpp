@@ -163,7 +163,7 @@ int EndImage(XlOutputSink* sink, uint32_t owed, uint32_t rotation)
     const uint8_t endOfImage = 0xD9;
     const bool ended =
         (owed == 0 || WriteSinkBlock(sink, 1, &endOfImage) == 1) &&
-        WriteXlByte(sink, kXlOpEndImage) == 0 &&
+        WriteXlByte(sink, XlOp::EndImage) == 0 &&
         (rotation == 0 ||
          WriteXlSetPageRotation(XlGraphicsTarget{sink}, static_cast<int32_t>(rotation)) == 0);
     return ended ? 0 : -1;

@@ -4,18 +4,12 @@
 
 #include <cstdint>
 
+#include "render/xl/XlGeometry.h"
 #include "platform/WinDdi.h"
 
 namespace Qvpf {
 
 struct RmPdev;
-
-// Path records given instead of a path object (each record's points in 28.4).
-struct PathRecordList
-{
-    const PATHDATA* records = nullptr;
-    uint32_t count = 0;
-};
 
 // 1 when the stamp or header/footer layer being drawn keeps no clip: header/footer mode with
 // its clip switch clear, or stamp mode drawing per sheet; stamp mode with no layer value set

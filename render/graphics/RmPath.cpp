@@ -344,59 +344,6 @@ int ClassifyPath(PATHOBJ* path, const LINEATTRS* line, XFORMOBJ* xform, int kind
     return first.only ? kPathRectangle : kPathGeneral;
 }
 
-int WriteXlPathFromPathobj(RmPdev* pdev, PATHOBJ* path, const PathRecordList* records)
-{
-    if (pdev == nullptr || (path == nullptr && records == nullptr))
-        return 0;
-    if (WriteXlByte(pdev, XlOp::NewPath) != 0)
-        return 0;
-    std::vector<XlPoint> points;
-    XlPoint current;
-    const auto writeRecord = [&](const PATHDATA& record) {
-        uint32_t n = record.count;
-        const POINTFIX* p = record.pptfx;
-        if (n != 0 && p == nullptr)
-            return false;
-        if ((record.flags & PD_BEGINSUBPATH) != 0 && n != 0) {
-            current = {Pixels(p->x), Pixels(p->y)};
-            if (WriteXlSetCursor(pdev, current.x, current.y) != 0)
-                return false;
-            ++p;
-            --n;
-        }
-        const bool bezier = (record.flags & PD_BEZIERS) != 0;
-        if (bezier && n % 3 != 0) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return false;
-        }
-        points.resize(n);
-        for (uint32_t i = 0; i < n; ++i)
-            points[i] = {Pixels(p[i].x), Pixels(p[i].y)};
-        if (n != 0 && (bezier ? WriteXlBezierPoints(pdev, n, points.data(), &current)
-                              : WriteXlLinePoints(pdev, n, points.data(), &current)) != 0)
-            return false;
-        constexpr FLONG kClosedEnd = PD_ENDSUBPATH | PD_CLOSEFIGURE;
-        return (record.flags & kClosedEnd) != kClosedEnd ||
-               WriteXlByte(pdev, XlOp::CloseSubPath) == 0;
-    };
-    if (records != nullptr) {
-        for (uint32_t i = 0; records->records != nullptr && i < records->count; ++i)
-            if (!writeRecord(records->records[i]))
-                return 0;
-        return 1;
-    }
-    PATHOBJ_vEnumStart(path);
-    PATHDATA record{};
-    for (BOOL more = TRUE; more;) {
-        more = PATHOBJ_bEnum(path, &record);
-        if (record.count == 0 && !more)
-            break;
-        if (!writeRecord(record))
-            return 0;
-    }
-    return 1;
-}
-
 RmMatrix MultiplyAffine(const RmMatrix& a, const RmMatrix& b)
 {
     return {a.a * b.a + a.b * b.c, a.a * b.b + a.b * b.d,       a.c * b.a + a.d * b.c,

@@ -11,7 +11,6 @@ namespace Qvpf {
 
 struct RmMatrix;
 struct RmPdev;
-struct PathRecordList;
 
 // Path classes.
 inline constexpr int kPathEllipse = 1;
@@ -36,13 +35,6 @@ inline constexpr int kPathGeneral = 3;
 // Whether the path is one closed four-point sub-path of straight lines tracing a rectangle
 // horizontally first (what is written as a Rectangle operator).
 [[nodiscard]] bool PathNeedsRectClip(PATHOBJ* path);
-
-// NewPath and every sub-path of the path (or of the records): SetCursor to each sub-path's
-// start, runs of lines or Béziers, CloseSubPath after a closed figure. 1 on success; 0 for a
-// failed write or a Bézier record whose points after its start are no multiple of 3
-// (ERROR_INVALID_PARAMETER).
-[[nodiscard]] int WriteXlPathFromPathobj(RmPdev* pdev, PATHOBJ* path,
-                                         const PathRecordList* records);
 
 // The product of two 2 x 3 matrices, a applied first.
 [[nodiscard]] RmMatrix MultiplyAffine(const RmMatrix& a, const RmMatrix& b);

@@ -1,4 +1,4 @@
-// The image operators and the block writer of image rows.
+// The block writer of image rows.
 #include "render/image/ImageRows.h"
 
 #include <algorithm>
@@ -12,31 +12,6 @@
 #include "render/xl/XlOutputSink.h"
 
 namespace Qvpf {
-
-int WriteXlBeginImage(RmPdev* pdev, uint8_t colorMapping, uint8_t colorDepth, uint16_t width,
-                      uint16_t height, uint16_t destinationWidth, uint16_t destinationHeight)
-{
-    const bool ok = WriteXlUByteAttr(pdev, colorMapping, XlAttr::ColorMapping) == 0 &&
-                    WriteXlUByteAttr(pdev, colorDepth, XlAttr::ColorDepth) == 0 &&
-                    WriteXlUInt16Attr(pdev, width, XlAttr::SourceWidth) == 0 &&
-                    WriteXlUInt16Attr(pdev, height, XlAttr::SourceHeight) == 0 &&
-                    WriteXlUInt16Xy(pdev, destinationWidth, destinationHeight) == 0 &&
-                    WriteXlAttrId(pdev, XlAttr::DestinationSize) == 0 &&
-                    WriteXlByte(pdev, kXlOpBeginImage) == 0;
-    return ok ? 0 : -1;
-}
-
-int WriteXlReadImage(RmPdev* pdev, uint16_t startLine, uint16_t blockHeight, uint8_t compressMode,
-                     uint8_t padMultiple, uint32_t dataLength)
-{
-    bool ok = WriteXlUInt16Attr(pdev, startLine, XlAttr::StartLine) == 0 &&
-              WriteXlUInt16Attr(pdev, blockHeight, XlAttr::BlockHeight) == 0 &&
-              WriteXlUByteAttr(pdev, compressMode, XlAttr::CompressMode) == 0;
-    if (ok && padMultiple != 4)
-        ok = WriteXlUByteAttr(pdev, padMultiple, XlAttr::PadBytesMultiple) == 0;
-    ok = ok && WriteXlByte(pdev, kXlOpReadImage) == 0 && WriteXlDataLength(pdev, dataLength) == 0;
-    return ok ? 0 : -1;
-}
 
 int WriteImageRows(RmPdev* pdev, uint32_t rowBytes, uint32_t rowCount, uint8_t compression,
                    const uint8_t* rows, ImageRowsResult* result)

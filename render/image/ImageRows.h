@@ -1,8 +1,11 @@
-// The image operators and the block writer of image rows: rows padded to 4 bytes, blocks of at
-// most kImageBlockBytes, each compressed as the image's first block decided.
+// The block writer of image rows: rows padded to 4 bytes, blocks of at most kImageBlockBytes,
+// each compressed as the image's first block decided; and the image operators it writes.
 #pragma once
 
 #include <cstdint>
+
+#include "render/xl/XlImageOperators.h"
+#include "render/xl/XlOperators.h"
 
 namespace Qvpf {
 
@@ -14,11 +17,6 @@ inline constexpr uint8_t kXlCompressPackBits = 1;
 inline constexpr uint8_t kXlCompressJpeg = 2;
 inline constexpr uint8_t kXlCompressDeltaRow = 3;
 
-// BeginImage, ReadImage, EndImage.
-inline constexpr uint8_t kXlOpBeginImage = 0xB0;
-inline constexpr uint8_t kXlOpReadImage = 0xB1;
-inline constexpr uint8_t kXlOpEndImage = 0xB2;
-
 // ColorDepth values.
 inline constexpr uint8_t kXlDepth1 = 0;
 inline constexpr uint8_t kXlDepth4 = 1;
@@ -26,15 +24,6 @@ inline constexpr uint8_t kXlDepth8 = 2;
 
 // The most bytes of padded rows one ReadImage block holds before compression.
 inline constexpr uint32_t kImageBlockBytes = 350000;
-
-// Every writer returns 0, or -1 when a byte could not be written.
-
-int WriteXlBeginImage(RmPdev* pdev, uint8_t colorMapping, uint8_t colorDepth, uint16_t width,
-                      uint16_t height, uint16_t destinationWidth, uint16_t destinationHeight);
-// The attributes and ReadImage, then the data length; the caller writes the data.
-// PadBytesMultiple goes out only when it is not 4.
-int WriteXlReadImage(RmPdev* pdev, uint16_t startLine, uint16_t blockHeight, uint8_t compressMode,
-                     uint8_t padMultiple, uint32_t dataLength);
 
 // What WriteImageRows sent, for reports.
 struct ImageRowsResult

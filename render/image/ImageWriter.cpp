@@ -290,7 +290,7 @@ BOOL SendImageAs(RmPdev* pdev, ImageDescription& image, uint8_t* rows, uint32_t 
             return finish(true);
         if (outcome == EJpegOutcome::Sent) {
             ImageRowsResult sent{kXlCompressJpeg, 1, rawBefore, image.rawBytes};
-            const bool ok = WriteXlByte(pdev, kXlOpEndImage) == 0;
+            const bool ok = WriteXlByte(pdev, XlOp::EndImage) == 0;
             if (ok)
                 Report(image, sent, turned == 1);
             return finish(ok);
@@ -312,7 +312,7 @@ BOOL SendImageAs(RmPdev* pdev, ImageDescription& image, uint8_t* rows, uint32_t 
                           image.destinationWidth, image.destinationHeight) == 0 &&
         WriteImageRows(pdev, RowBytesOf(image), image.height, RowCompression(accessMode, image),
                        rows, &sent) == 0 &&
-        WriteXlByte(pdev, kXlOpEndImage) == 0;
+        WriteXlByte(pdev, XlOp::EndImage) == 0;
     if (ok)
         Report(image, sent, turned == 1);
     return finish(ok);
@@ -510,7 +510,7 @@ BOOL WriteMonoImage(RmPdev* pdev, SURFOBJ* source, const SIZEL& size, const POIN
                        AccessMode(pdev) == kImageAccessRunLength ? kXlCompressPackBits
                                                                  : kXlCompressNone,
                        rows.Get(), &sent) == 0 &&
-        WriteXlByte(pdev, kXlOpEndImage) == 0;
+        WriteXlByte(pdev, XlOp::EndImage) == 0;
     if (ok)
         Report(image, sent, false);
     return ok ? TRUE : FALSE;

@@ -26,6 +26,7 @@
 #include "render/xl/XlJobResources.h"
 #include "render/xl/XlOutputSink.h"
 #include "render/base/RmFileIo.h"
+#include "render/xl/XlJobFrame.h"
 #include "render/xl/XlStateCache.h"
 #include "render/layout/RmJobLayout.h"
 #include "render/layout/RmSheetMedia.h"

@@ -17,6 +17,7 @@
 #include "render/job/RmSpoolReplay.h"
 #include "render/settings/RmSettings.h"
 #include "render/xl/XlEncoders.h"
+#include "render/xl/XlJobFrame.h"
 #include "render/xl/XlOperators.h"
 #include "render/xl/XlOutputSink.h"
 #include "render/xl/XlPageWriter.h"
@@ -31,14 +32,6 @@ namespace {
 
 constexpr uint16_t kRmSettingFormFolder = 1829;
 constexpr uint16_t kRmSettingNewFormName = 338;
-
-constexpr uint8_t kOpBeginStream = 0x5B;
-constexpr uint8_t kOpReadStream = 0x5C;
-constexpr uint8_t kOpEndStream = 0x5D;
-constexpr uint8_t kOpExecStream = 0x5E;
-constexpr uint8_t kAttrStreamName = 0x8B;
-constexpr uint8_t kAttrStreamDataLength = 0x8C;
-constexpr uint8_t kXlUInt32 = 0xC2;
 
 // Comments this short are read for the form's own resolution and colour mode.
 constexpr uint32_t kFormCommentMaxBytes = 32;
@@ -302,14 +295,6 @@ std::u16string FormExtension(const RmPdev* pdev)
                                      : std::u16string();
 }
 
-int WriteStreamName(RmPdev* pdev)
-{
-    // The name's length always takes the uint16 form.
-    const uint8_t name[] = {kXlUByteArray, kXlUInt16, 5, 0, 'M', 'A', 'C', 'R', 'O',
-                            kXlAttrUByte,  kAttrStreamName};
-    return WriteSinkData(pdev, sizeof(name), name);
-}
-
 } // namespace
 
 bool ScanFormStream(const FormByteSource& source, const FormByteSink* sink, FormScale& scale,
@@ -430,23 +415,6 @@ std::optional<std::u16string> GetFormFileShortPath(RmPdev* pdev)
     return std::u16string(shortPath, length);
 }
 
-int WriteXlBeginStream(RmPdev* pdev)
-{
-    return StepResult(WriteStreamName(pdev) == 0 && WriteXlByte(pdev, kOpBeginStream) == 0);
-}
-
-int WriteXlReadStream(RmPdev* pdev, uint32_t length)
-{
-    uint8_t bytes[8] = {kXlUInt32, 0, 0, 0, 0, kXlAttrUByte, kAttrStreamDataLength, kOpReadStream};
-    PutLittleEndian(bytes + 1, length, 4);
-    return WriteSinkData(pdev, sizeof(bytes), bytes);
-}
-
-int WriteXlExecStream(RmPdev* pdev)
-{
-    return StepResult(WriteStreamName(pdev) == 0 && WriteXlByte(pdev, kOpExecStream) == 0);
-}
-
 int DefineFormStream(RmPdev* pdev, const std::u16string& path, uint32_t size)
 {
     if (pdev == nullptr || size == 0)
@@ -480,7 +448,7 @@ int DefineFormStream(RmPdev* pdev, const std::u16string& path, uint32_t size)
         sinkOk = WriteSinkBlock(pdev->outputSink.get(), n, kZeros) == int64_t{n};
         written += n;
     }
-    if (!sinkOk || WriteXlByte(pdev, kOpEndStream) != 0)
+    if (!sinkOk || WriteXlByte(pdev, XlOp::EndStream) != 0)
         return -1;
     return whole && copied == size ? 0 : -1;
 }

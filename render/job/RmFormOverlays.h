@@ -63,10 +63,6 @@ int CopyFormFile(RmPdev* pdev, LPCWSTR path, uint32_t* sizeOut, uint16_t* colour
 // long (never cut), or for a pipe.
 [[nodiscard]] std::optional<std::u16string> GetFormFileShortPath(RmPdev* pdev);
 
-// The stream operators around the form (0 or -1).
-int WriteXlBeginStream(RmPdev* pdev);
-int WriteXlReadStream(RmPdev* pdev, uint32_t length);
-int WriteXlExecStream(RmPdev* pdev);
 // BeginStream, ReadStream, the data length and the form copied, EndStream: 0, or -1 when a write
 // failed or the file no longer reads as `size` bytes (the page start then fails; the stream is
 // still ended, with the data held to or padded to `size`).

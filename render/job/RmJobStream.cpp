@@ -18,6 +18,7 @@
 #include "render/base/RenderBridge.h"
 #include "render/xl/XlEncoders.h"
 #include "render/xl/XlOperators.h"
+#include "render/xl/XlJobFrame.h"
 #include "render/xl/XlOutputSink.h"
 #include "platform/WinSpool.h"
 #include "platform/WinSystem.h"
@@ -99,35 +100,6 @@ int WriteJclHeaderOrTrailer(RmPdev* pdev, bool isHeader)
     const int result = WriteSinkData(pdev, length, text);
     FreeHeldBuffer(&text);
     return result;
-}
-
-int WriteXlStreamHeader(RmPdev* pdev)
-{
-    OSVERSIONINFOW version{};
-    version.dwOSVersionInfoSize = sizeof(version);
-    const bool known = GetVersionExW(&version) != FALSE;
-    return StepResult(WriteText(pdev, XlStreamHeaderFirst(GetXlStreamVersion(pdev))) == 0 &&
-                      WriteText(pdev, XlStreamHeaderSecond(known, version.dwMajorVersion,
-                                                           version.dwMinorVersion)) == 0);
-}
-
-int WriteXlSessionStart(RmPdev* pdev)
-{
-    const auto x =
-        static_cast<uint16_t>(GetRmSettingValue(pdev, kRmSettingResolution, kRmTypeInt16));
-    const auto y =
-        static_cast<uint16_t>(GetRmSettingValue(pdev, kRmSettingVerticalResolution, kRmTypeInt16));
-    const uint8_t report = GetRmSettingValue(pdev, kRmSettingErrorReport, kRmTypeBool) != 0 ? 3 : 0;
-    const bool session = WriteXlUInt16Xy(pdev, x, y) == 0 &&
-                         WriteXlAttrId(pdev, XlAttr::UnitsPerMeasure) == 0 &&
-                         WriteXlUByteAttr(pdev, 0, XlAttr::Measure) == 0 &&
-                         WriteXlUByteAttr(pdev, report, XlAttr::ErrorReport) == 0 &&
-                         WriteXlByte(pdev, XlOp::BeginSession) == 0;
-    // The data source is opened even after a failed session start.
-    const bool source = WriteXlUByteAttr(pdev, 0, XlAttr::SourceType) == 0 &&
-                        WriteXlUByteAttr(pdev, 1, XlAttr::DataOrg) == 0 &&
-                        WriteXlByte(pdev, XlOp::OpenDataSource) == 0;
-    return StepResult(session && source);
 }
 
 int WriteProgressComment(RmPdev* pdev, LPCWSTR message, uint32_t flags)

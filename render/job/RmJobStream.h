@@ -18,8 +18,6 @@ int WriteSinkData(RmPdev* pdev, uint32_t length, const void* data);
 int BeginXlJob(RmPdev* pdev, uint32_t subJobIndex);
 int EndXlJob(RmPdev* pdev);
 int WriteJclHeaderOrTrailer(RmPdev* pdev, bool isHeader);
-int WriteXlStreamHeader(RmPdev* pdev);
-int WriteXlSessionStart(RmPdev* pdev);
 int WriteVersionComments(RmPdev* pdev);
 // A quoted comment of the parts the flags ask for (kProgress...) and the message; with no
 // message only the mark is taken.

@@ -20,6 +20,7 @@
 #include "render/base/COemPDEV.h"
 #include "render/base/DocumentInfoUni.h"
 #include "render/base/RenderBridge.h"
+#include "render/xl/XlJobFrame.h"
 #include "render/xl/XlPageFrames.h"
 #include "render/xl/XlPosterMarks.h"
 #include "render/layout/RmJobLayout.h"

@@ -1,7 +1,6 @@
 // The page writers of the PCL XL stream.
 #include "render/job/RmPageWriter.h"
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -15,6 +14,7 @@
 #include "render/base/RmUtil.h"
 #include "render/xl/XlEncoders.h"
 #include "render/xl/XlGeometry.h"
+#include "render/xl/XlJobFrame.h"
 #include "render/xl/XlOperators.h"
 #include "render/xl/XlPageFrames.h"
 #include "render/xl/XlStateCache.h"
@@ -32,41 +32,25 @@ DeviceData* DataOf(T& held)
 
 int WriteCode(RmPdev* pdev, const char* name, int value)
 {
-    char text[16];
-    std::snprintf(text, sizeof(text), "%s=%02d", name, value);
-    return WriteXlComment(pdev, text);
+    return WriteXlCodeComment(RecordSink(pdev), name, value);
 }
 
 } // namespace
 
-int WriteXlPageStart(RmPdev* pdev, uint32_t colourClass, int16_t mediaSource, int mediaSizeCode,
-                     const float customSize[2])
+int WritePageStart(RmPdev* pdev, uint32_t colourClass, int16_t mediaSource, int mediaSizeCode,
+                   const float customSize[2])
 {
     if (pdev == nullptr || customSize == nullptr)
         return -1;
-    bool ok = true;
-    switch (colourClass & 0xF) {
-    case 1:
-        ok = WriteCode(pdev, "QVPC", 1) == 0;
-        break;
-    case 2:
-        ok = WriteCode(pdev, "QVPC", 3) == 0;
-        break;
-    default:
-        break;
-    }
-    const int32_t direction = pdev->pageDirection;
-    ok = ok && WriteCode(pdev, "QVDD", direction >= 1 && direction <= 4 ? direction : 0) == 0;
-    const bool custom = mediaSizeCode == kMediaCodeCustom;
-    ok = ok && WriteXlBeginPage(pdev, mediaSource, custom ? -1 : mediaSizeCode, customSize[0],
-                                customSize[1]) == 0;
+    const int written =
+        WriteXlPageStart(pdev, colourClass, mediaSource, mediaSizeCode, customSize);
     if (pdev->jobInfo != nullptr) {
         RmJobInfoPageFacts page;
         const RmJobOptions& o = pdev->jobOptions;
         page.formCreation = o.formCreation != 0;
         page.paperWidth = pdev->layout.physicalPage.paperWidth;
         page.paperHeight = pdev->layout.physicalPage.paperHeight;
-        page.customSize = custom;
+        page.customSize = mediaSizeCode == kMediaCodeCustom;
         page.pageModeWord = pdev->pageModeWord;
         page.colorMode = o.colorMode;
         page.pageColorClass = pdev->pageColorClass;
@@ -79,11 +63,7 @@ int WriteXlPageStart(RmPdev* pdev, uint32_t colourClass, int16_t mediaSource, in
         // A page entry that cannot be added costs the trailer's line, not the page.
         (void)AddPageJobInfo(*pdev->jobInfo, page);
     }
-    uint8_t dual[4] = {};
-    const size_t dualLength = DualColorComment(pdev->jobOptions, dual);
-    if (ok && dualLength != 0)
-        ok = WriteXlCommentBytes(pdev, dual, static_cast<uint32_t>(dualLength)) == 0;
-    return StepResult(ok);
+    return written;
 }
 
 int BeginPhysicalPage(RmPdev* pdev)

@@ -14,11 +14,10 @@ struct RmPdev;
 
 // Every writer returns 0, or -1 at the first byte that could not be written.
 
-// "QVPC" (colour class 1 or 2 in the low four bits), "QVDD", BeginPage, the page's job
-// information entry and the dual-colour comment. A media size code of 'Q' takes the custom size
-// (millimetres).
-int WriteXlPageStart(RmPdev* pdev, uint32_t colourClass, int16_t mediaSource, int mediaSizeCode,
-                     const float customSize[2]);
+// The page start's bytes (WriteXlPageStart) and the page's job information entry, added even
+// when a byte could not be written.
+int WritePageStart(RmPdev* pdev, uint32_t colourClass, int16_t mediaSource, int mediaSizeCode,
+                   const float customSize[2]);
 // The page's colour class, media source and size: "InformOrientation" when asked, then the page
 // start. -1 unless the job stream is open, or for a measured colour class the page cannot have.
 int BeginPhysicalPage(RmPdev* pdev);

@@ -152,7 +152,7 @@ int BeginXlPage(RmPdev* pdev, uint32_t colourClass, int16_t mediaSource, int med
                              (pdev->pageFlags & kPageNoFormOverlay) == 0 && formSize != 0;
     if (!SpoolFlagsSet(pdev, kSpoolPageBegins)) {
         if (!o.formCreation &&
-            WriteXlPageStart(pdev, colourClass, mediaSource, mediaSizeCode, customSize) != 0)
+            WritePageStart(pdev, colourClass, mediaSource, mediaSizeCode, customSize) != 0)
             return -1;
         return executeForm ? ExecuteFormStream(pdev) : 0;
     }
@@ -210,7 +210,7 @@ int ReplayPageBegin(RmPdev* pdev, XlOutputSink* sink, const SpoolRecordHeader& r
     // A colour form on a monochrome page makes the page a colour one.
     if (formColour == 2 && (colourClass & 0xF) == 1)
         colourClass = (colourClass & ~0xFu) | 2;
-    if (WriteXlPageStart(pdev, colourClass, source, body[2], size) != 0)
+    if (WritePageStart(pdev, colourClass, source, body[2], size) != 0)
         return -1;
     return o.booklet && o.formOverlay && formSize != 0 ? ExecuteFormStream(pdev) : 0;
 }

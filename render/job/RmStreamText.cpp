@@ -1,14 +1,11 @@
 // The text parts of a PCL XL job's frame.
 #include "render/job/RmStreamText.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "core/jobcontrol/JclValueChecks.h"
 #include "core/util/TextConvert.h"
-#include "render/layout/RmJobLayout.h"
-#include "render/settings/RmSettings.h"
 #include "platform/WinNls.h"
 
 namespace Qvpf {
@@ -27,40 +24,6 @@ std::string CommentPart(std::u16string_view text, size_t maxBytes = SIZE_MAX)
 }
 
 } // namespace
-
-uint32_t ClampXlVersion(uint32_t version)
-{
-    return std::clamp(version, kXlVersionFirst, kXlVersionLast);
-}
-
-uint32_t GetXlStreamVersion(RmPdev* pdev)
-{
-    if (pdev == nullptr)
-        return kXlVersionFirst;
-    return ClampXlVersion(
-        static_cast<uint32_t>(GetRmSettingValue(pdev, kRmSettingStreamVersion, kRmTypeUInt32)));
-}
-
-std::string XlStreamHeaderFirst(uint32_t version)
-{
-    const uint32_t v = ClampXlVersion(version);
-    char text[64];
-    std::snprintf(text, sizeof(text), ") HP-PCL XL;2;1;QVMPL2-%u.%u.%u,", (v >> 16) & 0xFF,
-                  (v >> 8) & 0xFF, v & 0xFF);
-    return text;
-}
-
-std::string XlStreamHeaderSecond(bool versionKnown, DWORD major, DWORD minor)
-{
-    if (!versionKnown) {
-        major = 5;
-        minor = 0;
-    }
-    char text[80];
-    std::snprintf(text, sizeof(text), "%s%x.%x,%s%d.%d.%d.%d%c", "WINNT-", major, minor, "MPL2DRV-",
-                  6, 13, 0, 8, '\n');
-    return text;
-}
 
 int WriteUel(char* buffer)
 {

@@ -1,5 +1,5 @@
-// The text parts of a PCL XL job's frame: the stream version and its stream-header line, the
-// universal exit, the booklet sheet count the header is made with, and the progress comments.
+// The text parts of a PCL XL job's frame: the universal exit, the booklet sheet count the header
+// is made with, and the progress comments.
 #pragma once
 
 #include <cstddef>
@@ -20,17 +20,6 @@ inline constexpr int kUelNoBuffer = -310;
 inline constexpr uint32_t kProgressMark = 0x1;    // the mark becomes the current tick count
 inline constexpr uint32_t kProgressElapsed = 0x2; // "[%ldms]" since the mark
 inline constexpr uint32_t kProgressStamp = 0x4;   // local time, document and port
-
-// A stream version brought into 0x02000000..0x02010000.
-[[nodiscard]] uint32_t ClampXlVersion(uint32_t version);
-// Setting 8205 clamped; the lowest version without a render device.
-[[nodiscard]] uint32_t GetXlStreamVersion(RmPdev* pdev);
-
-// The two writes of the stream-header line: ") HP-PCL XL;2;1;QVMPL2-x.y.z," and
-// "WINNT-<major>.<minor>,MPL2DRV-6.13.0.8\n" (the version in lower-case hexadecimal; 5.0 when it
-// cannot be read).
-[[nodiscard]] std::string XlStreamHeaderFirst(uint32_t version);
-[[nodiscard]] std::string XlStreamHeaderSecond(bool versionKnown, DWORD major, DWORD minor);
 
 // ESC "%-12345X" into the buffer: kUelBytes, or kUelNoBuffer.
 [[nodiscard]] int WriteUel(char* buffer);

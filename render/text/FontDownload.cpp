@@ -1,16 +1,10 @@
-// The downloaded-font list, the TrueType and bitmap font headers and their characters.
+// The downloaded-font list and the downloads of a run's font and its new glyphs.
 #include "render/text/FontDownload.h"
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 
-#include "render/base/RenderBridge.h"
-#include "render/base/RmLocks.h"
 #include "render/base/RmPdev.h"
-#include "render/base/RmUtil.h"
-#include "render/settings/RmSettingReaders.h"
-#include "render/text/XlFontOperators.h"
 #include "platform/WinEng.h"
 #include "platform/WinMemory.h"
 
@@ -18,11 +12,7 @@ namespace Qvpf {
 
 namespace {
 
-constexpr uint16_t kResolutionX = 20;
-constexpr uint16_t kResolutionY = 21;
 constexpr uint32_t kMaxCodes = 0xFFFF; // code 0xFFFF is the components'
-constexpr int kOsTestLock = 7;
-constexpr uint32_t kHeaderPiece = 0xFFFF;
 
 HANDLE HeapOf(const RmPdev* pdev)
 {
@@ -52,32 +42,6 @@ std::string_view NameOf(const XlFontEntry* entry)
 uint16_t* TableOf(XlFontEntry* entry)
 {
     return entry->isLarge != 0 ? entry->largeGlyphs : entry->glyphs;
-}
-
-bool HeaderWithoutMetrics(RmPdev* pdev)
-{
-    char value[16] = {};
-    return GetDescriptionKeywordA(pdev->oemPdev, "*CapSupport_FONTHDR_WO_METRICS:", sizeof(value),
-                                  value) != 0 &&
-           std::strcmp(value, "True") == 0;
-}
-
-// Asked once per process: the system does not change under a running spooler.
-bool WindowsXpOrLater()
-{
-    static int answer = -1;
-    EnterRmLock(kOsTestLock);
-    if (answer < 0)
-        answer = IsWindowsXpOrLater() != 0 ? 1 : 0;
-    const int result = answer;
-    LeaveRmLock(kOsTestLock);
-    return result != 0;
-}
-
-void Put16(std::vector<uint8_t>& out, size_t at, uint32_t v)
-{
-    out[at] = static_cast<uint8_t>(v >> 8);
-    out[at + 1] = static_cast<uint8_t>(v);
 }
 
 } // namespace
@@ -276,167 +240,6 @@ int DownloadNewGlyphs(RmPdev* pdev, FONTOBJ* font, uint32_t glyphCount, const GL
         codes[i] = code;
     }
     return began ? WriteXlEndChar(pdev) : 0;
-}
-
-int WriteXlFontHeader(RmPdev* pdev, uint16_t capacity, const TextRunAttributes& attributes,
-                      const TrueTypeTableSet& tables)
-{
-    std::vector<uint8_t> header;
-    if (!BuildTrueTypeFontHeader(tables, capacity, HeaderWithoutMetrics(pdev), header) ||
-        WriteXlBeginFontHeader(pdev, attributes.fontName) != 0)
-        return -1;
-    // ReadFontHeader carries a 16-bit length: larger headers go in pieces.
-    for (size_t at = 0; at < header.size(); at += kHeaderPiece) {
-        const auto piece = static_cast<uint16_t>(std::min<size_t>(kHeaderPiece, header.size() - at));
-        if (WriteXlReadFontHeader(pdev, piece, header.data() + at) != 0)
-            return -1;
-    }
-    return WriteXlEndFontHeader(pdev);
-}
-
-int WriteXlBitmapFontHeader(RmPdev* pdev, uint16_t capacity, const TextRunAttributes& attributes)
-{
-    std::vector<uint8_t> header(24, 0);
-    Put16(header, 2, kBitmapSymbolSet);
-    header[4] = 254;
-    Put16(header, 6, capacity);
-    header[8] = 'B';
-    header[9] = 'R';
-    header[13] = 4;
-    Put16(header, 14, GetSettingWord(pdev, kResolutionX));
-    Put16(header, 16, GetSettingWord(pdev, kResolutionY));
-    Put16(header, 18, 0xFFFF);
-    if (WriteXlBeginFontHeader(pdev, attributes.fontName) != 0 ||
-        WriteXlReadFontHeader(pdev, static_cast<uint16_t>(header.size()), header.data()) != 0)
-        return -1;
-    return WriteXlEndFontHeader(pdev);
-}
-
-namespace {
-
-int WriteTrueTypeCharData(RmPdev* pdev, uint16_t glyph, uint16_t code,
-                          const TrueTypeTableSet& tables, bool classOne)
-{
-    std::vector<uint8_t> data;
-    if (!BuildTrueTypeChar(tables, glyph, classOne, data))
-        return -1;
-    return WriteXlReadChar(pdev, code, static_cast<uint32_t>(data.size()), data.data());
-}
-
-} // namespace
-
-int WriteXlTrueTypeChar(RmPdev* pdev, uint16_t glyph, uint16_t code,
-                        const TextRunAttributes& attributes, const TrueTypeTableSet& tables)
-{
-    (void)attributes;
-    // Cycles, deep nests and too many components are refused before any byte of the glyph is
-    // written.
-    std::vector<uint16_t> components;
-    if (!CollectGlyphComponents(tables, glyph, components))
-        return -1;
-    const bool classOne = HeaderWithoutMetrics(pdev);
-    if (WriteTrueTypeCharData(pdev, glyph, code, tables, classOne) != 0)
-        return -1;
-    // The components go again with each composite, each once however often it is referred to:
-    // the printer keeps only the last under 0xFFFF.
-    for (uint16_t component : components)
-        if (WriteTrueTypeCharData(pdev, component, kComponentCode, tables, classOne) != 0)
-            return -1;
-    return 0;
-}
-
-BoldMargins BoldMarginsOf(int64_t p)
-{
-    if (p < 650)
-        return {};
-    if (p < 1500)
-        return {0, 1, 1, 0};
-    if (p < 2100)
-        return {1, 1, 1, 1};
-    if (p < 2500)
-        return {1, 2, 2, 1};
-    if (p < 2900)
-        return {2, 2, 2, 2};
-    const auto n = static_cast<int32_t>(std::min<int64_t>((p - 2900) / 600 + 5, 1024));
-    return {n / 2, n - n / 2, n - n / 2, n / 2};
-}
-
-bool BuildBitmapChar(const GLYPHBITS& glyph, const BoldMargins& m, bool embolden,
-                     std::vector<uint8_t>& data)
-{
-    const int64_t width = glyph.sizlBitmap.cx, height = glyph.sizlBitmap.cy;
-    if (width < 0 || height < 0)
-        return false;
-    const int64_t outWidth = width + m.left + m.right, outHeight = height + m.top + m.bottom;
-    const int64_t left = static_cast<int64_t>(glyph.ptlOrigin.x) - m.left;
-    const int64_t top = m.top - static_cast<int64_t>(glyph.ptlOrigin.y);
-    if (outWidth > 0xFFFF || outHeight > 0xFFFF || left < -32768 || left > 32767 || top < -32768 ||
-        top > 32767)
-        return false;
-    const size_t inRow = static_cast<size_t>((width + 7) / 8);
-    const size_t outRow = static_cast<size_t>((outWidth + 7) / 8);
-    data.assign(10 + outRow * static_cast<size_t>(outHeight), 0);
-    Put16(data, 2, static_cast<uint32_t>(static_cast<uint16_t>(left)));
-    Put16(data, 4, static_cast<uint32_t>(static_cast<uint16_t>(top)));
-    Put16(data, 6, static_cast<uint32_t>(outWidth));
-    Put16(data, 8, static_cast<uint32_t>(outHeight));
-    uint8_t* rows = data.data() + 10;
-    auto place = [&](int64_t dx, int64_t dy) {
-        for (int64_t y = 0; y < height; ++y) {
-            const int64_t ty = m.top + dy + y;
-            if (ty < 0 || ty >= outHeight)
-                continue;
-            for (int64_t x = 0; x < width; ++x) {
-                if ((glyph.aj[static_cast<size_t>(y) * inRow + static_cast<size_t>(x / 8)] &
-                     (0x80 >> (x % 8))) == 0)
-                    continue;
-                const int64_t tx = m.left + dx + x;
-                if (tx >= 0 && tx < outWidth)
-                    rows[static_cast<size_t>(ty) * outRow + static_cast<size_t>(tx / 8)] |=
-                        static_cast<uint8_t>(0x80 >> (tx % 8));
-            }
-        }
-    };
-    if (embolden) {
-        for (int64_t x = -m.left; x <= m.right - 1; ++x)
-            place(x, -m.top);
-        for (int64_t y = -m.top; y <= m.bottom - 1; ++y)
-            place(-m.left, y);
-        for (int64_t x = m.right; x >= -m.left + 1; --x)
-            place(x, m.bottom);
-        for (int64_t y = m.bottom; y >= -m.top + 1; --y)
-            place(m.right, y);
-    }
-    place(0, 0);
-    return true;
-}
-
-int WriteXlBitmapChar(RmPdev* pdev, FONTOBJ* font, const GLYPHPOS& position, uint16_t code,
-                      const TextRunAttributes& attributes)
-{
-    const GLYPHBITS* bits =
-        position.pgdf != nullptr ? position.pgdf->pgb : nullptr;
-    if (bits == nullptr) {
-        HGLYPH handle = position.hg;
-        PVOID glyph = nullptr;
-        if (FONTOBJ_cGetGlyphs(font, FO_GLYPHBITS, 1, &handle, &glyph) != 1 || glyph == nullptr)
-            return -1;
-        bits = static_cast<GLYPHDATA*>(glyph)->gdf.pgb;
-    }
-    if (bits == nullptr || font == nullptr)
-        return -1;
-    BoldMargins margins;
-    if ((font->flFontType & FO_SIM_BOLD) != 0 && !WindowsXpOrLater()) {
-        int32_t resolution = GetSettingWord(pdev, kResolutionX);
-        if (resolution == 0)
-            resolution = 72;
-        margins = BoldMarginsOf(static_cast<int64_t>(attributes.charSize) * 7200 / resolution);
-    }
-    const bool embolden = margins.left + margins.top + margins.right + margins.bottom != 0;
-    std::vector<uint8_t> data;
-    if (!BuildBitmapChar(*bits, margins, embolden, data))
-        return -1;
-    return WriteXlReadChar(pdev, code, static_cast<uint32_t>(data.size()), data.data());
 }
 
 } // namespace Qvpf

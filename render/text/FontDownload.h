@@ -7,8 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "render/text/TextRunAttributes.h"
-#include "render/text/TrueTypeTables.h"
+#include "render/xl/TextRunAttributes.h"
+#include "render/xl/TrueTypeTables.h"
+#include "render/xl/XlFontWriters.h"
 #include "platform/WinDdi.h"
 
 namespace Qvpf {
@@ -16,8 +17,6 @@ namespace Qvpf {
 struct RmPdev;
 
 inline constexpr uint32_t kInlineGlyphs = 1024;
-// Components of composite glyphs go under this code.
-inline constexpr uint16_t kComponentCode = 0xFFFF;
 
 // One downloaded font, in the render device's heap (the process heap without one).
 struct XlFontEntry
@@ -62,26 +61,5 @@ int RemoveDownloadedFonts(RmPdev* pdev);
 void DiscardDownloadedFonts(RmPdev* pdev);
 // The code of the glyph in the font, appending it when new: 0, -1 when the table is full.
 int MapGlyphToCharCode(uint16_t glyph, uint16_t* code, bool* found, XlFontEntry* font);
-
-// The headers and characters.
-int WriteXlFontHeader(RmPdev* pdev, uint16_t capacity, const TextRunAttributes& attributes,
-                      const TrueTypeTableSet& tables);
-int WriteXlBitmapFontHeader(RmPdev* pdev, uint16_t capacity, const TextRunAttributes& attributes);
-int WriteXlTrueTypeChar(RmPdev* pdev, uint16_t glyph, uint16_t code,
-                        const TextRunAttributes& attributes, const TrueTypeTableSet& tables);
-int WriteXlBitmapChar(RmPdev* pdev, FONTOBJ* font, const GLYPHPOS& position, uint16_t code,
-                      const TextRunAttributes& attributes);
-
-// The bold margins of a glyph of size `p` (trunc(charSize) x 7200 / resolution) before Windows
-// XP: left, top, right, bottom; all 0 below 650 (not emboldened).
-struct BoldMargins
-{
-    int32_t left = 0, top = 0, right = 0, bottom = 0;
-};
-[[nodiscard]] BoldMargins BoldMarginsOf(int64_t p);
-// The bitmap character data of a glyph image, emboldened by the margins: format 0, class 0,
-// offsets, size, rows. False for a glyph past 16-bit sizes.
-[[nodiscard]] bool BuildBitmapChar(const GLYPHBITS& glyph, const BoldMargins& margins,
-                                   bool embolden, std::vector<uint8_t>& data);
 
 } // namespace Qvpf

@@ -18,9 +18,9 @@
 #include "render/settings/RmSettingReaders.h"
 #include "render/text/FontDownload.h"
 #include "render/text/TextEmphasis.h"
-#include "render/text/XlFontOperators.h"
 #include "render/xl/XlColorCheck.h"
 #include "render/xl/XlEncoders.h"
+#include "render/xl/XlFontWriters.h"
 #include "render/xl/XlGeometry.h"
 #include "render/xl/XlStateCache.h"
 #include "platform/WinEng.h"
@@ -68,11 +68,6 @@ uint32_t FloatBits(float value)
     uint32_t bits = 0;
     std::memcpy(&bits, &value, sizeof(bits));
     return bits;
-}
-
-bool Fits16(int64_t value)
-{
-    return value >= -32768 && value <= 32767;
 }
 
 // The corners ordered, as the rectangle writer wants them.
@@ -350,112 +345,6 @@ int ComputeTextRunAttributes(RmPdev* pdev, FONTOBJ* font, STROBJ* text, int* kin
             a.charShearX += kItalicShear;
         a.charBoldValue = (font->flFontType & FO_SIM_BOLD) != 0 ? kBoldValue : 0.0f;
     }
-    return 0;
-}
-
-int WriteXlText(RmPdev* pdev, STROBJ* text, uint32_t glyphCount, const GLYPHPOS* positions,
-                const uint16_t* codes, const TextRunAttributes& a)
-{
-    if (pdev == nullptr || text == nullptr || positions == nullptr || codes == nullptr ||
-        glyphCount == 0 || glyphCount > kXlMaxArrayElements)
-        return -1;
-    // Spacing arrays: advances to the next glyph, the last 0.
-    std::vector<int16_t> xs, ys;
-    if (glyphCount == 1) {
-        xs.assign(1, 0);
-    } else if (text->ulCharInc != 0) {
-        if (text->ulCharInc > 32767)
-            return -1;
-        auto step = static_cast<int16_t>(text->ulCharInc);
-        if ((text->flAccel & SO_REVERSED) != 0)
-            step = static_cast<int16_t>(-step);
-        std::vector<int16_t>& list = (text->flAccel & SO_HORIZONTAL) != 0 ? xs : ys;
-        list.assign(glyphCount, step);
-        list.back() = 0;
-    } else {
-        const bool sameX = std::all_of(positions, positions + glyphCount, [&](const GLYPHPOS& p) {
-            return p.ptl.x == positions[0].ptl.x;
-        });
-        const bool sameY = std::all_of(positions, positions + glyphCount, [&](const GLYPHPOS& p) {
-            return p.ptl.y == positions[0].ptl.y;
-        });
-        auto advances = [&](std::vector<int16_t>& list, bool x) {
-            list.assign(glyphCount, 0);
-            for (uint32_t i = 0; i + 1 < glyphCount; ++i) {
-                const int64_t d = x ? int64_t{positions[i + 1].ptl.x} - positions[i].ptl.x
-                                    : int64_t{positions[i + 1].ptl.y} - positions[i].ptl.y;
-                if (!Fits16(d))
-                    return false;
-                list[i] = static_cast<int16_t>(d);
-            }
-            return true;
-        };
-        if (sameX) {
-            if (!advances(ys, false))
-                return -1;
-        } else if (!advances(xs, true) || (!sameY && !advances(ys, false))) {
-            return -1;
-        }
-    }
-
-    XlFontState& s = pdev->xlState.font;
-    const bool reset = s.fontStateReset != 0;
-    int w = 0;
-    if (reset || s.charBoldValue != a.charBoldValue) {
-        s.charBoldValue = a.charBoldValue;
-        w |= WriteXlReal32(pdev, a.charBoldValue) | WriteXlAttrId(pdev, XlFontAttr::CharBoldValue) |
-             WriteXlByte(pdev, XlFontOp::SetCharBoldValue);
-    }
-    // The printer turns shear and scale by the angle in force: it goes again after each.
-    auto resendAngle = [&] {
-        if (!reset)
-            w |= WriteXlUInt16Attr(pdev, static_cast<uint16_t>(s.charAngle),
-                                   XlFontAttr::CharAngle) |
-                 WriteXlByte(pdev, XlFontOp::SetCharAngle);
-    };
-    if (reset || s.charShear[0] != a.charShearX || s.charShear[1] != a.charShearY) {
-        s.charShear[0] = a.charShearX;
-        s.charShear[1] = a.charShearY;
-        w |= WriteXlReal32Xy(pdev, a.charShearX, a.charShearY) |
-             WriteXlAttrId(pdev, XlFontAttr::CharShear) | WriteXlByte(pdev, XlFontOp::SetCharShear);
-        resendAngle();
-    }
-    if (reset || s.charScale[0] != a.charScaleX || s.charScale[1] != a.charScaleY) {
-        s.charScale[0] = a.charScaleX;
-        s.charScale[1] = a.charScaleY;
-        w |= WriteXlReal32Xy(pdev, a.charScaleX, a.charScaleY) |
-             WriteXlAttrId(pdev, XlFontAttr::CharScale) | WriteXlByte(pdev, XlFontOp::SetCharScale);
-        resendAngle();
-    }
-    if (reset || s.charSubMode != a.charSubMode) {
-        s.charSubMode = a.charSubMode;
-        w |= WriteXlUByteArray(pdev, 1, &a.charSubMode) |
-             WriteXlAttrId(pdev, XlFontAttr::CharSubModeArray) |
-             WriteXlByte(pdev, XlFontOp::SetCharSubMode);
-    }
-    if (reset || s.writingMode != a.writingMode) {
-        s.writingMode = a.writingMode;
-        w |= WriteXlUByteAttr(pdev, a.writingMode, XlFontAttr::WritingMode) |
-             WriteXlByte(pdev, XlFontOp::SetCharAttributes);
-    }
-    w |= WriteXlSetFont(pdev, a.fontName, a.charSize, a.symbolSet);
-    w |= WriteXlSetCursor(pdev, positions[0].ptl.x, positions[0].ptl.y);
-    if (reset || s.charAngle != a.charAngle) {
-        s.charAngle = a.charAngle;
-        w |= WriteXlUInt16Attr(pdev, static_cast<uint16_t>(a.charAngle), XlFontAttr::CharAngle) |
-             WriteXlByte(pdev, XlFontOp::SetCharAngle);
-    }
-    w |= WriteXlUInt16Array(pdev, glyphCount, codes) | WriteXlAttrId(pdev, XlFontAttr::TextData);
-    if (!xs.empty())
-        w |= WriteXlSInt16Array(pdev, glyphCount, xs.data()) |
-             WriteXlAttrId(pdev, XlFontAttr::XSpacingData);
-    if (!ys.empty())
-        w |= WriteXlSInt16Array(pdev, glyphCount, ys.data()) |
-             WriteXlAttrId(pdev, XlFontAttr::YSpacingData);
-    w |= WriteXlByte(pdev, XlFontOp::Text);
-    if (w != 0)
-        return -1;
-    s.fontStateReset = 0;
     return 0;
 }
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "render/text/DeviceFontChoice.h"
-#include "render/text/TextRunAttributes.h"
-#include "render/text/TrueTypeTables.h"
+#include "render/xl/TextRunAttributes.h"
+#include "render/xl/TrueTypeTables.h"
 #include "platform/WinDdi.h"
 
 namespace Qvpf {
@@ -52,7 +52,5 @@ int DecomposeFontTransform(float m11, float m12, float m21, float m22,
                            TextRunAttributes* attributes);
 // The direction of (a, b) in whole degrees, 0 to 359.
 [[nodiscard]] int32_t VectorDirection(double a, double b);
-int WriteXlText(RmPdev* pdev, STROBJ* text, uint32_t glyphCount, const GLYPHPOS* positions,
-                const uint16_t* codes, const TextRunAttributes& attributes);
 
 } // namespace Qvpf

@@ -5,29 +5,12 @@
 
 #include <cstdint>
 
+#include "render/xl/XlOperators.h"
+
 namespace Qvpf {
 
 struct RmPdev;
 struct XlOutputSink;
-
-// Data-type tags.
-inline constexpr uint8_t kXlUByte = 0xC0;
-inline constexpr uint8_t kXlUInt16 = 0xC1;
-inline constexpr uint8_t kXlSInt16 = 0xC3;
-inline constexpr uint8_t kXlReal32 = 0xC5;
-inline constexpr uint8_t kXlUByteArray = 0xC8;
-inline constexpr uint8_t kXlUInt16Array = 0xC9;
-inline constexpr uint8_t kXlSInt16Array = 0xCB;
-inline constexpr uint8_t kXlUByteXy = 0xD0;
-inline constexpr uint8_t kXlUInt16Xy = 0xD1;
-inline constexpr uint8_t kXlSInt16Xy = 0xD3;
-inline constexpr uint8_t kXlReal32Xy = 0xD5;
-inline constexpr uint8_t kXlUByteBox = 0xE0;
-inline constexpr uint8_t kXlSInt16Box = 0xE3;
-inline constexpr uint8_t kXlAttrUByte = 0xF8;
-inline constexpr uint8_t kXlAttrUInt16 = 0xF9;
-inline constexpr uint8_t kXlDataLength = 0xFA;
-inline constexpr uint8_t kXlDataLengthByte = 0xFB;
 
 // The most elements an array can hold: its count is 16 bits wide.
 inline constexpr uint32_t kXlMaxArrayElements = 65535;

@@ -11,6 +11,7 @@
 #include "render/xl/XlPageWriter.h"
 #include "render/xl/XlOperators.h"
 #include "render/xl/XlStateCache.h"
+#include "platform/WinEng.h"
 
 namespace Qvpf {
 
@@ -20,6 +21,12 @@ constexpr int32_t kSInt16Min = -32768;
 constexpr int32_t kSInt16Max = 32767;
 constexpr int64_t kBoxSpan = 65535;
 constexpr uint32_t kMaxRunPoints = 65535;
+
+// Pixels of a 28.4 coordinate.
+constexpr int32_t FixPixels(FIX v)
+{
+    return v >> 4;
+}
 
 // The point types that hold a coordinate, each range test one unsigned comparison. Kept here
 // so that the packing loop inlines it.
@@ -346,6 +353,65 @@ int WriteXlLinePoints(RmPdev* pdev, uint32_t count, const XlPoint* points, XlPoi
 int WriteXlBezierPoints(RmPdev* pdev, uint32_t count, const XlPoint* points, XlPoint* current)
 {
     return pdev != nullptr ? WriteXlBezierPoints(RecordTarget(pdev), count, points, current) : -1;
+}
+
+int WriteXlPathFromPathobj(const XlGraphicsTarget& target, PATHOBJ* path,
+                           const PathRecordList* records)
+{
+    if (path == nullptr && records == nullptr)
+        return 0;
+    if (WriteXlByte(target.sink, XlOp::NewPath) != 0)
+        return 0;
+    std::vector<XlPoint> points;
+    XlPoint current;
+    const auto writeRecord = [&](const PATHDATA& record) {
+        uint32_t n = record.count;
+        const POINTFIX* p = record.pptfx;
+        if (n != 0 && p == nullptr)
+            return false;
+        if ((record.flags & PD_BEGINSUBPATH) != 0 && n != 0) {
+            current = {FixPixels(p->x), FixPixels(p->y)};
+            if (WriteXlSetCursor(target, current.x, current.y) != 0)
+                return false;
+            ++p;
+            --n;
+        }
+        const bool bezier = (record.flags & PD_BEZIERS) != 0;
+        if (bezier && n % 3 != 0) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return false;
+        }
+        points.resize(n);
+        for (uint32_t i = 0; i < n; ++i)
+            points[i] = {FixPixels(p[i].x), FixPixels(p[i].y)};
+        if (n != 0 && (bezier ? WriteXlBezierPoints(target, n, points.data(), &current)
+                              : WriteXlLinePoints(target, n, points.data(), &current)) != 0)
+            return false;
+        constexpr FLONG kClosedEnd = PD_ENDSUBPATH | PD_CLOSEFIGURE;
+        return (record.flags & kClosedEnd) != kClosedEnd ||
+               WriteXlByte(target.sink, XlOp::CloseSubPath) == 0;
+    };
+    if (records != nullptr) {
+        for (uint32_t i = 0; records->records != nullptr && i < records->count; ++i)
+            if (!writeRecord(records->records[i]))
+                return 0;
+        return 1;
+    }
+    PATHOBJ_vEnumStart(path);
+    PATHDATA record{};
+    for (BOOL more = TRUE; more;) {
+        more = PATHOBJ_bEnum(path, &record);
+        if (record.count == 0 && !more)
+            break;
+        if (!writeRecord(record))
+            return 0;
+    }
+    return 1;
+}
+
+int WriteXlPathFromPathobj(RmPdev* pdev, PATHOBJ* path, const PathRecordList* records)
+{
+    return pdev != nullptr ? WriteXlPathFromPathobj(RecordTarget(pdev), path, records) : 0;
 }
 
 int WriteXlPaintPath(RmPdev* pdev, int kind)

@@ -6,12 +6,20 @@
 #include <cstdint>
 
 #include "render/xl/XlGraphicsTarget.h"
+#include "platform/WinDdi.h"
 #include "platform/WinGdi.h"
 #include "platform/WinTypes.h"
 
 namespace Qvpf {
 
 struct RmPdev;
+
+// Path records given instead of a path object (each record's points in 28.4).
+struct PathRecordList
+{
+    const PATHDATA* records = nullptr;
+    uint32_t count = 0;
+};
 
 struct XlPoint
 {
@@ -82,6 +90,12 @@ int WriteXlLinePoints(const XlGraphicsTarget& target, uint32_t count, const XlPo
 // `count` is cut down to a multiple of 3.
 int WriteXlBezierPoints(const XlGraphicsTarget& target, uint32_t count, const XlPoint* points,
                         XlPoint* current);
+// NewPath and every sub-path of the path (or of the records): SetCursor to each sub-path's
+// start, runs of lines or Béziers, CloseSubPath after a closed figure. 1 on success; 0 for a
+// failed write or a Bézier record whose points after its start are no multiple of 3
+// (ERROR_INVALID_PARAMETER).
+[[nodiscard]] int WriteXlPathFromPathobj(const XlGraphicsTarget& target, PATHOBJ* path,
+                                         const PathRecordList* records);
 
 // The same, through the record's sink, clip state and page direction; -1 without a record.
 int WriteXlSetCursor(RmPdev* pdev, int32_t x, int32_t y);
@@ -90,6 +104,9 @@ int WriteXlRectangle(RmPdev* pdev, int32_t left, int32_t top, int32_t right, int
 int WriteXlEllipse(RmPdev* pdev, int32_t left, int32_t top, int32_t right, int32_t bottom);
 int WriteXlLinePoints(RmPdev* pdev, uint32_t count, const XlPoint* points, XlPoint* current);
 int WriteXlBezierPoints(RmPdev* pdev, uint32_t count, const XlPoint* points, XlPoint* current);
+// 0 without a record.
+[[nodiscard]] int WriteXlPathFromPathobj(RmPdev* pdev, PATHOBJ* path,
+                                         const PathRecordList* records);
 // Kind 1 stroke only (null brush first), 2 fill only (null pen first), 3 both.
 int WriteXlPaintPath(RmPdev* pdev, int kind);
 

@@ -114,6 +114,35 @@ TEST(CheckLayeringTest, PlantedFilesPassOrFailByTheTable)
     }
 }
 
+// A PCL XL writer's body belongs in render/xl; declarations and calls elsewhere are fine.
+TEST(CheckLayeringTest, WriterDefinedOutsideXlFails)
+{
+    const CPlanted cases[] = {
+        {"render/text/Multi.cpp",
+         "int WriteXlA(RmPdev* pdev,\n              int x)\n{\n    return x;\n}\n",
+         "1: defines WriteXlA outside render/xl"},
+        {"render/job/OneLine.cpp", "namespace {\nint WriteXlB(int x) { return x; }\n}\n",
+         "2: defines WriteXlB outside render/xl"},
+        {"tests/render/Member.cpp", "int CFake::WriteXlC() const\n{\n    return 0;\n}\n",
+         "1: defines WriteXlC outside render/xl"},
+        {"render/image/Uses.h",
+         "int WriteXlD(RmPdev* pdev,\n              int x);\nint Other()\n{\n"
+         "    return WriteXlD(nullptr, 0);\n}\n",
+         nullptr},
+        {"render/xl/Writer.cpp", "int WriteXlE(int x) { return x; }\n", nullptr},
+    };
+    const QvTest::CCommandRun run = CheckPlanted(cases);
+    EXPECT_EQ(run.code, 1);
+    for (const CPlanted& c : cases) {
+        SCOPED_TRACE(c.path);
+        if (c.complaint == nullptr)
+            EXPECT_EQ(run.err.find(c.path), std::string::npos) << run.err;
+        else
+            EXPECT_NE(run.err.find(std::string(c.path) + ":" + c.complaint), std::string::npos)
+                << run.err;
+    }
+}
+
 TEST(CheckLayeringTest, ATreeWithinTheTablePasses)
 {
     const CPlanted files[] = {

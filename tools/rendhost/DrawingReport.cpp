@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "render/escape/PescEscapes.h"
-#include "render/text/XlFontOperators.h"
+#include "render/xl/XlFontWriters.h"
+#include "render/xl/XlOperators.h"
 #include "tests/render/graphics/DirectBltRequest.h"
 #include "tests/render/XlReader.h"
 #include "tools/rendhost/ImageReport.h"
@@ -21,8 +22,8 @@
 namespace QvRendhost {
 namespace {
 
-namespace Attr = Qvpf::XlFontAttr;
-namespace Op = Qvpf::XlFontOp;
+namespace Attr = Qvpf::XlAttr;
+namespace Op = Qvpf::XlOp;
 constexpr uint8_t kTextOp = 0xA8;
 constexpr uint8_t kSetFontOp = 0x6F;
 constexpr uint8_t kEndSessionOp = 0x42;

@@ -15,6 +15,7 @@
 #include "render/job/RmSpoolReplay.h"
 #include "render/settings/RmSettings.h"
 #include "render/xl/XlEncoders.h"
+#include "render/xl/XlJobFrame.h"
 #include "render/xl/XlOperators.h"
 #include "render/xl/XlOutputSink.h"
 #include "render/xl/XlPageWriter.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "render/job/RmStreamText.h"
+#include "render/xl/XlJobFrame.h"
 #include "tests/render/RmJobFixture.h"
 #include "platform/emu/EmuNls.h"
 

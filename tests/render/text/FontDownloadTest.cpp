@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "render/text/TextRun.h"
-#include "render/text/XlFontOperators.h"
+#include "render/xl/XlFontWriters.h"
+#include "render/xl/XlOperators.h"
 #include "tests/render/text/CraftedFont.h"
 #include "tests/render/text/TextTestSupport.h"
 
@@ -221,9 +222,9 @@ TEST_F(TrueTypeFileTest, GlyphsAndComponentsAreCheckedAgainstTheirTables)
         ASSERT_EQ(WriteXlTrueTypeChar(device.Pdev(), ring, 5, TextRunAttributes{}, set), 0);
         const QvTest::XlStream s = device.Since(mark);
         ASSERT_EQ(s.operators.size(), 1 + components.size());
-        EXPECT_EQ(s.operators[0].Number(XlFontAttr::CharCode), 5);
+        EXPECT_EQ(s.operators[0].Number(XlAttr::CharCode), 5);
         for (size_t i = 1; i < s.operators.size(); ++i)
-            EXPECT_EQ(s.operators[i].Number(XlFontAttr::CharCode), 0xFFFF);
+            EXPECT_EQ(s.operators[i].Number(XlAttr::CharCode), 0xFFFF);
     }
 
     // A composite made its own component, and one whose record runs past its data.
@@ -277,7 +278,7 @@ TEST(CraftedFontTest, SharedComponentsAreCheckedAndSentOnce)
         const QvTest::XlStream s = device.Since(mark);
         ASSERT_EQ(s.operators.size(), 9u);
         for (size_t i = 0; i < s.operators.size(); ++i) {
-            EXPECT_EQ(s.operators[i].Number(XlFontAttr::CharCode), i == 0 ? 5 : 0xFFFF);
+            EXPECT_EQ(s.operators[i].Number(XlAttr::CharCode), i == 0 ? 5 : 0xFFFF);
             ASSERT_GE(s.operators[i].data.size(), 6u);
             EXPECT_EQ(U16(s.operators[i].data, 4), i) << "the glyph in the character data";
         }
@@ -492,7 +493,7 @@ TEST(DownloadListTest, FullFontsAreRemovedAndMadeAgainFromCodeZero)
     ASSERT_EQ(RemoveDownloadedFonts(p), 0);
     const QvTest::XlStream removed = device.Since(mark);
     ASSERT_EQ(removed.operators.size(), 2u);
-    const QvTest::XlValue* name = removed.operators[0].Find(XlFontAttr::FontName);
+    const QvTest::XlValue* name = removed.operators[0].Find(XlAttr::FontName);
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->numbers.size(), 5u) << "Small goes first";
     EXPECT_EQ(p->downloadedFontCount, 0u);

@@ -1,6 +1,7 @@
 // The font operators' bytes, the font state's skips and resends, and the font names and angles
 // a run's transform and face give.
-#include "render/text/XlFontOperators.h"
+#include "render/xl/XlFontWriters.h"
+#include "render/xl/XlOperators.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,8 @@
 
 #include "render/base/COemPDEV.h"
 #include "render/shell/RmModule.h"
-#include "render/text/XlFontOperators.h"
+#include "render/xl/XlFontWriters.h"
+#include "render/xl/XlOperators.h"
 #include "render/text/TextRun.h"
 #include "tests/render/RendplugHarness.h"
 #include "tests/render/XlReader.h"
@@ -309,10 +310,10 @@ TEST(TextInterpreterTest, SimulatedBoldAndClassOneOutlinesPrintAsTheEngineDraws)
         bool boldValue = false;
         std::set<uint8_t> classes;
         for (const QvTest::XlOperator& op : stream.operators) {
-            if (op.op == Qvpf::XlFontOp::SetCharBoldValue &&
-                op.Find(Qvpf::XlFontAttr::CharBoldValue)->numbers.at(0) > 0)
+            if (op.op == Qvpf::XlOp::SetCharBoldValue &&
+                op.Find(Qvpf::XlAttr::CharBoldValue)->numbers.at(0) > 0)
                 boldValue = true;
-            if (op.op == Qvpf::XlFontOp::ReadChar && op.data.size() > 1)
+            if (op.op == Qvpf::XlOp::ReadChar && op.data.size() > 1)
                 classes.insert(op.data[1]);
         }
         EXPECT_EQ(boldValue, kind.bitmaps == 0) << kind.what;

@@ -12,7 +12,8 @@
 
 #include "render/text/DeviceFontChoice.h"
 #include "render/text/TextEmphasis.h"
-#include "render/text/XlFontOperators.h"
+#include "render/xl/XlFontWriters.h"
+#include "render/xl/XlOperators.h"
 #include "tests/render/text/TextTestSupport.h"
 #include "platform/emu/EmuRender.h"
 
@@ -75,11 +76,11 @@ TEST(TextRunTest, FontOperatorsGoWhenTheyChangeAndAfterAReset)
     ASSERT_NE(header, nullptr) << "the font header";
     const QvTest::XlOperator* text = Last(s, 0xA8);
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->Find(XlFontAttr::TextData)->numbers, (std::vector<double>{0, 1, 2, 2, 3}))
+    EXPECT_EQ(text->Find(XlAttr::TextData)->numbers, (std::vector<double>{0, 1, 2, 2, 3}))
         << "codes in order of first use";
-    ASSERT_NE(text->Find(XlFontAttr::XSpacingData), nullptr);
-    EXPECT_EQ(text->Find(XlFontAttr::XSpacingData)->numbers.back(), 0);
-    EXPECT_EQ(text->Find(XlFontAttr::YSpacingData), nullptr) << "one baseline";
+    ASSERT_NE(text->Find(XlAttr::XSpacingData), nullptr);
+    EXPECT_EQ(text->Find(XlAttr::XSpacingData)->numbers.back(), 0);
+    EXPECT_EQ(text->Find(XlAttr::YSpacingData), nullptr) << "one baseline";
 
     // The same run again: the cursor and the text only.
     mark = device.frame.Mark();
@@ -134,8 +135,8 @@ TEST(TextRunTest, SpacingArraysFollowTheGlyphsLine)
         const QvTest::XlStream s = device.Since(mark);
         const QvTest::XlOperator* text = Last(s, 0xA8);
         ASSERT_NE(text, nullptr) << c.what;
-        const QvTest::XlValue* xs = text->Find(XlFontAttr::XSpacingData);
-        const QvTest::XlValue* ys = text->Find(XlFontAttr::YSpacingData);
+        const QvTest::XlValue* xs = text->Find(XlAttr::XSpacingData);
+        const QvTest::XlValue* ys = text->Find(XlAttr::YSpacingData);
         EXPECT_EQ(xs != nullptr, c.x) << c.what;
         EXPECT_EQ(ys != nullptr, c.y) << c.what;
         if (c.text.size() == 1 && xs != nullptr) {
@@ -159,7 +160,7 @@ TEST(TextRunTest, RunsTakeTheirKindFromSettingsFaceAndFile)
         const QvTest::XlStream written = device.Since(mark);
         const QvTest::XlOperator* font = Last(written, 0x6F);
         ASSERT_NE(font, nullptr);
-        EXPECT_EQ(font->Number(XlFontAttr::SymbolSet), 309);
+        EXPECT_EQ(font->Number(XlAttr::SymbolSet), 309);
     }
     // Enumerated runs of two glyphs each reach the same font with the text's slices.
     {
@@ -172,7 +173,7 @@ TEST(TextRunTest, RunsTakeTheirKindFromSettingsFaceAndFile)
         std::vector<double> codes;
         for (const auto& op : s.operators)
             if (op.op == 0xA8)
-                for (double c : op.Find(XlFontAttr::TextData)->numbers)
+                for (double c : op.Find(XlAttr::TextData)->numbers)
                     codes.push_back(c);
         EXPECT_EQ(codes, (std::vector<double>{0, 1, 2, 2, 3}));
     }
@@ -199,7 +200,7 @@ TEST(TextRunTest, RunsTakeTheirKindFromSettingsFaceAndFile)
         const QvTest::XlStream written = device.Since(mark);
         const QvTest::XlOperator* font = Last(written, 0x6F);
         ASSERT_NE(font, nullptr);
-        EXPECT_EQ(font->Number(XlFontAttr::SymbolSet), 309);
+        EXPECT_EQ(font->Number(XlAttr::SymbolSet), 309);
     }
     // White as the engine's "no colour" prints as colour 0.
     {
@@ -293,10 +294,10 @@ TEST(DeviceFontChoiceTest, RunsOfASubstitutedFaceUseTheDeviceFontsName)
     const QvTest::XlStream stream = s.device.Since(mark);
     const QvTest::XlOperator* font = Last(stream, 0x6F);
     ASSERT_NE(font, nullptr);
-    EXPECT_EQ(font->Find(XlFontAttr::FontName)->numbers.size(), 16u);
-    EXPECT_EQ(font->Number(XlFontAttr::SymbolSet), 590);
+    EXPECT_EQ(font->Find(XlAttr::FontName)->numbers.size(), 16u);
+    EXPECT_EQ(font->Number(XlAttr::SymbolSet), 590);
     EXPECT_EQ(Last(stream, 0x4F), nullptr) << "nothing downloaded";
-    EXPECT_EQ(Last(stream, 0xA8)->Find(XlFontAttr::TextData)->numbers,
+    EXPECT_EQ(Last(stream, 0xA8)->Find(XlAttr::TextData)->numbers,
               (std::vector<double>{'H', 'e', 'l', 'l', 'o'}));
 
     // A character the code page lacks sends the run as a download.

@@ -1,5 +1,5 @@
 // The TrueType reader and the header and glyph data of TrueType downloads.
-#include "render/text/TrueTypeTables.h"
+#include "render/xl/TrueTypeTables.h"
 
 #include <algorithm>
 #include <unordered_map>
