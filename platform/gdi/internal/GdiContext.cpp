@@ -393,7 +393,7 @@ void CDc::BeginReferencePage()
     sheetPending = false;
     if (kind != EKind::Printer || !printer || referenceSheet != nullptr || getenv("QV_NOSHEET"))
         return;
-    CUnidrvDevice& device = printer->Device();
+    CPrinterDevice& device = printer->Device();
     // A surface with bits of its own holds the page already.
     if (!keepReferences && HasBits(device.so))
         return;
@@ -404,7 +404,7 @@ void CDc::BeginReferencePage()
 void CDc::MakeReferenceSheet()
 {
     sheetPending = false;
-    CUnidrvDevice& device = printer->Device();
+    CPrinterDevice& device = printer->Device();
     // The sheet of the DC's last page serves again.
     if (spareSo != nullptr && spareSo->sizlBitmap.cx == device.gdi.szlPhysSize.cx &&
         spareSo->sizlBitmap.cy == device.gdi.szlPhysSize.cy) {
