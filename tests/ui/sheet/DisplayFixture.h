@@ -107,6 +107,13 @@ inline constexpr std::string_view kDisplayDescription = R"(*RegSubKey: DisplayTe
         *Title: RESDLL.Lay.1004
     }
 }
+*Dialog: DLG_Buttons
+{
+    *PushButton: BTN_Cancel
+    {
+        *Feature: Cancel
+    }
+}
 )";
 
 // Template 300: two check boxes with their titles, and a third box for the missing feature.
