@@ -118,4 +118,12 @@ void IsolationAwareCleanup()
     process.cleanedUp = true;
 }
 
+void ResetIsolationAware()
+{
+    CProcessContext& process = Process();
+    const std::lock_guard<std::mutex> guard(process.lock);
+    process.context = INVALID_HANDLE_VALUE;
+    process.cleanedUp = false;
+}
+
 } // namespace Qvpf

@@ -37,7 +37,9 @@ private:
 // deactivation.
 BOOL IsolationAwareInitCommonControlsEx(const INITCOMMONCONTROLSEX* init);
 
-// Releases the context (the plug-in's unload and the tests' machine switches).
+// Releases the context at the plug-in's unload; a later use makes it again.
 void IsolationAwareCleanup();
+// Forgets the context as at load, for the tests' machine switches (whose handles go with them).
+void ResetIsolationAware();
 
 } // namespace Qvpf
