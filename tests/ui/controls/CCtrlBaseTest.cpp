@@ -7,6 +7,8 @@
 #include "ui/controls/CTitleFont.h"
 #include "ui/sheet/CMsgInfo.h"
 #include "platform/WinCommCtrl.h"
+#include "platform/emu/EmuDialogs.h"
+#include "tests/core/description/DescriptionTestSupport.h"
 #include "tests/ui/sheet/DisplayFixture.h"
 
 namespace {
@@ -183,6 +185,50 @@ TEST_F(CCtrlBaseTest, TheTitleFontLivesFromTheFirstTitleToTheLastControl)
     f.model->descriptionValues["*SetTitleFont_NonBold:"] = "True";
     again = Bound("CHK_Duplex");
     EXPECT_EQ(CTitleFont::Current(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The sheet's record with a help file of the test's own.
+class CHelpInfo : public Qvpf::CSystemUIInfo
+{
+public:
+    bool GetHelpFile(std::u16string& file) override
+    {
+        file = QvTest::WriteDescriptionFile(u"help.chm", "help");
+        return true;
+    }
+};
+
+TEST_F(CCtrlBaseTest, HelpShowsTheTopicUnlessTheHelpKeyAskedAndClosesWithTheDialog)
+{
+    CHelpInfo info;
+    info.mayChange = 1;
+    f.model->AddFeature("IsHelpHotKeyDown", {"True", "False"}, "False");
+    auto control = std::make_unique<CCtrlBase>(&info, &f.data, f.window, "CHK_Duplex", 0);
+    ASSERT_TRUE(control->Init(nullptr));
+    CMsgInfo record(WM_HELP, 0, 0, f.window);
+    EXPECT_EQ(control->OnHelp(record), 0);
+    const auto shown = QvEmu::HelpCalls();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].file, u"C:\\drv\\help.chm::duplex.htm");
+    EXPECT_EQ(shown[0].command, HH_DISPLAY_TOPIC);
+
+    // The help key's request: no help, the flag cleared, the focus back on the control.
+    f.model->Set("IsHelpHotKeyDown", "True");
+    EXPECT_EQ(control->OnHelp(record), 0);
+    EXPECT_EQ(QvEmu::HelpCalls().size(), 1u);
+    EXPECT_EQ(f.Setting("IsHelpHotKeyDown"), "False");
+    EXPECT_EQ(GetFocus(), control->GetControlWindow());
+
+    // The dialog's end closes the help windows of the sheet's file.
+    QvTest::CTestDialogDisplay display(&info, &f.data, "DLG_Test", true);
+    CMsgInfo destroy(WM_DESTROY, 0, 0, f.window);
+    EXPECT_EQ(display.OnMessage(destroy), 0);
+    EXPECT_EQ(HtmlHelpW(nullptr, u"C:\\drv\\help.chm", HH_GET_WIN_HANDLE, 0), nullptr);
+    EXPECT_EQ(QvEmu::HelpCalls()[2].command, HH_CLOSE_ALL);
 }
 
 } // namespace
