@@ -69,11 +69,8 @@ std::string FirstValue(IDataMgr* data, const std::string& feature, const char* a
 
 CCtrlBase::CCtrlBase(CSystemUIInfo* systemUIInfo, IDataMgr* dataMgr, HWND dialog,
                      std::string layoutName, int captionId)
-    : m_systemUIInfo(systemUIInfo),
-      m_dataMgr(dataMgr),
-      m_dialog(dialog),
-      m_layoutName(std::move(layoutName)),
-      m_captionId(captionId)
+    : m_systemUIInfo(systemUIInfo), m_dataMgr(dataMgr), m_dialog(dialog),
+      m_layoutName(std::move(layoutName)), m_captionId(captionId)
 {
     if (dataMgr != nullptr) {
         std::u16string dlls;
@@ -316,9 +313,9 @@ LRESULT CCtrlBase::OnGetToolTipText(CMsgInfo& message)
     std::u16string raw;
     switch (type) {
     case kTypeStaticText:
-        if (IsOneOf(feature, {"BiFoldSingleTitle", "BiFoldMultipleTitle", "CTriFoldSingleTitle",
-                              "ZTriFoldSingleTitle", "2StapleTitle", "4StapleTitle",
-                              "PrintPositionTitle"}))
+        if (IsOneOf(feature,
+                    {"BiFoldSingleTitle", "BiFoldMultipleTitle", "CTriFoldSingleTitle",
+                     "ZTriFoldSingleTitle", "2StapleTitle", "4StapleTitle", "PrintPositionTitle"}))
             raw = m_displayText;
         break;
     case kTypeComboBox:
@@ -414,8 +411,8 @@ INT_PTR CCtrlBase::RunOptionAction(uint32_t index)
     if (m_dataMgr == nullptr || m_dspInfo == nullptr || index >= m_dspInfo->GetOptionCount())
         return 0;
     std::vector<std::string> values;
-    if (m_dataMgr->GetOptionAttribute(GetFeatureName(), m_dspInfo->GetOptionKey(index), "*Action:",
-                                      values) != S_OK ||
+    if (m_dataMgr->GetOptionAttribute(GetFeatureName(), m_dspInfo->GetOptionKey(index),
+                                      "*Action:", values) != S_OK ||
         values.size() < 2 || values[0] != "OpenDialog")
         return 0;
     return OpenDialogByName(values[1]);

@@ -16,9 +16,9 @@ class CSystemUIInfo;
 class IDataMgr;
 
 // Change flags of an update.
-inline constexpr uint32_t kChangeRebound = 1;       // bound anew: the title is rebuilt
-inline constexpr uint32_t kChangeState = 2;         // the display state changed
-inline constexpr uint32_t kChangeOptions = 4;       // the option list changed
+inline constexpr uint32_t kChangeRebound = 1; // bound anew: the title is rebuilt
+inline constexpr uint32_t kChangeState = 2;   // the display state changed
+inline constexpr uint32_t kChangeOptions = 4; // the option list changed
 
 class CCtrlBase : public IDspControl
 {

@@ -99,8 +99,8 @@ ICstHandler* CDspInfo::GetSettingsTarget() const
 bool CDspInfo::ReadNumberAttribute(const char* attribute, int32_t& value, size_t* textLength)
 {
     std::vector<std::string> values;
-    if (m_dataMgr == nullptr || m_dataMgr->GetFeatureAttribute(m_feature, attribute, values) != S_OK ||
-        values.empty())
+    if (m_dataMgr == nullptr ||
+        m_dataMgr->GetFeatureAttribute(m_feature, attribute, values) != S_OK || values.empty())
         return false;
     int32_t number = 0;
     if (!ParseDecimalInt(values.front(), number))

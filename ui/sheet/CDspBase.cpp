@@ -9,15 +9,11 @@ namespace Qvpf {
 
 CDspBase::CDspBase(CSystemUIInfo* systemUIInfo, IDataMgr* dataMgr, std::string layoutName,
                    bool changeable)
-    : m_systemUIInfo(systemUIInfo),
-      m_dataMgr(dataMgr),
-      m_layoutName(std::move(layoutName)),
+    : m_systemUIInfo(systemUIInfo), m_dataMgr(dataMgr), m_layoutName(std::move(layoutName)),
       m_changeable(changeable)
 {}
 
 CDspBase::~CDspBase() = default;
-
-void CDspBase::InitSheet(bool /*once*/, HWND /*window*/) {}
 
 bool CDspBase::IsToolTipEnabled()
 {

@@ -35,8 +35,9 @@ public:
     [[nodiscard]] virtual bool IsChangeable() const { return m_changeable; }
     [[nodiscard]] virtual void* GetPageHandle() const { return m_pageHandle; }
     virtual void SetPageHandle(void* handle) { m_pageHandle = handle; }
-    // The sheet's first-open work (settings loaded, opening checks), once per sheet. The checks
-    // are not made yet: nothing is done.
+    // The sheet's first-open work: the settings loaded for the way the sheet was opened, the
+    // outside information refreshed and the opening checks run. With `once`, nothing when this
+    // sheet's settings are loaded already. `window` becomes the sheet's first page window.
     virtual void InitSheet(bool once, HWND window);
     // False only when "pfsst_UseToolTip" is "Off".
     [[nodiscard]] virtual bool IsToolTipEnabled();

@@ -15,10 +15,10 @@ bool CToolTip::Create(HWND owner, int maxWidth)
     m_owner = owner;
     INITCOMMONCONTROLSEX init{sizeof(init), ICC_WIN95_CLASSES};
     (void)IsolationAwareInitCommonControlsEx(&init);
-    m_window = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                               WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr,
-                               PluginModule(), nullptr);
+    m_window =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                        WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, PluginModule(), nullptr);
     if (m_window == nullptr)
         return false;
     if (maxWidth != 0)

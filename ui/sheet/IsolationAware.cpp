@@ -63,9 +63,9 @@ InitCommonControlsExFn CommonControlsEntry()
 HMODULE PluginModule()
 {
     HMODULE module = nullptr;
-    (void)GetModuleHandleExW(
-        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-        reinterpret_cast<LPCWSTR>(&PluginModule), &module);
+    (void)GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                 GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                             reinterpret_cast<LPCWSTR>(&PluginModule), &module);
     return module;
 }
 

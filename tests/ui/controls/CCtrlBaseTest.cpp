@@ -15,18 +15,9 @@ namespace {
 
 using namespace Qvpf;
 
-class CCtrlBaseTest : public ::testing::Test
+class CCtrlBaseTest : public QvTest::CDisplayTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(f.ready);
-        m_previous = GetControlCreatorMaker();
-        SetControlCreatorMaker(nullptr);
-        ASSERT_NE(f.Open(), nullptr);
-    }
-    void TearDown() override { SetControlCreatorMaker(m_previous); }
-
     // A bound control of the node, updated once.
     std::unique_ptr<CCtrlBase> Bound(const std::string& node, int captionId = 0)
     {
@@ -36,9 +27,6 @@ protected:
         (void)control->OnUpdate(record);
         return control;
     }
-
-    QvTest::CDisplayFixture f;
-    ControlCreatorMaker m_previous = nullptr;
 };
 
 TEST_F(CCtrlBaseTest, StatesShowAndEnableBothWindows)
@@ -49,8 +37,8 @@ TEST_F(CCtrlBaseTest, StatesShowAndEnableBothWindows)
         int32_t state;
         bool visible;
         bool enabled;
-    } cases[] = {{7, true, false}, {8, false, false}, {6, true, true}, {9, true, true},
-                 {0, true, true}};
+    } cases[] = {
+        {7, true, false}, {8, false, false}, {6, true, true}, {9, true, true}, {0, true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.state);
         control->ShowState(c.state, nullptr);

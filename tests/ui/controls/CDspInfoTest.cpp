@@ -46,20 +46,20 @@ TEST_F(CDspInfoTest, TheDescriptionChoosesTheModel)
         const char* feature;
         const char* kind;
     } cases[] = {
-        {"Duplex", "Select"},     // options only
-        {"Combo", "SelectText"},  // options and *MaxLength:
-        {"Copies", "Value"},      // *MaxValue:
-        {"Name", "Text"},         // *MaxLength: without options
+        {"Duplex", "Select"},    // options only
+        {"Combo", "SelectText"}, // options and *MaxLength:
+        {"Copies", "Value"},     // *MaxValue:
+        {"Name", "Text"},        // *MaxLength: without options
         {"NoSuchFeature", "Plain"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.feature);
         const auto info = CreateDspInfo(&f.data, c.feature, nullptr);
         const char* kind = dynamic_cast<CDspInfo_SelectText*>(info.get()) ? "SelectText"
-                           : dynamic_cast<CDspInfo_Select*>(info.get()) ? "Select"
-                           : dynamic_cast<CDspInfo_Value*>(info.get())  ? "Value"
-                           : dynamic_cast<CDspInfo_Text*>(info.get())   ? "Text"
-                                                                        : "Plain";
+                           : dynamic_cast<CDspInfo_Select*>(info.get())   ? "Select"
+                           : dynamic_cast<CDspInfo_Value*>(info.get())    ? "Value"
+                           : dynamic_cast<CDspInfo_Text*>(info.get())     ? "Text"
+                                                                          : "Plain";
         EXPECT_STREQ(kind, c.kind);
         // Unbound until its control's first update.
         EXPECT_EQ(info->GetFeatureName(), "");
@@ -77,8 +77,8 @@ TEST_F(CDspInfoTest, FeatureActionsGiveDisplayStates)
         int32_t action;
         int32_t state;
         bool changed;
-    } steps[] = {{9, 7, true},  {0, 0, true}, {10, 8, true},  {3, 8, false}, {7, 0, true},
-                 {8, 6, true},  {6, 6, false}, {11, 9, true}, {1, 9, false}, {0, 0, true}};
+    } steps[] = {{9, 7, true}, {0, 0, true},  {10, 8, true}, {3, 8, false}, {7, 0, true},
+                 {8, 6, true}, {6, 6, false}, {11, 9, true}, {1, 9, false}, {0, 0, true}};
     for (const auto& s : steps) {
         SCOPED_TRACE(s.action);
         target.action = s.action;
@@ -104,7 +104,7 @@ TEST_F(CDspInfoTest, OptionActionsGiveOptionStates)
         int32_t action;
         int32_t quiet;  // WarningDisplaying NotShow
         int32_t warned; // Show
-    } cases[] = {{1, 1, 1}, {2, 1, 2}, {3, 1, 3}, {4, 3, 3}, {5, 4, 4},  {6, 5, 5},
+    } cases[] = {{1, 1, 1}, {2, 1, 2}, {3, 1, 3},  {4, 3, 3}, {5, 4, 4}, {6, 5, 5},
                  {7, 0, 0}, {9, 7, 7}, {10, 8, 8}, {8, 4, 4}, {11, 4, 4}};
     for (const char* warnings : {"NotShow", "Show"}) {
         f.model->Set("WarningDisplaying", warnings);

@@ -73,21 +73,16 @@ private:
     int m_id;
 };
 
-class CDspBasicTest : public ::testing::Test
+class CDspBasicTest : public QvTest::CDisplayTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(f.ready);
-        // No creator: the dialog opens without controls and the test adds its own.
-        m_previous = GetControlCreatorMaker();
-        SetControlCreatorMaker(nullptr);
-        ASSERT_NE(f.Open(), nullptr);
+        CDisplayTest::SetUp();
         duplex = GetDlgItem(f.window, 1001);
         duplexTitle = GetDlgItem(f.window, 1002);
         locked = GetDlgItem(f.window, 1003);
     }
-    void TearDown() override { SetControlCreatorMaker(m_previous); }
 
     CScriptedControl& Add(const std::string& name, HWND window, HWND title, int id)
     {
@@ -102,12 +97,10 @@ protected:
         return f.display->OnMessage(record);
     }
 
-    QvTest::CDisplayFixture f;
     std::vector<std::string> log;
     HWND duplex = nullptr;
     HWND duplexTitle = nullptr;
     HWND locked = nullptr;
-    ControlCreatorMaker m_previous = nullptr;
 };
 
 TEST_F(CDspBasicTest, MessagesReachTheirControlAndAnswerAsTheDialogManagerWants)

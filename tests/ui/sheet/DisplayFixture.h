@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/constraints/CCstHandler.h"
 #include "core/datamgr/CDataMgr.h"
@@ -139,6 +140,23 @@ class CDisplayTestModel : public CCstTestModel
 public:
     using CCstTestModel::CCstTestModel;
     std::map<std::string, std::u16string> names;
+    std::vector<Qvpf::SettingsStoreKind> loads; // the store kinds the settings loaded from
+    bool loaded = false;
+    Qvpf::SettingsStoreKind lastStore = 10;
+
+    void LoadSettings(HANDLE, Qvpf::SettingsStoreKind kind, bool markLoaded, bool) override
+    {
+        loads.push_back(kind);
+        loaded = loaded || markLoaded;
+    }
+    bool IsSettingsLoaded() const override { return loaded; }
+    HANDLE GetPrinter() const override { return printer; }
+    HANDLE printer = nullptr;
+    Qvpf::SettingsStoreKind GetLastStoreKind() const override { return lastStore; }
+    HRESULT SetCurrentOptionW(const std::string& keyword, const std::u16string& option) override
+    {
+        return SetCurrentOptionString(keyword, Qvpf::WideToUtf8(option));
+    }
 
     bool GetDisplayNameStr(const std::string& keyword, std::u16string& name) override
     {
@@ -178,6 +196,8 @@ public:
             return;
         model = std::make_unique<CDisplayTestModel>(&context.Description());
         model->names = {{"Duplex", u"Two-&sided"}, {"Locked", u"Locked"}};
+        model->printer = context.Printer();
+        info.printer = context.Printer();
         handler = Qvpf::CCstHandler::Create(&context.Description(), model.get());
         if (handler == nullptr || !layout.Initialize(&context.Description(), model.get()))
             return;
@@ -251,6 +271,25 @@ public:
     std::unique_ptr<CTestDialogDisplay> display;
     HWND window = nullptr;
     bool ready = false;
+};
+
+// The fixture's dialog opened without controls of a creator: each test adds its own.
+class CDisplayTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(f.ready);
+        m_previous = Qvpf::GetControlCreatorMaker();
+        Qvpf::SetControlCreatorMaker(nullptr);
+        ASSERT_NE(f.Open(), nullptr);
+    }
+    void TearDown() override { Qvpf::SetControlCreatorMaker(m_previous); }
+
+    CDisplayFixture f;
+
+private:
+    Qvpf::ControlCreatorMaker m_previous = nullptr;
 };
 
 } // namespace QvTest
