@@ -80,9 +80,35 @@ inline constexpr std::string_view kDisplayDescription = R"(*RegSubKey: DisplayTe
     {
     }
 }
+*Feature: Tray
+{
+    *Option: Small
+    {
+    }
+    *Option: Big
+    {
+    }
+}
+*Feature: Finisher
+{
+    *Featuretype: PRINTER_PROPERTY
+    *Option: No
+    {
+    }
+    *Option: Yes
+    {
+    }
+}
 *ConstraintsArray: Dim
 {
     *Constraint: LIST(Locked, DIMOUT, NONE)
+}
+*% The sheet's opening events; a small tray goes with the finisher.
+*ConstraintsArray: Open
+{
+    *Constraint: LIST(AllProp.OPEN, SILENTCHANGE, Locked.B)
+    *Constraint: LIST(DocProp.OPEN, SILENTCHANGE, Tray.Big)
+    *Constraint: LIST(Tray.Small, SILENTCHANGE, Finisher.Yes)
 }
 *Dialog: DLG_Test
 {

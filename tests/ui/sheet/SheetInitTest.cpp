@@ -12,6 +12,7 @@
 #include "ui/process/HostDetection.h"
 #include "platform/WinNls.h"
 #include "platform/emu/EmuNls.h"
+#include "platform/emu/EmuUser.h"
 #include "tests/ui/sheet/DisplayFixture.h"
 
 namespace {
@@ -160,6 +161,38 @@ TEST_F(SheetInitTest, OpeningChecksRepairWhatMayNotStand)
             EXPECT_EQ(g.Setting("JobType"), "NormalPrint");
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SheetInitTest, OpeningEventsWriteTheirSolutionsOrMakeTheSheetReadOnly)
+{
+    // Both events' solutions are written.
+    f.display->InitSheet(true, f.window);
+    EXPECT_EQ(f.Setting("Locked"), "B");
+    EXPECT_EQ(f.Setting("Tray"), "Big");
+    EXPECT_EQ(f.info.mayChange, 1);
+
+    // The tray is locked small by the customisation, and a small tray touches a printer
+    // property: the document conflicts with the printer. The sheet becomes read-only, tells the
+    // user, and the later checks do not run.
+    QvTest::CDisplayFixture g;
+    ASSERT_TRUE(g.ready);
+    ASSERT_NE(g.Open(), nullptr);
+    AddSheetSettings(g);
+    g.model->customized = true;
+    g.model->At("Tray").attributes["*CustomizeFlag:"] = {"NotChange"};
+    g.model->At("Tray").attributes["DefaultOption"] = {"Small"};
+    g.model->Set("JobType", "SecurePrint");
+    g.model->Set("SecurePrintPasscode", "1");
+    QvEmu::ResetBoxes();
+    g.display->InitSheet(true, g.window);
+    EXPECT_EQ(g.Setting("Tray"), "Small");
+    EXPECT_EQ(g.info.mayChange, 0);
+    EXPECT_EQ(QvEmu::ShownBoxes().size(), 1u);
+    EXPECT_EQ(g.Setting("JobType"), "SecurePrint");
 }
 
 } // namespace
