@@ -99,6 +99,38 @@ inline constexpr std::string_view kDisplayDescription = R"(*RegSubKey: DisplayTe
     {
     }
 }
+*Feature: OutputPaperSize
+{
+    *DefaultOption: SameAsPaperSize
+    *Option: SameAsPaperSize
+    {
+    }
+    *Option: A4
+    {
+    }
+    *Option: A3
+    {
+    }
+}
+*Feature: PaperSize
+{
+    *DefaultOption: A4
+    *Option: A4
+    {
+    }
+    *Option: Postcard
+    {
+    }
+}
+*% What the eco printing allows.
+*ConstraintMacro: CM_OutputPaperSize_CanSelectPaperSize
+{
+    *Return: LIST(SameAsPaperSize, A4)
+}
+*ConstraintMacro: CM_PaperSize_ForcePaperType_CannotSelectBy_BypassPaperType
+{
+    *Return: Postcard
+}
 *ConstraintsArray: Dim
 {
     *Constraint: LIST(Locked, DIMOUT, NONE)
