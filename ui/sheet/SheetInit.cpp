@@ -97,9 +97,10 @@ void CheckApplicationValues(IDataMgr& data, HANDLE printer, HWND owner)
         std::string own;
         if (!PrinterValue(data, printer, feature, own) || own == current)
             continue;
+        // A rule acting on the application's value is a conflict.
         CWhyCstInfo why;
         (void)data.ResolveChangeQuiet(feature, current, why);
-        if (why.GetConflicts().empty())
+        if (why.GetMaxAction() == 0 && why.GetConflicts().empty())
             continue;
         (void)data.SetCurrentOptionString(feature, own);
         CFinalSolutionsInfo finals;

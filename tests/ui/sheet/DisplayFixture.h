@@ -142,6 +142,11 @@ inline constexpr std::string_view kDisplayDescription = R"(*RegSubKey: DisplayTe
     *Constraint: LIST(DocProp.OPEN, SILENTCHANGE, Tray.Big)
     *Constraint: LIST(Tray.Small, SILENTCHANGE, Finisher.Yes)
 }
+*% A postcard never goes two-sided.
+*ConstraintsArray: Postcard
+{
+    *Constraint: LIST(PaperSize.Postcard, NOTALLOW, Duplex.LongEdge)
+}
 *Dialog: DLG_Test
 {
     *Resource: RESDLL.Lay.300

@@ -221,3 +221,30 @@ TEST_F(SheetInitTest, OpeningEventsWriteTheirSolutionsOrMakeTheSheetReadOnly)
 }
 
 } // namespace
+
+namespace {
+
+// The record of an application's document properties.
+class CApplicationInfo : public Qvpf::CSystemUIInfo
+{
+public:
+    CApplicationInfo() { m_hostKind = Qvpf::kHostApplicationDocument; }
+};
+
+TEST_F(SheetInitTest, AnApplicationsConflictingValueGoesBackToThePrintersOwn)
+{
+    CApplicationInfo info;
+    info.mayChange = 1;
+    QvTest::CTestDialogDisplay display(&info, &f.data, "DLG_Test", true);
+    // The application's postcard breaks a rule (never two-sided): it goes back to the printer's
+    // own paper. Two-sided alone breaks none and stays.
+    f.model->Set("PaperSize", "Postcard");
+    f.model->Set("Duplex", "LongEdge");
+    QvEmu::ResetBoxes();
+    display.InitSheet(true, f.window);
+    EXPECT_EQ(f.model->loads, (std::vector<SettingsStoreKind>{kHostApplicationDocument}));
+    EXPECT_EQ(f.Setting("PaperSize"), "A4");
+    EXPECT_EQ(f.Setting("Duplex"), "LongEdge");
+}
+
+} // namespace
