@@ -175,10 +175,6 @@ TEST_F(CCtrlBaseTest, TheTitleFontLivesFromTheFirstTitleToTheLastControl)
     EXPECT_EQ(CTitleFont::Current(), nullptr);
 }
 
-} // namespace
-
-namespace {
-
 // The sheet's record with a help file of the test's own.
 class CHelpInfo : public Qvpf::CSystemUIInfo
 {

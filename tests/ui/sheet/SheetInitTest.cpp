@@ -188,10 +188,6 @@ TEST_F(SheetInitTest, OpeningChecksRepairWhatMayNotStand)
     }
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(SheetInitTest, OpeningEventsWriteTheirSolutionsOrMakeTheSheetReadOnly)
 {
     // Both events' solutions are written.
@@ -220,10 +216,6 @@ TEST_F(SheetInitTest, OpeningEventsWriteTheirSolutionsOrMakeTheSheetReadOnly)
     EXPECT_EQ(g.Setting("JobType"), "SecurePrint");
 }
 
-} // namespace
-
-namespace {
-
 // The record of an application's document properties.
 class CApplicationInfo : public Qvpf::CSystemUIInfo
 {
@@ -245,6 +237,30 @@ TEST_F(SheetInitTest, AnApplicationsConflictingValueGoesBackToThePrintersOwn)
     EXPECT_EQ(f.model->loads, (std::vector<SettingsStoreKind>{kHostApplicationDocument}));
     EXPECT_EQ(f.Setting("PaperSize"), "A4");
     EXPECT_EQ(f.Setting("Duplex"), "LongEdge");
+}
+
+TEST_F(SheetInitTest, TheDeviceIsAskedOnlyWhenTheFeatureSetsSwitchIsOn)
+{
+    f.model->AddFeature("pfsst_FeatureSet", {}, "QV");
+    f.model->AddFeature("IsIEProtectedProcess", {}, "False");
+    f.model->AddFeature("GetTrayInfomation", {}, "On");
+    f.model->AddFeature("BiDirectionalCommunication", {}, "Off");
+    const struct
+    {
+        const char* featureSet;
+        const char* protectedProcess;
+        bool enabled;
+    } cases[] = {{"QV", "False", true},
+                 {"IBG", "False", true},
+                 {"MN", "False", false},
+                 {"XX", "False", false},
+                 {"QV", "True", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.featureSet) + " " + c.protectedProcess);
+        f.model->Set("pfsst_FeatureSet", c.featureSet);
+        f.model->Set("IsIEProtectedProcess", c.protectedProcess);
+        EXPECT_EQ(IsBidiCommunicationEnabled(f.data), c.enabled);
+    }
 }
 
 } // namespace
