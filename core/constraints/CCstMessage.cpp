@@ -221,6 +221,15 @@ bool CCstMessage_16::ConfirmChange(const std::string& feature, const std::string
     return true;
 }
 
+int CCstMessage_16::Show()
+{
+    const int answer = ShowEx(kMsgChangeCaption, kMsgChangeHeading, m_records);
+    if (m_writesRecords && GetDataMgr() != nullptr)
+        for (const auto& [feature, option] : m_records)
+            (void)GetDataMgr()->SetCurrentOptionString(feature, option);
+    return answer;
+}
+
 int CCstMessage_16::ShowEx(UINT captionId, UINT textId, const CstSettingList& records)
 {
     CMessage box(GetDataMgr(), GetResourceDllName(), GetOwnerWindow(), kMsgStyleExclamation);

@@ -112,7 +112,13 @@ class CCstMessage_16 : public CCstMessage
 {
 public:
     using CCstMessage::CCstMessage;
-    int Show() override { return ShowEx(kMsgChangeCaption, kMsgChangeHeading, m_records); }
+    // A message of settings to make: Show lists them, then writes each pair.
+    CCstMessage_16(IDataMgr* dataMgr, std::u16string resourceDll, HWND owner, CstSettingList pairs)
+        : CCstMessage(dataMgr, std::move(resourceDll), owner),
+          m_records(std::move(pairs)),
+          m_writesRecords(true)
+    {}
+    int Show() override;
     bool ConfirmChange(const std::string& feature, const std::string& option,
                        const CstSettingList& solutions) override;
     bool GetFeatureTitle(const std::string& feature, std::u16string& title) override;
@@ -122,6 +128,7 @@ public:
 
 private:
     CstSettingList m_records;
+    bool m_writesRecords = false;
 };
 
 // "WARNING_113": a lock keeps the change from being made.

@@ -79,6 +79,13 @@ public:
                               ICstHandler* handler, HWND owner) = 0;
     virtual bool ChangeOption(const std::string& feature, const std::string& option,
                               ICstHandler* handler, CCstMessageCreator* messages) = 0;
+    // The checked change with messages over the owner window, from a creator built over this data
+    // manager and the layout's "String" DLL; false when refused or failed.
+    bool ChangeOptionWithMessages(const std::string& feature, const std::string& option,
+                                  ICstHandler* handler, HWND owner)
+    {
+        return ChangeOption(feature, option, handler, owner);
+    }
     // Without any message.
     virtual bool ChangeOptionQuiet(const std::string& feature, const std::string& option,
                                    ICstHandler* handler) = 0;

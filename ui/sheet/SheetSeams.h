@@ -1,0 +1,36 @@
+// What the sheet's opening checks call of the rooms still to come: the poster and page-layout
+// checker (retired by ui/tabs/) and the print-margins table (retired by ui/dialogs/). Each
+// answers as the sheet goes on without it: nothing is checked, the table has no entry.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Qvpf {
+
+class IDataMgr;
+
+namespace SheetSeams {
+
+// The poster and page-layout checker for the event, run once with no owner window: nothing.
+void CheckPosterOnOpen(IDataMgr& data, const std::string& feature, const std::string& option);
+
+// One entry of the print-margins table (1 to 6), margins in the table's units.
+struct MarginsEntry
+{
+    int32_t index = 0;
+    std::string paperSize;
+    int32_t left = 0;
+    int32_t right = 0;
+    int32_t top = 0;
+    int32_t bottom = 0;
+};
+// The table's entries: none.
+[[nodiscard]] std::vector<MarginsEntry> MarginsEntries(IDataMgr& data);
+// Resets the entry to the description's default margins: nothing to reset.
+void ResetMarginsEntry(IDataMgr& data, int32_t index);
+
+} // namespace SheetSeams
+
+} // namespace Qvpf
