@@ -135,7 +135,7 @@ CDeviceModelMgr::CDeviceModelMgr() = default;
 CDeviceModelMgr::~CDeviceModelMgr()
 {
     // Features first: they point at the models and at the keyword storage.
-    m_featureOrder.clear();
+    m_featureMakers.clear();
     m_features.clear();
     m_cstHandler.reset();
     m_cstDescription.reset();
@@ -272,38 +272,18 @@ bool CDeviceModelMgr::BuildFeatureMap()
     m_descriptionFeatureCount = static_cast<uint32_t>(m_keywordList.size());
     CollectCoreDriverKeywords(coreNames, coreCount, claimed);
     m_features.reserve(m_keywordList.size() + 3);
-    m_featureOrder.reserve(m_keywordList.size() + 3);
+    m_featureMakers.reserve(m_keywordList.size() + 3);
 
     // The entries left by the matching, their map texts and the first part of the keyword list
     // run in step.
-    {
-        struct CPendingMappingReset
-        {
-            CDeviceModelContainer& container;
-            ~CPendingMappingReset() { container.ClearPendingMapping(); }
-        } reset{m_container};
-        for (size_t i = 0; i < entries.size(); ++i) {
-            const DxdNodeRef entry = entries[i];
-            m_container.SetPendingMapping({entry.index, mapped[i]});
-            InsertFeature(m_keywordList[i],
-                          [&](const char* keyword) { return CreateFeature(keyword, entry); });
-        }
-    }
-    for (const std::string& keyword : m_coreKeywords) {
-        InsertFeature(keyword.c_str(), [&](const char* key) {
-            return std::make_unique<CFeature_GpdPpd>(this, &m_container, key);
-        });
-    }
+    for (size_t i = 0; i < entries.size(); ++i)
+        AddFeatureMaker(m_keywordList[i], EFeatureSource::Description, entries[i], mapped[i]);
+    for (const std::string& keyword : m_coreKeywords)
+        AddFeatureMaker(keyword.c_str(), EFeatureSource::CoreDriver);
     AddPublicModelFeatures();
-    InsertFeature("OSType", [&](const char*) {
-        return std::make_unique<CFeature_OSType>(this, &m_container);
-    });
-    InsertFeature("CPUType", [&](const char*) {
-        return std::make_unique<CFeature_CPUType>(this, &m_container);
-    });
-    InsertFeature("PluginType", [&](const char*) {
-        return std::make_unique<CFeature_PluginType>(this, &m_container);
-    });
+    AddFeatureMaker("OSType", EFeatureSource::OSType);
+    AddFeatureMaker("CPUType", EFeatureSource::CPUType);
+    AddFeatureMaker("PluginType", EFeatureSource::PluginType);
     return true;
 }
 
@@ -387,22 +367,80 @@ std::unique_ptr<CFeature> CDeviceModelMgr::CreateFeature(const char* keyword,
     return std::make_unique<CFeature_PlugIn>(this, &m_container, keyword, entry, false);
 }
 
-void CDeviceModelMgr::InsertFeature(
-    const char* keyword, const std::function<std::unique_ptr<CFeature>(const char*)>& make)
+void CDeviceModelMgr::AddFeatureMaker(const char* keyword, EFeatureSource source,
+                                      const DxdNodeRef& entry, const char* mapped)
 {
-    auto [slot, inserted] = m_features.try_emplace(keyword);
-    if (!inserted)
-        return;
-    try {
-        slot->second = make(slot->first.c_str());
-    } catch (const std::bad_alloc&) {
-        slot->second.reset();
+    const auto slot = m_features.try_emplace(keyword).first;
+    const auto index = static_cast<uint32_t>(m_featureMakers.size());
+    m_featureMakers.push_back({&*slot, source, entry, mapped, kNoMaker});
+    if (slot->second.tried)
+        return; // a keyword already looked up keeps the feature it found
+    uint32_t* link = &slot->second.firstMaker;
+    while (*link != kNoMaker)
+        link = &m_featureMakers[*link].next;
+    *link = index;
+}
+
+std::unique_ptr<CFeature> CDeviceModelMgr::MakeFeature(const char* keyword,
+                                                       const CFeatureMaker& maker)
+{
+    switch (maker.source) {
+    case EFeatureSource::Description: {
+        // The feature takes the map text the matching read, instead of reading it again.
+        struct CPendingMappingReset
+        {
+            CDeviceModelContainer& container;
+            ~CPendingMappingReset() { container.ClearPendingMapping(); }
+        } reset{m_container};
+        m_container.SetPendingMapping({maker.entry.index, maker.mapped});
+        return CreateFeature(keyword, maker.entry);
     }
-    if (!slot->second) {
-        m_features.erase(slot);
-        return;
+    case EFeatureSource::CoreDriver:
+        return std::make_unique<CFeature_GpdPpd>(this, &m_container, keyword);
+    case EFeatureSource::PublicModel:
+        return std::make_unique<CFeature>(this, &m_container, keyword, kPublicModel, false);
+    case EFeatureSource::OSType:
+        return std::make_unique<CFeature_OSType>(this, &m_container);
+    case EFeatureSource::CPUType:
+        return std::make_unique<CFeature_CPUType>(this, &m_container);
+    case EFeatureSource::PluginType:
+        return std::make_unique<CFeature_PluginType>(this, &m_container);
     }
-    m_featureOrder.push_back(slot->second.get());
+    return nullptr;
+}
+
+CFeature* CDeviceModelMgr::MadeFeature(FeatureMap::value_type& slot) const
+{
+    CFeatureSlot& state = slot.second;
+    if (state.tried || state.making)
+        return state.feature.get();
+    state.making = true;
+    auto* self = const_cast<CDeviceModelMgr*>(this);
+    for (uint32_t i = state.firstMaker; i != kNoMaker && !state.feature;
+         i = m_featureMakers[i].next) {
+        try {
+            state.feature = self->MakeFeature(slot.first.data(), m_featureMakers[i]);
+        } catch (const std::bad_alloc&) {
+            state.feature.reset();
+        }
+        if (state.feature)
+            state.madeBy = i;
+    }
+    state.making = false;
+    state.tried = true;
+    return state.feature.get();
+}
+
+std::vector<CFeature*> CDeviceModelMgr::AllFeatures() const
+{
+    std::vector<CFeature*> features;
+    features.reserve(m_features.size());
+    for (uint32_t i = 0; i < m_featureMakers.size(); ++i) {
+        FeatureMap::value_type& slot = *m_featureMakers[i].slot;
+        if (CFeature* feature = MadeFeature(slot); feature != nullptr && slot.second.madeBy == i)
+            features.push_back(feature);
+    }
+    return features;
 }
 
 void CDeviceModelMgr::AddPublicModelFeatures()
@@ -415,9 +453,7 @@ void CDeviceModelMgr::AddPublicModelFeatures()
     for (DWORD i = 0; i < count; ++i) {
         if (names[i] == nullptr)
             continue;
-        InsertFeature(names[i], [&](const char* key) {
-            return std::make_unique<CFeature>(this, &m_container, key, kPublicModel, false);
-        });
+        AddFeatureMaker(names[i], EFeatureSource::PublicModel);
     }
 }
 
@@ -426,7 +462,7 @@ CFeature* CDeviceModelMgr::FindFeature(const char* keyword) const
     if (keyword == nullptr)
         return nullptr;
     const auto found = m_features.find(std::string_view(keyword));
-    return found != m_features.end() ? found->second.get() : nullptr;
+    return found != m_features.end() ? MadeFeature(*found) : nullptr;
 }
 
 // Settings load and save.
@@ -514,14 +550,14 @@ void CDeviceModelMgr::ResetFeaturesForStoreKind(SettingsStoreKind storeKind, boo
 void CDeviceModelMgr::ResetAllCustomizedFeatures()
 {
     // A copy: resets do not add features, but the walk should not depend on that.
-    const std::vector<CFeature*> features = m_featureOrder;
+    const std::vector<CFeature*> features = AllFeatures();
     for (CFeature* feature : features)
         ResetIfCustomizedDefault(feature->GetName());
 }
 
 void CDeviceModelMgr::ResetTemporaryFeatures()
 {
-    const std::vector<CFeature*> features = m_featureOrder;
+    const std::vector<CFeature*> features = AllFeatures();
     for (CFeature* feature : features) {
         const std::string keyword = feature->GetName();
         std::vector<std::string> values;

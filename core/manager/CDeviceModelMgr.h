@@ -228,10 +228,23 @@ protected:
     [[nodiscard]] virtual std::unique_ptr<ICstHandler> CreateOutputBinCheck(ICstHandler& handler);
     // Creates the feature object for one description entry; null to skip it.
     virtual std::unique_ptr<CFeature> CreateFeature(const char* keyword, const DxdNodeRef& entry);
-    // Stores the feature that `make` builds over the map's own copy of the keyword, unless the
-    // keyword already has one; a failed build skips the feature.
-    void InsertFeature(const char* keyword,
-                       const std::function<std::unique_ptr<CFeature>(const char*)>& make);
+
+    // What a feature is made from on its first look-up: a description entry (with the core
+    // feature its map names, or null), a core driver keyword, a public-model name or one of the
+    // system features.
+    enum class EFeatureSource : uint8_t
+    {
+        Description,
+        CoreDriver,
+        PublicModel,
+        OSType,
+        CPUType,
+        PluginType
+    };
+    // Adds a maker of the keyword's feature. The keyword's first maker that builds one makes it;
+    // the later ones stand by in case a build fails.
+    void AddFeatureMaker(const char* keyword, EFeatureSource source, const DxdNodeRef& entry = {},
+                         const char* mapped = nullptr);
 
 private:
     // Only with the PostScript core, once initialised: unknown keywords go to the core driver.
@@ -267,9 +280,37 @@ private:
             return std::hash<std::string_view>{}(keyword);
         }
     };
-    std::unordered_map<std::string, std::unique_ptr<CFeature>, CKeywordHash, std::equal_to<>>
-        m_features;
-    std::vector<CFeature*> m_featureOrder; // insertion order, for the walks over every feature
+    static constexpr uint32_t kNoMaker = UINT32_MAX;
+    // A keyword's feature, made on its first look-up: most of a job reads few of them.
+    struct CFeatureSlot
+    {
+        std::unique_ptr<CFeature> feature;
+        uint32_t firstMaker = kNoMaker;
+        uint32_t madeBy = kNoMaker;
+        bool tried = false;  // made, or every maker failed
+        bool making = false; // a look-up from within its own build finds nothing
+    };
+    // Keyed by the keywords' own texts, which the keyword list already holds for the manager's
+    // lifetime; each ends in a zero.
+    using FeatureMap =
+        std::unordered_map<std::string_view, CFeatureSlot, CKeywordHash, std::equal_to<>>;
+    struct CFeatureMaker
+    {
+        FeatureMap::value_type* slot;
+        EFeatureSource source;
+        DxdNodeRef entry;
+        const char* mapped;
+        uint32_t next; // the keyword's next maker
+    };
+    // The slot's feature, made now if it has not been; null when no maker builds one.
+    CFeature* MadeFeature(FeatureMap::value_type& slot) const;
+    [[nodiscard]] std::unique_ptr<CFeature> MakeFeature(const char* keyword,
+                                                        const CFeatureMaker& maker);
+    // Every feature, in the order of the makers that built them, each made now if it was not.
+    [[nodiscard]] std::vector<CFeature*> AllFeatures() const;
+
+    mutable FeatureMap m_features;
+    std::vector<CFeatureMaker> m_featureMakers; // in the order they were added
     std::vector<const char*> m_keywordList;
     std::deque<std::string> m_coreKeywords; // stable storage behind the keyword list's tail
     uint32_t m_descriptionFeatureCount = 0;

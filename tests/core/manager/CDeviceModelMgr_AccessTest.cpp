@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/features/CFeature.h"
+#include "core/features/CFeature_PlugIn.h"
 #include "core/manager/CDeviceModelMgr.h"
 #include "tests/core/model/ModelTestSupport.h"
 
@@ -340,6 +341,67 @@ TEST_F(CDeviceModelMgr_AccessTest, OptionIndexAndListsAnswerUnknownKeywords)
     EXPECT_FALSE(m_manager.IsCustomPaperSize(u"Mine", nullptr));
     // No .cfg file: no emulation, whatever the settings say.
     EXPECT_FALSE(m_manager.IsDevmodeEmulationOn());
+}
+
+// Features are made on their first look-up; this manager counts the builds, fails the
+// description's "Copies" (which the public model also names) and looks itself up while
+// building "Stub".
+class CCountingMgr : public CDeviceModelMgr
+{
+public:
+    std::map<std::string, int> builds;
+    bool selfFoundInBuild = true;
+    bool otherFoundInBuild = false;
+
+protected:
+    std::unique_ptr<CFeature> CreateFeature(const char* keyword, const DxdNodeRef& entry) override
+    {
+        ++builds[keyword];
+        if (std::strcmp(keyword, "Copies") == 0)
+            return nullptr;
+        if (std::strcmp(keyword, "Stub") == 0) {
+            selfFoundInBuild = FindFeature("Stub") != nullptr;
+            otherFoundInBuild = FindFeature("Menu") != nullptr;
+        }
+        return CDeviceModelMgr::CreateFeature(keyword, entry);
+    }
+};
+
+TEST(CDeviceModelMgr_FeatureMapTest, FeaturesAreMadeOnFirstLookUpWithTheirKeywordsFallBack)
+{
+    constexpr std::string_view description = "*RegSubKey: FeatureMapTest\r\n"
+                                             "*Feature: Stub\r\n{\r\n"
+                                             "    *Option: A\r\n    {\r\n    }\r\n}\r\n"
+                                             "*Feature: Copies\r\n{\r\n"
+                                             "    *Option: One\r\n    {\r\n    }\r\n}\r\n"
+                                             "*Feature: Menu\r\n{\r\n"
+                                             "    *Option: On\r\n    {\r\n    }\r\n}\r\n";
+    QvTest::CModelContext context{QvEmu::EPrintCoreKind::Unidrv, description, kGpd};
+    ASSERT_TRUE(context.Ready());
+    CCountingMgr manager;
+    manager.SetPublicDevmode(context.Devmode());
+    manager.SetPrivateDevmode(context.PrivatePart());
+    manager.SetDeviceDescription(&context.Description());
+    manager.SetCoreHelperUni(context.HelperUni());
+    ASSERT_EQ(manager.Initialize(kInitModeUserInterface), S_OK);
+    EXPECT_TRUE(manager.builds.empty());
+
+    // A look-up from within a feature's own build finds nothing of it, as before it was stored.
+    CFeature* stub = manager.FindFeature("Stub");
+    ASSERT_NE(stub, nullptr);
+    EXPECT_EQ(manager.FindFeature("Stub"), stub);
+    EXPECT_FALSE(manager.selfFoundInBuild);
+    EXPECT_TRUE(manager.otherFoundInBuild);
+
+    // The description's failed build leaves the keyword to the public model's feature, and is
+    // not tried again.
+    CFeature* copies = manager.FindFeature("Copies");
+    ASSERT_NE(copies, nullptr);
+    EXPECT_EQ(dynamic_cast<CFeature_PlugIn*>(copies), nullptr);
+    EXPECT_EQ(manager.FindFeature("Copies"), copies);
+    EXPECT_EQ(manager.FindFeature("Nope"), nullptr);
+    EXPECT_EQ(manager.builds,
+              (std::map<std::string, int>{{"Copies", 1}, {"Menu", 1}, {"Stub", 1}}));
 }
 
 } // namespace
