@@ -17,7 +17,7 @@
 #include "render/xl/XlFontWriters.h"
 #include "render/xl/XlOperators.h"
 #include "tests/render/CoreAnswers.h"
-#include "tests/render/XlReader.h"
+#include "tools/testkit/XlReader.h"
 #include "platform/WinFile.h"
 #include "platform/WinGdi.h"
 #include "platform/WinMemory.h"

@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "core/util/AsciiText.h"
 #include "core/util/CHandleOwner.h"
 #include "core/util/internal/UiLanguageCache.h"
 #include "platform/WinMemory.h"
@@ -72,6 +73,13 @@ bool GetProgramName(std::u16string& name)
     const size_t slash = program.rfind(u'\\');
     name = std::u16string(slash == std::u16string_view::npos ? program : program.substr(slash + 1));
     return true;
+}
+
+bool IsHostSplwow64()
+{
+    std::u16string name;
+    return GetProgramName(name) && (EqualsAsciiNoCase(name, std::u16string_view(u"splwow64")) ||
+                                    EqualsAsciiNoCase(name, std::u16string_view(u"splwow64.exe")));
 }
 
 bool GetWinlogonDefaultUserName(std::u16string& name)

@@ -18,6 +18,10 @@ namespace Qvpf {
 // The file name of the host program: the first command-line argument after its last '\'.
 [[nodiscard]] bool GetProgramName(std::u16string& name);
 
+// The host program is the 64-bit print host of 32-bit applications: "splwow64", with or without
+// ".exe", in any letter case. False when the program's name cannot be read.
+[[nodiscard]] bool IsHostSplwow64();
+
 // The machine's default logon user (Winlogon "DefaultUserName"); false when the value is missing
 // or not 1 to 256 bytes long.
 [[nodiscard]] bool GetWinlogonDefaultUserName(std::u16string& name);

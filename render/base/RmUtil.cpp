@@ -103,13 +103,6 @@ LPWSTR NewWideString(std::u16string_view text)
     return out;
 }
 
-bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b)
-{
-    return a.size() == b.size() &&
-           CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
-
 // The folder exists as itself (made here when missing); false when it cannot be made or is a
 // link or anything but a folder.
 bool EnsurePlainFolder(LPCWSTR folder)
@@ -237,11 +230,7 @@ LPWSTR GetHostExecutableName()
 
 int IsSplwow64Host()
 {
-    std::u16string name;
-    if (!GetProgramName(name))
-        return 0;
-    return EqualsIgnoringCase(name, u"splwow64") || EqualsIgnoringCase(name, u"splwow64.exe") ? 1
-                                                                                              : 0;
+    return IsHostSplwow64() ? 1 : 0;
 }
 
 int IsListedHostApplication()

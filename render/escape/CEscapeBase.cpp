@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "core/devmode/CoreDevmodePart.h"
 #include "core/jobcontrol/CJobInfoFileName.h"
 #include "core/util/CByteReader.h"
 #include "core/util/CQvFile.h"
@@ -57,8 +58,8 @@ struct CDevmodeImage
     }
 };
 
-// The core's private part: its size is read from the driver-extra area (at offset 8 for Unidrv,
-// 114 for PostScript) and never reaches past the area. The plug-in's part: the PDEV's copy when
+// The core's private part: its size is read from the driver-extra area and never reaches past
+// the area. The plug-in's part: the PDEV's copy when
 // there is one, else the one the core passes, as long as its own first u32 says but never past
 // its block.
 CDevmodeImage DevmodeImage(const CEscapeCall& call, uint32_t subCode)
@@ -72,13 +73,8 @@ CDevmodeImage DevmodeImage(const CEscapeCall& call, uint32_t subCode)
         image.publicPart = {base, dm->dmSize};
         const BYTE* area = base + dm->dmSize;
         areaEnd = area + extra;
-        const size_t sizeAt = subCode == kModeUnidrvImage ? 8 : 114;
-        if (extra > sizeAt + 2) {
-            uint16_t coreSize = 0;
-            CByteReader in(area + sizeAt, 2);
-            (void)in.ReadU16LE(coreSize);
-            image.corePart = {area, std::min<size_t>(coreSize, extra)};
-        }
+        const uint32_t coreSize = CoreDriverPartSize({area, extra}, subCode != kModeUnidrvImage);
+        image.corePart = {area, std::min<size_t>(coreSize, extra)};
     }
     const BYTE* part = call.oem.GetOemDevmode();
     size_t limit = call.oem.OemDevmodeSize();

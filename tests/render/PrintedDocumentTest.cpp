@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "tests/render/PrintedPages.h"
-#include "tests/support/PageCompare.h"
 #include "tests/support/SampleJob.h"
 #include "tools/sample/SampleDocument.h"
 #include "tools/sample/SamplePrinter.h"
+#include "tools/testkit/PageCompare.h"
 #include "platform/WinGdi.h"
 #include "platform/WinSpool.h"
 

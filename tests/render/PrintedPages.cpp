@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "platform/emu/EmuRender.h"
-#include "tests/support/PageCompare.h"
 #include "tests/support/TestFiles.h"
 #include "tools/sample/SamplePrinter.h"
+#include "tools/testkit/PageCompare.h"
 
 namespace QvTest {
 

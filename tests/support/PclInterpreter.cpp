@@ -11,9 +11,9 @@
 #include <system_error>
 
 #include "platform/emu/EmuMachine.h"
-#include "tests/support/PageCompare.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestProcess.h"
+#include "tools/testkit/PageCompare.h"
 
 namespace QvTest {
 namespace {

@@ -12,9 +12,9 @@
 #include "render/xl/XlOutputSink.h"
 #include "render/xl/XlStateCache.h"
 #include "tests/render/CoreAnswers.h"
-#include "tests/render/XlReader.h"
 #include "platform/WinFile.h"
 #include "tools/rendhost/ReportFiles.h"
+#include "tools/testkit/XlReader.h"
 
 namespace QvRendhost {
 namespace {

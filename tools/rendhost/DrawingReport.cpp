@@ -12,10 +12,10 @@
 #include "render/xl/XlFontWriters.h"
 #include "render/xl/XlOperators.h"
 #include "tests/render/graphics/DirectBltRequest.h"
-#include "tests/render/XlReader.h"
 #include "tools/rendhost/ImageReport.h"
 #include "tools/rendhost/ReportFiles.h"
 #include "tools/sample/SamplePrinter.h"
+#include "tools/testkit/XlReader.h"
 #include "platform/WinGdi.h"
 #include "platform/emu/EmuRender.h"
 

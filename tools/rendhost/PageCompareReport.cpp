@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/emu/EmuPicture.h"
-#include "tests/support/PageCompare.h"
 #include "tools/sample/SampleDocument.h"
+#include "tools/testkit/PageCompare.h"
 
 namespace fs = std::filesystem;
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/render/XlReader.h"
 #include "tools/sample/SampleDocument.h"
 #include "tools/sample/SamplePrinter.h"
 #include "platform/WinFile.h"
 #include "tools/rendhost/ReportFiles.h"
+#include "tools/testkit/XlReader.h"
 #include "platform/WinGdi.h"
 #include "platform/emu/EmuRender.h"
 

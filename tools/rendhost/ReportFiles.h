@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "tools/testkit/XlReader.h"
 #include "platform/WinTypes.h"
-#include "tests/render/XlReader.h"
 
 namespace QvRendhost {
 

@@ -13,12 +13,12 @@
 #include "render/xl/XlOutputSink.h"
 #include "render/xl/XlPageFrames.h"
 #include "render/xl/XlStateCache.h"
-#include "tests/render/XlFramePage.h"
-#include "tests/render/XlReader.h"
 #include "platform/WinFile.h"
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuSpooler.h"
 #include "tools/sample/SamplePrinter.h"
+#include "tools/testkit/XlFramePage.h"
+#include "tools/testkit/XlReader.h"
 
 namespace QvRendhost {
 

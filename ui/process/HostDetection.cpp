@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "core/storage/CCurrentUserRegAccess.h"
-#include "core/util/AsciiText.h"
 #include "core/util/CHandleOwner.h"
 #include "core/util/HostInfo.h"
 #include "core/util/NumberText.h"
@@ -296,22 +295,6 @@ int32_t GetProcessIntegrityLevel()
     if (level < 0x3000)
         return kIntegrityMedium;
     return kIntegrityHigh;
-}
-
-bool IsHostSplwow64()
-{
-    const WCHAR* line = GetCommandLineW();
-    if (line == nullptr)
-        return false;
-    int count = 0;
-    CLocalMemory<LPWSTR> arguments(CommandLineToArgvW(line, &count));
-    if (!arguments || count < 1 || arguments.Get()[0] == nullptr)
-        return false;
-    std::u16string_view program(arguments.Get()[0]);
-    if (const size_t slash = program.rfind(u'\\'); slash != std::u16string_view::npos)
-        program.remove_prefix(slash + 1);
-    return EqualsAsciiNoCase(program, std::u16string_view(u"splwow64")) ||
-           EqualsAsciiNoCase(program, std::u16string_view(u"splwow64.exe"));
 }
 
 } // namespace Qvpf

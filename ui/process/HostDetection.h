@@ -1,6 +1,6 @@
 // Who opened the user interface and in which process it runs: the sheet's host kind, the print
-// UI's caption in window titles, Internet Explorer's protected mode, the integrity level and the
-// 64-bit print host.
+// UI's caption in window titles, Internet Explorer's protected mode and the integrity level (the
+// 64-bit print host, which the render plug-in asks for too, is core/util/HostInfo.h's).
 #pragma once
 
 #include <cstdint>
@@ -65,8 +65,5 @@ constexpr int32_t kIntegrityMedium = 1;
 constexpr int32_t kIntegrityHigh = 2; // high or above
 constexpr int32_t kIntegrityUnknown = 3;
 [[nodiscard]] int32_t GetProcessIntegrityLevel();
-
-// The process's program is "splwow64" (with or without ".exe", any letter case).
-[[nodiscard]] bool IsHostSplwow64();
 
 } // namespace Qvpf

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/devmode/CoreDevmodePart.h"
 #include "core/storage/CPrinterDriverSettings.h"
 #include "platform/WinGdi.h"
 
@@ -28,13 +29,7 @@ std::span<const BYTE> DriverExtra(std::span<const BYTE> devmode)
 
 uint32_t CoreDevmodePartSize(std::span<const BYTE> devmode, bool postScript)
 {
-    const std::span<const BYTE> extra = DriverExtra(devmode);
-    const size_t at = postScript ? 114 : 8;
-    if (extra.size() < at + 3)
-        return 0;
-    uint16_t coreSize = 0;
-    std::memcpy(&coreSize, extra.data() + at, 2);
-    return coreSize;
+    return CoreDriverPartSize(DriverExtra(devmode), postScript);
 }
 
 std::span<BYTE> LocatePluginDevmodePart(std::span<BYTE> devmode, uint32_t coreSize)

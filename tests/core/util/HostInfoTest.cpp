@@ -57,6 +57,29 @@ TEST(HostInfoTest, ProgramNameIsTheFileOfTheFirstArgument)
     }
 }
 
+TEST(HostInfoTest, Splwow64ByTheProgramsFileName)
+{
+    const struct
+    {
+        std::u16string_view line;
+        bool host;
+    } cases[] = {
+        {u"\"C:\\Windows\\splwow64.exe\" 8192", true},
+        {u"SPLWOW64", true},
+        {u"splwow64.EXE", true},
+        {u"C:\\Windows\\splwow64.exe.bak", false},
+        {u"C:\\Tools\\notsplwow64.exe", false},
+        {u"\"C:\\splwow64\\app.exe\"", false},
+        // Only ASCII letters fold: a long s is not an s.
+        {u"\u017Fplwow64.exe", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.line.begin(), c.line.end()));
+        QvEmu::SetCommandLine(c.line);
+        EXPECT_EQ(IsHostSplwow64(), c.host);
+    }
+}
+
 TEST(HostInfoTest, WinlogonDefaultUserNeedsOneTo256Bytes)
 {
     std::u16string name = u"unchanged";

@@ -11,9 +11,9 @@
 
 #include "render/escape/RenderEscapes.h"
 #include "tests/render/RmJobFixture.h"
-#include "tests/render/XlReader.h"
 #include "tests/render/xl/XlTestFrame.h"
 #include "render/base/DeviceDataTypes.h"
+#include "tools/testkit/XlReader.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "render/settings/RmSettings.h"
 #include "tests/render/CoreAnswers.h"
 #include "tests/render/graphics/DirectBltRequest.h"
-#include "tests/render/XlReader.h"
 #include "tests/render/xl/XlTestFrame.h"
+#include "tools/testkit/XlReader.h"
 #include "platform/WinMemory.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include "render/graphics/RmClip.h"
 #include "render/settings/RmSettings.h"
 #include "tests/render/CoreAnswers.h"
-#include "tests/render/XlReader.h"
 #include "tests/render/image/ImageTestSupport.h"
 #include "tests/render/xl/XlTestFrame.h"
+#include "tools/testkit/XlReader.h"
 #include "platform/WinMemory.h"
 #include "platform/emu/EmuRender.h"
 

@@ -15,12 +15,12 @@
 #include "render/color/ColorEngine.h"
 #include "render/settings/RmSettings.h"
 #include "tests/render/CoreAnswers.h"
-#include "tests/render/XlReader.h"
 #include "tests/render/xl/XlTestFrame.h"
 #include "tests/support/PclInterpreter.h"
 #include "tests/support/TestFiles.h"
 #include "render/xl/XlGeometry.h"
 #include "render/xl/XlStateCache.h"
+#include "tools/testkit/XlReader.h"
 #include "platform/emu/EmuPicture.h"
 
 namespace {

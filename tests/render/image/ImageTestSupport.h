@@ -9,9 +9,9 @@
 
 #include "render/base/RmPdev.h"
 #include "render/xl/XlJobResources.h"
-#include "tests/render/XlReader.h"
 #include "tests/render/xl/XlTestFrame.h"
 #include "tests/support/RunLengthDecoders.h"
+#include "tools/testkit/XlReader.h"
 #include "platform/WinDdi.h"
 
 namespace QvTest {

@@ -10,11 +10,11 @@
 
 #include "tests/render/RendplugHarness.h"
 #include "tests/render/RmJobFixture.h"
-#include "tests/render/XlReader.h"
 #include "tests/support/PclInterpreter.h"
 #include "tests/support/SampleWithInclude.h"
 #include "tests/support/TestFiles.h"
 #include "tools/sample/SamplePrinter.h"
+#include "tools/testkit/XlReader.h"
 #include "platform/WinGdi.h"
 #include "platform/emu/EmuMachine.h"
 #include "platform/emu/EmuRender.h"

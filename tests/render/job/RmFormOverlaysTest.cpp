@@ -24,11 +24,11 @@
 #include "render/xl/XlOutputSink.h"
 #include "render/xl/XlPageWriter.h"
 #include "render/xl/XlStateCache.h"
-#include "tests/render/XlFramePage.h"
-#include "tests/render/XlReader.h"
 #include "tests/render/xl/XlTestFrame.h"
 #include "tests/support/PclInterpreter.h"
 #include "tests/support/TestFiles.h"
+#include "tools/testkit/XlFramePage.h"
+#include "tools/testkit/XlReader.h"
 #include "platform/WinFile.h"
 
 namespace {

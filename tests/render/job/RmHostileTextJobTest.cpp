@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "core/util/TextConvert.h"
-#include "tests/render/XlReader.h"
 #include "tests/support/JobTextOracle.h"
 #include "tests/support/PclInterpreter.h"
 #include "tests/support/TestFiles.h"
 #include "tools/sample/SamplePrinter.h"
+#include "tools/testkit/XlReader.h"
 #include "platform/WinGdi.h"
 #include "platform/emu/EmuMachine.h"
 #include "platform/emu/EmuNls.h"

@@ -11,10 +11,10 @@
 #include "core/description/CDXDSingleton.h"
 #include "core/model/CDeviceModel_PlugIn.h"
 #include "tests/render/RendplugHarness.h"
-#include "tests/render/XlReader.h"
 #include "tests/support/PclInterpreter.h"
 #include "tests/support/TestFiles.h"
 #include "tools/sample/SamplePrinter.h"
+#include "tools/testkit/XlReader.h"
 #include "platform/WinGdi.h"
 #include "platform/WinSpool.h"
 

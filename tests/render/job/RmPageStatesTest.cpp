@@ -10,8 +10,8 @@
 #include "render/job/RmPageStates.h"
 #include "render/layout/RmPlacement.h"
 #include "tests/render/RmJobFixture.h"
-#include "tests/render/XlReader.h"
 #include "tests/render/xl/XlTestFrame.h"
+#include "tools/testkit/XlReader.h"
 
 namespace {
 

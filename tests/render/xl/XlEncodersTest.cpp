@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "render/xl/XlEncoders.h"
-#include "tests/render/XlReader.h"
 #include "tests/render/xl/XlTestFrame.h"
+#include "tools/testkit/XlReader.h"
 
 namespace {
 

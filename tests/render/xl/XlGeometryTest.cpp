@@ -7,8 +7,8 @@
 
 #include "render/xl/XlGeometry.h"
 #include "render/xl/XlStateCache.h"
-#include "tests/render/XlReader.h"
 #include "tests/render/xl/XlTestFrame.h"
+#include "tools/testkit/XlReader.h"
 #include "platform/WinGdi.h"
 #include "platform/WinUser.h"
 

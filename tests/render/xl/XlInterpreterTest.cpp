@@ -14,10 +14,10 @@
 #include "render/xl/XlPageFrames.h"
 #include "render/xl/XlStateCache.h"
 #include "tests/render/PrintedPages.h"
-#include "tests/render/XlReader.h"
 #include "tests/render/xl/XlTestFrame.h"
 #include "tests/support/PclInterpreter.h"
 #include "tests/support/TestFiles.h"
+#include "tools/testkit/XlReader.h"
 #include "platform/WinGdi.h"
 #include "platform/emu/EmuMachine.h"
 

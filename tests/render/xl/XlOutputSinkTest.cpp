@@ -8,9 +8,9 @@
 
 #include "render/xl/XlEncoders.h"
 #include "render/xl/XlOutputSink.h"
-#include "tests/render/XlReader.h"
 #include "tests/render/xl/XlTestFrame.h"
 #include "tests/support/TestFiles.h"
+#include "tools/testkit/XlReader.h"
 #include "platform/WinUser.h"
 #include "platform/emu/EmuFile.h"
 #include "platform/emu/EmuSpooler.h"

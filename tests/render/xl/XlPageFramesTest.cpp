@@ -12,10 +12,10 @@
 #include "render/layout/RmPlacement.h"
 #include "render/xl/XlPageFrames.h"
 #include "tests/render/RmJobFixture.h"
-#include "tests/render/XlReader.h"
 #include "tests/render/xl/XlTestFrame.h"
 #include "platform/WinSpool.h"
 #include "tools/sample/SamplePrinter.h"
+#include "tools/testkit/XlReader.h"
 
 namespace {
 

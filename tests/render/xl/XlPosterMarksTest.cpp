@@ -11,10 +11,10 @@
 #include "render/xl/XlOperators.h"
 #include "render/xl/XlPosterMarks.h"
 #include "render/xl/XlStateCache.h"
-#include "tests/render/XlReader.h"
 #include "tests/render/xl/XlTestFrame.h"
 #include "tests/support/PclInterpreter.h"
 #include "tests/support/TestFiles.h"
+#include "tools/testkit/XlReader.h"
 #include "platform/emu/EmuPicture.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "render/xl/XlOutputSink.h"
 #include "render/xl/XlPageWriter.h"
 #include "render/xl/XlStateCache.h"
-#include "tests/render/XlReader.h"
 #include "tests/render/xl/XlTestFrame.h"
+#include "tools/testkit/XlReader.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 #include "tests/render/xl/XlTestFrame.h"
 
 #include "render/xl/XlStateCache.h"
-#include "tests/render/XlFramePage.h"
 #include "tests/support/TestFiles.h"
 #include "platform/WinModule.h"
 #include "platform/WinSpool.h"
 #include "platform/emu/EmuSpooler.h"
 #include "tools/sample/SamplePrinter.h"
+#include "tools/testkit/XlFramePage.h"
 
 namespace QvTest {
 

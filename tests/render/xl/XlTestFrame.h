@@ -8,7 +8,7 @@
 
 #include "render/base/RmPdev.h"
 #include "render/xl/XlOutputSink.h"
-#include "tests/render/XlFramePage.h"
+#include "tools/testkit/XlFramePage.h"
 #include "platform/WinTypes.h"
 
 namespace QvTest {

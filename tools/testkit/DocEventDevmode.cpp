@@ -1,5 +1,5 @@
 // A sample printer's DEVMODE with settings in its private part.
-#include "tests/ui/docevent/DocEventDevmode.h"
+#include "tools/testkit/DocEventDevmode.h"
 
 #include "core/description/CDXDSingleton.h"
 #include "core/manager/CDeviceModelMgr.h"

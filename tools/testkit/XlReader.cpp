@@ -1,5 +1,5 @@
-// The PCL XL reader of the render tests.
-#include "tests/render/XlReader.h"
+// The PCL XL reader of the render tests and rendhost.
+#include "tools/testkit/XlReader.h"
 
 #include <bit>
 #include <cstring>

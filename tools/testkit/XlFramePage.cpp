@@ -1,5 +1,5 @@
 // The page around the writers' operators.
-#include "tests/render/XlFramePage.h"
+#include "tools/testkit/XlFramePage.h"
 
 #include "render/base/RmPdev.h"
 #include "render/xl/XlEncoders.h"

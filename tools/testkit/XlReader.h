@@ -1,5 +1,6 @@
-// A small PCL XL reader for the render tests: splits a binary low-byte-first stream into its
-// operators with their attributes and embedded data, names them, and prints them one a line.
+// A small PCL XL reader for the render tests and rendhost: splits a binary low-byte-first stream
+// into its operators with their attributes and embedded data, names them, and prints them one a
+// line.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,5 @@
 // Comparing a printed page with its reference object by object.
-#include "tests/support/PageCompare.h"
+#include "tools/testkit/PageCompare.h"
 
 #include <algorithm>
 #include <cmath>
