@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "core/devmode/CoreDevmodePart.h"
 #include "core/manager/CDeviceModelMgr.h"
 #include "core/util/SpoolerInfo.h"
 #include "platform/WinGdi.h"
@@ -146,11 +147,7 @@ std::span<BYTE> LocatePlugInPart(std::span<BYTE> devmode, bool postScript)
     if (publicSize + extra > devmode.size())
         return {};
     const std::span<BYTE> area = devmode.subspan(publicSize, extra);
-    size_t coreSize = 0;
-    if (postScript && extra > 116)
-        coreSize = U16At(area, 114);
-    else if (!postScript && extra > 10)
-        coreSize = U16At(area, 8);
+    const size_t coreSize = CoreDriverPartSize(area, postScript);
     // A core size past the area leaves no part of ours.
     if (coreSize >= area.size())
         return {};

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "core/devmode/CoreDevmodePart.h"
 #include "core/features/SettingSwitches.h"
 #include "ui/docevent/DocEventSeams.h"
 
@@ -40,9 +41,8 @@ uint32_t CDocEventPS::GetPrivateDevmodeSize()
     const DEVMODEW* devmode = DevmodeCopy();
     if (devmode == nullptr || devmode->dmDriverExtra <= 116)
         return 0;
-    uint16_t size = 0;
-    std::memcpy(&size, Devmode().data() + devmode->dmSize + 114, 2);
-    return size;
+    return CoreDriverPartSize(
+        std::span(Devmode().data() + devmode->dmSize, devmode->dmDriverExtra), true);
 }
 
 int32_t CDocEventPS::OnStartPage(ULONG, PVOID, ULONG, PVOID)

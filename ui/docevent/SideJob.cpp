@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/description/CDXDSingleton.h"
+#include "core/devmode/CoreDevmodePart.h"
 #include "core/jobcontrol/CJobInfoFileName.h"
 #include "core/model/CDMLiteAccess.h"
 #include "core/util/SpoolerInfo.h"
@@ -35,11 +36,10 @@ int64_t PrivatePartOffset(const DEVMODEW& devmode, int32_t driverKind)
 {
     const uint32_t extra = devmode.dmDriverExtra;
     const auto* driverExtra = reinterpret_cast<const BYTE*>(&devmode) + devmode.dmSize;
-    uint16_t coreSize = 0;
-    if (driverKind == CDocEvent::kKindPostScript && extra >= 117)
-        std::memcpy(&coreSize, driverExtra + 114, 2);
-    else if ((driverKind == 2 || driverKind == CDocEvent::kKindUnidrv) && extra >= 11)
-        std::memcpy(&coreSize, driverExtra + 8, 2);
+    const bool postScript = driverKind == CDocEvent::kKindPostScript;
+    if (!postScript && driverKind != 2 && driverKind != CDocEvent::kKindUnidrv)
+        return -1;
+    const uint32_t coreSize = CoreDriverPartSize(std::span(driverExtra, extra), postScript);
     if (coreSize == 0 || coreSize >= extra)
         return -1;
     return coreSize;
