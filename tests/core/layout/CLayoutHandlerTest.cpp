@@ -76,7 +76,7 @@ TEST(CLayoutHandlerTest, SampleHierarchiesListTabsAndContainers)
 
     names.clear();
     EXPECT_TRUE(f.handler.EnumTopLevels("DOCPROP", names));
-    EXPECT_EQ(names, (Names{"DLG_D002_SecurePrint", "DLG_D003_SamplePrint",
+    EXPECT_EQ(names, (Names{"DLG_D002_SecurePrint", "DLG_D003_SamplePrint", "DLG_D020_PaperDetails",
                             "DLG_D030_EnterUserDetails", "TAB_T003_PaperOutput",
                             "TAB_T005_Graphics", "TAB_T013_Basic", "TAB_T016_TrayOutput"}));
 
@@ -84,8 +84,8 @@ TEST(CLayoutHandlerTest, SampleHierarchiesListTabsAndContainers)
     EXPECT_TRUE(f.handler.EnumLayoutAll("Root", names, false));
     EXPECT_EQ(names, (Names{"TAB_T013_Basic", "TAB_T003_PaperOutput", "TAB_T016_TrayOutput",
                             "TAB_T005_Graphics", "DLG_D002_SecurePrint", "DLG_D003_SamplePrint",
-                            "DLG_D030_EnterUserDetails", "TAB_T001_Configuration",
-                            "TAB_T002_Accounting"}));
+                            "DLG_D030_EnterUserDetails", "DLG_D020_PaperDetails",
+                            "TAB_T001_Configuration", "TAB_T002_Accounting"}));
 
     names.clear();
     EXPECT_TRUE(f.handler.EnumResourceDlls(names));
