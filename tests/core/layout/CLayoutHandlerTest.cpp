@@ -68,19 +68,24 @@ TEST(CLayoutHandlerTest, SampleHierarchiesListTabsAndContainers)
     CLayoutFixture f(Sample());
     Names names;
     EXPECT_TRUE(f.handler.EnumTabs("DOCPROP", names));
-    EXPECT_EQ(names, (Names{"BasicTab", "PaperTab", "FinishingTab"}));
+    EXPECT_EQ(names, (Names{"TAB_T013_Basic", "TAB_T003_PaperOutput", "TAB_T016_TrayOutput",
+                            "TAB_T005_Graphics"}));
     names.clear();
     EXPECT_TRUE(f.handler.EnumTabs("DEVPROP", names));
-    EXPECT_EQ(names, (Names{"DeviceOptionsTab", "AccountingTab"}));
+    EXPECT_EQ(names, (Names{"TAB_T001_Configuration", "TAB_T002_Accounting"}));
 
     names.clear();
     EXPECT_TRUE(f.handler.EnumTopLevels("DOCPROP", names));
-    EXPECT_EQ(names, (Names{"BasicTab", "FinishingTab", "JobTypeDialog", "PaperTab"}));
+    EXPECT_EQ(names, (Names{"DLG_D002_SecurePrint", "DLG_D003_SamplePrint", "DLG_D020_PaperDetails",
+                            "DLG_D030_EnterUserDetails", "TAB_T003_PaperOutput",
+                            "TAB_T005_Graphics", "TAB_T013_Basic", "TAB_T016_TrayOutput"}));
 
     names.clear();
     EXPECT_TRUE(f.handler.EnumLayoutAll("Root", names, false));
-    EXPECT_EQ(names, (Names{"BasicTab", "PaperTab", "FinishingTab", "JobTypeDialog",
-                            "DeviceOptionsTab", "AccountingTab"}));
+    EXPECT_EQ(names, (Names{"TAB_T013_Basic", "TAB_T003_PaperOutput", "TAB_T016_TrayOutput",
+                            "TAB_T005_Graphics", "DLG_D002_SecurePrint", "DLG_D003_SamplePrint",
+                            "DLG_D030_EnterUserDetails", "DLG_D020_PaperDetails",
+                            "TAB_T001_Configuration", "TAB_T002_Accounting"}));
 
     names.clear();
     EXPECT_TRUE(f.handler.EnumResourceDlls(names));
@@ -91,16 +96,16 @@ TEST(CLayoutHandlerTest, SampleChildrenComeInTableOrDocumentOrder)
 {
     CLayoutFixture f(Sample());
     Names names;
-    EXPECT_TRUE(f.handler.EnumLayout("BasicTab", names, false));
-    EXPECT_EQ(names, (Names{"OrientationGroup", "PaperSizeCombo", "OutputColorCombo",
-                            "JobTypeButton", "CopiesSpin"}));
+    EXPECT_TRUE(f.handler.EnumLayout("TAB_T013_Basic", names, false));
+    EXPECT_EQ(names, (Names{"RBN_T013_Orientation", "CMB_T013_PaperSize", "CMB_T013_OutputColor",
+                            "BTN_T013_JobTypeSetup", "SPN_T013_Copies"}));
     names.clear();
-    EXPECT_TRUE(f.handler.EnumLayout("BasicTab", names, true));
-    EXPECT_EQ(names, (Names{"PaperSizeCombo", "OrientationGroup", "CopiesSpin", "OutputColorCombo",
-                            "JobTypeButton"}));
+    EXPECT_TRUE(f.handler.EnumLayout("TAB_T013_Basic", names, true));
+    EXPECT_EQ(names, (Names{"CMB_T013_PaperSize", "RBN_T013_Orientation", "SPN_T013_Copies",
+                            "CMB_T013_OutputColor", "BTN_T013_JobTypeSetup"}));
     names.clear();
-    EXPECT_TRUE(f.handler.EnumLayout("OrientationGroup", names, true));
-    EXPECT_EQ(names, (Names{"PortraitRadio", "LandscapeRadio"}));
+    EXPECT_TRUE(f.handler.EnumLayout("RBN_T013_Orientation", names, true));
+    EXPECT_EQ(names, (Names{"RBN_T013_Orientation_Portrait", "RBN_T013_Orientation_Landscape"}));
 }
 
 TEST(CLayoutHandlerTest, SampleNodesHaveTheirTypeIdsLevelsAndFeatures)
@@ -113,18 +118,18 @@ TEST(CLayoutHandlerTest, SampleNodesHaveTheirTypeIdsLevelsAndFeatures)
         int32_t level;
         const char* feature; // empty: none
     } cases[] = {
-        {"BasicTab", 1, 1, ""},
-        {"PaperSizeCombo", 9, 2, "PaperSize"},
-        {"OrientationGroup", 16, 2, "Orientation"},
-        {"PortraitRadio", 17, 3, "Orientation"},
-        {"CopiesSpin", 19, 2, "Copies"},
-        {"JobTypeButton", 14, 2, ""},
-        {"CustomSizeGroup", 6, 2, ""},
-        {"CustomLengthEdit", 12, 3, "CustomPageLength"},
-        {"StapleCombo", 10, 2, "Staple"},
-        {"JobTypeDialog", 2, 1, ""},
-        {"JobOwnerPromptCheck", 18, 2, "JobOwnerPrompt"},
-        {"AccountModeButtons", 15, 2, "AccountMode"},
+        {"TAB_T013_Basic", 1, 1, ""},
+        {"CMB_T013_PaperSize", 9, 2, "PaperSize"},
+        {"RBN_T013_Orientation", 16, 2, "Orientation"},
+        {"RBN_T013_Orientation_Portrait", 17, 3, "Orientation"},
+        {"SPN_T013_Copies", 19, 2, "Copies"},
+        {"BTN_T013_JobTypeSetup", 14, 2, "JobTypeSetup"},
+        {"TXT_T003_CustomSize", 6, 2, ""},
+        {"EDT_T003_CustomPageLength", 12, 3, "CustomPageLength"},
+        {"CMB_T016_Staple", 10, 2, "Staple"},
+        {"DLG_D002_SecurePrint", 2, 1, ""},
+        {"CHK_D002_JobOwnerPrompt", 18, 2, "JobOwnerPrompt"},
+        {"RBN_T002_AccountMode", 15, 2, "AccountMode"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,18 +139,19 @@ TEST(CLayoutHandlerTest, SampleNodesHaveTheirTypeIdsLevelsAndFeatures)
         EXPECT_EQ(f.handler.GetFeature(c.name, feature), *c.feature != 0);
         EXPECT_EQ(feature, c.feature);
     }
-    EXPECT_EQ(f.handler.GetLayoutAttrID("*Command:", "JobTypeButton"), "JobTypeDialog");
-    EXPECT_EQ(f.handler.GetLayoutAttrID("*Command:", "CopiesSpin"), "");
+    EXPECT_EQ(f.handler.GetLayoutAttrID("*Command:", "BTN_T013_JobTypeSetup"),
+              "DLG_D002_SecurePrint");
+    EXPECT_EQ(f.handler.GetLayoutAttrID("*Command:", "SPN_T013_Copies"), "");
 
     std::u16string dlls;
     uint32_t id = 7;
-    EXPECT_TRUE(f.handler.GetResource("PaperTab", "Title", dlls, id));
+    EXPECT_TRUE(f.handler.GetResource("TAB_T003_PaperOutput", "Title", dlls, id));
     EXPECT_EQ(dlls, u"QVVC7Lay.dll");
-    EXPECT_EQ(id, 101u);
-    EXPECT_TRUE(f.handler.GetResource("CustomSizeGroup", "Title", dlls, id));
+    EXPECT_EQ(id, 105u);
+    EXPECT_TRUE(f.handler.GetResource("TXT_T003_CustomSize", "Title", dlls, id));
     EXPECT_EQ(dlls, u"QVVC7Str.dll");
     EXPECT_EQ(id, 1009u);
-    EXPECT_FALSE(f.handler.GetResource("CopiesSpin", "Title", dlls, id));
+    EXPECT_FALSE(f.handler.GetResource("SPN_T013_Copies", "Title", dlls, id));
     EXPECT_EQ(id, 0u);
 }
 
@@ -168,10 +174,10 @@ TEST(CLayoutHandlerTest, SwitchesFollowTheCurrentOptionAndFeaturesListEveryBranc
         if (c.jobType != nullptr)
             f.manager.options["JobType"] = c.jobType;
         std::string feature;
-        EXPECT_EQ(f.handler.GetFeature("JobPasswordEdit", feature), c.found);
+        EXPECT_EQ(f.handler.GetFeature("EDT_D002_SecurePrintPasscode", feature), c.found);
         EXPECT_EQ(feature, c.feature);
         std::vector<std::string> all;
-        EXPECT_TRUE(f.handler.GetFeatures("JobPasswordEdit", all));
+        EXPECT_TRUE(f.handler.GetFeatures("EDT_D002_SecurePrintPasscode", all));
         EXPECT_EQ(all, (std::vector<std::string>{"JobOwnerName", "SecurePrintPasscode"}));
     }
 }

@@ -37,8 +37,8 @@ std::vector<std::string>& TabLog()
     return log;
 }
 
-// Every name but "PaperTab" has the class; its page asks the host kind, as the framework's
-// pages do when they start, and adds one page.
+// Every name but "TAB_T003_PaperOutput" has the class; its page asks the host kind, as the
+// framework's pages do when they start, and adds one page.
 class CTestTab : public Qvpf::CDspTab
 {
 public:
@@ -60,7 +60,7 @@ private:
 std::unique_ptr<Qvpf::CDspTab> MakeTestTab(Qvpf::CSystemUIInfo& info, Qvpf::IDataMgr&, bool,
                                            const std::string& name)
 {
-    if (name == "PaperTab")
+    if (name == "TAB_T003_PaperOutput")
         return nullptr;
     return std::make_unique<CTestTab>(info, name);
 }
@@ -188,9 +188,11 @@ TEST_F(PropSheetTest, ReasonsBuildTheLayoutsTabsAndAnswerTheProtocol)
         EXPECT_EQ(Call(ui, PROPSHEETUI_REASON_INIT), S_OK);
         EXPECT_EQ(stored, 0u);
         // Layout order; the tab without a class is left out.
-        EXPECT_EQ(TabLog(), (std::vector<std::string>{"BasicTab page 1", "FinishingTab page 2"}));
+        EXPECT_EQ(TabLog(),
+                  (std::vector<std::string>{"TAB_T013_Basic page 1", "TAB_T016_TrayOutput page 2",
+                                            "TAB_T005_Graphics page 3"}));
         ASSERT_NE(ui.SheetHandler(), nullptr);
-        EXPECT_EQ(ui.SheetHandler()->TabCount(), 2u);
+        EXPECT_EQ(ui.SheetHandler()->TabCount(), 3u);
 
         WCHAR title[32] = u"core";
         PROPSHEETUI_INFO_HEADER header{};
@@ -204,7 +206,8 @@ TEST_F(PropSheetTest, ReasonsBuildTheLayoutsTabsAndAnswerTheProtocol)
 
         TabLog().clear();
         EXPECT_EQ(Call(ui, PROPSHEETUI_REASON_DESTROY), S_OK);
-        EXPECT_EQ(TabLog(), (std::vector<std::string>{"~BasicTab", "~FinishingTab"}));
+        EXPECT_EQ(TabLog(), (std::vector<std::string>{"~TAB_T013_Basic", "~TAB_T016_TrayOutput",
+                                                      "~TAB_T005_Graphics"}));
         EXPECT_EQ(ui.SheetHandler()->TabCount(), 0u);
     }
 }
@@ -213,8 +216,8 @@ TEST_F(PropSheetTest, DeviceSheetTakesItsTabsFromDevprop)
 {
     Open(ESampleCore::Unidrv);
     EXPECT_EQ(Call(*m_ui, PROPSHEETUI_REASON_INIT, false), S_OK);
-    EXPECT_EQ(TabLog(),
-              (std::vector<std::string>{"DeviceOptionsTab page 1", "AccountingTab page 2"}));
+    EXPECT_EQ(TabLog(), (std::vector<std::string>{"TAB_T001_Configuration page 1",
+                                                  "TAB_T002_Accounting page 2"}));
     EXPECT_EQ(m_ui->SheetHandler()->Info().sheetKind, Qvpf::kDeviceSheet);
     EXPECT_EQ(m_ui->SheetHandler()->Info().HostKind(), Qvpf::kHostDeviceSheet);
 }
