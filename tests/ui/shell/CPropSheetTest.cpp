@@ -37,32 +37,38 @@ std::vector<std::string>& TabLog()
     return log;
 }
 
-// Every name but "PaperTab" has the class; its page asks the host kind, as the framework's
-// pages do when they start, and adds one page.
+// A tab class of the test's, registered by name as the tab rooms register theirs: its page asks
+// the host kind, as the framework's pages do when they start, and adds one page. "PaperTab" has
+// no row, so it is a plain page.
 class CTestTab : public Qvpf::CDspTab
 {
 public:
-    CTestTab(Qvpf::CSystemUIInfo& info, std::string name) : m_info(info), m_name(std::move(name)) {}
-    ~CTestTab() override { TabLog().push_back("~" + m_name); }
-    void CreatePage() override
+    using CDspTab::CDspTab;
+    ~CTestTab() override { TabLog().push_back("~" + GetLayoutName()); }
+    void* CreatePage() override
     {
-        (void)m_info.GetHostKind(nullptr);
+        Qvpf::CSystemUIInfo& info = *GetSystemUIInfo();
+        (void)info.GetHostKind(nullptr);
         const LONG_PTR page =
-            m_info.comPropSheetCallback(m_info.comPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW, 0, 0);
-        TabLog().push_back(m_name + " page " + std::to_string(page));
+            info.comPropSheetCallback(info.comPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW, 0, 0);
+        TabLog().push_back(GetLayoutName() + " page " + std::to_string(page));
+        return nullptr;
     }
-
-private:
-    Qvpf::CSystemUIInfo& m_info;
-    std::string m_name;
 };
 
-std::unique_ptr<Qvpf::CDspTab> MakeTestTab(Qvpf::CSystemUIInfo& info, Qvpf::IDataMgr&, bool,
-                                           const std::string& name)
+std::unique_ptr<Qvpf::CDspTab> MakeTestTab(Qvpf::CSystemUIInfo* info, Qvpf::IDataMgr* data,
+                                           bool changeable, const std::string& name)
 {
-    if (name == "PaperTab")
-        return nullptr;
-    return std::make_unique<CTestTab>(info, name);
+    return std::make_unique<CTestTab>(info, data, name, changeable);
+}
+
+constexpr const char* kTestTabNames[] = {"BasicTab", "FinishingTab", "DeviceOptionsTab",
+                                         "AccountingTab"};
+
+void RegisterTestTabs(bool withTabs)
+{
+    for (const char* name : kTestTabNames)
+        Qvpf::CDspCreator::RegisterTab(name, withTabs ? MakeTestTab : nullptr);
 }
 
 LONG_PTR CALLBACK CountPages(HANDLE sheet, UINT function, LPARAM, LPARAM)
@@ -81,7 +87,7 @@ protected:
     {
         TabLog().clear();
         m_pages = 0;
-        Qvpf::CDspCreator::RegisterTabClass(withTabs ? MakeTestTab : nullptr);
+        RegisterTestTabs(withTabs);
         ASSERT_EQ(QvSample::InstallSamplePrinter(QvSample::DefaultSamplesDir(),
                                                  QvSample::DefaultModulesDir(), kind),
                   DWORD{ERROR_SUCCESS});
@@ -102,7 +108,7 @@ protected:
         ASSERT_TRUE(m_helper);
         m_ui = MakeUi();
     }
-    void TearDown() override { Qvpf::CDspCreator::RegisterTabClass(nullptr); }
+    void TearDown() override { RegisterTestTabs(false); }
 
     // The object with its private part of the DEVMODE made, as the core asks for it first.
     Qvpf::CComOwner<Qvpf::IOemUI> MakeUi()
@@ -187,10 +193,11 @@ TEST_F(PropSheetTest, ReasonsBuildTheLayoutsTabsAndAnswerTheProtocol)
 
         EXPECT_EQ(Call(ui, PROPSHEETUI_REASON_INIT), S_OK);
         EXPECT_EQ(stored, 0u);
-        // Layout order; the tab without a class is left out.
-        EXPECT_EQ(TabLog(), (std::vector<std::string>{"BasicTab page 1", "FinishingTab page 2"}));
+        // Layout order; the tab without a class of its own is a plain page between them.
+        EXPECT_EQ(TabLog(), (std::vector<std::string>{"BasicTab page 1", "FinishingTab page 3"}));
+        EXPECT_EQ(m_pages, 3);
         ASSERT_NE(ui.SheetHandler(), nullptr);
-        EXPECT_EQ(ui.SheetHandler()->TabCount(), 2u);
+        EXPECT_EQ(ui.SheetHandler()->TabCount(), 3u);
 
         WCHAR title[32] = u"core";
         PROPSHEETUI_INFO_HEADER header{};
@@ -224,7 +231,7 @@ TEST_F(PropSheetTest, SetResultFollowsTheHostKind)
     const struct
     {
         const char* name;
-        bool tabs; // a page asks the host kind
+        bool tabs; // a page asks the host kind (the plain pages do not)
         DWORD flags;
         int32_t hostKind;
         bool docPropFile;
