@@ -18,20 +18,14 @@ class CPropPageEdgeErase : public CDspPropPage
 public:
     using CDspPropPage::CDspPropPage;
     LRESULT OnSetActive(CMsgInfo& message) override { return CDspPropPage::OnSetActive(message); }
-    LRESULT OnKillActive(CMsgInfo& message) override
-    {
-        return CDspPropPage::OnKillActive(message);
-    }
+    LRESULT OnKillActive(CMsgInfo& message) override { return CDspPropPage::OnKillActive(message); }
 };
 
 class CDlgBodyFinishingSettings : public CDspPropPage
 {
 public:
     using CDspPropPage::CDspPropPage;
-    LRESULT OnInitDialog(CMsgInfo& message) override
-    {
-        return CDspPropPage::OnInitDialog(message);
-    }
+    LRESULT OnInitDialog(CMsgInfo& message) override { return CDspPropPage::OnInitDialog(message); }
     LRESULT OnApply(CMsgInfo& message) override { return CDspPropPage::OnApply(message); }
 };
 

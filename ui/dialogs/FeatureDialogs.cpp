@@ -7,10 +7,8 @@
 namespace Qvpf {
 
 CDspOpenFlagDlg::CDspOpenFlagDlg(CSystemUIInfo* systemUIInfo, IDataMgr* dataMgr,
-                                 std::string layoutName, bool changeable,
-                                 const char* openSetting)
-    : CDspDlg(systemUIInfo, dataMgr, std::move(layoutName), changeable),
-      m_openSetting(openSetting)
+                                 std::string layoutName, bool changeable, const char* openSetting)
+    : CDspDlg(systemUIInfo, dataMgr, std::move(layoutName), changeable), m_openSetting(openSetting)
 {}
 
 CDspOpenFlagDlg::~CDspOpenFlagDlg()

@@ -160,7 +160,10 @@ class CDlgAccounting : public CDspDlg
 {
 public:
     using CDspDlg::CDspDlg;
-    LRESULT OnUpdateRequest(CMsgInfo& message) override { return CDspDlg::OnUpdateRequest(message); }
+    LRESULT OnUpdateRequest(CMsgInfo& message) override
+    {
+        return CDspDlg::OnUpdateRequest(message);
+    }
     LRESULT OnOK(CMsgInfo& message) override { return CDspDlg::OnOK(message); }
 };
 

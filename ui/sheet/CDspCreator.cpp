@@ -97,8 +97,7 @@ std::unique_ptr<CDspBase> CDspCreator::CreateDialog(CSystemUIInfo* info, IDataMg
 }
 
 std::unique_ptr<CDspPropPage> CDspCreator::CreateChildTab(CSystemUIInfo* info, IDataMgr* data,
-                                                          bool changeable,
-                                                          const std::string& name)
+                                                          bool changeable, const std::string& name)
 {
     try {
         const int32_t type = TypeOf(data, name);

@@ -25,17 +25,13 @@ public:
                                          const std::string& name);
 
     // Each answers a new display (the caller owns it), or null when the name selects nothing.
-    [[nodiscard]] static std::unique_ptr<CDspTab> CreateTab(CSystemUIInfo* info, IDataMgr* data,
-                                                            bool changeable,
-                                                            const std::string& name);
+    [[nodiscard]] static std::unique_ptr<CDspTab>
+    CreateTab(CSystemUIInfo* info, IDataMgr* data, bool changeable, const std::string& name);
     // A CDspDlg or a CDspPropSheet with its child pages built; callers cast.
-    [[nodiscard]] static std::unique_ptr<CDspBase> CreateDialog(CSystemUIInfo* info,
-                                                                IDataMgr* data, bool changeable,
-                                                                const std::string& name);
-    [[nodiscard]] static std::unique_ptr<CDspPropPage> CreateChildTab(CSystemUIInfo* info,
-                                                                      IDataMgr* data,
-                                                                      bool changeable,
-                                                                      const std::string& name);
+    [[nodiscard]] static std::unique_ptr<CDspBase>
+    CreateDialog(CSystemUIInfo* info, IDataMgr* data, bool changeable, const std::string& name);
+    [[nodiscard]] static std::unique_ptr<CDspPropPage>
+    CreateChildTab(CSystemUIInfo* info, IDataMgr* data, bool changeable, const std::string& name);
 
     // The row of a name: its maker decides, also when it answers null. Made while the plug-in
     // loads, before any sheet opens; a later row of the same name replaces the earlier one, a null

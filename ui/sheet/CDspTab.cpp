@@ -45,7 +45,8 @@ void CDspTab::DescribePage(PROPSHEETPAGEW& page)
     uint32_t id = 0;
     HMODULE module = nullptr;
     try {
-        if (GetDataMgr() != nullptr && GetDataMgr()->GetResource(GetLayoutName(), "Resource", dlls, id))
+        if (GetDataMgr() != nullptr &&
+            GetDataMgr()->GetResource(GetLayoutName(), "Resource", dlls, id))
             module = GetDataMgr()->FindModule(dlls, id, RT_DIALOG, 0);
     } catch (const std::invalid_argument&) {
         id = 0;

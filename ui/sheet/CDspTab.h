@@ -24,7 +24,11 @@ public:
     virtual LRESULT OnSetActive(CMsgInfo& message);
     virtual LRESULT OnApply(CMsgInfo& message);
     virtual LRESULT OnKillActive(CMsgInfo& message);
-    virtual LRESULT OnReset(CMsgInfo& message) { (void)message; return 0; }
+    virtual LRESULT OnReset(CMsgInfo& message)
+    {
+        (void)message;
+        return 0;
+    }
     virtual LRESULT OnQueryCancel(CMsgInfo& message);
     virtual LRESULT ShowPendingMessages(CMsgInfo& message);
 

@@ -64,7 +64,8 @@ InitCommonControlsExFn CommonControlsEntry()
 
 PropertySheetFn PropertySheetEntry()
 {
-    static const auto entry = reinterpret_cast<PropertySheetFn>(CommonControlsExport("PropertySheetW"));
+    static const auto entry =
+        reinterpret_cast<PropertySheetFn>(CommonControlsExport("PropertySheetW"));
     return entry;
 }
 

@@ -70,15 +70,16 @@ int64_t CUICmd_OpenDlg::Run(bool traced)
 {
     if (m_pDlg == nullptr)
         return 0;
-    return RunUnderBackup(m_backup, traced, [this] { return m_pDlg->Open(); }, [] {});
+    return RunUnderBackup(
+        m_backup, traced, [this] { return m_pDlg->Open(); }, [] {});
 }
 
 int64_t CUICmd_OpenDlg_CustomPaperSize::Execute()
 {
     if (m_pDlg == nullptr)
         return 0;
-    return RunUnderBackup(m_backup, false, [this] { return m_pDlg->Open(); },
-                          [this] { RepairAfterCancel(); });
+    return RunUnderBackup(
+        m_backup, false, [this] { return m_pDlg->Open(); }, [this] { RepairAfterCancel(); });
 }
 
 void CUICmd_OpenDlg_CustomPaperSize::RepairAfterCancel()
@@ -110,15 +111,18 @@ int64_t CUICmd_OpenDlg_TextSwitch::Execute()
 {
     if (m_pDlg == nullptr)
         return 0;
-    return RunUnderBackup(m_backup, false, [this] { return m_pDlg->Open(); }, [this] {
-        std::u16string text;
-        if (m_data == nullptr || m_data->GetCurrentOptionW(m_text, text) != S_OK || !text.empty())
-            return;
-        CFinalSolutionsInfo changes;
-        if (m_data->ApplyConstrainedChange(m_switch, "Off", changes))
-            for (const auto& change : changes.GetList())
-                (void)m_data->SetCurrentOptionString(change.feature, change.option);
-    });
+    return RunUnderBackup(
+        m_backup, false, [this] { return m_pDlg->Open(); },
+        [this] {
+            std::u16string text;
+            if (m_data == nullptr || m_data->GetCurrentOptionW(m_text, text) != S_OK ||
+                !text.empty())
+                return;
+            CFinalSolutionsInfo changes;
+            if (m_data->ApplyConstrainedChange(m_switch, "Off", changes))
+                for (const auto& change : changes.GetList())
+                    (void)m_data->SetCurrentOptionString(change.feature, change.option);
+        });
 }
 
 int64_t CUICmd_OpenPropSheet::Execute()

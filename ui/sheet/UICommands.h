@@ -85,8 +85,7 @@ private:
 class CUICmd_OpenDlg_TextSwitch : public CUICmd_OpenDlg
 {
 public:
-    CUICmd_OpenDlg_TextSwitch(CDspDlg* dialog, IDataMgr* data, const char* text,
-                              const char* toggle)
+    CUICmd_OpenDlg_TextSwitch(CDspDlg* dialog, IDataMgr* data, const char* text, const char* toggle)
         : CUICmd_OpenDlg(dialog, data), m_data(data), m_text(text), m_switch(toggle)
     {}
     int64_t Execute() override;
@@ -133,7 +132,6 @@ private:
 
 // The base of the restore-defaults and saved-settings commands.
 class CUICmd_DefaultBase : public CUICommand
-{
-};
+{};
 
 } // namespace Qvpf

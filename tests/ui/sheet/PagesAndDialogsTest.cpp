@@ -6,6 +6,7 @@
 
 #include <typeinfo>
 
+#include "core/constraints/CCstMessage.h"
 #include "core/description/CResourceHandler.h"
 #include "platform/WinOemUI.h"
 #include "platform/WinPrsht.h"
@@ -14,6 +15,7 @@
 #include "tests/ui/sheet/DisplayFixture.h"
 #include "tests/ui/sheet/ScriptedControl.h"
 #include "ui/byname/ByNameRows.h"
+#include "ui/controls/CCtrlBase.h"
 #include "ui/dialogs/ChildPages.h"
 #include "ui/dialogs/FeatureDialogs.h"
 #include "ui/sheet/CDspDlg.h"
@@ -529,6 +531,33 @@ TEST_F(SheetPagesTest, AnUpdateOnAHiddenPageMarksTheSheetChangedAndLeavesTheCurr
     EXPECT_EQ(display, "TAB_Plain");
 }
 
+TEST_F(SheetPagesTest, TheQueuedMessagesShowInOrderOnceThePageAsks)
+{
+    struct CLoggedMessage : CCstMessage
+    {
+        CLoggedMessage(std::vector<int>& log, int number)
+            : CCstMessage(nullptr, u"", nullptr), log(log), number(number)
+        {}
+        int Show() override { return log.push_back(number), 0; }
+        std::vector<int>& log;
+        int number;
+    };
+    AddPages();
+    std::vector<int> shown;
+    tabs[0]->AddPendingMessage(std::make_unique<CLoggedMessage>(shown, 1));
+    tabs[0]->AddPendingMessage(std::make_unique<CLoggedMessage>(shown, 2));
+    Steps({[&](HWND sheet) {
+        const HWND page = QvEmu::ReadSheet(sheet).pages[0];
+        (void)SendMessageW(page, kWmShowMessages, 0, 0);
+        (void)SendMessageW(page, kWmShowMessages, 0, 0);
+        (void)QvEmu::PressSheetButton(sheet, QvEmu::ESheetButton::Cancel);
+    }});
+    (void)Show();
+    // Shown once each: the queue is empty for the second ask.
+    EXPECT_EQ(shown, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(tabs[0]->PendingMessages().empty());
+}
+
 TEST_F(PagesAndDialogsTest, DialogsEndOnOkOnlyWhenValidAndCallEveryLeaveOnCancel)
 {
     auto made = Dialog("DLG_D014_Folding");
@@ -607,10 +636,10 @@ TEST_F(PagesAndDialogsTest, CancelRepairsThePaperSizeAndTheMailSwitch)
         if (write.rfind("PaperSize=", 0) == 0 || write.rfind("IsCustomDlgReadyToClose=", 0) == 0 ||
             write.rfind("OutputPaperSize=", 0) == 0)
             repairs.push_back(write);
-    EXPECT_EQ(repairs, (std::vector<std::string>{"PaperSize=Custom", "PaperSize=A4",
-                                                 "PaperSize=Custom", "IsCustomDlgReadyToClose=True",
-                                                 "OutputPaperSize=Same",
-                                                 "IsCustomDlgReadyToClose=False"}));
+    EXPECT_EQ(repairs,
+              (std::vector<std::string>{"PaperSize=Custom", "PaperSize=A4", "PaperSize=Custom",
+                                        "IsCustomDlgReadyToClose=True", "OutputPaperSize=Same",
+                                        "IsCustomDlgReadyToClose=False"}));
     EXPECT_EQ(f.Setting("PaperSize"), "Custom");
 
     const struct
@@ -633,6 +662,21 @@ TEST_F(PagesAndDialogsTest, CancelRepairsThePaperSizeAndTheMailSwitch)
         EXPECT_EQ(f.Setting("MailNotify"), c.notifyAfter);
         EXPECT_EQ(f.Setting("MailKind"), c.kindAfter);
     }
+}
+
+TEST_F(PagesAndDialogsTest, AControlOpensTheDialogOfANameUnderTheBackup)
+{
+    CCtrlBase control(&f.info, &f.data, nullptr, "CHK_Plain", 0);
+    ASSERT_EQ(f.data.SetCurrentOptionString("Duplex", "None"), S_OK);
+    Steps({[&](HWND window) {
+        (void)f.data.SetCurrentOptionString("Duplex", "LongEdge");
+        (void)SendMessageW(window, WM_COMMAND, IDCANCEL, 0);
+    }});
+    EXPECT_EQ(control.OpenDialogByName("DLG_Plain"), IDCANCEL);
+    EXPECT_EQ(f.Setting("Duplex"), "None");
+    // Names that give no dialog: a page, and none at all.
+    EXPECT_EQ(control.OpenDialogByName("TAB_Plain"), 0);
+    EXPECT_EQ(control.OpenDialogByName("NoSuchNode"), 0);
 }
 
 } // namespace
