@@ -5,7 +5,6 @@
 
 #include "core/constraints/CCstMessage.h"
 #include "core/interfaces/IDataMgr.h"
-#include "core/util/TextConvert.h"
 #include "platform/WinModule.h"
 #include "platform/WinOemUI.h"
 #include "platform/WinSystem.h"
@@ -18,10 +17,8 @@ namespace Qvpf {
 
 namespace {
 
-constexpr WORD kManifestResource = 2;
 constexpr DWORD kModuleNameLimit = 260; // 259 characters and the terminator
 constexpr const char* kFaxTab = "TAB_T012_Fax";
-constexpr const char* kSettingStartFaxSheetPage = "StartFaxSheetPage";
 
 } // namespace
 
@@ -74,7 +71,7 @@ void* CDspTab::CreatePage()
             request.cbSize = sizeof(request);
             request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
             request.lpSource = file;
-            request.lpResourceName = MAKEINTRESOURCEW(kManifestResource);
+            request.lpResourceName = MAKEINTRESOURCEW(kPluginManifestResource);
             m_activationContext = CreateActCtxW(&request);
         }
         // A failed context is kept too: no second attempt for this page.

@@ -12,8 +12,6 @@ namespace Qvpf {
 
 namespace {
 
-constexpr WORD kManifestResource = 2;
-
 struct CProcessContext
 {
     std::mutex lock;
@@ -39,7 +37,7 @@ HANDLE ContextLocked(CProcessContext& process)
         request.cbSize = sizeof(request);
         request.dwFlags = ACTCTX_FLAG_HMODULE_VALID | ACTCTX_FLAG_RESOURCE_NAME_VALID;
         request.hModule = PluginModule();
-        request.lpResourceName = MAKEINTRESOURCEW(kManifestResource);
+        request.lpResourceName = MAKEINTRESOURCEW(kPluginManifestResource);
         process.context = CreateActCtxW(&request);
     }
     return process.context;

@@ -9,6 +9,9 @@
 
 namespace Qvpf {
 
+// The plug-in's manifest resource: its own assembly and the common controls version 6.
+inline constexpr WORD kPluginManifestResource = 2;
+
 // The module that holds this code: where the manifest, the tooltips' instance and the dialog
 // templates of the plug-in's own come from.
 [[nodiscard]] HMODULE PluginModule();
