@@ -9,6 +9,9 @@
 #include "core/util/TextConvert.h"
 #include "ui/controls/CTitleFont.h"
 #include "ui/controls/ControlSeams.h"
+#include "ui/sheet/CDspCreator.h"
+#include "ui/sheet/CDspDlg.h"
+#include "ui/sheet/UICommands.h"
 #include "ui/printer/CSystemUIInfo.h"
 #include "ui/sheet/CMsgInfo.h"
 #include "ui/sheet/CToolTip.h"
@@ -421,8 +424,16 @@ INT_PTR CCtrlBase::RunOptionAction(uint32_t index)
 INT_PTR CCtrlBase::OpenDialogByName(const std::string& name)
 {
     const bool mayChange = m_systemUIInfo != nullptr && m_systemUIInfo->mayChange != 0;
-    return ControlSeams::OpenDialogByName(m_systemUIInfo, m_dataMgr, mayChange, name, m_dialog,
-                                          m_controlWindow);
+    const std::unique_ptr<CDspBase> made =
+        CDspCreator::CreateDialog(m_systemUIInfo, m_dataMgr, mayChange, name);
+    auto* dialog = dynamic_cast<CDspDlg*>(made.get());
+    if (dialog == nullptr)
+        return 0;
+    dialog->SetOwnerWindow(m_dialog);
+    if (name == "DLG_D052_CustomForm" || name == "DLG_D007_AdvancedPaperSelection")
+        return static_cast<INT_PTR>(
+            CUICmd_OpenDlg_CustomPaperSize(dialog, m_dataMgr, m_controlWindow).Execute());
+    return static_cast<INT_PTR>(CUICmd_OpenDlg(dialog, m_dataMgr).Execute());
 }
 
 void CCtrlBase::ApplyTitleFont()

@@ -1,12 +1,7 @@
-// The control base's seams: nothing opens.
+// The control base's seam: no menu opens.
 #include "ui/controls/ControlSeams.h"
 
 namespace Qvpf::ControlSeams {
-
-INT_PTR OpenDialogByName(CSystemUIInfo*, IDataMgr*, bool, const std::string&, HWND, HWND)
-{
-    return 0;
-}
 
 bool TrackHelpMenu(CSystemUIInfo*, IDataMgr*, HWND, const std::string&, POINT)
 {

@@ -15,11 +15,6 @@ class IDataMgr;
 
 namespace ControlSeams {
 
-// The dialog of the layout name run modally over `owner` under a settings backup: no dialog
-// class exists yet, so none is built and the answer is 0.
-[[nodiscard]] INT_PTR OpenDialogByName(CSystemUIInfo* info, IDataMgr* data, bool mayChange,
-                                       const std::string& name, HWND owner, HWND control);
-
 // The help context menu "MN_ContextMenu" for the topic, tracked at the screen point: no menu
 // class exists yet, so none runs (false).
 [[nodiscard]] bool TrackHelpMenu(CSystemUIInfo* info, IDataMgr* data, HWND dialog,

@@ -23,6 +23,8 @@
 #include "ui/process/HostDetection.h"
 #include "ui/settings/SecurePrintRules.h"
 #include "ui/settings/UiQueries.h"
+#include "ui/sheet/CDspCreator.h"
+#include "ui/sheet/CDspDlg.h"
 #include "platform/WinCom.h"
 #include "platform/WinDocEvent.h"
 #include "platform/WinFile.h"
@@ -232,10 +234,15 @@ int32_t ShowAccountingDialog(CPrintTimeMessageContext& context)
 {
     CDocEvent& event = context.Event();
     CPrintingUIInfo info(event.Printer());
-    const std::unique_ptr<DocEventSeams::CDspDialog> dialog =
-        DocEventSeams::CreateDialog("DLG_D030_EnterUserDetails", info, context.Data());
-    const int32_t answer = dialog ? dialog->Execute(context.Owner()) : 2;
-    if (dialog && answer == 1) {
+    const std::unique_ptr<CDspBase> made = CDspCreator::CreateDialog(
+        &info, &context.Data(), info.mayChange != 0, "DLG_D030_EnterUserDetails");
+    auto* dialog = dynamic_cast<CDspDlg*>(made.get());
+    int32_t answer = 2;
+    if (dialog != nullptr) {
+        dialog->SetOwnerWindow(context.Owner());
+        answer = static_cast<int32_t>(dialog->Open());
+    }
+    if (dialog != nullptr && answer == 1) {
         if (!IsIEProtectedMode())
             (void)context.Data().SaveSettings(event.Printer(), kStoreJobAttributes);
         return answer;

@@ -1,8 +1,7 @@
-// What the document events call of the parts of the user interface still to come: the sheet
-// framework's dialogs and the watermark, header and footer drawing. Each answers as the document
-// goes on without it: checks pass, nothing is shown or drawn, nothing is added. Retired room by
-// room: the dialogs when ui/sheet/ arrives with its factories, the drawing, the marking items and
-// the PostScript watermark texts when ui/watermark/ does; the file goes with the last of them.
+// What the document events call of the parts of the user interface still to come: the
+// watermark, header and footer drawing, the marking items and the PostScript watermark texts.
+// Each answers as the document goes on without it: nothing is drawn, nothing is added. Retired
+// when ui/watermark/ arrives.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +16,6 @@ namespace Qvpf {
 
 class CDocEvent;
 class CRenderSendData;
-class CSystemUIInfo;
-class IDataMgr;
 class IDeviceModelMgr;
 
 inline constexpr size_t kPageInfoSize = 44;
@@ -36,21 +33,6 @@ struct HeaderFooterContext
 };
 
 namespace DocEventSeams {
-
-// The sheet framework's dialogs by layout name, run modally: no dialog class exists yet, so none
-// is made. A test or host may register the one dialog class it stands in with.
-class CDspDialog
-{
-public:
-    virtual ~CDspDialog() = default;
-    // 1 when the user confirmed, 2 cancelled.
-    virtual int32_t Execute(HWND owner) = 0;
-};
-using DialogClassFactory = std::unique_ptr<CDspDialog> (*)(const std::string& name,
-                                                          CSystemUIInfo& info, IDataMgr& data);
-[[nodiscard]] std::unique_ptr<CDspDialog> CreateDialog(const std::string& name,
-                                                       CSystemUIInfo& info, IDataMgr& data);
-void RegisterDialogClass(DialogClassFactory factory);
 
 // Drawing on the application's device context: succeeds without drawing.
 [[nodiscard]] bool PaintPageWatermark(IDeviceModelMgr* model, const DEVMODEW* devmode, HDC dc,

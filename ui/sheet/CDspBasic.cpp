@@ -301,6 +301,19 @@ IDspControl* CDspBasic::FindControlByTitle(const CMsgInfo& message)
     return nullptr;
 }
 
+void CDspBasic::ApplyUnitsDefault()
+{
+    IDataMgr* data = GetDataMgr();
+    if (data == nullptr)
+        return;
+    std::vector<std::string> values;
+    std::string current;
+    if (data->GetFeatureAttribute("Units", "DefaultOption", values) != S_OK || values.empty() ||
+        data->GetSetting("Units", current) != S_OK || current == values.front())
+        return;
+    (void)data->SetCurrentOptionString("Units", values.front());
+}
+
 void CDspBasic::CreateControls()
 {
     if (GetDataMgr() == nullptr || GetSystemUIInfo() == nullptr)

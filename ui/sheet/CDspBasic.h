@@ -78,6 +78,10 @@ public:
     }
     [[nodiscard]] CToolTip& ToolTip() { return m_tooltip; }
 
+protected:
+    // "Units" back to its "DefaultOption" when it strays from it, as a page or dialog is shown.
+    void ApplyUnitsDefault();
+
 private:
     template <typename Call>
     LRESULT Forward(const CMsgInfo& message, Call call);

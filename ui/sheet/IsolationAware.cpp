@@ -12,8 +12,6 @@ namespace Qvpf {
 
 namespace {
 
-constexpr WORD kManifestResource = 2;
-
 struct CProcessContext
 {
     std::mutex lock;
@@ -39,22 +37,33 @@ HANDLE ContextLocked(CProcessContext& process)
         request.cbSize = sizeof(request);
         request.dwFlags = ACTCTX_FLAG_HMODULE_VALID | ACTCTX_FLAG_RESOURCE_NAME_VALID;
         request.hModule = PluginModule();
-        request.lpResourceName = MAKEINTRESOURCEW(kManifestResource);
+        request.lpResourceName = MAKEINTRESOURCEW(kPluginManifestResource);
         process.context = CreateActCtxW(&request);
     }
     return process.context;
 }
 
 using InitCommonControlsExFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+using PropertySheetFn = INT_PTR(WINAPI*)(LPCPROPSHEETHEADERW);
+
+// Called inside the context, so the common controls it names are the ones loaded.
+FARPROC CommonControlsExport(const char* name)
+{
+    const HMODULE module = LoadLibraryW(u"comctl32.dll");
+    return module != nullptr ? GetProcAddress(module, name) : nullptr;
+}
 
 InitCommonControlsExFn CommonControlsEntry()
 {
-    static const InitCommonControlsExFn entry = [] {
-        const HMODULE module = LoadLibraryW(u"comctl32.dll");
-        return module != nullptr ? reinterpret_cast<InitCommonControlsExFn>(
-                                       GetProcAddress(module, "InitCommonControlsEx"))
-                                 : nullptr;
-    }();
+    static const auto entry =
+        reinterpret_cast<InitCommonControlsExFn>(CommonControlsExport("InitCommonControlsEx"));
+    return entry;
+}
+
+PropertySheetFn PropertySheetEntry()
+{
+    static const auto entry =
+        reinterpret_cast<PropertySheetFn>(CommonControlsExport("PropertySheetW"));
     return entry;
 }
 
@@ -104,6 +113,30 @@ BOOL IsolationAwareInitCommonControlsEx(const INITCOMMONCONTROLSEX* init)
     if (entry == nullptr)
         return FALSE;
     const BOOL result = entry(init);
+    scope.Deactivate();
+    return result;
+}
+
+INT_PTR IsolationAwareDialogBoxParamW(HINSTANCE module, LPCWSTR name, HWND owner, DLGPROC procedure,
+                                      LPARAM parameter)
+{
+    CIsolationScope scope;
+    if (!scope.Active())
+        return -1;
+    const INT_PTR result = DialogBoxParamW(module, name, owner, procedure, parameter);
+    scope.Deactivate();
+    return result;
+}
+
+INT_PTR IsolationAwarePropertySheetW(const PROPSHEETHEADERW* header)
+{
+    CIsolationScope scope;
+    if (!scope.Active())
+        return -1;
+    const PropertySheetFn entry = PropertySheetEntry();
+    if (entry == nullptr)
+        return -1;
+    const INT_PTR result = entry(header);
     scope.Deactivate();
     return result;
 }

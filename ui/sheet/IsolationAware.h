@@ -4,9 +4,13 @@
 #pragma once
 
 #include "platform/WinCommCtrl.h"
+#include "platform/WinPrsht.h"
 #include "platform/WinTypes.h"
 
 namespace Qvpf {
+
+// The plug-in's manifest resource: its own assembly and the common controls version 6.
+inline constexpr WORD kPluginManifestResource = 2;
 
 // The module that holds this code: where the manifest, the tooltips' instance and the dialog
 // templates of the plug-in's own come from.
@@ -36,6 +40,13 @@ private:
 // cannot be activated or the entry point is missing; a failed call's last error survives the
 // deactivation.
 BOOL IsolationAwareInitCommonControlsEx(const INITCOMMONCONTROLSEX* init);
+
+// The modal dialog and the modal property sheet inside the context (PropertySheetW found by name
+// once in the common controls loaded inside it): -1 when the context cannot be activated or the
+// entry point is missing; a failed call's last error survives the deactivation.
+INT_PTR IsolationAwareDialogBoxParamW(HINSTANCE module, LPCWSTR name, HWND owner, DLGPROC procedure,
+                                      LPARAM parameter);
+INT_PTR IsolationAwarePropertySheetW(const PROPSHEETHEADERW* header);
 
 // Releases the context at the plug-in's unload; a later use makes it again.
 void IsolationAwareCleanup();

@@ -1,4 +1,4 @@
-// The opening checks' seams: nothing to check, no margins.
+// The sheet's seams: nothing to check, no margins, no marking interaction.
 #include "ui/sheet/SheetSeams.h"
 
 namespace Qvpf::SheetSeams {
@@ -11,5 +11,15 @@ std::vector<MarginsEntry> MarginsEntries(IDataMgr&)
 }
 
 void ResetMarginsEntry(IDataMgr&, int32_t) {}
+
+bool ValidateJobTypeSettings(IDataMgr&, CSystemUIInfo&, HWND)
+{
+    return true;
+}
+
+bool IsMarkingInteractionEnabled(HANDLE)
+{
+    return false;
+}
 
 } // namespace Qvpf::SheetSeams

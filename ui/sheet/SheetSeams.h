@@ -1,14 +1,19 @@
-// What the sheet's opening checks call of the rooms still to come: the poster and page-layout
-// checker (retired by ui/tabs/) and the print-margins table (retired by ui/dialogs/). Each
-// answers as the sheet goes on without it: nothing is checked, the table has no entry.
+// What the sheet's opening checks and pages call of the rooms still to come: the poster and
+// page-layout checker (retired by ui/tabs/), the print-margins table (retired by ui/dialogs/),
+// the job type's entry check (retired by ui/tabs/) and the marking conflict check on apply
+// (retired by ui/outside/'s marking interaction). Each answers as the sheet goes on without it:
+// nothing is checked, the table has no entry, the entries stand, no interaction.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/WinUser.h"
+
 namespace Qvpf {
 
+class CSystemUIInfo;
 class IDataMgr;
 
 namespace SheetSeams {
@@ -30,6 +35,12 @@ struct MarginsEntry
 [[nodiscard]] std::vector<MarginsEntry> MarginsEntries(IDataMgr& data);
 // Resets the entry to the description's default margins: nothing to reset.
 void ResetMarginsEntry(IDataMgr& data, int32_t index);
+
+// The entries the current job type needs, checked over the page window: they stand (true).
+[[nodiscard]] bool ValidateJobTypeSettings(IDataMgr& data, CSystemUIInfo& info, HWND window);
+
+// Whether the marking library asks about conflicts before the sheet is applied: no (false).
+[[nodiscard]] bool IsMarkingInteractionEnabled(HANDLE printer);
 
 } // namespace SheetSeams
 

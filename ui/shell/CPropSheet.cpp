@@ -83,13 +83,12 @@ LONG_PTR CPropSheet::AddPages()
     } catch (const std::invalid_argument&) {
         names.clear();
     }
-    CDspCreator creator;
     for (const std::string& name : names) {
         std::unique_ptr<CDspTab> tab =
-            creator.CreateTab(m_info, m_data, m_info.mayChange != 0, name);
+            CDspCreator::CreateTab(&m_info, &m_data, m_info.mayChange != 0, name);
         if (!tab)
             continue;
-        tab->CreatePage();
+        (void)tab->Create();
         m_tabs.push_back(std::move(tab));
     }
     return 0;

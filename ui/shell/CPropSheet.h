@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "ui/printer/CSystemUIInfo.h"
-#include "ui/shell/CDspCreator.h"
+#include "ui/sheet/CDspCreator.h"
+#include "ui/sheet/CDspTab.h"
 #include "platform/WinOemUI.h"
 
 namespace Qvpf {

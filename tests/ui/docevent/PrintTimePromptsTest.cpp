@@ -21,7 +21,8 @@
 #include "ui/docevent/AccountingPrompts.h"
 #include "ui/docevent/CDocEventPCLRDK.h"
 #include "ui/docevent/CredentialsPrompt.h"
-#include "ui/docevent/DocEventSeams.h"
+#include "ui/sheet/CDspCreator.h"
+#include "ui/sheet/CDspDlg.h"
 #include "ui/extension/MultiSz.h"
 #include "ui/settings/SecurePrintRules.h"
 #include "platform/WinCom.h"
@@ -62,7 +63,7 @@ protected:
     }
     void TearDown() override
     {
-        DocEventSeams::RegisterDialogClass(nullptr);
+        CDspCreator::RegisterDialog("DLG_D030_EnterUserDetails", nullptr);
         QvEmu::SetCommandLine(u"");
         QvTest::ReleaseEventCoreHelper();
     }
@@ -392,7 +393,8 @@ TEST_F(PrintTimePromptsTest, TheAccountingDialogShowsOnlyWhereItsPopupIsNeeded)
         EXPECT_EQ(IsAccountingPopupRequired(event->Model(), c.jobType), c.required);
     }
 
-    // Standard accounting with the popup: no dialog class yet, so the message and a cancel.
+    // Standard accounting with the popup: the sample has no such dialog, so the message and a
+    // cancel.
     auto event = Started("NormalPrint", {{"AccountingSystem", "Standard"},
                                          {"AccountMode", "Administrator"},
                                          {"AccountPopup_Admin", "On"},
@@ -402,17 +404,19 @@ TEST_F(PrintTimePromptsTest, TheAccountingDialogShowsOnlyWhereItsPopupIsNeeded)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRINT_CANCELLED));
     EXPECT_EQ(Captions(), (std::vector<std::u16string>{Text(*event, 4028)}));
 
-    // A dialog that confirms: no message, the document goes on.
-    struct COkDialog : DocEventSeams::CDspDialog
+    // A dialog that confirms: no message, the document goes on. The test's class takes the
+    // name's row, as the dialog rooms register theirs.
+    struct COkDialog : CDspDlg
     {
-        int32_t Execute(HWND) override { return 1; }
+        using CDspDlg::CDspDlg;
+        INT_PTR Open() override { return IDOK; }
     };
-    DocEventSeams::RegisterDialogClass(
-        [](const std::string& name, CSystemUIInfo&, IDataMgr&)
-            -> std::unique_ptr<DocEventSeams::CDspDialog> {
-            if (name != "DLG_D030_EnterUserDetails")
-                return nullptr;
-            return std::make_unique<COkDialog>();
+    CDspCreator::RegisterDialog(
+        "DLG_D030_EnterUserDetails",
+        [](CSystemUIInfo* info, IDataMgr* data, bool changeable,
+           const std::string& name) -> std::unique_ptr<CDspBase> {
+            (void)data; // the sample's layout has no such node to read
+            return std::make_unique<COkDialog>(info, nullptr, name, changeable);
         });
     QvEmu::ResetBoxes();
     EXPECT_EQ(PrepareAccounting(*event), 1);

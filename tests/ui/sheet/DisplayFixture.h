@@ -220,6 +220,34 @@ public:
     {
         return SetCurrentOptionString(keyword, Qvpf::WideToUtf8(option));
     }
+    // As the device model keeps them: every feature's current option, and back what differs.
+    std::unique_ptr<Qvpf::SettingsSnapshot> SnapshotSettings() override
+    {
+        auto snapshot = std::make_unique<Qvpf::SettingsSnapshot>();
+        std::vector<std::string> features;
+        (void)GetFeatureNames(features);
+        for (const std::string& feature : features) {
+            std::string option;
+            if (GetCurrentOptionString(feature, option) == S_OK)
+                (*snapshot)[feature] = option;
+        }
+        return snapshot;
+    }
+    void RestoreSettings(const Qvpf::SettingsSnapshot& snapshot) override
+    {
+        for (const auto& [feature, option] : snapshot) {
+            std::string current;
+            if (GetCurrentOptionString(feature, current) != S_OK || current != option)
+                (void)SetCurrentOptionString(feature, option);
+        }
+    }
+    // Every write, "feature=option", in order.
+    std::vector<std::string> writes;
+    HRESULT SetCurrentOptionString(const std::string& keyword, const std::string& option) override
+    {
+        writes.push_back(keyword + "=" + option);
+        return CCstTestModel::SetCurrentOptionString(keyword, option);
+    }
 
     bool GetDisplayNameStr(const std::string& keyword, std::u16string& name) override
     {
@@ -252,8 +280,11 @@ public:
 class CDisplayFixture
 {
 public:
-    CDisplayFixture()
-        : context(QvEmu::EPrintCoreKind::Unidrv, std::string(kDisplayDescription), kDisplayGpd)
+    // Another description and template source may stand in for the dialog's; its resource DLL
+    // stays "DisplayTest.dll".
+    explicit CDisplayFixture(std::string_view description = kDisplayDescription,
+                             std::string_view resources = kDisplayResources)
+        : context(QvEmu::EPrintCoreKind::Unidrv, std::string(description), kDisplayGpd)
     {
         if (!context.Ready())
             return;
@@ -272,7 +303,7 @@ public:
 
         QvEmu::CResourceModuleBuilder builder;
         std::string error;
-        if (!QvEmu::CompileResourceSource(kDisplayResources, {}, builder, error) ||
+        if (!QvEmu::CompileResourceSource(resources, {}, builder, error) ||
             !builder.Save(u"C:\\drv\\DisplayTest.dll"))
             return;
         module = LoadLibraryW(u"C:\\drv\\DisplayTest.dll");

@@ -37,32 +37,49 @@ std::vector<std::string>& TabLog()
     return log;
 }
 
-// Every name but "TAB_T003_PaperOutput" has the class; its page asks the host kind, as the
-// framework's pages do when they start, and adds one page.
+// A tab class of the test's, registered by name over the tab rooms' rows: its page asks the host
+// kind, as the framework's pages do when they start, and adds one page. "TAB_T003_PaperOutput"
+// keeps its own row, whose class is still a plain page.
 class CTestTab : public Qvpf::CDspTab
 {
 public:
-    CTestTab(Qvpf::CSystemUIInfo& info, std::string name) : m_info(info), m_name(std::move(name)) {}
-    ~CTestTab() override { TabLog().push_back("~" + m_name); }
-    void CreatePage() override
+    using CDspTab::CDspTab;
+    ~CTestTab() override { TabLog().push_back("~" + GetLayoutName()); }
+    void* CreatePage() override
     {
-        (void)m_info.GetHostKind(nullptr);
+        Qvpf::CSystemUIInfo& info = *GetSystemUIInfo();
+        (void)info.GetHostKind(nullptr);
         const LONG_PTR page =
-            m_info.comPropSheetCallback(m_info.comPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW, 0, 0);
-        TabLog().push_back(m_name + " page " + std::to_string(page));
+            info.comPropSheetCallback(info.comPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW, 0, 0);
+        TabLog().push_back(GetLayoutName() + " page " + std::to_string(page));
+        return nullptr;
     }
-
-private:
-    Qvpf::CSystemUIInfo& m_info;
-    std::string m_name;
 };
 
-std::unique_ptr<Qvpf::CDspTab> MakeTestTab(Qvpf::CSystemUIInfo& info, Qvpf::IDataMgr&, bool,
-                                           const std::string& name)
+std::unique_ptr<Qvpf::CDspTab> MakeTestTab(Qvpf::CSystemUIInfo* info, Qvpf::IDataMgr* data,
+                                           bool changeable, const std::string& name)
 {
-    if (name == "TAB_T003_PaperOutput")
-        return nullptr;
-    return std::make_unique<CTestTab>(info, name);
+    return std::make_unique<CTestTab>(info, data, name, changeable);
+}
+
+constexpr const char* kTestTabNames[] = {"TAB_T013_Basic", "TAB_T016_TrayOutput",
+                                         "TAB_T005_Graphics", "TAB_T001_Configuration",
+                                         "TAB_T002_Accounting"};
+
+// The rows the test's class stands over, given back when the test ends.
+void RegisterTestTabs(bool withTabs)
+{
+    static Qvpf::CDspCreator::Maker<Qvpf::CDspTab> saved[std::size(kTestTabNames)];
+    static bool registered = false;
+    if (withTabs == registered)
+        return;
+    for (size_t i = 0; i < std::size(kTestTabNames); ++i) {
+        if (withTabs)
+            saved[i] = Qvpf::CDspCreator::RegisterTab(kTestTabNames[i], MakeTestTab);
+        else
+            (void)Qvpf::CDspCreator::RegisterTab(kTestTabNames[i], saved[i]);
+    }
+    registered = withTabs;
 }
 
 LONG_PTR CALLBACK CountPages(HANDLE sheet, UINT function, LPARAM, LPARAM)
@@ -81,7 +98,7 @@ protected:
     {
         TabLog().clear();
         m_pages = 0;
-        Qvpf::CDspCreator::RegisterTabClass(withTabs ? MakeTestTab : nullptr);
+        RegisterTestTabs(withTabs);
         ASSERT_EQ(QvSample::InstallSamplePrinter(QvSample::DefaultSamplesDir(),
                                                  QvSample::DefaultModulesDir(), kind),
                   DWORD{ERROR_SUCCESS});
@@ -102,7 +119,7 @@ protected:
         ASSERT_TRUE(m_helper);
         m_ui = MakeUi();
     }
-    void TearDown() override { Qvpf::CDspCreator::RegisterTabClass(nullptr); }
+    void TearDown() override { RegisterTestTabs(false); }
 
     // The object with its private part of the DEVMODE made, as the core asks for it first.
     Qvpf::CComOwner<Qvpf::IOemUI> MakeUi()
@@ -187,12 +204,13 @@ TEST_F(PropSheetTest, ReasonsBuildTheLayoutsTabsAndAnswerTheProtocol)
 
         EXPECT_EQ(Call(ui, PROPSHEETUI_REASON_INIT), S_OK);
         EXPECT_EQ(stored, 0u);
-        // Layout order; the tab without a class is left out.
+        // Layout order; the tab whose class is still plain is a plain page between them.
         EXPECT_EQ(TabLog(),
-                  (std::vector<std::string>{"TAB_T013_Basic page 1", "TAB_T016_TrayOutput page 2",
-                                            "TAB_T005_Graphics page 3"}));
+                  (std::vector<std::string>{"TAB_T013_Basic page 1", "TAB_T016_TrayOutput page 3",
+                                            "TAB_T005_Graphics page 4"}));
+        EXPECT_EQ(m_pages, 4);
         ASSERT_NE(ui.SheetHandler(), nullptr);
-        EXPECT_EQ(ui.SheetHandler()->TabCount(), 3u);
+        EXPECT_EQ(ui.SheetHandler()->TabCount(), 4u);
 
         WCHAR title[32] = u"core";
         PROPSHEETUI_INFO_HEADER header{};
@@ -227,7 +245,7 @@ TEST_F(PropSheetTest, SetResultFollowsTheHostKind)
     const struct
     {
         const char* name;
-        bool tabs; // a page asks the host kind
+        bool tabs; // a page asks the host kind (the plain pages do not)
         DWORD flags;
         int32_t hostKind;
         bool docPropFile;

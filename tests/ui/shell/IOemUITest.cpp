@@ -216,11 +216,21 @@ TEST(IOemUITest, CallsLeftToTheCore)
             std::snprintf(text, sizeof(text), "0x%X", driver->CoreCapability(DC_COPIES));
             return std::string(text);
         }());
-    const QvEmu::CSheetRun run = driver->Sheet(QvEmu::ESheetKind::Document);
-    for (HRESULT result : run.results)
-        EXPECT_EQ(result, S_OK);
-    EXPECT_TRUE(run.pages.empty());
-    EXPECT_EQ(driver->Sheet(QvEmu::ESheetKind::Device).pages.size(), 0u);
+    // Both sheets show the layout's tabs, each page added through the core's callback.
+    for (QvEmu::ESheetKind kind : {QvEmu::ESheetKind::Document, QvEmu::ESheetKind::Device}) {
+        const QvEmu::CSheetRun run = driver->Sheet(kind);
+        for (HRESULT result : run.results)
+            EXPECT_EQ(result, S_OK);
+        size_t added = 0;
+        for (const QvEmu::CSheetPage& call : run.pages) {
+            if (call.function != CPSFUNC_ADD_PROPSHEETPAGEW)
+                continue;
+            ++added;
+            EXPECT_NE(call.answer, 0);
+        }
+        EXPECT_GT(added, 0u);
+        EXPECT_TRUE(run.shown);
+    }
     EXPECT_EQ(driver->UpgradePrinter(), E_NOTIMPL);
     EXPECT_EQ(driver->PrinterEvent(PRINTER_EVENT_CACHE_REFRESH), E_NOTIMPL);
     EXPECT_EQ(driver->PrinterEvent(PRINTER_EVENT_ADD_CONNECTION), E_NOTIMPL);
