@@ -60,10 +60,12 @@ protected:
     {
         m_driver = QvTest::OpenDocEventPrinter(ESampleCore::Unidrv);
         ASSERT_TRUE(m_driver);
+        m_d030 = CDspCreator::RegisterDialog("DLG_D030_EnterUserDetails", nullptr);
+        (void)CDspCreator::RegisterDialog("DLG_D030_EnterUserDetails", m_d030);
     }
     void TearDown() override
     {
-        CDspCreator::RegisterDialog("DLG_D030_EnterUserDetails", nullptr);
+        (void)CDspCreator::RegisterDialog("DLG_D030_EnterUserDetails", m_d030);
         QvEmu::SetCommandLine(u"");
         QvTest::ReleaseEventCoreHelper();
     }
@@ -110,6 +112,7 @@ protected:
     }
 
     std::unique_ptr<QvEmu::CUiDriver> m_driver;
+    CDspCreator::Maker<CDspBase> m_d030 = nullptr; // the row the tests stand over
 };
 
 TEST_F(PrintTimePromptsTest, ChecksRunInOrderAndTheFirstBoxEndsThem)
@@ -393,8 +396,12 @@ TEST_F(PrintTimePromptsTest, TheAccountingDialogShowsOnlyWhereItsPopupIsNeeded)
         EXPECT_EQ(IsAccountingPopupRequired(event->Model(), c.jobType), c.required);
     }
 
-    // Standard accounting with the popup: the sample has no such dialog, so the message and a
-    // cancel.
+    // Standard accounting with the popup where no dialog can be made: the message and a cancel.
+    CDspCreator::RegisterDialog("DLG_D030_EnterUserDetails",
+                                [](CSystemUIInfo*, IDataMgr*, bool,
+                                   const std::string&) -> std::unique_ptr<CDspBase> {
+                                    return nullptr;
+                                });
     auto event = Started("NormalPrint", {{"AccountingSystem", "Standard"},
                                          {"AccountMode", "Administrator"},
                                          {"AccountPopup_Admin", "On"},
@@ -415,8 +422,7 @@ TEST_F(PrintTimePromptsTest, TheAccountingDialogShowsOnlyWhereItsPopupIsNeeded)
         "DLG_D030_EnterUserDetails",
         [](CSystemUIInfo* info, IDataMgr* data, bool changeable,
            const std::string& name) -> std::unique_ptr<CDspBase> {
-            (void)data; // the sample's layout has no such node to read
-            return std::make_unique<COkDialog>(info, nullptr, name, changeable);
+            return std::make_unique<COkDialog>(info, data, name, changeable);
         });
     QvEmu::ResetBoxes();
     EXPECT_EQ(PrepareAccounting(*event), 1);
