@@ -4,14 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <stdexcept>
 
 #include "core/description/CDeviceDescription_PlugIn_bin.h"
 #include "core/description/CDxdTree.h"
+#include "core/description/CResourceHandler.h"
+#include "platform/WinCommCtrl.h"
+#include "platform/WinModule.h"
+#include "platform/WinUser.h"
+#include "platform/emu/EmuMachine.h"
 #include "tests/core/description/DescriptionTestSupport.h"
 #include "tests/core/model/ModelTestSupport.h"
+#include "tools/sample/SamplePrinter.h"
 
 namespace {
 
@@ -76,16 +83,18 @@ TEST(CLayoutHandlerTest, SampleHierarchiesListTabsAndContainers)
 
     names.clear();
     EXPECT_TRUE(f.handler.EnumTopLevels("DOCPROP", names));
-    EXPECT_EQ(names, (Names{"DLG_D002_SecurePrint", "DLG_D003_SamplePrint", "DLG_D020_PaperDetails",
+    EXPECT_EQ(names, (Names{"CTAB_C005_PaperSize", "CTAB_C007_PaperSource", "DLG_D002_SecurePrint",
+                            "DLG_D003_SamplePrint", "DLG_D020_PaperDetails",
                             "DLG_D030_EnterUserDetails", "TAB_T003_PaperOutput",
                             "TAB_T005_Graphics", "TAB_T013_Basic", "TAB_T016_TrayOutput"}));
 
     names.clear();
     EXPECT_TRUE(f.handler.EnumLayoutAll("Root", names, false));
-    EXPECT_EQ(names, (Names{"TAB_T013_Basic", "TAB_T003_PaperOutput", "TAB_T016_TrayOutput",
-                            "TAB_T005_Graphics", "DLG_D002_SecurePrint", "DLG_D003_SamplePrint",
-                            "DLG_D030_EnterUserDetails", "DLG_D020_PaperDetails",
-                            "TAB_T001_Configuration", "TAB_T002_Accounting"}));
+    EXPECT_EQ(names,
+              (Names{"TAB_T013_Basic", "TAB_T003_PaperOutput", "TAB_T016_TrayOutput",
+                     "TAB_T005_Graphics", "DLG_D002_SecurePrint", "DLG_D003_SamplePrint",
+                     "DLG_D030_EnterUserDetails", "DLG_D020_PaperDetails", "CTAB_C005_PaperSize",
+                     "CTAB_C007_PaperSource", "TAB_T001_Configuration", "TAB_T002_Accounting"}));
 
     names.clear();
     EXPECT_TRUE(f.handler.EnumResourceDlls(names));
@@ -180,6 +189,89 @@ TEST(CLayoutHandlerTest, SwitchesFollowTheCurrentOptionAndFeaturesListEveryBranc
         EXPECT_TRUE(f.handler.GetFeatures("EDT_D002_SecurePrintPasscode", all));
         EXPECT_EQ(all, (std::vector<std::string>{"JobOwnerName", "SecurePrintPasscode"}));
     }
+}
+
+// The sample's containers as the sheets find them (a sheet dialog's pages below it in the
+// hierarchy), with the resource modules as the sheets load them: every container's template,
+// each control's item in its container's template (a group may go without one), each title's
+// string.
+TEST(CLayoutHandlerTest, SampleContainersFindTheirPagesTemplatesItemsAndTitles)
+{
+    CLayoutFixture f(Sample());
+    CResourceHandler resources(QvEmu::WindowsPathOf(QvSample::DefaultModulesDir()));
+    std::vector<std::string> faults;
+    const auto checkString = [&](const std::string& name, const char* kind, const char* keyword,
+                                 bool required) {
+        if (!required && f.handler.GetLayoutAttrID(keyword, name).empty())
+            return;
+        std::u16string dlls;
+        uint32_t id = 0;
+        std::u16string text;
+        if (!f.handler.GetResource(name, kind, dlls, id) ||
+            !resources.LoadStringFromDlls(dlls, id, text, 0))
+            faults.push_back(name + ": no " + keyword + " string " + std::to_string(id));
+    };
+    std::function<void(const std::string&, const std::string&, HWND)> checkControls =
+        [&](const std::string& container, const std::string& parent, HWND window) {
+            Names children;
+            (void)f.handler.EnumLayout(parent, children, true);
+            for (const std::string& child : children) {
+                checkString(child, "Title", "*Title:", false);
+                std::u16string dlls;
+                uint32_t id = 0;
+                Names below;
+                (void)f.handler.EnumLayout(child, below, true);
+                if (f.handler.GetResource(child, "Resource", dlls, id)
+                        ? GetDlgItem(window, static_cast<int>(id)) == nullptr
+                        : below.empty())
+                    faults.push_back(child + ": no item " + std::to_string(id) + " in " +
+                                     container + "'s template");
+                checkControls(container, child, window);
+            }
+        };
+
+    // The templates hold common controls, and the pages' are child windows: they open as in a
+    // sheet, inside a window.
+    const INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
+    ASSERT_TRUE(InitCommonControlsEx(&classes));
+    const HWND host = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr,
+                                      nullptr, nullptr);
+    ASSERT_NE(host, nullptr);
+    Names containers;
+    ASSERT_TRUE(f.handler.EnumLayoutAll("Root", containers, false));
+    ASSERT_FALSE(containers.empty());
+    for (const std::string& name : containers) {
+        checkString(name, "Name", "*rcNameID:", true);
+        checkString(name, "Title", "*Title:", false);
+        if (f.handler.GetLayoutTypeID(name) == 3) { // a sheet dialog: its pages are type 4
+            Names pages;
+            (void)f.handler.EnumLayoutAll(name, pages, false);
+            if (std::none_of(pages.begin(), pages.end(), [&](const std::string& page) {
+                    return f.handler.GetLayoutTypeID(page) == 4;
+                }))
+                faults.push_back(name + ": no child page below it in the hierarchy");
+        }
+        std::u16string dlls;
+        uint32_t id = 0;
+        const HMODULE module = f.handler.GetResource(name, "Resource", dlls, id)
+                                   ? resources.FindModule(dlls, id, RT_DIALOG, 0)
+                                   : nullptr;
+        if (module == nullptr) {
+            faults.push_back(name + ": no template " + std::to_string(id));
+            continue;
+        }
+        const HWND window = CreateDialogParamW(
+            module, MAKEINTRESOURCEW(id), host,
+            [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+        if (window == nullptr) {
+            faults.push_back(name + ": template " + std::to_string(id) + " does not open");
+            continue;
+        }
+        checkControls(name, name, window);
+        (void)DestroyWindow(window);
+    }
+    (void)DestroyWindow(host);
+    EXPECT_EQ(faults, std::vector<std::string>{});
 }
 
 constexpr const char* kSmallLayout = R"(*Feature: RESDLL
