@@ -97,7 +97,7 @@ bool ShowCore(QvSample::ESampleCore core)
     driver->ClearCalls();
     const QvEmu::CSheetRun run = driver->Sheet(QvEmu::ESheetKind::Document, DM_USER_DEFAULT);
     std::printf("    sheet: init %ld, header %ld \"%s\", set result %ld, destroy %ld; %zu pages of "
-                "its own (no tab classes until the sheet framework)\n",
+                "its own, one per layout tab\n",
                 static_cast<long>(run.stored[0]), static_cast<long>(run.stored[1]),
                 Qvpf::WideToUtf8(run.title).c_str(), static_cast<long>(run.stored[3]),
                 static_cast<long>(run.stored[2]), run.pages.size());
