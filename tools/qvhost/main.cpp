@@ -46,6 +46,7 @@
 #include "tools/qvhost/PropertySheetReport.h"
 #include "tools/qvhost/QueryReport.h"
 #include "tools/qvhost/ReportSupport.h"
+#include "tools/qvhost/SheetPagesReport.h"
 #include "tools/qvhost/SheetReport.h"
 #include "tools/qvhost/UiSideReport.h"
 #include "tools/qvhost/UiplugReport.h"
@@ -432,6 +433,8 @@ int main(int argc, char** argv)
     if (!QvHost::ShowUiplug())
         return 1;
     if (!QvHost::ShowDocumentSheet())
+        return 1;
+    if (!QvHost::ShowSheetPages(ui))
         return 1;
     if (!QvHost::ShowSampleDialog(printer, ui))
         return 1;

@@ -1,0 +1,67 @@
+// The sample's document and device sheets as uiplug.dll opens them, drawn by the emulated window
+// system against golden pictures.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/WinModule.h"
+#include "platform/WinOemUI.h"
+#include "platform/emu/EmuUiDriver.h"
+#include "platform/emu/EmuWindows.h"
+#include "tests/support/PictureCompare.h"
+#include "tests/support/TestFiles.h"
+#include "tests/ui/UiplugDriver.h"
+
+namespace {
+
+using QvEmu::ESheetButton;
+using QvEmu::ESheetKind;
+
+// One page of each sheet, one tab per page of the layout's "*Tab:" list. The document sheet's
+// second page: its first, the basic page, cannot be made in a process's first sheet while no
+// control registers the up-down class its template names.
+TEST(SheetPicturesTest, APageOfEachSheetMatchesItsGoldenPicture)
+{
+    struct Case
+    {
+        ESheetKind kind;
+        DWORD flags;
+        std::vector<std::u16string> tabs;
+        int page;
+        const char* golden;
+    };
+    for (const Case& c : {Case{ESheetKind::Document,
+                               DM_USER_DEFAULT,
+                               {u"Basic", u"Paper/Output", u"Tray/Output", u"Graphics"},
+                               1,
+                               "document-sheet-paper-output.png"},
+                          Case{ESheetKind::Device,
+                               0,
+                               {u"Configuration", u"Accounting"},
+                               0,
+                               "device-sheet-configuration.png"}}) {
+        SCOPED_TRACE(c.golden);
+        // A plug-in object per sheet, as each application's call makes one.
+        auto driver = QvTest::OpenSampleUi(QvSample::ESampleCore::Unidrv);
+        ASSERT_TRUE(driver);
+        // The plug-in's device-query client lives until the process ends, with the buffer of
+        // its session list; the module stays loaded so that the buffer stays reachable.
+        static const HMODULE kept = LoadLibraryW(QvTest::UiplugFile().c_str());
+        ASSERT_NE(kept, nullptr);
+        bool seen = false;
+        const QvEmu::CSheetRun run = driver->Sheet(c.kind, c.flags, CPSUI_CANCEL, [&](HWND sheet) {
+            seen = true;
+            EXPECT_EQ(QvEmu::ReadSheet(sheet).tabs, c.tabs);
+            EXPECT_TRUE(QvEmu::PickSheetPage(sheet, c.page));
+            EXPECT_TRUE(QvTest::MatchesGolden(QvEmu::SnapshotWindow(sheet),
+                                              QvTest::TestDataDir() / "ui" / c.golden,
+                                              {16, 0.002}));
+            (void)QvEmu::PressSheetButton(sheet, ESheetButton::Cancel);
+        });
+        EXPECT_TRUE(seen);
+        EXPECT_TRUE(run.shown);
+    }
+}
+
+} // namespace
