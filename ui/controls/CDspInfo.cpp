@@ -1,6 +1,7 @@
 // The display-information models.
 #include "ui/controls/CDspInfo.h"
 
+#include <utility>
 #include <vector>
 
 #include "core/constraints/CCstOptionsInfo.h"
@@ -34,6 +35,27 @@ bool HasAttribute(IDataMgr* data, const std::string& feature, const char* attrib
     std::vector<std::string> values;
     return data->GetFeatureAttribute(feature, attribute, values) == S_OK && !values.empty() &&
            !values.front().empty();
+}
+
+// A text feature's current value; empty without a data manager.
+std::u16string CurrentText(IDataMgr* data, const std::string& feature)
+{
+    std::u16string value;
+    if (data != nullptr)
+        (void)data->GetCurrentOptionW(feature, value);
+    return value;
+}
+
+// Writes the text unless the feature holds it already; true when written.
+bool StoreText(IDataMgr* data, const std::string& feature, const std::u16string& text)
+{
+    if (data == nullptr)
+        return false;
+    std::u16string value;
+    if (data->GetCurrentOptionW(feature, value) == S_OK && value == text)
+        return false;
+    (void)data->SetCurrentOptionW(feature, text);
+    return true;
 }
 
 } // namespace
@@ -348,13 +370,11 @@ bool CDspInfo_SelectText::SetFeature(const std::string& keyword)
 
 bool CDspInfo_SelectText::LoadValue()
 {
-    std::u16string value;
-    if (GetDataMgr() != nullptr)
-        (void)GetDataMgr()->GetCurrentOptionW(GetFeatureName(), value);
+    std::u16string value = CurrentText(GetDataMgr(), GetFeatureName());
     SetCurrentIndex(GetOptionCount());
     if (value == m_text)
         return false;
-    m_text = value;
+    m_text = std::move(value);
     for (uint32_t i = 0; i < GetOptionCount(); ++i)
         if (GetOptionText(i) == m_text) {
             SetCurrentIndex(i);
@@ -365,13 +385,7 @@ bool CDspInfo_SelectText::LoadValue()
 
 bool CDspInfo_SelectText::StoreValue()
 {
-    if (GetDataMgr() == nullptr)
-        return false;
-    std::u16string value;
-    if (GetDataMgr()->GetCurrentOptionW(GetFeatureName(), value) == S_OK && value == m_text)
-        return false;
-    (void)GetDataMgr()->SetCurrentOptionW(GetFeatureName(), m_text);
-    return true;
+    return StoreText(GetDataMgr(), GetFeatureName(), m_text);
 }
 
 // ---- CDspInfo_Text
@@ -390,24 +404,16 @@ bool CDspInfo_Text::SetFeature(const std::string& keyword)
 
 bool CDspInfo_Text::LoadValue()
 {
-    std::u16string value;
-    if (GetDataMgr() != nullptr)
-        (void)GetDataMgr()->GetCurrentOptionW(GetFeatureName(), value);
+    std::u16string value = CurrentText(GetDataMgr(), GetFeatureName());
     if (value == m_text)
         return false;
-    m_text = value;
+    m_text = std::move(value);
     return true;
 }
 
 bool CDspInfo_Text::StoreValue()
 {
-    if (GetDataMgr() == nullptr)
-        return false;
-    std::u16string value;
-    if (GetDataMgr()->GetCurrentOptionW(GetFeatureName(), value) == S_OK && value == m_text)
-        return false;
-    (void)GetDataMgr()->SetCurrentOptionW(GetFeatureName(), m_text);
-    return true;
+    return StoreText(GetDataMgr(), GetFeatureName(), m_text);
 }
 
 // ---- CDspInfo_Value
