@@ -1,7 +1,8 @@
-// The common controls' registration and what their files share: notifications to the parent and
-// the texts crossing from and to callers.
+// The common controls' load-time registration and what their files share: notifications to the
+// parent and the texts crossing from and to callers.
+#include "platform/commctrl/internal/CommonControls.h"
+
 #include <algorithm>
-#include <atomic>
 #include <mutex>
 
 #include "platform/WinCommCtrl.h"
@@ -14,35 +15,24 @@ using namespace QvPlatform;
 
 namespace {
 
-struct CGroup
-{
-    DWORD flags;
-    bool (*registrar)();
+// Every window class the library has.
+constexpr bool (*kRegistrars[])() = {
+    RegisterListViewClass, RegisterTreeViewClass, RegisterTrackbarClass,   RegisterTooltipClass,
+    RegisterTabClass,      RegisterUpDownClass,   RegisterDatePickerClass,
 };
 
-// Which group registers which class; the tooltips come with the bars and the tabs.
-constexpr CGroup kGroups[] = {
-    {ICC_LISTVIEW_CLASSES, RegisterListViewClass},
-    {ICC_TREEVIEW_CLASSES, RegisterTreeViewClass},
-    {ICC_BAR_CLASSES, RegisterTrackbarClass},
-    {ICC_BAR_CLASSES | ICC_TAB_CLASSES, RegisterTooltipClass},
-    {ICC_TAB_CLASSES, RegisterTabClass},
-    {ICC_UPDOWN_CLASS, RegisterUpDownClass},
-    {ICC_DATE_CLASSES, RegisterDatePickerClass},
-};
-
-struct CRegistered
+struct CAttached
 {
     std::mutex lock;
-    DWORD done = 0; // bit i: kGroups[i] is registered on this machine
+    bool done = false; // the classes are registered on this machine
 };
 
-CRegistered& Registered()
+CAttached& Attached()
 {
-    static NoDestructor<CRegistered> state(kSetUp, [](CRegistered* s) {
+    static NoDestructor<CAttached> state(kSetUp, [](CAttached* s) {
         OnMachineReset([s] {
             std::lock_guard guard(s->lock);
-            s->done = 0;
+            s->done = false;
         });
     });
     return *state;
@@ -51,6 +41,21 @@ CRegistered& Registered()
 } // namespace
 
 namespace QvPlatform {
+
+bool AttachCommonControls()
+{
+    if (!EnsureSystemControls())
+        return false;
+    CAttached& a = Attached();
+    std::lock_guard guard(a.lock);
+    if (a.done)
+        return true;
+    for (const auto registrar : kRegistrars)
+        if (!registrar())
+            return false;
+    a.done = true;
+    return true;
+}
 
 LRESULT NotifyParentOf(HWND w, UINT code, NMHDR& head)
 {
@@ -98,24 +103,12 @@ bool IsClass(HWND w, std::u16string_view name)
 
 } // namespace QvPlatform
 
+// The classes are there since the library was loaded; the flags only ask for what is.
 extern "C" BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce)
 {
     if (picce == nullptr || picce->dwSize != sizeof(INITCOMMONCONTROLSEX)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (!EnsureSystemControls())
-        return FALSE;
-    CRegistered& r = Registered();
-    std::lock_guard guard(r.lock);
-    // Each group counts as done by itself: a group named by two flags (the tooltips) must not
-    // mark the other flag's classes registered.
-    for (size_t i = 0; i < std::size(kGroups); ++i) {
-        if ((picce->dwICC & kGroups[i].flags) == 0 || (r.done & (1u << i)) != 0)
-            continue;
-        if (!kGroups[i].registrar())
-            return FALSE;
-        r.done |= 1u << i;
-    }
-    return TRUE;
+    return AttachCommonControls() ? TRUE : FALSE;
 }

@@ -14,6 +14,7 @@
 #include "platform/WinModule.h"
 #include "platform/base/BoundaryGuard.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/commctrl/internal/CommonControls.h"
 #include "platform/commctrl/internal/PropertySheets.h"
 #include "platform/emu/EmuWindows.h"
 #include "platform/kernel/internal/Machine.h"
@@ -569,8 +570,9 @@ INT_PTR CALLBACK SheetProc(HWND sheet, UINT message, WPARAM wParam, LPARAM lPara
 
 INT_PTR RunSheet(const PROPSHEETHEADERW& header, std::vector<_PSP*> pages)
 {
-    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_TAB_CLASSES | ICC_TREEVIEW_CLASSES};
-    if (!InitCommonControlsEx(&controls))
+    // A caller linked to the layer reaches the sheet without the loader; its import would have
+    // loaded the library, and with it every class a page template may name, first.
+    if (!AttachCommonControls())
         return -1;
     {
         CPages& p = Pages();

@@ -18,16 +18,22 @@
 #include "platform/WinSystem.h"
 #include "platform/WinTime.h"
 #include "platform/WinUser.h"
+#include "platform/commctrl/internal/CommonControls.h"
 #include "platform/kernel/internal/HandleTable.h"
 
 namespace QvPlatform {
 namespace {
 
 constexpr CSystemModule kSystemModules[] = {
-    {u"advapi32.dll"}, {u"comctl32.dll"}, {u"comdlg32.dll"}, {u"gdi32.dll"},  {u"hhctrl.ocx"},
-    {u"iphlpapi.dll"}, {u"kernel32.dll"}, {u"ntdll.dll"},    {u"ole32.dll"},  {u"oleaut32.dll"},
-    {u"rpcrt4.dll"},   {u"shell32.dll"},  {u"shlwapi.dll"},  {u"user32.dll"}, {u"version.dll"},
-    {u"winspool.drv"}, {u"ws2_32.dll"},    {u"wsock32.dll"},
+    {u"advapi32.dll"}, {u"comctl32.dll", AttachCommonControls},
+    {u"comdlg32.dll"}, {u"gdi32.dll"},
+    {u"hhctrl.ocx"},   {u"iphlpapi.dll"},
+    {u"kernel32.dll"}, {u"ntdll.dll"},
+    {u"ole32.dll"},    {u"oleaut32.dll"},
+    {u"rpcrt4.dll"},   {u"shell32.dll"},
+    {u"shlwapi.dll"},  {u"user32.dll"},
+    {u"version.dll"},  {u"winspool.drv"},
+    {u"ws2_32.dll"},   {u"wsock32.dll"},
 };
 
 // Through void (*)(), which converts to and from every function pointer type.

@@ -520,8 +520,11 @@ extern "C" HMODULE WINAPI LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD fl
     if (given.empty())
         return Fail(ERROR_MOD_NOT_FOUND);
     const std::u16string name = NormalizeName(given);
-    if (const CSystemModule* system = FindSystemModule(name))
+    if (const CSystemModule* system = FindSystemModule(name)) {
+        if (system->attach != nullptr && !system->attach())
+            return Fail(ERROR_DLL_INIT_FAILED);
         return HandleOf(*system);
+    }
 
     CLoaderState& s = Loader();
     std::lock_guard guard(s.lock);

@@ -14,6 +14,9 @@ namespace QvPlatform {
 struct alignas(16) CSystemModule
 {
     std::u16string_view fileName; // lower case, with extension
+    // What the module does when it is loaded (its process attach); null for nothing. Run at each
+    // load, so it must do its work once; false fails the load.
+    bool (*attach)() = nullptr;
 };
 
 // One function of the layer exported by a system module. Rows are sorted by module, then name

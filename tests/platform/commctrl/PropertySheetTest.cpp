@@ -2,6 +2,7 @@
 // page switches, the sheet's messages and Apply's state, and the sample sheet's pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/WinCommCtrl.h"
 #include "platform/WinMemory.h"
 #include "platform/WinModule.h"
 #include "platform/WinPrsht.h"
@@ -40,6 +42,13 @@ dialog 402
   rect 0 0 220 130
   style DS_MODALFRAME DS_SETFONT WS_POPUP WS_CAPTION
   item 4021 Button "&Two" 7 7 80 10 BS_AUTOCHECKBOX WS_TABSTOP
+end
+dialog 403
+  font 8 "MS Shell Dlg"
+  rect 0 0 180 100
+  style DS_CONTROL DS_SETFONT WS_CHILD
+  item 4031 Edit "" 7 7 40 14 WS_TABSTOP
+  item 4032 msctls_updown32 "" 47 7 10 14 UDS_SETBUDDYINT UDS_ALIGNRIGHT UDS_AUTOBUDDY UDS_ARROWKEYS
 end
 )";
 
@@ -534,6 +543,35 @@ TEST(PropertySheetTest, TheSampleSheetsPagesMatchTheirGoldenPictures)
     });
     EXPECT_EQ(PropertySheetW(&header), 0);
     QvEmu::SetModalLoopHook(nullptr);
+}
+
+TEST_F(CSheetFixture, AProcesssFirstSheetMakesTheCommonControlsItsPagesName)
+{
+    // Nothing has asked for a common-control class yet: the library's load brings them all.
+    pages[0].pszTemplate = MAKEINTRESOURCEW(403);
+    header.nPages = 1;
+    std::u16string spinClass;
+    Run([&](HWND) {
+        WCHAR name[64]{};
+        const HWND spin = GetDlgItem(g_script.windows[0], 4032);
+        spinClass.assign(name, static_cast<size_t>(std::max(0, GetClassNameW(spin, name, 64))));
+    });
+    EXPECT_EQ(spinClass, UPDOWN_CLASSW);
+}
+
+TEST(PropertySheetTest, LoadingTheLibraryRegistersEveryClassItHas)
+{
+    QvEmu::UseFreshMachine();
+    ASSERT_NE(LoadLibraryW(u"comctl32.dll"), nullptr);
+    const char16_t* const classes[] = {WC_LISTVIEWW,       WC_TREEVIEWW,   TRACKBAR_CLASSW,
+                                       TOOLTIPS_CLASSW,    WC_TABCONTROLW, UPDOWN_CLASSW,
+                                       DATETIMEPICK_CLASSW};
+    for (const char16_t* cls : classes) {
+        SCOPED_TRACE(std::string(std::u16string_view(cls).begin(), std::u16string_view(cls).end()));
+        WNDCLASSEXW info{};
+        info.cbSize = sizeof(info);
+        EXPECT_TRUE(GetClassInfoExW(nullptr, cls, &info));
+    }
 }
 
 TEST(PropertySheetTest, TheClassesASheetRegistersLeaveTheOtherCommonControlsToALaterCall)
