@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/base/NoDestructor.h"
-
 namespace Qvpf {
 
 namespace {
@@ -213,8 +211,10 @@ int32_t CAdcClient::AdcGetCharSet(AdcDevice device, uint32_t selector, int32_t* 
 
 CAdcClient& AdcClient()
 {
-    static NoDestructor<CAdcClient> client; // lives until the process ends
-    return *client;
+    // The module's data: the path stays fixed while the plug-in is loaded, and the client with
+    // its session list goes when the plug-in is unloaded.
+    static CAdcClient client;
+    return client;
 }
 
 BOOL SetAdcLibraryPath(const char* path)

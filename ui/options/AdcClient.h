@@ -99,7 +99,7 @@ private:
     std::vector<std::pair<AdcDevice, HMODULE>> m_sessions;
 };
 
-// The process's client.
+// The process's client, destroyed when the module that holds it is unloaded.
 CAdcClient& AdcClient();
 
 BOOL SetAdcLibraryPath(const char* path);

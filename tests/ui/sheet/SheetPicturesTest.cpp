@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/WinModule.h"
 #include "platform/WinOemUI.h"
 #include "platform/emu/EmuUiDriver.h"
 #include "platform/emu/EmuWindows.h"
@@ -18,9 +17,7 @@ namespace {
 using QvEmu::ESheetButton;
 using QvEmu::ESheetKind;
 
-// One page of each sheet, one tab per page of the layout's "*Tab:" list. The document sheet's
-// second page: its first, the basic page, cannot be made in a process's first sheet while no
-// control registers the up-down class its template names.
+// One page of each sheet, one tab per page of the layout's "*Tab:" list.
 TEST(SheetPicturesTest, APageOfEachSheetMatchesItsGoldenPicture)
 {
     struct Case
@@ -45,10 +42,6 @@ TEST(SheetPicturesTest, APageOfEachSheetMatchesItsGoldenPicture)
         // A plug-in object per sheet, as each application's call makes one.
         auto driver = QvTest::OpenSampleUi(QvSample::ESampleCore::Unidrv);
         ASSERT_TRUE(driver);
-        // The plug-in's device-query client lives until the process ends, with the buffer of
-        // its session list; the module stays loaded so that the buffer stays reachable.
-        static const HMODULE kept = LoadLibraryW(QvTest::UiplugFile().c_str());
-        ASSERT_NE(kept, nullptr);
         bool seen = false;
         const QvEmu::CSheetRun run = driver->Sheet(c.kind, c.flags, CPSUI_CANCEL, [&](HWND sheet) {
             seen = true;
