@@ -134,7 +134,7 @@ inline constexpr std::string_view kControlsDescription = R"(*RegSubKey: Controls
         *Resource: RESDLL.Lay.1021
         *Node: NOD_Paper
         {
-            *Name: RESDLL.Lay.2001
+            *rcNameID: RESDLL.Lay.2001
             *Node: NOD_Media
             {
                 *Feature: Media
@@ -149,7 +149,7 @@ inline constexpr std::string_view kControlsDescription = R"(*RegSubKey: Controls
             }
             *Node: NOD_Empty
             {
-                *Name: RESDLL.Lay.2002
+                *rcNameID: RESDLL.Lay.2002
             }
             *StaticText: TXT_NotANode
             {
@@ -167,7 +167,7 @@ inline constexpr std::string_view kControlsDescription = R"(*RegSubKey: Controls
         *Resource: RESDLL.Lay.1022
         *Node: NOD_Lonely
         {
-            *Name: RESDLL.Lay.2002
+            *rcNameID: RESDLL.Lay.2002
         }
         *StaticText: TXT_Lonely
         {
