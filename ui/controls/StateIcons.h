@@ -21,8 +21,8 @@ inline constexpr UINT kMarkedOptionIconId = 28709;
 
 // The option's own picture (the decimal resource id of its "*Icon:") drawn at its default size
 // with DrawIcon at x, y; false when it has none.
-bool DrawOptionIconAt(IDataMgr* dataMgr, const std::string& feature, const std::string& option,
-                      HDC dc, int x, int y);
+[[nodiscard]] bool DrawOptionIconAt(IDataMgr* dataMgr, const std::string& feature,
+                                    const std::string& option, HDC dc, int x, int y);
 
 // A control's three state icons, each null until first asked for and destroyed with the set.
 class CStateIconSet
