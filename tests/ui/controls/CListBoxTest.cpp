@@ -126,20 +126,29 @@ TEST_F(CListBoxTest, ListsDrawsAndPicksOnlyTheShownOptionsWithTheirStateIcons)
 
 TEST_F(CListBoxTest, IconicListShowsEachOptionsPictureInTallerItems)
 {
-    auto* box = Put<CRecording<CIconicListBox>>("LST_MediaIcons");
-    ASSERT_NE(box, nullptr);
-    Update();
-    const HWND list = Item(1003);
-    EXPECT_EQ(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0), 26);
-    EXPECT_EQ(box->Last(2).text, u"Glossy");
-    // Plain's own picture after the state icon's column; Glossy's state icon lowered by 6.
-    const QvEmu::CPicture picture = QvEmu::WindowPicture(list);
-    const RECT plain = ItemRect(list, 0);
-    EXPECT_EQ(picture.At(plain.left + 16, plain.top + 1), kRed);
-    EXPECT_NE(picture.At(plain.left + 15, plain.top + 1), kRed);
-    const RECT glossy = ItemRect(list, 2);
-    EXPECT_NE(picture.At(glossy.left + 1, glossy.top + 5), kRed);
-    EXPECT_EQ(picture.At(glossy.left + 1, glossy.top + 6), kRed);
+    for (const int dpi : {96, 144}) {
+        SCOPED_TRACE(dpi);
+        // The page made anew on a screen of that resolution.
+        (void)DestroyWindow(f.window);
+        f.display.reset();
+        ASSERT_TRUE(QvEmu::SetScreenDpi(dpi));
+        ASSERT_NE(f.Open(), nullptr);
+        auto* box = Put<CRecording<CIconicListBox>>("LST_MediaIcons");
+        ASSERT_NE(box, nullptr);
+        Update();
+        const auto scaled = [dpi](int pixels) { return pixels * dpi / 96; };
+        const HWND list = Item(1003);
+        EXPECT_EQ(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0), scaled(26));
+        EXPECT_EQ(box->Last(2).text, u"Glossy");
+        // Plain's own picture after the state icon's column; Glossy's state icon lowered.
+        const QvEmu::CPicture picture = QvEmu::WindowPicture(list);
+        const RECT plain = ItemRect(list, 0);
+        EXPECT_EQ(picture.At(plain.left + scaled(16), plain.top + scaled(1)), kRed);
+        EXPECT_NE(picture.At(plain.left + scaled(16) - 1, plain.top + scaled(1)), kRed);
+        const RECT glossy = ItemRect(list, 2);
+        EXPECT_NE(picture.At(glossy.left + 1, glossy.top + scaled(6) - 1), kRed);
+        EXPECT_EQ(picture.At(glossy.left + 1, glossy.top + scaled(6)), kRed);
+    }
 }
 
 } // namespace
