@@ -136,6 +136,8 @@ std::string CComboBox_InputBinAndPaperInfo::TrayNumber(int32_t index)
 
 std::u16string CComboBox_InputBinAndPaperInfo::GetTraySizeText(int32_t index)
 {
+    if (GetDataMgr() == nullptr)
+        return {};
     const std::string tray = TrayNumber(index);
     std::u16string size;
     if (!GetPaperSizeDisplayName("PaperSize_Tray" + tray, size, *GetDataMgr(), m_ambiguousSizes))
@@ -147,6 +149,8 @@ std::u16string CComboBox_InputBinAndPaperInfo::GetTraySizeText(int32_t index)
 
 std::u16string CComboBox_InputBinAndPaperInfo::GetTrayTypeText(int32_t index)
 {
+    if (GetDataMgr() == nullptr)
+        return {};
     const std::string feature = "PaperType_Tray" + TrayNumber(index);
     if (IsOhpPaperType(Setting(feature)))
         return OhpName();
@@ -157,6 +161,8 @@ std::u16string CComboBox_InputBinAndPaperInfo::GetTrayTypeText(int32_t index)
 
 std::u16string CComboBox_InputBinAndPaperInfo::GetTrayColorText(int32_t index)
 {
+    if (GetDataMgr() == nullptr)
+        return {};
     std::u16string colour;
     (void)GetPaperColorDisplayName("PaperColor_Tray" + TrayNumber(index), colour, *GetDataMgr());
     return colour;
@@ -164,6 +170,8 @@ std::u16string CComboBox_InputBinAndPaperInfo::GetTrayColorText(int32_t index)
 
 bool CComboBox_InputBinAndPaperInfo::HasTrayColor(int32_t index)
 {
+    if (GetDataMgr() == nullptr)
+        return false;
     std::u16string colour;
     return GetPaperColorDisplayName("PaperColor_Tray" + TrayNumber(index), colour, *GetDataMgr());
 }
@@ -172,7 +180,7 @@ std::u16string CComboBox_InputBinAndPaperInfo::GetBypassPaperTypeText()
 {
     IDataMgr* data = GetDataMgr();
     std::string pdl;
-    if (data->GetSetting("PDLKind", pdl) != S_OK)
+    if (data == nullptr || data->GetSetting("PDLKind", pdl) != S_OK)
         return {};
     std::string feature = "BypassPaperType";
     // A PostScript device's transparency tray list follows the tray chosen.
@@ -194,7 +202,8 @@ std::u16string CComboBox_InputBinAndPaperInfo::GetBypassPaperTypeText()
 
 bool CComboBox_InputBinAndPaperInfo::IsOhpPaperType(const std::string& value)
 {
-    return value == "OHP" && SettingEquals(*GetDataMgr(), "PDLKind", "RDK");
+    return value == "OHP" && GetDataMgr() != nullptr &&
+           SettingEquals(*GetDataMgr(), "PDLKind", "RDK");
 }
 
 void CComboBox_InputBinAndPaperInfo::MeasureTrays()
@@ -452,7 +461,8 @@ std::string CComboBox_InputBinAndPaperInfo::Setting(const std::string& feature)
 std::u16string CComboBox_InputBinAndPaperInfo::OhpName()
 {
     std::u16string name;
-    if (!GetDataMgr()->GetDisplayNameStr("OHPPaperTypeDisplayName", name))
+    if (GetDataMgr() == nullptr ||
+        !GetDataMgr()->GetDisplayNameStr("OHPPaperTypeDisplayName", name))
         name.clear();
     return name;
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/sheet/CMsgInfo.h"
+#include "ui/sheet/CToolTip.h"
 #include "platform/emu/EmuWindows.h"
 #include "tests/ui/sheet/DisplayFixture.h"
 
@@ -52,6 +53,16 @@ constexpr std::string_view kComboDescription = R"(*RegSubKey: ComboTest
 {
     *DefaultOption: One
     *Option: One
+    {
+    }
+}
+*Feature: pfsst_UseToolTip
+{
+    *DefaultOption: Off
+    *Option: Off
+    {
+    }
+    *Option: On
     {
     }
 }
@@ -351,6 +362,75 @@ TEST_F(ComboBoxTest, IconicItemsAreTallerWithTheTextPastThePicture)
         f.window = nullptr;
     }
     ASSERT_TRUE(QvEmu::SetScreenDpi(96));
+}
+
+// The texts the combo gives its tip, without a tooltip window.
+class CTipRecord : public CToolTip
+{
+public:
+    bool AddTool(HWND) override { return true; }
+    LRESULT UpdateToolText(HWND, LPCWSTR text) override
+    {
+        texts.emplace_back(text);
+        return 0;
+    }
+    std::vector<std::u16string> texts;
+};
+
+TEST_F(ComboBoxTest, TheTipShowsACutOffOptionWithTheExtensionOrTheNameWhereTipsAreOn)
+{
+    const struct
+    {
+        const char* extension;
+        const char* tips;
+        std::u16string_view narrow; // the cut-off combo's tip
+        std::u16string_view wide;
+    } cases[] = {
+        {"Off", "Off", u"", u""},
+        {"Off", "On", u"Pick", u"Icons"},
+        {"On", "Off", u"Ay", u""},
+        {"On", "On", u"Ay", u"Icons"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.extension) + "/" + c.tips);
+        ASSERT_EQ(f.data.SetCurrentOptionString("pfsst_UseComboBoxExtension", c.extension), S_OK);
+        ASSERT_EQ(f.data.SetCurrentOptionString("pfsst_UseToolTip", c.tips), S_OK);
+        ASSERT_NE(f.Open(), nullptr);
+        CTipRecord narrow;
+        CTipRecord wide;
+        Control()->AttachToolTip(&narrow);
+        Control(1003)->AttachToolTip(&wide);
+        Control()->UpdateToolTip();
+        Control(1003)->UpdateToolTip();
+        EXPECT_EQ(narrow.texts, std::vector<std::u16string>{std::u16string(c.narrow)});
+        EXPECT_EQ(wide.texts, std::vector<std::u16string>{std::u16string(c.wide)});
+        Control()->AttachToolTip(nullptr);
+        Control(1003)->AttachToolTip(nullptr);
+        (void)DestroyWindow(f.window);
+        f.window = nullptr;
+    }
+}
+
+TEST(ComboBoxIconTest, ScaledDownIconsLoadInsideThePluginsContextOrFailWithItsError)
+{
+    HICON icon = nullptr;
+    ASSERT_EQ(IsolationAwareLoadIconWithScaleDown(nullptr, IDI_WARNING, 12, 12, &icon), S_OK);
+    ASSERT_NE(icon, nullptr);
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    BITMAP bitmap{};
+    ASSERT_NE(GetObjectW(info.hbmColor, sizeof(bitmap), &bitmap), 0);
+    EXPECT_EQ(bitmap.bmWidth, 12);
+    (void)DeleteObject(info.hbmColor);
+    (void)DeleteObject(info.hbmMask);
+    (void)DestroyIcon(icon);
+
+    QvEmu::SetActivationFails(true);
+    icon = nullptr;
+    EXPECT_EQ(IsolationAwareLoadIconWithScaleDown(nullptr, IDI_WARNING, 12, 12, &icon),
+              HRESULT_FROM_WIN32(ERROR_SXS_CANT_GEN_ACTCTX));
+    EXPECT_EQ(icon, nullptr);
+    QvEmu::SetActivationFails(false);
 }
 
 } // namespace
