@@ -252,10 +252,15 @@ void CComboBox_InputBinAndPaperInfo::MeasureTrays()
             row->paperColor != texts.paperColor)
             m_rowsChanged = 1;
         *row = texts;
-        widest.name = std::max(widest.name, MeasureText(FormattedOptionText(i)));
-        widest.size = std::max(widest.size, MeasureText(texts.paperSize));
-        widest.type = std::max(widest.type, MeasureText(texts.paperType));
-        widest.color = std::max(widest.color, MeasureText(texts.paperColor));
+        // An empty column adds no width, so it is not measured.
+        const auto widen = [this](int& width, const std::u16string& text) {
+            if (!text.empty())
+                width = std::max(width, MeasureText(text));
+        };
+        widen(widest.name, FormattedOptionText(i));
+        widen(widest.size, texts.paperSize);
+        widen(widest.type, texts.paperType);
+        widen(widest.color, texts.paperColor);
     }
     const int gap = DialogUnitsX(kColumnGapUnits);
     m_columns.name = widest.name + gap;
