@@ -221,6 +221,7 @@ protected:
                           {"Pick.E", u"Ee"},   {"Pick.F", u"A rather long option name"},
                           {"Icons", u"Icons"}, {"Icons.One", u"One"}};
         f.model->At("Pick").optionAttributes["A"]["*Action:"] = {"OpenDialog", "DLG_Extra"};
+        f.model->At("Icons").optionAttributes["One"]["*Icon:"] = {"301"};
     }
     void TearDown() override { SetControlCreatorMaker(m_previous); }
 
@@ -358,6 +359,8 @@ TEST_F(ComboBoxTest, IconicItemsAreTallerWithTheTextPastThePicture)
         DrawOpenList(Combo(1003));
         ASSERT_FALSE(g_icons.drawn.empty());
         EXPECT_EQ(g_icons.drawn.back().textLeft, 20 * dpi / 96 + 27 * dpi / 96);
+        // The option's picture is asked for by its "*Icon:" id.
+        EXPECT_NE(std::find(g_icons.icons.begin(), g_icons.icons.end(), 301u), g_icons.icons.end());
         (void)DestroyWindow(f.window);
         f.window = nullptr;
     }

@@ -365,4 +365,47 @@ TEST(CComboBox_InputBinAndPaperInfoTest, AValidTrayTextWithoutItsLastMarkLosesIt
     EXPECT_EQ(trays.GetValidTrays(), std::vector<std::string>{"Tray1"});
 }
 
+TEST(CComboBox_InputBinAndPaperInfoTest, BypassShowsTheTypeOfTheFeatureItsListAndDeviceUse)
+{
+    std::string description(kTrayDescription);
+    description.replace(description.rfind('}'), 0,
+                        "    *ComboBox: CMB_D009_OHPPaperTray\n    {\n"
+                        "        *Feature: InputBin\n    }\n");
+    CTrayPage page(description);
+    ASSERT_TRUE(page.f.ready);
+    page.data.names["PaperType.Thin"] = u"Thin (52-63 gsm)";
+    page.data.names["OHPPaperType.Film"] = u"Film";
+    page.data.settings["PaperType"] = "Thin";
+    page.data.settings["OHPPaperType"] = "Film";
+    const struct
+    {
+        const char* list;
+        const char* pdl; // nullptr: unreadable
+        const char* bin;
+        const char* bypassType;
+        std::u16string_view text;
+    } cases[] = {
+        {"CMB_Trays", "RDK", "Bypass", "Heavy", u"Heavy"},
+        {"CMB_Trays", "PS", "Bypass", "Heavy", u"Heavy"},
+        {"CMB_D009_OHPPaperTray", "RDK", "Bypass", "Heavy", u"Heavy"},
+        {"CMB_D009_OHPPaperTray", "PS", "Bypass", "Heavy", u"Thin"},
+        {"CMB_D009_OHPPaperTray", "PS", "Tray1", "Heavy", u"Film"},
+        {"CMB_Trays", nullptr, "Bypass", "Heavy", u""},
+        {"CMB_Trays", "RDK", "Bypass", "OHP", u"Transparency"},
+        {"CMB_Trays", "PS", "Bypass", "OHP", u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.list) + "/" + (c.pdl != nullptr ? c.pdl : "-") + "/" + c.bin +
+                     "/" + c.bypassType);
+        if (c.pdl != nullptr)
+            page.data.settings["PDLKind"] = c.pdl;
+        else
+            page.data.settings.erase("PDLKind");
+        page.data.settings["InputBin"] = c.bin;
+        page.data.settings["BypassPaperType"] = c.bypassType;
+        CComboBox_InputBinAndPaperInfo trays(&page.f.info, &page.data, nullptr, c.list, 1);
+        EXPECT_EQ(trays.GetBypassPaperTypeText(), c.text);
+    }
+}
+
 } // namespace
