@@ -88,6 +88,14 @@ dialog 300
 end
 )";
 
+// The description with a text added before the first occurrence of another.
+std::string DescriptionWith(std::string_view before, std::string_view added)
+{
+    std::string description(kTrayDescription);
+    description.insert(description.find(before), added);
+    return description;
+}
+
 // The tray list as the page made it, and the icons it asked for.
 class CRecordingTrays : public CComboBox_InputBinAndPaperInfo
 {
@@ -233,11 +241,9 @@ TEST(CComboBox_InputBinAndPaperInfoTest, TraysAreNumberedPastAListedBypassAndSho
 
 TEST(CComboBox_InputBinAndPaperInfoTest, WithoutAListedBypassTheFirstValidTrayIsTwo)
 {
-    std::string description(kTrayDescription);
-    description.replace(description.find("*ConstraintsArray: HiddenTray"), 0,
-                        "*ConstraintsArray: HiddenBypass\n{\n"
-                        "    *Constraint: LIST(InputBin.Bypass,HIDE,NONE)\n}\n");
-    CTrayPage page(description);
+    CTrayPage page(DescriptionWith("*ConstraintsArray: HiddenTray",
+                                   "*ConstraintsArray: HiddenBypass\n{\n"
+                                   "    *Constraint: LIST(InputBin.Bypass,HIDE,NONE)\n}\n"));
     ASSERT_TRUE(page.f.ready);
     ASSERT_NE(page.f.Open(), nullptr);
     CRecordingTrays* trays = page.Trays();
@@ -367,11 +373,9 @@ TEST(CComboBox_InputBinAndPaperInfoTest, AValidTrayTextWithoutItsLastMarkLosesIt
 
 TEST(CComboBox_InputBinAndPaperInfoTest, BypassShowsTheTypeOfTheFeatureItsListAndDeviceUse)
 {
-    std::string description(kTrayDescription);
-    description.replace(description.rfind('}'), 0,
-                        "    *ComboBox: CMB_D009_OHPPaperTray\n    {\n"
-                        "        *Feature: InputBin\n    }\n");
-    CTrayPage page(description);
+    CTrayPage page(DescriptionWith("    *ComboBox: CMB_Trays",
+                                   "    *ComboBox: CMB_D009_OHPPaperTray\n"
+                                   "    {\n        *Feature: InputBin\n    }\n"));
     ASSERT_TRUE(page.f.ready);
     page.data.names["PaperType.Thin"] = u"Thin (52-63 gsm)";
     page.data.names["OHPPaperType.Film"] = u"Film";
