@@ -276,7 +276,7 @@ HICON CComboBox::StateIconFor(int32_t optionState, SIZE size)
         return m_informationIcon;
     case kOptionMarked:
         if (m_resourceIcon == nullptr)
-            m_resourceIcon = LoadLayoutIcon(kIconMarkedOption, size.cx, size.cy, LR_SHARED);
+            m_resourceIcon = LoadLayoutIcon(kMarkedOptionIconId, size.cx, size.cy, LR_SHARED);
         return m_resourceIcon;
     case kOptionNotAllowed:
         if (m_warningIcon == nullptr)
@@ -302,14 +302,7 @@ HICON CComboBox::LoadStateIcon(LPCWSTR systemIcon, int width, int height)
 
 HICON CComboBox::LoadLayoutIcon(UINT id, int width, int height, UINT flags)
 {
-    std::u16string dlls;
-    if (GetDataMgr() == nullptr || !GetDataMgr()->GetDefaultResourceDll("Layout", dlls))
-        return nullptr;
-    const HMODULE module = GetDataMgr()->FindModule(dlls, id, RT_GROUP_ICON, 0);
-    if (module == nullptr)
-        return nullptr;
-    return static_cast<HICON>(
-        LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_ICON, width, height, flags));
+    return Qvpf::LoadLayoutIcon(GetDataMgr(), id, width, height, flags);
 }
 
 SIZE CComboBox::GetStateIconSize(HDC dc)
@@ -499,20 +492,12 @@ void CIconicComboBox::DrawItemIcons(DRAWITEMSTRUCT& item)
 void CIconicComboBox::DrawOptionIcon(DRAWITEMSTRUCT& item)
 {
     CDspInfo* info = GetDspInfo();
-    if (info == nullptr || info->GetOptionCount() == 0 || GetDataMgr() == nullptr)
+    UINT id = 0;
+    if (info == nullptr || info->GetOptionCount() == 0 ||
+        !GetOptionIconId(GetDataMgr(), GetFeatureName(),
+                         info->GetOptionKey(OptionAt(item.itemID)), id))
         return;
-    std::vector<std::string> values;
-    if (GetDataMgr()->GetOptionAttribute(GetFeatureName(),
-                                         info->GetOptionKey(OptionAt(item.itemID)),
-                                         "*Icon:", values) != S_OK ||
-        values.empty())
-        return;
-    // The attribute names (resource, identifier): the identifier is the icon's decimal id.
-    const std::string& id = values.back();
-    if (id.empty() ||
-        !std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return;
-    const HICON icon = LoadLayoutIcon(static_cast<UINT>(std::stoul(id)), 0, 0, 0);
+    const HICON icon = LoadLayoutIcon(id, 0, 0, 0);
     if (icon == nullptr)
         return;
     AdjustOptionIconRect(item.rcItem);

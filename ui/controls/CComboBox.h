@@ -8,14 +8,12 @@
 #include <string_view>
 
 #include "ui/controls/CCtrlBase.h"
+#include "ui/controls/StateIcons.h"
 
 namespace Qvpf {
 
 // Driver switches of the owner-drawn lists.
 inline constexpr const char* kSettingUseComboBoxExtension = "pfsst_UseComboBoxExtension";
-
-// Icon resource of a marked option (display state 4), in the layout's resource modules.
-inline constexpr UINT kIconMarkedOption = 28709;
 
 // LoadIconWithScaleDown of the common controls inside the plug-in's activation context, bound
 // by name once. When the context cannot be activated or the entry is missing: the last error as

@@ -289,7 +289,7 @@ TEST_F(ComboBoxTest, HiddenOptionsAreLeftOutOfTheListAndItsPositionsBothWays)
     EXPECT_EQ(std::count(icons.begin(), icons.end(), 32516u), 1);
     std::sort(icons.begin(), icons.end());
     icons.erase(std::unique(icons.begin(), icons.end()), icons.end());
-    EXPECT_EQ(icons, (std::vector<UINT>{kIconMarkedOption, 32515, 32516}));
+    EXPECT_EQ(icons, (std::vector<UINT>{kMarkedOptionIconId, 32515, 32516}));
 }
 
 TEST_F(ComboBoxTest, ChoosingAnOptionRunsItsDialogAlsoWhenItIsCurrent)
