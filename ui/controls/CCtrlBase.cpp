@@ -220,7 +220,7 @@ bool CCtrlBase::TextFits(HWND window)
 void CCtrlBase::SetWindowTextFromDisplay()
 {
     const std::u16string text = GetDisplayText();
-    (void)SetDlgItemTextW(m_dialog, m_titleId, text.c_str());
+    (void)SetDlgItemTextW(m_dialog, GetTitleId(), text.c_str());
     ApplyTitleFont();
 }
 
@@ -440,7 +440,7 @@ void CCtrlBase::ApplyTitleFont()
 {
     if (!UseBoldTitle())
         return;
-    CTitleFont::Apply(GetDlgItem(m_dialog, m_titleId));
+    CTitleFont::Apply(GetDlgItem(m_dialog, GetTitleId()));
 }
 
 bool CCtrlBase::UseBoldTitle()

@@ -7,6 +7,7 @@ inline constexpr const char* kSettingCurrentDisplay = "CurrentDisplay";   // the
 inline constexpr const char* kSettingHotKeyTable = "HotKeyTable";         // the page's accelerators
 inline constexpr const char* kSettingUseToolTip = "pfsst_UseToolTip";     // "Off": no tooltips
 inline constexpr const char* kSettingHelpHotKeyDown = "IsHelpHotKeyDown"; // "True": F1 was pressed
+inline constexpr const char* kSettingCancelBtnDown = "IsDefultCancelBtnDown"; // mouse held
 inline constexpr const char* kSettingStartFaxSheetPage = "StartFaxSheetPage"; // "True": fax first
 
 } // namespace Qvpf
