@@ -50,6 +50,7 @@ TEST_F(CCtrCreatorTest, EachNodeGetsTheClassOfItsTypeOrNone)
         {"NOD_Kind", nullptr, 0},
         {"MN_Menu", nullptr, 0},
         {"MI_Items", nullptr, 0},
+        {"TAB_Kind", nullptr, 0},
         {"DLG_Test", nullptr, 0},
         {"PSH_Sheet", nullptr, 0},
         {"PAGE_First", nullptr, 0},

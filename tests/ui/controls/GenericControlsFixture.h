@@ -320,6 +320,10 @@ inline constexpr std::string_view kControlsDescription = R"(*RegSubKey: Controls
         *Resource: RESDLL.Lay.2040
     }
 }
+*Tab: TAB_Kind
+{
+    *Resource: RESDLL.Lay.400
+}
 *% One node of each kind the creator is asked for, never opened.
 *Dialog: DLG_Kinds
 {
