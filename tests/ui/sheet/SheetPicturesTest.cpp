@@ -64,4 +64,30 @@ TEST(SheetPicturesTest, APageOfEachSheetMatchesItsGoldenPicture)
     }
 }
 
+// The paper page holds a control of each kind: option lists with state icons, the tray list
+// with its paper columns, a radio group, a check box, a list, a tree and buttons; its items
+// scale with the screen.
+TEST(SheetPicturesTest, ThePaperPageMatchesItsGoldenPictureAt96And144Dpi)
+{
+    for (const int dpi : {96, 144}) {
+        SCOPED_TRACE(dpi);
+        ASSERT_TRUE(QvEmu::SetScreenDpi(dpi));
+        auto driver = QvTest::OpenSampleUi(QvSample::ESampleCore::Unidrv);
+        ASSERT_TRUE(driver);
+        static const HMODULE kept = LoadLibraryW(QvTest::UiplugFile().c_str());
+        ASSERT_NE(kept, nullptr);
+        const std::string golden = "paper-page-" + std::to_string(dpi) + ".png";
+        const QvEmu::CSheetRun run =
+            driver->Sheet(ESheetKind::Document, DM_USER_DEFAULT, CPSUI_CANCEL, [&](HWND sheet) {
+                EXPECT_TRUE(QvEmu::PickSheetPage(sheet, 2));
+                EXPECT_TRUE(QvTest::MatchesGolden(QvEmu::SnapshotWindow(sheet),
+                                                  QvTest::TestDataDir() / "ui" / golden,
+                                                  {16, 0.002}));
+                (void)QvEmu::PressSheetButton(sheet, ESheetButton::Cancel);
+            });
+        EXPECT_TRUE(run.shown);
+    }
+    ASSERT_TRUE(QvEmu::SetScreenDpi(96));
+}
+
 } // namespace
