@@ -220,7 +220,8 @@ bool CCtrlBase::TextFits(HWND window)
 void CCtrlBase::SetWindowTextFromDisplay()
 {
     const std::u16string text = GetDisplayText();
-    (void)SetDlgItemTextW(m_dialog, m_titleId, text.c_str());
+    // Through the accessor: a check box's caption is its own window.
+    (void)SetDlgItemTextW(m_dialog, GetTitleId(), text.c_str());
     ApplyTitleFont();
 }
 
@@ -440,7 +441,7 @@ void CCtrlBase::ApplyTitleFont()
 {
     if (!UseBoldTitle())
         return;
-    CTitleFont::Apply(GetDlgItem(m_dialog, m_titleId));
+    CTitleFont::Apply(GetDlgItem(m_dialog, GetTitleId()));
 }
 
 bool CCtrlBase::UseBoldTitle()
