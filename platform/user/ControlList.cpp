@@ -790,10 +790,13 @@ void Resize(HWND combo, int width, int height)
 
 void Drop(HWND combo)
 {
-    CComboState st = ComboOf(combo);
+    if (ComboOf(combo).dropped || ComboOf(combo).list == nullptr)
+        return;
+    // The parent may size the list while it hears of the drop (CB_SETDROPPEDWIDTH).
+    NotifyParent(combo, CBN_DROPDOWN);
+    const CComboState st = ComboOf(combo);
     if (st.dropped || st.list == nullptr)
         return;
-    NotifyParent(combo, CBN_DROPDOWN);
     const CListState list = ListOf(st.list);
     const int rows = std::clamp(static_cast<int>(list.items.size()), 1, st.minVisible);
     const int height = rows * ItemHeight(st.list, list) + 2;

@@ -23,17 +23,28 @@ HICON LoadLayoutIcon(IDataMgr* dataMgr, UINT id, int width, int height, UINT fla
         LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_ICON, width, height, flags));
 }
 
-bool DrawOptionIconAt(IDataMgr* dataMgr, const std::string& feature, const std::string& option,
-                      HDC dc, int x, int y)
+bool GetOptionIconId(IDataMgr* dataMgr, const std::string& feature, const std::string& option,
+                     UINT& id)
 {
     std::vector<std::string> values;
     if (dataMgr == nullptr ||
         dataMgr->GetOptionAttribute(feature, option, "*Icon:", values) != S_OK || values.empty())
         return false;
-    const std::string& text = values.front();
+    // "*Icon:" names the resource and then the icon, or the icon alone: the id is the last value.
+    const std::string& text = values.back();
+    UINT value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value == 0 || value > 0xFFFF)
+        return false;
+    id = value;
+    return true;
+}
+
+bool DrawOptionIconAt(IDataMgr* dataMgr, const std::string& feature, const std::string& option,
+                      HDC dc, int x, int y)
+{
     UINT id = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
-    if (error != std::errc() || end != text.data() + text.size() || id == 0 || id > 0xFFFF)
+    if (!GetOptionIconId(dataMgr, feature, option, id))
         return false;
     const HICON icon = LoadLayoutIcon(dataMgr, id, 0, 0, 0);
     if (icon == nullptr)

@@ -19,7 +19,11 @@ inline constexpr UINT kMarkedOptionIconId = 28709;
 // and flags given; null when no module holds it.
 [[nodiscard]] HICON LoadLayoutIcon(IDataMgr* dataMgr, UINT id, int width, int height, UINT flags);
 
-// The option's own picture (the decimal resource id of its "*Icon:") drawn at its default size
+// The decimal icon id that ends the option's "*Icon:"; false when it has none or it is no id.
+[[nodiscard]] bool GetOptionIconId(IDataMgr* dataMgr, const std::string& feature,
+                                   const std::string& option, UINT& id);
+
+// The option's own picture (the decimal icon id that ends its "*Icon:") drawn at its default size
 // with DrawIcon at x, y; false when it has none.
 [[nodiscard]] bool DrawOptionIconAt(IDataMgr* dataMgr, const std::string& feature,
                                     const std::string& option, HDC dc, int x, int y);
