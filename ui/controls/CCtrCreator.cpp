@@ -1,9 +1,110 @@
 // The control creator, registered for the displays when the plug-in loads.
 #include "ui/controls/CCtrCreator.h"
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
+#include "core/interfaces/IDataMgr.h"
+#include "core/layout/LayoutTypeTable.h"
+#include "ui/controls/CButton.h"
+#include "ui/controls/CCheckBox.h"
+#include "ui/controls/CComboBox.h"
+#include "ui/controls/CListBox.h"
+#include "ui/controls/CRadioButtons.h"
+#include "ui/controls/CStaticControl.h"
+#include "ui/controls/CStaticText.h"
+#include "ui/controls/CTreeView.h"
+
 namespace Qvpf {
 
 namespace {
+
+// The constraint action of a hidden feature.
+constexpr int32_t kActionHidden = 10;
+// Caption suffixes: none, or the string that ends a title.
+constexpr int kNoSuffix = 0;
+constexpr int kTitleSuffix = 3;
+
+// What every generic control is built from.
+struct Creation
+{
+    CCtrCreator& creator;
+    HWND dialog;
+    const std::string& name;
+    const std::string& page;
+};
+
+using Maker = std::unique_ptr<IDspControl> (*)(const Creation& c);
+
+template <typename T, int kCaption>
+std::unique_ptr<IDspControl> MakeText(const Creation& c)
+{
+    return std::make_unique<T>(&c.creator.GetSystemUIInfo(), &c.creator.GetDataMgr(), c.dialog,
+                               c.name, c.page, kCaption);
+}
+
+template <typename T>
+std::unique_ptr<IDspControl> MakePlain(const Creation& c)
+{
+    return std::make_unique<T>(&c.creator.GetSystemUIInfo(), &c.creator.GetDataMgr(), c.dialog,
+                               c.name);
+}
+
+template <typename T, int kCaption>
+std::unique_ptr<IDspControl> MakeCaptioned(const Creation& c)
+{
+    return std::make_unique<T>(&c.creator.GetSystemUIInfo(), &c.creator.GetDataMgr(), c.dialog,
+                               c.name, kCaption);
+}
+
+std::unique_ptr<IDspControl> MakeButton(const Creation& c)
+{
+    auto button = std::make_unique<CButton>(&c.creator.GetSystemUIInfo(), &c.creator.GetDataMgr(),
+                                            c.dialog, c.name, 0);
+    button->SetPageName(c.page);
+    return button;
+}
+
+std::unique_ptr<IDspControl> MakeEditBox(const Creation& c)
+{
+    return c.creator.CreateEditBox(c.name, c.dialog);
+}
+
+std::unique_ptr<IDspControl> MakeClickBitmap(const Creation& c)
+{
+    return c.creator.CreateClickBitmap(c.name, c.dialog);
+}
+
+struct TypeRow
+{
+    int32_t typeId;
+    Maker make;
+};
+
+// Sorted by type id; a type without a row gives no control. 13 and 19 to 25 get rows with the
+// edit, picture, time and slider controls.
+constexpr TypeRow kGenericControls[] = {
+    {5, &MakeText<CStaticText, kNoSuffix>},
+    {6, &MakeText<CStaticTextWithGroup, kNoSuffix>},
+    {7, &MakeText<CStaticTextTitle, kTitleSuffix>},
+    {8, &MakeText<CStaticTextDescription, kNoSuffix>},
+    {9, &MakePlain<CComboBox>},
+    {10, &MakePlain<CIconicComboBox>},
+    {11, &MakePlain<CListBox>},
+    {12, &MakeEditBox},
+    {14, &MakeButton},
+    {15, &MakeCaptioned<CRadioButtons, kTitleSuffix>},
+    {16, &MakeCaptioned<CRadioButtons_withGroupBox, kNoSuffix>},
+    {18, &MakeCaptioned<CCheckBox, kNoSuffix>},
+    {21, &MakeClickBitmap},
+    {29, &MakeCaptioned<CTreeView, kTitleSuffix>},
+    {32, &MakeCaptioned<CStaticControl, kTitleSuffix>},
+};
+static_assert(std::is_sorted(std::begin(kGenericControls), std::end(kGenericControls),
+                             [](const TypeRow& a, const TypeRow& b) {
+                                 return a.typeId < b.typeId;
+                             }));
 
 std::unique_ptr<IDspControlCreator> MakeCreator(IDataMgr& data, CSystemUIInfo& info)
 {
@@ -14,12 +115,134 @@ std::unique_ptr<IDspControlCreator> MakeCreator(IDataMgr& data, CSystemUIInfo& i
 
 } // namespace
 
-std::unique_ptr<IDspControl> CCtrCreator::Create(const std::string& /*controlName*/,
-                                                 HWND /*dialog*/, const std::string& /*pageName*/,
-                                                 void* /*userData*/)
+std::unique_ptr<IDspControl> CCtrCreator::Create(const std::string& controlName, HWND dialog,
+                                                 const std::string& pageName, void* userData)
 {
-    (void)m_data;
-    (void)m_info;
+    if (auto named = CreateByName(controlName, dialog, pageName, userData))
+        return named;
+    return CreateByType(controlName, dialog, pageName);
+}
+
+std::unique_ptr<IDspControl> CCtrCreator::CreateByName(const std::string& /*controlName*/,
+                                                       HWND /*dialog*/,
+                                                       const std::string& /*pageName*/,
+                                                       void* /*userData*/)
+{
+    // No name has a class of its own yet.
+    return nullptr;
+}
+
+std::unique_ptr<IDspControl> CCtrCreator::CreateByType(const std::string& controlName, HWND dialog,
+                                                       const std::string& pageName)
+{
+    const int32_t type = m_data.GetLayoutTypeID(controlName);
+    const auto row = std::find_if(std::begin(kGenericControls), std::end(kGenericControls),
+                                  [type](const TypeRow& r) { return r.typeId == type; });
+    if (row == std::end(kGenericControls))
+        return nullptr;
+    return row->make(Creation{*this, dialog, controlName, pageName});
+}
+
+EEditBoxKind CCtrCreator::ChooseEditBox(const std::string& controlName)
+{
+    std::string feature;
+    std::vector<std::string> input;
+    if (!m_data.GetFeature(controlName, feature) ||
+        m_data.GetFeatureAttribute(feature, "*InputType:", input) != S_OK || input.empty())
+        return EEditBoxKind::None;
+    if (input.front() == "Text")
+        return EEditBoxKind::Text;
+    if (input.front() == "Integer")
+        return EEditBoxKind::Integer;
+    return EEditBoxKind::None;
+}
+
+std::unique_ptr<IDspControl> CCtrCreator::CreateEditBox(const std::string& controlName,
+                                                        HWND /*dialog*/)
+{
+    // The edit classes are not built yet: whichever kind the node calls for, no control for now.
+    (void)ChooseEditBox(controlName);
+    return nullptr;
+}
+
+EClickBitmapKind CCtrCreator::ChooseClickBitmap(const std::string& controlName)
+{
+    std::string feature;
+    if (!m_data.GetFeature(controlName, feature))
+        feature.clear();
+    std::vector<std::string> values;
+    if (m_data.GetFeatureAttribute(feature, "*Action:", values) == S_OK && values.size() == 2)
+        return EClickBitmapKind::Action;
+    values.clear();
+    if (m_data.GetOptionNames(feature, values, 0) == S_OK && !values.empty())
+        return EClickBitmapKind::SelectOption;
+    return EClickBitmapKind::Plain;
+}
+
+std::unique_ptr<IDspControl> CCtrCreator::CreateClickBitmap(const std::string& controlName,
+                                                            HWND /*dialog*/)
+{
+    // The picture classes are not built yet: whichever kind the node calls for, no control for now.
+    (void)ChooseClickBitmap(controlName);
+    return nullptr;
+}
+
+bool CCtrCreator::IsHiddenMenuItem(const std::string& entryName)
+{
+    std::string feature;
+    if (!m_data.GetFeature(entryName, feature))
+        feature.clear();
+    return m_data.GetConstraintAction(feature) == kActionHidden;
+}
+
+EMenuEntryKind CCtrCreator::ChooseMenuEntry(int32_t layoutType, const std::string& entryName)
+{
+    switch (layoutType) {
+    case kLayoutTypeMenu:
+        return EMenuEntryKind::Menu;
+    case kLayoutTypeMenuItem: {
+        if (IsHiddenMenuItem(entryName))
+            return EMenuEntryKind::None;
+        std::string feature;
+        if (!m_data.GetFeature(entryName, feature))
+            feature.clear();
+        std::vector<std::string> action;
+        return m_data.GetFeatureAttribute(feature, "*Action:", action) == S_OK
+                   ? EMenuEntryKind::Action
+                   : EMenuEntryKind::Items;
+    }
+    case kLayoutTypeMenuSeparator:
+        return EMenuEntryKind::Separator;
+    default:
+        return EMenuEntryKind::None;
+    }
+}
+
+std::unique_ptr<CCtrlBase> CCtrCreator::CreateMenuEntry(HWND dialog, int32_t layoutType,
+                                                        const std::string& entryName,
+                                                        uint16_t firstCommandId)
+{
+    // An entry made here gets its Build run once its class exists.
+    if (auto named = CreateMenuEntryByName(dialog, layoutType, entryName, firstCommandId))
+        return named;
+    return CreateMenuEntryByType(dialog, layoutType, entryName, firstCommandId);
+}
+
+std::unique_ptr<CCtrlBase> CCtrCreator::CreateMenuEntryByType(HWND /*dialog*/, int32_t layoutType,
+                                                              const std::string& entryName,
+                                                              uint16_t /*firstCommandId*/)
+{
+    // The menu, item and separator classes are not built yet: whichever kind, no entry for now.
+    (void)ChooseMenuEntry(layoutType, entryName);
+    return nullptr;
+}
+
+std::unique_ptr<CCtrlBase> CCtrCreator::CreateMenuEntryByName(HWND /*dialog*/,
+                                                              int32_t /*layoutType*/,
+                                                              const std::string& /*entryName*/,
+                                                              uint16_t /*firstCommandId*/)
+{
+    // No menu or item name has a class of its own yet.
     return nullptr;
 }
 

@@ -220,7 +220,7 @@ bool CCtrlBase::TextFits(HWND window)
 void CCtrlBase::SetWindowTextFromDisplay()
 {
     const std::u16string text = GetDisplayText();
-    // Through the accessor: a check box's caption is its own window.
+    // Through the accessor: a check box or a button is its own caption.
     (void)SetDlgItemTextW(m_dialog, GetTitleId(), text.c_str());
     ApplyTitleFont();
 }

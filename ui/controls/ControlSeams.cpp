@@ -1,4 +1,4 @@
-// The control base's seam: no menu opens.
+// The controls' seams: no menu opens, no defaults are restored.
 #include "ui/controls/ControlSeams.h"
 
 namespace Qvpf::ControlSeams {
@@ -6,6 +6,21 @@ namespace Qvpf::ControlSeams {
 bool TrackHelpMenu(CSystemUIInfo*, IDataMgr*, HWND, const std::string&, POINT)
 {
     return false;
+}
+
+bool ShowMenuBelow(CCtrlBase*, HWND)
+{
+    return false;
+}
+
+int64_t RestoreDefaults(EDefaultsGroup, IDataMgr*, int32_t, const std::string&)
+{
+    return 0;
+}
+
+int64_t RestoreAllDefaults(IDataMgr*, int32_t, int32_t)
+{
+    return 0;
 }
 
 } // namespace Qvpf::ControlSeams

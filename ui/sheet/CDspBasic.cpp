@@ -8,6 +8,7 @@
 #include "ui/printer/CSystemUIInfo.h"
 #include "ui/sheet/SheetSettingNames.h"
 #include "platform/WinCommCtrl.h"
+#include "platform/WinSystem.h"
 
 namespace Qvpf {
 
@@ -43,13 +44,14 @@ CDspBasic::~CDspBasic()
     m_controls.clear();
 }
 
-void CDspBasic::AddControl(std::unique_ptr<IDspControl> control)
+bool CDspBasic::AddControl(std::unique_ptr<IDspControl> control)
 {
     if (control == nullptr)
-        return;
+        return false;
     if (!control->Init(control->IsToolTipEnabled() ? &m_tooltip : nullptr))
-        return;
+        return false;
     m_controls.push_back(std::move(control));
+    return true;
 }
 
 void CDspBasic::Attach(HWND window)
@@ -325,8 +327,15 @@ void CDspBasic::CreateControls()
         MakeControlCreator(*GetDataMgr(), *GetSystemUIInfo());
     if (creator == nullptr)
         return;
-    for (const std::string& name : names)
-        AddControl(creator->Create(name, m_window, GetLayoutName(), m_userData));
+    for (const std::string& name : names) {
+        std::unique_ptr<IDspControl> control =
+            creator->Create(name, m_window, GetLayoutName(), m_userData);
+        if (control == nullptr || AddControl(std::move(control)))
+            continue;
+        const std::string line =
+            "CDspBasic: control " + name + " of " + GetLayoutName() + " failed its Init\n";
+        OutputDebugStringA(line.c_str());
+    }
 }
 
 } // namespace Qvpf

@@ -29,8 +29,8 @@ public:
     [[nodiscard]] virtual void* GetUserData() const { return m_userData; }
     virtual void SetUserData(void* data) { m_userData = data; }
     // Initialises the control (with the tooltip when the control wants one) and keeps it, or
-    // deletes it at once when its Init fails.
-    virtual void AddControl(std::unique_ptr<IDspControl> control);
+    // deletes it at once when its Init fails; true when kept.
+    virtual bool AddControl(std::unique_ptr<IDspControl> control);
     // Keeps the window, stores this display in its DWLP_USER slot and makes the tooltip window.
     virtual void Attach(HWND window);
     // The window procedure's answer for the message.
@@ -69,7 +69,8 @@ public:
     virtual IDspControl* FindControl(const CMsgInfo& message);
     // The first control whose title window is the message's target; null for none.
     virtual IDspControl* FindControlByTitle(const CMsgInfo& message);
-    // The controls of the node's direct children, in layout order.
+    // The controls of the node's direct children, in layout order; a node whose control fails its
+    // Init is traced by name and the others still come.
     virtual void CreateControls();
 
     [[nodiscard]] const std::vector<std::unique_ptr<IDspControl>>& Controls() const

@@ -7,7 +7,7 @@ inline constexpr const char* kSettingCurrentDisplay = "CurrentDisplay";   // the
 inline constexpr const char* kSettingHotKeyTable = "HotKeyTable";         // the page's accelerators
 inline constexpr const char* kSettingUseToolTip = "pfsst_UseToolTip";     // "Off": no tooltips
 inline constexpr const char* kSettingHelpHotKeyDown = "IsHelpHotKeyDown"; // "True": F1 was pressed
-// "True" while Alt+D is held; spelt as the sheet has always stored it.
+// "True" while Alt+D or the mouse on Defaults/Cancel is held; spelt as the sheet stores it.
 inline constexpr const char* kSettingDefaultCancelDown = "IsDefultCancelBtnDown";
 inline constexpr const char* kSettingStartFaxSheetPage = "StartFaxSheetPage"; // "True": fax first
 

@@ -152,7 +152,7 @@ TEST(CLayoutHandlerTest, SampleNodesHaveTheirTypeIdsLevelsAndFeatures)
         {"RBN_T013_Orientation_Portrait", 17, 3, "Orientation"},
         {"SPN_T013_Copies", 19, 2, "Copies"},
         {"BTN_T013_JobTypeSetup", 14, 2, "JobTypeSetup"},
-        {"TXT_T003_CustomSize", 6, 2, ""},
+        {"TXT_T003_CustomSize", 6, 2, "CustomSize"},
         {"EDT_T003_CustomPageLength", 12, 3, "CustomPageLength"},
         {"CMB_T016_Staple", 10, 2, "Staple"},
         {"DLG_D002_SecurePrint", 2, 1, ""},

@@ -18,7 +18,7 @@
 
 namespace QvTest {
 
-inline constexpr std::string_view kControlsDescription = R"(*RegSubKey: ControlsTest
+inline constexpr std::string_view kOptionListsDescription = R"(*RegSubKey: OptionListsTest
 *DefaultLayoutDLL: Lay
 *DefaultStringDLL: Lay
 *Feature: RESDLL
@@ -304,7 +304,7 @@ protected:
         return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
     }
 
-    CDisplayFixture f{kControlsDescription, ControlsResources()};
+    CDisplayFixture f{kOptionListsDescription, ControlsResources()};
     Qvpf::CResourceHandler resources{u"C:\\drv"};
 
 private:
