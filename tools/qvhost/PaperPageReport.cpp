@@ -56,8 +56,11 @@ const Qvpf::CDspBasic* ShowPageNamed(HWND sheet, const std::string& name)
             continue;
         const auto* display =
             reinterpret_cast<const Qvpf::CDspBase*>(GetWindowLongPtrW(page, DWLP_USER));
-        if (display != nullptr && display->GetLayoutName() == name)
+        if (display != nullptr && display->GetLayoutName() == name) {
+            // The page's first update cycle, which the page posts to itself.
+            (void)QvEmu::PumpMessages();
             return static_cast<const Qvpf::CDspBasic*>(display);
+        }
     }
     return nullptr;
 }

@@ -62,6 +62,8 @@ void OnPaperPage(const std::function<void(CPaperPage&)>& body)
     const QvEmu::CSheetRun run =
         driver->Sheet(ESheetKind::Document, DM_USER_DEFAULT, CPSUI_CANCEL, [&](HWND sheet) {
             ASSERT_TRUE(QvEmu::PickSheetPage(sheet, kPaperPageTab));
+            // The page's first update cycle, which the page posts to itself.
+            (void)QvEmu::PumpMessages();
             CPaperPage page;
             page.sheet = sheet;
             page.window = QvEmu::ReadSheet(sheet).pages[kPaperPageTab];

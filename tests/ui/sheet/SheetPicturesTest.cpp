@@ -80,6 +80,7 @@ TEST(SheetPicturesTest, ThePaperPageMatchesItsGoldenPictureAt96And144Dpi)
         const QvEmu::CSheetRun run =
             driver->Sheet(ESheetKind::Document, DM_USER_DEFAULT, CPSUI_CANCEL, [&](HWND sheet) {
                 EXPECT_TRUE(QvEmu::PickSheetPage(sheet, 2));
+                (void)QvEmu::PumpMessages(); // the page's first update cycle
                 EXPECT_TRUE(QvTest::MatchesGolden(QvEmu::SnapshotWindow(sheet),
                                                   QvTest::TestDataDir() / "ui" / golden,
                                                   {16, 0.002}));
