@@ -135,10 +135,14 @@ bool ShowTrayList(HWND sheet, Qvpf::CCtrlBase& trays, const std::filesystem::pat
     (void)QvEmu::PumpMessages();
     const QvEmu::CListView open = QvEmu::ReadList(combo);
     const bool saved = Save(sheet, folder / "paper-page-tray.png");
-    std::printf(
-        "\n  The tray list opened by a click (%s), paper-page-tray.png; its rows, the name, "
-        "then the size, type and colour columns:\n",
-        open.dropped ? "its list shown" : "its list did not open");
+    // Only the tray list's own class adds the paper columns and writes "ValidTray"; the generic
+    // option list lists the trays' names.
+    const std::string kind = ClassOf(trays);
+    std::printf("\n  The tray list (%s) opened by a click (%s), paper-page-tray.png; its rows%s:\n",
+                kind.c_str(), open.dropped ? "its list shown" : "its list did not open",
+                kind == "CComboBox_InputBinAndPaperInfo"
+                    ? ", the name, then the size, type and colour columns"
+                    : ", the trays' names: the generic option list has no paper columns");
     for (const std::u16string& row : open.items)
         std::printf("    \"%s\"\n", Qvpf::WideToUtf8(row).c_str());
     (void)QvEmu::PressKey(VK_ESCAPE);
