@@ -138,7 +138,6 @@ TEST(PaperPageTest, ClicksAndPicksSelectTheShownOptions)
             EXPECT_FALSE(IsWindowVisible(page.Item(kFaceAuto)));
             EXPECT_TRUE(Checked(page.Item(kFaceDown)));
             ASSERT_TRUE(Click(page.Item(kFaceUp)));
-
             EXPECT_EQ(page.Setting("OutputFace"), "FaceUp");
             EXPECT_TRUE(Checked(page.Item(kFaceUp)));
             EXPECT_FALSE(Checked(page.Item(kFaceDown)));
@@ -147,13 +146,13 @@ TEST(PaperPageTest, ClicksAndPicksSelectTheShownOptions)
             SCOPED_TRACE("combo box over a hidden option");
             const QvEmu::CListView list = QvEmu::ReadList(page.Item(kTraySwitching));
             EXPECT_EQ(list.items,
-                      (std::vector<std::u16string>{u"Off", u"Same Size and Type", u"Same Size",
+                      (std::vector<std::u16string>{u"Off", u"Same Size", u"Same Size and Type",
                                                    u"Include the Bypass Tray"}));
-            EXPECT_EQ(list.selection, 1);
+            EXPECT_EQ(list.selection, 2);
             ASSERT_TRUE(QvEmu::PickItemText(page.Item(kTraySwitching), u"Same Size"));
             (void)QvEmu::PumpMessages();
             EXPECT_EQ(page.Setting("TraySwitching"), "SameSize");
-            EXPECT_EQ(QvEmu::ReadList(page.Item(kTraySwitching)).selection, 2);
+            EXPECT_EQ(QvEmu::ReadList(page.Item(kTraySwitching)).selection, 1);
         }
         {
             SCOPED_TRACE("list box over a hidden option");
@@ -163,6 +162,7 @@ TEST(PaperPageTest, ClicksAndPicksSelectTheShownOptions)
             ASSERT_TRUE(QvEmu::PickItemText(page.Item(kSeparatorList), u"Before the Job"));
             (void)QvEmu::PumpMessages();
             EXPECT_EQ(page.Setting("JobSeparator"), "Start");
+            EXPECT_EQ(QvEmu::ReadList(page.Item(kSeparatorList)).selection, 1);
         }
         {
             SCOPED_TRACE("check box");
