@@ -46,6 +46,7 @@
 #include "tools/qvhost/PropertySheetReport.h"
 #include "tools/qvhost/QueryReport.h"
 #include "tools/qvhost/ReportSupport.h"
+#include "tools/qvhost/PaperPageReport.h"
 #include "tools/qvhost/SheetPagesReport.h"
 #include "tools/qvhost/SheetReport.h"
 #include "tools/qvhost/UiSideReport.h"
@@ -435,6 +436,8 @@ int main(int argc, char** argv)
     if (!QvHost::ShowDocumentSheet())
         return 1;
     if (!QvHost::ShowSheetPages(ui))
+        return 1;
+    if (!QvHost::ShowPaperPage(ui))
         return 1;
     if (!QvHost::ShowSampleDialog(printer, ui))
         return 1;

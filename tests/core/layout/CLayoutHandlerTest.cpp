@@ -83,18 +83,37 @@ TEST(CLayoutHandlerTest, SampleHierarchiesListTabsAndContainers)
 
     names.clear();
     EXPECT_TRUE(f.handler.EnumTopLevels("DOCPROP", names));
-    EXPECT_EQ(names, (Names{"CTAB_C005_PaperSize", "CTAB_C007_PaperSource", "DLG_D002_SecurePrint",
-                            "DLG_D003_SamplePrint", "DLG_D020_PaperDetails",
-                            "DLG_D030_EnterUserDetails", "TAB_T003_PaperOutput",
-                            "TAB_T005_Graphics", "TAB_T013_Basic", "TAB_T016_TrayOutput"}));
+    EXPECT_EQ(names,
+              (Names{"CTAB_C005_PaperSize", "CTAB_C007_PaperSource", "DLG_D001_Accounting",
+                     "DLG_D002_SecurePrint", "DLG_D003_SamplePrint", "DLG_D005_SaveToMailbox",
+                     "DLG_D007_AdvancedPaperSelection", "DLG_D020_PaperDetails",
+                     "DLG_D027_EMailJobConfirmation", "DLG_D030_EnterUserDetails",
+                     "DLG_D047_CreateBackgroundForm", "DLG_D052_CustomForm",
+                     "DLG_D066_AdvancedTraySelection", "DLG_D075_EnterURL", "TAB_T003_PaperOutput",
+                     "TAB_T005_Graphics", "TAB_T013_Basic", "TAB_T016_TrayOutput"}));
 
     names.clear();
     EXPECT_TRUE(f.handler.EnumLayoutAll("Root", names, false));
-    EXPECT_EQ(names,
-              (Names{"TAB_T013_Basic", "TAB_T003_PaperOutput", "TAB_T016_TrayOutput",
-                     "TAB_T005_Graphics", "DLG_D002_SecurePrint", "DLG_D003_SamplePrint",
-                     "DLG_D030_EnterUserDetails", "DLG_D020_PaperDetails", "CTAB_C005_PaperSize",
-                     "CTAB_C007_PaperSource", "TAB_T001_Configuration", "TAB_T002_Accounting"}));
+    EXPECT_EQ(names, (Names{"TAB_T013_Basic",
+                            "TAB_T003_PaperOutput",
+                            "TAB_T016_TrayOutput",
+                            "TAB_T005_Graphics",
+                            "DLG_D002_SecurePrint",
+                            "DLG_D003_SamplePrint",
+                            "DLG_D030_EnterUserDetails",
+                            "DLG_D066_AdvancedTraySelection",
+                            "DLG_D001_Accounting",
+                            "DLG_D005_SaveToMailbox",
+                            "DLG_D007_AdvancedPaperSelection",
+                            "DLG_D027_EMailJobConfirmation",
+                            "DLG_D047_CreateBackgroundForm",
+                            "DLG_D052_CustomForm",
+                            "DLG_D075_EnterURL",
+                            "DLG_D020_PaperDetails",
+                            "CTAB_C005_PaperSize",
+                            "CTAB_C007_PaperSource",
+                            "TAB_T001_Configuration",
+                            "TAB_T002_Accounting"}));
 
     names.clear();
     EXPECT_TRUE(f.handler.EnumResourceDlls(names));
@@ -133,7 +152,7 @@ TEST(CLayoutHandlerTest, SampleNodesHaveTheirTypeIdsLevelsAndFeatures)
         {"RBN_T013_Orientation_Portrait", 17, 3, "Orientation"},
         {"SPN_T013_Copies", 19, 2, "Copies"},
         {"BTN_T013_JobTypeSetup", 14, 2, "JobTypeSetup"},
-        {"TXT_T003_CustomSize", 6, 2, ""},
+        {"TXT_T003_CustomSize", 6, 2, "CustomSize"},
         {"EDT_T003_CustomPageLength", 12, 3, "CustomPageLength"},
         {"CMB_T016_Staple", 10, 2, "Staple"},
         {"DLG_D002_SecurePrint", 2, 1, ""},
@@ -194,7 +213,7 @@ TEST(CLayoutHandlerTest, SwitchesFollowTheCurrentOptionAndFeaturesListEveryBranc
 // The sample's containers as the sheets find them (a sheet dialog's pages below it in the
 // hierarchy), with the resource modules as the sheets load them: every container's template,
 // each control's item in its container's template (a group may go without one), each title's
-// string.
+// string, each tree node's name.
 TEST(CLayoutHandlerTest, SampleContainersFindTheirPagesTemplatesItemsAndTitles)
 {
     CLayoutFixture f(Sample());
@@ -217,6 +236,14 @@ TEST(CLayoutHandlerTest, SampleContainersFindTheirPagesTemplatesItemsAndTitles)
             (void)f.handler.EnumLayout(parent, children, true);
             for (const std::string& child : children) {
                 checkString(child, "Title", "*Title:", false);
+                // A tree's nodes are its items, not the template's: each shows its feature's
+                // name or its own.
+                if (f.handler.GetLayoutTypeID(child) == 30) {
+                    std::string feature;
+                    checkString(child, "Name", "*rcNameID:", !f.handler.GetFeature(child, feature));
+                    checkControls(container, child, window);
+                    continue;
+                }
                 std::u16string dlls;
                 uint32_t id = 0;
                 Names below;

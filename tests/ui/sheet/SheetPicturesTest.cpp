@@ -57,4 +57,43 @@ TEST(SheetPicturesTest, APageOfEachSheetMatchesItsGoldenPicture)
     }
 }
 
+// The paper page holds a control of each kind: option lists with state icons, the tray list, a
+// radio group, a check box, a list, a tree and buttons; its items scale with the screen. The
+// tray-switching list, open, shows the marked and the refused option's icons.
+TEST(SheetPicturesTest, ThePaperPageMatchesItsGoldenPictureAt96And144Dpi)
+{
+    for (const int dpi : {96, 144}) {
+        SCOPED_TRACE(dpi);
+        ASSERT_TRUE(QvEmu::SetScreenDpi(dpi));
+        auto driver = QvTest::OpenSampleUi(QvSample::ESampleCore::Unidrv);
+        ASSERT_TRUE(driver);
+        static const HMODULE kept = LoadLibraryW(QvTest::UiplugFile().c_str());
+        ASSERT_NE(kept, nullptr);
+        const std::string golden = "paper-page-" + std::to_string(dpi) + ".png";
+        const QvEmu::CSheetRun run =
+            driver->Sheet(ESheetKind::Document, DM_USER_DEFAULT, CPSUI_CANCEL, [&](HWND sheet) {
+                EXPECT_TRUE(QvEmu::PickSheetPage(sheet, 2));
+                (void)QvEmu::PumpMessages(); // the page's first update cycle
+                EXPECT_TRUE(QvTest::MatchesGolden(QvEmu::SnapshotWindow(sheet),
+                                                  QvTest::TestDataDir() / "ui" / golden,
+                                                  {16, 0.002}));
+                const HWND switching = GetDlgItem(QvEmu::ReadSheet(sheet).pages[2], 3166);
+                RECT r{};
+                ASSERT_TRUE(GetWindowRect(switching, &r));
+                EXPECT_TRUE(QvEmu::ClickAt(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
+                (void)QvEmu::PumpMessages();
+                EXPECT_TRUE(QvEmu::ReadList(switching).dropped);
+                EXPECT_TRUE(QvTest::MatchesGolden(
+                    QvEmu::SnapshotWindow(sheet),
+                    QvTest::TestDataDir() / "ui" /
+                        ("paper-page-switching-" + std::to_string(dpi) + ".png"),
+                    {16, 0.002}));
+                (void)QvEmu::PressKey(VK_ESCAPE);
+                (void)QvEmu::PressSheetButton(sheet, ESheetButton::Cancel);
+            });
+        EXPECT_TRUE(run.shown);
+    }
+    ASSERT_TRUE(QvEmu::SetScreenDpi(96));
+}
+
 } // namespace

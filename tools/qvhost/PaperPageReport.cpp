@@ -1,0 +1,242 @@
+// qvhost's run of the sample's paper page: its controls as the sheet binds them, the tray list
+// picked as a user picks it, and the job-type dialog cancelled.
+#include "tools/qvhost/PaperPageReport.h"
+
+#include <cxxabi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <typeinfo>
+
+#include "core/interfaces/IDataMgr.h"
+#include "core/util/TextConvert.h"
+#include "ui/controls/CCtrlBase.h"
+#include "ui/sheet/CDspBasic.h"
+#include "platform/WinPrsht.h"
+#include "platform/WinUser.h"
+#include "platform/emu/EmuUiDriver.h"
+#include "platform/emu/EmuWindows.h"
+#include "tools/qvhost/SampleUiDriver.h"
+#include "tools/sample/SamplePrinter.h"
+
+namespace QvHost {
+namespace {
+
+constexpr const char* kPaperPage = "TAB_T016_TrayOutput";
+constexpr const char* kTrayList = "CMB_T016_InputBin";
+constexpr const char* kBasicPage = "TAB_T013_Basic";
+constexpr const char* kJobTypeButton = "BTN_T013_JobTypeSetup";
+constexpr int kJobTypeCombo = 4021; // DLG_D002_SecurePrint's job-type item
+
+// The plug-in's class of an object, without the namespace.
+template <typename T>
+std::string ClassOf(const T& object)
+{
+    const char* mangled = typeid(object).name();
+    int status = 0;
+    char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = status == 0 && plain != nullptr ? plain : mangled;
+    std::free(plain);
+    if (name.starts_with("Qvpf::"))
+        name.erase(0, 6);
+    return name;
+}
+
+// The display behind the page of the sheet whose layout name is `name`, that page shown; null
+// when the sheet has no such page. The core's tree page keeps no display of ours.
+const Qvpf::CDspBasic* ShowPageNamed(HWND sheet, const std::string& name)
+{
+    const size_t tabs = QvEmu::ReadSheet(sheet).tabs.size();
+    for (size_t i = 0; i < tabs; ++i) {
+        if (!QvEmu::PickSheetPage(sheet, static_cast<int>(i)))
+            continue;
+        const HWND page = QvEmu::ReadSheet(sheet).pages[i];
+        if (page == nullptr || QvEmu::TreePageTree(page) != nullptr)
+            continue;
+        const auto* display =
+            reinterpret_cast<const Qvpf::CDspBase*>(GetWindowLongPtrW(page, DWLP_USER));
+        if (display != nullptr && display->GetLayoutName() == name) {
+            // The page's first update cycle, which the page posts to itself.
+            (void)QvEmu::PumpMessages();
+            return static_cast<const Qvpf::CDspBasic*>(display);
+        }
+    }
+    return nullptr;
+}
+
+Qvpf::CCtrlBase* FindControl(const Qvpf::CDspBasic& display, const std::string& name)
+{
+    for (const auto& control : display.Controls()) {
+        auto* base = static_cast<Qvpf::CCtrlBase*>(control.get());
+        if (base->GetName() == name)
+            return base;
+    }
+    return nullptr;
+}
+
+std::string Setting(Qvpf::CCtrlBase& control, const std::string& feature)
+{
+    std::string value;
+    if (feature.empty() || control.GetDataMgr() == nullptr ||
+        control.GetDataMgr()->GetSetting(feature, value) != S_OK)
+        return "(none)";
+    return "\"" + value + "\"";
+}
+
+std::string WindowState(HWND window)
+{
+    if (window == nullptr)
+        return "no window";
+    std::string state = IsWindowVisible(window) ? "shown" : "hidden";
+    state += IsWindowEnabled(window) ? ", enabled" : ", disabled";
+    return state;
+}
+
+POINT CentreOf(HWND window)
+{
+    RECT r{};
+    (void)GetWindowRect(window, &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+bool Save(HWND sheet, const std::filesystem::path& file)
+{
+    const QvEmu::CPicture picture = QvEmu::SnapshotWindow(sheet);
+    const bool saved = !picture.Empty() && QvEmu::SavePng(picture, file);
+    if (!saved)
+        std::fprintf(stderr, "qvhost: %s cannot be written\n", file.string().c_str());
+    return saved;
+}
+
+void ListControls(const Qvpf::CDspBasic& display)
+{
+    if (display.Controls().empty()) {
+        std::printf("    no control: the control creator makes none yet, the items stay as the "
+                    "template made them\n");
+        return;
+    }
+    for (const auto& control : display.Controls()) {
+        auto* base = static_cast<Qvpf::CCtrlBase*>(control.get());
+        const std::string feature = base->GetFeatureName();
+        std::printf("    %-28s %-34s %-24s value %s, state %d (%s)\n", base->GetName().c_str(),
+                    ClassOf(*control).c_str(), feature.empty() ? "(no feature)" : feature.c_str(),
+                    Setting(*base, feature).c_str(), static_cast<int>(base->GetDisplayState()),
+                    WindowState(base->GetControlWindow()).c_str());
+    }
+}
+
+// Opens the tray list with a click, draws the page with the list open, then picks the second
+// listed tray as a user does.
+bool ShowTrayList(HWND sheet, Qvpf::CCtrlBase& trays, const std::filesystem::path& folder)
+{
+    const HWND combo = trays.GetControlWindow();
+    (void)QvEmu::ClickAt(CentreOf(combo));
+    (void)QvEmu::PumpMessages();
+    const QvEmu::CListView open = QvEmu::ReadList(combo);
+    const bool saved = Save(sheet, folder / "paper-page-tray.png");
+    // Only the tray list's own class adds the paper columns and writes "ValidTray"; the generic
+    // option list lists the trays' names.
+    const std::string kind = ClassOf(trays);
+    std::printf("\n  The tray list (%s) opened by a click (%s), paper-page-tray.png; its rows%s:\n",
+                kind.c_str(), open.dropped ? "its list shown" : "its list did not open",
+                kind == "CComboBox_InputBinAndPaperInfo"
+                    ? ", the name, then the size, type and colour columns"
+                    : ", the trays' names: the generic option list has no paper columns");
+    for (const std::u16string& row : open.items)
+        std::printf("    \"%s\"\n", Qvpf::WideToUtf8(row).c_str());
+    (void)QvEmu::PressKey(VK_ESCAPE);
+    (void)QvEmu::PumpMessages();
+    std::printf("    ValidTray %s\n", Setting(trays, "ValidTray").c_str());
+
+    int pick = -1;
+    for (size_t i = 0; i < open.items.size(); ++i)
+        if (open.items[i].starts_with(u"Tray 2"))
+            pick = static_cast<int>(i);
+    if (pick < 0) {
+        std::printf("    no row of tray 2 to pick\n");
+        return saved;
+    }
+    const std::string before = Setting(trays, "InputBin");
+    const bool picked = QvEmu::PickItem(combo, pick);
+    (void)QvEmu::PumpMessages();
+    std::printf("    picked row %d \"%s\": InputBin %s -> %s%s\n", pick,
+                Qvpf::WideToUtf8(open.items[static_cast<size_t>(pick)]).c_str(), before.c_str(),
+                Setting(trays, "InputBin").c_str(), picked ? "" : " (the pick failed)");
+    return saved;
+}
+
+// The job-type button's dialog run as a user does: another job type picked, then Cancel.
+void CancelJobType(HWND sheet)
+{
+    std::printf("\n  The job-type button, another job type picked in its dialog, then Cancel:\n");
+    const Qvpf::CDspBasic* basic = ShowPageNamed(sheet, kBasicPage);
+    Qvpf::CCtrlBase* button = basic != nullptr ? FindControl(*basic, kJobTypeButton) : nullptr;
+    if (button == nullptr) {
+        std::printf("    %s has no control on the page: nothing to click yet\n", kJobTypeButton);
+        return;
+    }
+    const std::string before = Setting(*button, "JobType");
+    std::string inside = "(the dialog did not open)";
+    int turn = 0;
+    QvEmu::SetModalLoopHook([&](HWND dialog) {
+        const HWND combo = GetDlgItem(dialog, kJobTypeCombo);
+        if (turn == 0 && combo != nullptr) {
+            const QvEmu::CListView list = QvEmu::ReadList(combo);
+            if (!list.items.empty())
+                (void)QvEmu::PickItem(combo, (list.selection + 1) % int(list.items.size()));
+            inside = Setting(*button, "JobType");
+            turn = 1;
+        } else if (turn == 1) {
+            turn = 2;
+            if (const HWND cancel = GetDlgItem(dialog, IDCANCEL); cancel != nullptr)
+                (void)QvEmu::ClickAt(CentreOf(cancel));
+            else
+                (void)EndDialog(dialog, IDCANCEL);
+        }
+    });
+    (void)QvEmu::ClickAt(CentreOf(button->GetControlWindow()));
+    (void)QvEmu::PumpMessages();
+    QvEmu::SetModalLoopHook(nullptr);
+    std::printf("    JobType %s, in the dialog %s, after Cancel %s\n", before.c_str(),
+                inside.c_str(), Setting(*button, "JobType").c_str());
+}
+
+} // namespace
+
+bool ShowPaperPage(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    auto driver = OpenSampleUiDriver(QvSample::ESampleCore::Unidrv);
+    if (!driver)
+        return false;
+    std::printf("\nThe paper page of the document sheet (%s), its controls bound:\n", kPaperPage);
+    bool ok = false;
+    const QvEmu::CSheetRun run =
+        driver->Sheet(QvEmu::ESheetKind::Document, DM_USER_DEFAULT, CPSUI_CANCEL, [&](HWND sheet) {
+            const Qvpf::CDspBasic* page = ShowPageNamed(sheet, kPaperPage);
+            if (page == nullptr) {
+                std::printf("    the sheet has no page %s\n", kPaperPage);
+            } else {
+                ok = Save(sheet, folder / "paper-page.png");
+                std::printf("  paper-page.png; per control its layout name, class, feature, "
+                            "value and state:\n");
+                ListControls(*page);
+                if (Qvpf::CCtrlBase* trays = FindControl(*page, kTrayList); trays != nullptr)
+                    ok = ShowTrayList(sheet, *trays, folder) && ok;
+                else
+                    std::printf("\n  The tray list %s has no control yet: no tray to pick\n",
+                                kTrayList);
+                CancelJobType(sheet);
+            }
+            (void)QvEmu::PressSheetButton(sheet, QvEmu::ESheetButton::Cancel);
+        });
+    if (!run.shown) {
+        std::fprintf(stderr, "qvhost: the document sheet did not open\n");
+        return false;
+    }
+    return ok;
+}
+
+} // namespace QvHost
