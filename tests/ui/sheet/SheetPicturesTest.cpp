@@ -67,8 +67,6 @@ TEST(SheetPicturesTest, ThePaperPageMatchesItsGoldenPictureAt96And144Dpi)
         ASSERT_TRUE(QvEmu::SetScreenDpi(dpi));
         auto driver = QvTest::OpenSampleUi(QvSample::ESampleCore::Unidrv);
         ASSERT_TRUE(driver);
-        static const HMODULE kept = LoadLibraryW(QvTest::UiplugFile().c_str());
-        ASSERT_NE(kept, nullptr);
         const std::string golden = "paper-page-" + std::to_string(dpi) + ".png";
         const QvEmu::CSheetRun run =
             driver->Sheet(ESheetKind::Document, DM_USER_DEFAULT, CPSUI_CANCEL, [&](HWND sheet) {
