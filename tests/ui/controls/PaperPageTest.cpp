@@ -55,9 +55,6 @@ void OnPaperPage(const std::function<void(CPaperPage&)>& body)
 {
     auto driver = QvTest::OpenSampleUi(QvSample::ESampleCore::Unidrv);
     ASSERT_TRUE(driver);
-    // The plug-in's device-query client outlives the sheet; the module stays loaded with it.
-    static const HMODULE kept = LoadLibraryW(QvTest::UiplugFile().c_str());
-    ASSERT_NE(kept, nullptr);
     bool seen = false;
     const QvEmu::CSheetRun run =
         driver->Sheet(ESheetKind::Document, DM_USER_DEFAULT, CPSUI_CANCEL, [&](HWND sheet) {
