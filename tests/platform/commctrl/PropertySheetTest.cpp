@@ -574,10 +574,10 @@ TEST(PropertySheetTest, LoadingTheLibraryRegistersEveryClassItHas)
     }
 }
 
-TEST(PropertySheetTest, TheClassesASheetRegistersLeaveTheOtherCommonControlsToALaterCall)
+TEST(PropertySheetTest, ALaterGroupAfterASheetsGroupsStillServesItsClasses)
 {
-    // The tab classes bring the tooltips, whose group also answers the bar classes; the
-    // trackbar must still be registered when they are asked for later.
+    // The tab classes bring the tooltips, whose group also answers the bar classes; asking for
+    // the bars afterwards must still leave the trackbar registered.
     QvEmu::UseFreshMachine();
     INITCOMMONCONTROLSEX sheet{sizeof(sheet), ICC_TAB_CLASSES | ICC_TREEVIEW_CLASSES};
     ASSERT_TRUE(InitCommonControlsEx(&sheet));
