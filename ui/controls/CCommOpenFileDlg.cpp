@@ -54,9 +54,7 @@ bool CCommOpenFileDlg::ShowClassic(std::u16string& folder, std::u16string& fileN
     CClassicFileBuffers buffers;
     if (!FillOpenFileName(ofn, buffers) || !IsolationAwareGetOpenFileNameW(&ofn))
         return false;
-    std::u16string name;
-    SplitChosenPath(buffers.file.data(), folder, name);
-    fileName = buffers.fileTitle.data();
+    TakeClassicChoice(buffers, folder, fileName);
     return true;
 }
 
@@ -71,14 +69,10 @@ bool CCommOpenFileDlg::ShowNewStyle(std::u16string& folder, std::u16string& file
     if (!ConfigureDialog(*dialog) || FAILED(dialog->Show(m_owner)))
         return false;
     // A choice whose path cannot be read is no file the caller could use.
-    std::u16string chosenFolder;
-    std::u16string chosenName;
-    if (!ReadChosenItem(*dialog, chosenFolder, chosenName))
+    if (!ReadChosenItem(*dialog, folder, fileName))
         return false;
-    if (!chosenFolder.empty())
-        (void)SetCurrentDirectoryW(chosenFolder.c_str());
-    folder = std::move(chosenFolder);
-    fileName = std::move(chosenName);
+    if (!folder.empty())
+        (void)SetCurrentDirectoryW(folder.c_str());
     return true;
 }
 

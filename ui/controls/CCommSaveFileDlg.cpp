@@ -51,9 +51,7 @@ bool CCommSaveFileDlg::ShowClassic(std::u16string& folder, std::u16string& fileN
         (void)IsolationAwareCommDlgExtendedError();
         return false;
     }
-    std::u16string name;
-    SplitChosenPath(buffers.file.data(), folder, name);
-    fileName = buffers.fileTitle.data();
+    TakeClassicChoice(buffers, folder, fileName);
     return true;
 }
 
@@ -80,13 +78,7 @@ bool CCommSaveFileDlg::ShowNewStyle(std::u16string& folder, std::u16string& file
         (!m_fileName.empty() && FAILED(dialog->SetFileName(m_fileName.c_str()))) ||
         FAILED(dialog->Show(m_owner)))
         return false;
-    std::u16string chosenFolder;
-    std::u16string chosenName;
-    if (!ReadChosenItem(*dialog, chosenFolder, chosenName))
-        return false;
-    folder = std::move(chosenFolder);
-    fileName = std::move(chosenName);
-    return true;
+    return ReadChosenItem(*dialog, folder, fileName);
 }
 
 } // namespace Qvpf

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/description/CResourceHandler.h"
 #include "core/util/TextConvert.h"
 #include "ui/controls/CCommSaveFileDlg.h"
 #include "ui/printer/PrinterState.h"
@@ -12,6 +13,7 @@
 #include "platform/WinFile.h"
 #include "platform/emu/EmuDialogs.h"
 #include "platform/emu/EmuSystem.h"
+#include "tests/ui/sheet/DisplayFixture.h"
 
 namespace {
 
@@ -224,6 +226,47 @@ TEST_F(CFileDialogsTest, BeforeWindowsSixTheClassicDialogRuns)
     EXPECT_FALSE(shown.itemBased);
     EXPECT_TRUE(shown.hooked);
     EXPECT_EQ(shown.flags, OFN_EXPLORER | OFN_ENABLEHOOK);
+}
+
+TEST_F(CFileDialogsTest, AFormSubmissionsOkButtonCarriesTheDescriptionsLabel)
+{
+    constexpr std::string_view description = R"(*RegSubKey: SubmitTest
+*DefaultStringDLL: Lay
+*Feature: RESDLL
+{
+    *Option: Lay
+    {
+        *Name: "DisplayTest.dll"
+    }
+}
+)";
+    constexpr std::string_view resources = R"(
+language 0x0409
+string 23083 "Submit"
+dialog 300
+  caption "Test"
+  rect 0 0 100 50
+  style WS_POPUP
+end
+)";
+    QvTest::CDisplayFixture f(description, resources);
+    ASSERT_TRUE(f.ready);
+    CResourceHandler strings(u"C:\\drv");
+    f.data.SetResourceHandler(&strings);
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Forms", nullptr));
+
+    CCommOpenFileDlg_SubmitForm dialog(nullptr, &f.data);
+    dialog.SetInitialFolder(u"C:\\Forms");
+    QvEmu::ScriptChooserAnswers(EChooser::Open, {Choose(u"form.pdf")});
+    std::u16string folder;
+    std::u16string name;
+    ASSERT_TRUE(dialog.ShowNewStyle(folder, name));
+    EXPECT_EQ(LastShown().okLabel, u"Submit");
+    // A label the dialog refuses fails the whole dialog before it shows.
+    QvEmu::SetOkButtonLabelFails(true);
+    const size_t shown = QvEmu::ShownChoosers().size();
+    EXPECT_FALSE(dialog.ShowNewStyle(folder, name));
+    EXPECT_EQ(QvEmu::ShownChoosers().size(), shown);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "ui/controls/CCtrCreator.h"
 #include "ui/sheet/CMsgInfo.h"
 #include "ui/sheet/SheetSettingNames.h"
@@ -142,7 +144,7 @@ public:
     std::vector<bool> validated;
 };
 
-// The creator's controls, and the name field for "ECB_Name".
+// The creator's controls, and the name field for "ECB_Name"; each kept by its name.
 class CEditComboCreator : public IDspControlCreator
 {
 public:
@@ -150,10 +152,18 @@ public:
     std::unique_ptr<IDspControl> Create(const std::string& name, HWND dialog,
                                         const std::string& page, void* userData) override
     {
-        if (name != "ECB_Name")
-            return m_creator.Create(name, dialog, page, userData);
-        return std::make_unique<CNameField>(&m_creator.GetSystemUIInfo(), &m_creator.GetDataMgr(),
-                                            dialog, name);
+        std::unique_ptr<IDspControl> made =
+            name != "ECB_Name"
+                ? m_creator.Create(name, dialog, page, userData)
+                : std::make_unique<CNameField>(&m_creator.GetSystemUIInfo(),
+                                               &m_creator.GetDataMgr(), dialog, name);
+        Made()[name] = made.get();
+        return made;
+    }
+    static std::map<std::string, IDspControl*>& Made()
+    {
+        static std::map<std::string, IDspControl*> made;
+        return made;
     }
 
 private:
@@ -178,6 +188,7 @@ protected:
                           {"FavoriteName.None", u"(none)"}};
         m_previous = GetControlCreatorMaker();
         SetControlCreatorMaker(&MakeEditComboCreator);
+        CEditComboCreator::Made().clear();
         ASSERT_NE(f.Open(), nullptr);
         (void)QvEmu::PumpMessages();
     }
@@ -187,11 +198,7 @@ protected:
     template <typename T>
     T* Control(const std::string& name)
     {
-        for (const auto& control : f.display->Controls())
-            if (auto* typed = dynamic_cast<T*>(control.get());
-                typed != nullptr && typed->GetName() == name)
-                return typed;
-        return nullptr;
+        return dynamic_cast<T*>(CEditComboCreator::Made()[name]);
     }
     CNameField& Name() { return *Control<CNameField>("ECB_Name"); }
 

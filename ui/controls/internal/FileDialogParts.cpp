@@ -222,6 +222,14 @@ HRESULT CreateFolderItem(const std::u16string& folder, IShellItem** item)
     return result;
 }
 
+void TakeClassicChoice(const CClassicFileBuffers& buffers, std::u16string& folder,
+                       std::u16string& fileName)
+{
+    std::u16string name;
+    SplitChosenPath(buffers.file.data(), folder, name);
+    fileName = buffers.fileTitle.data();
+}
+
 bool ReadChosenItem(IFileDialog& dialog, std::u16string& folder, std::u16string& name)
 {
     IShellItem* raw = nullptr;

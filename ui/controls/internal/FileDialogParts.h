@@ -47,7 +47,12 @@ void SplitChosenPath(std::u16string_view path, std::u16string& folder, std::u16s
 // path, freed again) for the folder.
 HRESULT CreateFolderItem(const std::u16string& folder, IShellItem** item);
 
-// The chosen item's file-system path split; false when the item or its path cannot be read.
+// The classic dialog's choice: the folder of its path and the name of its title buffer.
+void TakeClassicChoice(const CClassicFileBuffers& buffers, std::u16string& folder,
+                       std::u16string& fileName);
+
+// The chosen item's file-system path split; false, the outputs untouched, when the item or its
+// path cannot be read.
 [[nodiscard]] bool ReadChosenItem(IFileDialog& dialog, std::u16string& folder,
                                   std::u16string& name);
 
