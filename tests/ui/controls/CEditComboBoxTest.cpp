@@ -12,6 +12,7 @@
 #include "ui/sheet/CMsgInfo.h"
 #include "ui/sheet/SheetSettingNames.h"
 #include "platform/emu/EmuWindows.h"
+#include "tests/platform/user/DialogProbe.h"
 #include "tests/ui/sheet/DisplayFixture.h"
 
 namespace {
@@ -275,6 +276,16 @@ TEST_F(CEditComboBoxTest, LeavingForCancelOrTheFavouriteButtonsDoesNotValidate)
         (void)QvEmu::PumpMessages();
         EXPECT_EQ(name.validated, std::vector<bool>{c.validates});
     }
+    // Tabbing out as a user does validates.
+    CMsgInfo init(WM_INITDIALOG, 0, 0, f.window);
+    (void)Name().InitDisplay(init);
+    ASSERT_TRUE(QvEmu::FocusWindow(Name().GetEditWindow()));
+    Name().validated.clear();
+    ASSERT_TRUE(QvEmu::PressKey(VK_TAB));
+    QvTest::PumpDialog(f.window);
+    EXPECT_NE(GetFocus(), Name().GetEditWindow());
+    EXPECT_EQ(Name().validated, std::vector<bool>{true});
+
     // A field that was left validates nothing more; other messages always validate.
     (void)Name().OnLeave(0);
     CMsgInfo killFocus(WM_COMMAND, MAKEWPARAM(1003, CBN_KILLFOCUS), 0, f.window);
