@@ -212,7 +212,7 @@ BOOL WINAPI CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIf
 BOOL WINAPI CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES security);
 BOOL WINAPI RemoveDirectoryW(LPCWSTR pathName);
 
-// The machine's current folder is always "C:\".
+// Relative names are taken from the current folder (GetCurrentDirectoryW).
 DWORD WINAPI GetFullPathNameW(LPCWSTR fileName, DWORD bufferLength, LPWSTR buffer,
                               LPWSTR* filePart);
 // The machine's volumes keep no 8.3 names, so the short form of an existing path is the path as
@@ -225,9 +225,12 @@ DWORD WINAPI GetTempPathW(DWORD bufferLength, LPWSTR buffer);
 UINT WINAPI GetTempFileNameW(LPCWSTR pathName, LPCWSTR prefixString, UINT unique,
                              LPWSTR tempFileName);
 
-// The machine's current folder, "C:\\" (see GetFullPathNameW): its length, or the size needed
-// with the terminator when the buffer is too small.
+// The process's current folder, "C:\\" until it is set (and after a machine switch): its length,
+// or the size needed with the terminator when the buffer is too small.
 DWORD WINAPI GetCurrentDirectoryW(DWORD bufferLength, LPWSTR buffer);
+// Makes an existing folder the current one (relative names are taken from it); FALSE with
+// ERROR_DIRECTORY for a file, the lookup's error for a missing folder.
+BOOL WINAPI SetCurrentDirectoryW(LPCWSTR pathName);
 
 // Read-only file mapping: a mapping of a file opened for reading, and views of it. Only
 // PAGE_READONLY mappings of the whole file and FILE_MAP_READ views exist; an empty file cannot be

@@ -42,6 +42,7 @@ struct CChoosers
     std::map<EChooser, std::deque<CChooserAnswer>> answers;
     std::vector<CShownChooser> shown;
     bool okLabelFails = false;
+    bool fileSystemPathFails = false;
 };
 
 CChoosers& Choosers()
@@ -52,6 +53,7 @@ CChoosers& Choosers()
             s->answers.clear();
             s->shown.clear();
             s->okLabelFails = false;
+            s->fileSystemPathFails = false;
         });
     });
     return *state;
@@ -454,8 +456,14 @@ public:
     {
         if (ppszName != nullptr)
             *ppszName = nullptr;
-        if (sigdnName == SIGDN_FILESYSPATH)
+        if (sigdnName == SIGDN_FILESYSPATH) {
+            CChoosers& c = Choosers();
+            std::unique_lock guard(c.lock);
+            if (c.fileSystemPathFails)
+                return E_FAIL;
+            guard.unlock();
             return TaskText(m_path, ppszName);
+        }
         if (sigdnName == SIGDN_NORMALDISPLAY)
             return TaskText(std::u16string_view(m_path).substr(NameOffset(m_path)), ppszName);
         return E_INVALIDARG;
@@ -874,6 +882,13 @@ void SetOkButtonLabelFails(bool fails)
     CChoosers& c = Choosers();
     std::lock_guard guard(c.lock);
     c.okLabelFails = fails;
+}
+
+void SetFileSystemPathFails(bool fails)
+{
+    CChoosers& c = Choosers();
+    std::lock_guard guard(c.lock);
+    c.fileSystemPathFails = fails;
 }
 
 void ScriptChooserAnswers(EChooser kind, const std::vector<CChooserAnswer>& answers)

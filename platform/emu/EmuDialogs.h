@@ -93,6 +93,9 @@ struct CShownChooser
 std::vector<CShownChooser> ShownChoosers();
 // Makes an item-based dialog's SetOkButtonLabel fail with E_FAIL from now on (true), or succeed.
 void SetOkButtonLabelFails(bool fails);
+// Makes a shell item's GetDisplayName(SIGDN_FILESYSPATH) fail with E_FAIL from now on (true), as
+// for an item outside the file system, or succeed again.
+void SetFileSystemPathFails(bool fails);
 
 // ---- Help
 struct CHelpCall

@@ -7,6 +7,7 @@
 #include "platform/WinCommCtrl.h"
 #include "platform/WinCommDlg.h"
 #include "platform/WinCrypt.h"
+#include "platform/WinFileDialog.h"
 #include "platform/WinIpHlp.h"
 #include "platform/WinMemory.h"
 #include "platform/WinModule.h"
@@ -193,6 +194,7 @@ std::span<const CSystemExport> SystemExports()
         QVPF_EXPORT("rpcrt4.dll",   UuidFromStringW),
         QVPF_EXPORT("rpcrt4.dll",   UuidToStringW),
         QVPF_EXPORT("shell32.dll",  CommandLineToArgvW),
+        QVPF_EXPORT("shell32.dll",  SHCreateItemFromParsingName),
         QVPF_EXPORT("user32.dll",   CallWindowProcW),
         QVPF_EXPORT("user32.dll",   CreateWindowExW),
         QVPF_EXPORT("user32.dll",   DefWindowProcW),

@@ -625,10 +625,36 @@ extern "C" LPWSTR WINAPI PathCombineW(LPWSTR dest, LPCWSTR dir, LPCWSTR file)
 
 extern "C" DWORD WINAPI GetCurrentDirectoryW(DWORD bufferLength, LPWSTR buffer)
 {
-    constexpr std::u16string_view kCurrent = u"C:\\";
-    if (buffer == nullptr || bufferLength < kCurrent.size() + 1)
-        return static_cast<DWORD>(kCurrent.size() + 1);
-    kCurrent.copy(buffer, kCurrent.size());
-    buffer[kCurrent.size()] = 0;
-    return static_cast<DWORD>(kCurrent.size());
+    const std::u16string current = CurrentFolder();
+    if (buffer == nullptr || bufferLength < current.size() + 1)
+        return static_cast<DWORD>(current.size() + 1);
+    current.copy(buffer, current.size());
+    buffer[current.size()] = 0;
+    return static_cast<DWORD>(current.size());
+}
+
+extern "C" BOOL WINAPI SetCurrentDirectoryW(LPCWSTR pathName)
+{
+    if (pathName == nullptr || *pathName == 0) {
+        SetLastError(pathName == nullptr ? ERROR_INVALID_PARAMETER : ERROR_INVALID_NAME);
+        return FALSE;
+    }
+    std::u16string full = FullWindowsPath(pathName);
+    // Windows keeps room for a trailing separator and the terminator.
+    if (full.size() + 2 > MAX_PATH) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return FALSE;
+    }
+    const DWORD attributes = GetFileAttributesW(full.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return FALSE;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        SetLastError(ERROR_DIRECTORY);
+        return FALSE;
+    }
+    // Below a root the folder is kept without its trailing separator, as Windows answers it.
+    if (full.size() > 3 && full.back() == u'\\')
+        full.pop_back();
+    SetCurrentFolder(std::move(full));
+    return TRUE;
 }

@@ -10,6 +10,7 @@
 #include "ui/controls/CButton.h"
 #include "ui/controls/CCheckBox.h"
 #include "ui/controls/CComboBox.h"
+#include "ui/controls/CEditComboBox.h"
 #include "ui/controls/CListBox.h"
 #include "ui/controls/CRadioButtons.h"
 #include "ui/controls/CStaticControl.h"
@@ -82,8 +83,8 @@ struct TypeRow
     Maker make;
 };
 
-// Sorted by type id; a type without a row gives no control. 13 and 19 to 25 get rows with the
-// edit, picture, time and slider controls.
+// Sorted by type id; a type without a row gives no control. 19 to 25 get rows with the edit,
+// picture, time and slider controls.
 constexpr TypeRow kGenericControls[] = {
     {5, &MakeText<CStaticText, kNoSuffix>},
     {6, &MakeText<CStaticTextWithGroup, kNoSuffix>},
@@ -93,6 +94,7 @@ constexpr TypeRow kGenericControls[] = {
     {10, &MakePlain<CIconicComboBox>},
     {11, &MakePlain<CListBox>},
     {12, &MakeEditBox},
+    {13, &MakePlain<CEditComboBox>},
     {14, &MakeButton},
     {15, &MakeCaptioned<CRadioButtons, kTitleSuffix>},
     {16, &MakeCaptioned<CRadioButtons_withGroupBox, kNoSuffix>},

@@ -234,6 +234,7 @@ bool CanOpenNow(const CFileId& id, DWORD access, DWORD share)
 std::u16string FullWindowsPath(std::u16string_view path, size_t* fileStart)
 {
     std::u16string root;
+    std::u16string absolute;
     std::u16string_view rest = path;
     if (rest.starts_with(u"\\\\?\\")) {
         // The long-path form is taken as it stands.
@@ -255,11 +256,14 @@ std::u16string FullWindowsPath(std::u16string_view path, size_t* fileStart)
             if (part == 0)
                 root += u'\\';
         }
-    } else if (rest.size() >= 2 && rest[1] == u':') {
+    } else {
+        // A relative name lies below the current folder, one from the root on its drive.
+        if (rest.size() < 2 || rest[1] != u':') {
+            absolute = WithCurrentFolder(rest);
+            rest = absolute;
+        }
         root = rest.substr(0, 2);
         rest.remove_prefix(2);
-    } else {
-        root = u"C:";
     }
 
     const bool endsWithSeparator = !rest.empty() && IsSeparator(rest.back());

@@ -71,7 +71,8 @@ void UnregisterOpen(const void* owner);
 // the file now.
 [[nodiscard]] bool CanOpenNow(const CFileId& id, DWORD access, DWORD share);
 
-// The full Windows form of a path as GetFullPathNameW gives it: relative names below "C:\",
+// The full Windows form of a path as GetFullPathNameW gives it: relative names below the current
+// folder,
 // '/' as '\', "." and ".." resolved, trailing dots and blanks of each component dropped.
 // fileStart receives the offset of the last component (npos when the path ends in a separator).
 std::u16string FullWindowsPath(std::u16string_view path, size_t* fileStart = nullptr);

@@ -28,9 +28,10 @@ struct CMachineState
     fs::path root;
     fs::path ownedTemporaryRoot; // removed when replaced or at exit
     std::vector<std::function<void()>> resetHooks;
-    std::u16string userName;     // empty: the default
-    std::u16string hostUserName; // the default, once resolved
-    uint64_t fixedClock = 0;     // 0: the host clock
+    std::u16string userName;      // empty: the default
+    std::u16string hostUserName;  // the default, once resolved
+    uint64_t fixedClock = 0;      // 0: the host clock
+    std::u16string currentFolder; // empty: "C:\\"
 
     ~CMachineState()
     {
@@ -91,6 +92,7 @@ void SwitchRoot(const fs::path& root, bool owned)
         s.root = root;
         s.userName.clear();
         s.fixedClock = 0;
+        s.currentFolder.clear();
         PrepareRoot(root);
         hooks = s.resetHooks;
     }
@@ -169,6 +171,32 @@ void OnMachineReset(std::function<void()> hook)
     s.resetHooks.push_back(std::move(hook));
 }
 
+std::u16string CurrentFolder()
+{
+    CMachineState& s = State();
+    std::lock_guard guard(s.lock);
+    return s.currentFolder.empty() ? std::u16string(u"C:\\") : s.currentFolder;
+}
+
+void SetCurrentFolder(std::u16string fullPath)
+{
+    CMachineState& s = State();
+    std::lock_guard guard(s.lock);
+    s.currentFolder = std::move(fullPath);
+}
+
+std::u16string WithCurrentFolder(std::u16string_view path)
+{
+    if ((path.size() >= 2 && path[1] == u':') || path.starts_with(u"\\\\"))
+        return std::u16string(path);
+    const std::u16string current = CurrentFolder();
+    if (!path.empty() && IsSeparator(path[0]))
+        return current.substr(0, 2) + std::u16string(path);
+    if (current.empty() || IsSeparator(current.back()))
+        return current + std::u16string(path);
+    return current + u'\\' + std::u16string(path);
+}
+
 std::optional<fs::path> HostPathOf(std::u16string_view path)
 {
     struct stat found = {};
@@ -184,6 +212,11 @@ std::optional<fs::path> HostPathOf(std::u16string_view path, struct stat& found)
         path.remove_prefix(4);
     if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]))
         return std::nullopt; // UNC names and devices ("\\.\pipe\...") are not on this machine
+    std::u16string absolute;
+    if (!literal && !(path.size() >= 2 && path[1] == u':')) {
+        absolute = WithCurrentFolder(path);
+        path = absolute;
+    }
 
     char16_t drive = u'C';
     if (path.size() >= 2 && path[1] == u':') {

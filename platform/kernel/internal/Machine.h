@@ -21,12 +21,21 @@ void OnMachineReset(std::function<void()> hook);
 
 // Maps a Windows path onto the host: "C:\a\b" lies under <root>/drive_c, letter case ignored
 // for every existing component; "Z:\" is the host's own "/". Relative paths are relative to
-// "C:\". Gives nothing for paths the machine cannot hold (UNC names, pipes, bad drive letters).
+// the current folder, "\a" to its drive. Gives nothing for paths the machine cannot hold (UNC names, pipes, bad drive letters).
 std::optional<std::filesystem::path> HostPathOf(std::u16string_view windowsPath);
 // The same, with the status (links not followed) of the entry when the path names one as
 // written; found.st_mode is 0 when it did not (a missing entry, or one spelled in another case).
 std::optional<std::filesystem::path> HostPathOf(std::u16string_view windowsPath,
                                                 struct stat& found);
+
+// The process's current folder in its full Windows form ("C:\" at first and after a machine
+// switch; no trailing separator below a root). Setting it checks nothing: SetCurrentDirectoryW
+// does.
+std::u16string CurrentFolder();
+void SetCurrentFolder(std::u16string fullPath);
+// A path without a drive or root joined to the current folder (one without a drive but from
+// its root gets the current drive); other paths as they are.
+std::u16string WithCurrentFolder(std::u16string_view path);
 
 // The Windows form of a host path: a path inside a drive folder of the root comes back as
 // "X:\...", anything else as "Z:\...".

@@ -12,6 +12,7 @@
 #include "ui/controls/CButton.h"
 #include "ui/controls/CCheckBox.h"
 #include "ui/controls/CComboBox.h"
+#include "ui/controls/CEditComboBox.h"
 #include "ui/controls/CListBox.h"
 #include "ui/controls/CRadioButtons.h"
 #include "ui/controls/CStaticControl.h"
@@ -46,6 +47,7 @@ TEST_F(CCtrCreatorTest, EachNodeGetsTheClassOfItsTypeOrNone)
         {"CMB_Kind", &typeid(CComboBox), 0},
         {"ICB_Kind", &typeid(CIconicComboBox), 0},
         {"LST_Kind", &typeid(CListBox), 0},
+        {"ECB_Kind", &typeid(CEditComboBox), 0},
         {"CHK_Kind", &typeid(CCheckBox), 0},
         {"TRE_Kind", &typeid(CTreeView), 3},
         // Edit boxes, spin boxes and pictures come with their classes.

@@ -340,6 +340,10 @@ inline constexpr std::string_view kControlsDescription = R"(*RegSubKey: Controls
     {
         *Feature: Size
     }
+    *EditComboBox: ECB_Kind
+    {
+        *Feature: Size
+    }
     *CheckBox: CHK_Kind
     {
         *Feature: Duplex
