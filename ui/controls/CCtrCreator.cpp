@@ -7,9 +7,11 @@
 
 #include "core/interfaces/IDataMgr.h"
 #include "core/layout/LayoutTypeTable.h"
+#include "ui/controls/CBitmapCtrl.h"
 #include "ui/controls/CButton.h"
 #include "ui/controls/CCheckBox.h"
 #include "ui/controls/CComboBox.h"
+#include "ui/controls/CIconCtrl.h"
 #include "ui/controls/CListBox.h"
 #include "ui/controls/CRadioButtons.h"
 #include "ui/controls/CStaticControl.h"
@@ -76,14 +78,24 @@ std::unique_ptr<IDspControl> MakeClickBitmap(const Creation& c)
     return c.creator.CreateClickBitmap(c.name, c.dialog);
 }
 
+// Where a generic icon button's foreground icon sits at 96 DPI.
+constexpr int32_t kClickIconOffset = 8;
+
+std::unique_ptr<IDspControl> MakeClickIcon(const Creation& c)
+{
+    return std::make_unique<CClickIconCtrl>(&c.creator.GetSystemUIInfo(), &c.creator.GetDataMgr(),
+                                            c.dialog, c.name, kNoSuffix, kClickIconOffset,
+                                            kClickIconOffset);
+}
+
 struct TypeRow
 {
     int32_t typeId;
     Maker make;
 };
 
-// Sorted by type id; a type without a row gives no control. 13 and 19 to 25 get rows with the
-// edit, picture, time and slider controls.
+// Sorted by type id; a type without a row gives no control. 13, 19, 24 and 25 get rows with the
+// edit, time and slider controls.
 constexpr TypeRow kGenericControls[] = {
     {5, &MakeText<CStaticText, kNoSuffix>},
     {6, &MakeText<CStaticTextWithGroup, kNoSuffix>},
@@ -97,7 +109,10 @@ constexpr TypeRow kGenericControls[] = {
     {15, &MakeCaptioned<CRadioButtons, kTitleSuffix>},
     {16, &MakeCaptioned<CRadioButtons_withGroupBox, kNoSuffix>},
     {18, &MakeCaptioned<CCheckBox, kNoSuffix>},
+    {20, &MakeCaptioned<CBitmapCtrl, kNoSuffix>},
     {21, &MakeClickBitmap},
+    {22, &MakeCaptioned<CIconCtrl, kNoSuffix>},
+    {23, &MakeClickIcon},
     {29, &MakeCaptioned<CTreeView, kTitleSuffix>},
     {32, &MakeCaptioned<CStaticControl, kTitleSuffix>},
 };
@@ -180,11 +195,18 @@ EClickBitmapKind CCtrCreator::ChooseClickBitmap(const std::string& controlName)
 }
 
 std::unique_ptr<IDspControl> CCtrCreator::CreateClickBitmap(const std::string& controlName,
-                                                            HWND /*dialog*/)
+                                                            HWND dialog)
 {
-    // The picture classes are not built yet: whichever kind the node calls for, no control for now.
-    (void)ChooseClickBitmap(controlName);
-    return nullptr;
+    switch (ChooseClickBitmap(controlName)) {
+    case EClickBitmapKind::Action:
+        return std::make_unique<CActionBitmap>(&m_info, &m_data, dialog, controlName, kNoSuffix);
+    case EClickBitmapKind::SelectOption:
+        return std::make_unique<CSelectOptionBitmap>(&m_info, &m_data, dialog, controlName,
+                                                     kNoSuffix);
+    case EClickBitmapKind::Plain:
+        break;
+    }
+    return std::make_unique<CClickBitmap>(&m_info, &m_data, dialog, controlName, kNoSuffix);
 }
 
 bool CCtrCreator::IsHiddenMenuItem(const std::string& entryName)
