@@ -85,6 +85,7 @@ std::span<const CSystemExport> SystemExports()
         QVPF_EXPORT("comctl32.dll", InitCommonControlsEx),
         QVPF_EXPORT("comctl32.dll", LoadIconWithScaleDown),
         QVPF_EXPORT("comctl32.dll", PropertySheetW),
+        QVPF_EXPORT("comctl32.dll", _TrackMouseEvent),
         QVPF_EXPORT("comdlg32.dll", ChooseColorW),
         QVPF_EXPORT("comdlg32.dll", ChooseFontW),
         QVPF_EXPORT("comdlg32.dll", CommDlgExtendedError),

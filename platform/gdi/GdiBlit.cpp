@@ -219,6 +219,37 @@ BOOL WINAPI BitBlt(HDC hdc, int x, int y, int width, int height, HDC source, int
     return StretchBlt(hdc, x, y, width, height, source, xSource, ySource, width, height, rop);
 }
 
+// A colour source onto a monochrome bitmap: 1 exactly where the source has its DC's background
+// colour, 0 elsewhere (not the nearer of black and white), as a 1-bit copy of the rectangle;
+// null when the blit is not one of those.
+std::shared_ptr<CGdiBitmap> MonochromeOf(const CDc& dc, HDC source, SURFOBJ* src, RECTL& rect)
+{
+    if (src == nullptr || src->iBitmapFormat == BMF_1BPP || dc.kind != CDc::EKind::Memory ||
+        !dc.bitmap || dc.bitmap->bitsPerPixel != 1)
+        return nullptr;
+    const auto sourceDc = FindDc(source);
+    const RECTL s = Ordered(rect);
+    const LONG w = s.right - s.left, h = s.bottom - s.top;
+    if (!sourceDc || w <= 0 || h <= 0 || s.left < 0 || s.top < 0 || s.right > src->sizlBitmap.cx ||
+        s.bottom > src->sizlBitmap.cy)
+        return nullptr;
+    auto out = NewGdiBitmap(w, h, 1);
+    if (!out || out->so == nullptr)
+        return nullptr;
+    const CColorFormat format = FormatOf(src);
+    const uint32_t background = RgbOfColorref(sourceDc->bkColor) & 0xFFFFFF;
+    std::vector<uint32_t> row(static_cast<size_t>(w));
+    for (LONG y = 0; y < h; ++y) {
+        ReadRow(src, s.top + y, s.left, w, row.data());
+        for (uint32_t& value : row)
+            value = (format.ToRgb(value) & 0xFFFFFF) == background ? 1 : 0;
+        WriteRow(out->so, y, 0, w, row.data());
+    }
+    // The copy keeps the rectangle's directions.
+    rect = {rect.left - s.left, rect.top - s.top, rect.right - s.left, rect.bottom - s.top};
+    return out;
+}
+
 BOOL WINAPI StretchBlt(HDC hdc, int x, int y, int width, int height, HDC source, int xSource,
                        int ySource, int widthSource, int heightSource, DWORD rop)
 {
@@ -235,6 +266,9 @@ BOOL WINAPI StretchBlt(HDC hdc, int x, int y, int width, int height, HDC source,
             return FALSE;
         }
     }
+    const auto monochrome = MonochromeOf(*dc, source, src, srcRect);
+    if (monochrome)
+        src = monochrome->so;
     if (dc->Turned())
         return TurnedBlit(*dc, x, y, width, height, src, srcRect, rop3);
     const RECTL dst = DeviceRect(*dc, x, y, width, height);

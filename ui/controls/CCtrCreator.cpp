@@ -7,10 +7,12 @@
 
 #include "core/interfaces/IDataMgr.h"
 #include "core/layout/LayoutTypeTable.h"
+#include "ui/controls/CBitmapCtrl.h"
 #include "ui/controls/CButton.h"
 #include "ui/controls/CCheckBox.h"
 #include "ui/controls/CComboBox.h"
 #include "ui/controls/CEditComboBox.h"
+#include "ui/controls/CIconCtrl.h"
 #include "ui/controls/CListBox.h"
 #include "ui/controls/CRadioButtons.h"
 #include "ui/controls/CStaticControl.h"
@@ -77,14 +79,23 @@ std::unique_ptr<IDspControl> MakeClickBitmap(const Creation& c)
     return c.creator.CreateClickBitmap(c.name, c.dialog);
 }
 
+// Where a generic icon button's foreground icon sits at 96 DPI.
+constexpr int32_t kClickIconOffset = 8;
+
+std::unique_ptr<IDspControl> MakeClickIcon(const Creation& c)
+{
+    return std::make_unique<CClickIconCtrl>(&c.creator.GetSystemUIInfo(), &c.creator.GetDataMgr(),
+                                            c.dialog, c.name, kClickIconOffset, kClickIconOffset);
+}
+
 struct TypeRow
 {
     int32_t typeId;
     Maker make;
 };
 
-// Sorted by type id; a type without a row gives no control. 19 to 25 get rows with the edit,
-// picture, time and slider controls.
+// Sorted by type id; a type without a row gives no control. 19, 24 and 25 get rows with the
+// spin, time and slider controls.
 constexpr TypeRow kGenericControls[] = {
     {5, &MakeText<CStaticText, kNoSuffix>},
     {6, &MakeText<CStaticTextWithGroup, kNoSuffix>},
@@ -99,7 +110,10 @@ constexpr TypeRow kGenericControls[] = {
     {15, &MakeCaptioned<CRadioButtons, kTitleSuffix>},
     {16, &MakeCaptioned<CRadioButtons_withGroupBox, kNoSuffix>},
     {18, &MakeCaptioned<CCheckBox, kNoSuffix>},
+    {20, &MakePlain<CBitmapCtrl>},
     {21, &MakeClickBitmap},
+    {22, &MakePlain<CIconCtrl>},
+    {23, &MakeClickIcon},
     {29, &MakeCaptioned<CTreeView, kTitleSuffix>},
     {32, &MakeCaptioned<CStaticControl, kTitleSuffix>},
 };
@@ -182,11 +196,17 @@ EClickBitmapKind CCtrCreator::ChooseClickBitmap(const std::string& controlName)
 }
 
 std::unique_ptr<IDspControl> CCtrCreator::CreateClickBitmap(const std::string& controlName,
-                                                            HWND /*dialog*/)
+                                                            HWND dialog)
 {
-    // The picture classes are not built yet: whichever kind the node calls for, no control for now.
-    (void)ChooseClickBitmap(controlName);
-    return nullptr;
+    switch (ChooseClickBitmap(controlName)) {
+    case EClickBitmapKind::Action:
+        return std::make_unique<CActionBitmap>(&m_info, &m_data, dialog, controlName);
+    case EClickBitmapKind::SelectOption:
+        return std::make_unique<CSelectOptionBitmap>(&m_info, &m_data, dialog, controlName);
+    case EClickBitmapKind::Plain:
+        break;
+    }
+    return std::make_unique<CClickBitmap>(&m_info, &m_data, dialog, controlName);
 }
 
 bool CCtrCreator::IsHiddenMenuItem(const std::string& entryName)

@@ -279,6 +279,45 @@ TEST(GdiTest, MemoryDcsDrawThroughTheEngine)
     DeleteObject(red);
 }
 
+TEST(GdiTest, AColourCopyOntoAMonochromeBitmapMarksTheSourcesBackgroundColour)
+{
+    const COLORREF source[] = {RGB(255, 0, 255), RGB(255, 255, 0), RGB(255, 255, 255), RGB(0, 0, 0),
+                               RGB(0, 255, 0)};
+    CMemoryDc colour(5, 1);
+    for (int x = 0; x < 5; ++x) {
+        BYTE* p = static_cast<BYTE*>(colour.bits) + 3 * x;
+        p[0] = GetBValue(source[x]);
+        p[1] = GetGValue(source[x]);
+        p[2] = GetRValue(source[x]);
+    }
+    const HDC mono = CreateCompatibleDC(nullptr);
+    const HBITMAP bits = CreateBitmap(5, 1, 1, 1, nullptr);
+    const HGDIOBJ old = SelectObject(mono, bits);
+    // Exactly the background colour becomes 1, every other colour 0, however light it is.
+    const struct
+    {
+        COLORREF background;
+        bool marked[5];
+    } cases[] = {
+        {RGB(255, 0, 255), {true, false, false, false, false}},
+        {RGB(255, 255, 255), {false, false, true, false, false}},
+        {RGB(0, 255, 0), {false, false, false, false, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.background);
+        (void)SetBkColor(colour.dc, c.background);
+        ASSERT_TRUE(BitBlt(mono, 0, 0, 5, 1, colour.dc, 0, 0, SRCCOPY));
+        // Read back through a colour copy: 1 comes out white, 0 black.
+        CMemoryDc shown(5, 1);
+        ASSERT_TRUE(BitBlt(shown.dc, 0, 0, 5, 1, mono, 0, 0, SRCCOPY));
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(shown.At(x, 0), c.marked[x] ? RGB(255, 255, 255) : RGB(0, 0, 0)) << x;
+    }
+    SelectObject(mono, old);
+    DeleteDC(mono);
+    DeleteObject(bits);
+}
+
 TEST(GdiTest, ObjectsAreDeletedOnlyWhenNoDcHoldsThem)
 {
     CMemoryDc memory(8, 8);

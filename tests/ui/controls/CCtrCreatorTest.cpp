@@ -9,10 +9,12 @@
 
 #include "platform/emu/EmuSystem.h"
 #include "tests/ui/controls/GenericControlsFixture.h"
+#include "ui/controls/CBitmapCtrl.h"
 #include "ui/controls/CButton.h"
 #include "ui/controls/CCheckBox.h"
 #include "ui/controls/CComboBox.h"
 #include "ui/controls/CEditComboBox.h"
+#include "ui/controls/CIconCtrl.h"
 #include "ui/controls/CListBox.h"
 #include "ui/controls/CRadioButtons.h"
 #include "ui/controls/CStaticControl.h"
@@ -50,12 +52,16 @@ TEST_F(CCtrCreatorTest, EachNodeGetsTheClassOfItsTypeOrNone)
         {"ECB_Kind", &typeid(CEditComboBox), 0},
         {"CHK_Kind", &typeid(CCheckBox), 0},
         {"TRE_Kind", &typeid(CTreeView), 3},
-        // Edit boxes, spin boxes and pictures come with their classes.
+        {"BMP_Kind", &typeid(CBitmapCtrl), 0},
+        {"BMP_Two", &typeid(CActionBitmap), 0},
+        {"BMP_Three", &typeid(CSelectOptionBitmap), 0},
+        {"BMP_Plain", &typeid(CClickBitmap), 0},
+        {"ICN_Kind", &typeid(CIconCtrl), 0},
+        {"ICO_Kind", &typeid(CClickIconCtrl), 0},
+        // Edit boxes and spin boxes come with their classes.
         {"EDT_Text", nullptr, 0},
         {"EDT_Integer", nullptr, 0},
         {"SPN_Kind", nullptr, 0},
-        {"BMP_Two", nullptr, 0},
-        {"ICO_Kind", nullptr, 0},
         // A single radio button, a tree node, a menu and containers are no controls.
         {"RBN_Size_A", nullptr, 0},
         {"NOD_Kind", nullptr, 0},
@@ -80,6 +86,11 @@ TEST_F(CCtrCreatorTest, EachNodeGetsTheClassOfItsTypeOrNone)
     EXPECT_EQ(dynamic_cast<CButton&>(*button).GetPageName(), "DLG_Test");
     const auto text = creator.Create("TXT_Plain", nullptr, "DLG_Test", nullptr);
     EXPECT_EQ(dynamic_cast<CStaticText&>(*text).GetPageName(), "DLG_Test");
+    // A generic icon button's foreground sits at 8, 8.
+    const auto icon = creator.Create("ICO_Kind", nullptr, "DLG_Test", nullptr);
+    const POINT offset = dynamic_cast<CClickIconCtrl&>(*icon).GetForegroundOffset();
+    EXPECT_EQ(offset.x, 8);
+    EXPECT_EQ(offset.y, 8);
     // Nothing is shared between two creations of one node.
     EXPECT_NE(creator.Create("BTN_Cancel", nullptr, "DLG_Test", nullptr), button);
 }

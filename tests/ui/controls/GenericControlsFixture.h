@@ -384,6 +384,14 @@ inline constexpr std::string_view kControlsDescription = R"(*RegSubKey: Controls
     {
         *Feature: OK
     }
+    *Bitmap: BMP_Kind
+    {
+        *Feature: OK
+    }
+    *Icon: ICN_Kind
+    {
+        *Feature: OK
+    }
     *StaticControl: TXT_Control
     {
         *Feature: Duplex
