@@ -12,8 +12,10 @@
 #include "ui/controls/CButton.h"
 #include "ui/controls/CCheckBox.h"
 #include "ui/controls/CComboBox.h"
+#include "ui/controls/CEditBox.h"
 #include "ui/controls/CListBox.h"
 #include "ui/controls/CRadioButtons.h"
+#include "ui/controls/CSpinEditBox.h"
 #include "ui/controls/CStaticControl.h"
 #include "ui/controls/CStaticText.h"
 #include "ui/controls/CTreeView.h"
@@ -48,10 +50,11 @@ TEST_F(CCtrCreatorTest, EachNodeGetsTheClassOfItsTypeOrNone)
         {"LST_Kind", &typeid(CListBox), 0},
         {"CHK_Kind", &typeid(CCheckBox), 0},
         {"TRE_Kind", &typeid(CTreeView), 3},
-        // Edit boxes, spin boxes and pictures come with their classes.
-        {"EDT_Text", nullptr, 0},
-        {"EDT_Integer", nullptr, 0},
-        {"SPN_Kind", nullptr, 0},
+        {"EDT_Text", &typeid(CEditBox), 3},
+        {"EDT_Integer", &typeid(CEditBox_Value), 3},
+        {"EDT_Float", nullptr, 0},
+        {"SPN_Kind", &typeid(CSpinEditBox), 3},
+        // Pictures come with their classes.
         {"BMP_Two", nullptr, 0},
         {"ICO_Kind", nullptr, 0},
         // A single radio button, a tree node, a menu and containers are no controls.
