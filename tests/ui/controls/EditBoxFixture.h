@@ -157,6 +157,11 @@ inline constexpr std::string_view kEditBoxesDescription = R"(*RegSubKey: EditBox
         *Feature: UserID
         *Resource: RESDLL.Lay.2090
     }
+    *EditBox: EDT_Summary
+    {
+        *Feature: Memo
+        *Resource: RESDLL.Lay.2095
+    }
 }
 *LayoutHierarchy: DOCPROP
 {
@@ -194,9 +199,18 @@ dialog 300
   item 2080 Edit "" 70 87 60 12 WS_TABSTOP
   item 2081 Edit "" 70 107 60 12 WS_TABSTOP
   item 2090 Edit "" 70 127 60 12 WS_TABSTOP
+  item 2095 Edit "" 70 147 120 12 ES_READONLY WS_TABSTOP
   item 2 Button "Cancel" 200 170 50 14 WS_TABSTOP
 end
 )";
+
+// A summary whose menu is "MN_Summary".
+class CTestSummary : public Qvpf::CEditBox_Summary
+{
+public:
+    using CEditBox_Summary::CEditBox_Summary;
+    void GetSummaryMenuName(std::string& name) override { name = "MN_Summary"; }
+};
 
 // The boxes the creator's table does not make by type.
 class CEditBoxesCreator : public Qvpf::IDspControlCreator
@@ -215,6 +229,8 @@ public:
             return std::make_unique<Qvpf::CEditBoxSBCS>(&m_info, &m_data, dialog, name);
         if (name == "EDT_OwnerWide")
             return std::make_unique<Qvpf::CEditBoxMBCS>(&m_info, &m_data, dialog, name);
+        if (name == "EDT_Summary")
+            return std::make_unique<CTestSummary>(&m_info, &m_data, dialog, name);
         if (name == "EDT_UserID")
             return std::make_unique<Qvpf::CEditBoxMBCS_UserID>(&m_info, &m_data, dialog, name);
         return m_creator.Create(name, dialog, page, userData);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "platform/WinGdi.h"
 #include "platform/WinNls.h"
 #include "platform/emu/EmuNls.h"
 #include "tests/ui/controls/EditBoxFixture.h"
@@ -366,6 +367,29 @@ TEST_F(EditBoxesTest, ThePageCheckKeepsTheFocusOnARefusedValue)
     QvEmu::ResetBoxes();
     (void)count->OnKillFocus(kill);
     EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(EditBoxesTest, FocusingASummaryMovesOnAndAsksForItsMenu)
+{
+    OpenAt(2090);
+    const int updates = f.display->updates;
+    // It does not keep the focus it was given.
+    EXPECT_FALSE(QvEmu::FocusWindow(Item(2095)));
+    PumpDialog();
+    EXPECT_EQ(GetFocus(), Item(IDCANCEL));
+    // No menu class yet, but the menu was asked for: the page updates.
+    EXPECT_GT(f.display->updates, updates);
+    // Right clicks never reach the read-only box.
+    EXPECT_EQ(SendMessageW(Item(2095), WM_RBUTTONDOWN, 0, 0), 1);
+    EXPECT_EQ(SendMessageW(Item(2095), WM_CONTEXTMENU, 0, 0), 1);
+    // It is drawn as an ordinary edit box.
+    const HDC dc = GetDC(Item(2095));
+    CMsgInfo colour(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                    reinterpret_cast<LPARAM>(Item(2095)), f.window);
+    EXPECT_EQ(f.display->OnMessage(colour),
+              reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW)));
+    EXPECT_EQ(GetBkColor(dc), GetSysColor(COLOR_WINDOW));
+    (void)ReleaseDC(Item(2095), dc);
 }
 
 } // namespace
