@@ -327,6 +327,17 @@ TEST_F(EditBoxesTest, CharacterRangesAndTheMessageForTheDevice)
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(f.Setting("Owner"), "ab~");
 
+    // Cut to the limit of 8: code-page bytes, or UTF-16 units with the UTF-8 switch.
+    auto* wide = Control<CEditBoxMBCS>("EDT_OwnerWide");
+    ASSERT_NE(wide, nullptr);
+    std::u16string name = report + report + u"\u5831";
+    EXPECT_TRUE(wide->TruncateToLimit(name));
+    EXPECT_EQ(name, report + report);
+    f.model->Set("pfsst_PJLUTF8", "On");
+    name = report + report + u"\u5831";
+    EXPECT_FALSE(wide->TruncateToLimit(name));
+    f.model->Set("pfsst_PJLUTF8", "Off");
+
     // A user id: the device kind and the UTF-8 switch choose the message.
     const struct
     {
