@@ -94,24 +94,29 @@ bool CCheckStringCode::IsInDbcsRange(uint8_t lead, uint8_t trail) const
     return false;
 }
 
-bool CCheckStringCode::IsValid(std::u16string_view value) const
+bool CCheckStringCode::IsValid(std::u16string_view value, bool singleByteOnly) const
 {
     if (m_unreadable)
         return false;
     const UINT codePage = m_model != nullptr ? GetFeatureSetCodePage(*m_model) : GetACP();
-    if (IsPjlUtf8On(m_model))
+    if (!singleByteOnly && IsPjlUtf8On(m_model))
         return IsValidUtf8(value);
-    if (value.empty() || (m_minMaxSb.empty() && m_minMaxDb.empty()))
+    if (value.empty() || (!singleByteOnly && m_minMaxSb.empty() && m_minMaxDb.empty()))
         return true;
     bool usedDefault = false;
     const std::optional<std::string> bytes =
         ToCodePage(value, codePage, WC_NO_BEST_FIT_CHARS, &usedDefault);
     if (!bytes || bytes->empty())
-        return true;
+        return !singleByteOnly;
     if (usedDefault)
         return false;
     for (size_t i = 0; i < bytes->size(); ++i) {
         const auto byte = static_cast<uint8_t>((*bytes)[i]);
+        if (singleByteOnly && IsDBCSLeadByteEx(codePage, byte))
+            return false;
+        // Only the double-byte refusal asked the bytes: without ranges each single byte passes.
+        if (m_minMaxSb.empty() && m_minMaxDb.empty())
+            continue;
         if (IsDBCSLeadByteEx(codePage, byte) && i + 1 < bytes->size()) {
             const auto trail = static_cast<uint8_t>((*bytes)[i + 1]);
             if (!IsInDbcsRange(byte, trail))

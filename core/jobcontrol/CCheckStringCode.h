@@ -28,7 +28,9 @@ public:
     // read. UTF-8 headers check UTF-16 units and ASCII bytes;
     // otherwise the value in the feature set's code page (without best fit: a character without a
     // form is refused) byte by byte. Without single- and double-byte ranges every value passes.
-    [[nodiscard]] bool IsValid(std::u16string_view value) const;
+    // `singleByteOnly` checks in the code page whatever the header, and refuses every
+    // double-byte character whatever the ranges allow.
+    [[nodiscard]] bool IsValid(std::u16string_view value, bool singleByteOnly = false) const;
 
 private:
     [[nodiscard]] bool IsValidUtf8(std::u16string_view value) const;

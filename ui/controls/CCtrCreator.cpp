@@ -11,10 +11,12 @@
 #include "ui/controls/CButton.h"
 #include "ui/controls/CCheckBox.h"
 #include "ui/controls/CComboBox.h"
+#include "ui/controls/CEditBox.h"
 #include "ui/controls/CEditComboBox.h"
 #include "ui/controls/CIconCtrl.h"
 #include "ui/controls/CListBox.h"
 #include "ui/controls/CRadioButtons.h"
+#include "ui/controls/CSpinEditBox.h"
 #include "ui/controls/CStaticControl.h"
 #include "ui/controls/CStaticText.h"
 #include "ui/controls/CTreeView.h"
@@ -74,6 +76,12 @@ std::unique_ptr<IDspControl> MakeEditBox(const Creation& c)
     return c.creator.CreateEditBox(c.name, c.dialog);
 }
 
+std::unique_ptr<IDspControl> MakeSpinEditBox(const Creation& c)
+{
+    return std::make_unique<CSpinEditBox>(&c.creator.GetSystemUIInfo(), &c.creator.GetDataMgr(),
+                                          c.dialog, c.name);
+}
+
 std::unique_ptr<IDspControl> MakeClickBitmap(const Creation& c)
 {
     return c.creator.CreateClickBitmap(c.name, c.dialog);
@@ -94,8 +102,8 @@ struct TypeRow
     Maker make;
 };
 
-// Sorted by type id; a type without a row gives no control. 19, 24 and 25 get rows with the
-// spin, time and slider controls.
+// Sorted by type id; a type without a row gives no control. 24 and 25 get rows with the time
+// and slider controls.
 constexpr TypeRow kGenericControls[] = {
     {5, &MakeText<CStaticText, kNoSuffix>},
     {6, &MakeText<CStaticTextWithGroup, kNoSuffix>},
@@ -110,6 +118,7 @@ constexpr TypeRow kGenericControls[] = {
     {15, &MakeCaptioned<CRadioButtons, kTitleSuffix>},
     {16, &MakeCaptioned<CRadioButtons_withGroupBox, kNoSuffix>},
     {18, &MakeCaptioned<CCheckBox, kNoSuffix>},
+    {19, &MakeSpinEditBox},
     {20, &MakePlain<CBitmapCtrl>},
     {21, &MakeClickBitmap},
     {22, &MakePlain<CIconCtrl>},
@@ -174,11 +183,16 @@ EEditBoxKind CCtrCreator::ChooseEditBox(const std::string& controlName)
 }
 
 std::unique_ptr<IDspControl> CCtrCreator::CreateEditBox(const std::string& controlName,
-                                                        HWND /*dialog*/)
+                                                        HWND dialog)
 {
-    // The edit classes are not built yet: whichever kind the node calls for, no control for now.
-    (void)ChooseEditBox(controlName);
-    return nullptr;
+    switch (ChooseEditBox(controlName)) {
+    case EEditBoxKind::Text:
+        return std::make_unique<CEditBox>(&m_info, &m_data, dialog, controlName);
+    case EEditBoxKind::Integer:
+        return std::make_unique<CEditBox_Value>(&m_info, &m_data, dialog, controlName, 1);
+    default:
+        return nullptr;
+    }
 }
 
 EClickBitmapKind CCtrCreator::ChooseClickBitmap(const std::string& controlName)

@@ -10,6 +10,7 @@
 #include "core/util/DeviceCodes.h"
 #include "core/util/MessageText.h"
 #include "ui/controls/CHotKeyEvent.h"
+#include "ui/controls/DecimalText.h"
 #include "ui/settings/UiQueries.h"
 #include "ui/sheet/CMsgInfo.h"
 #include "platform/WinNls.h"
@@ -30,12 +31,6 @@ BOOL CALLBACK KeepLastChild(HWND child, LPARAM found)
 bool IsKillFocus(const CMsgInfo& message)
 {
     return message.message == WM_COMMAND && HIWORD(message.wParam) == CBN_KILLFOCUS;
-}
-
-// A name of ASCII digits alone.
-bool IsDigitsOnlyName(std::u16string_view name)
-{
-    return std::all_of(name.begin(), name.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
 }
 
 // Names are measured in the code page of the current feature set.
@@ -237,7 +232,7 @@ bool CEditComboBox_Favorite::ValidateName(std::u16string_view name, bool rejectD
     if (!CheckNameCharacters(name) || name.size() < GetMinNameLength() ||
         name.size() > GetMaxNameLength())
         return false;
-    return !(rejectDigitsOnly && !name.empty() && IsDigitsOnlyName(name));
+    return !(rejectDigitsOnly && IsDigitsOnly(name));
 }
 
 bool CEditComboBox_Favorite::CheckNameCharacters(std::u16string_view name)

@@ -9,6 +9,16 @@ constexpr LPCWSTR kProperty = u"QvpfSubClassInfo";
 
 } // namespace
 
+CSubClassBase::~CSubClassBase()
+{
+    if (m_window == nullptr || !IsWindow(m_window) || GetPropW(m_window, kProperty) != this)
+        return;
+    if (m_previous != nullptr &&
+        GetWindowLongPtrW(m_window, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&SharedProc))
+        (void)SetWindowLongPtrW(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_previous));
+    (void)RemovePropW(m_window, kProperty);
+}
+
 bool CSubClassBase::Subclass(HWND window)
 {
     if (window == nullptr)

@@ -10,7 +10,12 @@ namespace Qvpf {
 class CSubClassBase
 {
 public:
-    virtual ~CSubClassBase() = default;
+    // Lets go of a window that is still alive: its procedure back when it is still ours, and the
+    // property gone, so no message reaches the object after it.
+    virtual ~CSubClassBase();
+    CSubClassBase() = default;
+    CSubClassBase(const CSubClassBase&) = delete;
+    CSubClassBase& operator=(const CSubClassBase&) = delete;
 
     // Takes the window over; false for a null window.
     bool Subclass(HWND window);

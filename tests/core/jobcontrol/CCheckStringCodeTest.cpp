@@ -76,6 +76,37 @@ TEST(CCheckStringCodeTest, DoubleByteRangesInCodePage932)
     Check(cases, std::size(cases));
 }
 
+TEST(CCheckStringCodeTest, SingleByteOnlyRefusesEveryDoubleByteCharacter)
+{
+    ASSERT_TRUE(QvEmu::SetAnsiCodePage(932));
+    const std::u16string report = u"\u5831\u544A";
+    const struct
+    {
+        std::map<std::string, std::string> attributes;
+        std::u16string value;
+        bool utf8;
+        bool valid;
+    } cases[] = {
+        {{{"*MinMaxSb:", "20,7E"}, {"*MinMaxDb:", "81,40,9F,FC"}}, report, false, false},
+        {{{"*MinMaxSb:", "20,7E"}, {"*MinMaxDb:", "81,40,9F,FC"}}, u"ab", false, true},
+        {{}, report, false, false}, // no ranges at all
+        {{}, u"ab", false, true},
+        // The UTF-8 rules are not used: the code page still decides.
+        {{{"*MinMaxSb:", "20,7E"}}, report, true, false},
+        {{{"*MinMaxSb:", "20,7E"}}, u"\u00E9", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attributes.size());
+        QvTest::CJobSettingsMgr settings;
+        if (c.utf8)
+            settings.options["pfsst_PJLUTF8"] = "On";
+        for (const auto& [attribute, text] : c.attributes)
+            settings.SetText("PJLInfo", "ACNA", attribute, text);
+        const CCheckStringCode check(&settings, "PJLInfo", "ACNA");
+        EXPECT_EQ(check.IsValid(c.value, true), c.valid);
+    }
+}
+
 TEST(CCheckStringCodeTest, Utf8HeadersCheckUnitsAndAsciiOnly)
 {
     const Case cases[] = {

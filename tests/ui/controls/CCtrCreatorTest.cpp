@@ -13,10 +13,12 @@
 #include "ui/controls/CButton.h"
 #include "ui/controls/CCheckBox.h"
 #include "ui/controls/CComboBox.h"
+#include "ui/controls/CEditBox.h"
 #include "ui/controls/CEditComboBox.h"
 #include "ui/controls/CIconCtrl.h"
 #include "ui/controls/CListBox.h"
 #include "ui/controls/CRadioButtons.h"
+#include "ui/controls/CSpinEditBox.h"
 #include "ui/controls/CStaticControl.h"
 #include "ui/controls/CStaticText.h"
 #include "ui/controls/CTreeView.h"
@@ -58,10 +60,10 @@ TEST_F(CCtrCreatorTest, EachNodeGetsTheClassOfItsTypeOrNone)
         {"BMP_Plain", &typeid(CClickBitmap), 0},
         {"ICN_Kind", &typeid(CIconCtrl), 0},
         {"ICO_Kind", &typeid(CClickIconCtrl), 0},
-        // Edit boxes and spin boxes come with their classes.
-        {"EDT_Text", nullptr, 0},
-        {"EDT_Integer", nullptr, 0},
-        {"SPN_Kind", nullptr, 0},
+        {"EDT_Text", &typeid(CEditBox), 3},
+        {"EDT_Integer", &typeid(CEditBox_Value), 3},
+        {"EDT_Float", nullptr, 0},
+        {"SPN_Kind", &typeid(CSpinEditBox), 3},
         // A single radio button, a tree node, a menu and containers are no controls.
         {"RBN_Size_A", nullptr, 0},
         {"NOD_Kind", nullptr, 0},

@@ -241,6 +241,23 @@ public:
                 (void)SetCurrentOptionString(feature, option);
         }
     }
+    // Numbers as the device model keeps them: the current option's text.
+    HRESULT GetCurrentOptionInt(const std::string& keyword, int32_t& value) override
+    {
+        std::string option;
+        if (GetCurrentOptionString(keyword, option) != S_OK || option.empty())
+            return E_FAIL;
+        try {
+            value = std::stoi(option);
+        } catch (const std::exception&) {
+            return E_FAIL;
+        }
+        return S_OK;
+    }
+    HRESULT SetCurrentOptionInt(const std::string& keyword, int32_t value) override
+    {
+        return SetCurrentOptionString(keyword, std::to_string(value));
+    }
     // Every write, "feature=option", in order.
     std::vector<std::string> writes;
     HRESULT SetCurrentOptionString(const std::string& keyword, const std::string& option) override
