@@ -893,6 +893,8 @@ void PaintCombo(HWND combo, HDC dc)
     RECT in = FieldInside(st);
     const bool focused = GetFocus() == combo && !st.dropped;
     const bool has = list.cur >= 0 && static_cast<size_t>(list.cur) < list.items.size();
+    // The owner draws the selection field too, into a DC holding the control's font.
+    CControlFont font(combo, dc);
     if (IsOwnerDrawn(st.list)) {
         DRAWITEMSTRUCT item{};
         item.CtlType = ODT_COMBOBOX;
@@ -911,7 +913,6 @@ void PaintCombo(HWND combo, HDC dc)
     }
     if (focused)
         (void)FillRect(dc, &in, GetSysColorBrush(COLOR_HIGHLIGHT));
-    CControlFont font(combo, dc);
     (void)SetBkMode(dc, TRANSPARENT);
     (void)SetTextColor(dc, GetSysColor(!enabled  ? COLOR_GRAYTEXT
                                        : focused ? COLOR_HIGHLIGHTTEXT

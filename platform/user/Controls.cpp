@@ -480,6 +480,11 @@ std::optional<LRESULT> ButtonProc(HWND w, UINT message, WPARAM wParam, LPARAM lP
         return PaintWith(w, PaintButton);
     case WM_ERASEBKGND:
         return 1;
+    case WM_NCHITTEST:
+        // A group box lets clicks through to the controls it holds.
+        if (ButtonKind(StyleOf(w)) == BS_GROUPBOX)
+            return HTTRANSPARENT;
+        break;
     case WM_GETDLGCODE: {
         const UINT kind = ButtonKind(StyleOf(w));
         if (kind == BS_DEFPUSHBUTTON)

@@ -1133,26 +1133,44 @@ HWND WINAPI ChildWindowFromPoint(HWND hWndParent, POINT Point)
 
 HWND WINAPI WindowFromPoint(POINT Point)
 {
+    // Each window under the point, topmost first, is asked what the point is on; one answering
+    // HTTRANSPARENT (a group box) lets it through to the windows below. As in Windows, only the
+    // calling thread's windows are asked.
     CWindowSystem& s = WindowSystem();
-    std::lock_guard guard(s.lock);
-    auto contains = [&](const CWindow& w) {
-        const RECT r = ScreenRect(s, w);
-        return (w.style & WS_VISIBLE) != 0 && Point.x >= r.left && Point.x < r.right &&
-               Point.y >= r.top && Point.y < r.bottom;
-    };
+    const DWORD thread = GetCurrentThreadId();
+    std::vector<HWND> level;
+    {
+        std::lock_guard guard(s.lock);
+        level = s.topLevel;
+    }
     HWND found = nullptr;
-    const std::vector<HWND>* level = &s.topLevel;
-    for (bool deeper = true; deeper;) {
-        deeper = false;
-        for (HWND h : *level) {
-            auto w = FindWindowRecord(s, h);
-            if (w && contains(*w)) {
-                found = h;
-                level = &w->children;
-                deeper = true;
-                break;
+    while (!level.empty()) {
+        HWND hit = nullptr;
+        std::vector<HWND> below;
+        for (HWND h : level) {
+            bool ask = false;
+            {
+                std::lock_guard guard(s.lock);
+                auto w = FindWindowRecord(s, h);
+                if (!w || (w->style & WS_VISIBLE) == 0)
+                    continue;
+                const RECT r = ScreenRect(s, *w);
+                if (Point.x < r.left || Point.x >= r.right || Point.y < r.top ||
+                    Point.y >= r.bottom)
+                    continue;
+                ask = w->threadId == thread;
+                below = w->children;
             }
+            if (ask &&
+                SendMessageW(h, WM_NCHITTEST, 0, MAKELPARAM(Point.x, Point.y)) == HTTRANSPARENT)
+                continue;
+            hit = h;
+            break;
         }
+        if (hit == nullptr)
+            break;
+        found = hit;
+        level = std::move(below);
     }
     return found;
 }

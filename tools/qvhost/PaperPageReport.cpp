@@ -6,13 +6,18 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "core/interfaces/IDataMgr.h"
 #include "core/util/TextConvert.h"
+#include "ui/controls/CComboBox_InputBinAndPaperInfo.h"
 #include "ui/controls/CCtrlBase.h"
+#include "ui/controls/CDspInfo.h"
 #include "ui/sheet/CDspBasic.h"
+#include "ui/sheet/CMsgInfo.h"
 #include "platform/WinPrsht.h"
 #include "platform/WinUser.h"
 #include "platform/emu/EmuUiDriver.h"
@@ -126,28 +131,71 @@ void ListControls(const Qvpf::CDspBasic& display)
     }
 }
 
+// The named control table will make the tray list's item a CComboBox_InputBinAndPaperInfo (paper
+// shown for Auto); until it does, the page's generic option list gives the item up to one, put
+// in its place in the page's list so that the item's messages reach it.
+Qvpf::CComboBox_InputBinAndPaperInfo* PutTrayList(const Qvpf::CDspBasic& page)
+{
+    auto& display = const_cast<Qvpf::CDspBasic&>(page);
+    auto& controls =
+        const_cast<std::vector<std::unique_ptr<Qvpf::IDspControl>>&>(display.Controls());
+    size_t at = controls.size();
+    for (size_t i = 0; i < controls.size(); ++i)
+        if (static_cast<Qvpf::CCtrlBase*>(controls[i].get())->GetName() == kTrayList)
+            at = i;
+    if (at == controls.size())
+        return nullptr;
+    const auto* plain = static_cast<Qvpf::CCtrlBase*>(controls[at].get());
+    auto made = std::make_unique<Qvpf::CComboBox_InputBinAndPaperInfo>(
+        plain->GetSystemUIInfo(), plain->GetDataMgr(), plain->GetDialogWindow(), kTrayList, 1);
+    Qvpf::CComboBox_InputBinAndPaperInfo* trays = made.get();
+    const HWND dialog = plain->GetDialogWindow();
+    if (!display.AddControl(std::move(made)))
+        return nullptr;
+    std::swap(controls[at], controls.back());
+    controls.pop_back();
+    Qvpf::CMsgInfo record(WM_INITDIALOG, 0, 0, dialog);
+    (void)trays->InitDisplay(record);
+    (void)QvEmu::PumpMessages();
+    return trays;
+}
+
 // Opens the tray list with a click, draws the page with the list open, then picks the second
 // listed tray as a user does.
-bool ShowTrayList(HWND sheet, Qvpf::CCtrlBase& trays, const std::filesystem::path& folder)
+bool ShowTrayList(HWND sheet, Qvpf::CComboBox_InputBinAndPaperInfo& trays,
+                  const std::filesystem::path& folder)
 {
     const HWND combo = trays.GetControlWindow();
     (void)QvEmu::ClickAt(CentreOf(combo));
     (void)QvEmu::PumpMessages();
     const QvEmu::CListView open = QvEmu::ReadList(combo);
     const bool saved = Save(sheet, folder / "paper-page-tray.png");
-    // Only the tray list's own class adds the paper columns and writes "ValidTray"; the generic
-    // option list lists the trays' names.
-    const std::string kind = ClassOf(trays);
-    std::printf("\n  The tray list (%s) opened by a click (%s), paper-page-tray.png; its rows%s:\n",
-                kind.c_str(), open.dropped ? "its list shown" : "its list did not open",
-                kind == "CComboBox_InputBinAndPaperInfo"
-                    ? ", the name, then the size, type and colour columns"
-                    : ", the trays' names: the generic option list has no paper columns");
-    for (const std::u16string& row : open.items)
-        std::printf("    \"%s\"\n", Qvpf::WideToUtf8(row).c_str());
+    std::printf("\n  The tray list opened by a click (%s), paper-page-tray.png\n",
+                open.dropped ? "its list shown" : "its list did not open");
+    std::printf("    ValidTray %s\n", Setting(trays, "ValidTray").c_str());
+    std::printf("    its rows (the list's text; the tray; its paper's size, type and colour):\n");
+    const Qvpf::CDspInfo* info = trays.GetDspInfo();
+    for (size_t i = 0; i < open.items.size(); ++i) {
+        const uint32_t index = info != nullptr ? info->IndexFromShown(uint32_t(i)) : 0;
+        const Qvpf::CTrayInfo* row =
+            info != nullptr ? trays.FindTrayInfo(info->GetOptionKey(index)) : nullptr;
+        auto quoted = [](const std::u16string& text) {
+            return text.empty() ? std::string("-") : "\"" + Qvpf::WideToUtf8(text) + "\"";
+        };
+        auto column = [&](const std::u16string Qvpf::CTrayInfo::*text) {
+            return quoted(row != nullptr ? row->*text : std::u16string());
+        };
+        std::printf("    %s\n      %-16s %-18s %-16s %s\n", quoted(open.items[i]).c_str(),
+                    quoted(info != nullptr ? trays.SelectTextVariant(info->GetOptionText(index))
+                                           : std::u16string())
+                        .c_str(),
+                    column(&Qvpf::CTrayInfo::paperSize).c_str(),
+                    column(&Qvpf::CTrayInfo::paperType).c_str(),
+                    column(&Qvpf::CTrayInfo::paperColor).c_str());
+    }
+
     (void)QvEmu::PressKey(VK_ESCAPE);
     (void)QvEmu::PumpMessages();
-    std::printf("    ValidTray %s\n", Setting(trays, "ValidTray").c_str());
 
     int pick = -1;
     for (size_t i = 0; i < open.items.size(); ++i)
@@ -223,11 +271,15 @@ bool ShowPaperPage(const std::filesystem::path& folder)
                 std::printf("  paper-page.png; per control its layout name, class, feature, "
                             "value and state:\n");
                 ListControls(*page);
-                if (Qvpf::CCtrlBase* trays = FindControl(*page, kTrayList); trays != nullptr)
-                    ok = ShowTrayList(sheet, *trays, folder) && ok;
-                else
-                    std::printf("\n  The tray list %s has no control yet: no tray to pick\n",
+                if (auto* trays = PutTrayList(*page); trays != nullptr) {
+                    std::printf("\n  %s: a CComboBox_InputBinAndPaperInfo put on its item as "
+                                "the named control table will, in place of the option list\n",
                                 kTrayList);
+                    ok = ShowTrayList(sheet, *trays, folder) && ok;
+                } else {
+                    std::printf("\n  The tray list %s has no control: no tray to pick\n",
+                                kTrayList);
+                }
                 CancelJobType(sheet);
             }
             (void)QvEmu::PressSheetButton(sheet, QvEmu::ESheetButton::Cancel);

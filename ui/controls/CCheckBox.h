@@ -13,6 +13,8 @@ public:
     CCheckBox(CSystemUIInfo* systemUIInfo, IDataMgr* dataMgr, HWND dialog, std::string layoutName,
               int captionId);
 
+    // The first update: binds the box and shows the current option as the page opens; 0.
+    LRESULT InitDisplay(CMsgInfo& message) override { return OnUpdate(message); }
     // Any command of the box selects the option of its new check state; 1.
     LRESULT OnCommand(CMsgInfo& message) override;
     // Checked exactly when the current option is the checked one, then the control's state.

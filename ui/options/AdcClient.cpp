@@ -140,6 +140,10 @@ int32_t CAdcClient::AdcCloseDevice(AdcDevice device)
     if (held != m_sessions.end()) {
         const HMODULE module = held->second;
         m_sessions.erase(held);
+        // The process's client is never destroyed while the plug-in is unloaded and loaded
+        // again, so a list left empty gives its buffer back.
+        if (m_sessions.empty())
+            decltype(m_sessions)().swap(m_sessions);
         (void)m_free(module);
     }
     return result;

@@ -405,3 +405,42 @@ TEST(ControlListTest, AnOpenDropDownMatchesItsGoldenPicture)
     EXPECT_TRUE(selectDraw);
     (void)DestroyWindow(parent);
 }
+
+TEST(ControlListTest, AnOwnerDrawnComboHandsItsFontToTheOwner)
+{
+    CProbeClass probe;
+    std::vector<std::pair<UINT, HGDIOBJ>> fonts; // (item state, the font selected in the DC)
+    Handler() = [&fonts](HWND, UINT message, WPARAM, LPARAM lParam, LRESULT* answer) {
+        if (message != WM_DRAWITEM)
+            return false;
+        const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        const HGDIOBJ current = SelectObject(d->hDC, GetStockObject(SYSTEM_FONT));
+        (void)SelectObject(d->hDC, current);
+        fonts.emplace_back(d->itemState, current);
+        *answer = TRUE;
+        return true;
+    };
+    const HWND parent = probe.Make(nullptr, WS_POPUP | WS_VISIBLE, RECT{100, 100, 300, 260});
+    const HWND combo = CreateWindowExW(
+        0, u"ComboBox", u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED, 10, 10,
+        150, 200, parent, reinterpret_cast<HMENU>(static_cast<intptr_t>(kId)), nullptr, nullptr);
+    ASSERT_NE(combo, nullptr);
+    LOGFONTW lf{};
+    lf.lfHeight = -11;
+    const HFONT font = CreateFontIndirectW(&lf);
+    (void)SendMessageW(combo, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    for (LPARAM data : {1, 2})
+        (void)SendMessageW(combo, CB_ADDSTRING, 0, data);
+    (void)SendMessageW(combo, CB_SETCURSEL, 1, 0);
+    (void)SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    (void)QvEmu::SnapshotWindow(parent);
+    // The selection field and both dropped items.
+    ASSERT_EQ(fonts.size(), 3u);
+    EXPECT_EQ(fonts[0].first & ODS_COMBOBOXEDIT, ODS_COMBOBOXEDIT);
+    for (const auto& [state, selected] : fonts) {
+        SCOPED_TRACE(state);
+        EXPECT_EQ(selected, font);
+    }
+    (void)DestroyWindow(parent);
+    (void)DeleteObject(font);
+}

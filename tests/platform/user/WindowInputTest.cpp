@@ -138,7 +138,7 @@ TEST(WindowInputTest, HelpAndContextMenusClimbToTheParent)
     Seen().clear();
     ASSERT_TRUE(QvEmu::RightClickAt(POINT{-280, 55}));
     QvEmu::PumpMessages();
-    EXPECT_EQ(MessagesOf(f.a, {WM_SETCURSOR, WM_MOUSEMOVE}),
+    EXPECT_EQ(MessagesOf(f.a, {WM_NCHITTEST, WM_SETCURSOR, WM_MOUSEMOVE}),
               (std::vector<UINT>{WM_RBUTTONDOWN, WM_RBUTTONUP, WM_CONTEXTMENU}));
     const auto menu = SeenOf({WM_CONTEXTMENU});
     ASSERT_EQ(menu.size(), 2u);
@@ -214,3 +214,28 @@ TEST(WindowInputTest, TheListedTreeShowsWhatAUserSees)
 }
 
 } // namespace
+
+TEST(WindowInputTest, AGroupBoxLetsThePointThroughToTheWindowsBelow)
+{
+    CProbeClass probe;
+    const HWND top = probe.Make(nullptr, WS_POPUP | WS_VISIBLE, {-300, 40, 0, 240});
+    // Made first, the group box lies above the button it holds.
+    const HWND group = CreateWindowExW(0, u"Button", u"Group", kChild | BS_GROUPBOX, 10, 10, 200,
+                                       120, top, nullptr, nullptr, nullptr);
+    const HWND radio = CreateWindowExW(0, u"Button", u"&One", kChild | BS_AUTORADIOBUTTON, 20, 30,
+                                       150, 20, top, nullptr, nullptr, nullptr);
+    ASSERT_NE(group, nullptr);
+    ASSERT_NE(radio, nullptr);
+    RECT r{};
+    ASSERT_TRUE(GetWindowRect(radio, &r));
+    const POINT onRadio{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    EXPECT_EQ(SendMessageW(group, WM_NCHITTEST, 0, MAKELPARAM(onRadio.x, onRadio.y)),
+              HTTRANSPARENT);
+    EXPECT_EQ(WindowFromPoint(onRadio), radio);
+    // Inside the box with nothing below it but the parent.
+    EXPECT_EQ(WindowFromPoint(POINT{onRadio.x, r.bottom + 30}), top);
+    ASSERT_TRUE(QvEmu::ClickAt(onRadio));
+    (void)QvEmu::PumpMessages();
+    EXPECT_EQ(SendMessageW(radio, BM_GETCHECK, 0, 0), BST_CHECKED);
+    (void)DestroyWindow(top);
+}

@@ -68,4 +68,15 @@ TEST_F(CCheckBoxTest, ClicksChooseTheCheckedOrUncheckedOption)
     }
 }
 
+TEST_F(CCheckBoxTest, ThePageOpeningShowsTheBoundCaptionAndTheCurrentOption)
+{
+    ASSERT_EQ(f.data.SetCurrentOptionString("Staple", "On"), S_OK);
+    ASSERT_NE(Put<CCheckBox>("CHK_Staple", 0), nullptr);
+    // No update cycle has run yet: the page's first display alone binds the box.
+    WCHAR text[64] = {};
+    (void)GetWindowTextW(Item(1011), text, 64);
+    EXPECT_EQ(std::u16string(text), u"&Staple");
+    EXPECT_EQ(IsDlgButtonChecked(f.window, 1011), static_cast<UINT>(BST_CHECKED));
+}
+
 } // namespace

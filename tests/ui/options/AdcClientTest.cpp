@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "tests/ui/options/AdcStandIn.h"
@@ -172,6 +174,23 @@ TEST(AdcClientTest, AnOpenHandleKeepsItsLibraryLoadedUntilItIsClosed)
     EXPECT_NE(GetModuleHandleA(path.c_str()), nullptr);
     EXPECT_EQ(client.AdcCloseDevice(device), 0);
     EXPECT_EQ(GetModuleHandleA(path.c_str()), nullptr);
+}
+
+// The plug-in's client is never destroyed, and the plug-in is unloaded and loaded again within a
+// process: once its sessions are closed, its storage may go without it (the leak check at exit
+// finds what it kept).
+TEST(AdcClientTest, AClientWithEverySessionClosedHoldsNoMemory)
+{
+    const std::string path = AdcStandInPath("driver/QVZADC.dll");
+    alignas(CAdcClient) std::byte storage[sizeof(CAdcClient)];
+    auto* client = new (storage) CAdcClient;
+    ASSERT_EQ(client->SetAdcLibraryPath(path.c_str()), TRUE);
+    const Qvpf::AdcDevice first = client->AdcOpenDevice("r.dll", "d.dll");
+    const Qvpf::AdcDevice second = client->AdcOpenDevice("r.dll", "d.dll");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(client->AdcCloseDevice(first), 0);
+    EXPECT_EQ(client->AdcCloseDevice(second), 0);
 }
 
 TEST(AdcClientTest, DeviceTextsEndAtTheirFieldsWhateverTheLibraryWrote)
