@@ -192,7 +192,8 @@ void RunFileOpen()
     QvEmu::CChooserAnswer answer;
     answer.path = u"letter.frm";
     QvEmu::ScriptChooserAnswers(QvEmu::EChooser::Open, {answer});
-    std::printf("    current folder before: \"%s\"\n", Utf8(CurrentFolder()).c_str());
+    const std::u16string before = CurrentFolder();
+    std::printf("    current folder before: \"%s\"\n", Utf8(before).c_str());
     std::u16string chosenFolder;
     std::u16string name;
     if (dialog.Show(chosenFolder, name))
@@ -201,6 +202,8 @@ void RunFileOpen()
     else
         std::printf("    no file chosen\n");
     std::printf("    current folder after: \"%s\"\n", Utf8(CurrentFolder()).c_str());
+    // The later reports start where this one did.
+    (void)SetCurrentDirectoryW(before.c_str());
     CoUninitialize();
 }
 
