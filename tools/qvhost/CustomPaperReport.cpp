@@ -122,9 +122,10 @@ bool InDialog(HWND sheet, Act act)
         return false;
     (void)QvEmu::PumpMessages();
     const HWND page = QvEmu::ReadSheet(sheet).pages[0];
-    const auto* display = page != nullptr ? reinterpret_cast<const Qvpf::CDspBasic*>(
-                                                GetWindowLongPtrW(page, DWLP_USER))
-                                          : nullptr;
+    const auto* display =
+        page != nullptr
+            ? reinterpret_cast<const Qvpf::CDspBasic*>(GetWindowLongPtrW(page, DWLP_USER))
+            : nullptr;
     if (display == nullptr || display->Controls().empty())
         return false;
     auto* control = static_cast<Qvpf::CCtrlBase*>(display->Controls().front().get());
@@ -182,8 +183,8 @@ std::u16string CurrentFolder()
 
 void RunFileOpen()
 {
-    std::printf("\n  A file-open dialog, its folder made, answered \"letter.frm\" by the script:\n");
-    (void)CreateDirectoryW(u"C:\\Forms", nullptr);
+    std::printf("\n  A file-open dialog starting in C:\\Forms\\Letters (each missing level made), "
+                "answered \"letter.frm\" by the script:\n");
     (void)CoInitialize(nullptr);
     Qvpf::CCommOpenFileDlg dialog(nullptr, nullptr, true);
     dialog.SetTitle(u"Import");

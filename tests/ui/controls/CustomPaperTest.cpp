@@ -94,13 +94,12 @@ void InCustomPaperDialog(const std::function<void(CPaperDialog&)>& body)
     auto driver = QvTest::OpenSampleUi(QvSample::ESampleCore::Unidrv);
     ASSERT_TRUE(driver);
     bool seen = false;
-    const QvEmu::CSheetRun run = driver->Sheet(
-        QvEmu::ESheetKind::Document, DM_USER_DEFAULT, CPSUI_CANCEL, [&](HWND sheet) {
+    const QvEmu::CSheetRun run =
+        driver->Sheet(QvEmu::ESheetKind::Document, DM_USER_DEFAULT, CPSUI_CANCEL, [&](HWND sheet) {
             ASSERT_TRUE(QvEmu::PickSheetPage(sheet, 0));
             (void)QvEmu::PumpMessages();
             const HWND page = QvEmu::ReadSheet(sheet).pages[0];
-            auto* display =
-                reinterpret_cast<Qvpf::CDspBasic*>(GetWindowLongPtrW(page, DWLP_USER));
+            auto* display = reinterpret_cast<Qvpf::CDspBasic*>(GetWindowLongPtrW(page, DWLP_USER));
             ASSERT_NE(display, nullptr);
             ASSERT_FALSE(display->Controls().empty());
             auto* control = static_cast<Qvpf::CCtrlBase*>(display->Controls().front().get());
@@ -144,7 +143,8 @@ TEST(CustomPaperTest, AWidthTypedWithACommaIsCheckedWhenTheUserTabsOut)
         // Refused with the range in the shown unit; the stored value and its text come back. The
         // message's label is the feature's name up to its last space.
         for (const char16_t* refused : {u"abc", u"210.5", u"12,55", u"297,1"}) {
-            SCOPED_TRACE(std::string(refused, refused + std::char_traits<char16_t>::length(refused)));
+            SCOPED_TRACE(
+                std::string(refused, refused + std::char_traits<char16_t>::length(refused)));
             QvEmu::ResetBoxes();
             d.TypeAndTabOut(kWidth, refused);
             EXPECT_EQ(Boxes(), std::vector<std::u16string>{u"Custom  must be from 90,0 to 297,0."});
