@@ -406,6 +406,8 @@ bool ShowFileOpen()
     form.path = u"Letterhead.frm";
     cancel.cancel = true;
     QvEmu::ScriptChooserAnswers(QvEmu::EChooser::Open, {missing, form, cancel});
+    // Earlier reports' choosers stay in the record.
+    const size_t earlier = QvEmu::ShownChoosers().size();
 
     WCHAR file[MAX_PATH]{}, title[MAX_PATH]{};
     OPENFILENAMEW ofn{};
@@ -426,11 +428,11 @@ bool ShowFileOpen()
     const DWORD error = CommDlgExtendedError();
 
     const std::vector<QvEmu::CShownChooser> shown = QvEmu::ShownChoosers();
-    if (shown.size() != 2)
+    if (shown.size() != earlier + 2)
         return false;
     std::printf("\nA file-open dialog answered by the script (\"Missing.frm\", refused as the "
                 "file must exist, then \"Letterhead.frm\"):\n");
-    const QvEmu::CShownChooser& given = shown[0];
+    const QvEmu::CShownChooser& given = shown[earlier];
     std::printf("  given: title \"%s\", folder %s, flags 0x%X, filter %u of",
                 Narrow(given.title).c_str(), Narrow(given.folder).c_str(), given.flags,
                 given.filterIndex);

@@ -47,6 +47,7 @@
 #include "tools/qvhost/QueryReport.h"
 #include "tools/qvhost/ReportSupport.h"
 #include "tools/qvhost/PaperPageReport.h"
+#include "tools/qvhost/CustomPaperReport.h"
 #include "tools/qvhost/SheetPagesReport.h"
 #include "tools/qvhost/SheetReport.h"
 #include "tools/qvhost/UiSideReport.h"
@@ -438,6 +439,8 @@ int main(int argc, char** argv)
     if (!QvHost::ShowSheetPages(ui))
         return 1;
     if (!QvHost::ShowPaperPage(ui))
+        return 1;
+    if (!QvHost::ShowCustomPaper(ui))
         return 1;
     if (!QvHost::ShowSampleDialog(printer, ui))
         return 1;

@@ -96,6 +96,29 @@ std::unique_ptr<IDspControl> MakeClickIcon(const Creation& c)
                                             c.dialog, c.name, kClickIconOffset, kClickIconOffset);
 }
 
+// A paper size in one decimal of millimetres shown in the unit "Units" picks.
+std::unique_ptr<IDspControl> MakePaperSizeSpin(const Creation& c)
+{
+    return std::make_unique<CSpinEditBox_Decimal>(&c.creator.GetSystemUIInfo(),
+                                                  &c.creator.GetDataMgr(), c.dialog, c.name, 1, 10,
+                                                  true);
+}
+
+struct NameRow
+{
+    const char* name;
+    Maker make;
+};
+
+// The names with a class of their own.
+constexpr NameRow kNamedControls[] = {
+    {"SPN_D034_CustomPageWidth", &MakePaperSizeSpin},
+    {"SPN_D034_CustomPageLength", &MakePaperSizeSpin},
+    {"TXT_D034_UNITCUSTOMPAGEWIDTH", &MakeText<CStaticText_Units, kNoSuffix>},
+    {"TXT_D034_UNITCUSTOMPAGELENGTH", &MakeText<CStaticText_Units, kNoSuffix>},
+    {"RBN_D034_CustomPageUnits", &MakeCaptioned<CRadioButtons_Units, kNoSuffix>},
+};
+
 struct TypeRow
 {
     int32_t typeId;
@@ -148,12 +171,13 @@ std::unique_ptr<IDspControl> CCtrCreator::Create(const std::string& controlName,
     return CreateByType(controlName, dialog, pageName);
 }
 
-std::unique_ptr<IDspControl> CCtrCreator::CreateByName(const std::string& /*controlName*/,
-                                                       HWND /*dialog*/,
-                                                       const std::string& /*pageName*/,
+std::unique_ptr<IDspControl> CCtrCreator::CreateByName(const std::string& controlName,
+                                                       HWND dialog, const std::string& pageName,
                                                        void* /*userData*/)
 {
-    // No name has a class of its own yet.
+    for (const NameRow& row : kNamedControls)
+        if (controlName == row.name)
+            return row.make(Creation{*this, dialog, controlName, pageName});
     return nullptr;
 }
 

@@ -88,9 +88,10 @@ TEST(CLayoutHandlerTest, SampleHierarchiesListTabsAndContainers)
                      "DLG_D002_SecurePrint", "DLG_D003_SamplePrint", "DLG_D005_SaveToMailbox",
                      "DLG_D007_AdvancedPaperSelection", "DLG_D020_PaperDetails",
                      "DLG_D027_EMailJobConfirmation", "DLG_D030_EnterUserDetails",
-                     "DLG_D047_CreateBackgroundForm", "DLG_D052_CustomForm",
-                     "DLG_D066_AdvancedTraySelection", "DLG_D075_EnterURL", "TAB_T003_PaperOutput",
-                     "TAB_T005_Graphics", "TAB_T013_Basic", "TAB_T016_TrayOutput"}));
+                     "DLG_D034_SpecifyPaperSize", "DLG_D047_CreateBackgroundForm",
+                     "DLG_D052_CustomForm", "DLG_D066_AdvancedTraySelection", "DLG_D075_EnterURL",
+                     "TAB_T003_PaperOutput", "TAB_T005_Graphics", "TAB_T013_Basic",
+                     "TAB_T016_TrayOutput"}));
 
     names.clear();
     EXPECT_TRUE(f.handler.EnumLayoutAll("Root", names, false));
@@ -109,6 +110,7 @@ TEST(CLayoutHandlerTest, SampleHierarchiesListTabsAndContainers)
                             "DLG_D047_CreateBackgroundForm",
                             "DLG_D052_CustomForm",
                             "DLG_D075_EnterURL",
+                            "DLG_D034_SpecifyPaperSize",
                             "DLG_D020_PaperDetails",
                             "CTAB_C005_PaperSize",
                             "CTAB_C007_PaperSource",
