@@ -304,12 +304,24 @@ void ReadRow(const SURFOBJ* pso, LONG y, LONG x, LONG count, uint32_t* values)
 {
     const BYTE* row = RowOf(pso, y);
     switch (pso->iBitmapFormat) {
-    case BMF_1BPP:
-        for (LONG i = 0; i < count; ++i) {
+    case BMF_1BPP: {
+        // Whole bytes eight pixels at once, the bits before and after them one by one.
+        const auto one = [&](LONG i) {
             const LONG c = x + i;
             values[i] = (row[c >> 3] >> (7 - (c & 7))) & 1;
+        };
+        LONG i = 0;
+        for (; i < count && ((x + i) & 7) != 0; ++i)
+            one(i);
+        for (; i + 8 <= count; i += 8) {
+            const BYTE b = row[(x + i) >> 3];
+            for (int k = 0; k < 8; ++k)
+                values[i + k] = (b >> (7 - k)) & 1;
         }
+        for (; i < count; ++i)
+            one(i);
         break;
+    }
     case BMF_4BPP:
         for (LONG i = 0; i < count; ++i) {
             const LONG c = x + i;
@@ -392,13 +404,25 @@ void WriteRow(SURFOBJ* pso, LONG y, LONG x, LONG count, const uint32_t* values)
     NoteWrite(pso, y, x, count);
     BYTE* row = RowOf(pso, y);
     switch (pso->iBitmapFormat) {
-    case BMF_1BPP:
-        for (LONG i = 0; i < count; ++i) {
+    case BMF_1BPP: {
+        const auto one = [&](LONG i) {
             const LONG c = x + i;
             const BYTE bit = static_cast<BYTE>(0x80 >> (c & 7));
             row[c >> 3] = (values[i] & 1) ? (row[c >> 3] | bit) : (row[c >> 3] & ~bit);
+        };
+        LONG i = 0;
+        for (; i < count && ((x + i) & 7) != 0; ++i)
+            one(i);
+        for (; i + 8 <= count; i += 8) {
+            BYTE b = 0;
+            for (int k = 0; k < 8; ++k)
+                b = static_cast<BYTE>(b | ((values[i + k] & 1) << (7 - k)));
+            row[(x + i) >> 3] = b;
         }
+        for (; i < count; ++i)
+            one(i);
         break;
+    }
     case BMF_4BPP:
         for (LONG i = 0; i < count; ++i) {
             const LONG c = x + i;
