@@ -234,8 +234,8 @@ constexpr auto kSourceRops = SourceRops(std::make_integer_sequence<unsigned, 16>
 // The rows of the row-at-a-time path, kept for the call so that no run allocates.
 struct CRopRows
 {
-    std::vector<uint32_t> colors;  // the destination's colours
-    std::vector<uint32_t> patternOn;  // the ROP's result where the pattern bit is 1
+    std::vector<uint32_t> colors;    // the destination's colours
+    std::vector<uint32_t> patternOn; // the ROP's result where the pattern bit is 1
 };
 
 std::atomic<bool> g_rowRops{true};
@@ -570,8 +570,8 @@ std::vector<uint32_t> SampleSource(const CDrawTarget& t, const CArea& area, cons
                           (dst.right < dst.left) == (srcRect.right < srcRect.left) &&
                           (dst.bottom < dst.top) == (srcRect.bottom < srcRect.top);
     const auto small = [](const RECTL& r) {
-        return std::max({std::abs(r.left), std::abs(r.top), std::abs(r.right), std::abs(r.bottom)}) <
-               0x4000;
+        return std::max({std::abs(r.left), std::abs(r.top), std::abs(r.right),
+                         std::abs(r.bottom)}) < 0x4000;
     };
     if (unscaled && small(d) && small(s) && small(area.rect) && std::abs(t.dx) < 0x4000 &&
         std::abs(t.dy) < 0x4000 && g_rowRops.load(std::memory_order_relaxed)) {
@@ -588,15 +588,17 @@ std::vector<uint32_t> SampleSource(const CDrawTarget& t, const CArea& area, cons
         const LONG first = std::max(area.rect.left, have.left - shiftX);
         const LONG end = std::min(area.rect.right, have.right - shiftX);
         CRowColors colors(pxlo, srcBits, srcFormat, t.format, area.Size());
+        const bool cutToRgb = sampledColors && !colors.GivesRgbOnly();
         for (LONG y = std::max(area.rect.top, have.top - shiftY);
              first < end && y < std::min(area.rect.bottom, have.bottom - shiftY); ++y) {
             uint32_t* at = out.data() + area.Index(first, y);
+            const size_t n = static_cast<size_t>(end - first);
             ReadRow(src, y + shiftY, first + shiftX, end - first, at);
             if (rawValues != nullptr)
-                std::copy(at, at + (end - first), rawValues->data() + area.Index(first, y));
-            colors.Convert(at, static_cast<size_t>(end - first));
-            if (sampledColors)
-                for (LONG i = 0; i < end - first; ++i)
+                std::copy(at, at + n, rawValues->data() + area.Index(first, y));
+            colors.Convert(at, n);
+            if (cutToRgb)
+                for (size_t i = 0; i < n; ++i)
                     at[i] &= 0xFFFFFF;
         }
         return out;

@@ -84,13 +84,11 @@ void ExpectRowsPaintAsPixels(ULONG targetFormat, ULONG sourceFormat, const CStre
     POINTL maskAt{1, 2};
     QvPlatform::UseRowRops(false);
     ASSERT_TRUE(EngStretchBltROP(pixels.so(), source.so(), extras.mask, extras.clip, extras.xlate,
-                                 nullptr, nullptr, &dst, &src, &maskAt, COLORONCOLOR, &brush,
-                                 rop4))
+                                 nullptr, nullptr, &dst, &src, &maskAt, COLORONCOLOR, &brush, rop4))
         << what;
     QvPlatform::UseRowRops(true);
     ASSERT_TRUE(EngStretchBltROP(rows.so(), source.so(), extras.mask, extras.clip, extras.xlate,
-                                 nullptr, nullptr, &dst, &src, &maskAt, COLORONCOLOR, &brush,
-                                 rop4))
+                                 nullptr, nullptr, &dst, &src, &maskAt, COLORONCOLOR, &brush, rop4))
         << what;
     EXPECT_EQ(rows.Bytes(), pixels.Bytes()) << what;
 }
@@ -153,30 +151,47 @@ TEST(RowRopsTest, RowsPaintOnlyInsideTheClip)
             ExpectRowsPaintAsPixels(target, BMF_32BPP, stretch, rop3, {.clip = &clip->co});
 }
 
-TEST(RowRopsTest, MonochromeRowsReadAndWriteTheirOwnBitsAtAnyOffset)
+TEST(RowRopsTest, MonochromeAndPackedRowsReadAndWriteTheirOwnPixelsAtAnyOffset)
 {
-    CRandomBitmap bitmap(45, 1, BMF_1BPP, 3); // one row: its bytes are the row's
-    const auto bitOf = [](const std::vector<BYTE>& bytes, LONG x) {
-        return static_cast<uint32_t>((bytes[static_cast<size_t>(x >> 3)] >> (7 - (x & 7))) & 1);
+    // A pixel's value in the bytes of a one-row bitmap, and the bytes with one pixel set.
+    const auto valueOf = [](ULONG format, const std::vector<BYTE>& bytes, LONG x) -> uint32_t {
+        if (format == BMF_1BPP)
+            return (bytes[static_cast<size_t>(x >> 3)] >> (7 - (x & 7))) & 1;
+        const size_t at = 3 * static_cast<size_t>(x);
+        return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16);
+    };
+    const auto set = [](ULONG format, std::vector<BYTE>& bytes, LONG x, uint32_t value) {
+        if (format == BMF_1BPP) {
+            BYTE& b = bytes[static_cast<size_t>(x >> 3)];
+            const BYTE bit = static_cast<BYTE>(0x80 >> (x & 7));
+            b = (value & 1) != 0 ? (b | bit) : (b & ~bit);
+            return;
+        }
+        for (size_t k = 0; k < 3; ++k)
+            bytes[3 * static_cast<size_t>(x) + k] = static_cast<BYTE>(value >> (8 * k));
     };
     // Runs within a byte, across one edge, over whole bytes with ragged ends, and to the end.
-    const std::pair<LONG, LONG> runs[] = {{2, 3}, {6, 4}, {8, 16}, {3, 29}, {0, 45}, {13, 32}};
-    for (const auto& [x, count] : runs) {
-        const std::vector<BYTE> before = bitmap.Bytes();
-        std::vector<uint32_t> read(static_cast<size_t>(count));
-        QvPlatform::ReadRow(bitmap.so(), 0, x, count, read.data());
-        for (LONG i = 0; i < count; ++i)
-            ASSERT_EQ(read[static_cast<size_t>(i)], bitOf(before, x + i)) << x << "+" << i;
-        std::vector<uint32_t> written(static_cast<size_t>(count));
-        for (LONG i = 0; i < count; ++i)
-            written[static_cast<size_t>(i)] = ((x + i) * 7 % 3) == 0 ? 0xFFFFFF01u : 0xFFFFFF00u;
-        std::vector<BYTE> expected = before;
-        for (LONG i = 0; i < count; ++i) {
-            BYTE& b = expected[static_cast<size_t>((x + i) >> 3)];
-            const BYTE bit = static_cast<BYTE>(0x80 >> ((x + i) & 7));
-            b = (written[static_cast<size_t>(i)] & 1) != 0 ? (b | bit) : (b & ~bit);
+    const std::pair<LONG, LONG> runs[] = {{2, 3},  {6, 4},   {8, 16}, {3, 29},
+                                          {0, 45}, {13, 32}, {44, 1}};
+    for (const ULONG format : {BMF_1BPP, BMF_24BPP}) {
+        CRandomBitmap bitmap(45, 1, format, 3); // one row: its bytes are the row's
+        for (const auto& [x, count] : runs) {
+            const std::vector<BYTE> before = bitmap.Bytes();
+            std::vector<uint32_t> read(static_cast<size_t>(count));
+            QvPlatform::ReadRow(bitmap.so(), 0, x, count, read.data());
+            for (LONG i = 0; i < count; ++i)
+                ASSERT_EQ(read[static_cast<size_t>(i)], valueOf(format, before, x + i))
+                    << format << " " << x << "+" << i;
+            // The values' bits beyond the pixel's are not written.
+            std::vector<uint32_t> written(static_cast<size_t>(count));
+            std::vector<BYTE> expected = before;
+            for (LONG i = 0; i < count; ++i) {
+                written[static_cast<size_t>(i)] =
+                    0xA5000000u | static_cast<uint32_t>(x * 0x10307 + i * 0x5309);
+                set(format, expected, x + i, written[static_cast<size_t>(i)]);
+            }
+            QvPlatform::WriteRow(bitmap.so(), 0, x, count, written.data());
+            ASSERT_EQ(bitmap.Bytes(), expected) << format << " " << x << "+" << count;
         }
-        QvPlatform::WriteRow(bitmap.so(), 0, x, count, written.data());
-        ASSERT_EQ(bitmap.Bytes(), expected) << x << "+" << count;
     }
 }
