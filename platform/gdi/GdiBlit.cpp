@@ -241,8 +241,12 @@ std::shared_ptr<CGdiBitmap> MonochromeOf(const CDc& dc, HDC source, SURFOBJ* src
     std::vector<uint32_t> row(static_cast<size_t>(w));
     for (LONG y = 0; y < h; ++y) {
         ReadRow(src, s.top + y, s.left, w, row.data());
-        for (uint32_t& value : row)
-            value = (format.ToRgb(value) & 0xFFFFFF) == background ? 1 : 0;
+        if (format.mode == PAL_BGR) // the values are the colours
+            for (uint32_t& value : row)
+                value = (value & 0xFFFFFF) == background ? 1 : 0;
+        else
+            for (uint32_t& value : row)
+                value = (format.ToRgb(value) & 0xFFFFFF) == background ? 1 : 0;
         WriteRow(out->so, y, 0, w, row.data());
     }
     // The copy keeps the rectangle's directions.

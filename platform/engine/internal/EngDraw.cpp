@@ -4,8 +4,12 @@
 #include "platform/engine/internal/EngDraw.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <cairo.h>
 #include <pixman.h>
@@ -197,7 +201,51 @@ void ForEachRun(const CDrawTarget& t, const CArea& area, const uint8_t* coverage
     }
 }
 
+// A ROP3 that takes no pattern as a function of source and destination, over a row: T's bit
+// (s << 1 | d) is the result where the source bit is s and the destination bit d.
+template <unsigned T>
+void RopOfSourceRow(const uint32_t* s, const uint32_t* d, uint32_t* out, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t a = s[i], b = d[i];
+        uint32_t r = 0;
+        if constexpr ((T & 1) != 0)
+            r |= ~a & ~b;
+        if constexpr ((T & 2) != 0)
+            r |= ~a & b;
+        if constexpr ((T & 4) != 0)
+            r |= a & ~b;
+        if constexpr ((T & 8) != 0)
+            r |= a & b;
+        out[i] = r & 0xFFFFFF;
+    }
+}
+
+using CSourceRop = void (*)(const uint32_t*, const uint32_t*, uint32_t*, size_t);
+
+template <unsigned... T>
+constexpr std::array<CSourceRop, sizeof...(T)> SourceRops(std::integer_sequence<unsigned, T...>)
+{
+    return {&RopOfSourceRow<T>...};
+}
+
+constexpr auto kSourceRops = SourceRops(std::make_integer_sequence<unsigned, 16>());
+
+// The rows of the row-at-a-time path, kept for the call so that no run allocates.
+struct CRopRows
+{
+    std::vector<uint32_t> colors;    // the destination's colours
+    std::vector<uint32_t> patternOn; // the ROP's result where the pattern bit is 1
+};
+
+std::atomic<bool> g_rowRops{true};
+
 } // namespace
+
+void UseRowRops(bool on)
+{
+    g_rowRops.store(on, std::memory_order_relaxed);
+}
 
 void PaintArea(CDrawTarget& t, const CArea& area, const uint8_t* coverage, const uint32_t* source,
                const CPattern& pattern, ROP4 rop4, const uint8_t* mask)
@@ -221,11 +269,65 @@ void PaintArea(CDrawTarget& t, const CArea& area, const uint8_t* coverage, const
     if (!twoRops && foreground == 0xCC && source != nullptr) {
         // The source copied: nothing beneath is read.
         const bool plain = t.format.SameAs(CColorFormat::Bgr()); // values are the colours
+        const bool indexed = t.format.mode == PAL_INDEXED;
+        // An indexed target answers the nearest entry by a search: runs of one colour ask once.
+        uint32_t lastRgb = 0, lastValue = t.format.FromRgb(0);
         ForEachRun(t, area, coverage, [&](LONG y, LONG first, LONG end) {
             const uint32_t* from = source + area.Index(first, y);
-            for (LONG i = 0; i < end - first; ++i)
-                row[static_cast<size_t>(i)] =
-                    plain ? from[i] & 0xFFFFFF : t.format.FromRgb(from[i]);
+            if (plain)
+                for (LONG i = 0; i < end - first; ++i)
+                    row[static_cast<size_t>(i)] = from[i] & 0xFFFFFF;
+            else if (indexed && g_rowRops.load(std::memory_order_relaxed))
+                for (LONG i = 0; i < end - first; ++i) {
+                    if ((from[i] & 0xFFFFFF) != lastRgb) {
+                        lastRgb = from[i] & 0xFFFFFF;
+                        lastValue = t.format.FromRgb(lastRgb);
+                    }
+                    row[static_cast<size_t>(i)] = lastValue;
+                }
+            else
+                for (LONG i = 0; i < end - first; ++i)
+                    row[static_cast<size_t>(i)] = t.format.FromRgb(from[i]);
+            WriteRow(t.so, y, first, end - first, row.data());
+        });
+        return;
+    }
+    if (!twoRops && source != nullptr && foreground != 0xAA && (solidPattern || !needPattern) &&
+        g_rowRops.load(std::memory_order_relaxed)) {
+        // One ROP over a source and a solid pattern or none: bitwise, so whole rows go through
+        // a loop of the ROP's two halves, one for each pattern bit, mixed by the pattern.
+        const CSourceRop off = kSourceRops[foreground & 0x0F];
+        const CSourceRop on = kSourceRops[(foreground >> 4) & 0x0F];
+        const uint32_t p = needPattern ? pattern.rgb : 0;
+        const bool plain = t.format.SameAs(CColorFormat::Bgr()); // values are the colours
+        CRopRows rows;
+        rows.colors.resize(row.size());
+        if (needPattern)
+            rows.patternOn.resize(row.size());
+        // An indexed target answers the nearest entry by a search: runs of one colour ask once.
+        uint32_t lastRgb = 0, lastValue = t.format.FromRgb(0);
+        ForEachRun(t, area, coverage, [&](LONG y, LONG first, LONG end) {
+            const size_t n = static_cast<size_t>(end - first);
+            const uint32_t* from = source + area.Index(first, y);
+            ReadRow(t.so, y, first, end - first, row.data());
+            uint32_t* colors = plain ? row.data() : rows.colors.data();
+            if (!plain)
+                for (size_t i = 0; i < n; ++i)
+                    colors[i] = t.format.ToRgb(row[i]);
+            if (needPattern)
+                on(from, colors, rows.patternOn.data(), n);
+            off(from, colors, colors, n);
+            if (needPattern)
+                for (size_t i = 0; i < n; ++i)
+                    colors[i] = (p & rows.patternOn[i]) | (~p & colors[i] & 0xFFFFFF);
+            if (!plain)
+                for (size_t i = 0; i < n; ++i) {
+                    if (colors[i] != lastRgb) {
+                        lastRgb = colors[i];
+                        lastValue = t.format.FromRgb(lastRgb);
+                    }
+                    row[i] = lastValue;
+                }
             WriteRow(t.so, y, first, end - first, row.data());
         });
         return;
@@ -461,6 +563,46 @@ std::vector<uint32_t> SampleSource(const CDrawTarget& t, const CArea& area, cons
     const RECTL have = Intersect(s, bounds);
     if (IsEmpty(d) || IsEmpty(s) || IsEmpty(have) || area.Empty() || !HasBits(src))
         return std::vector<uint32_t>(area.Size(), 0);
+    const CColorFormat srcFormat = FormatOf(src);
+    const int srcBits = BitsOfFormat(src->iBitmapFormat);
+    const bool unscaled = d.right - d.left == s.right - s.left &&
+                          d.bottom - d.top == s.bottom - s.top &&
+                          (dst.right < dst.left) == (srcRect.right < srcRect.left) &&
+                          (dst.bottom < dst.top) == (srcRect.bottom < srcRect.top);
+    const auto small = [](const RECTL& r) {
+        return std::max({std::abs(r.left), std::abs(r.top), std::abs(r.right),
+                         std::abs(r.bottom)}) < 0x4000;
+    };
+    if (unscaled && small(d) && small(s) && small(area.rect) && std::abs(t.dx) < 0x4000 &&
+        std::abs(t.dy) < 0x4000 && g_rowRops.load(std::memory_order_relaxed)) {
+        // One source pixel a pixel, none mirrored: the nearest pixel is the one at the same
+        // offset, so rows are read straight into place (what pixman samples, without its passes
+        // and copies).
+        std::vector<uint32_t> out(area.Size(), 0);
+        // As below: colours that went through pixman keep their low 24 bits only.
+        const bool sampledColors =
+            rawValues == nullptr && static_cast<size_t>(have.right - have.left) *
+                                            static_cast<size_t>(have.bottom - have.top) <=
+                                        area.Size();
+        const LONG shiftX = s.left - d.left - t.dx, shiftY = s.top - d.top - t.dy;
+        const LONG first = std::max(area.rect.left, have.left - shiftX);
+        const LONG end = std::min(area.rect.right, have.right - shiftX);
+        CRowColors colors(pxlo, srcBits, srcFormat, t.format, area.Size());
+        const bool cutToRgb = sampledColors && !colors.GivesRgbOnly();
+        for (LONG y = std::max(area.rect.top, have.top - shiftY);
+             first < end && y < std::min(area.rect.bottom, have.bottom - shiftY); ++y) {
+            uint32_t* at = out.data() + area.Index(first, y);
+            const size_t n = static_cast<size_t>(end - first);
+            ReadRow(src, y + shiftY, first + shiftX, end - first, at);
+            if (rawValues != nullptr)
+                std::copy(at, at + n, rawValues->data() + area.Index(first, y));
+            colors.Convert(at, n);
+            if (cutToRgb)
+                for (size_t i = 0; i < n; ++i)
+                    at[i] &= 0xFFFFFF;
+        }
+        return out;
+    }
     // The source pixels as they are.
     const int sw = have.right - have.left;
     const int sh = have.bottom - have.top;
@@ -505,8 +647,6 @@ std::vector<uint32_t> SampleSource(const CDrawTarget& t, const CArea& area, cons
         pixman_image_unref(source);
         return sampled;
     };
-    const CColorFormat srcFormat = FormatOf(src);
-    const int srcBits = BitsOfFormat(src->iBitmapFormat);
     if (rawValues == nullptr && raw.size() <= area.Size()) {
         // No more source pixels than the area has: each source pixel's colour is found once and
         // the colours sampled.

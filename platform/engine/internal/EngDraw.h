@@ -69,6 +69,11 @@ BYTE Rop3OfMix(MIX mix, bool background = false);
 void PaintArea(CDrawTarget& t, const CArea& area, const uint8_t* coverage, const uint32_t* source,
                const CPattern& pattern, ROP4 rop4, const uint8_t* mask = nullptr);
 
+// Whether the row-at-a-time paths are taken (on by default): PaintArea's ROPs over a source and
+// copies onto indexed targets, SampleSource's unscaled reads. Off, every pixel goes through Rop3
+// and pixman, the paths the row ones must answer the same as.
+void UseRowRops(bool on);
+
 // Coverage of a path over the area: filled by the fill mode, or stroked with the line.
 struct CStroke
 {

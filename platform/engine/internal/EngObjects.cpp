@@ -3,8 +3,8 @@
 #include "platform/engine/internal/EngObjects.h"
 
 #include <algorithm>
-#include <bit>
 #include <atomic>
+#include <bit>
 #include <cstdarg>
 #include <cmath>
 #include <cstdio>
@@ -304,12 +304,24 @@ void ReadRow(const SURFOBJ* pso, LONG y, LONG x, LONG count, uint32_t* values)
 {
     const BYTE* row = RowOf(pso, y);
     switch (pso->iBitmapFormat) {
-    case BMF_1BPP:
-        for (LONG i = 0; i < count; ++i) {
+    case BMF_1BPP: {
+        // Whole bytes eight pixels at once, the bits before and after them one by one.
+        const auto one = [&](LONG i) {
             const LONG c = x + i;
             values[i] = (row[c >> 3] >> (7 - (c & 7))) & 1;
+        };
+        LONG i = 0;
+        for (; i < count && ((x + i) & 7) != 0; ++i)
+            one(i);
+        for (; i + 8 <= count; i += 8) {
+            const BYTE b = row[(x + i) >> 3];
+            for (int k = 0; k < 8; ++k)
+                values[i + k] = (b >> (7 - k)) & 1;
         }
+        for (; i < count; ++i)
+            one(i);
         break;
+    }
     case BMF_4BPP:
         for (LONG i = 0; i < count; ++i) {
             const LONG c = x + i;
@@ -326,12 +338,21 @@ void ReadRow(const SURFOBJ* pso, LONG y, LONG x, LONG count, uint32_t* values)
             values[i] = p[0] | (p[1] << 8);
         }
         break;
-    case BMF_24BPP:
-        for (LONG i = 0; i < count; ++i) {
+    case BMF_24BPP: {
+        LONG i = 0;
+        if constexpr (std::endian::native == std::endian::little)
+            // Four bytes a load, the fourth masked off: every pixel but the row's last.
+            for (; i + 1 < count; ++i) {
+                uint32_t v = 0;
+                std::memcpy(&v, row + 3 * static_cast<ptrdiff_t>(x + i), 4);
+                values[i] = v & 0xFFFFFF;
+            }
+        for (; i < count; ++i) {
             const BYTE* p = row + 3 * static_cast<ptrdiff_t>(x + i);
             values[i] = p[0] | (p[1] << 8) | (p[2] << 16);
         }
         break;
+    }
     case BMF_32BPP:
         std::memcpy(values, row + 4 * static_cast<ptrdiff_t>(x), 4 * static_cast<size_t>(count));
         break;
@@ -392,13 +413,25 @@ void WriteRow(SURFOBJ* pso, LONG y, LONG x, LONG count, const uint32_t* values)
     NoteWrite(pso, y, x, count);
     BYTE* row = RowOf(pso, y);
     switch (pso->iBitmapFormat) {
-    case BMF_1BPP:
-        for (LONG i = 0; i < count; ++i) {
+    case BMF_1BPP: {
+        const auto one = [&](LONG i) {
             const LONG c = x + i;
             const BYTE bit = static_cast<BYTE>(0x80 >> (c & 7));
             row[c >> 3] = (values[i] & 1) ? (row[c >> 3] | bit) : (row[c >> 3] & ~bit);
+        };
+        LONG i = 0;
+        for (; i < count && ((x + i) & 7) != 0; ++i)
+            one(i);
+        for (; i + 8 <= count; i += 8) {
+            BYTE b = 0;
+            for (int k = 0; k < 8; ++k)
+                b = static_cast<BYTE>(b | ((values[i + k] & 1) << (7 - k)));
+            row[(x + i) >> 3] = b;
         }
+        for (; i < count; ++i)
+            one(i);
         break;
+    }
     case BMF_4BPP:
         for (LONG i = 0; i < count; ++i) {
             const LONG c = x + i;
@@ -418,14 +451,20 @@ void WriteRow(SURFOBJ* pso, LONG y, LONG x, LONG count, const uint32_t* values)
             p[1] = static_cast<BYTE>(values[i] >> 8);
         }
         break;
-    case BMF_24BPP:
-        for (LONG i = 0; i < count; ++i) {
+    case BMF_24BPP: {
+        LONG i = 0;
+        if constexpr (std::endian::native == std::endian::little)
+            // Four bytes a store: the fourth is the next pixel's first, which it then writes.
+            for (; i + 1 < count; ++i)
+                std::memcpy(row + 3 * static_cast<ptrdiff_t>(x + i), values + i, 4);
+        for (; i < count; ++i) {
             BYTE* p = row + 3 * static_cast<ptrdiff_t>(x + i);
             p[0] = static_cast<BYTE>(values[i]);
             p[1] = static_cast<BYTE>(values[i] >> 8);
             p[2] = static_cast<BYTE>(values[i] >> 16);
         }
         break;
+    }
     case BMF_32BPP:
         std::memcpy(row + 4 * static_cast<ptrdiff_t>(x), values, 4 * static_cast<size_t>(count));
         break;

@@ -232,6 +232,11 @@ public:
     void Convert(uint32_t* values, size_t count) const;
     // One value, the path the row's ways stand for.
     [[nodiscard]] uint32_t operator()(uint32_t value) const;
+    // Whether every converted value is 0x00RRGGBB whatever the row holds.
+    [[nodiscard]] bool GivesRgbOnly() const
+    {
+        return m_way == EWay::Low24 || m_way == EWay::Swap24;
+    }
 
 private:
     enum class EWay
