@@ -103,6 +103,21 @@ CBitmapCtrl::~CBitmapCtrl()
 {
     m_subclass.Restore(this);
     DeleteBackground();
+    for (CPrepared& prepared : m_prepared)
+        FreeTransparentPicture(prepared.picture);
+}
+
+const CTransparentPicture* CBitmapCtrl::PreparedPicture(int32_t id)
+{
+    const HMODULE module = FindPictureModule(id);
+    for (const CPrepared& prepared : m_prepared)
+        if (prepared.module == module && prepared.id == id)
+            return &prepared.picture;
+    CTransparentPicture picture;
+    if (!LoadTransparentPicture(module, id, picture))
+        return nullptr;
+    m_prepared.push_back({module, id, picture});
+    return &m_prepared.back().picture;
 }
 
 void CBitmapCtrl::DeleteBackground()
@@ -285,18 +300,17 @@ void CBitmapCtrl::DrawPictures(HDC target, const std::vector<CPictureEntry>& pic
     // Composed at 96 DPI: the mask whitens the picture's opaque pixels, the image is then
     // and-ed in, so transparent pixels keep the background.
     for (const CPictureEntry& entry : pictures) {
-        CTransparentPicture picture;
-        if (!LoadTransparentPicture(FindPictureModule(entry.id), entry.id, picture))
+        const CTransparentPicture* picture = PreparedPicture(entry.id);
+        if (picture == nullptr)
             continue;
-        (void)BitBlt(memory, entry.x, entry.y, picture.width, picture.height, picture.maskDc, 0, 0,
-                     SRCPAINT);
-        (void)BitBlt(memory, entry.x, entry.y, picture.width, picture.height, picture.imageDc, 0, 0,
-                     SRCAND);
+        (void)BitBlt(memory, entry.x, entry.y, picture->width, picture->height, picture->maskDc, 0,
+                     0, SRCPAINT);
+        (void)BitBlt(memory, entry.x, entry.y, picture->width, picture->height, picture->imageDc,
+                     0, 0, SRCAND);
         if (!mixed) {
-            m_pictureWidth = ScaleX(picture.width);
-            m_pictureHeight = ScaleY(picture.height);
+            m_pictureWidth = ScaleX(picture->width);
+            m_pictureHeight = ScaleY(picture->height);
         }
-        FreeTransparentPicture(picture);
     }
     (void)StretchPicture(target, memory, size, mixed);
     (void)SelectObject(memory, old);

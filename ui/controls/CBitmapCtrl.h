@@ -105,8 +105,18 @@ private:
     // The id of the "*Bitmap:" values, and their module list.
     bool ReadPictureAttribute(std::vector<std::string>& values);
     void DeleteBackground();
+    // The picture prepared for drawing, loaded once: a module's bitmaps do not change while it
+    // is loaded, and every paint would otherwise load and mask it anew. Null when it cannot be.
+    const CTransparentPicture* PreparedPicture(int32_t id);
 
     std::vector<CPictureEntry> m_pictures;
+    struct CPrepared
+    {
+        HMODULE module;
+        int32_t id;
+        CTransparentPicture picture;
+    };
+    std::vector<CPrepared> m_prepared;
     double m_scaleX = 1.0;
     double m_scaleY = 1.0;
     HDC m_backgroundDc = nullptr;
