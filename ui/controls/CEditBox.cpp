@@ -612,7 +612,7 @@ int32_t CEditBox_Decimal::RoundForDisplay(int32_t value, int32_t maximum, int32_
     return value;
 }
 
-void CEditBox_Decimal::SetEditValue(int32_t value)
+std::u16string CEditBox_Decimal::TextOfValue(int32_t value)
 {
     if (m_unitSwitching) {
         int32_t maximum = 0;
@@ -622,8 +622,24 @@ void CEditBox_Decimal::SetEditValue(int32_t value)
     }
     std::u16string text;
     FormatValueText(value, text);
+    return text;
+}
+
+void CEditBox_Decimal::SetEditValue(int32_t value)
+{
+    const std::u16string text = TextOfValue(value);
     if (text != GetEditText())
         SetEditText(text);
+}
+
+bool CEditBox_Decimal::ShowsHeldValue()
+{
+    return GetEditText() == TextOfValue(FromInternal(HeldValue()));
+}
+
+bool CEditBox_Decimal::Validate(intptr_t argument)
+{
+    return ShowsHeldValue() || CEditBox_Value::Validate(argument);
 }
 
 void CEditBox_Decimal::ShowHeldValue()
@@ -673,6 +689,8 @@ bool CEditBox_Decimal::FilterText(std::u16string& text)
 
 LRESULT CEditBox_Decimal::OnKillFocus(CMsgInfo& message)
 {
+    if (ShowsHeldValue())
+        return 1;
     std::u16string text = GetEditText();
     if (!FilterText(text))
         StoreAccepted(&message);

@@ -151,6 +151,7 @@ public:
     // The title with the range filled in where it has "%s".
     std::u16string GetDisplayText() override;
     LRESULT OnKillFocus(CMsgInfo& message) override;
+    bool Validate(intptr_t argument) override;
     bool FilterText(std::u16string& text) override;
     [[nodiscard]] int32_t ToInternal(int32_t value) override;
     [[nodiscard]] int32_t FromInternal(int32_t value) override;
@@ -170,6 +171,11 @@ public:
 protected:
     void SetParsedValue(int32_t value) { m_parsed = value; }
     void ShowHeldValue() override;
+    // The box still shows the held value as it was put there. Its text is rounded for its unit:
+    // reading it back would move a setting the user never touched, so it is not read back.
+    [[nodiscard]] bool ShowsHeldValue();
+    // The text the box shows for a value in displayed units.
+    [[nodiscard]] std::u16string TextOfValue(int32_t value);
     [[nodiscard]] int32_t AcceptedValue() const override;
     [[nodiscard]] bool SwitchesUnits() const { return m_unitSwitching; }
 

@@ -128,11 +128,13 @@ TEST(CustomPaperTest, AWidthTypedWithACommaIsCheckedWhenTheUserTabsOut)
         EXPECT_EQ(d.Text(kWidth), u"8,27");
         EXPECT_EQ(SendMessageW(d.Item(kInches), BM_GETCHECK, 0, 0), BST_CHECKED);
         EXPECT_EQ(d.Text(kWidthUnit), u"inch");
-        // The click leaves the width, which stores its inch text: 8,27 in is 210,1 mm.
+        // The click leaves the width untouched: its rounded inch text (8,27 in would be
+        // 210,1 mm) is not read back, so the setting keeps its 210,0 mm.
+        const std::string before = d.Setting("CustomPageWidth");
         d.Click(kMillimetres);
         EXPECT_EQ(d.Setting("Units"), "Millimeter");
-        EXPECT_EQ(d.Setting("CustomPageWidth"), "2101");
-        EXPECT_EQ(d.Text(kWidth), u"210,1");
+        EXPECT_EQ(d.Setting("CustomPageWidth"), before);
+        EXPECT_EQ(d.Text(kWidth), u"210,0");
         EXPECT_EQ(d.Text(kWidthUnit), u"mm");
 
         d.TypeAndTabOut(kWidth, u"210,5");
