@@ -158,8 +158,8 @@ bool ShowCore(QvSample::ESampleCore core, const std::filesystem::path& folder)
             std::fprintf(stderr, "qvhost: the %s sheet did not open\n", prefix.c_str());
             return false;
         }
-        std::printf("    the items are the templates' windows: the control creator makes no "
-                    "control of a page yet\n");
+        std::printf("    the items are each page's windows as its controls show them (the "
+                    "controls themselves: the paper page below)\n");
         const Settings after = FeatureValues(*driver, postScript);
         std::string writes;
         for (const auto& [keyword, value] : after)
