@@ -263,16 +263,13 @@ const std::string& CUICmd_Default::Target() const
     return m_target != nullptr ? *m_target : none;
 }
 
-const PageNameList& CUICmd_Default::SheetTabs(IDataMgr& data)
+PageNameList CUICmd_Default::SheetTabs(IDataMgr& data)
 {
-    static PageNameList tabs;
-    if (tabs.empty()) {
-        std::list<std::string> names;
-        (void)data.EnumTabs("DOCPROP", names);
-        (void)data.EnumTabs("DEVPROP", names);
-        tabs.assign(names.begin(), names.end());
-    }
-    return tabs;
+    // Read for each command: a list kept for the process would be the first printer's.
+    std::list<std::string> names;
+    (void)data.EnumTabs("DOCPROP", names);
+    (void)data.EnumTabs("DEVPROP", names);
+    return {names.begin(), names.end()};
 }
 
 int64_t CUICmd_Default::Execute()
@@ -313,7 +310,7 @@ void CUICmd_Default::CollectDialogNames(const std::string& name, PageNameList& n
     // The RDK pages hold their own features only.
     if (kind == "RDK")
         return;
-    const PageNameList& tabs = SheetTabs(*m_data);
+    const PageNameList tabs = SheetTabs(*m_data);
     if (std::find(tabs.begin(), tabs.end(), name) != tabs.end()) {
         std::list<std::string> below;
         (void)m_data->EnumLayoutAll(name, below, false);
@@ -399,7 +396,7 @@ int64_t CUICmd_Default_SP::Execute()
     FeatureList features;
     for (const std::string& name : names)
         CollectFeatures(name, features);
-    const PageNameList& tabs = SheetTabs(*m_data);
+    const PageNameList tabs = SheetTabs(*m_data);
     if (std::find(tabs.begin(), tabs.end(), Target()) != tabs.end())
         RemoveExternalFeatures(features);
     FilterBySheetKind(features);

@@ -81,8 +81,8 @@ protected:
     // The resets repeated once when constraints moved listed features off their defaults.
     void ResetInTwoPasses(const FeatureList& features);
     [[nodiscard]] const std::string& Target() const;
-    // The tabs of both sheets, built once a process.
-    static const PageNameList& SheetTabs(IDataMgr& data);
+    // The tabs of both sheets of this printer's description.
+    static PageNameList SheetTabs(IDataMgr& data);
 
     const std::string* m_target;
 };

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/emu/EmuWindows.h"
+#include "tests/ui/controls/GenericControlsFixture.h"
 #include "tests/ui/sheet/DisplayFixture.h"
 
 namespace {
@@ -258,6 +260,15 @@ TEST_F(RestoreDefaultsTest, TabNamesBelowUnderRdkOnlyForT014)
     EXPECT_EQ(Run({{"BelowPick", "Far"}}, command).at("BelowPick"), "Near");
 }
 
+TEST_F(RestoreDefaultsTest, SpecialPagesDefaultKeepsOutsideValuesOfATabButNotTheHeaderLock)
+{
+    f.model->Set("PDLKind", "PCL");
+    f.model->Set("IsEnableChangeHF", "True");
+    CUICmd_Default_SP command(&f.data, kDocumentSheet, &m_page);
+    EXPECT_EQ(Run({{"Coupled", "Linked"}, {"HFFont", "Courier"}, {"Duplex", "LongEdge"}}, command),
+              (Values{{"Coupled", "Linked"}, {"HFFont", "Arial"}, {"Duplex", "None"}}));
+}
+
 TEST_F(RestoreDefaultsTest, DefaultAllResetsTheSheet)
 {
     Values changes = With(kAllChanged, {{"Note", "scribble"},
@@ -311,6 +322,19 @@ TEST_F(RestoreDefaultsTest, DefaultAllResetsTheSheet)
         EXPECT_EQ(Run(changes, command), c.expected);
         EXPECT_EQ(f.Setting("IsEnableChangeHF"), c.hfLock);
     }
+}
+
+class DefaultsButtonTest : public QvTest::CGenericControlsTest
+{};
+
+TEST_F(DefaultsButtonTest, TheDefaultsButtonResetsItsDialog)
+{
+    f.model->At("Duplex").attributes["*OEMDataType:"] = {"DATA"};
+    ASSERT_NE(f.Open(), nullptr);
+    ASSERT_EQ(f.data.SetCurrentOptionString("Duplex", "LongEdge"), S_OK);
+    ASSERT_TRUE(QvEmu::ClickAt(CentreOf(GetDlgItem(f.window, 2002))));
+    (void)QvEmu::PumpMessages();
+    EXPECT_EQ(f.Setting("Duplex"), "None");
 }
 
 } // namespace
