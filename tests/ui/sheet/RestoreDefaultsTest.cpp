@@ -1,6 +1,7 @@
 // The "Default" and "DefaultAll" commands on a small sheet: which features go back to their
 // defaults, which keep their values, and in which order the constraints run.
 #include "ui/sheet/RestoreDefaults.h"
+#include "ui/sheet/SpecialPagesSeams.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,7 @@ std::string DefaultsDescription()
             d += DefaultsFeature(never, {"D", "X"});
     d += "*Feature: Title\n{\n    *DefaultOption: Report\n    *OEMDataType: DATA\n"
          "    *DataType: STR(20)\n}\n";
+    d += "*Feature: SpecialPagesSummary\n{\n    *OEMDataType: DATA\n    *DataType: BYTE(8283)\n}\n";
     d += "*Feature: Note\n{\n    *OEMDataType: DATA\n    *DataType: STR(20)\n}\n";
     d += "*Feature: SecurePrintPasscode\n{\n    *DefaultOption: 0000\n    *OEMDataType: NODATA\n"
          "    *DataType: STR(8)\n}\n";
@@ -322,6 +324,48 @@ TEST_F(RestoreDefaultsTest, DefaultAllResetsTheSheet)
         EXPECT_EQ(Run(changes, command), c.expected);
         EXPECT_EQ(f.Setting("IsEnableChangeHF"), c.hfLock);
     }
+}
+
+// A job's special pages that say what was done to them.
+class CDefaultsSpecialPages final : public ISpecialPagesList
+{
+public:
+    void LoadFromSettings(IDataMgr& /*data*/) override { ++loads; }
+    bool DeleteAll() override
+    {
+        const bool held = pages != 0;
+        pages = 0;
+        return held;
+    }
+    void SetUpdateState(int value) override { state = value; }
+    std::vector<unsigned char> SerializeSpecialPages() const override
+    {
+        ++serialized;
+        return {1, 2, 3};
+    }
+
+    int pages = 0;
+    int loads = 0;
+    int state = 0;
+    mutable int serialized = 0;
+};
+
+CDefaultsSpecialPages g_defaultsSpecialPages;
+
+TEST_F(RestoreDefaultsTest, SpecialPagesAreEmptiedAndRewrittenOnlyWhenTheyHeldSome)
+{
+    RegisterSpecialPagesLists([](int) -> ISpecialPagesList& { return g_defaultsSpecialPages; });
+    for (const int pages : {3, 0}) {
+        SCOPED_TRACE(pages);
+        g_defaultsSpecialPages = CDefaultsSpecialPages();
+        g_defaultsSpecialPages.pages = pages;
+        EXPECT_EQ(CUICmd_DefaultAll(&f.data, kDocumentSheet).Execute(), 1);
+        EXPECT_EQ(g_defaultsSpecialPages.pages, 0);
+        EXPECT_EQ(g_defaultsSpecialPages.loads, 1);
+        EXPECT_EQ(g_defaultsSpecialPages.serialized, pages != 0 ? 1 : 0);
+        EXPECT_EQ(g_defaultsSpecialPages.state, pages != 0 ? 6 : 0);
+    }
+    RegisterSpecialPagesLists(nullptr);
 }
 
 class DefaultsButtonTest : public QvTest::CGenericControlsTest
