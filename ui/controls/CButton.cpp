@@ -13,6 +13,7 @@
 #include "ui/sheet/CDspCreator.h"
 #include "ui/sheet/CDspDlg.h"
 #include "ui/sheet/CMsgInfo.h"
+#include "ui/sheet/RestoreDefaults.h"
 #include "ui/sheet/SheetSettingNames.h"
 #include "ui/sheet/UICommands.h"
 #include "platform/WinCommCtrl.h"
@@ -144,26 +145,29 @@ void CButton::OpenDialog(const std::string& name)
 
 void CButton::RestoreDefaults()
 {
-    (void)ControlSeams::RestoreDefaults(ControlSeams::EDefaultsGroup::Page, GetDataMgr(),
-                                        SheetKindOf(GetSystemUIInfo()), m_pageName);
+    if (GetDataMgr() != nullptr)
+        (void)CUICmd_Default(GetDataMgr(), SheetKindOf(GetSystemUIInfo()), &m_pageName).Execute();
 }
 
 void CButton::RestoreDefaultsByFuncID()
 {
-    (void)ControlSeams::RestoreDefaults(ControlSeams::EDefaultsGroup::FuncID1646, GetDataMgr(),
-                                        SheetKindOf(GetSystemUIInfo()), m_pageName);
+    if (GetDataMgr() != nullptr)
+        (void)CUICmd_Default_FuncID1646(GetDataMgr(), SheetKindOf(GetSystemUIInfo()), &m_pageName)
+            .Execute();
 }
 
 void CButton::RestorePaperOutputDefaults()
 {
-    (void)ControlSeams::RestoreDefaults(ControlSeams::EDefaultsGroup::PaperOutput, GetDataMgr(),
-                                        SheetKindOf(GetSystemUIInfo()), m_pageName);
+    if (GetDataMgr() != nullptr)
+        (void)CUICmd_Default_PaperOutput(GetDataMgr(), SheetKindOf(GetSystemUIInfo()), &m_pageName)
+            .Execute();
 }
 
 void CButton::RestoreAllDefaults()
 {
-    (void)ControlSeams::RestoreAllDefaults(GetDataMgr(), SheetKindOf(GetSystemUIInfo()),
-                                           kAllDefaultsFlag);
+    if (GetDataMgr() != nullptr)
+        (void)CUICmd_DefaultAll(GetDataMgr(), SheetKindOf(GetSystemUIInfo()), kAllDefaultsFlag)
+            .Execute();
 }
 
 void CButton::ShowHelp()

@@ -1,4 +1,4 @@
-// The controls' seams: no menu opens, no defaults are restored.
+// The controls' seams: no menu opens.
 #include "ui/controls/ControlSeams.h"
 
 namespace Qvpf::ControlSeams {
@@ -11,16 +11,6 @@ bool TrackHelpMenu(CSystemUIInfo*, IDataMgr*, HWND, const std::string&, POINT)
 bool ShowMenuBelow(CCtrlBase*, HWND)
 {
     return false;
-}
-
-int64_t RestoreDefaults(EDefaultsGroup, IDataMgr*, int32_t, const std::string&)
-{
-    return 0;
-}
-
-int64_t RestoreAllDefaults(IDataMgr*, int32_t, int32_t)
-{
-    return 0;
 }
 
 } // namespace Qvpf::ControlSeams

@@ -32,6 +32,13 @@ public:
     virtual ~ISpecialPagesList() = default;
     // (Re)reads the list from "SpecialPagesSummary".
     virtual void LoadFromSettings(IDataMgr& data) = 0;
+    // Empties the list; true when it held elements.
+    virtual bool DeleteAll() { return false; }
+    virtual void SetUpdateState(int /*state*/) {}
+    // The stored form of "SpecialPagesSummary".
+    [[nodiscard]] virtual std::vector<unsigned char> SerializeSpecialPages() const { return {}; }
+    // Several inserts (or exceptions) are edited together.
+    [[nodiscard]] virtual bool IsMultiSelected(bool /*inserts*/) const { return false; }
 };
 
 // The special-pages rules over the edited list.

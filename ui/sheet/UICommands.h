@@ -130,8 +130,4 @@ private:
     std::string m_controlName;
 };
 
-// The base of the restore-defaults and saved-settings commands.
-class CUICmd_DefaultBase : public CUICommand
-{};
-
 } // namespace Qvpf
