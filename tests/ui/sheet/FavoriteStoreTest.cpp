@@ -114,13 +114,18 @@ TEST_F(FavoriteStoreTest, FirstConstructionWritesThePredefinedEntriesInOptionOrd
 
 TEST_F(FavoriteStoreTest, DefaultsAreDeletedExceptDuplexWhichReadsNoneWhenMissing)
 {
+    f.model->At("Duplex").attributes["*DefaultOption:"] = {"LongEdge"};
     CUICmd_Favorite store(&f.data);
     ASSERT_TRUE(store.AddUserEntry(u"Draft"));
     std::u16string value;
-    bool isDefault = false;
+    bool isDefault = true;
     EXPECT_TRUE(store.ReadStoredValue(u"Draft", &user, "Duplex", value, isDefault));
-    EXPECT_EQ(value, u"None");
-    EXPECT_TRUE(isDefault) << "None is the description's default";
+    EXPECT_EQ(value, u"None") << "not the default";
+    EXPECT_FALSE(isDefault);
+    const int32_t previous = 2;
+    EXPECT_TRUE(store.ReadStoredValue(u"Previous", &previous, "Duplex", value, isDefault));
+    EXPECT_EQ(value, u"LongEdge");
+    EXPECT_TRUE(isDefault);
 
     ASSERT_TRUE(store.WriteStoredValue(u"Draft", &user, "Quality", u"Fine"));
     EXPECT_EQ(Value(u"Draft", u"_UserDef", u"Quality"), u"Fine");
@@ -130,8 +135,8 @@ TEST_F(FavoriteStoreTest, DefaultsAreDeletedExceptDuplexWhichReadsNoneWhenMissin
     EXPECT_EQ(value, u"Normal");
     EXPECT_TRUE(isDefault);
 
-    ASSERT_TRUE(store.WriteStoredValue(u"Draft", &user, "Duplex", u"None"));
-    EXPECT_EQ(Value(u"Draft", u"_UserDef", u"Duplex"), u"None");
+    ASSERT_TRUE(store.WriteStoredValue(u"Draft", &user, "Duplex", u"LongEdge"));
+    EXPECT_EQ(Value(u"Draft", u"_UserDef", u"Duplex"), u"LongEdge") << "kept though the default";
 
     // A value of another type reads as absent and stays.
     ASSERT_TRUE(Key(u"Draft", u"_UserDef").WriteDword(u"Quality", 7));
