@@ -30,9 +30,9 @@ bool Contains(const auto& list, const auto& item)
 uint32_t ParseNumber(const std::u16string& text)
 {
     const std::string narrow = WideToUtf8(text);
+    const bool hex = narrow.starts_with("0x") || narrow.starts_with("0X");
     try {
-        size_t used = 0;
-        return static_cast<uint32_t>(std::stoul(narrow, &used, 0));
+        return static_cast<uint32_t>(std::stoul(hex ? narrow.substr(2) : narrow, nullptr, hex ? 16 : 10));
     } catch (const std::exception&) {
         return 0;
     }
@@ -147,6 +147,8 @@ bool CUICmd_Favorite::WriteEntryHead(const std::u16string& name, int32_t id, siz
 
 bool CUICmd_Favorite::Exists(const std::u16string& name)
 {
+    if (m_root.empty())
+        return false;
     const int32_t predefined = 1;
     const int32_t user = 0;
     std::vector<std::u16string> keys;
@@ -156,6 +158,8 @@ bool CUICmd_Favorite::Exists(const std::u16string& name)
 
 bool CUICmd_Favorite::ExistsAs(const std::u16string& name, const int32_t* id)
 {
+    if (m_root.empty())
+        return false;
     std::vector<std::u16string> keys;
     (void)CCurrentUserRegAccess(m_root).EnumSubKeys(keys);
     return Contains(keys, EntryKeyName(name, id));
@@ -163,6 +167,8 @@ bool CUICmd_Favorite::ExistsAs(const std::u16string& name, const int32_t* id)
 
 size_t CUICmd_Favorite::GetEntryCount()
 {
+    if (m_root.empty())
+        return 0;
     std::vector<std::u16string> keys;
     (void)CCurrentUserRegAccess(m_root).EnumSubKeys(keys);
     return keys.size();
@@ -181,7 +187,8 @@ bool CUICmd_Favorite::UpdateStore(const std::u16string& root)
 bool CUICmd_Favorite::CreateStoreAt(const std::u16string& root)
 {
     CCurrentUserRegAccess access(root);
-    if (access.KeyExists() || !access.WriteString(u"DriverVersion", kDriverVersion))
+    // Without the printer's key nothing may land at the top of the user's hive.
+    if (root.empty() || access.KeyExists() || !access.WriteString(u"DriverVersion", kDriverVersion))
         return false;
     std::vector<std::u16string> names;
     std::vector<int32_t> ids;
@@ -194,6 +201,8 @@ bool CUICmd_Favorite::CreateStoreAt(const std::u16string& root)
 
 bool CUICmd_Favorite::UpdateStoreAt(const std::u16string& root)
 {
+    if (root.empty())
+        return false;
     CCurrentUserRegAccess access(root);
     std::u16string version;
     if (access.ReadString(u"DriverVersion", version) && version == kDriverVersion)
@@ -235,6 +244,8 @@ bool CUICmd_Favorite::ReadEntries(std::vector<std::u16string>& names, std::vecto
 {
     names.clear();
     ids.clear();
+    if (m_root.empty())
+        return false;
     std::vector<StoredEntry> entries = ListEntries(m_root);
     const size_t n = entries.size();
     // An order out of range or repeated renumbers in enumeration order: no entry is lost.
@@ -308,7 +319,7 @@ bool CUICmd_Favorite::SetOrder(const std::vector<std::u16string>& names,
 
 bool CUICmd_Favorite::AddUserEntry(const std::u16string& name)
 {
-    if (Exists(name))
+    if (m_root.empty() || Exists(name))
         return false;
     return WriteEntryHead(name, 0, GetEntryCount());
 }

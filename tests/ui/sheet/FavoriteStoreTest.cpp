@@ -8,6 +8,7 @@
 
 #include "core/storage/CCurrentUserRegAccess.h"
 #include "core/util/HexText.h"
+#include "core/util/TextConvert.h"
 #include "tests/core/util/PrinterFixture.h"
 #include "tests/ui/sheet/DisplayFixture.h"
 
@@ -41,6 +42,36 @@ const std::string kFavoriteDescription = std::string(QvTest::kDisplayDescription
     {
     }
     *Option: Fine
+    {
+    }
+}
+*Feature: IsEnableChangeHF
+{
+    *DefaultOption: True
+    *Option: True
+    {
+    }
+    *Option: False
+    {
+    }
+}
+*Feature: HFUserNameToPrint
+{
+    *DefaultOption: Off
+    *Option: Off
+    {
+    }
+    *Option: On
+    {
+    }
+}
+*Feature: HFUserNamePosition
+{
+    *DefaultOption: Left
+    *Option: Left
+    {
+    }
+    *Option: Right
     {
     }
 }
@@ -257,6 +288,55 @@ TEST_F(FavoriteStoreTest, APasscodeIsNeverSavable)
     std::vector<std::string> features;
     ASSERT_TRUE(store.GetStoredFeatures(u"Draft", &user, features));
     EXPECT_EQ(features, (std::vector<std::string>{"Duplex"}));
+}
+
+TEST_F(FavoriteStoreTest, HeaderAndFooterItemsFollowTheCurrentSettingsWhenLoaded)
+{
+    CUICmd_Favorite store(&f.data);
+    struct Case
+    {
+        const char* held;      // "feature=value;..." the saved setting holds
+        const char* position;  // current position
+        const char* enabled;   // IsEnableChangeHF
+        const char* written;   // "feature=value;..." written back
+        std::vector<std::string> changed;
+    };
+    const Case cases[] = {
+        {"HFUserNameToPrint=On;", "Left", "True", "HFUserNamePosition=;", {"HFUserNameToPrint"}},
+        {"HFUserNameToPrint=On;HFUserNamePosition=Right;", "Left", "True", "HFUserNamePosition=;",
+         {"HFUserNameToPrint", "HFUserNamePosition"}},
+        {"HFUserNameToPrint=Off;", "Left", "True", "", {}},
+        {"HFUserNamePosition=Right;", "Left", "True", "HFUserNamePosition=Left;",
+         {"HFUserNameToPrint", "HFUserNamePosition"}},
+        {"", "Right", "True", "HFUserNamePosition=Right;", {"HFUserNameToPrint"}},
+        {"", "Left", "True", "", {}},
+        {"HFUserNameToPrint=On;", "Right", "False", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.held) + " at " + c.position + " " + c.enabled);
+        ASSERT_EQ(f.data.SetCurrentOptionString("HFUserNamePosition", c.position), S_OK);
+        ASSERT_EQ(f.data.SetCurrentOptionString("IsEnableChangeHF", c.enabled), S_OK);
+        const std::string held = c.held;
+        std::string written;
+        std::vector<std::string> changed;
+        bool any = false;
+        store.SyncHeaderFooter(
+            [&held](const std::string& feature, std::u16string& value) {
+                const size_t at = held.find(feature + "=");
+                if (at == std::string::npos)
+                    return false;
+                const size_t start = at + feature.size() + 1;
+                value = Utf8ToWide(held.substr(start, held.find(';', start) - start));
+                return true;
+            },
+            [&written](const std::string& feature, const std::u16string& value) {
+                written += feature + "=" + WideToUtf8(value) + ";";
+            },
+            changed, any);
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(changed, c.changed);
+        EXPECT_EQ(any, !c.changed.empty());
+    }
 }
 
 } // namespace
