@@ -32,7 +32,8 @@ uint32_t ParseNumber(const std::u16string& text)
     const std::string narrow = WideToUtf8(text);
     const bool hex = narrow.starts_with("0x") || narrow.starts_with("0X");
     try {
-        return static_cast<uint32_t>(std::stoul(hex ? narrow.substr(2) : narrow, nullptr, hex ? 16 : 10));
+        return static_cast<uint32_t>(
+            std::stoul(hex ? narrow.substr(2) : narrow, nullptr, hex ? 16 : 10));
     } catch (const std::exception&) {
         return 0;
     }
@@ -92,9 +93,9 @@ std::map<const void*, std::vector<std::string>>& SavableByDescription()
 }
 
 const std::pair<const char*, const char*> kHeaderFooterItems[] = {
-    {"HFUserNameToPrint", "HFUserNamePosition"},     {"HFUserIDToPrint", "HFUserIDPosition"},
-    {"HFDocNameToPrint", "HFDocNamePosition"},       {"HFPageNumberToPrint", "HFPageNumberPosition"},
-    {"HFDateToPrint", "HFDatePosition"},             {"HFTimeToPrint", "HFTimePosition"},
+    {"HFUserNameToPrint", "HFUserNamePosition"}, {"HFUserIDToPrint", "HFUserIDPosition"},
+    {"HFDocNameToPrint", "HFDocNamePosition"},   {"HFPageNumberToPrint", "HFPageNumberPosition"},
+    {"HFDateToPrint", "HFDatePosition"},         {"HFTimeToPrint", "HFTimePosition"},
 };
 const char* const kHeaderFooterFont[] = {"HFFont", "HFFontSize", "HFFontBold", "HFFontItalic",
                                          "HFFontColor"};
@@ -153,7 +154,8 @@ bool CUICmd_Favorite::Exists(const std::u16string& name)
     const int32_t user = 0;
     std::vector<std::u16string> keys;
     (void)CCurrentUserRegAccess(m_root).EnumSubKeys(keys);
-    return Contains(keys, EntryKeyName(name, &predefined)) || Contains(keys, EntryKeyName(name, &user));
+    return Contains(keys, EntryKeyName(name, &predefined)) ||
+           Contains(keys, EntryKeyName(name, &user));
 }
 
 bool CUICmd_Favorite::ExistsAs(const std::u16string& name, const int32_t* id)
@@ -312,7 +314,8 @@ bool CUICmd_Favorite::SetOrder(const std::vector<std::u16string>& names,
         if (!Contains(stored, name))
             return false;
     for (size_t j = 0; j < names.size() && j < ids.size(); ++j)
-        if (!CCurrentUserRegAccess(EntryPath(names[j], &ids[j])).WriteString(u"Order", NumberText(j)))
+        if (!CCurrentUserRegAccess(EntryPath(names[j], &ids[j]))
+                 .WriteString(u"Order", NumberText(j)))
             return false;
     return true;
 }
@@ -535,7 +538,8 @@ bool CUICmd_Favorite::ReadStoredValue(const std::u16string& name, const int32_t*
             return GetPredefinedZoom(name, id, feature, value, isDefault);
         std::string option;
         std::vector<std::string> values;
-        if (FindPredefinedOption(name, id, option) && PredefinedAttribute(option, feature, values)) {
+        if (FindPredefinedOption(name, id, option) &&
+            PredefinedAttribute(option, feature, values)) {
             value = Utf8ToWide(values.front());
             isDefault = false;
             found = true;
@@ -561,8 +565,7 @@ bool CUICmd_Favorite::ReadStoredValue(const std::u16string& name, const int32_t*
 }
 
 bool CUICmd_Favorite::GetPredefinedZoom(const std::u16string& name, const int32_t* id,
-                                        const std::string&, std::u16string& value,
-                                        bool& isDefault)
+                                        const std::string&, std::u16string& value, bool& isDefault)
 {
     std::u16string paper;
     std::u16string output;
@@ -572,8 +575,8 @@ bool CUICmd_Favorite::GetPredefinedZoom(const std::u16string& name, const int32_
     (void)ReadStoredValue(name, id, "OutputPaperSize", output, outputDefault);
     if ((paperDefault && outputDefault) || paper == output)
         return false;
-    value = NumberText(CalcPaperZoomPercent(m_data->GetDeviceModelMgr(), WideToUtf8(paper),
-                                            WideToUtf8(output)));
+    value = NumberText(
+        CalcPaperZoomPercent(m_data->GetDeviceModelMgr(), WideToUtf8(paper), WideToUtf8(output)));
     isDefault = false;
     return true;
 }
@@ -599,7 +602,8 @@ bool CUICmd_Favorite::ReadComment(const std::u16string& name, const int32_t* id,
         text = Utf8ToWide(values.front());
         return true;
     }
-    return ExistsAs(name, id) && CCurrentUserRegAccess(EntryPath(name, id)).ReadString(u"Comment", text);
+    return ExistsAs(name, id) &&
+           CCurrentUserRegAccess(EntryPath(name, id)).ReadString(u"Comment", text);
 }
 
 const std::vector<std::string>& CUICmd_Favorite::GetSavableFeatures()

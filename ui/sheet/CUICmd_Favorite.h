@@ -39,7 +39,8 @@ public:
     virtual int32_t GetPreviousId();
     // The user entries' names in list order.
     virtual void GetNames(std::vector<std::u16string>& names);
-    virtual bool SetOrder(const std::vector<std::u16string>& names, const std::vector<int32_t>& ids);
+    virtual bool SetOrder(const std::vector<std::u16string>& names,
+                          const std::vector<int32_t>& ids);
     virtual bool AddUserEntry(const std::u16string& name);
     virtual bool DeleteUserEntry(const std::u16string& name, const int32_t* id);
     virtual bool RenameUserEntry(const std::u16string& oldName, const std::u16string& newName,

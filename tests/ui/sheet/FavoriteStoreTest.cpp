@@ -136,8 +136,7 @@ TEST_F(FavoriteStoreTest, FirstConstructionWritesThePredefinedEntriesInOptionOrd
     EXPECT_FALSE(store.AddUserEntry(u"ABC"));
     std::vector<std::u16string> keys;
     ASSERT_TRUE(CCurrentUserRegAccess(root).EnumSubKeys(keys));
-    EXPECT_NE(std::find(keys.begin(), keys.end(),
-                        u"004100420043005f0055007300650072004400650066"),
+    EXPECT_NE(std::find(keys.begin(), keys.end(), u"004100420043005f0055007300650072004400650066"),
               keys.end());
     EXPECT_EQ(Value(u"ABC", u"_UserDef", u"Order"), u"3");
     EXPECT_EQ(Value(u"ABC", u"_UserDef", u"ID"), u"0");
@@ -253,7 +252,8 @@ TEST_F(FavoriteStoreTest, AVersionChangeOnACustomisedDriverKeepsOnlyItsPredefine
     ASSERT_TRUE(CCurrentUserRegAccess(root).WriteString(u"DriverVersion", u"6.12.0.1"));
     f.model->customized = false;
     CUICmd_Favorite full(&f.data);
-    EXPECT_EQ(Names(full), (std::vector<std::u16string>{u"Standard", u"Previous", u"Mine", u"Eco"}));
+    EXPECT_EQ(Names(full),
+              (std::vector<std::u16string>{u"Standard", u"Previous", u"Mine", u"Eco"}));
 }
 
 TEST_F(FavoriteStoreTest, OrdersOutOfRangeOrRepeatedRenumberWithoutLosingEntries)
@@ -295,18 +295,24 @@ TEST_F(FavoriteStoreTest, HeaderAndFooterItemsFollowTheCurrentSettingsWhenLoaded
     CUICmd_Favorite store(&f.data);
     struct Case
     {
-        const char* held;      // "feature=value;..." the saved setting holds
-        const char* position;  // current position
-        const char* enabled;   // IsEnableChangeHF
-        const char* written;   // "feature=value;..." written back
+        const char* held;     // "feature=value;..." the saved setting holds
+        const char* position; // current position
+        const char* enabled;  // IsEnableChangeHF
+        const char* written;  // "feature=value;..." written back
         std::vector<std::string> changed;
     };
     const Case cases[] = {
         {"HFUserNameToPrint=On;", "Left", "True", "HFUserNamePosition=;", {"HFUserNameToPrint"}},
-        {"HFUserNameToPrint=On;HFUserNamePosition=Right;", "Left", "True", "HFUserNamePosition=;",
+        {"HFUserNameToPrint=On;HFUserNamePosition=Right;",
+         "Left",
+         "True",
+         "HFUserNamePosition=;",
          {"HFUserNameToPrint", "HFUserNamePosition"}},
         {"HFUserNameToPrint=Off;", "Left", "True", "", {}},
-        {"HFUserNamePosition=Right;", "Left", "True", "HFUserNamePosition=Left;",
+        {"HFUserNamePosition=Right;",
+         "Left",
+         "True",
+         "HFUserNamePosition=Left;",
          {"HFUserNameToPrint", "HFUserNamePosition"}},
         {"", "Right", "True", "HFUserNamePosition=Right;", {"HFUserNameToPrint"}},
         {"", "Left", "True", "", {}},
