@@ -112,7 +112,7 @@ bool IsSecretFeature(IDataMgr* data, const std::string& feature)
 } // namespace
 
 CUICmd_Favorite::CUICmd_Favorite(IDataMgr* data)
-    : m_data(data), m_root(GetRootPath(data->GetPrinter()))
+    : CUICmd_DefaultBase(data, 1, 1), m_root(GetRootPath(data->GetPrinter()))
 {
     if (CCurrentUserRegAccess(m_root).KeyExists())
         (void)UpdateStoreAt(m_root);
@@ -656,10 +656,20 @@ bool CUICmd_Favorite::ClearStoredValues(const std::u16string& name, const int32_
     return true;
 }
 
+bool CUICmd_Favorite::IsStoredNotTemporary(const std::string& feature)
+{
+    return feature == "Booklet" || CUICmd_DefaultBase::IsStoredNotTemporary(feature);
+}
+
 void CUICmd_Favorite::BuildSavableFeatures(std::vector<std::string>& features)
 {
     features.clear();
     (void)m_data->GetFeatureNames(features);
+    RemoveInvocationFeatures(features);
+    RemoveNoDataFeatures(features);
+    FilterBySheetKind(features);
+    RemoveExternalFeatures(features);
+    RemoveTemporaryFeatures(features);
     std::erase_if(features,
                   [this](const std::string& feature) { return IsSecretFeature(m_data, feature); });
     std::string pdl;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/WinTypes.h"
-#include "ui/sheet/UICommands.h"
+#include "ui/sheet/RestoreDefaults.h"
 
 namespace Qvpf {
 
@@ -23,6 +23,8 @@ public:
     ~CUICmd_Favorite() override = default;
 
     int64_t Execute() override { return 0; }
+    // "Booklet" is kept with the stored features; the rest as for the defaults.
+    bool IsStoredNotTemporary(const std::string& feature) override;
 
     virtual bool Exists(const std::u16string& name);
     virtual bool ExistsAs(const std::u16string& name, const int32_t* id);
@@ -102,7 +104,6 @@ private:
     bool PredefinedAttribute(const std::string& option, const std::string& feature,
                              std::vector<std::string>& values);
 
-    IDataMgr* m_data;
     std::u16string m_root;
 };
 

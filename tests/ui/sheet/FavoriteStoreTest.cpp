@@ -37,6 +37,7 @@ const std::string kFavoriteDescription = std::string(QvTest::kDisplayDescription
 }
 *Feature: Quality
 {
+    *OEMDataType: OEMDM
     *DefaultOption: Normal
     *Option: Normal
     {
@@ -57,6 +58,7 @@ const std::string kFavoriteDescription = std::string(QvTest::kDisplayDescription
 }
 *Feature: HFUserNameToPrint
 {
+    *OEMDataType: OEMDM
     *DefaultOption: Off
     *Option: Off
     {
@@ -67,6 +69,7 @@ const std::string kFavoriteDescription = std::string(QvTest::kDisplayDescription
 }
 *Feature: HFUserNamePosition
 {
+    *OEMDataType: OEMDM
     *DefaultOption: Left
     *Option: Left
     {
@@ -77,6 +80,7 @@ const std::string kFavoriteDescription = std::string(QvTest::kDisplayDescription
 }
 *Feature: SecurePrintPasscode
 {
+    *OEMDataType: OEMDM
     *Security: Encrypt
     *MaxLength: 8
 }
