@@ -1,17 +1,7 @@
-// The controls' seams: no menu opens, no defaults are restored.
+// The controls' seams: no defaults are restored.
 #include "ui/controls/ControlSeams.h"
 
 namespace Qvpf::ControlSeams {
-
-bool TrackHelpMenu(CSystemUIInfo*, IDataMgr*, HWND, const std::string&, POINT)
-{
-    return false;
-}
-
-bool ShowMenuBelow(CCtrlBase*, HWND)
-{
-    return false;
-}
 
 int64_t RestoreDefaults(EDefaultsGroup, IDataMgr*, int32_t, const std::string&)
 {
