@@ -153,6 +153,13 @@ constexpr std::string_view kMenusDescription = R"(*RegSubKey: MenusTest
             *Feature: Size
         }
     }
+    *Menu: MN_Paper
+    {
+        *MenuItem: MI_PaperSize
+        {
+            *Feature: Size
+        }
+    }
     *Menu: MN_Gone
     {
         *Feature: Hidden
@@ -381,6 +388,27 @@ TEST_F(MenusTest, TheHelpMenuKeepsItsFirstAndLastSeparators)
     // The help item was chosen: with no help file for the printer nothing opens.
     EXPECT_EQ(shown.chosen, 2u);
     EXPECT_EQ(QvEmu::HelpCalls().size(), helpCalls);
+}
+
+TEST_F(MenusTest, PaperSizesPutOneSeparatorBeforeTheOtherFormTypes)
+{
+    // Standard sizes, then two of other kinds: one separator, whose id the choice skips.
+    const char* const formTypes[][2] = {{"B", "0"}, {"C", "0"}, {"D", "1"}, {"E", "2"}};
+    for (const auto& [option, type] : formTypes)
+        f.model->At("Size").optionAttributes[option]["FormType"] = {type};
+    const std::unique_ptr<CCtrlBase> made = Create(kLayoutTypeMenu, "MN_Paper");
+    auto* menu = dynamic_cast<CMenu*>(made.get());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->GetChildren().size(), 1u);
+    EXPECT_NE(dynamic_cast<CMenuItems_PaperSize*>(menu->GetChildren()[0].get()), nullptr);
+    std::vector<UINT> types;
+    for (const auto& item : menu->GetChildren()[0]->GetItems())
+        types.push_back(item->fType);
+    EXPECT_EQ(types, (std::vector<UINT>{MFT_STRING, MFT_STRING, MFT_SEPARATOR, MFT_STRING,
+                                        MFT_STRING}));
+    QvEmu::ScriptMenuAnswers({{5, {}}});
+    EXPECT_TRUE(menu->TrackPopup({10, 10}));
+    EXPECT_EQ(f.Setting("Size"), "D");
 }
 
 TEST_F(MenusTest, TheCreatorNamesItsMenuClasses)
