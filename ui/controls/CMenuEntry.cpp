@@ -248,8 +248,7 @@ CContextMenu::CContextMenu(CSystemUIInfo* systemUIInfo, IDataMgr* dataMgr, HWND 
                            std::string layoutName, std::string helpTopic)
     : CMenu(systemUIInfo, dataMgr, dialog, std::move(layoutName), 1),
       m_helpTopic(std::move(helpTopic))
-{
-}
+{}
 
 void CContextMenu::Build()
 {
@@ -278,9 +277,8 @@ void CContextMenu::BuildChildren()
             if (!data->GetFeature(name, feature))
                 feature.clear();
             if (IsHelpFeature(feature))
-                entry = std::make_unique<CMenuActionHelp>(GetSystemUIInfo(), data,
-                                                          GetDialogWindow(), name, GetNextId(),
-                                                          m_helpTopic);
+                entry = std::make_unique<CMenuActionHelp>(
+                    GetSystemUIInfo(), data, GetDialogWindow(), name, GetNextId(), m_helpTopic);
             else if (feature == "OpenVersions")
                 entry = std::make_unique<CMenuAction_OpenVersions>(
                     GetSystemUIInfo(), data, GetDialogWindow(), name, GetNextId());

@@ -24,14 +24,15 @@ std::string SettingOf(IDataMgr* data, const std::string& keyword)
     return option;
 }
 
-// Puts the values in place of each "%s" of the format, in order.
+// Puts the values, in order, in place of the format's "%s" or "%d" marks; a text without marks
+// stays as it is.
 std::u16string FillFormat(const std::u16string& format, const std::vector<std::u16string>& values)
 {
     std::u16string out;
     size_t next = 0;
     for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == u'%' && i + 1 < format.size() && format[i + 1] == u's' &&
-            next < values.size()) {
+        if (format[i] == u'%' && i + 1 < format.size() &&
+            (format[i + 1] == u's' || format[i + 1] == u'd') && next < values.size()) {
             out += values[next++];
             ++i;
             continue;
@@ -151,9 +152,8 @@ bool CMenuItems_PaperSize::IsSeparatorAfter(uint32_t index)
 uint32_t CMenuItems_PaperSize::IndexOfCommand(uint16_t id)
 {
     const uint32_t offset = CMenuItems::IndexOfCommand(id);
-    return m_separatorOffset >= 0 && offset > static_cast<uint32_t>(m_separatorOffset)
-               ? offset - 1
-               : offset;
+    return m_separatorOffset >= 0 && offset > static_cast<uint32_t>(m_separatorOffset) ? offset - 1
+                                                                                       : offset;
 }
 
 std::u16string CMenuItems_PaperSize::GetItemText(uint32_t index)
@@ -213,8 +213,7 @@ CMenuActionHelp::CMenuActionHelp(CSystemUIInfo* systemUIInfo, IDataMgr* dataMgr,
                                  std::string layoutName, uint16_t firstId, std::string helpTopic)
     : CMenuAction(systemUIInfo, dataMgr, dialog, std::move(layoutName), firstId),
       m_helpTopic(std::move(helpTopic))
-{
-}
+{}
 
 bool CMenuActionHelp::OnMenuCommand(uint16_t id)
 {

@@ -233,12 +233,11 @@ protected:
     {
         ASSERT_TRUE(f.ready);
         f.data.SetResourceHandler(&resources);
-        f.model->names = {{"Size", u"Size"},         {"Size.A", u"&Small"},
-                          {"Size.B", u"&Medium"},    {"Size.C", u"&Large"},
-                          {"Size.D", u"&Huge"},      {"Size.E", u"&Vast"},
-                          {"Help", u"Help"},         {"OpenPlain", u"P&lain"},
-                          {"OpenVersions", u"About"}, {"MenuSetup", u"Menu"},
-                          {"SizeSetup", u"Sizes"}};
+        f.model->names = {
+            {"Size", u"Size"},      {"Size.A", u"&Small"},    {"Size.B", u"&Medium"},
+            {"Size.C", u"&Large"},  {"Size.D", u"&Huge"},     {"Size.E", u"&Vast"},
+            {"Help", u"Help"},      {"OpenPlain", u"P&lain"}, {"OpenVersions", u"About"},
+            {"MenuSetup", u"Menu"}, {"SizeSetup", u"Sizes"}};
         const struct
         {
             const char* feature;
@@ -284,7 +283,8 @@ struct ExpectedItem
     std::u16string text;
 };
 
-void ExpectItems(const std::vector<CShownMenuItem>& items, const std::vector<ExpectedItem>& expected)
+void ExpectItems(const std::vector<CShownMenuItem>& items,
+                 const std::vector<ExpectedItem>& expected)
 {
     ASSERT_EQ(items.size(), expected.size());
     for (size_t i = 0; i < items.size(); ++i) {
@@ -313,7 +313,8 @@ TEST_F(MenusTest, AButtonsMenuNumbersDepthFirstAndDropsSurplusSeparators)
     EXPECT_EQ(shown.items[1].id, 3u);
     EXPECT_EQ(shown.items[1].type, MFT_SEPARATOR);
     EXPECT_EQ(shown.items[2].id, 4u);
-    // Each text's own accelerator gives way to the menu's. The first item is padded to the uncaptioned menu's button; nothing else is.
+    // Each text's own accelerator gives way to the menu's. The first item is padded to the
+    // uncaptioned menu's button; nothing else is.
     const std::u16string& plain = shown.items[0].text;
     ASSERT_GT(plain.size(), 6u);
     EXPECT_EQ(plain.substr(0, 6), u"&Plain");
@@ -381,10 +382,10 @@ TEST_F(MenusTest, TheHelpMenuKeepsItsFirstAndLastSeparators)
     EXPECT_EQ(shown.at.x, rect.left + 3);
     EXPECT_EQ(shown.at.y, rect.top + 4);
     ExpectItems(shown.items, {{1, MFT_SEPARATOR, 0, {}},
-                                 {2, MFT_STRING, 0, u"&Help"},
-                                 {3, MFT_SEPARATOR, 0, {}},
-                                 {4, MFT_STRING, 0, u"&About"},
-                                 {5, MFT_SEPARATOR, 0, {}}});
+                              {2, MFT_STRING, 0, u"&Help"},
+                              {3, MFT_SEPARATOR, 0, {}},
+                              {4, MFT_STRING, 0, u"&About"},
+                              {5, MFT_SEPARATOR, 0, {}}});
     // The help item was chosen: with no help file for the printer nothing opens.
     EXPECT_EQ(shown.chosen, 2u);
     EXPECT_EQ(QvEmu::HelpCalls().size(), helpCalls);
@@ -404,8 +405,8 @@ TEST_F(MenusTest, PaperSizesPutOneSeparatorBeforeTheOtherFormTypes)
     std::vector<UINT> types;
     for (const auto& item : menu->GetChildren()[0]->GetItems())
         types.push_back(item->fType);
-    EXPECT_EQ(types, (std::vector<UINT>{MFT_STRING, MFT_STRING, MFT_SEPARATOR, MFT_STRING,
-                                        MFT_STRING}));
+    EXPECT_EQ(types,
+              (std::vector<UINT>{MFT_STRING, MFT_STRING, MFT_SEPARATOR, MFT_STRING, MFT_STRING}));
     QvEmu::ScriptMenuAnswers({{5, {}}});
     EXPECT_TRUE(menu->TrackPopup({10, 10}));
     EXPECT_EQ(f.Setting("Size"), "D");
