@@ -7,8 +7,7 @@
 #include "core/interfaces/IDataMgr.h"
 #include "core/layout/LayoutTypeTable.h"
 #include "core/util/TextConvert.h"
-#include "ui/controls/CCtrCreator.h"
-#include "ui/controls/ControlSeams.h"
+#include "ui/controls/CMenuEntry.h"
 #include "ui/printer/CSystemUIInfo.h"
 #include "ui/sheet/CDspCreator.h"
 #include "ui/sheet/CDspDlg.h"
@@ -25,7 +24,6 @@ namespace {
 
 constexpr int kOpenSuffixId = 4; // the "..." of a button that opens something
 constexpr UINT kSummaryIconId = 3045;
-constexpr uint16_t kFirstMenuCommand = 1;
 constexpr int32_t kAllDefaultsFlag = 1;
 
 // The feature's "*Action:" values; false when they cannot be read.
@@ -115,11 +113,7 @@ void CButton::OpenMenuAt(const std::string& name, HWND window)
 {
     if (GetDataMgr() == nullptr || GetSystemUIInfo() == nullptr)
         return;
-    CCtrCreator creator(*GetDataMgr(), *GetSystemUIInfo());
-    const std::unique_ptr<CCtrlBase> entry =
-        creator.CreateMenuEntry(GetDialogWindow(), kLayoutTypeMenu, name, kFirstMenuCommand);
-    if (entry != nullptr)
-        (void)ControlSeams::ShowMenuBelow(entry.get(), window);
+    (void)ShowMenuBelow(*GetSystemUIInfo(), *GetDataMgr(), GetDialogWindow(), name, window);
 }
 
 void CButton::OpenDialog(const std::string& name)

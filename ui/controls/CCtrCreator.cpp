@@ -15,6 +15,8 @@
 #include "ui/controls/CEditComboBox.h"
 #include "ui/controls/CIconCtrl.h"
 #include "ui/controls/CListBox.h"
+#include "ui/controls/CMenuEntry.h"
+#include "ui/controls/CMenuItems.h"
 #include "ui/controls/CRadioButtons.h"
 #include "ui/controls/CSpinEditBox.h"
 #include "ui/controls/CStaticControl.h"
@@ -282,27 +284,81 @@ std::unique_ptr<CCtrlBase> CCtrCreator::CreateMenuEntry(HWND dialog, int32_t lay
                                                         const std::string& entryName,
                                                         uint16_t firstCommandId)
 {
-    // An entry made here gets its Build run once its class exists.
-    if (auto named = CreateMenuEntryByName(dialog, layoutType, entryName, firstCommandId))
-        return named;
-    return CreateMenuEntryByType(dialog, layoutType, entryName, firstCommandId);
+    std::unique_ptr<CCtrlBase> made =
+        CreateMenuEntryByName(dialog, layoutType, entryName, firstCommandId);
+    if (made == nullptr)
+        made = CreateMenuEntryByType(dialog, layoutType, entryName, firstCommandId);
+    if (auto* entry = dynamic_cast<CMenuEntry*>(made.get()))
+        entry->Build();
+    return made;
 }
 
-std::unique_ptr<CCtrlBase> CCtrCreator::CreateMenuEntryByType(HWND /*dialog*/, int32_t layoutType,
+std::unique_ptr<CCtrlBase> CCtrCreator::CreateMenuEntryByType(HWND dialog, int32_t layoutType,
                                                               const std::string& entryName,
-                                                              uint16_t /*firstCommandId*/)
+                                                              uint16_t firstCommandId)
 {
-    // The menu, item and separator classes are not built yet: whichever kind, no entry for now.
-    (void)ChooseMenuEntry(layoutType, entryName);
+    switch (ChooseMenuEntry(layoutType, entryName)) {
+    case EMenuEntryKind::Menu:
+        return std::make_unique<CMenu>(&m_info, &m_data, dialog, entryName, firstCommandId);
+    case EMenuEntryKind::Action:
+        return std::make_unique<CMenuAction>(&m_info, &m_data, dialog, entryName, firstCommandId);
+    case EMenuEntryKind::Items:
+        return std::make_unique<CMenuItems>(&m_info, &m_data, dialog, entryName, firstCommandId);
+    case EMenuEntryKind::Separator:
+        return std::make_unique<CMenuSeparator>(&m_info, &m_data, dialog, entryName,
+                                                firstCommandId);
+    case EMenuEntryKind::None:
+        break;
+    }
     return nullptr;
 }
 
-std::unique_ptr<CCtrlBase> CCtrCreator::CreateMenuEntryByName(HWND /*dialog*/,
-                                                              int32_t /*layoutType*/,
-                                                              const std::string& /*entryName*/,
-                                                              uint16_t /*firstCommandId*/)
+namespace {
+
+using MenuMaker = std::unique_ptr<CCtrlBase> (*)(CSystemUIInfo*, IDataMgr*, HWND,
+                                                 const std::string&, uint16_t);
+
+template <typename T>
+std::unique_ptr<CCtrlBase> MakeEntry(CSystemUIInfo* info, IDataMgr* data, HWND dialog,
+                                     const std::string& name, uint16_t firstId)
 {
-    // No menu or item name has a class of its own yet.
+    return std::make_unique<T>(info, data, dialog, name, firstId);
+}
+
+// The items with a class of their own; the special pages' paper items come with their dialogs.
+const std::pair<const char*, MenuMaker> kNamedMenuItems[] = {
+    {"MI_PaperSize", &MakeEntry<CMenuItems_PaperSize>},
+    {"MI_InputBin", &MakeEntry<CMenuItems_InputBin>},
+    {"MI_MixedSizeSettings", &MakeEntry<CMenuAction_MixedSizeSettings>},
+    {"MI_Watermark", &MakeEntry<CMenuItems_Watermark>},
+    {"MI_NewWatermark", &MakeEntry<CMenuAction_NewWM>},
+    {"MI_EditWatermark", &MakeEntry<CMenuAction_EditWM>},
+    {"MI_DeleteWatermark", &MakeEntry<CMenuAction_DelWM>},
+};
+
+constexpr const char* kSelectPaperMenus[] = {"MN_CoverSelectPaper", "MN_BackCoverSelectPaper",
+                                             "MN_InsertSelectPaper", "MN_ExceptionSelectPaper"};
+
+} // namespace
+
+std::unique_ptr<CCtrlBase> CCtrCreator::CreateMenuEntryByName(HWND dialog, int32_t layoutType,
+                                                              const std::string& entryName,
+                                                              uint16_t firstCommandId)
+{
+    if (layoutType == kLayoutTypeMenu) {
+        for (const char* name : kSelectPaperMenus) {
+            if (entryName == name)
+                return std::make_unique<CMenu_SPSelectPaper>(&m_info, &m_data, dialog, entryName,
+                                                             firstCommandId);
+        }
+        return nullptr;
+    }
+    if (layoutType != kLayoutTypeMenuItem || IsHiddenMenuItem(entryName))
+        return nullptr;
+    for (const auto& [name, make] : kNamedMenuItems) {
+        if (entryName == name)
+            return make(&m_info, &m_data, dialog, entryName, firstCommandId);
+    }
     return nullptr;
 }
 

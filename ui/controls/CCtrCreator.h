@@ -54,8 +54,7 @@ public:
     // By name, then by layout type.
     std::unique_ptr<IDspControl> Create(const std::string& controlName, HWND dialog,
                                         const std::string& pageName, void* userData) override;
-    // By name, then by type. Menu entries are controls; null for every node until the popup
-    // menus' classes exist.
+    // By name, then by type; an entry made is built (its items loaded) before it is returned.
     virtual std::unique_ptr<CCtrlBase> CreateMenuEntry(HWND dialog, int32_t layoutType,
                                                        const std::string& entryName,
                                                        uint16_t firstCommandId);

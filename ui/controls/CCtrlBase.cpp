@@ -8,7 +8,7 @@
 #include "core/util/MessageText.h"
 #include "core/util/TextConvert.h"
 #include "ui/controls/CTitleFont.h"
-#include "ui/controls/ControlSeams.h"
+#include "ui/controls/CMenuEntry.h"
 #include "ui/sheet/CDspCreator.h"
 #include "ui/sheet/CDspDlg.h"
 #include "ui/sheet/UICommands.h"
@@ -359,7 +359,9 @@ LRESULT CCtrlBase::OnContextMenu(CMsgInfo& message)
         return 0;
     const POINT at{static_cast<int16_t>(LOWORD(message.lParam)),
                    static_cast<int16_t>(HIWORD(message.lParam))};
-    return ControlSeams::TrackHelpMenu(m_systemUIInfo, m_dataMgr, m_dialog, topic, at) ? 1 : 0;
+    if (m_dataMgr == nullptr)
+        return 0;
+    return TrackHelpMenu(m_systemUIInfo, *m_dataMgr, m_dialog, topic, at) ? 1 : 0;
 }
 
 LRESULT CCtrlBase::OnHelp(CMsgInfo& message)

@@ -11,9 +11,8 @@
 #include "core/layout/LayoutTypeTable.h"
 #include "core/util/DeviceCodes.h"
 #include "core/util/MessageText.h"
-#include "ui/controls/CCtrCreator.h"
+#include "ui/controls/CMenuEntry.h"
 #include "ui/controls/CHotKeyEvent.h"
-#include "ui/controls/ControlSeams.h"
 #include "ui/controls/DecimalText.h"
 #include "ui/messages/UiCstMessages.h"
 #include "ui/printer/CSystemUIInfo.h"
@@ -35,7 +34,6 @@ constexpr int kDefaultsId = 3110;
 constexpr int kDefaultAllId = 3033;
 constexpr size_t kMaxRangeText = 127;
 constexpr size_t kMaxTitleText = 255;
-constexpr uint16_t kFirstMenuCommand = 1;
 
 std::u16string ToWide(int64_t value)
 {
@@ -867,11 +865,8 @@ bool CEditBox_Summary::OpenSummaryMenu(const std::string& name)
 {
     if (name.empty() || GetDataMgr() == nullptr || GetSystemUIInfo() == nullptr)
         return false;
-    CCtrCreator creator(*GetDataMgr(), *GetSystemUIInfo());
-    const std::unique_ptr<CCtrlBase> entry =
-        creator.CreateMenuEntry(GetDialogWindow(), kLayoutTypeMenu, name, kFirstMenuCommand);
-    if (entry != nullptr)
-        (void)ControlSeams::ShowMenuBelow(entry.get(), GetControlWindow());
+    (void)ShowMenuBelow(*GetSystemUIInfo(), *GetDataMgr(), GetDialogWindow(), name,
+                        GetControlWindow());
     return true;
 }
 

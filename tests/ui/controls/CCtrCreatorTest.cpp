@@ -17,6 +17,8 @@
 #include "ui/controls/CEditComboBox.h"
 #include "ui/controls/CIconCtrl.h"
 #include "ui/controls/CListBox.h"
+#include "ui/controls/CMenuEntry.h"
+#include "ui/controls/CMenuItems.h"
 #include "ui/controls/CRadioButtons.h"
 #include "ui/controls/CSpinEditBox.h"
 #include "ui/controls/CStaticControl.h"
@@ -138,17 +140,20 @@ TEST_F(CCtrCreatorTest, EditBoxesPicturesAndMenuEntriesAreChosenFromTheirFeature
         int32_t type;
         const char* name;
         EMenuEntryKind kind;
-    } entries[] = {{kLayoutTypeMenu, "MN_Menu", EMenuEntryKind::Menu},
-                   {kLayoutTypeMenuItem, "MI_Action", EMenuEntryKind::Action},
-                   {kLayoutTypeMenuItem, "MI_Items", EMenuEntryKind::Items},
-                   {kLayoutTypeMenuItem, "MI_Hidden", EMenuEntryKind::None},
-                   {kLayoutTypeMenuSeparator, "MS_Kind", EMenuEntryKind::Separator},
-                   {15, "RBN_Size", EMenuEntryKind::None}};
+        const std::type_info* made; // null: no entry
+    } entries[] = {
+        {kLayoutTypeMenu, "MN_Menu", EMenuEntryKind::Menu, &typeid(CMenu)},
+        {kLayoutTypeMenuItem, "MI_Action", EMenuEntryKind::Action, &typeid(CMenuAction)},
+        {kLayoutTypeMenuItem, "MI_Items", EMenuEntryKind::Items, &typeid(CMenuItems)},
+        {kLayoutTypeMenuItem, "MI_Hidden", EMenuEntryKind::None, nullptr},
+        {kLayoutTypeMenuSeparator, "MS_Kind", EMenuEntryKind::Separator, &typeid(CMenuSeparator)},
+        {15, "RBN_Size", EMenuEntryKind::None, nullptr}};
     for (const auto& c : entries) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(creator.ChooseMenuEntry(c.type, c.name), c.kind);
-        // No entry class exists yet.
-        EXPECT_EQ(creator.CreateMenuEntry(nullptr, c.type, c.name, 1), nullptr);
+        const std::unique_ptr<CCtrlBase> made = creator.CreateMenuEntry(nullptr, c.type, c.name, 1);
+        const CCtrlBase* entry = made.get();
+        EXPECT_EQ(entry != nullptr ? &typeid(*entry) : nullptr, c.made);
     }
 }
 

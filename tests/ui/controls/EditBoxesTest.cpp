@@ -388,7 +388,7 @@ TEST_F(EditBoxesTest, FocusingASummaryMovesOnAndAsksForItsMenu)
     EXPECT_FALSE(QvEmu::FocusWindow(Item(2095)));
     PumpDialog();
     EXPECT_EQ(GetFocus(), Item(IDCANCEL));
-    // No menu class yet, but the menu was asked for: the page updates.
+    // The layout holds no such menu, but the menu was asked for: the page updates.
     EXPECT_GT(f.display->updates, updates);
     // Right clicks never reach the read-only box.
     EXPECT_EQ(SendMessageW(Item(2095), WM_RBUTTONDOWN, 0, 0), 1);
