@@ -319,13 +319,12 @@ bool ShowPaperPage(const std::filesystem::path& folder)
         return false;
     bool large = false;
     if (auto largeDriver = OpenSampleUiDriver(QvSample::ESampleCore::Unidrv)) {
-        (void)largeDriver->Sheet(QvEmu::ESheetKind::Document, DM_USER_DEFAULT, CPSUI_CANCEL,
-                                 [&](HWND sheet) {
-                                     large = ShowPageNamed(sheet, kGraphicsPage) != nullptr &&
-                                             Save(sheet, folder / "graphics-page-144dpi.png");
-                                     (void)QvEmu::PressSheetButton(
-                                         sheet, QvEmu::ESheetButton::Cancel);
-                                 });
+        (void)largeDriver->Sheet(
+            QvEmu::ESheetKind::Document, DM_USER_DEFAULT, CPSUI_CANCEL, [&](HWND sheet) {
+                large = ShowPageNamed(sheet, kGraphicsPage) != nullptr &&
+                        Save(sheet, folder / "graphics-page-144dpi.png");
+                (void)QvEmu::PressSheetButton(sheet, QvEmu::ESheetButton::Cancel);
+            });
     }
     (void)QvEmu::SetScreenDpi(96);
     std::printf("    graphics-page-144dpi.png%s\n", large ? "" : " could not be drawn");

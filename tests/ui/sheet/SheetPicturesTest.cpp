@@ -129,8 +129,8 @@ TEST(SheetPicturesTest, TheGraphicsPageMatchesItsGoldenPictureAt96And144Dpi)
                     int x, y;     // at 96 DPI, in the preview
                     uint32_t rgb; // 0: the dialog face shows through
                 } probes[] = {
-                    {1, 1, 0},       {62, 38, 0},      {0, 20, kEdge},  {10, 30, kWhite},
-                    {10, 7, kBar},   {49, 17, kLight}, {44, 10, kWhite}, {58, 26, kWhite},
+                    {1, 1, 0},     {62, 38, 0},      {0, 20, kEdge},   {10, 30, kWhite},
+                    {10, 7, kBar}, {49, 17, kLight}, {44, 10, kWhite}, {58, 26, kWhite},
                 };
                 for (const auto& c : probes) {
                     SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
