@@ -33,6 +33,7 @@ constexpr const char* kTrayList = "CMB_T016_InputBin";
 constexpr const char* kBasicPage = "TAB_T013_Basic";
 constexpr const char* kJobTypeButton = "BTN_T013_JobTypeSetup";
 constexpr int kJobTypeCombo = 4021; // DLG_D002_SecurePrint's job-type item
+constexpr const char* kGraphicsPage = "TAB_T005_Graphics";
 
 // The plug-in's class of an object, without the namespace.
 template <typename T>
@@ -250,6 +251,30 @@ void CancelJobType(HWND sheet)
                 inside.c_str(), Setting(*button, "JobType").c_str());
 }
 
+// The graphics page: its value boxes, a favourite's name, the layered preview and the icon
+// button, each control's text as the page shows it beside its value.
+bool ShowGraphicsPage(HWND sheet, const std::filesystem::path& file)
+{
+    const Qvpf::CDspBasic* page = ShowPageNamed(sheet, kGraphicsPage);
+    if (page == nullptr) {
+        std::printf("    the sheet has no page %s\n", kGraphicsPage);
+        return false;
+    }
+    const bool saved = Save(sheet, file);
+    std::printf("\n  The graphics page (%s), %s; per control its layout name, class, "
+                "feature, value and state, then its text:\n",
+                kGraphicsPage, file.filename().string().c_str());
+    ListControls(*page);
+    for (const auto& control : page->Controls()) {
+        auto* base = static_cast<Qvpf::CCtrlBase*>(control.get());
+        WCHAR text[128] = {};
+        (void)GetWindowTextW(base->GetControlWindow(), text, 128);
+        std::printf("    %-28s text \"%s\"\n", base->GetName().c_str(),
+                    Qvpf::WideToUtf8(text).c_str());
+    }
+    return saved;
+}
+
 } // namespace
 
 bool ShowPaperPage(const std::filesystem::path& folder)
@@ -282,13 +307,28 @@ bool ShowPaperPage(const std::filesystem::path& folder)
                 }
                 CancelJobType(sheet);
             }
+            ok = ShowGraphicsPage(sheet, folder / "graphics-page.png") && ok;
             (void)QvEmu::PressSheetButton(sheet, QvEmu::ESheetButton::Cancel);
         });
     if (!run.shown) {
         std::fprintf(stderr, "qvhost: the document sheet did not open\n");
         return false;
     }
-    return ok;
+    // The graphics page again on a 144-DPI screen, in a plug-in opened there.
+    if (!QvEmu::SetScreenDpi(144))
+        return false;
+    bool large = false;
+    if (auto largeDriver = OpenSampleUiDriver(QvSample::ESampleCore::Unidrv)) {
+        (void)largeDriver->Sheet(
+            QvEmu::ESheetKind::Document, DM_USER_DEFAULT, CPSUI_CANCEL, [&](HWND sheet) {
+                large = ShowPageNamed(sheet, kGraphicsPage) != nullptr &&
+                        Save(sheet, folder / "graphics-page-144dpi.png");
+                (void)QvEmu::PressSheetButton(sheet, QvEmu::ESheetButton::Cancel);
+            });
+    }
+    (void)QvEmu::SetScreenDpi(96);
+    std::printf("    graphics-page-144dpi.png%s\n", large ? "" : " could not be drawn");
+    return ok && large;
 }
 
 } // namespace QvHost

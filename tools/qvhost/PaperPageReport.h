@@ -10,7 +10,8 @@ namespace QvHost {
 // lists each control's layout name, class, value and state; opens the tray list, writes
 // paper-page-tray.png, picks a tray and prints "ValidTray" and the list's rows; then runs the
 // job-type button's dialog, picks another job type, cancels and shows the setting restored.
-// False when the sheet does not open or a picture cannot be written.
+// Then draws the graphics page to graphics-page.png and, on a 144-DPI screen,
+// graphics-page-144dpi.png, and lists each of its controls with its text and value. False when the sheet does not open or a picture cannot be written.
 bool ShowPaperPage(const std::filesystem::path& folder);
 
 } // namespace QvHost

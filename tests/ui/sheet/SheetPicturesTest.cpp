@@ -94,4 +94,66 @@ TEST(SheetPicturesTest, ThePaperPageMatchesItsGoldenPictureAt96And144Dpi)
     ASSERT_TRUE(QvEmu::SetScreenDpi(96));
 }
 
+// The graphics page adds value boxes, a favourite's name, a preview of two layers and an icon
+// button. The preview's layers are drawn at 96 DPI and enlarged with the screen; magenta in them
+// lets the dialog face through.
+TEST(SheetPicturesTest, TheGraphicsPageMatchesItsGoldenPictureAt96And144Dpi)
+{
+    constexpr uint32_t kMagenta = 0xFF00FF, kWhite = 0xFFFFFF, kEdge = 0x606060, kBar = 0x000080,
+                       kLight = 0xFFA000;
+    int pageWidth96 = 0;
+    for (const int dpi : {96, 144}) {
+        SCOPED_TRACE(dpi);
+        ASSERT_TRUE(QvEmu::SetScreenDpi(dpi));
+        auto driver = QvTest::OpenSampleUi(QvSample::ESampleCore::Unidrv);
+        ASSERT_TRUE(driver);
+        const std::string golden = "graphics-page-" + std::to_string(dpi) + ".png";
+        const QvEmu::CSheetRun run =
+            driver->Sheet(ESheetKind::Document, DM_USER_DEFAULT, CPSUI_CANCEL, [&](HWND sheet) {
+                EXPECT_TRUE(QvEmu::PickSheetPage(sheet, 3));
+                (void)QvEmu::PumpMessages();
+                const QvEmu::CPicture shot = QvEmu::SnapshotWindow(sheet);
+                ASSERT_FALSE(shot.Empty());
+                EXPECT_TRUE(QvTest::MatchesGolden(shot, QvTest::TestDataDir() / "ui" / golden,
+                                                  {16, 0.002}));
+                const HWND page = QvEmu::ReadSheet(sheet).pages[3];
+                RECT frame{}, preview{};
+                ASSERT_TRUE(GetWindowRect(sheet, &frame));
+                ASSERT_TRUE(GetWindowRect(GetDlgItem(page, 3058), &preview));
+                const POINT p{preview.left - frame.left, preview.top - frame.top};
+                const auto px = [&](int v) { return v * dpi / 96; };
+                // Left of the boxes, beside the preview: nothing but the page's face.
+                const uint32_t face = shot.At(p.x - px(8), p.y + px(4));
+                const struct
+                {
+                    int x, y;     // at 96 DPI, in the preview
+                    uint32_t rgb; // 0: the dialog face shows through
+                } probes[] = {
+                    {1, 1, 0},     {62, 38, 0},      {0, 20, kEdge},   {10, 30, kWhite},
+                    {10, 7, kBar}, {49, 17, kLight}, {44, 10, kWhite}, {58, 26, kWhite},
+                };
+                for (const auto& c : probes) {
+                    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+                    EXPECT_EQ(shot.At(p.x + px(c.x), p.y + px(c.y)), c.rgb != 0 ? c.rgb : face);
+                }
+                // The sheet layer, 64 pixels wide at 96 DPI, measured along its middle row; the
+                // enlarged one may round a pixel either way.
+                int width = 0;
+                while (p.x + width < shot.width && shot.At(p.x + width, p.y + px(20)) != face)
+                    ++width;
+                if (dpi == 96) {
+                    EXPECT_EQ(width, 64);
+                    pageWidth96 = width;
+                } else {
+                    EXPECT_NEAR(width, pageWidth96 * 3 / 2, 1);
+                }
+                for (const uint32_t pixel : shot.pixels)
+                    ASSERT_NE(pixel & 0xFFFFFF, kMagenta);
+                (void)QvEmu::PressSheetButton(sheet, ESheetButton::Cancel);
+            });
+        EXPECT_TRUE(run.shown);
+    }
+    ASSERT_TRUE(QvEmu::SetScreenDpi(96));
+}
+
 } // namespace
