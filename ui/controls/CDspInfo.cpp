@@ -354,66 +354,53 @@ uint32_t CDspInfo_Select::NextSelectable() const
     return m_current;
 }
 
-// ---- CDspInfo_SelectText
+// ---- Kept text
 
-bool CDspInfo_SelectText::SetFeature(const std::string& keyword)
+template <typename Base>
+bool CDspInfoTextHolder<Base>::BindText(const std::string& keyword)
 {
-    if (!CDspInfo_Select::SetFeature(keyword))
+    if (!Base::SetFeature(keyword))
         return false;
     m_text.clear();
     m_maxLength = 0;
     m_minLength = 0;
-    (void)ReadNumberAttribute("*MaxLength:", m_maxLength);
-    (void)ReadNumberAttribute("*MinLength:", m_minLength);
+    (void)this->ReadNumberAttribute("*MaxLength:", m_maxLength);
+    (void)this->ReadNumberAttribute("*MinLength:", m_minLength);
     return true;
 }
 
-bool CDspInfo_SelectText::LoadValue()
+template <typename Base>
+bool CDspInfoTextHolder<Base>::ReloadText()
 {
-    std::u16string value = CurrentText(GetDataMgr(), GetFeatureName());
-    SetCurrentIndex(GetOptionCount());
+    std::u16string value = CurrentText(this->GetDataMgr(), this->GetFeatureName());
     if (value == m_text)
         return false;
     m_text = std::move(value);
+    return true;
+}
+
+template <typename Base>
+bool CDspInfoTextHolder<Base>::StoreKeptText()
+{
+    return StoreText(this->GetDataMgr(), this->GetFeatureName(), m_text);
+}
+
+template class CDspInfoTextHolder<CDspInfo_Select>;
+template class CDspInfoTextHolder<CDspInfo>;
+
+// ---- CDspInfo_SelectText
+
+bool CDspInfo_SelectText::LoadValue()
+{
+    SetCurrentIndex(GetOptionCount());
+    if (!ReloadText())
+        return false;
     for (uint32_t i = 0; i < GetOptionCount(); ++i)
-        if (GetOptionText(i) == m_text) {
+        if (GetOptionText(i) == GetText()) {
             SetCurrentIndex(i);
             break;
         }
     return true;
-}
-
-bool CDspInfo_SelectText::StoreValue()
-{
-    return StoreText(GetDataMgr(), GetFeatureName(), m_text);
-}
-
-// ---- CDspInfo_Text
-
-bool CDspInfo_Text::SetFeature(const std::string& keyword)
-{
-    if (!CDspInfo::SetFeature(keyword))
-        return false;
-    m_text.clear();
-    m_maxLength = 0;
-    m_minLength = 0;
-    (void)ReadNumberAttribute("*MaxLength:", m_maxLength);
-    (void)ReadNumberAttribute("*MinLength:", m_minLength);
-    return true;
-}
-
-bool CDspInfo_Text::LoadValue()
-{
-    std::u16string value = CurrentText(GetDataMgr(), GetFeatureName());
-    if (value == m_text)
-        return false;
-    m_text = std::move(value);
-    return true;
-}
-
-bool CDspInfo_Text::StoreValue()
-{
-    return StoreText(GetDataMgr(), GetFeatureName(), m_text);
 }
 
 // ---- CDspInfo_Value

@@ -155,20 +155,24 @@ private:
     uint32_t m_current = 0;
 };
 
-// An option feature whose value may also be free text.
-class CDspInfo_SelectText : public CDspInfo_Select
+// The typed text of a feature with its length limits, for the kinds that keep one.
+template <typename Base>
+class CDspInfoTextHolder : public Base
 {
 public:
-    using CDspInfo_Select::CDspInfo_Select;
+    using Base::Base;
 
-    bool SetFeature(const std::string& keyword) override;
-    // The typed text is the value; the index is the option with that text, else the count.
-    bool LoadValue() override;
-    bool StoreValue() override;
     [[nodiscard]] int32_t GetMaxLength() const override { return m_maxLength; }
     [[nodiscard]] int32_t GetMinLength() const override { return m_minLength; }
     [[nodiscard]] const std::u16string& GetText() const override { return m_text; }
     void SetText(const std::u16string& text) override { m_text = text; }
+
+protected:
+    // Binds as the base does, then empties the text and reads "*MaxLength:" and "*MinLength:".
+    bool BindText(const std::string& keyword);
+    // The feature's current text kept; false when it is the one already kept.
+    bool ReloadText();
+    bool StoreKeptText();
 
 private:
     int32_t m_maxLength = 0;
@@ -176,23 +180,26 @@ private:
     std::u16string m_text;
 };
 
-class CDspInfo_Text : public CDspInfo
+// An option feature whose value may also be free text.
+class CDspInfo_SelectText : public CDspInfoTextHolder<CDspInfo_Select>
 {
 public:
-    using CDspInfo::CDspInfo;
+    using CDspInfoTextHolder::CDspInfoTextHolder;
 
-    bool SetFeature(const std::string& keyword) override;
+    bool SetFeature(const std::string& keyword) override { return BindText(keyword); }
+    // The typed text is the value; the index is the option with that text, else the count.
     bool LoadValue() override;
-    bool StoreValue() override;
-    [[nodiscard]] int32_t GetMaxLength() const override { return m_maxLength; }
-    [[nodiscard]] int32_t GetMinLength() const override { return m_minLength; }
-    [[nodiscard]] const std::u16string& GetText() const override { return m_text; }
-    void SetText(const std::u16string& text) override { m_text = text; }
+    bool StoreValue() override { return StoreKeptText(); }
+};
 
-private:
-    int32_t m_maxLength = 0;
-    int32_t m_minLength = 0;
-    std::u16string m_text;
+class CDspInfo_Text : public CDspInfoTextHolder<CDspInfo>
+{
+public:
+    using CDspInfoTextHolder::CDspInfoTextHolder;
+
+    bool SetFeature(const std::string& keyword) override { return BindText(keyword); }
+    bool LoadValue() override { return ReloadText(); }
+    bool StoreValue() override { return StoreKeptText(); }
 };
 
 class CDspInfo_Value : public CDspInfo

@@ -86,6 +86,14 @@ int32_t Clamp32(int64_t value, int32_t low, int32_t high)
     return static_cast<int32_t>(std::clamp<int64_t>(value, std::min(low, high), high));
 }
 
+// The value with its magnitude converted (sign kept), clamped to 32 bits.
+template <typename Convert>
+int32_t ConvertMagnitude(int32_t value, Convert convert)
+{
+    const int64_t converted = convert(std::abs(static_cast<int64_t>(value)));
+    return Clamp32(value < 0 ? -converted : converted, INT32_MIN, INT32_MAX);
+}
+
 } // namespace
 
 // ---- CEditBox
@@ -550,38 +558,30 @@ int32_t CEditBox_Decimal::ToInternal(int32_t value)
 {
     if (!m_unitSwitching)
         return value;
-    const int64_t magnitude = std::abs(static_cast<int64_t>(value));
-    int64_t stored = magnitude;
     switch (GetUnitKind()) {
     case kUnitInch:
-        stored = (magnitude * 254 / 10 + 5) / 10;
-        break;
+        return ConvertMagnitude(value, [](int64_t m) { return (m * 254 / 10 + 5) / 10; });
     case kUnitPoint:
-        stored = (magnitude * 1000 / 72 * 254 / 100 + 5) / 10;
-        break;
+        return ConvertMagnitude(value,
+                                [](int64_t m) { return (m * 1000 / 72 * 254 / 100 + 5) / 10; });
     default:
-        break;
+        return value;
     }
-    return Clamp32(value < 0 ? -stored : stored, INT32_MIN, INT32_MAX);
 }
 
 int32_t CEditBox_Decimal::FromInternal(int32_t value)
 {
     if (!m_unitSwitching)
         return value;
-    const int64_t magnitude = std::abs(static_cast<int64_t>(value));
-    int64_t shown = magnitude;
     switch (GetUnitKind()) {
     case kUnitInch:
-        shown = (magnitude * 1000 / 254 + 5) / 10;
-        break;
+        return ConvertMagnitude(value, [](int64_t m) { return (m * 1000 / 254 + 5) / 10; });
     case kUnitPoint:
-        shown = (magnitude * 1000 / 254 * 72 / 100 + 5) / 10;
-        break;
+        return ConvertMagnitude(value,
+                                [](int64_t m) { return (m * 1000 / 254 * 72 / 100 + 5) / 10; });
     default:
-        break;
+        return value;
     }
-    return Clamp32(value < 0 ? -shown : shown, INT32_MIN, INT32_MAX);
 }
 
 void CEditBox_Decimal::GetRange(int32_t& maximum, int32_t& minimum)
@@ -667,14 +667,13 @@ bool CEditBox_Decimal::FilterText(std::u16string& text)
     const size_t start = text.front() == u'-' ? 1 : 0;
     if (start == text.size())
         return true;
-    const bool allowed = std::all_of(text.begin() + static_cast<ptrdiff_t>(start), text.end(),
-                                     [&](char16_t unit) {
-                                         return (unit >= u'0' && unit <= u'9') ||
-                                                m_separator.find(unit) != std::u16string::npos;
-                                     });
+    const bool allowed =
+        std::all_of(text.begin() + static_cast<ptrdiff_t>(start), text.end(), [&](char16_t unit) {
+            return (unit >= u'0' && unit <= u'9') || m_separator.find(unit) != std::u16string::npos;
+        });
     int32_t value = 0;
-    if (!allowed || !ParseDecimalText(text, value, GetScaleForUnit(), GetDecimalPlaces(),
-                                      m_separator, false))
+    if (!allowed ||
+        !ParseDecimalText(text, value, GetScaleForUnit(), GetDecimalPlaces(), m_separator, false))
         return true;
     int32_t maximum = 0;
     int32_t minimum = 0;
