@@ -2,10 +2,7 @@
 // picked as a user picks it, and the job-type dialog cancelled.
 #include "tools/qvhost/PaperPageReport.h"
 
-#include <cxxabi.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -22,6 +19,7 @@
 #include "platform/WinUser.h"
 #include "platform/emu/EmuUiDriver.h"
 #include "platform/emu/EmuWindows.h"
+#include "tools/qvhost/ClassName.h"
 #include "tools/qvhost/SampleUiDriver.h"
 #include "tools/sample/SamplePrinter.h"
 
@@ -34,20 +32,6 @@ constexpr const char* kBasicPage = "TAB_T013_Basic";
 constexpr const char* kJobTypeButton = "BTN_T013_JobTypeSetup";
 constexpr int kJobTypeCombo = 4021; // DLG_D002_SecurePrint's job-type item
 constexpr const char* kGraphicsPage = "TAB_T005_Graphics";
-
-// The plug-in's class of an object, without the namespace.
-template <typename T>
-std::string ClassOf(const T& object)
-{
-    const char* mangled = typeid(object).name();
-    int status = 0;
-    char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    std::string name = status == 0 && plain != nullptr ? plain : mangled;
-    std::free(plain);
-    if (name.starts_with("Qvpf::"))
-        name.erase(0, 6);
-    return name;
-}
 
 // The display behind the page of the sheet whose layout name is `name`, that page shown; null
 // when the sheet has no such page. The core's tree page keeps no display of ours.
@@ -126,7 +110,8 @@ void ListControls(const Qvpf::CDspBasic& display)
         auto* base = static_cast<Qvpf::CCtrlBase*>(control.get());
         const std::string feature = base->GetFeatureName();
         std::printf("    %-28s %-34s %-24s value %s, state %d (%s)\n", base->GetName().c_str(),
-                    ClassOf(*control).c_str(), feature.empty() ? "(no feature)" : feature.c_str(),
+                    ClassNameOf(typeid(*base)).c_str(),
+                    feature.empty() ? "(no feature)" : feature.c_str(),
                     Setting(*base, feature).c_str(), static_cast<int>(base->GetDisplayState()),
                     WindowState(base->GetControlWindow()).c_str());
     }

@@ -1,10 +1,7 @@
 // qvhost's report of the sample's document and device sheets page by page under both cores.
 #include "tools/qvhost/SheetPagesReport.h"
 
-#include <cxxabi.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -20,6 +17,7 @@
 #include "platform/WinUser.h"
 #include "platform/emu/EmuUiDriver.h"
 #include "platform/emu/EmuWindows.h"
+#include "tools/qvhost/ClassName.h"
 #include "tools/qvhost/SampleUiDriver.h"
 #include "tools/sample/SamplePrinter.h"
 
@@ -74,14 +72,7 @@ std::string DisplayClass(const Qvpf::CDspBase* display)
 {
     if (display == nullptr)
         return "(no display of the plug-in)";
-    const char* mangled = typeid(*display).name();
-    int status = 0;
-    char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    std::string name = status == 0 && plain != nullptr ? plain : mangled;
-    std::free(plain);
-    if (name.starts_with("Qvpf::"))
-        name.erase(0, 6);
-    return name;
+    return ClassNameOf(typeid(*display));
 }
 
 std::string State(const QvEmu::CWindowView& item)
